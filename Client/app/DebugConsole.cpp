@@ -1,0 +1,65 @@
+#include "app/DebugConsole.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+bool EnabledByEnvironment() {
+    const char* value = std::getenv("VERHOLT_CONSOLE");
+    return value != nullptr && value[0] != '\0' && value[0] != '0';
+}
+} // namespace
+
+CDebugConsole::CDebugConsole() : m_hConsole(-1), m_bEnabled(EnabledByEnvironment()) {}
+
+CDebugConsole::~CDebugConsole() {
+    Close();
+}
+
+int CDebugConsole::Open() {
+    if (!IsEnabled())
+        return 0;
+    if (m_hConsole.load() >= 0)
+        return 1;
+    // The console is the process's standard error; a closed descriptor leaves logging silent.
+    if (::write(STDERR_FILENO, "", 0) < 0)
+        return 0;
+    m_hConsole.store(STDERR_FILENO);
+    return 1;
+}
+
+void CDebugConsole::Close() {
+    if (IsEnabled())
+        m_hConsole.store(-1);
+}
+
+int CDebugConsole::Write(const char* pszText) {
+    int fd = m_hConsole.load();
+    if (fd < 0 || pszText == nullptr)
+        return 0;
+    size_t len = std::strlen(pszText);
+    while (len > 0) {
+        ssize_t n = ::write(fd, pszText, len);
+        if (n <= 0)
+            return 0;
+        pszText += n;
+        len -= static_cast<size_t>(n);
+    }
+    return 1;
+}
+
+void CDebugConsole::Log(const char* pszFormat, ...) {
+    if (!IsEnabled())
+        return;
+    if (m_hConsole.load() < 0 && !Open())
+        return;
+    char szBuffer[1024];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(szBuffer, sizeof(szBuffer), pszFormat, args);
+    va_end(args);
+    Write(szBuffer);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <atomic>
+
+// The debug console: lines from every subsystem ("\n SendMsg : ...", loader
+// timings, folder changes) go to standard error while it is enabled.
+// Enabled by the settings' debug byte or, for development, by the
+// environment variable VERHOLT_CONSOLE=1.
+class CDebugConsole {
+public:
+    CDebugConsole();
+    ~CDebugConsole();
+
+    bool IsEnabled() const { return m_bEnabled.load(std::memory_order_relaxed); }
+    void SetEnabled(bool bEnabled) { m_bEnabled.store(bEnabled, std::memory_order_relaxed); }
+
+    int Open();
+    void Close();
+    int Write(const char* pszText);
+    void Log(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+
+private:
+    std::atomic<int> m_hConsole; // output descriptor, -1 while no console is open
+    std::atomic<bool> m_bEnabled;
+};
+
+extern CDebugConsole g_DebugConsole;

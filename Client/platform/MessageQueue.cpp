@@ -1,0 +1,135 @@
+#include "platform/MessageQueue.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace plat {
+namespace {
+
+struct Pending {
+    Message message;
+    bool bSync = false;
+    bool bDone = false;
+    intptr_t result = 0;
+};
+
+struct Queue {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::condition_variable handled;
+    std::deque<std::shared_ptr<Pending>> items;
+    MessageHandler handler;
+    std::thread::id mainThread;
+    bool bShutdown = false;
+    bool bWake = false;
+};
+
+Queue& TheQueue() {
+    static Queue queue;
+    return queue;
+}
+
+} // namespace
+
+void SetMessageHandler(MessageHandler handler) {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    q.handler = std::move(handler);
+    q.mainThread = std::this_thread::get_id();
+}
+
+bool PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    Queue& q = TheQueue();
+    {
+        std::lock_guard lock(q.mutex);
+        if (q.bShutdown)
+            return false;
+        auto item = std::make_shared<Pending>();
+        item->message = {msg, wParam, lParam};
+        q.items.push_back(std::move(item));
+    }
+    q.arrived.notify_all();
+    return true;
+}
+
+intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    Queue& q = TheQueue();
+    std::unique_lock lock(q.mutex);
+    if (q.bShutdown)
+        return 0;
+    if (std::this_thread::get_id() == q.mainThread) {
+        MessageHandler handler = q.handler;
+        lock.unlock();
+        return handler ? handler(Message{msg, wParam, lParam}) : 0;
+    }
+    auto item = std::make_shared<Pending>();
+    item->message = {msg, wParam, lParam};
+    item->bSync = true;
+    q.items.push_back(item);
+    q.arrived.notify_all();
+    q.handled.wait(lock, [&] { return item->bDone || q.bShutdown; });
+    return item->bDone ? item->result : 0;
+}
+
+int DispatchMessages() {
+    Queue& q = TheQueue();
+    int count = 0;
+    std::unique_lock lock(q.mutex);
+    while (!q.items.empty()) {
+        std::shared_ptr<Pending> item = std::move(q.items.front());
+        q.items.pop_front();
+        MessageHandler handler = q.handler;
+        lock.unlock();
+        intptr_t result = handler ? handler(item->message) : 0;
+        lock.lock();
+        ++count;
+        if (item->bSync) {
+            item->result = result;
+            item->bDone = true;
+            q.handled.notify_all();
+        }
+    }
+    return count;
+}
+
+void WaitForMessages(int timeoutMs) {
+    Queue& q = TheQueue();
+    std::unique_lock lock(q.mutex);
+    q.arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return !q.items.empty() || q.bWake || q.bShutdown; });
+    q.bWake = false;
+}
+
+void WakeMessageWait() {
+    Queue& q = TheQueue();
+    {
+        std::lock_guard lock(q.mutex);
+        q.bWake = true;
+    }
+    q.arrived.notify_all();
+}
+
+void ShutdownMessageQueue() {
+    Queue& q = TheQueue();
+    {
+        std::lock_guard lock(q.mutex);
+        q.bShutdown = true;
+        // Senders still waiting are released with 0.
+        q.items.clear();
+    }
+    q.arrived.notify_all();
+    q.handled.notify_all();
+}
+
+void ResetMessageQueue() {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    q.items.clear();
+    q.bShutdown = false;
+    q.bWake = false;
+}
+
+} // namespace plat

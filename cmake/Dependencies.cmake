@@ -1,0 +1,11 @@
+# Third-party libraries. The platform layer gets the platform libraries; the game
+# gets only what its own code calls directly (zlib, libjpeg).
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(JPEG REQUIRED)
+
+add_library(verholt_platform_deps INTERFACE)
+target_link_libraries(verholt_platform_deps INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+
+add_library(verholt_game_deps INTERFACE)
+target_link_libraries(verholt_game_deps INTERFACE ZLIB::ZLIB JPEG::JPEG Threads::Threads)
