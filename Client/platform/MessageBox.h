@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+// Modal message boxes. Texts are code page 949 bytes as the game holds them.
+// With a display the box is a real dialog; headless it is logged and answered
+// at once with its default button.
+namespace plat {
+
+enum class MessageBoxButtons { Ok, OkCancel, YesNo };
+
+// Button that closed the box (values as the game's callers compare them).
+enum MessageBoxResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+// An empty title stands for the system's default title.
+int ShowMessageBox(std::string_view text, std::string_view title,
+                   MessageBoxButtons buttons = MessageBoxButtons::Ok);
+
+} // namespace plat
