@@ -1,0 +1,105 @@
+#include "platform/DiskPath.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <mutex>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_gameFolder;
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Finds the entry of dir whose name equals name ignoring ASCII case; an exact
+// match wins. Returns an empty string when there is none.
+std::string FindEntryIgnoringCase(const std::string& dir, const std::string& name) {
+    std::string exact = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+    if (Exists(exact))
+        return name;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr)
+        return {};
+    std::string found;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+} // namespace
+
+void SetGameFolder(std::string folder) {
+    std::lock_guard lock(g_folderMutex);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    g_gameFolder = std::move(folder);
+}
+
+const std::string& GameFolder() {
+    std::lock_guard lock(g_folderMutex);
+    if (g_gameFolder.empty()) {
+        char buf[PATH_MAX];
+        g_gameFolder = ::getcwd(buf, sizeof(buf)) ? buf : ".";
+    }
+    return g_gameFolder;
+}
+
+std::string ProgramFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0)
+        return GameFolder();
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ResolveDiskPath(std::string_view input) {
+    std::string path(input);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    std::string resolved;
+    size_t pos = 0;
+    if (!path.empty() && path[0] == '/') {
+        resolved = "/";
+        pos = 1;
+    } else {
+        resolved = GameFolder();
+    }
+    bool missing = false;
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos)
+            next = path.size();
+        std::string part = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (!missing && part != "..") {
+            std::string actual = FindEntryIgnoringCase(resolved, part);
+            if (actual.empty())
+                missing = true;
+            else
+                part = actual;
+        }
+        if (resolved.empty() || resolved.back() != '/')
+            resolved += '/';
+        resolved += part;
+    }
+    return resolved;
+}
+
+} // namespace plat
