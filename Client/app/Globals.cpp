@@ -2,6 +2,14 @@
 // that they are constructed in this order and destroyed in reverse order.
 #include "app/DebugConsole.h"
 #include "app/ServerSettings.h"
+#include "pack/FileManager.h"
+#include "pack/PackArchive.h"
 
 CDebugConsole g_DebugConsole;
 CServerSettings g_ServerSettings;
+
+// Pack archive objects: the main one, then the eighteen folder objects in
+// the order of CFileManager's folder table (interface/item first, env last).
+CPackArchive g_MainArchive;
+CPackArchive g_FolderArchives[18];
+CFileManager g_FileManager;
