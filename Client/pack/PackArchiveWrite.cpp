@@ -261,14 +261,18 @@ int CPackArchive::CopyOrMergeDir(CPackArchive* pTarget, const char* pszName, boo
         pszName == nullptr)
         return 0;
     const std::string strName = pszName; // may point into the listing
-    if (!ChangeDir(strName.c_str()) || !pTarget->MakeDir(strName.c_str()) ||
-        !pTarget->ChangeDir(strName.c_str()))
-        return 0;
-    if (!CopyTree(pTarget, bMerge))
-        return 0;
-    ChangeDir("..");
-    pTarget->ChangeDir("..");
-    return 1;
+    const std::string strSaved = m_szPath;
+    const std::string strTargetSaved = pTarget->m_szPath;
+    if (ChangeDir(strName.c_str()) && pTarget->MakeDir(strName.c_str()) &&
+        pTarget->ChangeDir(strName.c_str()) && CopyTree(pTarget, bMerge)) {
+        ChangeDir("..");
+        pTarget->ChangeDir("..");
+        return 1;
+    }
+    // Both objects go back to where they were; what was appended stays.
+    ChangeDir(strSaved.c_str());
+    pTarget->ChangeDir(strTargetSaved.c_str());
+    return 0;
 }
 
 int CPackArchive::CopyDir(CPackArchive* pTarget, const char* pszName) {
