@@ -1,0 +1,78 @@
+#include "SampleArchive.h"
+
+#include "pack/PackArchive.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// Text tables are written with carriage-return line-feed line ends, as the
+// game's data has them: a line-feed-only empty line would end the table.
+std::string LanguageConvertTable() {
+    return "// LanguageConvert rules: no\tmatch\tkind (1 folder, 2 file name)\tfolder\tfile name\r\n"
+           "// no rules in the sample data\r\n";
+}
+
+bool AddMember(CPackArchive& archive, const std::string& path, const std::string& data) {
+    bool ok = archive.ChangeDir("/") == 1;
+    size_t start = 0;
+    for (size_t sep = path.find('\\'); ok && sep != std::string::npos; sep = path.find('\\', start)) {
+        const std::string dir = path.substr(start, sep - start);
+        ok = archive.MakeDir(dir.c_str()) == 1 && archive.ChangeDir(dir.c_str()) == 1;
+        start = sep + 1;
+    }
+    return ok && archive.AddData(path.substr(start).c_str(), data.data(), static_cast<int>(data.size())) == 1;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> SampleMembers() {
+    return {
+        {"LanguageConvert_eng.dat", LanguageConvertTable()},
+    };
+}
+
+std::string SampleSettingsText() {
+    return "[Ruvo]\r\n";
+}
+
+bool WriteSampleArchive(const std::string& diskPath, std::string& error) {
+    std::string temp = diskPath + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot write beside " + diskPath;
+        return false;
+    }
+    ::close(fd);
+    bool ok = false;
+    {
+        CPackArchive archive;
+        ok = archive.Create(temp.c_str()) == 1 && archive.Open(temp.c_str()) == 1;
+        for (const auto& [path, data] : SampleMembers()) {
+            if (ok && !AddMember(archive, path, data)) {
+                error = "cannot add " + path;
+                ok = false;
+            }
+        }
+        if (!ok && error.empty())
+            error = "cannot create " + temp;
+    }
+    std::error_code ec;
+    if (ok) {
+        namespace fs = std::filesystem;
+        fs::permissions(temp,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read,
+                        ec);
+        fs::rename(temp, diskPath, ec);
+    }
+    if (!ok || ec) {
+        if (ec)
+            error = "cannot write " + diskPath + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The members of the sample "main.cvf": path inside the archive ('\\'
+// between folders) and bytes. Each reader's data is added here.
+std::vector<std::pair<std::string, std::string>> SampleMembers();
+
+// Builds the archive beside diskPath and renames it into place.
+bool WriteSampleArchive(const std::string& diskPath, std::string& error);
+
+// The sample "Verholt.ini".
+std::string SampleSettingsText();
