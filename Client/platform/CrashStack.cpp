@@ -246,6 +246,7 @@ private:
 
 struct WalkFrame {
     CrashFrame frame;
+    uint64_t stackPointer;
     bool exact;             // the pc is the instruction itself, not a return address
     const Mapping* mapping; // null when the pc lies in no mapping
     uint64_t symbolAddress; // the pc (or the call before a return address) in the module's symbol space
@@ -290,7 +291,7 @@ _Unwind_Reason_Code OnUnwindFrame(struct _Unwind_Context* context, void* arg) {
     WalkFrame& w = g_walk[state->count++];
     w = WalkFrame{};
     w.frame.qwPc = pc;
-    w.frame.qwFrame = _Unwind_GetCFA(context);
+    w.stackPointer = _Unwind_GetCFA(context);
     w.exact = beforeInstruction != 0;
     return _URC_NO_REASON;
 }
@@ -361,7 +362,7 @@ void ResolveModule(int first, int count) {
 
 } // namespace
 
-int CrashWalkStack(uint64_t qwStartPc, uint64_t qwStartFrame, CrashFrame* pFrames, int nMaxFrames) {
+int CrashWalkStack(uint64_t qwStartPc, uint64_t qwStackPointer, CrashFrame* pFrames, int nMaxFrames) {
     if (pFrames == nullptr || nMaxFrames <= 0)
         return 0;
     if (nMaxFrames > kMaxCrashFrames)
@@ -372,17 +373,21 @@ int CrashWalkStack(uint64_t qwStartPc, uint64_t qwStartFrame, CrashFrame* pFrame
     WalkState state{qwStartPc, 1, false, 0, nMaxFrames + 1};
     _Unwind_Backtrace(OnUnwindFrame, &state);
     int count = state.count;
-    if (!state.started && qwStartPc != 0) {
+    const bool walked = state.started;
+    if (!walked && qwStartPc != 0) {
         g_walk[0] = WalkFrame{};
         g_walk[0].frame.qwPc = qwStartPc;
-        g_walk[0].frame.qwFrame = qwStartFrame;
+        g_walk[0].stackPointer = qwStackPointer;
         g_walk[0].exact = true;
         count = 1;
     }
 
+    // The unwinder gives each frame's stack pointer; a frame's canonical frame
+    // address (just above its return address) is its caller's stack pointer.
     for (int i = 0; i < count; ++i) {
         WalkFrame& w = g_walk[i];
         w.frame.qwReturn = i + 1 < count ? g_walk[i + 1].frame.qwPc : 0;
+        w.frame.qwFrame = i + 1 < count ? g_walk[i + 1].stackPointer : (walked ? 0 : w.stackPointer);
         if (IsReadable(w.frame.qwFrame, sizeof(w.frame.qwParams)))
             std::memcpy(w.frame.qwParams, reinterpret_cast<const void*>(w.frame.qwFrame),
                         sizeof(w.frame.qwParams));

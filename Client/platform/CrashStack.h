@@ -14,7 +14,7 @@ constexpr size_t kMaxCrashSymbolName = 488;
 
 struct CrashFrame {
     uint64_t qwPc;
-    uint64_t qwFrame;      // the frame's canonical frame address
+    uint64_t qwFrame;      // the frame's canonical frame address (0 when unknown)
     uint64_t qwReturn;     // the frame's return address (0 for the outermost frame)
     uint64_t qwParams[4];  // the four words at the frame address (0 when unreadable)
     const char* pszModule; // file name of the module, null when unknown
@@ -24,9 +24,10 @@ struct CrashFrame {
 // Walks the calling thread's stack and keeps at most nMaxFrames frames,
 // starting at the frame whose instruction is qwStartPc (the faulting
 // instruction as seen through the signal frame). When the walk never reaches
-// that instruction, one frame for it (with qwStartFrame) is given. qwStartPc 0
-// starts with the caller of CrashWalkStack. Returns the number of frames.
-int CrashWalkStack(uint64_t qwStartPc, uint64_t qwStartFrame, CrashFrame* pFrames, int nMaxFrames);
+// that instruction, one frame for it is given, with the stack pointer as its
+// frame address. qwStartPc 0 starts with the caller of CrashWalkStack.
+// Returns the number of frames.
+int CrashWalkStack(uint64_t qwStartPc, uint64_t qwStackPointer, CrashFrame* pFrames, int nMaxFrames);
 
 // The module of a code address: its path (cut to nPathSize - 1 bytes), the
 // number of the file section that holds it (1 for the first) and the offset in
