@@ -244,6 +244,13 @@ private:
 
 // ---- Stack walk.
 
+// Stack words are read as they are, beside the sanitizers' shadow bookkeeping.
+__attribute__((no_sanitize_address)) void CopyStackWords(uint64_t* out, uint64_t address, int count) {
+    const volatile uint64_t* words = reinterpret_cast<const volatile uint64_t*>(address);
+    for (int i = 0; i < count; ++i)
+        out[i] = words[i];
+}
+
 struct WalkFrame {
     CrashFrame frame;
     uint64_t stackPointer;
@@ -389,8 +396,7 @@ int CrashWalkStack(uint64_t qwStartPc, uint64_t qwStackPointer, CrashFrame* pFra
         w.frame.qwReturn = i + 1 < count ? g_walk[i + 1].frame.qwPc : 0;
         w.frame.qwFrame = i + 1 < count ? g_walk[i + 1].stackPointer : (walked ? 0 : w.stackPointer);
         if (IsReadable(w.frame.qwFrame, sizeof(w.frame.qwParams)))
-            std::memcpy(w.frame.qwParams, reinterpret_cast<const void*>(w.frame.qwFrame),
-                        sizeof(w.frame.qwParams));
+            CopyStackWords(w.frame.qwParams, w.frame.qwFrame, 4);
         w.mapping = FindMapping(w.exact ? w.frame.qwPc : w.frame.qwPc - 1);
         if (w.mapping != nullptr && w.mapping->pathPos != kNoPath) {
             w.frame.pszModule = BaseName(PathOf(*w.mapping));

@@ -67,18 +67,6 @@ __attribute__((noinline, no_sanitize("address"))) int VerholtCrashOverflow(int d
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(CrashLog, ExceptionNames) {
     struct Case {
         uint32_t code;
@@ -142,8 +130,6 @@ TEST(CrashLog, LogicalAddressOfCode) {
 class CrashLogChild : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (kSanitized)
-            GTEST_SKIP() << "the sanitizer owns the fatal signals in this build";
         char tmpl[] = "/tmp/verholt-crash-XXXXXX";
         root = ::mkdtemp(tmpl);
     }
