@@ -1,5 +1,6 @@
 #include "app/DebugConsole.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,8 @@ int CDebugConsole::Write(const char* pszText) {
     size_t len = std::strlen(pszText);
     while (len > 0) {
         ssize_t n = ::write(fd, pszText, len);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return 0;
         pszText += n;

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/MathTypes.h"
+
+// Point transforms shared by the drawing code: the point as a row vector times
+// the matrix, translation row included, without the division by w.
+// The output may be the input.
+void TransformPoint(plat::Vec3& out, const plat::Vec3& in, const plat::Matrix4& matrix);
+void TransformPointXYZ(float& x, float& y, float& z, const plat::Vec3& in, const plat::Matrix4& matrix);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+// The tint of a material under one scene-tint type: a diffuse colour triple
+// and, 16 bytes from the start, an ambient colour triple.
+struct LightKey {
+    float fDiffuse[3];
+    float fReserved0;
+    float fAmbient[3];
+    float fReserved1;
+};
+static_assert(sizeof(LightKey) == 32);
+
+// Fixed game tables that the character, map and interface code ask about.
+// Filled once at start and never changed.
+class CGameRules {
+public:
+    static constexpr int kLightKeyCount = 11;
+    static constexpr int kActionCount = 256;
+
+    CGameRules();
+
+    // The light key of a scene-tint type (0..10); null for any other type.
+    const LightKey* GetLightKey(int nTintType) const;
+
+    // The motion of an action code: linked (flag 1) actions 101..124 use the
+    // motion code - 41; otherwise the table entry, -1 when there is none.
+    int GetMotionIndex(int nActionCode, int nFlag) const;
+
+    bool IsIndoorMap(int nMapId) const;
+
+    // In the world, some part meshes of model kinds 1 and 4 are replaced by
+    // their in-world variants; other ids, kinds and game modes stay.
+    void RemapPartMesh(int nModelKind, int& nMeshId) const;
+
+    // Hair and face styles of the character models (mesh ids, -1 when none).
+    bool IsHairStyleMesh(int nModel, int nMeshId) const;
+    int GetHairStyleMesh(int nModel, int nStyle) const;
+    int GetFaceStyleMesh(int nModel, int nStyle) const;
+
+    LightKey m_LightKeys[kLightKeyCount];
+    int16_t m_MotionTable[kActionCount]; // by action code, -1 = none
+};
+
+// True for the face meshes of model indexes 0 to 2 (3 and 4 answer false).
+bool IsFaceStyleMesh(int nModel, int nMeshId);
+
+// 0..3 for the item codes 0x10003400..0x10003403, -1 for any other code.
+int GetSpecialItemGrade(int nItemCode);
+
+// ARGB colour of a value band, by the low byte of the value.
+uint32_t GetValueBandColor(int nValue, int nFlag, int nDark);
+
+// The value truncated to an integer, 0 becoming 1.
+int AtLeastOne(float fValue);
+
+extern CGameRules g_GameRules;

@@ -1,0 +1,45 @@
+#include "ui/windows/ChatManager.h"
+
+// TODO: every operation below is a placeholder until the chat module is built.
+
+void CChatManager::AddChatLine(const char* /*pszText*/, int /*nChatType*/) {}
+
+void CChatManager::AddNamedChatLine(const char* /*pszSender*/, const char* /*pszText*/, int /*nChatType*/) {}
+
+void CChatManager::AddPartyChatLine(int /*nSenderId*/, const char* /*pszText*/, int /*nChatType*/) {}
+
+bool CChatManager::IsChatTypeShown(int /*nChatType*/) const {
+    return true;
+}
+
+void CChatManager::AddSpeechBalloon(CCharacter* /*pCharacter*/, const char* /*pszText*/) {}
+
+void CChatManager::AddSpeechBalloonByName(const char* /*pszText*/, int /*nChatType*/, int /*nSpeakerId*/) {}
+
+void CChatManager::AddNpcSpeechBalloon(int /*nNpcKind*/, int /*nNpcUnique*/, int /*nLine*/) {}
+
+void CChatManager::RemoveNpcBalloon(int /*nNpcKind*/, int /*nNpcUnique*/) {}
+
+void CChatManager::RemoveShopSign(int /*nOwnerId*/, int /*nMode*/) {}
+
+bool CChatManager::ClickShopSign() {
+    return false;
+}
+
+void CChatManager::LoadTextures() {}
+
+void CChatManager::CreateFonts(const char* /*pszGameDir*/) {}
+
+void CChatManager::ScrollToEnd() {}
+
+bool IsDbcsCharBoundary(const char* pszText, int nLength) {
+    // A lead byte (0x81..0xFE) starts a two-byte character.
+    if (pszText == nullptr || nLength <= 0)
+        return true;
+    int i = 0;
+    while (i < nLength && pszText[i] != '\0') {
+        const unsigned char c = static_cast<unsigned char>(pszText[i]);
+        i += (c >= 0x81 && c <= 0xFE && pszText[i + 1] != '\0') ? 2 : 1;
+    }
+    return i <= nLength;
+}

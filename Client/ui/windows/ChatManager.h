@@ -1,0 +1,43 @@
+#pragma once
+
+class CCharacter;
+
+// The chat module: chat logs, speech balloons and private-shop signs.
+// TODO: the chat logs, balloons and signs; until then lines and balloons are dropped.
+class CChatManager {
+public:
+    // Chat types.
+    static constexpr int kNormal = 0;
+    static constexpr int kShout = 1;
+    static constexpr int kSystem = 2;
+    static constexpr int kWhisper = 3;
+    static constexpr int kParty = 4;
+    static constexpr int kGuild = 5;
+    static constexpr int kChannelShout = 6;
+
+    void AddChatLine(const char* pszText, int nChatType);
+    void AddNamedChatLine(const char* pszSender, const char* pszText, int nChatType);
+    void AddPartyChatLine(int nSenderId, const char* pszText, int nChatType);
+    // True when the chat filter shows that type; the system type always.
+    bool IsChatTypeShown(int nChatType) const;
+
+    void AddSpeechBalloon(CCharacter* pCharacter, const char* pszText);
+    void AddSpeechBalloonByName(const char* pszText, int nChatType, int nSpeakerId);
+    // A balloon over an NPC, given by its kind and unique id, with line N of its talk entry.
+    void AddNpcSpeechBalloon(int nNpcKind, int nNpcUnique, int nLine);
+    void RemoveNpcBalloon(int nNpcKind, int nNpcUnique);
+
+    // Mode 1 removes the owner's private-shop sign, mode 0 all signs.
+    void RemoveShopSign(int nOwnerId, int nMode);
+    // Opens the private shop whose sign is under the cursor; true when there was one.
+    bool ClickShopSign();
+
+    void LoadTextures();
+    void CreateFonts(const char* pszGameDir);
+    void ScrollToEnd();
+};
+
+// True when cutting the text after nLength bytes does not split a double-byte character.
+bool IsDbcsCharBoundary(const char* pszText, int nLength);
+
+extern CChatManager g_ChatManager;

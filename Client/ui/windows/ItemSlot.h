@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+// An item as the item grids keep it: the item code, the serial, then the five
+// packed values that the 12-byte wire form of an item carries.
+// TODO: name the packed values (position code, durability, upgrade and option
+// bytes) when the item grids are built.
+struct ItemRecord {
+    int32_t nItemCode;
+    int32_t nSerial;
+    int32_t nPosition;
+    int32_t nDurability;
+    int32_t nValues[3];
+};
+static_assert(sizeof(ItemRecord) == 28);
+
+// One slot of an item grid.
+class CItemSlot {
+public:
+    static constexpr int kEmpty = 0;
+    static constexpr int kOnHorse = 2;
+    static constexpr int kNoSlot = 1000; // index of "no slot" in the grids
+
+    // The item's name text (the money name for item code 1).
+    static const char* GetName(int nItemCode);
+    // The item table's second stat of the item, 0 when the code is not in the table.
+    static int GetRequiredDex(int nItemCode);
+
+    ItemRecord m_Item;
+    int32_t m_nState; // kEmpty, an item, or kOnHorse
+    int32_t m_nReserved0;
+    int32_t m_nX; // screen position
+    int32_t m_nY;
+    int32_t m_nReserved1;
+};
+static_assert(sizeof(CItemSlot) == 48);

@@ -1,0 +1,59 @@
+#include "ui/windows/SkillManager.h"
+
+// TODO: every operation below is a placeholder until the skill windows are built.
+
+int CSkillManager::FindSkill(int /*nSkillCode*/) const {
+    return -1;
+}
+
+bool CSkillManager::IsActiveSkill(int /*nSkillCode*/) const {
+    return false;
+}
+
+int CSkillManager::GetSkillRange(int /*nSkillCode*/) const {
+    return 0;
+}
+
+int CSkillManager::GetSkillLevel(int /*nSkillCode*/) const {
+    return 0;
+}
+
+int CSkillManager::GetSkillWeaponType(int /*nSkillCode*/) const {
+    return -1;
+}
+
+int CSkillManager::GetSkillTargetType(int /*nSkillCode*/) const {
+    return 0;
+}
+
+int CSkillManager::GetSkillTimerKind(int /*nSkillCode*/) const {
+    return 0;
+}
+
+uint8_t CSkillManager::GetSkillTrailFlag(int /*nSkillCode*/) const {
+    return 0;
+}
+
+void CSkillManager::StartSkillCooldown(int /*nSkillCode*/) {}
+
+void CSkillManager::StartSkillDuration(int /*nSkillCode*/) {}
+
+void CSkillManager::SetSkillOn(int /*nSkillCode*/) {}
+
+void CSkillManager::UseQuickSlot(int /*nSlot*/) {}
+
+void CSkillManager::AddToQuickBar(const SkillSlot* /*pSlot*/) {}
+
+int CSkillManager::HitTestSlots() {
+    return -1;
+}
+
+void CSkillManager::ClearSkillDelays() {}
+
+void CSkillManager::ResetDelayDisplay() {}
+
+void CSkillManager::SaveUserFile() {}
+
+void CSkillManager::OnSM_409(int /*nSkillCode*/) {}
+
+void CSkillManager::SetSkillLevel(int /*nSkillCode*/, uint8_t /*byLevel*/) {}

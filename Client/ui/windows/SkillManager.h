@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+struct SkillSlot;
+
+// The skill manager: the own character's learned skills, quick slots and timers.
+// TODO: the skill table, quick bar and timers; until then the own character knows no skill.
+class CSkillManager {
+public:
+    // Row index of the skill, -1 when the own character lacks it.
+    int FindSkill(int nSkillCode) const;
+    bool IsActiveSkill(int nSkillCode) const;
+    int GetSkillRange(int nSkillCode) const; // in cells
+    int GetSkillLevel(int nSkillCode) const;
+    int GetSkillWeaponType(int nSkillCode) const; // -1 when the skill needs no weapon
+    int GetSkillTargetType(int nSkillCode) const;
+    int GetSkillTimerKind(int nSkillCode) const; // 0 none, 1 delay and duration, 2 delay only
+    uint8_t GetSkillTrailFlag(int nSkillCode) const;
+
+    void StartSkillCooldown(int nSkillCode);
+    void StartSkillDuration(int nSkillCode);
+    void SetSkillOn(int nSkillCode);
+
+    void UseQuickSlot(int nSlot);
+    void AddToQuickBar(const SkillSlot* pSlot);
+    // The skill slot under the cursor, -1 when none.
+    int HitTestSlots();
+    void ClearSkillDelays();
+    void ResetDelayDisplay();
+    void SaveUserFile();
+
+    void OnSM_409(int nSkillCode);
+    void SetSkillLevel(int nSkillCode, uint8_t byLevel);
+};
+
+extern CSkillManager g_SkillManager;

@@ -1,0 +1,60 @@
+#include "app/DrawHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DrawHelpers, TransformPointIsRowVectorTimesMatrix) {
+    plat::Matrix4 m = {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}};
+    struct Case {
+        plat::Vec3 in;
+        plat::Vec3 out;
+    } cases[] = {
+        {{0, 0, 0}, {13, 14, 15}}, // the translation row alone
+        {{1, 0, 0}, {14, 16, 18}}, // first row plus translation
+        {{0, 0, 1}, {22, 24, 26}}, // third row plus translation
+        {{1, 2, 3}, {1 + 10 + 27 + 13, 2 + 12 + 30 + 14, 3 + 14 + 33 + 15}},
+        {{-1, 0.5f, 0}, {-1 + 2.5f + 13, -2 + 3 + 14, -3 + 3.5f + 15}},
+    };
+    for (const Case& c : cases) {
+        plat::Vec3 out{};
+        TransformPoint(out, c.in, m);
+        EXPECT_FLOAT_EQ(out.x, c.out.x);
+        EXPECT_FLOAT_EQ(out.y, c.out.y);
+        EXPECT_FLOAT_EQ(out.z, c.out.z);
+        float x = 0, y = 0, z = 0;
+        TransformPointXYZ(x, y, z, c.in, m);
+        EXPECT_FLOAT_EQ(x, c.out.x);
+        EXPECT_FLOAT_EQ(y, c.out.y);
+        EXPECT_FLOAT_EQ(z, c.out.z);
+    }
+}
+
+TEST(DrawHelpers, TransformPointIgnoresTheFourthColumn) {
+    // No division by w: a projective fourth column changes nothing.
+    plat::Matrix4 m = plat::Matrix4::Identity();
+    m.m[0][3] = 5;
+    m.m[3][3] = 9;
+    plat::Vec3 out{};
+    TransformPoint(out, {2, 3, 4}, m);
+    EXPECT_FLOAT_EQ(out.x, 2);
+    EXPECT_FLOAT_EQ(out.y, 3);
+    EXPECT_FLOAT_EQ(out.z, 4);
+}
+
+TEST(DrawHelpers, TransformPointInPlace) {
+    plat::Matrix4 m = {{{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}};
+    plat::Vec3 p{1, 2, 3};
+    TransformPoint(p, p, m);
+    EXPECT_FLOAT_EQ(p.x, 12);
+    EXPECT_FLOAT_EQ(p.y, 21);
+    EXPECT_FLOAT_EQ(p.z, 33);
+
+    plat::Vec3 q{1, 2, 3};
+    TransformPointXYZ(q.x, q.y, q.z, q, m);
+    EXPECT_FLOAT_EQ(q.x, 12);
+    EXPECT_FLOAT_EQ(q.y, 21);
+    EXPECT_FLOAT_EQ(q.z, 33);
+}
+
+} // namespace
