@@ -62,6 +62,7 @@ struct GlDevice::Impl {
     Target back;   // what the game draws into
     Target screen; // what the window shows
     bool bInScene = false;
+    bool bScreenValid = false; // the screen copy holds what the window shows
 
     void Release(Target& t) {
         if (t.fbo)
@@ -100,11 +101,7 @@ struct GlDevice::Impl {
         Release(back);
         Release(screen);
         bool ok = Make(back, w, h, true) && Make(screen, w, h, false);
-        if (ok) {
-            gl.BindFramebuffer(GL_FRAMEBUFFER, screen.fbo);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
+        bScreenValid = false;
         gl.BindFramebuffer(GL_FRAMEBUFFER, back.fbo);
         glViewport(0, 0, w, h);
         return ok;
@@ -234,23 +231,34 @@ HResult GlDevice::EndScene() {
 
 HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
     Impl& impl = *m_impl;
-    GfxRect whole{0, 0, m_width, m_height};
-    const GfxRect& src = source ? *source : whole;
-    const GfxRect& dst = destination ? *destination : src;
-    // Back-buffer rows are bottom-up in GL.
-    impl.gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl.back.fbo);
-    impl.gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.screen.fbo);
-    impl.gl.BlitFramebuffer(src.left, m_height - src.bottom, src.right, m_height - src.top, dst.left,
-                            m_height - dst.bottom, dst.right, m_height - dst.top, GL_COLOR_BUFFER_BIT,
-                            GL_NEAREST);
-    // The window shows the screen copy, scaled to its size.
     int w = 0, h = 0;
     GetMainWindowClientSize(w, h);
-    impl.gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl.screen.fbo);
-    impl.gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLenum filter = (w == m_width && h == m_height) ? GL_NEAREST : GL_LINEAR;
     glDisable(GL_SCISSOR_TEST);
-    impl.gl.BlitFramebuffer(0, 0, m_width, m_height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                            (w == m_width && h == m_height) ? GL_NEAREST : GL_LINEAR);
+    GLuint shown = impl.back.fbo;
+    if (source != nullptr || destination != nullptr) {
+        // Only the rectangle changes: the screen copy keeps the rest. Its
+        // first use starts from the whole back buffer.
+        GfxRect whole{0, 0, m_width, m_height};
+        const GfxRect& src = source ? *source : whole;
+        const GfxRect& dst = destination ? *destination : src;
+        impl.gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl.back.fbo);
+        impl.gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.screen.fbo);
+        if (!impl.bScreenValid)
+            impl.gl.BlitFramebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT,
+                                    GL_NEAREST);
+        // Back-buffer rows are bottom-up in GL.
+        impl.gl.BlitFramebuffer(src.left, m_height - src.bottom, src.right, m_height - src.top, dst.left,
+                                m_height - dst.bottom, dst.right, m_height - dst.top, GL_COLOR_BUFFER_BIT,
+                                GL_NEAREST);
+        impl.bScreenValid = true;
+        shown = impl.screen.fbo;
+    } else {
+        impl.bScreenValid = false;
+    }
+    impl.gl.BindFramebuffer(GL_READ_FRAMEBUFFER, shown);
+    impl.gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    impl.gl.BlitFramebuffer(0, 0, m_width, m_height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, filter);
     SDL_GL_SwapWindow(NativeMainWindow());
     impl.gl.BindFramebuffer(GL_FRAMEBUFFER, impl.back.fbo);
     GLenum err = glGetError();

@@ -5,9 +5,9 @@
 #include <memory>
 
 // The OpenGL device. The back buffer is a framebuffer object of the
-// requested size (colour, depth 24, stencil 8); Present copies rectangles of
-// it into a second one that holds what the window shows, and that one is
-// scaled into the window and swapped.
+// requested size (colour, depth 24, stencil 8), scaled into the window by
+// Present. Presenting rectangles goes through a second one that keeps what
+// the window shows outside them.
 namespace plat {
 
 class GlDevice : public GfxDevice {

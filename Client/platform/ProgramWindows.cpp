@@ -172,6 +172,7 @@ void UnpublishMainWindow() {
     if (!publisher)
         return;
     publisher->thread.RequestStop();
+    ::shutdown(publisher->fd, SHUT_RDWR); // wakes its poll at once
     publisher->thread.Join();
     ::close(publisher->fd);
 }

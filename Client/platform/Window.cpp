@@ -187,6 +187,11 @@ bool IsMainWindowMinimized() {
     return g_pWindow != nullptr && (SDL_GetWindowFlags(g_pWindow) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+void ShowSystemCursor(bool bShow) {
+    if (g_bVideo)
+        SDL_ShowCursor(bShow ? SDL_ENABLE : SDL_DISABLE);
+}
+
 int PumpWindowEvents() {
     int posted = 0;
     for (int n = g_stopSignals.exchange(0, std::memory_order_relaxed); n > 0; --n)

@@ -63,6 +63,8 @@ SDL_Window* NativeMainWindow(); // for the gfx layer
 void GetMainWindowClientSize(int& width, int& height);
 void SetMainWindowTitle(const std::string& title);
 bool IsMainWindowMinimized();
+// Shows or hides the system's mouse cursor over the main window.
+void ShowSystemCursor(bool bShow);
 
 // Main thread: turns waiting window events (and a pending stop signal) into
 // posted messages. Returns how many were posted.
