@@ -313,8 +313,9 @@ void CClientApp::SaveUserData() {
 }
 
 void CClientApp::Shutdown() {
-    if (m_nShutdownCount++ > 0)
+    if (m_nShutdownCount > 0)
         return;
+    ++m_nShutdownCount;
     // TODO: also raise the network thread's quit byte.
     m_bQuitting = 1;
     // TODO: close "error.log" and "error_effect.log".

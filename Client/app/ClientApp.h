@@ -57,6 +57,7 @@ public:
     CreateFailure GetCreateFailure() const { return m_CreateFailure; }
     bool IsQuitPosted() const { return m_bQuitPosted; }
     uint32_t UpdateCount() const { return m_dwUpdateCount; }
+    // How often the shutdown sequence has run (0 or 1).
     int ShutdownCount() const { return m_nShutdownCount; }
 
     int m_nResolutionIndex = 0;
