@@ -7,6 +7,8 @@
 #include <SDL_opengl.h>
 #include <algorithm>
 #include <cctype>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace plat {
 namespace {
@@ -48,6 +50,23 @@ struct Target {
     GLuint colour = 0;
     GLuint depthStencil = 0;
 };
+
+// Keeps the GL driver's libraries loaded until the process ends. They are
+// loaded with the context and would be unloaded when the video system shuts
+// down, taking the driver's own bookkeeping with them.
+void PinLoadedLibraries() {
+    static bool pinned = false;
+    if (pinned)
+        return;
+    pinned = true;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 const char* GlText(GLenum name) {
     const GLubyte* s = glGetString(name);
@@ -164,6 +183,7 @@ std::unique_ptr<GlDevice> GlDevice::Create(const GfxCreateParams& params) {
         return nullptr;
     }
     SDL_GL_SetSwapInterval(0);
+    PinLoadedLibraries();
     if (!impl.gl.LoadAll()) {
         LogLine("gl: framebuffer objects are not available (%s)", GlText(GL_VERSION));
         return nullptr;
