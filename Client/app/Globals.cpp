@@ -1,10 +1,16 @@
 // The process-wide objects of the client, defined in one translation unit so
 // that they are constructed in this order and destroyed in reverse order.
+#include "app/ClientApp.h"
+#include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
 #include "app/GameRules.h"
+#include "app/LoginInfo.h"
 #include "app/ServerSettings.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
+#include "platform/SharedMemory.h"
+#include "sound/SoundSystem.h"
+#include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/GuildManager.h"
 #include "ui/windows/SkillManager.h"
@@ -18,7 +24,18 @@ CPackArchive g_MainArchive;
 CPackArchive g_FolderArchives[18];
 CFileManager g_FileManager;
 
+CClientApp g_App;
+ClientSystemInfo g_HardwareInfo;
+uint32_t g_dwQuitTime = 0;
+uint32_t g_dwFrameTime = 0;
+LoginInfo g_LoginInfo = {};
+plat::SharedMemory g_hUpdaterMapping;
+unsigned char* g_pUpdaterShared = nullptr;
+plat::DisplayMode g_DisplayModeAtStart;
+
+CInterfaceManager g_InterfaceManager;
 CChatManager g_ChatManager;
 CSkillManager g_SkillManager;
+CSoundSystem g_SoundSystem;
 CGameRules g_GameRules;
 CGuildManager g_GuildManager;

@@ -11,7 +11,13 @@ namespace plat {
 namespace {
 
 std::mutex g_folderMutex;
-std::string g_gameFolder;
+
+// Constructed on first use: the game folder is set while the process-wide
+// objects are constructed, before this file's own objects may be.
+std::string& GameFolderStorage() {
+    static std::string folder;
+    return folder;
+}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -44,16 +50,17 @@ void SetGameFolder(std::string folder) {
     std::lock_guard lock(g_folderMutex);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    g_gameFolder = std::move(folder);
+    GameFolderStorage() = std::move(folder);
 }
 
 const std::string& GameFolder() {
     std::lock_guard lock(g_folderMutex);
-    if (g_gameFolder.empty()) {
+    std::string& folder = GameFolderStorage();
+    if (folder.empty()) {
         char buf[PATH_MAX];
-        g_gameFolder = ::getcwd(buf, sizeof(buf)) ? buf : ".";
+        folder = ::getcwd(buf, sizeof(buf)) ? buf : ".";
     }
-    return g_gameFolder;
+    return folder;
 }
 
 std::string ProgramFolder() {

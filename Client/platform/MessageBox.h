@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 // Modal message boxes. Texts are code page 949 bytes as the game holds them.
@@ -15,5 +16,10 @@ enum MessageBoxResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 // An empty title stands for the system's default title.
 int ShowMessageBox(std::string_view text, std::string_view title,
                    MessageBoxButtons buttons = MessageBoxButtons::Ok);
+
+// Tests: every box goes to the hook instead (its result is the answer);
+// nullptr restores the normal boxes.
+using MessageBoxHook = std::function<int(std::string_view text, std::string_view title, MessageBoxButtons)>;
+void SetMessageBoxHook(MessageBoxHook hook);
 
 } // namespace plat

@@ -103,6 +103,19 @@ void WaitForMessages(int timeoutMs) {
     q.bWake = false;
 }
 
+void WaitForMessagesUntilTime(std::chrono::steady_clock::time_point until) {
+    Queue& q = TheQueue();
+    std::unique_lock lock(q.mutex);
+    q.arrived.wait_until(lock, until, [&] { return !q.items.empty() || q.bWake || q.bShutdown; });
+    q.bWake = false;
+}
+
+bool HasPendingMessages() {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    return !q.items.empty();
+}
+
 void WakeMessageWait() {
     Queue& q = TheQueue();
     {

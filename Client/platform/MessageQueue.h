@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -36,6 +37,12 @@ int DispatchMessages();
 
 // Main thread: waits up to timeoutMs for a message to arrive (or a Wake()).
 void WaitForMessages(int timeoutMs);
+
+// Main thread: waits until the given time for a message (or a Wake()).
+void WaitForMessagesUntilTime(std::chrono::steady_clock::time_point until);
+
+// True when a message waits to be dispatched.
+bool HasPendingMessages();
 
 // Wakes WaitForMessages early (for example when a window event arrived).
 void WakeMessageWait();

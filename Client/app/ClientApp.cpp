@@ -1,0 +1,335 @@
+#include "app/ClientApp.h"
+
+#include "app/ClientSystemInfo.h"
+#include "app/DebugConsole.h"
+#include "app/ThreadTable.h"
+#include "app/WinMain.h"
+#include "platform/Clock.h"
+#include "platform/DiskPath.h"
+#include "platform/Log.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Profile.h"
+#include "platform/ProgramWindows.h"
+#include "platform/SharedMemory.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextEncoding.h"
+#include "sound/SoundSystem.h"
+#include "ui/InterfaceManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kMsgUpdaterHello = plat::kMsgUser + 5;
+
+std::string GameFolderAtStart() {
+    const char* dir = std::getenv("VERHOLT_GAME_DIR");
+    return dir != nullptr && dir[0] != '\0' ? std::string(dir) : plat::ProgramFolder();
+}
+
+} // namespace
+
+CClientApp::CClientApp() {
+    Construct(GameFolderAtStart());
+}
+
+CClientApp::CClientApp(const std::string& gameFolder) {
+    Construct(gameFolder);
+}
+
+CClientApp::~CClientApp() = default;
+
+void CClientApp::Construct(const std::string& gameFolder) {
+    m_strWindowTitle = "D3D8 Application";
+    m_bUseDepthBuffer = true;
+    m_nMinDepthBits = 24;
+    m_nMinStencilBits = 8;
+    m_nResolutionIndex = 0;
+
+    // The game folder; one that does not fit the game's path texts is
+    // reached as "." through the disk-path resolver.
+    plat::SetGameFolder(gameFolder);
+    const std::string& folder = plat::GameFolder();
+    if (folder.size() < sizeof(m_szGameDir))
+        std::snprintf(m_szGameDir, sizeof(m_szGameDir), "%s", folder.c_str());
+    else
+        std::snprintf(m_szGameDir, sizeof(m_szGameDir), ".");
+
+    LoadSettingsFile();
+
+    GetCreationSize(m_nResolutionIndex, m_dwCreationWidth, m_dwCreationHeight);
+    m_rcWindowBounds = {0, 0, m_dwCreationWidth, m_dwCreationHeight};
+    m_rcWindowClient = m_rcWindowBounds;
+
+    m_bWindowed = true;
+    m_nLoadingStep = 0;
+    m_bWorldStart = 1;
+    m_nClientVersion = kClientVersion;
+    m_bAutoLogin = 0;
+}
+
+void CClientApp::LoadSettingsFile() {
+    char szPath[256];
+    std::snprintf(szPath, sizeof(szPath), "%s\\Verholt.ini", m_szGameDir);
+    m_nResolutionIndex = plat::ReadProfileInt(szPath, "Ruvo", "screen", 2);
+    m_bWindowMode = plat::ReadProfileInt(szPath, "Ruvo", "windowmode", 0) != 0;
+    m_bSysMouse = plat::ReadProfileInt(szPath, "Ruvo", "sysmouse", 1) != 0;
+}
+
+void CClientApp::GetCreationSize(int nIndex, int& nWidth, int& nHeight) {
+    static constexpr int kSizes[9][2] = {{800, 600},  {800, 600},  {1024, 768}, {1024, 768}, {1280, 800},
+                                         {1440, 900}, {1280, 720}, {1600, 900}, {1920, 1080}};
+    if (nIndex < 0 || nIndex > 8)
+        nIndex = 0;
+    nWidth = kSizes[nIndex][0];
+    nHeight = kSizes[nIndex][1];
+}
+
+plat::HResult CClientApp::Create() {
+    m_CreateFailure = CreateFailure::None;
+    plat::ResetMessageQueue();
+    plat::SetMessageHandler([this](const plat::Message& m) { return WindowProc(m.msg, m.wParam, m.lParam); });
+
+    const bool bGl = m_GfxBackend == plat::GfxBackend::Gl;
+    if (bGl && !plat::InitVideo()) {
+        m_CreateFailure = CreateFailure::Video;
+        return plat::kFail;
+    }
+    // The fake full screen covers the desktop with a borderless window; the
+    // display mode itself is never switched, the picture is scaled instead.
+    if (!m_bWindowMode && plat::IsVideoReady())
+        plat::GetDesktopDisplayMode(g_DisplayModeAtStart);
+
+    plat::OsVersion os = plat::GetOsVersion();
+    m_nOsMajor = os.major;
+    m_nOsMinor = os.minor;
+    FillSystemInfo(g_HardwareInfo, os);
+
+    if (IsTooManyClientsRunning()) {
+        m_CreateFailure = CreateFailure::TooManyClients;
+        return plat::kFail;
+    }
+
+    // The null backend draws nowhere and needs no window.
+    if (bGl) {
+        plat::WindowParams params;
+        params.title = kWindowTitle;
+        params.width = m_dwCreationWidth;
+        params.height = m_dwCreationHeight;
+        params.style = m_bWindowMode ? plat::WindowStyle::Windowed : plat::WindowStyle::FakeFullScreen;
+        if (!plat::CreateMainWindow(params)) {
+            m_CreateFailure = CreateFailure::Video;
+            return plat::kFail;
+        }
+    }
+    m_bSysMouseSaved = m_bSysMouse;
+    m_bSysMouse = 0;
+    m_rcWindowClient = {0, 0, m_dwCreationWidth, m_dwCreationHeight};
+    plat::PublishMainWindow(kWindowTitle);
+
+    if (g_hUpdaterMapping.Create("SHARE_CLIENT_UPDATER", kUpdaterSharedSize))
+        g_pUpdaterShared = g_hUpdaterMapping.Data();
+    plat::ProgramWindows& windows = plat::CurrentProgramWindows();
+    if (windows.Exists(kUpdaterWindowTitle))
+        windows.Send(kUpdaterWindowTitle, kMsgUpdaterHello, 0, 0);
+
+    std::snprintf(m_szFontFace[0], sizeof(m_szFontFace[0]), "%s", plat::Cp949FromUtf8("돋움체").c_str());
+    std::snprintf(m_szFontFace[1], sizeof(m_szFontFace[1]), "%s", plat::Cp949FromUtf8("HY엽서L").c_str());
+    g_DebugConsole.Log("\n OSVersion : %d", g_HardwareInfo.nPlatformId);
+    g_DebugConsole.Log("\n Major : %d, Minor : %d", m_nOsMajor, m_nOsMinor);
+    g_DebugConsole.Log("\n Font : %s", plat::Utf8FromCp949(m_szFontFace[0]).c_str());
+
+    // TODO: the windows of the 19 text input boxes and the 2 multi-line boxes
+    // arrive with the text input boxes.
+
+    plat::HResult hr = OneTimeSceneInit();
+    if (plat::Succeeded(hr))
+        hr = Initialize3DEnvironment();
+    if (plat::Failed(hr)) {
+        m_CreateFailure = CreateFailure::Device;
+        return hr;
+    }
+    FillAdapterInfo(g_HardwareInfo, m_pDevice->Desc());
+    plat::LogLine("gfx backend: %s, video driver: %s, adapter: %s", plat::GfxBackendName(m_GfxBackend),
+                  m_pDevice->Desc().videoDriver.c_str(), g_HardwareInfo.szAdapter);
+
+    hr = InitGame();
+    if (plat::Failed(hr)) {
+        // A game that cannot start is reported, not run without its data.
+        Cleanup3DEnvironment();
+        m_CreateFailure = CreateFailure::InitGame;
+        return hr;
+    }
+    m_bReady = true;
+    return plat::kOk;
+}
+
+plat::HResult CClientApp::RestoreDeviceObjects() {
+    // TODO: sprites, fonts, text boxes, the object manager's and the
+    // characters' shadow textures, render-state preset 17.
+    return plat::kOk;
+}
+
+plat::HResult CClientApp::InvalidateDeviceObjects() {
+    // TODO: releases what RestoreDeviceObjects creates.
+    return plat::kOk;
+}
+
+plat::HResult CClientApp::FrameUpdate() {
+    g_dwFrameTime = plat::TickCount();
+    // TODO: the per-frame update by game mode.
+    return plat::kOk;
+}
+
+plat::HResult CClientApp::RenderScene() {
+    // TODO: the scene of the game mode; until then a black frame.
+    m_pDevice->Clear(plat::kClearTarget | plat::kClearZBuffer | plat::kClearStencil, 0xFF000000u, 1.0f, 0);
+    if (plat::Succeeded(m_pDevice->BeginScene()))
+        m_pDevice->EndScene();
+    return plat::kOk;
+}
+
+plat::HResult CClientApp::InitGame() {
+    // TODO: the game initialisation (pack archive, logs, tables, loader threads).
+    m_bSysMouse = m_bSysMouseSaved;
+    return plat::kOk;
+}
+
+plat::HResult CClientApp::EndFrame() {
+    if (!g_InterfaceManager.IsWindowShown(63))
+        return m_pDevice->Present(nullptr, nullptr);
+    // Window 63 is drawn by another view: refresh only the strips around it.
+    const int w = m_dwCreationWidth, h = m_dwCreationHeight;
+    const plat::GfxRect wide[] = {{0, 0, w, 84}, {0, 84, 120, 670}, {920, 84, w, 670}, {0, 670, w, h}};
+    const plat::GfxRect narrow[] = {{0, 0, w, 14}};
+    const plat::GfxRect* rects = m_nResolutionIndex >= 2 ? wide : narrow;
+    const int count = m_nResolutionIndex >= 2 ? 4 : 1;
+    plat::HResult hr = plat::kOk;
+    for (int i = 0; i < count; ++i) {
+        plat::HResult one = m_pDevice->Present(&rects[i], &rects[i]);
+        if (plat::Failed(one))
+            hr = one;
+    }
+    return hr;
+}
+
+int CClientApp::Run(int nUpdatesPerSecond) {
+    plat::Clock& clock = plat::CurrentClock();
+    const uint64_t frequency = clock.Frequency();
+    const uint64_t ticksPerUpdate =
+        frequency / static_cast<uint64_t>(nUpdatesPerSecond > 0 ? nUpdatesPerSecond : 1);
+    uint64_t next = clock.Counter() + ticksPerUpdate;
+    const uint32_t dwStart = clock.Milliseconds();
+    m_dwUpdateCount = 0;
+
+    while (!m_bQuitPosted) {
+        plat::PumpWindowEvents();
+        if (plat::HasPendingMessages()) {
+            plat::DispatchMessages();
+            continue;
+        }
+        if (g_dwQuitTime != 0 && g_dwQuitTime < g_dwFrameTime) {
+            Shutdown();
+            break;
+        }
+        uint64_t now = clock.Counter();
+        if (!m_bReady) {
+            clock.WaitForMessagesUntil(now + ticksPerUpdate);
+            continue;
+        }
+        if (now < next) {
+            // Sleep until the update is due; a message wakes us earlier.
+            clock.WaitForMessagesUntil(next);
+            continue;
+        }
+        FrameUpdate();
+        ++m_dwUpdateCount;
+        if (m_pDevice && plat::Failed(Render3DEnvironment()))
+            plat::SendMessage(plat::kMsgClose, 0, 0);
+        // Keep the update grid; after a stall of more than one update, start
+        // a new grid instead of catching up in a burst.
+        next += ticksPerUpdate;
+        if (next + ticksPerUpdate < now)
+            next = now + ticksPerUpdate;
+    }
+    g_DebugConsole.Log("\n Run : %u updates in %u ms", m_dwUpdateCount, clock.Milliseconds() - dwStart);
+    return m_nExitCode;
+}
+
+intptr_t CClientApp::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    // TODO: a close request while in the world first asks the normal logout.
+    return MsgProc(msg, wParam, lParam);
+}
+
+intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    switch (msg) {
+    case plat::kMsgDestroy:
+    case plat::kMsgClose:
+    case plat::kMsgNcDestroy:
+        Shutdown();
+        return 0;
+    case plat::kMsgSize:
+        m_bActive = wParam != plat::kSizeMinimized;
+        return 0;
+    case plat::kMsgActivateApp:
+        m_bActive = wParam != 0;
+        // TODO: re-acquire the input devices.
+        return 0;
+    case plat::kMsgEnterSizeMove:
+        Pause(true);
+        return 0;
+    case plat::kMsgExitSizeMove:
+        Pause(false);
+        OnExitSizeMove();
+        return 0;
+    default:
+        // TODO: network, updater and music messages.
+        (void)lParam;
+        return 0;
+    }
+}
+
+void CClientApp::OnExitSizeMove() {
+    if (!m_bActive || !m_bWindowMode || !m_pDevice)
+        return;
+    int w = 0, h = 0;
+    plat::GetMainWindowClientSize(w, h);
+    if (w <= 0 || h <= 0 || (w == m_nBackBufferWidth && h == m_nBackBufferHeight))
+        return;
+    m_bReady = false;
+    m_nBackBufferWidth = w;
+    m_nBackBufferHeight = h;
+    m_rcWindowClient = {0, 0, w, h};
+    if (plat::Failed(Resize3DEnvironment()))
+        return;
+    m_bReady = true;
+}
+
+void CClientApp::SaveUserData() {
+    // TODO: the per-user quick slots and the guild cache, written in the world.
+}
+
+void CClientApp::Shutdown() {
+    if (m_nShutdownCount > 0)
+        return;
+    ++m_nShutdownCount;
+    // TODO: also raise the network thread's quit byte.
+    m_bQuitting = 1;
+    // TODO: close "error.log" and "error_effect.log".
+    g_hUpdaterMapping.Close();
+    g_pUpdaterShared = nullptr;
+    SaveUserData();
+    g_SoundSystem.m_MusicPlayer.StopAndRewind();
+    // Threads waiting on the main thread are released before they are joined.
+    plat::ShutdownMessageQueue();
+    plat::UnpublishMainWindow();
+    KillAllThreads();
+    // TODO: close the pack archives.
+    Cleanup3DEnvironment();
+    plat::DestroyMainWindow();
+    m_nExitCode = 0;
+    m_bQuitPosted = true;
+}

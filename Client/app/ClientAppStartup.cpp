@@ -1,0 +1,197 @@
+// Start-up from the launcher: the update notice, the replacement of the
+// updater's program file, the command line and the running-client limit.
+#include "app/ClientApp.h"
+#include "app/LoginInfo.h"
+#include "app/ServerSettings.h"
+#include "app/WinMain.h"
+#include "platform/Clock.h"
+#include "platform/DiskPath.h"
+#include "platform/Launch.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessList.h"
+#include "platform/Profile.h"
+#include "platform/ProgramWindows.h"
+#include "platform/TextEncoding.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kReplaceTimeoutMs = 4000;
+constexpr uint32_t kReplacePollMs = 10;
+constexpr int kMaxClients = 9;
+constexpr size_t kTokenLength = 22;
+
+// Copies at most n bytes of src (ending at its first NUL) into a buffer of
+// n + 1 bytes and terminates it.
+void CopyCut(char* dst, const char* src, size_t len, size_t n) {
+    if (len > n)
+        len = n;
+    std::memcpy(dst, src, len);
+    dst[len] = '\0';
+}
+
+// The launch token: 21 letters of the launcher's set, then a digit or a
+// lower-case letter; anything after the 22nd character is not looked at.
+bool IsLaunchToken(const char* word) {
+    const std::string& letters = g_ServerSettings.strLaunchTokenLetters;
+    if (std::strlen(word) < kTokenLength)
+        return false;
+    for (size_t i = 0; i + 1 < kTokenLength; ++i)
+        if (letters.find(word[i]) == std::string::npos)
+            return false;
+    char last = word[kTokenLength - 1];
+    return (last >= '0' && last <= '9') || (last >= 'a' && last <= 'z');
+}
+
+bool CaseInsensitiveContains(const std::string& haystack, const std::string& needle) {
+    if (needle.empty() || needle.size() > haystack.size())
+        return needle.empty();
+    for (size_t i = 0; i + needle.size() <= haystack.size(); ++i)
+        if (::strncasecmp(haystack.c_str() + i, needle.c_str(), needle.size()) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool ReplaceUpdaterFile(const char* pszProgram, const char* pszReplacement, bool bClose) {
+    const std::string& gameDir = plat::GameFolder();
+    char szTarget[512], szSource[512];
+    std::snprintf(szTarget, sizeof(szTarget), "%s\\%s", gameDir.c_str(), pszProgram);
+    std::snprintf(szSource, sizeof(szSource), "%s\\%s", gameDir.c_str(), pszReplacement);
+    std::string source = plat::ResolveDiskPath(szSource);
+    std::FILE* fp = std::fopen(source.c_str(), "r");
+    if (fp == nullptr)
+        return false;
+    std::fclose(fp);
+
+    plat::ProgramWindows& windows = plat::CurrentProgramWindows();
+    plat::Clock& clock = plat::CurrentClock();
+    if (bClose && windows.Exists(CClientApp::kUpdaterWindowTitle))
+        windows.Send(CClientApp::kUpdaterWindowTitle, plat::kMsgClose, 0, 0);
+    uint32_t dwStart = clock.Milliseconds();
+    while (windows.Exists(CClientApp::kUpdaterWindowTitle)) {
+        if (clock.Milliseconds() - dwStart > kReplaceTimeoutMs)
+            return false;
+        clock.Sleep(kReplacePollMs);
+    }
+
+    // The old file goes first, then the new one takes its name. Both steps
+    // are retried until the time is up, so a failed rename is tried again
+    // instead of leaving the updater without its program.
+    std::string target = plat::ResolveDiskPath(szTarget);
+    dwStart = clock.Milliseconds();
+    for (;;) {
+        std::error_code ec;
+        bool bGone = std::remove(target.c_str()) == 0 || !std::filesystem::exists(target, ec);
+        if (bGone && std::rename(source.c_str(), target.c_str()) == 0)
+            return true;
+        if (clock.Milliseconds() - dwStart > kReplaceTimeoutMs)
+            return false;
+        clock.Sleep(kReplacePollMs);
+    }
+}
+
+bool IsTooManyClientsRunning() {
+    std::vector<std::string> names;
+    if (!plat::CurrentProcessList().Snapshot(names))
+        return false;
+    std::string fragment = g_ServerSettings.strClientExeName;
+    if (fragment.empty())
+        fragment = plat::OwnExecutableName();
+    int count = 0;
+    for (const std::string& name : names)
+        if (CaseInsensitiveContains(name, fragment))
+            ++count;
+    return count > kMaxClients;
+}
+
+int CClientApp::LoadUpdateNotice() {
+    m_szUpdateCaption[0] = '\0';
+    m_szUpdateText[0] = '\0';
+    char szPath[256];
+    std::snprintf(szPath, sizeof(szPath), "%s\\0000.dat", m_szGameDir);
+    std::FILE* fp = std::fopen(plat::ResolveDiskPath(szPath).c_str(), "rb");
+    if (fp == nullptr)
+        return 1;
+    char szLine[256];
+    while (std::fgets(szLine, sizeof(szLine), fp) != nullptr) {
+        if (szLine[0] == ';' || std::strcmp(szLine, "\n") == 0 || std::strcmp(szLine, "\r\n") == 0)
+            continue;
+        char* save = nullptr;
+        ::strtok_r(szLine, "\t\r\n", &save); // a number nobody reads
+        const char* caption = ::strtok_r(nullptr, "\t\r\n", &save);
+        const char* text = ::strtok_r(nullptr, "\t\r\n", &save);
+        caption = caption ? caption : "";
+        text = text ? text : "";
+        CopyCut(m_szUpdateCaption, caption, std::strlen(caption), sizeof(m_szUpdateCaption) - 1);
+        CopyCut(m_szUpdateText, text, std::strlen(text), sizeof(m_szUpdateText) - 1);
+    }
+    std::fclose(fp);
+    return 1;
+}
+
+int CClientApp::ApplyUpdaterUpdate() {
+    LoadUpdateNotice();
+    if (!ReplaceUpdaterFile("Verholt.exe", "Verholt.dat", true))
+        return 1;
+    plat::ShowMessageBox(m_szUpdateText, m_szUpdateCaption, plat::MessageBoxButtons::Ok);
+    char szPath[256];
+    std::snprintf(szPath, sizeof(szPath), "%s\\%s", m_szGameDir, "Verholt.exe");
+    plat::StartProgram(szPath);
+    return 0;
+}
+
+bool CClientApp::ParseCommandLine(char* pszCmdLine) {
+    if (pszCmdLine == nullptr)
+        return false;
+
+    if (const char* id = std::strstr(pszCmdLine, "ID=")) {
+        id += 3;
+        CopyCut(g_LoginInfo.szUserId, id, std::strcspn(id, " "), sizeof(g_LoginInfo.szUserId) - 1);
+    }
+    if (const char* pass = std::strstr(pszCmdLine, "PASS=")) {
+        pass += 5;
+        CopyCut(g_LoginInfo.szPassword, pass, std::strlen(pass), sizeof(g_LoginInfo.szPassword) - 1);
+    }
+
+    char* save = nullptr;
+    const char* token = ::strtok_r(pszCmdLine, " /", &save);
+    if (token == nullptr) {
+        plat::ShowMessageBox("Verholt.exe execute please", "", plat::MessageBoxButtons::Ok);
+        return false;
+    }
+    if (!IsLaunchToken(token))
+        return false;
+
+    // A missing update version counts as a wrong one.
+    const char* version = ::strtok_r(nullptr, " /", &save);
+    int nUpdateVersion = version ? std::atoi(version) : 0;
+    if (nUpdateVersion != kClientVersion) {
+        char szText[128];
+        std::snprintf(szText, sizeof(szText), "Version Wrong(Update:%d Client:%d", nUpdateVersion,
+                      kClientVersion);
+        plat::ShowMessageBox(szText, "Error", plat::MessageBoxButtons::Ok);
+        char szPath[256], szValue[16];
+        std::snprintf(szPath, sizeof(szPath), "%s\\Verholt.ini", m_szGameDir);
+        std::snprintf(szValue, sizeof(szValue), "%03d", kClientVersion);
+        plat::WriteProfileString(szPath, "Ruvo", "version", szValue);
+        plat::ShowMessageBox(plat::Cp949FromUtf8("종료 후 베르홀트을 다시한번 실행해 주십시오."), "Info",
+                             plat::MessageBoxButtons::Ok);
+        plat::ProgramWindows& windows = plat::CurrentProgramWindows();
+        if (windows.Exists(kUpdaterWindowTitle))
+            windows.Send(kUpdaterWindowTitle, plat::kMsgClose, 0, 0);
+        return false;
+    }
+
+    const char* flag = ::strtok_r(nullptr, " /", &save);
+    if (flag != nullptr && std::atoi(flag) == 1)
+        m_bAutoLogin = 1;
+    return true;
+}

@@ -1,0 +1,110 @@
+#include "app/D3DApplication.h"
+
+#include "app/DebugConsole.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+#include <cstdio>
+
+CD3DApplication* g_pFrameworkApp = nullptr;
+
+CD3DApplication::CD3DApplication() : m_GfxBackend(plat::GfxBackendFromEnvironment()) {
+    g_pFrameworkApp = this;
+}
+
+CD3DApplication::~CD3DApplication() {
+    m_pDevice.reset();
+    if (g_pFrameworkApp == this)
+        g_pFrameworkApp = nullptr;
+}
+
+plat::HResult CD3DApplication::AdjustWindowForChange() {
+    return plat::kOk;
+}
+
+void CD3DApplication::Pause(bool bPause) {
+    m_nPauseCount += bPause ? 1 : -1;
+    if (m_nPauseCount < 0)
+        m_nPauseCount = 0;
+    m_bFrameMoving = m_nPauseCount == 0;
+}
+
+plat::HResult CD3DApplication::Initialize3DEnvironment() {
+    m_nBackBufferWidth = m_rcWindowClient.right - m_rcWindowClient.left;
+    m_nBackBufferHeight = m_rcWindowClient.bottom - m_rcWindowClient.top;
+    if (plat::Failed(ConfirmDevice()))
+        return plat::kFail;
+    m_pDevice = plat::CreateGfxDevice(m_GfxBackend, {m_nBackBufferWidth, m_nBackBufferHeight});
+    if (!m_pDevice) {
+        plat::LogLine("device: cannot create the %s device (%dx%d)", plat::GfxBackendName(m_GfxBackend),
+                      m_nBackBufferWidth, m_nBackBufferHeight);
+        return plat::kFail;
+    }
+    plat::HResult hr = InitDeviceObjects();
+    if (plat::Failed(hr))
+        return hr;
+    m_bActive = true;
+    return plat::kOk;
+}
+
+plat::HResult CD3DApplication::Resize3DEnvironment() {
+    InvalidateDeviceObjects();
+    plat::HResult hr = m_pDevice ? m_pDevice->Reset(m_nBackBufferWidth, m_nBackBufferHeight) : plat::kFail;
+    // TODO: these lines also go to "error.log" once the error log exists.
+    if (plat::Failed(hr)) {
+        g_DebugConsole.Log("\n\n\n Device Reset Fail \n\n\n");
+        return hr;
+    }
+    g_DebugConsole.Log("\n\n\n Device Reset Sucess \n\n\n");
+    hr = RestoreDeviceObjects();
+    g_DebugConsole.Log("\n\n\n RestoreDeviceObjects \n\n\n");
+    return hr;
+}
+
+plat::HResult CD3DApplication::Render3DEnvironment() {
+    if (!m_pDevice)
+        return plat::kFail;
+    plat::HResult hr = m_pDevice->TestCooperativeLevel();
+    if (hr == plat::kDeviceLost)
+        return plat::kOk;
+    if (hr == plat::kDeviceNotReset) {
+        hr = Resize3DEnvironment();
+        if (plat::Failed(hr))
+            return hr;
+    }
+    if (m_bFrameMoving) {
+        hr = FrameMove();
+        if (plat::Failed(hr))
+            return hr;
+    }
+    hr = RenderScene();
+    if (plat::Failed(hr))
+        return hr;
+    UpdateFrameStats();
+    return EndFrame();
+}
+
+void CD3DApplication::Cleanup3DEnvironment() {
+    m_bActive = false;
+    m_bReady = false;
+    if (m_pDevice) {
+        InvalidateDeviceObjects();
+        DeleteDeviceObjects();
+        m_pDevice.reset();
+    }
+    FinalCleanup();
+}
+
+void CD3DApplication::UpdateFrameStats() {
+    uint32_t now = plat::TickCount();
+    ++m_dwStatsFrames;
+    if (m_dwStatsStart == 0)
+        m_dwStatsStart = now;
+    uint32_t elapsed = now - m_dwStatsStart;
+    if (elapsed < 1000)
+        return;
+    std::snprintf(m_strFrameStats, sizeof(m_strFrameStats), "%.02f fps (%dx%dx%d)",
+                  m_dwStatsFrames * 1000.0 / elapsed, m_nBackBufferWidth, m_nBackBufferHeight, 32);
+    m_dwStatsStart = now;
+    m_dwStatsFrames = 0;
+}

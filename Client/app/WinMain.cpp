@@ -1,0 +1,79 @@
+#include "app/WinMain.h"
+
+#include "app/ClientApp.h"
+#include "app/DebugConsole.h"
+#include "app/ServerSettings.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kVersionWord = "vadevirazo";
+
+// The version query: the whole command line is one of the two words.
+bool IsVersionQuery(const char* pszCmdLine) {
+    return std::strcmp(pszCmdLine, kVersionWord) == 0 ||
+           std::strcmp(pszCmdLine, g_ServerSettings.strVersionWord2.c_str()) == 0;
+}
+
+} // namespace
+
+int RunClient(CClientApp& app, const char* pszCmdLine) {
+    g_DebugConsole.Open();
+    if (pszCmdLine == nullptr)
+        pszCmdLine = "";
+
+    if (IsVersionQuery(pszCmdLine)) {
+        char szText[128];
+        std::snprintf(szText, sizeof(szText), "Ver = %d %s   %s", CClientApp::kClientVersion,
+                      CClientApp::kBuildDate, CClientApp::kBuildTime);
+        plat::ShowMessageBox(szText, "GG", plat::MessageBoxButtons::Ok);
+        return 0;
+    }
+
+    if (app.ApplyUpdaterUpdate() == 0)
+        return 0;
+
+    std::string cmdLine(pszCmdLine); // the words are cut in place
+    if (!app.ParseCommandLine(cmdLine.data()))
+        return 0;
+
+    plat::InstallStopSignalHandlers();
+    plat::HResult hr = app.Create();
+    if (plat::Failed(hr)) {
+        int nExit = 0;
+        switch (app.GetCreateFailure()) {
+        case CClientApp::CreateFailure::None:
+        case CClientApp::CreateFailure::TooManyClients:
+            break; // silent, as the launcher expects
+        case CClientApp::CreateFailure::Video:
+        case CClientApp::CreateFailure::Device:
+        case CClientApp::CreateFailure::InitGame: {
+            char szText[128];
+            std::snprintf(szText, sizeof(szText), "Can not execute GAME (ExitCode : %d)", hr);
+            plat::ShowMessageBox(szText, "Info", plat::MessageBoxButtons::Ok);
+            nExit = 1;
+            break;
+        }
+        }
+        app.Shutdown();
+        plat::QuitVideo();
+        plat::RestoreStopSignalHandlers();
+        return nExit;
+    }
+    if (!app.m_bSysMouse)
+        plat::ShowSystemCursor(false);
+
+    int nExit = app.Run(100);
+    plat::QuitVideo();
+    plat::RestoreStopSignalHandlers();
+    return nExit;
+}
+
+int WinMain(const char* pszCmdLine) {
+    return RunClient(g_App, pszCmdLine);
+}

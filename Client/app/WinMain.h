@@ -1,0 +1,18 @@
+#pragma once
+
+class CClientApp;
+
+// The process entry: version query, updater replacement, command line,
+// Create and the main loop. pszCmdLine is the whole command line without the
+// program name. Returns the process's exit code.
+int WinMain(const char* pszCmdLine);
+// The same on a given application object.
+int RunClient(CClientApp& app, const char* pszCmdLine);
+
+// Replaces the updater's program file by its downloaded replacement (both in
+// the game folder), closing the updater's window first when bClose is set.
+// True when the replacement was made.
+bool ReplaceUpdaterFile(const char* pszProgram, const char* pszReplacement, bool bClose);
+
+// True when nine copies of this client already run (this one makes ten).
+bool IsTooManyClientsRunning();

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The drawing device. Two backends: "gl" draws with OpenGL 2.1 (compatibility
+// profile) into the main window; "null" draws nothing and records the calls,
+// for tests. The back buffer is addressed top-down like the game's rectangles.
+namespace plat {
+
+enum class GfxBackend { Gl, Null };
+
+// The backend named by VERHOLT_GFX ("gl" or "null"); gl when unset or unknown.
+GfxBackend GfxBackendFromEnvironment();
+const char* GfxBackendName(GfxBackend backend);
+
+struct GfxRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// Clear flags (the values the game passes).
+constexpr uint32_t kClearTarget = 1;
+constexpr uint32_t kClearZBuffer = 2;
+constexpr uint32_t kClearStencil = 4;
+
+struct GfxDeviceDesc {
+    std::string videoDriver; // SDL video driver, "none" for the null backend
+    std::string renderer;    // GL_RENDERER
+    std::string vendor;      // GL_VENDOR
+    std::string version;     // GL_VERSION
+    // The adapter as the game describes it: its name and the driver version
+    // (high: major << 16 | minor, low: patch << 16 | build).
+    std::string adapterDescription;
+    uint32_t driverVersionHigh = 0;
+    uint32_t driverVersionLow = 0;
+};
+
+struct GfxCreateParams {
+    int backBufferWidth = 800;
+    int backBufferHeight = 600;
+};
+
+class GfxDevice {
+public:
+    virtual ~GfxDevice() = default;
+
+    virtual GfxBackend Backend() const = 0;
+    const GfxDeviceDesc& Desc() const { return m_desc; }
+    int BackBufferWidth() const { return m_width; }
+    int BackBufferHeight() const { return m_height; }
+
+    // kOk, kDeviceLost (nothing may be drawn) or kDeviceNotReset (Reset due).
+    HResult TestCooperativeLevel();
+    // Re-creates the back buffer in the given size; the device is usable again.
+    HResult Reset(int width, int height);
+    // Marks the device lost: the next TestCooperativeLevel says lost, the
+    // following ones not-reset until Reset.
+    void MarkLost() { m_lostState = LostState::Lost; }
+
+    virtual HResult Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
+    virtual HResult BeginScene() = 0;
+    virtual HResult EndScene() = 0;
+    // Shows the back buffer: the whole of it (both null), or the source
+    // rectangle of the back buffer into the destination rectangle of the
+    // window (in back-buffer coordinates); the rest of the window keeps what
+    // it showed before.
+    virtual HResult Present(const GfxRect* source, const GfxRect* destination) = 0;
+    // The back buffer as 0xAARRGGBB pixels, rows top-down.
+    virtual HResult ReadBackBuffer(std::vector<uint32_t>& pixels) = 0;
+
+protected:
+    virtual HResult ResetBuffers(int width, int height) = 0;
+
+    GfxDeviceDesc m_desc;
+    int m_width = 0;
+    int m_height = 0;
+
+private:
+    enum class LostState { None, Lost, NotReset };
+    LostState m_lostState = LostState::None;
+};
+
+// Creates a device of the backend; the gl backend draws into the main window,
+// which must exist. nullptr (logged) on failure.
+std::unique_ptr<GfxDevice> CreateGfxDevice(GfxBackend backend, const GfxCreateParams& params);
+
+} // namespace plat

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/GfxDevice.h"
+
+#include <memory>
+
+// The OpenGL device. The back buffer is a framebuffer object of the
+// requested size (colour, depth 24, stencil 8), scaled into the window by
+// Present. Presenting rectangles goes through a second one that keeps what
+// the window shows outside them.
+namespace plat {
+
+class GlDevice : public GfxDevice {
+public:
+    static std::unique_ptr<GlDevice> Create(const GfxCreateParams& params);
+    ~GlDevice() override;
+
+    GfxBackend Backend() const override { return GfxBackend::Gl; }
+    HResult Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
+    HResult BeginScene() override;
+    HResult EndScene() override;
+    HResult Present(const GfxRect* source, const GfxRect* destination) override;
+    HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
+
+protected:
+    HResult ResetBuffers(int width, int height) override;
+
+private:
+    struct Impl;
+    GlDevice();
+
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Splits a GL_VERSION text into the driver version: the last dotted number
+// ("Mesa 22.3.6" -> high 22 << 16 | 3, low 6 << 16).
+void ParseGlDriverVersion(const std::string& version, uint32_t& high, uint32_t& low);
+
+} // namespace plat

@@ -1,0 +1,78 @@
+#include "platform/Launch.h"
+
+#include "platform/DiskPath.h"
+
+#include "platform/Log.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+// Children are not waited for; those that have ended are collected at the
+// next start so that none stays a zombie for long.
+std::mutex g_childMutex;
+std::vector<pid_t> g_children;
+
+void CollectEndedChildren() {
+    std::lock_guard lock(g_childMutex);
+    std::erase_if(g_children, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+bool Spawn(const std::string& file, const std::vector<std::string>& args, bool searchPath) {
+    CollectEndedChildren();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(file.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = searchPath ? ::posix_spawnp(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ)
+                        : ::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        LogLine("start %s: %s", file.c_str(), std::strerror(rc));
+        return false;
+    }
+    std::lock_guard lock(g_childMutex);
+    g_children.push_back(pid);
+    return true;
+}
+
+} // namespace
+
+bool StartProgram(std::string_view path, const std::vector<std::string>& args) {
+    return Spawn(ResolveDiskPath(path), args, false);
+}
+
+bool IsWebAddress(std::string_view url) {
+    size_t prefix = 0;
+    if (url.size() > 7 && ::strncasecmp(url.data(), "http://", 7) == 0)
+        prefix = 7;
+    else if (url.size() > 8 && ::strncasecmp(url.data(), "https://", 8) == 0)
+        prefix = 8;
+    else
+        return false;
+    if (url[prefix] == '/')
+        return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            return false;
+    return true;
+}
+
+bool OpenWebPage(std::string_view url) {
+    if (!IsWebAddress(url)) {
+        LogLine("open page: refused an address that is not http or https");
+        return false;
+    }
+    return Spawn("xdg-open", {std::string(url)}, true);
+}
+
+} // namespace plat

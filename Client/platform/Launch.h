@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Starting other programs: always with an argument list, never through a
+// shell, and not waited for.
+namespace plat {
+
+// Starts the program file at path (a game path or an absolute path) with the
+// given arguments; false when it cannot be started.
+bool StartProgram(std::string_view path, const std::vector<std::string>& args = {});
+
+// True for an address this client may hand to the browser: http:// or
+// https:// (any letter case) followed by a host, with no blanks or control
+// characters.
+bool IsWebAddress(std::string_view url);
+
+// Opens a web page in the system's browser (xdg-open); refuses anything but
+// an http or https address.
+bool OpenWebPage(std::string_view url);
+
+} // namespace plat

@@ -1,0 +1,236 @@
+#include "platform/Window.h"
+
+#include "platform/Log.h"
+#include "platform/MessageQueue.h"
+#include "platform/TextEncoding.h"
+
+#include <SDL.h>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+bool g_bVideo = false;
+SDL_Window* g_pWindow = nullptr;
+std::atomic<int> g_stopSignals{0};
+struct sigaction g_oldInt, g_oldTerm;
+bool g_bHandlersInstalled = false;
+
+intptr_t SizeParam(int w, int h) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(w) & 0xFFFF) |
+                                 ((static_cast<uint32_t>(h) & 0xFFFF) << 16));
+}
+
+void OnStopSignal(int) {
+    g_stopSignals.fetch_add(1, std::memory_order_relaxed);
+}
+
+int TranslateWindowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        return PostMessage(kMsgClose, 0, 0);
+    case SDL_WINDOWEVENT_MINIMIZED:
+        return PostMessage(kMsgSize, kSizeMinimized, 0);
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        int w = 0, h = 0;
+        GetMainWindowClientSize(w, h);
+        uintptr_t kind = e.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored;
+        int n = PostMessage(kMsgSize, kind, SizeParam(w, h));
+        // SDL reports a finished resize; the game re-sizes its device then.
+        if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            n += PostMessage(kMsgExitSizeMove, 0, 0);
+        return n;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        return PostMessage(kMsgActivateApp, 1, 0);
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        return PostMessage(kMsgActivateApp, 0, 0);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool InitVideo() {
+    if (g_bVideo)
+        return true;
+    // Stop signals are ours (InstallStopSignalHandlers), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        LogLine("video: cannot start: %s", SDL_GetError());
+        return false;
+    }
+    g_bVideo = true;
+    LogLine("video driver: %s", SDL_GetCurrentVideoDriver());
+    return true;
+}
+
+void QuitVideo() {
+    DestroyMainWindow();
+    if (g_bVideo)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_bVideo = false;
+}
+
+bool IsVideoReady() {
+    return g_bVideo;
+}
+
+std::string VideoDriverName() {
+    const char* name = g_bVideo ? SDL_GetCurrentVideoDriver() : nullptr;
+    return name ? name : "";
+}
+
+bool HasVisibleDisplay() {
+    std::string driver = VideoDriverName();
+    if (driver.empty()) {
+        const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+        if (wanted != nullptr && (std::strcmp(wanted, "offscreen") == 0 || std::strcmp(wanted, "dummy") == 0))
+            return false;
+        return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+    }
+    return driver != "offscreen" && driver != "dummy";
+}
+
+bool GetDesktopDisplayMode(DisplayMode& mode) {
+    SDL_DisplayMode m;
+    if (!g_bVideo || SDL_GetDesktopDisplayMode(0, &m) != 0)
+        return false;
+    mode = {m.w, m.h, m.refresh_rate, static_cast<int>(SDL_BITSPERPIXEL(m.format))};
+    if (mode.bitsPerPixel == 24 && SDL_BYTESPERPIXEL(m.format) == 4)
+        mode.bitsPerPixel = 32;
+    return true;
+}
+
+std::vector<DisplayMode> ListDisplayModes() {
+    std::vector<DisplayMode> modes;
+    if (!g_bVideo)
+        return modes;
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) == 0)
+            modes.push_back({m.w, m.h, m.refresh_rate, static_cast<int>(SDL_BITSPERPIXEL(m.format))});
+    }
+    return modes;
+}
+
+bool CreateMainWindow(const WindowParams& params) {
+    if (!InitVideo())
+        return false;
+    DestroyMainWindow();
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    int w = params.width, h = params.height;
+    if (params.bOpenGl) {
+        flags |= SDL_WINDOW_OPENGL;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    }
+    if (params.style == WindowStyle::FakeFullScreen) {
+        flags |= SDL_WINDOW_BORDERLESS;
+        DisplayMode desk;
+        if (GetDesktopDisplayMode(desk)) {
+            w = desk.width;
+            h = desk.height;
+        }
+    } else {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    std::string title = Utf8FromCp949(params.title);
+    int x = params.style == WindowStyle::FakeFullScreen ? 0 : SDL_WINDOWPOS_UNDEFINED;
+    g_pWindow = SDL_CreateWindow(title.c_str(), x, x, w, h, flags);
+    if (g_pWindow == nullptr) {
+        LogLine("main window: cannot create %dx%d: %s", w, h, SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(g_pWindow, 100, 100);
+    SDL_StopTextInput();
+    return true;
+}
+
+void DestroyMainWindow() {
+    if (g_pWindow != nullptr)
+        SDL_DestroyWindow(g_pWindow);
+    g_pWindow = nullptr;
+}
+
+bool HasMainWindow() {
+    return g_pWindow != nullptr;
+}
+
+SDL_Window* NativeMainWindow() {
+    return g_pWindow;
+}
+
+void GetMainWindowClientSize(int& width, int& height) {
+    width = height = 0;
+    if (g_pWindow == nullptr)
+        return;
+    if (SDL_GetWindowFlags(g_pWindow) & SDL_WINDOW_OPENGL)
+        SDL_GL_GetDrawableSize(g_pWindow, &width, &height);
+    else
+        SDL_GetWindowSize(g_pWindow, &width, &height);
+}
+
+void SetMainWindowTitle(const std::string& title) {
+    if (g_pWindow != nullptr)
+        SDL_SetWindowTitle(g_pWindow, Utf8FromCp949(title).c_str());
+}
+
+bool IsMainWindowMinimized() {
+    return g_pWindow != nullptr && (SDL_GetWindowFlags(g_pWindow) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void ShowSystemCursor(bool bShow) {
+    if (g_bVideo)
+        SDL_ShowCursor(bShow ? SDL_ENABLE : SDL_DISABLE);
+}
+
+int PumpWindowEvents() {
+    int posted = 0;
+    for (int n = g_stopSignals.exchange(0, std::memory_order_relaxed); n > 0; --n)
+        posted += PostMessage(kMsgClose, 0, 0);
+    if (!g_bVideo)
+        return posted;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            posted += PostMessage(kMsgClose, 0, 0);
+            break;
+        case SDL_WINDOWEVENT:
+            posted += TranslateWindowEvent(e.window);
+            break;
+        default:
+            break; // keyboard, mouse and text input arrive with the input layer
+        }
+    }
+    return posted;
+}
+
+void InstallStopSignalHandlers() {
+    if (g_bHandlersInstalled)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &g_oldInt);
+    ::sigaction(SIGTERM, &sa, &g_oldTerm);
+    g_bHandlersInstalled = true;
+}
+
+void RestoreStopSignalHandlers() {
+    if (!g_bHandlersInstalled)
+        return;
+    ::sigaction(SIGINT, &g_oldInt, nullptr);
+    ::sigaction(SIGTERM, &g_oldTerm, nullptr);
+    g_bHandlersInstalled = false;
+}
+
+} // namespace plat

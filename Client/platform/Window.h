@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+// The main window (SDL2). Its events become messages of the main-window
+// message queue (MessageQueue.h) with the numbers the game's handlers use.
+namespace plat {
+
+constexpr uint32_t kMsgDestroy = 0x0002;
+constexpr uint32_t kMsgSize = 0x0005; // wParam kSize*, lParam width | height << 16
+constexpr uint32_t kMsgClose = 0x0010;
+constexpr uint32_t kMsgQuit = 0x0012;
+constexpr uint32_t kMsgActivateApp = 0x001C; // wParam 1 active, 0 inactive
+constexpr uint32_t kMsgNcDestroy = 0x0082;
+constexpr uint32_t kMsgEnterSizeMove = 0x0231;
+constexpr uint32_t kMsgExitSizeMove = 0x0232;
+
+constexpr uintptr_t kSizeRestored = 0;
+constexpr uintptr_t kSizeMinimized = 1;
+constexpr uintptr_t kSizeMaximized = 2;
+
+struct DisplayMode {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 0; // Hz, 0 when unknown
+    int bitsPerPixel = 32;
+};
+
+// Starts the video system; false (logged) when there is no display at all.
+// Logs the video driver in use.
+bool InitVideo();
+void QuitVideo();
+bool IsVideoReady();
+// The SDL video driver name ("x11", "wayland", "offscreen"), empty without video.
+std::string VideoDriverName();
+// True when a person can see windows (a video driver other than offscreen or dummy).
+bool HasVisibleDisplay();
+
+bool GetDesktopDisplayMode(DisplayMode& mode);
+std::vector<DisplayMode> ListDisplayModes();
+
+enum class WindowStyle {
+    Windowed,       // caption, sizeable frame, the given client size
+    FakeFullScreen, // borderless, covering the desktop
+};
+
+struct WindowParams {
+    std::string title; // code page 949
+    int width = 800;   // client size (windowed)
+    int height = 600;
+    WindowStyle style = WindowStyle::Windowed;
+    bool bOpenGl = true; // the window gets an OpenGL surface
+};
+
+bool CreateMainWindow(const WindowParams& params);
+void DestroyMainWindow();
+bool HasMainWindow();
+SDL_Window* NativeMainWindow(); // for the gfx layer
+void GetMainWindowClientSize(int& width, int& height);
+void SetMainWindowTitle(const std::string& title);
+bool IsMainWindowMinimized();
+// Shows or hides the system's mouse cursor over the main window.
+void ShowSystemCursor(bool bShow);
+
+// Main thread: turns waiting window events (and a pending stop signal) into
+// posted messages. Returns how many were posted.
+int PumpWindowEvents();
+
+// SIGINT and SIGTERM become one close message each (through PumpWindowEvents).
+void InstallStopSignalHandlers();
+void RestoreStopSignalHandlers();
+
+} // namespace plat

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/ClientApp.h"
+#include "app/LoginInfo.h"
+#include "platform/DiskPath.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/ProcessList.h"
+#include "platform/ProgramWindows.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+// Another program's windows, as a test sees them.
+class FakeWindows : public plat::ProgramWindows {
+public:
+    struct Sent {
+        std::string title;
+        uint32_t msg;
+    };
+    bool Exists(std::string_view title) override { return open.count(std::string(title)) != 0; }
+    intptr_t Send(std::string_view title, uint32_t msg, uintptr_t, intptr_t) override {
+        sent.push_back({std::string(title), msg});
+        if (msg == 0x0010 && bCloseOnRequest)
+            open.erase(std::string(title));
+        return 0;
+    }
+    bool Post(std::string_view title, uint32_t msg, uintptr_t w, intptr_t l) override {
+        Send(title, msg, w, l);
+        return true;
+    }
+    std::map<std::string, int> open;
+    std::vector<Sent> sent;
+    bool bCloseOnRequest = true;
+};
+
+class FakeProcessList : public plat::ProcessList {
+public:
+    bool Snapshot(std::vector<std::string>& out) override {
+        out = names;
+        return bWorks;
+    }
+    std::vector<std::string> names;
+    bool bWorks = true;
+};
+
+// A temporary game folder, the null gfx backend, message boxes recorded and
+// the platform's edges replaced by fakes.
+class AppTest : public ::testing::Test {
+protected:
+    struct Box {
+        std::string text;
+        std::string title;
+    };
+
+    void SetUp() override {
+        ::setenv("VERHOLT_GFX", "null", 1);
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        char tmpl[] = "/tmp/verholt-app-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        savedFolder = plat::GameFolder();
+        plat::SetMessageBoxHook(
+            [this](std::string_view text, std::string_view title, plat::MessageBoxButtons) {
+                boxes.push_back({std::string(text), std::string(title)});
+                return plat::kIdOk;
+            });
+        plat::SetProgramWindows(&windows);
+        plat::SetProcessList(&processes);
+        std::memset(&g_LoginInfo, 0, sizeof(g_LoginInfo));
+    }
+    void TearDown() override {
+        plat::SetMessageBoxHook(nullptr);
+        plat::SetProgramWindows(nullptr);
+        plat::SetProcessList(nullptr);
+        plat::SetMessageHandler(nullptr);
+        plat::ResetMessageQueue();
+        plat::SetGameFolder(savedFolder);
+        std::filesystem::remove_all(dir);
+    }
+
+    void WriteFile(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string ReadFile(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path dir;
+    std::string savedFolder;
+    std::vector<Box> boxes;
+    FakeWindows windows;
+    FakeProcessList processes;
+};

@@ -1,0 +1,255 @@
+// The application shell: screen sizes, the paced loop, shutdown, messages
+// from other threads and the device's lost-and-reset cycle.
+#include "AppFixture.h"
+
+#include "app/ClientSystemInfo.h"
+#include "app/ThreadTable.h"
+#include "app/WinMain.h"
+#include "platform/Clock.h"
+#include "platform/GfxDevice.h"
+#include "platform/NullDevice.h"
+#include "platform/Window.h"
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+// A client whose slots are watched.
+class WatchedApp : public CClientApp {
+public:
+    explicit WatchedApp(const std::string& dir) : CClientApp(dir) {}
+
+    plat::HResult FrameUpdate() override {
+        CClientApp::FrameUpdate();
+        updateTimes.push_back(plat::PerfCounter());
+        if (onUpdate)
+            onUpdate(*this);
+        return plat::kOk;
+    }
+    plat::HResult InitGame() override { return initResult; }
+    plat::HResult InvalidateDeviceObjects() override {
+        ++invalidated;
+        return plat::kOk;
+    }
+    plat::HResult RestoreDeviceObjects() override {
+        ++restored;
+        return plat::kOk;
+    }
+    intptr_t MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
+        if (msg == plat::kMsgUser + 1) {
+            userMessageOnMain = std::this_thread::get_id() == mainThread;
+            return 1234;
+        }
+        return CClientApp::MsgProc(msg, wParam, lParam);
+    }
+    plat::NullDevice& NullDevice() { return static_cast<plat::NullDevice&>(*Device()); }
+
+    std::vector<uint64_t> updateTimes;
+    std::function<void(WatchedApp&)> onUpdate;
+    plat::HResult initResult = plat::kOk;
+    int invalidated = 0;
+    int restored = 0;
+    std::thread::id mainThread = std::this_thread::get_id();
+    bool userMessageOnMain = false;
+};
+
+class ShellTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        g_dwQuitTime = 0;
+        g_dwFrameTime = 0;
+    }
+    void TearDown() override {
+        g_dwQuitTime = 0;
+        plat::SetClock(nullptr);
+        AppTest::TearDown();
+    }
+};
+
+TEST(ResolutionTable, IndexGivesTheCreationSize) {
+    struct Case {
+        int index, w, h;
+    } cases[] = {{0, 800, 600},   {1, 800, 600},  {2, 1024, 768},   {3, 1024, 768},
+                 {4, 1280, 800},  {5, 1440, 900}, {6, 1280, 720},   {7, 1600, 900},
+                 {8, 1920, 1080}, {9, 800, 600},  {1000, 800, 600}, {-1, 800, 600}};
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        CClientApp::GetCreationSize(c.index, w, h);
+        EXPECT_EQ(w, c.w) << c.index;
+        EXPECT_EQ(h, c.h) << c.index;
+    }
+}
+
+TEST_F(ShellTest, TheSettingsChooseTheBackBufferSize) {
+    WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=8\r\nwindowmode=1\r\n");
+    WatchedApp app(dir.string());
+    EXPECT_EQ(app.m_nResolutionIndex, 8);
+    EXPECT_EQ(app.m_bWindowMode, 1);
+    ASSERT_EQ(app.Create(), plat::kOk);
+    EXPECT_EQ(app.Device()->BackBufferWidth(), 1920);
+    EXPECT_EQ(app.Device()->BackBufferHeight(), 1080);
+    EXPECT_STREQ(g_HardwareInfo.szDirectXVersion, "8");
+    EXPECT_EQ(g_HardwareInfo.wType, 431);
+    EXPECT_STREQ(g_HardwareInfo.szAdapter, "null device");
+    app.Shutdown();
+}
+
+TEST_F(ShellTest, TheLoopRunsAHundredUpdatesASecondAndSleepsBetweenThem) {
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    g_dwQuitTime = 1000; // ends the loop once the frame clock passes one second
+    EXPECT_EQ(app.Run(100), 0);
+    ASSERT_GE(app.updateTimes.size(), 100u);
+    size_t inFirstSecond = 0;
+    for (uint64_t t : app.updateTimes)
+        inFirstSecond += t <= 1000000;
+    EXPECT_EQ(inFirstSecond, 100u);
+    for (size_t i = 1; i < app.updateTimes.size(); ++i)
+        EXPECT_EQ(app.updateTimes[i] - app.updateTimes[i - 1], 10000u) << i;
+    // Nearly all the time was spent waiting, not polling.
+    EXPECT_GE(clock.WaitedMicroseconds(), clock.Counter() - 1000);
+    EXPECT_EQ(app.ShutdownCount(), 1);
+    EXPECT_EQ(app.Device(), nullptr);
+}
+
+TEST_F(ShellTest, ASlowUpdateDoesNotCauseABurst) {
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    WatchedApp app(dir.string());
+    app.onUpdate = [&](WatchedApp& a) {
+        if (a.updateTimes.size() == 3)
+            clock.Advance(55000); // one update takes 55 ms
+        if (a.updateTimes.size() == 8)
+            a.Shutdown();
+    };
+    ASSERT_EQ(app.Create(), plat::kOk);
+    app.Run(100);
+    ASSERT_EQ(app.updateTimes.size(), 8u);
+    EXPECT_EQ(app.updateTimes[3], 85000u); // at once after the slow one, then every 10 ms again
+    EXPECT_EQ(app.updateTimes[4], 95000u);
+}
+
+TEST_F(ShellTest, ShutdownRunsOnceWhenAskedThrice) {
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    std::atomic<bool> stopped{false};
+    g_ThreadTable[4].thread.Start([&](std::stop_token stop) {
+        while (!stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopped = true;
+    });
+    // A close request is followed by the window's destroy messages.
+    app.onUpdate = [](WatchedApp& a) {
+        for (uint32_t msg : {plat::kMsgClose, plat::kMsgDestroy, plat::kMsgNcDestroy})
+            a.MsgProc(msg, 0, 0);
+    };
+    EXPECT_EQ(app.Run(100), 0);
+    EXPECT_EQ(app.ShutdownCount(), 1);
+    EXPECT_EQ(app.m_bQuitting, 1);
+    EXPECT_TRUE(stopped.load());
+    EXPECT_FALSE(g_ThreadTable[4].thread.IsRunning());
+    app.Shutdown();
+    EXPECT_EQ(app.ShutdownCount(), 1);
+    EXPECT_FALSE(app.IsReady());
+}
+
+TEST_F(ShellTest, QuitTimeEndsTheClientWithoutAnyMessage) {
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    app.onUpdate = [](WatchedApp& a) {
+        if (a.updateTimes.size() == 1)
+            g_dwQuitTime = g_dwFrameTime + 200;
+    };
+    EXPECT_EQ(app.Run(100), 0);
+    EXPECT_GE(app.updateTimes.size(), 15u);
+    EXPECT_LE(app.updateTimes.size(), 40u);
+}
+
+TEST_F(ShellTest, AnotherThreadsSendWaitsForTheMainThread) {
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    std::atomic<intptr_t> answer{-1};
+    std::thread network([&] {
+        answer = plat::SendMessage(plat::kMsgUser + 1, 0, 0);
+        plat::PostMessage(plat::kMsgClose, 0, 0);
+    });
+    EXPECT_EQ(app.Run(100), 0);
+    network.join();
+    EXPECT_EQ(answer.load(), 1234);
+    EXPECT_TRUE(app.userMessageOnMain);
+}
+
+TEST_F(ShellTest, AThreadWaitingOnTheMainThreadDoesNotBlockShutdown) {
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    std::atomic<intptr_t> answer{-1};
+    g_ThreadTable[6].thread.Start([&](std::stop_token) {
+        // Sent while the main thread is shutting down; released with 0.
+        answer = plat::SendMessage(plat::kMsgUser + 2, 0, 0);
+    });
+    app.onUpdate = [](WatchedApp& a) { a.Shutdown(); };
+    app.Run(100);
+    EXPECT_FALSE(g_ThreadTable[6].thread.IsRunning());
+    EXPECT_NE(answer.load(), -1);
+}
+
+TEST_F(ShellTest, ALostDeviceIsResetThroughInvalidateAndRestore) {
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    app.Device()->MarkLost();
+    EXPECT_EQ(app.Render3DEnvironment(), plat::kOk); // lost: nothing drawn
+    EXPECT_EQ(app.NullDevice().CallLog().size(), 0u);
+    EXPECT_EQ(app.Render3DEnvironment(), plat::kOk); // not reset: reset, then draw
+    EXPECT_EQ(app.invalidated, 1);
+    EXPECT_EQ(app.restored, 1);
+    EXPECT_EQ(app.NullDevice().CallLog(),
+              (std::vector<std::string>{"Reset 1024x768", "Clear 7 ff000000", "BeginScene", "EndScene",
+                                        "Present all all"}));
+    app.Shutdown();
+}
+
+TEST_F(ShellTest, AFailedGameInitialisationEndsTheProcessWithAnError) {
+    WatchedApp app(dir.string());
+    app.initResult = plat::kFail;
+    EXPECT_NE(RunClient(app, "ABCDEFGHJKLMNPQRSTUVWa 108"), 0);
+    EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::InitGame);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Can not execute GAME (ExitCode : -2147467259)");
+    EXPECT_EQ(boxes[0].title, "Info");
+    EXPECT_EQ(app.Device(), nullptr);
+}
+
+TEST_F(ShellTest, AStopSignalClosesTheClient) {
+    WatchedApp app(dir.string());
+    app.onUpdate = [](WatchedApp& a) {
+        if (a.updateTimes.size() == 3)
+            std::raise(SIGTERM);
+    };
+    EXPECT_EQ(RunClient(app, "ABCDEFGHJKLMNPQRSTUVWa 108"), 0);
+    EXPECT_EQ(app.updateTimes.size(), 3u);
+    EXPECT_EQ(app.ShutdownCount(), 1);
+}
+
+TEST(ClientSystemInfo, AdapterTextIsCutAndVersionsStored) {
+    ClientSystemInfo info;
+    plat::GfxDeviceDesc desc;
+    desc.adapterDescription = std::string(200, 'x');
+    desc.driverVersionHigh = 0x00160003;
+    desc.driverVersionLow = 0x00060000;
+    FillAdapterInfo(info, desc);
+    EXPECT_EQ(std::string(info.szAdapter), std::string(127, 'x'));
+    EXPECT_EQ(info.dwDriverVersionHigh, 0x00160003u);
+    EXPECT_EQ(info.dwDriverVersionLow, 0x00060000u);
+    EXPECT_STREQ(info.szDirectXVersion, "8");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&info);
+    EXPECT_EQ(bytes[0], 431 & 0xFF);
+    EXPECT_EQ(bytes[1], 431 >> 8);
+    EXPECT_EQ(bytes[16], 0x03); // high part at bytes 16..19
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "platform/Profile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/verholt-profile-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        path = (dir / "Test.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    std::string Read() {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(ProfileTest, ReadsLikeTheWindowsProfileFunctions) {
+    Write("; comment\r\n[Ruvo]\r\nscreen=5\r\n  WindowMode =  1  \r\nname=\"quoted value\"\r\nempty=\r\n"
+          "neg=-12abc\r\n[Other]\r\nscreen=7\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    } cases[] = {
+        {"Ruvo", "screen", "5"},          {"RUVO", "SCREEN", "5"},       {"ruvo", "windowmode", "1"},
+        {"Ruvo", "name", "quoted value"}, {"Ruvo", "empty", ""},         {"Other", "screen", "7"},
+        {"Ruvo", "missing", "dflt"},      {"Nowhere", "screen", "dflt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::ReadProfileString(path, c.section, c.key, "dflt"), c.want)
+            << c.section << "/" << c.key;
+    EXPECT_EQ(plat::ReadProfileInt(path, "Ruvo", "screen", 2), 5);
+    EXPECT_EQ(plat::ReadProfileInt(path, "Ruvo", "neg", 2), -12);
+    EXPECT_EQ(plat::ReadProfileInt(path, "Ruvo", "name", 2), 0);
+    EXPECT_EQ(plat::ReadProfileInt(path, "Ruvo", "empty", 2), 2);
+    EXPECT_EQ(plat::ReadProfileInt(path, "Ruvo", "missing", 2), 2);
+    EXPECT_EQ(plat::ReadProfileInt((dir / "none.ini").string(), "Ruvo", "screen", 3), 3);
+}
+
+TEST_F(ProfileTest, GamePathsAreResolvedWithBackslashesAndLetterCase) {
+    Write("[A]\nk=v\n");
+    EXPECT_EQ(plat::ReadProfileString(dir.string() + "\\TEST.INI", "a", "K", ""), "v");
+}
+
+TEST_F(ProfileTest, WritingKeepsEverythingElse) {
+    Write("; keep me\r\n[Ruvo]\r\nscreen=2\r\nBGMSound=1\r\n\r\n[Server]\r\nport=3100\r\n");
+    ASSERT_TRUE(plat::WriteProfileString(path, "RUVO", "Screen", "8"));
+    ASSERT_TRUE(plat::WriteProfileString(path, "ruvo", "version", "108"));
+    ASSERT_TRUE(plat::WriteProfileString(path, "New", "a", "1"));
+    ASSERT_TRUE(plat::WriteProfileString(path, "Server", "port", nullptr));
+    EXPECT_EQ(Read(), "; keep me\r\n[Ruvo]\r\nScreen=8\r\nBGMSound=1\r\nversion=108\r\n\r\n[Server]\r\n"
+                      "[New]\r\na=1\r\n");
+}
+
+TEST_F(ProfileTest, WritingCreatesTheFileWithCrLf) {
+    ASSERT_TRUE(plat::WriteProfileString(path, "Ruvo", "version", "108"));
+    EXPECT_EQ(Read(), "[Ruvo]\r\nversion=108\r\n");
+    Write("[Ruvo]\r\nx=1"); // no line end on the last line
+    ASSERT_TRUE(plat::WriteProfileString(path, "Ruvo", "y", "2"));
+    EXPECT_EQ(Read(), "[Ruvo]\r\nx=1\r\ny=2\r\n");
+}
+
+TEST_F(ProfileTest, RemovingASection) {
+    Write("[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+    ASSERT_TRUE(plat::RemoveProfileSection(path, "a"));
+    EXPECT_EQ(Read(), "[B]\r\ny=2\r\n");
+}
+
+} // namespace

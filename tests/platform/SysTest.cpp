@@ -1,0 +1,178 @@
+// Random numbers, clocks, threads, text encoding, shared memory, processes
+// and starting programs.
+#include "platform/Clock.h"
+#include "platform/Launch.h"
+#include "platform/ProcessList.h"
+#include "platform/Random.h"
+#include "platform/SharedMemory.h"
+#include "platform/TextEncoding.h"
+#include "platform/Thread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CrtRandom, FollowsTheRunTimeSequenceAndIsPerThread) {
+    plat::CrtSrand(1);
+    const int want[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
+    for (int w : want)
+        EXPECT_EQ(plat::CrtRand(), w);
+    plat::CrtSrand(1);
+    EXPECT_EQ(plat::CrtRand(), 41);
+    plat::CrtSrand(12345);
+    int seeded = plat::CrtRand();
+    int other = -1;
+    std::thread([&] { other = plat::CrtRand(); }).join(); // a new thread starts at seed 1
+    EXPECT_EQ(other, 41);
+    EXPECT_NE(seeded, 41);
+    plat::CrtSrand(7);
+    for (int i = 0; i < 1000; ++i) {
+        int r = plat::CrtRand();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, plat::kCrtRandMax);
+    }
+}
+
+TEST(Clock, ManualClockMovesOnlyWhenToldOrWaitedOn) {
+    plat::ManualClock clock(5000);
+    plat::SetClock(&clock);
+    EXPECT_EQ(plat::TickCount(), 5u);
+    plat::SleepMs(10);
+    EXPECT_EQ(plat::TickCount(), 15u);
+    clock.WaitForMessagesUntil(plat::PerfCounter() + 2500);
+    EXPECT_EQ(plat::PerfCounter(), 17500u);
+    EXPECT_EQ(clock.WaitedMicroseconds(), 12500u);
+    clock.Advance(1000);
+    EXPECT_EQ(plat::TickCount(), 18u);
+    plat::SetClock(nullptr);
+    EXPECT_EQ(&plat::CurrentClock(), &plat::SystemClock());
+}
+
+TEST(Thread, StopsCooperativelyAndJoins) {
+    std::atomic<int> loops{0};
+    std::atomic<bool> ended{false};
+    {
+        plat::Thread t;
+        ASSERT_TRUE(t.Start(
+            [&](std::stop_token stop) {
+                while (!stop.stop_requested()) {
+                    ++loops;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                ended = true;
+            },
+            "test-worker", plat::ThreadPriority::BelowNormal));
+        while (loops.load() == 0)
+            std::this_thread::yield();
+        EXPECT_TRUE(t.IsRunning());
+        t.RequestStop();
+        t.Join();
+        EXPECT_TRUE(ended.load());
+        EXPECT_FALSE(t.IsRunning());
+        // Starting again after a join works; the destructor stops this one.
+        ended = false;
+        ASSERT_TRUE(t.Start([&](std::stop_token stop) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ended = true;
+        }));
+    }
+    EXPECT_TRUE(ended.load());
+}
+
+TEST(Thread, CriticalSectionMayBeEnteredAgainByItsOwner) {
+    plat::CriticalSection cs;
+    cs.Enter();
+    EXPECT_TRUE(cs.TryEnter());
+    cs.Leave();
+    bool otherGot = true;
+    std::thread([&] { otherGot = cs.TryEnter(); }).join();
+    EXPECT_FALSE(otherGot);
+    cs.Leave();
+}
+
+TEST(TextEncoding, ConvertsBetweenUtf8AndCodePage949) {
+    EXPECT_EQ(plat::Cp949FromUtf8("종료"), "\xC1\xBE\xB7\xE1");
+    EXPECT_EQ(plat::Utf8FromCp949("\xC1\xBE\xB7\xE1"), "종료");
+    EXPECT_EQ(plat::Cp949FromUtf8("Verholt - Ember"), "Verholt - Ember");
+    // A lead byte without its trail byte does not stop the conversion.
+    EXPECT_EQ(plat::Utf8FromCp949("a\xC1"), "a?");
+    EXPECT_EQ(plat::Utf8FromCp949("\xFF"
+                                  "b"),
+              "?b");
+}
+
+TEST(SharedMemory, TwoViewsOfOneNameShareTheirBytes) {
+    std::string name = "VERHOLT_TEST_" + std::to_string(::getpid());
+    plat::SharedMemory a, b;
+    ASSERT_TRUE(a.Create(name, 128));
+    ASSERT_TRUE(b.Create(name, 128));
+    a.Data()[5] = 0x5A;
+    EXPECT_EQ(b.Data()[5], 0x5A);
+    b.Close();
+    a.Close();
+    EXPECT_FALSE(a.IsOpen());
+    plat::SharedMemory c;
+    ASSERT_TRUE(c.Create(name, 128)); // a fresh block after the creator closed it
+    EXPECT_EQ(c.Data()[5], 0);
+}
+
+TEST(ProcessList, TheRealListHoldsThisProgram) {
+    std::vector<std::string> names;
+    ASSERT_TRUE(plat::SystemProcessList().Snapshot(names));
+    std::string self = plat::OwnExecutableName();
+    EXPECT_EQ(self, "test_platform");
+    EXPECT_NE(std::find(names.begin(), names.end(), self), names.end());
+}
+
+TEST(Launch, OnlyWebAddressesGoToTheBrowser) {
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"http://example.com/", true},
+        {"HTTPS://example.com/a?b=c&d=e", true},
+        {"https://", false},
+        {"http:///etc/passwd", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com", false},
+        {"http://exa mple.com", false},
+        {"http://example.com/\n--x", false},
+        {"-http://example.com", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::IsWebAddress(c.url), c.ok) << c.url;
+    EXPECT_FALSE(plat::OpenWebPage("file:///etc/passwd"));
+}
+
+TEST(Launch, StartsAProgramWithArgumentsAndNoShell) {
+    char tmpl[] = "/tmp/verholt-launch-XXXXXX";
+    fs::path dir = ::mkdtemp(tmpl);
+    fs::path script = dir / "Prog.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/out\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    ASSERT_TRUE(plat::StartProgram(script.string(), {"a b", "; touch pwned", "$(id)"}));
+    fs::path out = dir / "out";
+    for (int i = 0; i < 500 && (!fs::exists(out) || fs::file_size(out) == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(out);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "a b|; touch pwned|$(id)|");
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    EXPECT_FALSE(plat::StartProgram((dir / "missing").string()));
+    fs::remove_all(dir);
+}
+
+} // namespace
