@@ -2,8 +2,10 @@
 
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
+#include "app/ErrorLog.h"
 #include "app/ThreadTable.h"
 #include "app/WinMain.h"
+#include "pack/FileManager.h"
 #include "platform/Clock.h"
 #include "platform/DiskPath.h"
 #include "platform/Log.h"
@@ -318,7 +320,7 @@ void CClientApp::Shutdown() {
     ++m_nShutdownCount;
     // TODO: also raise the network thread's quit byte.
     m_bQuitting = 1;
-    // TODO: close "error.log" and "error_effect.log".
+    CloseErrorLogs();
     g_hUpdaterMapping.Close();
     g_pUpdaterShared = nullptr;
     SaveUserData();
@@ -327,7 +329,7 @@ void CClientApp::Shutdown() {
     plat::ShutdownMessageQueue();
     plat::UnpublishMainWindow();
     KillAllThreads();
-    // TODO: close the pack archives.
+    g_FileManager.CloseAll();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;

@@ -1,6 +1,6 @@
 #include "app/GameRules.h"
 
-#include "app/GameMode.h"
+#include "app/ClientApp.h"
 
 #include <cmath>
 #include <cstring>
@@ -116,7 +116,7 @@ bool CGameRules::IsIndoorMap(int nMapId) const {
 }
 
 void CGameRules::RemapPartMesh(int nModelKind, int& nMeshId) const {
-    if (GetGameMode() != kModeInWorld)
+    if (g_App.m_nGameMode != kModeInWorld)
         return;
     const Pair* begin = nullptr;
     const Pair* end = nullptr;

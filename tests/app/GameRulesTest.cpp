@@ -1,5 +1,5 @@
 #include "app/GameRules.h"
-#include "app/GameMode.h"
+#include "app/ClientApp.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST(GameRules, IndoorMaps) {
 
 class GameRulesInWorld : public ::testing::Test {
 protected:
-    void SetUp() override { saved = GetGameMode(); }
-    void TearDown() override { SetGameMode(saved); }
+    void SetUp() override { saved = g_App.m_nGameMode; }
+    void TearDown() override { g_App.m_nGameMode = saved; }
     int saved = 0;
 };
 
@@ -55,7 +55,7 @@ TEST_F(GameRulesInWorld, RemapsPartMeshesOnlyInTheWorld) {
         {1, 656, 656}, {0, 65, 65},   {2, 65, 65},   {3, 656, 656},   {1, -1, -1},
     };
     for (int mode = 0; mode <= 7; ++mode) {
-        SetGameMode(mode);
+        g_App.m_nGameMode = mode;
         for (const Case& c : cases) {
             int id = c.in;
             g_GameRules.RemapPartMesh(c.kind, id);
