@@ -42,6 +42,7 @@ public:
     static constexpr int kSendSlots = 128;
 
     CNetClient();
+    // Stops and joins the connection thread (see JoinNetThread).
     ~CNetClient();
     CNetClient(const CNetClient&) = delete;
     CNetClient& operator=(const CNetClient&) = delete;
@@ -67,11 +68,13 @@ public:
 
     // Asks the connection thread to end; the close notice follows.
     int RequestClose();
-    // Sets the stop flag while a connection thread runs; always 1.
+    // Sets the stop flag while a connection thread runs; always 1. A stop
+    // during the connect ends the attempt with the connect-failed notice.
     int StopNetThread();
-    // Waits for the connection threads to end. Call with the main window's
-    // queue shut down, or from a thread that does not handle its messages:
-    // an ending thread may wait in a notice.
+    // Waits for the connection threads to end (the application's shutdown,
+    // after StopNetThread). Call once the close notice was handled, with the
+    // main window's queue shut down, or from a thread that does not handle
+    // its messages: an ending thread may be waiting in its notice.
     void JoinNetThread();
 
     bool IsConnected() const { return m_bConnected.load(std::memory_order_acquire) != 0; }
