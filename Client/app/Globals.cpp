@@ -6,6 +6,9 @@
 #include "app/GameRules.h"
 #include "app/LoginInfo.h"
 #include "app/ServerSettings.h"
+#include "net/MessageSizeTable.h"
+#include "net/NetClient.h"
+#include "net/StreamCipher.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 #include "platform/SharedMemory.h"
@@ -17,6 +20,8 @@
 
 CDebugConsole g_DebugConsole;
 CServerSettings g_ServerSettings;
+// Takes the cipher values of g_ServerSettings, so it follows it.
+CStreamCipher g_StreamCipher;
 
 // Pack archive objects: the main one, then the eighteen folder objects in
 // the order of CFileManager's folder table (interface/item first, env last).
@@ -39,3 +44,6 @@ CSkillManager g_SkillManager;
 CSoundSystem g_SoundSystem;
 CGameRules g_GameRules;
 CGuildManager g_GuildManager;
+
+int32_t g_MessageSizeTable[kMessageTypeCount];
+std::atomic<uint8_t> g_bNetQuit{0};

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "net/MsgHeader.h"
+#include "net/NetSlot.h"
+#include "platform/MessageQueue.h"
+#include "platform/Socket.h"
+#include "platform/SocketWake.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class CMessageFramer;
+
+// Window messages that the network client sends to the main window.
+constexpr uint32_t kNetMsgConnected = plat::kMsgUser + 1; // wParam: connection id
+// wParam: connection id; lParam 1 when the attempt failed before a connection
+// stood, 0 when an established connection ended.
+constexpr uint32_t kNetMsgClosed = plat::kMsgUser + 2;
+
+// Set to 1 by the application's shutdown: the network thread ends.
+extern std::atomic<uint8_t> g_bNetQuit;
+
+bool StartWinsock();
+
+// The TCP client of the game. One thread per connection attempt connects,
+// tells the main window (kNetMsgConnected, sent and waited for), then goes on
+// as the network thread: it receives, frames, deciphers and sends until the
+// connection ends, and tells the main window (kNetMsgClosed, sent and waited
+// for; exactly once per attempt). The main thread takes the received
+// messages with PopReceived; any thread queues messages with Send.
+//
+// Received messages that were not taken yet survive the close (they arrived
+// before it); Connect empties both rings and restarts both counters.
+//
+// A handler of the close notice may Connect again: the new thread first
+// waits for the old one to end, so two connection threads never run at once.
+class CNetClient {
+public:
+    static constexpr int kRecvSlots = 512;
+    static constexpr int kSendSlots = 128;
+
+    CNetClient();
+    // Stops and joins the connection thread (see JoinNetThread).
+    ~CNetClient();
+    CNetClient(const CNetClient&) = delete;
+    CNetClient& operator=(const CNetClient&) = delete;
+
+    // Keeps the notice window (opaque; the notices go to the main window's
+    // queue) and the connection id. 0 when the window is null.
+    int Init(void* hNotifyWnd, int nConnId);
+
+    // Starts a connection attempt; 1 when its thread runs. 0 when the thread
+    // could not be started (the connect-failed notice follows) or while
+    // another attempt or connection is still active.
+    int Connect(const char* pszHost, int nPort);
+
+    // Stamps the send counter and reserved 0 into the header, enciphers the
+    // buffer in place and queues it: 1 queued, 0 when the send ring is full
+    // or the length is not that of a message (8..4096); the buffer is then
+    // left as it was.
+    int Send(void* pMessage, int nLength);
+
+    // The oldest received message, deciphered, or null. The slot stays valid
+    // until the next call. Main thread.
+    NetSlot* PopReceived();
+
+    // Asks the connection thread to end; the close notice follows.
+    int RequestClose();
+    // Sets the stop flag while a connection thread runs; always 1. A stop
+    // during the connect ends the attempt with the connect-failed notice.
+    int StopNetThread();
+    // Waits for the connection threads to end (the application's shutdown,
+    // after StopNetThread). Call once the close notice was handled, with the
+    // main window's queue shut down, or from a thread that does not handle
+    // its messages: an ending thread may be waiting in its notice.
+    void JoinNetThread();
+
+    bool IsConnected() const { return m_bConnected.load(std::memory_order_acquire) != 0; }
+    // Messages received on this connection (delivered or dropped).
+    int GetRecvSeq() const;
+    // Received bytes of an unfinished message.
+    int GetPendingBytes() const { return m_nPendingBytes.load(std::memory_order_acquire); }
+
+private:
+    int QueueSend(void* pMessage, int nLength);
+    int PopSend(NetSlot& out);
+    int PushReceived(const uint8_t* pMessage, int nLength);
+    bool SplitReceived(CMessageFramer& framer, int nReceived);
+    bool StopRequested();
+    void ConnectThreadProc();
+    int OpenSocket();
+    bool WaitConnected(int* pError);
+    void RunNetLoop();
+    bool SendSlot(const NetSlot& slot);
+    void Close(int nReason);
+    void Notify(uint32_t msg, intptr_t lParam);
+
+    std::atomic<int> m_bConnected{0};
+    void* m_hNotifyWnd = nullptr;
+    plat::SocketHandle m_Socket = plat::kInvalidSocket; // only the connection thread uses it
+    int m_nRecvSeq = 0;                                 // under m_csRecv
+    uint32_t m_nSendSeq = 0;                            // under m_csSend
+    char m_szHost[128] = {};
+    int m_nPort = 0;
+    int m_nConnId = 0;
+    int m_nConnectTimeoutMs = 0;
+
+    mutable std::mutex m_csRecv;
+    std::mutex m_csStop;
+    int m_bStopThread = 0; // under m_csStop
+    NetRing<kRecvSlots> m_RecvRing;
+    std::mutex m_csSend;
+    NetRing<kSendSlots> m_SendRing;
+
+    // The message handed out by PopReceived (main thread).
+    NetSlot m_Current;
+    // The first mismatch of a received sequence is logged once per connection.
+    bool m_bSeqMismatchLogged = false; // under m_csRecv
+    std::atomic<int> m_nPendingBytes{0};
+
+    // Wakes the connection thread for a queued send or a stop request.
+    plat::SocketWake m_Wake;
+
+    // The connection thread (connect, then the network loop) and the one it
+    // replaced, which the new thread joins first.
+    std::mutex m_csThread;
+    std::thread m_Thread;
+    std::thread m_Retired;
+    std::atomic<bool> m_bThreadActive{false};
+};
