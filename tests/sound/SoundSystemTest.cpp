@@ -1,11 +1,13 @@
 #include "SoundTestKit.h"
 
 #include "app/ClientApp.h"
+#include "pack/FileManager.h"
 #include "sound/SoundClip.h"
 #include "sound/SoundInputs.h"
 #include "sound/SoundSystem.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -324,6 +326,29 @@ TEST_F(SoundSystemTest, StampPlayTimesAndRelease) {
     EXPECT_EQ(EventsOf(*Recorder(sounds), Kind::Play).size(), 0u);
     Play(1, 0, 0, 0);
     EXPECT_EQ(EventsOf(*recorder, Kind::Play).size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SoundSystemTest, SampleDataSoundsLoad) {
+    const std::string game = dir.File("game");
+    const std::string command = std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + game + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string archive = game + "/main.cvf";
+    ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
+    ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+    sounds.Init();
+    recorder = Recorder(sounds);
+    ASSERT_NE(recorder, nullptr);
+    for (int n : {0, 44, 45, 47, 48}) {
+        EXPECT_EQ(sounds.GetAttr(n)->byLoaded, 1) << n;
+        EXPECT_EQ(sounds.GetSlot(n)->m_pClip->GetCount(), 3) << n;
+    }
+    Play(44, 0, 0, 0);
+    EXPECT_EQ(EventsOf(*recorder, Kind::Play).size(), 1u);
+    EXPECT_TRUE(ErrorLines().empty());
 }
 
 } // namespace
