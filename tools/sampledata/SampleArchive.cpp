@@ -1,4 +1,5 @@
 #include "SampleArchive.h"
+#include "SampleSounds.h"
 
 #include "pack/PackArchive.h"
 
@@ -31,6 +32,12 @@ bool AddMember(CPackArchive& archive, const std::string& path, const std::string
 std::vector<std::pair<std::string, std::string>> SampleMembers() {
     return {
         {"LanguageConvert_eng.dat", LanguageConvertTable()},
+        {"sound\\ATTR.dat", SampleSoundAttributes()},
+        {"sound\\0000.wav", SampleWave(0)},
+        {"sound\\0044.wav", SampleWave(44)},
+        {"sound\\0045.wav", SampleWave(45)},
+        {"sound\\0047.wav", SampleWave(47)},
+        {"sound\\0048.wav", SampleWave(48)},
     };
 }
 

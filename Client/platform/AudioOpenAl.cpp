@@ -1,0 +1,353 @@
+#include "platform/AudioOpenAl.h"
+
+#include "platform/Log.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/efx.h>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+// Sources the context is asked for: every voice of every clip may hold one.
+constexpr ALCint kMonoSources = 1024;
+constexpr ALCint kStereoSources = 64;
+constexpr int kMaxErrorLines = 16;
+
+bool Finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Front and top must be usable directions that are not parallel.
+bool ValidOrientation(const Vec3& front, const Vec3& top) {
+    if (!Finite(front) || !Finite(top))
+        return false;
+    const float cx = front.y * top.z - front.z * top.y;
+    const float cy = front.z * top.x - front.x * top.z;
+    const float cz = front.x * top.y - front.y * top.x;
+    return cx * cx + cy * cy + cz * cz > 1e-12f;
+}
+
+// The device and its context, shared by the clips so that no source or
+// buffer outlives them.
+struct AlContext {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool efx = false;
+    float rolloff = 1.0f;
+    std::vector<ALuint> sources;
+    int errorLines = 0;
+
+    ~AlContext() {
+        if (context != nullptr) {
+            if (alcGetCurrentContext() == context)
+                alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device != nullptr)
+            alcCloseDevice(device);
+    }
+
+    void Bind() const {
+        if (alcGetCurrentContext() != context)
+            alcMakeContextCurrent(context);
+    }
+
+    // Logs the first errors of the context with what was being done.
+    bool Check(const char* what) {
+        const ALenum error = alGetError();
+        if (error == AL_NO_ERROR)
+            return true;
+        if (errorLines < kMaxErrorLines) {
+            ++errorLines;
+            const char* text = alGetString(error);
+            LogLine("sound: %s failed: %s", what, text != nullptr ? text : "?");
+        }
+        return false;
+    }
+};
+
+ALenum AlFormat(const AudioFormat& format) {
+    if (format.formatTag != 1 || format.samplesPerSec == 0 || format.samplesPerSec > 1000000)
+        return AL_NONE;
+    if (format.channels == 1 && format.bitsPerSample == 8)
+        return AL_FORMAT_MONO8;
+    if (format.channels == 1 && format.bitsPerSample == 16)
+        return AL_FORMAT_MONO16;
+    if (format.channels == 2 && format.bitsPerSample == 8)
+        return AL_FORMAT_STEREO8;
+    if (format.channels == 2 && format.bitsPerSample == 16)
+        return AL_FORMAT_STEREO16;
+    return AL_NONE;
+}
+
+class AlClip : public AudioClip {
+public:
+    AlClip(std::shared_ptr<AlContext> context, ALuint buffer, uint32_t size, int voices, bool positional)
+        : m_context(std::move(context)), m_buffer(buffer), m_size(size), m_positional(positional),
+          m_sources(static_cast<size_t>(voices), 0) {}
+
+    ~AlClip() override {
+        m_context->Bind();
+        for (ALuint source : m_sources) {
+            if (source == 0)
+                continue;
+            alSourceStop(source);
+            alDeleteSources(1, &source);
+            std::erase(m_context->sources, source);
+        }
+        alDeleteBuffers(1, &m_buffer);
+        m_context->Check("deleting a clip");
+    }
+
+    int VoiceCount() const override { return static_cast<int>(m_sources.size()); }
+    uint32_t Size() const override { return m_size; }
+
+    HResult Upload(const uint8_t* data, uint32_t size) override;
+    bool IsPlaying(int voice) override;
+    HResult Play(int voice, bool loop) override;
+    HResult Stop(int voice) override;
+    HResult Rewind(int voice) override;
+    HResult SetVolume(int voice, int32_t volume) override;
+    HResult SetSource3D(int voice, const AudioSource3D& source) override;
+
+    ALenum format = AL_NONE;
+    ALsizei rate = 0;
+
+private:
+    bool Valid(int voice) const { return voice >= 0 && voice < VoiceCount(); }
+    // The voice's source, made on first use; 0 when none can be made.
+    ALuint Source(int voice);
+
+    std::shared_ptr<AlContext> m_context;
+    ALuint m_buffer;
+    uint32_t m_size;
+    bool m_positional;
+    std::vector<ALuint> m_sources;
+};
+
+ALuint AlClip::Source(int voice) {
+    ALuint& source = m_sources[static_cast<size_t>(voice)];
+    if (source != 0)
+        return source;
+    alGenSources(1, &source);
+    if (!m_context->Check("making a voice")) {
+        source = 0;
+        return 0;
+    }
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(m_buffer));
+    alSourcef(source, AL_ROLLOFF_FACTOR, m_context->rolloff);
+    alSourcef(source, AL_MAX_DISTANCE, 1.0e9f);
+    if (!m_positional) {
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    }
+    m_context->Check("setting up a voice");
+    m_context->sources.push_back(source);
+    return source;
+}
+
+HResult AlClip::Upload(const uint8_t* data, uint32_t size) {
+    if (data == nullptr || size != m_size)
+        return kInvalidArg;
+    m_context->Bind();
+    for (ALuint source : m_sources) {
+        if (source != 0) {
+            alSourceStop(source);
+            alSourcei(source, AL_BUFFER, 0);
+        }
+    }
+    alBufferData(m_buffer, format, data, static_cast<ALsizei>(size), rate);
+    const bool ok = m_context->Check("filling a clip");
+    for (ALuint source : m_sources) {
+        if (source != 0)
+            alSourcei(source, AL_BUFFER, static_cast<ALint>(m_buffer));
+    }
+    return ok ? kOk : kFail;
+}
+
+bool AlClip::IsPlaying(int voice) {
+    if (!Valid(voice) || m_sources[static_cast<size_t>(voice)] == 0)
+        return false;
+    m_context->Bind();
+    ALint state = AL_STOPPED;
+    alGetSourcei(m_sources[static_cast<size_t>(voice)], AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+HResult AlClip::Play(int voice, bool loop) {
+    if (!Valid(voice))
+        return kInvalidArg;
+    m_context->Bind();
+    const ALuint source = Source(voice);
+    if (source == 0)
+        return kFail;
+    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcePlay(source);
+    return m_context->Check("playing a voice") ? kOk : kFail;
+}
+
+HResult AlClip::Stop(int voice) {
+    if (!Valid(voice))
+        return kInvalidArg;
+    const ALuint source = m_sources[static_cast<size_t>(voice)];
+    if (source == 0)
+        return kOk;
+    m_context->Bind();
+    alSourceStop(source);
+    return m_context->Check("stopping a voice") ? kOk : kFail;
+}
+
+HResult AlClip::Rewind(int voice) {
+    if (!Valid(voice))
+        return kInvalidArg;
+    const ALuint source = m_sources[static_cast<size_t>(voice)];
+    if (source == 0)
+        return kOk;
+    m_context->Bind();
+    alSourcei(source, AL_SAMPLE_OFFSET, 0);
+    return m_context->Check("rewinding a voice") ? kOk : kFail;
+}
+
+HResult AlClip::SetVolume(int voice, int32_t volume) {
+    if (!Valid(voice))
+        return kInvalidArg;
+    m_context->Bind();
+    const ALuint source = Source(voice);
+    if (source == 0)
+        return kFail;
+    alSourcef(source, AL_GAIN, AudioGainFromVolume(volume));
+    return m_context->Check("setting a volume") ? kOk : kFail;
+}
+
+HResult AlClip::SetSource3D(int voice, const AudioSource3D& place) {
+    if (!Valid(voice) || !Finite(place.position) || !(place.minDistance >= 0.0f) ||
+        !(place.maxDistance >= place.minDistance) || !std::isfinite(place.maxDistance))
+        return kInvalidArg;
+    if (!m_positional)
+        return kOk;
+    m_context->Bind();
+    const ALuint source = Source(voice);
+    if (source == 0)
+        return kFail;
+    const Vec3 p = AudioRightHanded(place.position);
+    alSource3f(source, AL_POSITION, p.x, p.y, p.z);
+    alSourcef(source, AL_REFERENCE_DISTANCE, place.minDistance);
+    alSourcef(source, AL_MAX_DISTANCE, place.maxDistance);
+    return m_context->Check("placing a voice") ? kOk : kFail;
+}
+
+class AlDevice : public AudioDevice {
+public:
+    AlDevice(std::shared_ptr<AlContext> context, std::string name)
+        : m_context(std::move(context)), m_name(std::move(name)) {
+        SetListener(m_listener);
+    }
+
+    AudioBackend Backend() const override { return AudioBackend::OpenAl; }
+    const char* Name() const override { return m_name.c_str(); }
+
+    HResult CreateClip(const AudioFormat& format, uint32_t size, int voices, bool positional,
+                       std::unique_ptr<AudioClip>& out) override {
+        out.reset();
+        const ALenum alFormat = AlFormat(format);
+        if (alFormat == AL_NONE || voices <= 0 || size > INT32_MAX)
+            return kInvalidArg;
+        const uint32_t frame = format.channels * format.bitsPerSample / 8u;
+        size -= size % frame;
+        if (size == 0)
+            return kInvalidArg;
+        m_context->Bind();
+        ALuint buffer = 0;
+        alGenBuffers(1, &buffer);
+        if (!m_context->Check("making a clip"))
+            return kFail;
+        std::vector<uint8_t> silence(size, format.bitsPerSample == 8 ? 128 : 0);
+        const ALsizei rate = static_cast<ALsizei>(format.samplesPerSec);
+        alBufferData(buffer, alFormat, silence.data(), static_cast<ALsizei>(size), rate);
+        if (!m_context->Check("filling a clip")) {
+            alDeleteBuffers(1, &buffer);
+            return kFail;
+        }
+        auto clip = std::make_unique<AlClip>(m_context, buffer, size, voices, positional);
+        clip->format = alFormat;
+        clip->rate = rate;
+        out = std::move(clip);
+        return kOk;
+    }
+
+    void GetListener(AudioListener& out) const override { out = m_listener; }
+
+    HResult SetListener(const AudioListener& listener) override {
+        m_context->Bind();
+        bool ok = true;
+        if (Finite(listener.position)) {
+            const Vec3 p = AudioRightHanded(listener.position);
+            alListener3f(AL_POSITION, p.x, p.y, p.z);
+        } else {
+            ok = false;
+        }
+        if (Finite(listener.velocity)) {
+            const Vec3 v = AudioRightHanded(listener.velocity);
+            alListener3f(AL_VELOCITY, v.x, v.y, v.z);
+        } else {
+            ok = false;
+        }
+        // A degenerate orientation (the camera looking straight down gives a
+        // flat front of length 0) keeps the one before.
+        if (ValidOrientation(listener.front, listener.top)) {
+            const Vec3 f = AudioRightHanded(listener.front);
+            const Vec3 t = AudioRightHanded(listener.top);
+            const ALfloat orientation[6] = {f.x, f.y, f.z, t.x, t.y, t.z};
+            alListenerfv(AL_ORIENTATION, orientation);
+        }
+        if (std::isfinite(listener.dopplerFactor) && listener.dopplerFactor >= 0.0f)
+            alDopplerFactor(listener.dopplerFactor);
+        if (m_context->efx && std::isfinite(listener.distanceFactor) && listener.distanceFactor > 0.0f)
+            alListenerf(AL_METERS_PER_UNIT, std::clamp(listener.distanceFactor, FLT_MIN, FLT_MAX));
+        if (std::isfinite(listener.rolloffFactor) && listener.rolloffFactor >= 0.0f &&
+            listener.rolloffFactor != m_context->rolloff) {
+            m_context->rolloff = listener.rolloffFactor;
+            for (ALuint source : m_context->sources)
+                alSourcef(source, AL_ROLLOFF_FACTOR, m_context->rolloff);
+        }
+        ok = m_context->Check("setting the listener") && ok;
+        m_listener = listener;
+        return ok ? kOk : kInvalidArg;
+    }
+
+private:
+    std::shared_ptr<AlContext> m_context;
+    std::string m_name;
+    AudioListener m_listener;
+};
+
+} // namespace
+
+std::unique_ptr<AudioDevice> OpenOpenAlDevice() {
+    auto context = std::make_shared<AlContext>();
+    context->device = alcOpenDevice(nullptr);
+    if (context->device == nullptr) {
+        LogLine("sound: no OpenAL device could be opened");
+        return nullptr;
+    }
+    const ALCint attributes[] = {ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources, 0};
+    context->context = alcCreateContext(context->device, attributes);
+    if (context->context == nullptr || alcMakeContextCurrent(context->context) == ALC_FALSE) {
+        LogLine("sound: no OpenAL context (error 0x%x)", static_cast<unsigned>(alcGetError(context->device)));
+        return nullptr;
+    }
+    alGetError();
+    context->efx = alcIsExtensionPresent(context->device, "ALC_EXT_EFX") == ALC_TRUE;
+    const bool bAll = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const char* name = alcGetString(context->device, bAll ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    return std::make_unique<AlDevice>(context, name != nullptr ? name : "OpenAL");
+}
+
+} // namespace plat

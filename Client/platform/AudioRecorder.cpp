@@ -1,0 +1,182 @@
+#include "platform/AudioRecorder.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace plat {
+
+namespace {
+
+struct Voice {
+    bool playing = false;
+    bool loop = false;
+    uint32_t start = 0;
+};
+
+struct RecordedClip {
+    int id = -1;
+    bool alive = true;
+    uint32_t lengthMs = 0;
+    std::vector<uint8_t> data;
+    std::vector<Voice> voices;
+};
+
+} // namespace
+
+struct RecordingAudioDevice::State {
+    std::vector<AudioEvent> events;
+    std::vector<RecordedClip> clips;
+    AudioListener listener;
+
+    void Add(AudioEvent::Kind kind, int clip, int voice) {
+        AudioEvent event{};
+        event.kind = kind;
+        event.clip = clip;
+        event.voice = voice;
+        events.push_back(event);
+    }
+
+    bool Playing(const RecordedClip& clip, int voice) const {
+        const Voice& v = clip.voices[static_cast<size_t>(voice)];
+        if (!v.playing)
+            return false;
+        return v.loop || TickCount() - v.start < clip.lengthMs;
+    }
+};
+
+namespace {
+
+class RecordingClip : public AudioClip {
+public:
+    RecordingClip(std::shared_ptr<RecordingAudioDevice::State> state, int id)
+        : m_state(std::move(state)), m_id(id) {}
+    ~RecordingClip() override { Clip().alive = false; }
+
+    int VoiceCount() const override { return static_cast<int>(Clip().voices.size()); }
+    uint32_t Size() const override { return static_cast<uint32_t>(Clip().data.size()); }
+
+    HResult Upload(const uint8_t* data, uint32_t size) override {
+        RecordedClip& clip = Clip();
+        if (data == nullptr || size != clip.data.size())
+            return kInvalidArg;
+        std::copy(data, data + size, clip.data.begin());
+        for (Voice& v : clip.voices)
+            v.playing = false;
+        m_state->Add(AudioEvent::Kind::Upload, m_id, -1);
+        m_state->events.back().size = size;
+        return kOk;
+    }
+
+    bool IsPlaying(int voice) override { return Valid(voice) && m_state->Playing(Clip(), voice); }
+
+    HResult Play(int voice, bool loop) override {
+        if (!Valid(voice))
+            return kInvalidArg;
+        Voice& v = Clip().voices[static_cast<size_t>(voice)];
+        v = {true, loop, TickCount()};
+        m_state->Add(AudioEvent::Kind::Play, m_id, voice);
+        m_state->events.back().loop = loop;
+        return kOk;
+    }
+
+    HResult Stop(int voice) override {
+        if (!Valid(voice))
+            return kInvalidArg;
+        Clip().voices[static_cast<size_t>(voice)].playing = false;
+        m_state->Add(AudioEvent::Kind::Stop, m_id, voice);
+        return kOk;
+    }
+
+    HResult Rewind(int voice) override {
+        if (!Valid(voice))
+            return kInvalidArg;
+        Clip().voices[static_cast<size_t>(voice)].start = TickCount();
+        m_state->Add(AudioEvent::Kind::Rewind, m_id, voice);
+        return kOk;
+    }
+
+    HResult SetVolume(int voice, int32_t volume) override {
+        if (!Valid(voice))
+            return kInvalidArg;
+        m_state->Add(AudioEvent::Kind::SetVolume, m_id, voice);
+        m_state->events.back().volume = volume;
+        return kOk;
+    }
+
+    HResult SetSource3D(int voice, const AudioSource3D& source) override {
+        if (!Valid(voice))
+            return kInvalidArg;
+        m_state->Add(AudioEvent::Kind::SetSource3D, m_id, voice);
+        m_state->events.back().source = source;
+        return kOk;
+    }
+
+private:
+    RecordedClip& Clip() const { return m_state->clips[static_cast<size_t>(m_id)]; }
+    bool Valid(int voice) const { return voice >= 0 && voice < VoiceCount(); }
+
+    std::shared_ptr<RecordingAudioDevice::State> m_state;
+    int m_id;
+};
+
+} // namespace
+
+RecordingAudioDevice::RecordingAudioDevice() : m_state(std::make_shared<State>()) {}
+
+HResult RecordingAudioDevice::CreateClip(const AudioFormat& format, uint32_t size, int voices, bool,
+                                         std::unique_ptr<AudioClip>& out) {
+    out.reset();
+    const uint32_t frame = uint32_t{format.channels} * format.bitsPerSample / 8u;
+    if (voices <= 0 || frame == 0 || format.samplesPerSec == 0)
+        return kInvalidArg;
+    size -= size % frame;
+    if (size == 0)
+        return kInvalidArg;
+    RecordedClip clip;
+    clip.id = static_cast<int>(m_state->clips.size());
+    const uint64_t bytesPerSecond = uint64_t{format.samplesPerSec} * frame;
+    clip.lengthMs = static_cast<uint32_t>(std::max<uint64_t>(1, uint64_t{size} * 1000 / bytesPerSecond));
+    clip.data.assign(size, format.bitsPerSample == 8 ? 128 : 0);
+    clip.voices.resize(static_cast<size_t>(voices));
+    m_state->clips.push_back(std::move(clip));
+    const int id = m_state->clips.back().id;
+    m_state->Add(AudioEvent::Kind::CreateClip, id, -1);
+    m_state->events.back().size = size;
+    out = std::make_unique<RecordingClip>(m_state, id);
+    return kOk;
+}
+
+void RecordingAudioDevice::GetListener(AudioListener& out) const {
+    out = m_state->listener;
+}
+
+HResult RecordingAudioDevice::SetListener(const AudioListener& listener) {
+    m_state->listener = listener;
+    m_state->Add(AudioEvent::Kind::SetListener, -1, -1);
+    m_state->events.back().listener = listener;
+    return kOk;
+}
+
+const std::vector<AudioEvent>& RecordingAudioDevice::Events() const {
+    return m_state->events;
+}
+
+void RecordingAudioDevice::ClearEvents() {
+    m_state->events.clear();
+}
+
+std::vector<uint8_t> RecordingAudioDevice::ClipData(int clip) const {
+    if (clip < 0 || clip >= static_cast<int>(m_state->clips.size()))
+        return {};
+    return m_state->clips[static_cast<size_t>(clip)].data;
+}
+
+bool RecordingAudioDevice::IsVoicePlaying(int clip, int voice) const {
+    if (clip < 0 || clip >= static_cast<int>(m_state->clips.size()))
+        return false;
+    const RecordedClip& c = m_state->clips[static_cast<size_t>(clip)];
+    return c.alive && voice >= 0 && voice < static_cast<int>(c.voices.size()) && m_state->Playing(c, voice);
+}
+
+} // namespace plat

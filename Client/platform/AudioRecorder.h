@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/AudioDevice.h"
+
+#include <memory>
+#include <vector>
+
+// The device without sound: every call succeeds and is recorded with its
+// arguments. A voice counts as playing from its Play until Stop, or, when it
+// does not loop, until its clip's length has passed on the current clock.
+namespace plat {
+
+struct AudioEvent {
+    enum class Kind { CreateClip, Upload, Play, Stop, Rewind, SetVolume, SetSource3D, SetListener };
+
+    Kind kind;
+    int clip = -1;  // clips are numbered in creation order
+    int voice = -1; // -1 for calls on a whole clip or the listener
+    bool loop = false;
+    int32_t volume = 0;
+    uint32_t size = 0; // CreateClip and Upload
+    AudioSource3D source;
+    AudioListener listener;
+};
+
+class RecordingAudioDevice : public AudioDevice {
+public:
+    RecordingAudioDevice();
+
+    AudioBackend Backend() const override { return AudioBackend::Record; }
+    const char* Name() const override { return "recorder"; }
+    HResult CreateClip(const AudioFormat& format, uint32_t size, int voices, bool positional,
+                       std::unique_ptr<AudioClip>& out) override;
+    void GetListener(AudioListener& out) const override;
+    HResult SetListener(const AudioListener& listener) override;
+
+    const std::vector<AudioEvent>& Events() const;
+    void ClearEvents();
+    // The samples of a clip as last uploaded; empty for an unknown clip.
+    std::vector<uint8_t> ClipData(int clip) const;
+    // Whether a voice of a clip that still exists plays now.
+    bool IsVoicePlaying(int clip, int voice) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace plat
