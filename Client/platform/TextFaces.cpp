@@ -62,6 +62,21 @@ FontFile Match(const std::string& family, bool bBold) {
 
 } // namespace
 
+// fontconfig's configuration parser loses a few blocks once per process;
+// the leak checker of the sanitizer builds is told so.
+#if defined(__SANITIZE_ADDRESS__)
+#define VERHOLT_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VERHOLT_LSAN 1
+#endif
+#endif
+#ifdef VERHOLT_LSAN
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 FontFile ResolveFontFace(std::string_view face, int weight) {
     static std::mutex mutex;
     static std::map<std::pair<std::string, bool>, FontFile> cache;
