@@ -121,10 +121,10 @@ public:
     std::unique_ptr<plat::GfxSprite> m_pSprite;  // the application sprite
     std::unique_ptr<plat::GfxFont> m_pStatsFont; // "Courier", 10 points, bold
     std::unique_ptr<plat::GfxFont> m_pFont;      // the first face, for the version line and the guide
-    // TODO: the logo textures "Etc\orl_logo_%d.tex" (g_LogoTextures) arrive
+    // TODO: the logo textures "Etc\\orl_logo_%d.tex" (g_LogoTextures) arrive
     // with the game initialisation; the loading screen draws what is set here.
     plat::GfxTexture* m_pLogoTextures[3] = {};
-    // The software cursor: sheet "interface\tex\cursor.tga" of 64 x 64
+    // The software cursor: sheet "interface\\tex\\cursor.tga" of 64 x 64
     // cells, kind 0..9, pressed 0/1, the cell last drawn.
     std::unique_ptr<plat::GfxTexture> m_pSoftCursorTex;
     uint8_t m_nSoftCursorKind = 0;

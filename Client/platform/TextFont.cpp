@@ -14,9 +14,12 @@ namespace plat {
 namespace {
 
 // One FreeType library for the process. Faces are made and freed under its
-// lock; each font then renders under its own lock. It is never freed, so
+// lock; each font then renders under its own lock. Neither is ever freed, so
 // fonts held by objects destroyed at exit stay valid.
-std::mutex g_libraryMutex;
+std::mutex& LibraryMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
 
 FT_Library Library() {
     static FT_Library library = [] {
@@ -103,7 +106,7 @@ struct TextFont::Impl {
 
     ~Impl() {
         if (face != nullptr) {
-            std::lock_guard<std::mutex> lock(g_libraryMutex);
+            std::lock_guard<std::mutex> lock(LibraryMutex());
             FT_Done_Face(face);
         }
     }
@@ -161,7 +164,7 @@ std::unique_ptr<TextFont> TextFont::Open(const FontDesc& desc) {
         return nullptr;
     auto impl = std::make_unique<Impl>();
     {
-        std::lock_guard<std::mutex> lock(g_libraryMutex);
+        std::lock_guard<std::mutex> lock(LibraryMutex());
         FT_Library library = Library();
         if (library == nullptr || FT_New_Face(library, file.path.c_str(), file.index, &impl->face) != 0) {
             LogLine("text: cannot open the face %s", file.path.c_str());
