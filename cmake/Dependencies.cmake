@@ -7,9 +7,12 @@ find_package(SDL2 REQUIRED)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED)
 find_package(OpenAL REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
 
 add_library(verholt_platform_deps INTERFACE)
-target_link_libraries(verholt_platform_deps INTERFACE Threads::Threads ${CMAKE_DL_LIBS} SDL2::SDL2 OpenGL::GL OpenAL::OpenAL rt)
+target_link_libraries(verholt_platform_deps INTERFACE Threads::Threads ${CMAKE_DL_LIBS} SDL2::SDL2 OpenGL::GL
+                      OpenAL::OpenAL Freetype::Freetype Fontconfig::Fontconfig rt)
 
 add_library(verholt_game_deps INTERFACE)
 target_link_libraries(verholt_game_deps INTERFACE ZLIB::ZLIB JPEG::JPEG Threads::Threads)

@@ -70,6 +70,7 @@ void CClientApp::Construct(const std::string& gameFolder) {
     m_nLoadingStep = 0;
     m_bWorldStart = 1;
     m_nClientVersion = kClientVersion;
+    ResetLoadingBar();
     m_bAutoLogin = 0;
 }
 
@@ -170,34 +171,22 @@ plat::HResult CClientApp::Create() {
 }
 
 plat::HResult CClientApp::RestoreDeviceObjects() {
-    // TODO: sprites, fonts, text boxes, the object manager's and the
-    // characters' shadow textures, render-state preset 17.
-    return plat::kOk;
+    // TODO: the minimap's and the interface's sprites and fonts, text boxes,
+    // the object manager's and the characters' shadow textures, render-state preset 17.
+    return CreateFrameObjects();
 }
 
 plat::HResult CClientApp::InvalidateDeviceObjects() {
-    // TODO: releases what RestoreDeviceObjects creates.
-    return plat::kOk;
-}
-
-plat::HResult CClientApp::FrameUpdate() {
-    g_dwFrameTime = plat::TickCount();
-    // TODO: the per-frame update by game mode.
-    return plat::kOk;
-}
-
-plat::HResult CClientApp::RenderScene() {
-    // TODO: the scene of the game mode; until then a black frame.
-    m_pDevice->Clear(plat::kClearTarget | plat::kClearZBuffer | plat::kClearStencil, 0xFF000000u, 1.0f, 0);
-    if (plat::Succeeded(m_pDevice->BeginScene()))
-        m_pDevice->EndScene();
+    // TODO: the rest of what RestoreDeviceObjects creates.
+    ReleaseFrameObjects();
     return plat::kOk;
 }
 
 plat::HResult CClientApp::InitGame() {
     // TODO: the game initialisation (pack archive, logs, tables, loader threads).
+    InitCaptureFolder();
     m_bSysMouse = m_bSysMouseSaved;
-    return plat::kOk;
+    return CreateFrameObjects();
 }
 
 plat::HResult CClientApp::EndFrame() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/D3DApplication.h"
+#include "app/LoadingBar.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 
@@ -18,6 +19,15 @@ public:
     static constexpr const char* kBuildTime = "13:28:07";
     static constexpr const char* kWindowTitle = "Verholt - Ember";
     static constexpr const char* kUpdaterWindowTitle = "RuvoUpdater";
+
+    // Game modes (m_nGameMode).
+    static constexpr int kModeWorldLoaded = 1;     // waiting for the start flag
+    static constexpr int kModeWorld = 2;           // in the world
+    static constexpr int kModeLogin = 3;           // login screen and server selection
+    static constexpr int kModeZoneLoading = 4;     // loading after a character was chosen
+    static constexpr int kModeCharacterSelect = 5; // character selection and creation
+    static constexpr int kModeMapLoading = 6;      // loading a map
+    static constexpr int kModeStartup = 7;         // start-up loading
 
     // Why Create failed (the process then ends).
     enum class CreateFailure { None, TooManyClients, Video, Device, InitGame };
@@ -54,6 +64,30 @@ public:
 
     void SaveUserData();
 
+    // The frame (ClientAppFrame.cpp and its neighbours): loading screen,
+    // version line, software cursor, screenshots, layout metrics.
+    void ResetLoadingBar();
+    void RenderLoadingScreen(bool bBackground);
+    void DrawVersionLine();
+    void DrawSoftwareCursor();
+    // A text at (x, y) with the statistics font, opaque black.
+    void DrawStatsText(int x, int y, const char* pszText);
+    void InitCaptureFolder();
+    // Scale (0, 1), offset (2, 3), layout size (4, 5) and position
+    // corrections (6 to 11) that fit 1920 x 1080 layouts to the screen; -1
+    // for any other kind.
+    float GetLayoutMetric(int nKind) const;
+    // The loading step, read under the loading lock.
+    int GetLoadingStep();
+    // The application sprite and fonts; E_FAIL when the sprite cannot be made.
+    plat::HResult CreateFrameObjects();
+    void ReleaseFrameObjects();
+
+    // Logout and world entry (ClientAppWorld.cpp).
+    void CheckLogoutDeadline();
+    void DrawLogoutCountdown();
+    void EnterWorld();
+
     CreateFailure GetCreateFailure() const { return m_CreateFailure; }
     bool IsQuitPosted() const { return m_bQuitPosted; }
     uint32_t UpdateCount() const { return m_dwUpdateCount; }
@@ -80,7 +114,31 @@ public:
     char m_szUpdateCaption[32] = {};
     char m_szUpdateText[128] = {};
 
+    uint8_t m_bFirstWarpDone = 0;     // the first-world-frame requests after a login went out
+    uint8_t m_bWorldDrawn = 0;        // a mode-1 frame was drawn
+    int32_t m_nWorldCounters[6] = {}; // per-world counters and flags, cleared by the first world frame
+    CLoadingBar m_LoadingBar;
+    std::unique_ptr<plat::GfxSprite> m_pSprite;  // the application sprite
+    std::unique_ptr<plat::GfxFont> m_pStatsFont; // "Courier", 10 points, bold
+    std::unique_ptr<plat::GfxFont> m_pFont;      // the first face, for the version line and the guide
+    // TODO: the logo textures "Etc\\orl_logo_%d.tex" (g_LogoTextures) arrive
+    // with the game initialisation; the loading screen draws what is set here.
+    plat::GfxTexture* m_pLogoTextures[3] = {};
+    // The software cursor: sheet "interface\\tex\\cursor.tga" of 64 x 64
+    // cells, kind 0..9, pressed 0/1, the cell last drawn.
+    std::unique_ptr<plat::GfxTexture> m_pSoftCursorTex;
+    uint8_t m_nSoftCursorKind = 0;
+    uint8_t m_bSoftCursorPressed = 0;
+    plat::GfxRect m_rcSoftCursor{0, 0, 300, 300};
+    int m_nSoftCursorFrame = 0; // animated kind 6: 0 or 1
+    uint32_t m_dwSoftCursorToggle = 0;
+    uint8_t m_bScreenshotRequested = 0;
+    int m_nScreenshotCount = 0;
+
 private:
+    void OnFirstWorldFrame();
+    void TakeScreenshot();
+
     void Construct(const std::string& gameFolder);
     // TODO: the settings file reader replaces this; it reads the few keys the
     // shell needs from section "Ruvo" of "Verholt.ini".
@@ -99,6 +157,13 @@ private:
 extern uint32_t g_dwFrameTime;
 // When non-zero and passed by the frame clock, the main loop shuts down.
 extern uint32_t g_dwQuitTime;
+// The 100-ms tick of the world update: its length in seconds, the frame
+// time of the next tick and the tick flag (cleared by the update that uses it).
+extern float g_fTickSeconds;
+extern uint32_t g_dwNextTick;
+extern uint8_t g_bTick;
+// Set when mode 2 begins, cleared by its first update.
+extern uint8_t g_bFirstWorldFrame;
 
 // The updater's handshake block "SHARE_CLIENT_UPDATER" (128 bytes) and its view.
 namespace plat {

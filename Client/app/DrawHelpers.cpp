@@ -1,5 +1,8 @@
 #include "app/DrawHelpers.h"
 
+uint32_t g_nDrawnTriangles = 0;
+uint32_t g_nFrameDrawCounts[3] = {};
+
 void TransformPoint(plat::Vec3& out, const plat::Vec3& in, const plat::Matrix4& matrix) {
     float x, y, z;
     TransformPointXYZ(x, y, z, in, matrix);

@@ -2,6 +2,13 @@
 
 #include "platform/MathTypes.h"
 
+#include <cstdint>
+
+// Triangles drawn in the current frame, and the three further per-frame draw
+// counters after it; the scene render clears them at the end of every frame.
+extern uint32_t g_nDrawnTriangles;
+extern uint32_t g_nFrameDrawCounts[3];
+
 // Point transforms shared by the drawing code: the point as a row vector times
 // the matrix, translation row included, without the division by w.
 // The output may be the input.

@@ -6,17 +6,26 @@
 #include "app/GameRules.h"
 #include "app/LoginInfo.h"
 #include "app/ServerSettings.h"
+#include "net/ClientSession.h"
 #include "net/MessageSizeTable.h"
 #include "net/NetClient.h"
 #include "net/StreamCipher.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 #include "platform/SharedMemory.h"
+#include "player/PcManager.h"
 #include "sound/SoundSystem.h"
+#include "ui/ControlHelp.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/Guide.h"
 #include "ui/windows/GuildManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
+#include "world/Camera.h"
+#include "world/Environment.h"
+#include "world/Map.h"
+#include "world/SceneTint.h"
 
 CDebugConsole g_DebugConsole;
 CServerSettings g_ServerSettings;
@@ -38,12 +47,26 @@ plat::SharedMemory g_hUpdaterMapping;
 unsigned char* g_pUpdaterShared = nullptr;
 plat::DisplayMode g_DisplayModeAtStart;
 
+CCamera g_Camera;
+CMap g_Map;
+CPcManager g_Pc;
+CClientSession g_Session;
+CEnvironment g_Environment;
+
 CInterfaceManager g_InterfaceManager;
 CChatManager g_ChatManager;
 CSkillManager g_SkillManager;
 CSoundSystem g_SoundSystem;
 CGameRules g_GameRules;
+CSceneTint g_SceneTint;
 CGuildManager g_GuildManager;
 
 int32_t g_MessageSizeTable[kMessageTypeCount];
 std::atomic<uint8_t> g_bNetQuit{0};
+CNpcTalkWindow g_NpcTalk;
+CGuide g_Guide;
+CControlHelp g_ControlHelp;
+float g_fTickSeconds = 0.1f;
+uint32_t g_dwNextTick = 0;
+uint8_t g_bTick = 0;
+uint8_t g_bFirstWorldFrame = 0;

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/GfxFont.h"
+#include "platform/GfxSprite.h"
+#include "platform/GfxTexture.h"
+#include "platform/GfxTypes.h"
 #include "platform/Result.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The drawing device. Two backends: "gl" draws with OpenGL 2.1 (compatibility
@@ -17,13 +22,6 @@ enum class GfxBackend { Gl, Null };
 // The backend named by VERHOLT_GFX ("gl" or "null"); gl when unset or unknown.
 GfxBackend GfxBackendFromEnvironment();
 const char* GfxBackendName(GfxBackend backend);
-
-struct GfxRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
 
 // Clear flags (the values the game passes).
 constexpr uint32_t kClearTarget = 1;
@@ -47,9 +45,20 @@ struct GfxCreateParams {
     int backBufferHeight = 600;
 };
 
+class GfxDevice;
+
+// What the device's sprites, fonts and textures know of it: the device while
+// it exists, null afterwards.
+struct GfxDeviceLife {
+    GfxDevice* device = nullptr;
+};
+
 class GfxDevice {
 public:
-    virtual ~GfxDevice() = default;
+    GfxDevice();
+    virtual ~GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
 
     virtual GfxBackend Backend() const = 0;
     const GfxDeviceDesc& Desc() const { return m_desc; }
@@ -75,9 +84,26 @@ public:
     // The back buffer as 0xAARRGGBB pixels, rows top-down.
     virtual HResult ReadBackBuffer(std::vector<uint32_t>& pixels) = 0;
 
+    // A texture of width x height texels (1 to 8192 each), all pixels 0;
+    // nullptr (logged) when it cannot be made.
+    virtual std::unique_ptr<GfxTexture> CreateTexture(int width, int height, GfxFormat format) = 0;
+    std::unique_ptr<GfxSprite> CreateSprite();
+    // A font of the nearest installed face; nullptr (logged) when none.
+    std::unique_ptr<GfxFont> CreateFont(const FontDesc& desc);
+
+    // Between BeginScene and EndScene: draws one sprite (kFail outside a
+    // scene, kInvalidArg for a texture of another device).
+    virtual HResult DrawSprite(const GfxSpriteDraw& draw) = 0;
+    // Between BeginScene and EndScene: draws a font's text (GfxFont::DrawText).
+    virtual int DrawFontText(GfxFont& font, std::string_view text, const GfxRect& rect, uint32_t flags,
+                             uint32_t argb);
+
 protected:
     virtual HResult ResetBuffers(int width, int height) = 0;
+    // Checks a texture size and format for CreateTexture.
+    static bool IsTextureSizeValid(int width, int height, GfxFormat format);
 
+    std::shared_ptr<GfxDeviceLife> m_life;
     GfxDeviceDesc m_desc;
     int m_width = 0;
     int m_height = 0;

@@ -1,5 +1,6 @@
 #include "platform/GlDevice.h"
 
+#include "platform/GlTexture.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
 
@@ -7,6 +8,7 @@
 #include <SDL_opengl.h>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -78,6 +80,7 @@ const char* GlText(GLenum name) {
 struct GlDevice::Impl {
     SDL_GLContext context = nullptr;
     FboApi gl;
+    std::shared_ptr<GlShared> shared = std::make_shared<GlShared>();
     Target back;   // what the game draws into
     Target screen; // what the window shows
     bool bInScene = false;
@@ -161,8 +164,13 @@ void ParseGlDriverVersion(const std::string& version, uint32_t& high, uint32_t& 
 GlDevice::GlDevice() : m_impl(std::make_unique<Impl>()) {}
 
 GlDevice::~GlDevice() {
+    {
+        std::lock_guard<std::mutex> lock(m_impl->shared->mutex);
+        m_impl->shared->bAlive = false;
+    }
     if (m_impl->context != nullptr) {
         SDL_GL_MakeCurrent(NativeMainWindow(), m_impl->context);
+        DeleteDeadTextures(*m_impl->shared);
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
         SDL_GL_DeleteContext(m_impl->context);
@@ -239,6 +247,7 @@ HResult GlDevice::BeginScene() {
     m_impl->bInScene = true;
     m_impl->gl.BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
     glViewport(0, 0, m_width, m_height);
+    DeleteDeadTextures(*m_impl->shared);
     return kOk;
 }
 
@@ -306,6 +315,95 @@ HResult GlDevice::ReadBackBuffer(std::vector<uint32_t>& pixels) {
         }
     }
     return kOk;
+}
+
+} // namespace plat
+
+namespace plat {
+
+std::unique_ptr<GfxTexture> GlDevice::CreateTexture(int width, int height, GfxFormat format) {
+    if (!IsTextureSizeValid(width, height, format))
+        return nullptr;
+    return std::make_unique<GlTexture>(width, height, format, m_impl->shared);
+}
+
+HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
+    if (!m_impl->bInScene)
+        return kFail;
+    auto* texture = dynamic_cast<GlTexture*>(draw.texture);
+    if (texture == nullptr || texture->Shared() != m_impl->shared.get())
+        return kInvalidArg;
+    GfxVec2 corner[4];
+    draw.Corners(corner);
+
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
+                 GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, m_width, m_height, 0.0, -1.0, 1.0); // top-down pixels
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    if (draw.bClip) {
+        // GL counts scissor rows from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        const int w = std::max(0, draw.clip.right - draw.clip.left);
+        const int h = std::max(0, draw.clip.bottom - draw.clip.top);
+        glScissor(draw.clip.left, m_height - draw.clip.bottom, w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    HResult hr = kFail;
+    if (texture->Bind()) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+        const float u0 = static_cast<float>(draw.source.left) / tw,
+                    u1 = static_cast<float>(draw.source.right) / tw;
+        const float v0 = static_cast<float>(draw.source.top) / th,
+                    v1 = static_cast<float>(draw.source.bottom) / th;
+        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        const uint32_t c = draw.colour;
+        glColor4ub(static_cast<GLubyte>(c >> 16), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c),
+                   static_cast<GLubyte>(c >> 24));
+        glBegin(GL_QUADS);
+        for (int i = 0; i < 4; ++i) {
+            glTexCoord2f(uv[i][0], uv[i][1]);
+            glVertex2f(corner[i].x, corner[i].y);
+        }
+        glEnd();
+        hr = kOk;
+    }
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        LogLine("gl: sprite draw failed (0x%x)", err);
+        return kFail;
+    }
+    return hr;
 }
 
 } // namespace plat

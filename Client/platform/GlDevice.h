@@ -21,6 +21,8 @@ public:
     HResult EndScene() override;
     HResult Present(const GfxRect* source, const GfxRect* destination) override;
     HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
+    std::unique_ptr<GfxTexture> CreateTexture(int width, int height, GfxFormat format) override;
+    HResult DrawSprite(const GfxSpriteDraw& draw) override;
 
 protected:
     HResult ResetBuffers(int width, int height) override;

@@ -1,5 +1,7 @@
 #include "platform/NullDevice.h"
 
+#include "platform/TextEncoding.h"
+
 #include <cstdio>
 
 namespace plat {
@@ -54,8 +56,39 @@ HResult NullDevice::Present(const GfxRect* source, const GfxRect* destination) {
 }
 
 HResult NullDevice::ReadBackBuffer(std::vector<uint32_t>& pixels) {
-    pixels.clear();
-    return kFail;
+    pixels.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0xFF000000u);
+    return kOk;
+}
+
+std::unique_ptr<GfxTexture> NullDevice::CreateTexture(int width, int height, GfxFormat format) {
+    if (!IsTextureSizeValid(width, height, format))
+        return nullptr;
+    return std::make_unique<GfxTexture>(width, height, format);
+}
+
+HResult NullDevice::DrawSprite(const GfxSpriteDraw& draw) {
+    if (!m_bInScene)
+        return kFail;
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), "DrawSprite %dx%d %s %08x", draw.texture->Width(), draw.texture->Height(),
+                  RectText(&draw.source).c_str(), draw.colour);
+    m_calls.emplace_back(buf);
+    m_sprites.push_back(draw);
+    return kOk;
+}
+
+int NullDevice::DrawFontText(GfxFont& font, std::string_view text, const GfxRect& rect, uint32_t flags,
+                             uint32_t argb) {
+    if (!m_bInScene)
+        return 0;
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), "DrawText %s %u %08x ", RectText(&rect).c_str(), flags, argb);
+    m_calls.push_back(buf + Utf8FromCp949(text));
+    m_texts.push_back({std::string(text), rect, flags, argb});
+    int height = 0;
+    for (const TextExtent& e : font.Text().MeasureLines(text, flags))
+        height += e.height;
+    return height;
 }
 
 HResult NullDevice::ResetBuffers(int width, int height) {

@@ -18,17 +18,40 @@ public:
     HResult BeginScene() override;
     HResult EndScene() override;
     HResult Present(const GfxRect* source, const GfxRect* destination) override;
-    // There are no pixels to read: kFail.
+    // There are no pixels: a black image of the back buffer's size.
     HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
+    // A texture that keeps its pixels in memory.
+    std::unique_ptr<GfxTexture> CreateTexture(int width, int height, GfxFormat format) override;
+    // "DrawSprite 64x32 0,0,64,32 ffffffff"
+    HResult DrawSprite(const GfxSpriteDraw& draw) override;
+    // "DrawText 10,580,400,595 0 ffffffff <text as UTF-8>"; returns the
+    // height the text measures.
+    int DrawFontText(GfxFont& font, std::string_view text, const GfxRect& rect, uint32_t flags,
+                     uint32_t argb) override;
 
     const std::vector<std::string>& CallLog() const { return m_calls; }
-    void ClearCallLog() { m_calls.clear(); }
+    void ClearCallLog() {
+        m_calls.clear();
+        m_sprites.clear();
+        m_texts.clear();
+    }
+    // The sprite draws and texts since the last ClearCallLog, in order.
+    struct TextDraw {
+        std::string text; // code page 949
+        GfxRect rect;
+        uint32_t flags = 0;
+        uint32_t colour = 0;
+    };
+    const std::vector<GfxSpriteDraw>& SpriteDraws() const { return m_sprites; }
+    const std::vector<TextDraw>& TextDraws() const { return m_texts; }
 
 protected:
     HResult ResetBuffers(int width, int height) override;
 
 private:
     std::vector<std::string> m_calls;
+    std::vector<GfxSpriteDraw> m_sprites;
+    std::vector<TextDraw> m_texts;
     bool m_bInScene = false;
 };
 

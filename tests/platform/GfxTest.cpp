@@ -90,7 +90,9 @@ TEST(NullDevice, RecordsWhatIsDrawn) {
     EXPECT_EQ(null.CallLog(), (std::vector<std::string>{"Clear 1 ff000000", "BeginScene", "EndScene",
                                                         "Present all all", "Present 0,0,800,14 0,0,800,14"}));
     std::vector<uint32_t> px;
-    EXPECT_EQ(null.ReadBackBuffer(px), plat::kFail);
+    ASSERT_EQ(null.ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(px.size(), 800u * 600u);
+    EXPECT_EQ(px[0], 0xFF000000u);
 }
 
 TEST(GfxBackend, ChosenByTheEnvironment) {

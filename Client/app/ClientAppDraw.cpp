@@ -1,0 +1,114 @@
+// What the application draws itself: the loading screen, the version line,
+// the statistics text and the software cursor; and the sprite and fonts they use.
+#include "app/ClientApp.h"
+#include "app/InputManager.h"
+#include "app/SoftwareCursor.h"
+#include "net/ClientSession.h"
+#include "platform/Clock.h"
+#include "platform/TextEncoding.h"
+#include "ui/InterfaceManager.h"
+
+#include <cstdio>
+
+namespace {
+
+// TODO: the web-site name shown before the version on the live login
+// server belongs to the settings ("Verholt.ini") once they hold it.
+constexpr const char* kWebSiteName = "Verholt";
+
+} // namespace
+
+plat::HResult CClientApp::CreateFrameObjects() {
+    if (!m_pDevice)
+        return plat::kFail;
+    m_pSprite = m_pDevice->CreateSprite();
+    if (!m_pSprite)
+        return plat::kFail;
+    if (!m_pStatsFont)
+        m_pStatsFont = m_pDevice->CreateFont({"Courier", -13, plat::kFontBold});
+    if (!m_pFont) {
+        const std::string face = m_szFontFace[0][0] != '\0' ? m_szFontFace[0] : plat::Cp949FromUtf8("돋움체");
+        m_pFont = m_pDevice->CreateFont({face, 12, plat::kFontNormal});
+    }
+    return plat::kOk;
+}
+
+void CClientApp::ReleaseFrameObjects() {
+    m_pSprite.reset();
+    m_pStatsFont.reset();
+    m_pFont.reset();
+}
+
+void CClientApp::ResetLoadingBar() {
+    m_LoadingBar.Reset(plat::TickCount());
+}
+
+void CClientApp::RenderLoadingScreen(bool bBackground) {
+    const int nStep = GetLoadingStep();
+    const float sx = GetLayoutMetric(0), sy = GetLayoutMetric(1);
+    const float ox = GetLayoutMetric(2), oy = GetLayoutMetric(3);
+    const float fWidth = m_LoadingBar.Step(nStep, plat::TickCount(), sx);
+    if (!m_pSprite)
+        return;
+    if (bBackground && m_pLogoTextures[0] != nullptr) {
+        const plat::GfxRect layout{0, 0, 1920, 1080};
+        const plat::GfxVec2 scale{sx, sy}, move{ox, oy};
+        m_pSprite->Draw(m_pLogoTextures[0], &layout, &scale, nullptr, 0.0f, &move, 0xFFFFFFFFu);
+    }
+    if (m_pLogoTextures[1] != nullptr) {
+        const plat::GfxRect bar{2, 2, 3, 4};
+        const plat::GfxVec2 scale{fWidth, sy * 4.8f};
+        const plat::GfxVec2 move{sx * 719.0f + ox, sy * (bBackground ? 862.0f : 922.0f) + oy};
+        m_pSprite->Draw(m_pLogoTextures[1], &bar, &scale, nullptr, 0.0f, &move, 0xFFFFFFFFu);
+    }
+}
+
+void CClientApp::DrawVersionLine() {
+    if (m_nGameMode != kModeLogin || !m_pFont)
+        return;
+    plat::GfxRect shadow, text;
+    if (m_nResolutionIndex == 0 || m_nResolutionIndex == 1) {
+        shadow = {11, 581, 401, 596};
+        text = {10, 580, 400, 595};
+    } else if (m_nResolutionIndex == 2 || m_nResolutionIndex == 3) {
+        shadow = {11, 749, 401, 764};
+        text = {10, 748, 400, 763};
+    } else {
+        return;
+    }
+    char szText[128];
+    const int major = m_nClientVersion / 100, minor = m_nClientVersion % 100;
+    if (g_Session.HasLoginAddress())
+        std::snprintf(szText, sizeof(szText), "test server - Version %d.%02d", major, minor);
+    else
+        std::snprintf(szText, sizeof(szText), "%s - Version %d.%02d", kWebSiteName, major, minor);
+    m_pFont->DrawText(szText, shadow, plat::kTextLeft, 0xFF000000u);
+    m_pFont->DrawText(szText, text, plat::kTextLeft, 0xFFFFFFFFu);
+}
+
+void CClientApp::DrawStatsText(int x, int y, const char* pszText) {
+    if (!m_pStatsFont || !m_pDevice || pszText == nullptr)
+        return;
+    const plat::GfxRect rect{x, y, m_pDevice->BackBufferWidth(), m_pDevice->BackBufferHeight()};
+    m_pStatsFont->DrawText(pszText, rect, plat::kTextLeft | plat::kTextNoPrefix, 0xFF000000u);
+}
+
+void CClientApp::DrawSoftwareCursor() {
+    // Before the world was first drawn, a held item is drawn as the cursor.
+    if (!m_bWorldDrawn && g_InterfaceManager.DrawHeldItemAtCursor())
+        return;
+    int x = 0, y = 0;
+    g_Input.GetCursorPos(x, y);
+    if (g_InterfaceManager.IsSpecialCursor())
+        m_nSoftCursorKind = 8;
+    if (m_nSoftCursorKind == 6 && g_dwFrameTime - m_dwSoftCursorToggle > 400) {
+        m_nSoftCursorFrame ^= 1;
+        m_dwSoftCursorToggle = g_dwFrameTime;
+    }
+    m_rcSoftCursor =
+        SoftwareCursorCell(m_nSoftCursorKind, m_bSoftCursorPressed, m_nSoftCursorFrame, m_rcSoftCursor);
+    if (!m_pSprite || !m_pSoftCursorTex)
+        return;
+    const plat::GfxVec2 move{static_cast<float>(x - 5), static_cast<float>(y - 10)};
+    m_pSprite->Draw(m_pSoftCursorTex.get(), &m_rcSoftCursor, nullptr, nullptr, 0.0f, &move, 0xFFFFFFFFu);
+}

@@ -1,0 +1,222 @@
+// The per-frame update by game mode and the scene render.
+#include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/BackgroundLoader.h"
+#include "app/ClientApp.h"
+#include "app/DebugConsole.h"
+#include "app/DrawHelpers.h"
+#include "app/InputManager.h"
+#include "net/ClientSession.h"
+#include "platform/Clock.h"
+#include "player/PcManager.h"
+#include "ui/ControlHelp.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/Guide.h"
+#include "ui/windows/GuildManager.h"
+#include "ui/windows/NpcTalkWindow.h"
+#include "ui/windows/SkillManager.h"
+#include "world/Camera.h"
+#include "world/Environment.h"
+#include "world/Map.h"
+#include "world/SceneTint.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr uint16_t kCM_WARP_READY = 303;
+
+// The tick is due when the frame clock has reached the next tick time, or
+// when that time lies further ahead than one tick (at start, or after the
+// clock wrapped).
+bool IsTickDue(uint32_t dwNow, uint32_t dwNext, uint32_t dwPeriod) {
+    return dwNow - dwNext < 0x80000000u || dwNext - dwNow > dwPeriod;
+}
+
+} // namespace
+
+int CClientApp::GetLoadingStep() {
+    std::lock_guard<plat::CriticalSection> lock(m_csLoading);
+    return m_nLoadingStep;
+}
+
+plat::HResult CClientApp::FrameUpdate() {
+    g_dwFrameTime = plat::TickCount();
+    // Start-up loading: nothing else runs, received messages wait.
+    if (m_nGameMode == kModeStartup)
+        return plat::kOk;
+
+    CheckLogoutDeadline();
+    g_Session.ProcessMessages();
+    g_Camera.UpdateAutoCamera();
+
+    const uint32_t dwTickMs = static_cast<uint32_t>(g_fTickSeconds * 1000.0f);
+    if (IsTickDue(g_dwFrameTime, g_dwNextTick, dwTickMs)) {
+        g_dwNextTick = g_dwFrameTime + dwTickMs;
+        g_bTick = 1;
+    }
+
+    switch (m_nGameMode) {
+    case kModeWorldLoaded:
+        if (m_bWorldStart) {
+            g_bFirstWorldFrame = 1;
+            {
+                std::lock_guard<plat::CriticalSection> lock(m_csLoading);
+                m_nLoadingStep = 0;
+            }
+            g_BackgroundLoader.OnWorldStart();
+            g_Player_Manager.ResetChrSortList(0);
+            g_Session.m_nConnectState = 3;
+            g_InterfaceManager.AdvanceScreenMode();
+            g_InterfaceManager.m_bInWorld = 1;
+            g_InterfaceManager.m_bWaitingReply = 0;
+            g_InterfaceManager.LoadMapNameTex(m_szGameDir);
+            m_nGameMode = kModeWorld;
+        }
+        break;
+    case kModeWorld:
+        if (g_bFirstWorldFrame) {
+            OnFirstWorldFrame();
+        } else if (g_bTick) {
+            g_bTick = 0;
+            g_SceneTint.Update();
+            g_Environment.Update();
+            g_Map.UpdateOccupancyOverlay(g_Pc.GetMyCellX(false), g_Pc.GetMyCellY(false));
+        }
+        g_Pc.UpdateFrame();
+        g_Pc.m_MyCharacter.UpdateAutoAction();
+        if (m_bActive)
+            g_Input.Update();
+        break;
+    case kModeLogin:
+    case kModeCharacterSelect:
+        g_Input.Update();
+        break;
+    case kModeZoneLoading:
+        if (GetLoadingStep() == 8)
+            EnterWorld();
+        break;
+    case kModeMapLoading:
+        if (GetLoadingStep() == 20)
+            m_nGameMode = kModeWorldLoaded;
+        break;
+    default:
+        break;
+    }
+    return plat::kOk;
+}
+
+void CClientApp::OnFirstWorldFrame() {
+    g_bFirstWorldFrame = 0;
+    g_Pc.m_MyCharacter.SetMotion(0);
+    g_Pc.m_MyCharacter.m_Action.time = static_cast<float>(g_dwFrameTime);
+    g_InterfaceManager.ReleaseLoadingTex();
+    g_InterfaceManager.StartMapNameBanner();
+    g_InterfaceManager.SendCM_413();
+    std::memset(m_nWorldCounters, 0, sizeof(m_nWorldCounters));
+
+    uint8_t warpReady[8] = {};
+    std::memcpy(warpReady, &kCM_WARP_READY, sizeof(kCM_WARP_READY));
+    g_Session.Send(warpReady, sizeof(warpReady));
+    g_DebugConsole.Log("\n SendMsg : CM_WARP_READY ");
+
+    if (!m_bFirstWarpDone) {
+        const int nGuild = g_Pc.m_MyEntry.nGuild;
+        g_GuildManager.SendGuildId(nGuild);
+        g_Session.SendInfoRequest(4, nGuild, 0);
+        g_GuildManager.SendGuildFlag(0);
+        g_GuildManager.RequestGuildInfo(nGuild, -1);
+        g_Pc.OnWorldFirstFrame(g_Pc.m_byWorldFirstFrame);
+        g_InterfaceManager.SendCM_401();
+        g_SkillManager.ResetDelayDisplay();
+        m_bFirstWarpDone = 1;
+    }
+}
+
+plat::HResult CClientApp::RenderScene() {
+    if (m_nGameMode == kModeWorld && g_Map.m_bLoaded) {
+        g_Pc.ProcessPendingRemovals();
+        g_Map.RemoveFinishedNpcs();
+    }
+    m_pDevice->Clear(plat::kClearTarget | plat::kClearZBuffer | plat::kClearStencil,
+                     g_SceneTint.GetClearColour(), 1.0f, 0);
+    if (plat::Failed(m_pDevice->BeginScene()))
+        return plat::kOk;
+
+    switch (m_nGameMode) {
+    case kModeWorldLoaded:
+        m_bWorldDrawn = 1;
+        break;
+    case kModeWorld:
+        g_Map.Render();
+        g_Camera.UpdateShake();
+        break;
+    case kModeLogin:
+    case kModeCharacterSelect:
+        g_Map.RenderSelectScene();
+        break;
+    case kModeStartup:
+        RenderLoadingScreen(true);
+        break;
+    default:
+        break;
+    }
+
+    if (m_nGameMode != kModeStartup) {
+        g_InterfaceManager.RenderInterface();
+        g_NpcTalk.RenderTalk();
+        g_Pc.DrawOverlays();
+        g_InterfaceManager.RenderInterfaceOverlay();
+        g_Guide.Render(m_pSprite.get(), m_pFont.get());
+        // TODO: the minimap's label texture for the service menu.
+        g_NpcTalk.RenderServiceMenu(nullptr);
+        g_ControlHelp.Render(m_pSprite.get(), m_pFont.get(), g_dwFrameTime);
+        DrawLogoutCountdown();
+        if (m_bSysMouse == 0)
+            DrawSoftwareCursor();
+        g_InterfaceManager.SendTimedChatLines(g_dwFrameTime);
+    }
+
+    DrawVersionLine();
+    m_pDevice->EndScene();
+    g_nDrawnTriangles = 0;
+    std::memset(g_nFrameDrawCounts, 0, sizeof(g_nFrameDrawCounts));
+
+    if (m_bScreenshotRequested)
+        TakeScreenshot();
+    return plat::kOk;
+}
+
+float CClientApp::GetLayoutMetric(int nKind) const {
+    // sx, sy and the corrections 6 to 11, by resolution index.
+    struct Row {
+        float sx, sy, fix[6];
+    };
+    static constexpr Row kSmall = {0.7114f, 0.711f, {0, 0, 0, 0, 0, 0}};
+    static constexpr Row kRows[] = {
+        {0.808f, 0.833f, {-1, -1, 5, 0, 0, 7}},              // 4
+        {0.808f, 0.833f, {-1.5f, -1.5f, 10, -0.8f, -1, 13}}, // 5
+        {0.666f, 0.666f, {-1, -1, 5, 0, 0, 2}},              // 6
+        {0.833f, 0.833f, {-1, -1.5f, 10, -1, -1, 16}},       // 7
+        {1.0f, 1.0f, {-1, -2, 15, -1.5f, -3, 29}},           // 8
+    };
+    static constexpr Row kOther = {0.6f, 0.6f, {0, 0, 0, 0, 0, 0}};
+    const int i = m_nResolutionIndex;
+    const Row& row = (i == 2 || i == 3) ? kSmall : (i >= 4 && i <= 8) ? kRows[i - 4] : kOther;
+    switch (nKind) {
+    case 0:
+        return row.sx;
+    case 1:
+        return row.sy;
+    case 2:
+        return (static_cast<float>(m_dwCreationWidth) - row.sx * 1920.0f) / 2.0f;
+    case 3:
+        return (static_cast<float>(m_dwCreationHeight) - row.sy * 1080.0f) / 2.0f;
+    case 4:
+        return 1920.0f;
+    case 5:
+        return 1080.0f;
+    default:
+        return nKind >= 6 && nKind <= 11 ? row.fix[nKind - 6] : -1.0f;
+    }
+}

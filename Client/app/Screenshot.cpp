@@ -1,0 +1,105 @@
+#include "app/Screenshot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+
+namespace {
+
+#pragma pack(push, 1)
+struct BmpFileHeader {
+    uint8_t magic[2]; // "BM"
+    uint32_t fileSize;
+    uint16_t reserved1;
+    uint16_t reserved2;
+    uint32_t bitsOffset;
+};
+struct BmpInfoHeader {
+    uint32_t size; // 40
+    int32_t width;
+    int32_t height; // positive: rows bottom-up
+    uint16_t planes;
+    uint16_t bitCount;
+    uint32_t compression;
+    uint32_t imageSize;
+    int32_t xPelsPerMeter;
+    int32_t yPelsPerMeter;
+    uint32_t colorsUsed;
+    uint32_t colorsImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(BmpFileHeader) == 14);
+static_assert(sizeof(BmpInfoHeader) == 40);
+
+// Writes a new file ("x": an existing one is left alone, errno EEXIST).
+bool WriteBmp24(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    const size_t rowBytes = (w * 3 + 3) & ~size_t{3};
+    const size_t imageSize = rowBytes * h;
+    if (imageSize + 54 > 0xFFFFFFFFu)
+        return false;
+    BmpFileHeader file = {{'B', 'M'}, static_cast<uint32_t>(54 + imageSize), 0, 0, 54};
+    BmpInfoHeader info = {40, width, height, 1, 24, 0, static_cast<uint32_t>(imageSize), 2835, 2835, 0, 0};
+    std::vector<uint8_t> data(imageSize, 0);
+    for (size_t y = 0; y < h; ++y) {
+        uint8_t* row = data.data() + (h - 1 - y) * rowBytes;
+        for (size_t x = 0; x < w; ++x) {
+            const uint32_t p = pixels[y * w + x];
+            row[x * 3 + 0] = static_cast<uint8_t>(p);
+            row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+    FILE* f = std::fopen(path.c_str(), "wbx");
+    if (f == nullptr)
+        return false;
+    bool ok = std::fwrite(&file, sizeof(file), 1, f) == 1 && std::fwrite(&info, sizeof(info), 1, f) == 1 &&
+              std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+        errno = EIO;
+    }
+    return ok;
+}
+
+} // namespace
+
+std::string ScreenshotFileName(const std::tm& t) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "%d-%d-%d(%dh.%dm.%ds).bmp", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return name;
+}
+
+std::string SaveScreenshotBmp(const std::string& diskFolder, const std::string& name,
+                              const std::vector<uint32_t>& pixels, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return {};
+    std::string base = diskFolder;
+    if (!base.empty() && base.back() != '/')
+        base.push_back('/');
+    const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string candidate = n == 1 ? name : stem + "-" + std::to_string(n) + ".bmp";
+        if (WriteBmp24(base + candidate, pixels, width, height))
+            return candidate;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+int CountBmpFiles(const std::string& diskFolder) {
+    std::error_code ec;
+    int count = 0;
+    for (std::filesystem::directory_iterator it(diskFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.size() >= 4 && ::strcasecmp(file.c_str() + file.size() - 4, ".bmp") == 0)
+            ++count;
+    }
+    return count;
+}

@@ -1,0 +1,5 @@
+#include "world/Environment.h"
+
+void CEnvironment::Update() {
+    // TODO: the plants' sway.
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The swaying plants of the map.
+// TODO: the plants; until then there are none.
+class CEnvironment {
+public:
+    // The 100-ms step of the plants.
+    void Update();
+};
+
+extern CEnvironment g_Environment;

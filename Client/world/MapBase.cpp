@@ -1,0 +1,5 @@
+#include "world/MapBase.h"
+
+void CMapBase::RemoveFinishedNpcs() {
+    // TODO: the NPC table.
+}

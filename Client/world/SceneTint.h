@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// The scene tint: light and fog colours by map and time, and the clear colour.
+// TODO: the scene tint; until then the scene is cleared to black.
+class CSceneTint {
+public:
+    // The 100-ms step of the tint.
+    void Update();
+    // The colour the back buffer is cleared to (0xAARRGGBB).
+    uint32_t GetClearColour() const;
+};
+
+extern CSceneTint g_SceneTint;

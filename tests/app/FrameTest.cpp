@@ -1,0 +1,432 @@
+// The per-frame update by game mode, the scene render, the loading screen,
+// the layout metrics, the software cursor, the remaining-time text and
+// screenshots, on the null device with a fake clock.
+#include "AppFixture.h"
+
+#include "app/InputManager.h"
+#include "app/LoadingBar.h"
+#include "app/RemainingTime.h"
+#include "app/Screenshot.h"
+#include "app/SoftwareCursor.h"
+#include "net/ClientSession.h"
+#include "platform/Clock.h"
+#include "platform/NullDevice.h"
+#include "platform/TextEncoding.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "world/Map.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// A client on the null device whose clock the test moves.
+class FrameTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        plat::SetClock(&clock);
+        g_Session = CClientSession{};
+        g_Pc.ResetState(0);
+        g_InterfaceManager = CInterfaceManager{};
+        g_Map.m_bLoaded = 0;
+        g_bTick = 0;
+        g_dwNextTick = 0;
+        g_bFirstWorldFrame = 0;
+        g_dwFrameTime = 0;
+    }
+    void TearDown() override {
+        if (app)
+            app->Shutdown();
+        app.reset();
+        plat::SetClock(nullptr);
+        AppTest::TearDown();
+    }
+    void Start(int nScreen = 2) {
+        WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=" + std::to_string(nScreen) + "\r\n");
+        app = std::make_unique<CClientApp>(dir.string());
+        ASSERT_EQ(app->Create(), plat::kOk);
+        Null().ClearCallLog();
+    }
+    plat::NullDevice& Null() { return static_cast<plat::NullDevice&>(*app->Device()); }
+    void SetStep(int nStep) {
+        std::lock_guard<plat::CriticalSection> lock(app->m_csLoading);
+        app->m_nLoadingStep = nStep;
+    }
+    void Update(uint32_t ms = 10) {
+        clock.Advance(ms * 1000ull);
+        app->FrameUpdate();
+    }
+
+    plat::ManualClock clock{5000000}; // 5 s
+    std::unique_ptr<CClientApp> app;
+};
+
+TEST_F(FrameTest, StartupLoadingDispatchesAndDrawsNothingButTheLoadingScreen) {
+    Start();
+    auto logo = app->Device()->CreateTexture(8, 8, plat::GfxFormat::A8R8G8B8);
+    app->m_pLogoTextures[0] = app->m_pLogoTextures[1] = logo.get();
+    app->m_nGameMode = CClientApp::kModeStartup;
+    app->m_bSysMouse = 0;
+    for (int i = 0; i < 30; ++i)
+        Update(40);
+    EXPECT_EQ(g_dwFrameTime, 5000u + 30 * 40);
+    EXPECT_EQ(g_Session.m_nDispatchPasses, 0u);
+    EXPECT_EQ(g_bTick, 0);
+    EXPECT_EQ(g_dwNextTick, 0u);
+    app->RenderScene();
+    EXPECT_EQ(Null().CallLog(), (std::vector<std::string>{"Clear 7 ff000000", "BeginScene",
+                                                          "DrawSprite 8x8 0,0,1920,1080 ffffffff",
+                                                          "DrawSprite 8x8 2,2,3,4 ffffffff", "EndScene"}));
+    EXPECT_EQ(app->m_nGameMode, CClientApp::kModeStartup);
+}
+
+TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
+    Start();
+    g_Pc.m_MyEntry.nGuild = 77;
+
+    // Login screen and character selection read input and stay.
+    for (int mode : {CClientApp::kModeLogin, CClientApp::kModeCharacterSelect}) {
+        app->m_nGameMode = mode;
+        Update();
+        EXPECT_EQ(app->m_nGameMode, mode);
+    }
+    EXPECT_EQ(g_Session.m_nDispatchPasses, 2u);
+
+    struct Step {
+        int mode, loadingStep, startFlag, expectMode;
+    } steps[] = {
+        {CClientApp::kModeZoneLoading, 5, 1, CClientApp::kModeZoneLoading},
+        {CClientApp::kModeZoneLoading, 8, 1, CClientApp::kModeMapLoading}, // world entry
+        {CClientApp::kModeMapLoading, 19, 1, CClientApp::kModeMapLoading},
+        {CClientApp::kModeMapLoading, 20, 1, CClientApp::kModeWorldLoaded},
+        {CClientApp::kModeWorldLoaded, 20, 0, CClientApp::kModeWorldLoaded}, // waits for the start flag
+        {CClientApp::kModeWorldLoaded, 20, 1, CClientApp::kModeWorld},
+    };
+    for (const Step& s : steps) {
+        app->m_nGameMode = s.mode;
+        app->m_bWorldStart = static_cast<uint8_t>(s.startFlag);
+        SetStep(s.loadingStep);
+        Update();
+        EXPECT_EQ(app->m_nGameMode, s.expectMode) << s.mode << " at step " << s.loadingStep;
+    }
+    // Entering mode 2 armed the first world frame and reset the loading step.
+    EXPECT_EQ(g_bFirstWorldFrame, 1);
+    EXPECT_EQ(app->GetLoadingStep(), 0);
+    EXPECT_EQ(g_Session.m_nConnectState, 3);
+    EXPECT_EQ(g_InterfaceManager.m_bInWorld, 1);
+    EXPECT_TRUE(g_Session.m_SentTypes.empty());
+
+    // The first world frame: CM_WARP_READY, then the requests of the first warp.
+    app->m_nWorldCounters[3] = 9;
+    g_Pc.m_MyCharacter.m_nMotion = 5;
+    Update();
+    EXPECT_EQ(g_bFirstWorldFrame, 0);
+    EXPECT_EQ(g_Session.m_SentTypes, (std::vector<uint16_t>{303, 391}));
+    EXPECT_EQ(app->m_bFirstWarpDone, 1);
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_nMotion, 0);
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.time, static_cast<float>(g_dwFrameTime));
+    EXPECT_EQ(app->m_nWorldCounters[3], 0);
+    Update();
+    EXPECT_EQ(g_Session.m_SentTypes.size(), 2u);
+
+    // A warp: 2 -> 6 (by the dispatcher) -> 1 -> 2; only CM_WARP_READY again.
+    app->m_nGameMode = CClientApp::kModeMapLoading;
+    SetStep(20);
+    Update();
+    Update();
+    EXPECT_EQ(app->m_nGameMode, CClientApp::kModeWorld);
+    Update();
+    EXPECT_EQ(g_Session.m_SentTypes, (std::vector<uint16_t>{303, 391, 303}));
+}
+
+TEST_F(FrameTest, TheTickComesEveryHundredMillisecondsAcrossTheClockWrap) {
+    Start();
+    app->m_nGameMode = CClientApp::kModeLogin; // nothing takes the tick here
+    Update(0);
+    EXPECT_EQ(g_bTick, 1);
+    EXPECT_EQ(g_dwNextTick, 5100u);
+    g_bTick = 0;
+    Update(60);
+    EXPECT_EQ(g_bTick, 0);
+    Update(40);
+    EXPECT_EQ(g_bTick, 1);
+    EXPECT_EQ(g_dwNextTick, 5200u);
+
+    // Close to the wrap of the millisecond clock the tick keeps coming.
+    plat::ManualClock late((0xFFFFFFFFull - 150) * 1000);
+    plat::SetClock(&late);
+    g_dwNextTick = 0;
+    int ticks = 0;
+    for (int i = 0; i < 40; ++i) {
+        g_bTick = 0;
+        late.Advance(10000);
+        app->FrameUpdate();
+        ticks += g_bTick;
+    }
+    EXPECT_EQ(ticks, 4);
+    plat::SetClock(&clock);
+}
+
+TEST(LoadingBar, FollowsTheLoadingStep) {
+    CLoadingBar bar;
+    bar.Reset(1000);
+    const float sx = 0.7114f;
+    uint32_t now = 1000;
+    // Step 19 aims at 90 percent; the shown counter climbs once per 10 ms.
+    bar.Step(19, now, sx);
+    EXPECT_EQ(bar.Target(), 90);
+    EXPECT_EQ(bar.Shown(), 0);
+    bar.Step(19, now + 9, sx);
+    EXPECT_EQ(bar.Shown(), 0);
+    now += 10;
+    bar.Step(19, now, sx);
+    EXPECT_EQ(bar.Shown(), 1);
+    float previous = bar.Width();
+    for (int frame = 0; frame < 2000; ++frame) {
+        now += 10;
+        const float w = bar.Step(19, now, sx);
+        ASSERT_LE(w - previous, 1.0f) << frame; // at most a pixel a frame
+        ASSERT_LE(w, sx * 483.0f * 0.9f + 1.0f);
+        previous = w;
+    }
+    EXPECT_EQ(bar.Shown(), 90);
+    EXPECT_NEAR(bar.Width(), sx * 483.0f * 0.9f, 1.0f);
+    // Step 20 jumps to the full width.
+    EXPECT_FLOAT_EQ(bar.Step(20, now, sx), sx * 482.0f);
+    // Odd steps aim at the percent of the step below.
+    for (int step : {0, 1, 2, 7, 18}) {
+        bar.Step(step, now, sx);
+        EXPECT_EQ(bar.Target(), step / 2 * 10) << step;
+    }
+    bar.Step(99, now, sx); // out of range: treated as 20
+    EXPECT_EQ(bar.Target(), 100);
+}
+
+TEST_F(FrameTest, TheLoadingScreenDrawsTheBarWhereTheLayoutPutsIt) {
+    Start(0); // 800 x 600: sx = sy = 0.6
+    auto logo = app->Device()->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    app->m_pLogoTextures[0] = app->m_pLogoTextures[1] = logo.get();
+    app->m_nGameMode = CClientApp::kModeStartup;
+    app->ResetLoadingBar();
+    SetStep(20);
+    Null().BeginScene();
+    app->RenderLoadingScreen(true);
+    app->RenderLoadingScreen(false);
+    Null().EndScene();
+    const auto& draws = Null().SpriteDraws();
+    ASSERT_EQ(draws.size(), 3u);
+    const float ox = (800 - 0.6f * 1920) / 2, oy = (600 - 0.6f * 1080) / 2;
+    EXPECT_FLOAT_EQ(draws[0].scaling.x, 0.6f);
+    EXPECT_FLOAT_EQ(draws[0].translation.x, ox);
+    EXPECT_FLOAT_EQ(draws[0].translation.y, oy);
+    EXPECT_FLOAT_EQ(draws[1].scaling.x, 0.6f * 482);
+    EXPECT_FLOAT_EQ(draws[1].scaling.y, 0.6f * 4.8f);
+    EXPECT_FLOAT_EQ(draws[1].translation.x, 0.6f * 719 + ox);
+    EXPECT_FLOAT_EQ(draws[1].translation.y, 0.6f * 862 + oy);
+    EXPECT_FLOAT_EQ(draws[2].translation.y, 0.6f * 922 + oy); // without the background
+    EXPECT_EQ(draws[2].texture, logo.get());
+}
+
+TEST(LayoutMetric, ScalesTheFullHdLayoutToTheScreen) {
+    struct Case {
+        int screen;
+        float sx, sy, fix[6];
+    } cases[] = {
+        {0, 0.6f, 0.6f, {0, 0, 0, 0, 0, 0}},
+        {2, 0.7114f, 0.711f, {0, 0, 0, 0, 0, 0}},
+        {3, 0.7114f, 0.711f, {0, 0, 0, 0, 0, 0}},
+        {4, 0.808f, 0.833f, {-1, -1, 5, 0, 0, 7}},
+        {5, 0.808f, 0.833f, {-1.5f, -1.5f, 10, -0.8f, -1, 13}},
+        {6, 0.666f, 0.666f, {-1, -1, 5, 0, 0, 2}},
+        {7, 0.833f, 0.833f, {-1, -1.5f, 10, -1, -1, 16}},
+        {8, 1, 1, {-1, -2, 15, -1.5f, -3, 29}},
+        {9, 0.6f, 0.6f, {0, 0, 0, 0, 0, 0}},
+    };
+    char tmpl[] = "/tmp/verholt-layout-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    for (const Case& c : cases) {
+        std::ofstream(dir + "/Verholt.ini") << "[Ruvo]\nscreen=" << c.screen << "\n";
+        CClientApp app(dir);
+        int w = 0, h = 0;
+        CClientApp::GetCreationSize(c.screen, w, h);
+        EXPECT_FLOAT_EQ(app.GetLayoutMetric(0), c.sx) << c.screen;
+        EXPECT_FLOAT_EQ(app.GetLayoutMetric(1), c.sy) << c.screen;
+        EXPECT_FLOAT_EQ(app.GetLayoutMetric(2), (w - c.sx * 1920) / 2) << c.screen;
+        EXPECT_FLOAT_EQ(app.GetLayoutMetric(3), (h - c.sy * 1080) / 2) << c.screen;
+        EXPECT_EQ(app.GetLayoutMetric(4), 1920.0f);
+        EXPECT_EQ(app.GetLayoutMetric(5), 1080.0f);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_FLOAT_EQ(app.GetLayoutMetric(6 + k), c.fix[k]) << c.screen << " kind " << 6 + k;
+        EXPECT_EQ(app.GetLayoutMetric(12), -1.0f);
+        EXPECT_EQ(app.GetLayoutMetric(-1), -1.0f);
+    }
+    // 1920 x 1080 needs no offset; 1024 x 768 a negative one.
+    std::ofstream(dir + "/Verholt.ini") << "[Ruvo]\nscreen=2\n";
+    EXPECT_FLOAT_EQ(CClientApp(dir).GetLayoutMetric(2), (1024 - 1365.888f) / 2);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SoftwareCursor, CellsOfTheSheet) {
+    struct Case {
+        int kind, pressed, frame;
+        plat::GfxRect cell;
+    } cases[] = {
+        {0, 0, 0, {0, 0, 64, 64}},      {0, 1, 0, {64, 0, 128, 64}},
+        {1, 0, 0, {0, 64, 64, 128}},    {1, 1, 0, {64, 64, 128, 128}},
+        {2, 1, 0, {0, 128, 64, 192}},   {3, 0, 0, {0, 192, 64, 256}},
+        {4, 0, 0, {128, 0, 192, 64}},   {4, 1, 0, {192, 0, 256, 64}},
+        {5, 0, 0, {64, 128, 128, 192}}, {6, 0, 0, {128, 64, 192, 128}},
+        {6, 0, 1, {192, 64, 256, 128}}, {7, 1, 1, {128, 128, 192, 192}},
+        {8, 0, 0, {64, 192, 128, 256}}, {9, 0, 0, {128, 192, 192, 256}},
+        {4, 7, 0, {192, 0, 256, 64}}, // any pressed value stays on the sheet
+    };
+    const plat::GfxRect previous{1, 2, 3, 4};
+    for (const Case& c : cases) {
+        plat::GfxRect r = SoftwareCursorCell(c.kind, c.pressed, c.frame, previous);
+        EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}),
+                  std::vector<int>({c.cell.left, c.cell.top, c.cell.right, c.cell.bottom}))
+            << c.kind << "/" << c.pressed << "/" << c.frame;
+    }
+    plat::GfxRect kept = SoftwareCursorCell(10, 0, 0, previous);
+    EXPECT_EQ(kept.left, 1);
+    EXPECT_EQ(kept.bottom, 4);
+}
+
+TEST_F(FrameTest, TheSoftwareCursorIsDrawnAtTheMouseAndAnimates) {
+    Start();
+    app->m_pSoftCursorTex = app->Device()->CreateTexture(256, 256, plat::GfxFormat::A8R8G8B8);
+    app->m_bSysMouse = 0;
+    app->m_nGameMode = CClientApp::kModeLogin;
+    g_Input.m_nCursorX = 100;
+    g_Input.m_nCursorY = 50;
+    app->m_nSoftCursorKind = 6;
+    std::vector<int> lefts;
+    for (int i = 0; i < 6; ++i) {
+        Null().ClearCallLog();
+        Update(250);
+        app->RenderScene();
+        ASSERT_EQ(Null().SpriteDraws().size(), 1u);
+        const plat::GfxSpriteDraw& d = Null().SpriteDraws()[0];
+        EXPECT_EQ(d.translation.x, 95.0f);
+        EXPECT_EQ(d.translation.y, 40.0f);
+        lefts.push_back(d.source.left);
+    }
+    // The frame flips when more than 400 ms have passed since the last flip.
+    EXPECT_EQ(lefts, (std::vector<int>{192, 192, 128, 128, 192, 192}));
+    // With the system cursor nothing is drawn.
+    app->m_bSysMouse = 1;
+    Null().ClearCallLog();
+    app->RenderScene();
+    EXPECT_TRUE(Null().SpriteDraws().empty());
+}
+
+TEST_F(FrameTest, RemainingTime) {
+    Start();
+    const uint32_t now = plat::TickCount();
+    EXPECT_STREQ(FormatRemainingTime(now + 60000), "Time left:60s");
+    EXPECT_STREQ(FormatRemainingTime(now + 61000), "Time left:2min");
+    EXPECT_STREQ(FormatRemainingTime(now + 59999), "Time left:59s");
+    EXPECT_STREQ(FormatRemainingTime(now + 3600000), "Time left:61min");
+    EXPECT_STREQ(FormatRemainingTime(now), "Time left:0s");
+    EXPECT_STREQ(FormatRemainingTime(now - 1), "Time left:0s"); // already past
+    EXPECT_STREQ(FormatRemainingTime(0), "Time left:0s");
+}
+
+TEST(ScreenshotName, NumbersAreNotPadded) {
+    std::tm t{};
+    t.tm_year = 120;
+    t.tm_mon = 1;
+    t.tm_mday = 1;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    EXPECT_EQ(ScreenshotFileName(t), "2020-2-1(9h.5m.3s).bmp");
+    t.tm_mon = 4;
+    t.tm_mday = 28;
+    t.tm_hour = 13;
+    t.tm_min = 28;
+    t.tm_sec = 7;
+    EXPECT_EQ(ScreenshotFileName(t), "2020-5-28(13h.28m.7s).bmp");
+}
+
+TEST_F(FrameTest, ScreenshotsGoIntoTheCaptureFolderAndAreCounted) {
+    std::filesystem::create_directories(dir / "Capture");
+    WriteFile("Capture/old.BMP", "x");
+    WriteFile("Capture/note.txt", "x");
+    Start();
+    EXPECT_EQ(app->m_nScreenshotCount, 1); // the start counted the folder's pictures
+    app->m_nGameMode = CClientApp::kModeLogin;
+    app->m_bScreenshotRequested = 1;
+    app->RenderScene();
+    EXPECT_EQ(app->m_bScreenshotRequested, 0);
+    EXPECT_EQ(app->m_nScreenshotCount, 2);
+    app->InitCaptureFolder();
+    EXPECT_EQ(app->m_nScreenshotCount, 2);
+
+    // Two pictures of the same second keep both.
+    const std::vector<uint32_t> px(6, 0xFF112233u);
+    const std::string folder = (dir / "Capture").string();
+    EXPECT_EQ(SaveScreenshotBmp(folder, "2020-2-1(9h.5m.3s).bmp", px, 3, 2), "2020-2-1(9h.5m.3s).bmp");
+    EXPECT_EQ(SaveScreenshotBmp(folder, "2020-2-1(9h.5m.3s).bmp", px, 3, 2), "2020-2-1(9h.5m.3s)-2.bmp");
+    EXPECT_EQ(ReadFile("Capture/2020-2-1(9h.5m.3s)-2.bmp").size(), 54u + 2 * 12);
+    EXPECT_EQ(SaveScreenshotBmp(folder, "bad.bmp", px, 4, 2), ""); // size does not match
+}
+
+TEST_F(FrameTest, AFailedScreenshotCountsNothing) {
+    WriteFile("Capture", "a file where the folder should be");
+    Start();
+    app->m_bScreenshotRequested = 1;
+    app->RenderScene();
+    EXPECT_EQ(app->m_bScreenshotRequested, 0);
+    EXPECT_EQ(app->m_nScreenshotCount, 0);
+}
+
+TEST_F(FrameTest, TheVersionLineShowsOnTheLoginScreenOnly) {
+    Start(0);
+    app->m_nGameMode = CClientApp::kModeLogin;
+    app->RenderScene();
+    const auto& texts = Null().TextDraws();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Verholt - Version 1.08");
+    EXPECT_EQ(texts[0].colour, 0xFF000000u);
+    EXPECT_EQ(texts[0].rect.left, 11);
+    EXPECT_EQ(texts[0].rect.top, 581);
+    EXPECT_EQ(texts[1].colour, 0xFFFFFFFFu);
+    EXPECT_EQ(texts[1].rect.left, 10);
+    EXPECT_EQ(texts[1].rect.bottom, 595);
+
+    std::snprintf(g_Session.m_szLoginAddress, sizeof(g_Session.m_szLoginAddress), "127.0.0.1");
+    app->m_nResolutionIndex = 3;
+    Null().ClearCallLog();
+    app->RenderScene();
+    ASSERT_EQ(Null().TextDraws().size(), 2u);
+    EXPECT_EQ(Null().TextDraws()[1].text, "test server - Version 1.08");
+    EXPECT_EQ(Null().TextDraws()[1].rect.top, 748);
+
+    for (int mode : {CClientApp::kModeWorld, CClientApp::kModeCharacterSelect, CClientApp::kModeStartup}) {
+        app->m_nGameMode = mode;
+        Null().ClearCallLog();
+        app->RenderScene();
+        EXPECT_TRUE(Null().TextDraws().empty()) << mode;
+    }
+    app->m_nGameMode = CClientApp::kModeLogin;
+    app->m_nResolutionIndex = 4;
+    Null().ClearCallLog();
+    app->RenderScene();
+    EXPECT_TRUE(Null().TextDraws().empty());
+}
+
+TEST_F(FrameTest, TheStatisticsTextIsBlack) {
+    Start();
+    Null().BeginScene();
+    app->DrawStatsText(2, 3, "60.00 fps (1024x768x32)");
+    Null().EndScene();
+    ASSERT_EQ(Null().TextDraws().size(), 1u);
+    EXPECT_EQ(Null().TextDraws()[0].colour, 0xFF000000u);
+    EXPECT_EQ(Null().TextDraws()[0].rect.left, 2);
+    EXPECT_EQ(Null().TextDraws()[0].rect.right, 1024);
+}
+
+} // namespace
