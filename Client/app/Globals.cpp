@@ -4,8 +4,10 @@
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
 #include "app/GameRules.h"
+#include "app/InputManager.h"
 #include "app/LoginInfo.h"
 #include "app/ServerSettings.h"
+#include "net/ClientSession.h"
 #include "net/MessageSizeTable.h"
 #include "net/NetClient.h"
 #include "net/StreamCipher.h"
@@ -38,12 +40,16 @@ plat::SharedMemory g_hUpdaterMapping;
 unsigned char* g_pUpdaterShared = nullptr;
 plat::DisplayMode g_DisplayModeAtStart;
 
+CClientSession g_Session;
+
 CInterfaceManager g_InterfaceManager;
 CChatManager g_ChatManager;
 CSkillManager g_SkillManager;
 CSoundSystem g_SoundSystem;
 CGameRules g_GameRules;
 CGuildManager g_GuildManager;
+
+CInputManager g_Input;
 
 int32_t g_MessageSizeTable[kMessageTypeCount];
 std::atomic<uint8_t> g_bNetQuit{0};

@@ -4,3 +4,10 @@
 bool CInterfaceManager::IsWindowShown(int) const {
     return false;
 }
+
+// TODO: the notice panel and the system message table arrive with the
+// interface windows.
+void CInterfaceManager::ShowSystemMessage(int) {}
+
+// TODO: the window controls arrive with the interface windows.
+void CInterfaceManager::SetControlState(int, int, bool) {}
