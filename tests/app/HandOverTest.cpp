@@ -140,7 +140,9 @@ TEST_F(HandOverTest, ANoticeFromAnotherUserIsRefused) {
 
     plat::ProgramWindows& windows = plat::SystemProgramWindows();
     plat::SetPeerUserFunction(ListenerSeesAStranger);
-    EXPECT_TRUE(windows.Post(CClientApp::kWindowTitle, CClientApp::kMsgUpdaterAccount, 0, 0));
+    // Refused: the window may close the connection before the post is
+    // written, so the post may or may not look delivered to its sender.
+    windows.Post(CClientApp::kWindowTitle, CClientApp::kMsgUpdaterAccount, 0, 0);
     // Refused as well; the window takes one connection after the other, so
     // the post has been dealt with when this returns.
     EXPECT_EQ(windows.Send(CClientApp::kWindowTitle, plat::kMsgUser + 100, 0, 0), 0);

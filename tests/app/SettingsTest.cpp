@@ -221,7 +221,11 @@ TEST_F(SettingsTest, TheSampleFolderHoldsTheDefaults) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const CGameSettings s = app.m_Settings;
     CClientApp bare((dir / "nowhere").string());
-    EXPECT_EQ(std::memcmp(&s, &bare.m_Settings, sizeof(s)), 0);
+    const CGameSettings& d = bare.m_Settings;
+    EXPECT_EQ(std::vector<int>({s.byScreen, s.nWindowMode, s.sMusicLevel, s.sEffectLevel, s.nMusicVolume,
+                                s.nEffectVolume, s.bySysMouse, s.sShadow, s.byEffect, s.byGameType}),
+              std::vector<int>({d.byScreen, d.nWindowMode, d.sMusicLevel, d.sEffectLevel, d.nMusicVolume,
+                                d.nEffectVolume, d.bySysMouse, d.sShadow, d.byEffect, d.byGameType}));
     const CServerSettings defaults;
     EXPECT_EQ(g_ServerSettings.strLiveLoginAddress, "127.0.0.1");
     EXPECT_EQ(g_ServerSettings.nLoginPort, 3100);

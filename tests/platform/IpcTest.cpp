@@ -111,9 +111,10 @@ TEST_F(IpcTest, AMessageFromAnotherUserIsRefused) {
     ASSERT_TRUE(Listen(listener, "Verholt - Ember"));
     plat::SetPeerUserFunction(ListenerSeesAStranger);
     plat::ProgramWindows& windows = plat::SystemProgramWindows();
-    // The post is delivered, then refused; the listener takes one connection
-    // after the other, so the refused send comes back after it.
-    EXPECT_TRUE(windows.Post("Verholt - Ember", plat::kMsgUser + 6, 1, 0));
+    // The post is refused (its sender may or may not have written it by
+    // then); the listener takes one connection after the other, so the
+    // refused send comes back after it.
+    windows.Post("Verholt - Ember", plat::kMsgUser + 6, 1, 0);
     EXPECT_EQ(windows.Send("Verholt - Ember", plat::kMsgUser + 6, 1, 0), 0);
     // A window held by another user is not ours to talk to either.
     plat::SetPeerUserFunction(EveryoneIsAStranger);
