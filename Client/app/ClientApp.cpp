@@ -11,7 +11,6 @@
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
-#include "platform/Profile.h"
 #include "platform/ProgramWindows.h"
 #include "platform/SharedMemory.h"
 #include "platform/SystemInfo.h"
@@ -24,8 +23,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t kMsgUpdaterHello = plat::kMsgUser + 5;
 
 std::string GameFolderAtStart() {
     const char* dir = std::getenv("VERHOLT_GAME_DIR");
@@ -74,14 +71,6 @@ void CClientApp::Construct(const std::string& gameFolder) {
     m_bAutoLogin = 0;
 }
 
-void CClientApp::LoadSettingsFile() {
-    char szPath[256];
-    std::snprintf(szPath, sizeof(szPath), "%s\\Verholt.ini", m_szGameDir);
-    m_nResolutionIndex = plat::ReadProfileInt(szPath, "Ruvo", "screen", 2);
-    m_bWindowMode = plat::ReadProfileInt(szPath, "Ruvo", "windowmode", 0) != 0;
-    m_bSysMouse = plat::ReadProfileInt(szPath, "Ruvo", "sysmouse", 1) != 0;
-}
-
 void CClientApp::GetCreationSize(int nIndex, int& nWidth, int& nHeight) {
     static constexpr int kSizes[9][2] = {{800, 600},  {800, 600},  {1024, 768}, {1024, 768}, {1280, 800},
                                          {1440, 900}, {1280, 720}, {1600, 900}, {1920, 1080}};
@@ -94,7 +83,7 @@ void CClientApp::GetCreationSize(int nIndex, int& nWidth, int& nHeight) {
 plat::HResult CClientApp::Create() {
     m_CreateFailure = CreateFailure::None;
     plat::ResetMessageQueue();
-    plat::SetMessageHandler([this](const plat::Message& m) { return WindowProc(m.msg, m.wParam, m.lParam); });
+    plat::SetMessageHandler([](const plat::Message& m) { return StaticWndProc(m.msg, m.wParam, m.lParam); });
 
     const bool bGl = m_GfxBackend == plat::GfxBackend::Gl;
     if (bGl && !plat::InitVideo()) {
@@ -103,7 +92,7 @@ plat::HResult CClientApp::Create() {
     }
     // The fake full screen covers the desktop with a borderless window; the
     // display mode itself is never switched, the picture is scaled instead.
-    if (!m_bWindowMode && plat::IsVideoReady())
+    if (m_Settings.nWindowMode == 0 && plat::IsVideoReady())
         plat::GetDesktopDisplayMode(g_DisplayModeAtStart);
 
     plat::OsVersion os = plat::GetOsVersion();
@@ -122,14 +111,15 @@ plat::HResult CClientApp::Create() {
         params.title = kWindowTitle;
         params.width = m_dwCreationWidth;
         params.height = m_dwCreationHeight;
-        params.style = m_bWindowMode ? plat::WindowStyle::Windowed : plat::WindowStyle::FakeFullScreen;
+        params.style =
+            m_Settings.nWindowMode != 0 ? plat::WindowStyle::Windowed : plat::WindowStyle::FakeFullScreen;
         if (!plat::CreateMainWindow(params)) {
             m_CreateFailure = CreateFailure::Video;
             return plat::kFail;
         }
     }
-    m_bSysMouseSaved = m_bSysMouse;
-    m_bSysMouse = 0;
+    m_bySysMouseSaved = m_Settings.bySysMouse;
+    m_Settings.bySysMouse = 0;
     m_rcWindowClient = {0, 0, m_dwCreationWidth, m_dwCreationHeight};
     plat::PublishMainWindow(kWindowTitle);
 
@@ -185,7 +175,9 @@ plat::HResult CClientApp::InvalidateDeviceObjects() {
 plat::HResult CClientApp::InitGame() {
     // TODO: the game initialisation (pack archive, logs, tables, loader threads).
     InitCaptureFolder();
-    m_bSysMouse = m_bSysMouseSaved;
+    m_Settings.bySysMouse = m_bySysMouseSaved;
+    if (m_Settings.bySysMouse == 1)
+        LoadCursors();
     return CreateFrameObjects();
 }
 
@@ -248,55 +240,6 @@ int CClientApp::Run(int nUpdatesPerSecond) {
     }
     g_DebugConsole.Log("\n Run : %u updates in %u ms", m_dwUpdateCount, clock.Milliseconds() - dwStart);
     return m_nExitCode;
-}
-
-intptr_t CClientApp::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-    // TODO: a close request while in the world first asks the normal logout.
-    return MsgProc(msg, wParam, lParam);
-}
-
-intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-    switch (msg) {
-    case plat::kMsgDestroy:
-    case plat::kMsgClose:
-    case plat::kMsgNcDestroy:
-        Shutdown();
-        return 0;
-    case plat::kMsgSize:
-        m_bActive = wParam != plat::kSizeMinimized;
-        return 0;
-    case plat::kMsgActivateApp:
-        m_bActive = wParam != 0;
-        // TODO: re-acquire the input devices.
-        return 0;
-    case plat::kMsgEnterSizeMove:
-        Pause(true);
-        return 0;
-    case plat::kMsgExitSizeMove:
-        Pause(false);
-        OnExitSizeMove();
-        return 0;
-    default:
-        // TODO: network, updater and music messages.
-        (void)lParam;
-        return 0;
-    }
-}
-
-void CClientApp::OnExitSizeMove() {
-    if (!m_bActive || !m_bWindowMode || !m_pDevice)
-        return;
-    int w = 0, h = 0;
-    plat::GetMainWindowClientSize(w, h);
-    if (w <= 0 || h <= 0 || (w == m_nBackBufferWidth && h == m_nBackBufferHeight))
-        return;
-    m_bReady = false;
-    m_nBackBufferWidth = w;
-    m_nBackBufferHeight = h;
-    m_rcWindowClient = {0, 0, w, h};
-    if (plat::Failed(Resize3DEnvironment()))
-        return;
-    m_bReady = true;
 }
 
 void CClientApp::SaveUserData() {

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "app/D3DApplication.h"
+#include "app/GameSettings.h"
 #include "app/LoadingBar.h"
+#include "platform/Cursor.h"
+#include "platform/MessageQueue.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The client's application object: the main window, the drawing device,
@@ -29,6 +34,17 @@ public:
     static constexpr int kModeMapLoading = 6;      // loading a map
     static constexpr int kModeStartup = 7;         // start-up loading
 
+    // The updater's messages: the handshake block exists (to the updater),
+    // the account is in it (from the updater), it has been read (to the
+    // updater). The music player's event notice.
+    static constexpr uint32_t kMsgUpdaterHello = plat::kMsgUser + 5;
+    static constexpr uint32_t kMsgUpdaterAccount = plat::kMsgUser + 6;
+    static constexpr uint32_t kMsgUpdaterDone = plat::kMsgUser + 7;
+    static constexpr uint32_t kMsgMusicEvent = plat::kMsgApp + 1;
+    // Cursor pictures: kinds 0..10 and the special cursor.
+    static constexpr int kCursorCount = 12;
+    static constexpr int kSpecialCursor = 11;
+
     // Why Create failed (the process then ends).
     enum class CreateFailure { None, TooManyClients, Video, Device, InitGame };
 
@@ -44,6 +60,10 @@ public:
     // Framework slots.
     plat::HResult Create() override;
     intptr_t MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+    // The main window's procedure: holds back a close request until the
+    // normal logout allows it, shows the device cursor, and passes the rest
+    // to MsgProc of the framework's application.
+    static intptr_t StaticWndProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
     plat::HResult RestoreDeviceObjects() override;
     plat::HResult InvalidateDeviceObjects() override;
     plat::HResult FrameUpdate() override;
@@ -88,6 +108,20 @@ public:
     void DrawLogoutCountdown();
     void EnterWorld();
 
+    // Section "Ruvo" of "Verholt.ini" into the settings, section "Server"
+    // into g_ServerSettings.
+    void LoadSettingsFile();
+
+    // The device cursor (ClientAppCursor.cpp).
+    void SetGameCursor(uint8_t nKind) override;
+    void SetPressedCursor(bool bPressed) override;
+    // Reads the cursor pictures "etc\\cursor\\%d.tga" from the pack and sets
+    // kind 0; a missing picture leaves the system's arrow for its kind.
+    void LoadCursors();
+    // The cursor pictures again after the sysmouse setting changed; shows
+    // the device cursor with sysmouse 1, hides it with 0.
+    void RecreateCursors();
+
     CreateFailure GetCreateFailure() const { return m_CreateFailure; }
     bool IsQuitPosted() const { return m_bQuitPosted; }
     uint32_t UpdateCount() const { return m_dwUpdateCount; }
@@ -97,10 +131,13 @@ public:
     int m_nResolutionIndex = 0;
     int m_nOsMajor = 0;
     int m_nOsMinor = 0;
-    // TODO: these three belong to the settings record once it exists.
-    uint8_t m_bWindowMode = 0; // "windowmode": 1 windowed, 0 fake full screen
-    uint8_t m_bSysMouse = 1;   // "sysmouse": 1 system cursor, 0 the game draws its own
-    uint8_t m_bSysMouseSaved = 1;
+    CGameSettings m_Settings;
+    std::array<std::unique_ptr<plat::CursorImage>, kCursorCount> m_CursorSurfaces;
+    uint8_t m_nCursorKind = 0;
+    // 1 while the settings file said "BGMSound" 0 and no level was chosen since.
+    int m_nMusicMuted = 0;
+    // "sysmouse" while Create has no device yet.
+    uint8_t m_bySysMouseSaved = 1;
     int m_nGameMode = 0;
     int m_nClientVersion = kClientVersion;
     char m_szGameDir[128] = {};
@@ -140,11 +177,12 @@ private:
     void TakeScreenshot();
 
     void Construct(const std::string& gameFolder);
-    // TODO: the settings file reader replaces this; it reads the few keys the
-    // shell needs from section "Ruvo" of "Verholt.ini".
-    void LoadSettingsFile();
-    intptr_t WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
     void OnExitSizeMove();
+    // The connection notice of an attempt that failed (lParam 1) or of a
+    // connection that ended.
+    void OnConnectionClosed(intptr_t lParam);
+    // Takes the account id and password out of the updater's block.
+    void TakeUpdaterAccount();
 
     CreateFailure m_CreateFailure = CreateFailure::None;
     bool m_bQuitPosted = false;

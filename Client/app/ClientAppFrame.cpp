@@ -172,7 +172,7 @@ plat::HResult CClientApp::RenderScene() {
         g_NpcTalk.RenderServiceMenu(nullptr);
         g_ControlHelp.Render(m_pSprite.get(), m_pFont.get(), g_dwFrameTime);
         DrawLogoutCountdown();
-        if (m_bSysMouse == 0)
+        if (m_Settings.bySysMouse == 0)
             DrawSoftwareCursor();
         g_InterfaceManager.SendTimedChatLines(g_dwFrameTime);
     }

@@ -35,6 +35,11 @@ public:
     virtual plat::HResult InitGame() { return plat::kOk; }
     virtual plat::HResult EndFrame() { return plat::kOk; }
 
+    // The device cursor of a cursor kind, and its pressed form while a
+    // mouse button is down. Nothing without an application that has cursors.
+    virtual void SetGameCursor(uint8_t) {}
+    virtual void SetPressedCursor(bool) {}
+
     // The device life cycle. The device is always windowed; its back buffer has
     // the window's client size.
     plat::HResult Initialize3DEnvironment();

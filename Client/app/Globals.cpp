@@ -4,6 +4,7 @@
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
 #include "app/GameRules.h"
+#include "app/InputManager.h"
 #include "app/LoginInfo.h"
 #include "app/ServerSettings.h"
 #include "net/ClientSession.h"
@@ -60,6 +61,8 @@ CSoundSystem g_SoundSystem;
 CGameRules g_GameRules;
 CSceneTint g_SceneTint;
 CGuildManager g_GuildManager;
+
+CInputManager g_Input;
 
 int32_t g_MessageSizeTable[kMessageTypeCount];
 std::atomic<uint8_t> g_bNetQuit{0};

@@ -1,7 +1,5 @@
 #include "app/InputManager.h"
 
-CInputManager g_Input;
-
 bool CInputManager::Update() {
     // TODO: keyboard hotkeys, then mouse clicks.
     return true;
@@ -11,3 +9,7 @@ void CInputManager::GetCursorPos(int& x, int& y) const {
     x = m_nCursorX;
     y = m_nCursorY;
 }
+
+// TODO: the keyboard and mouse devices arrive with the input layer; there
+// is nothing to take again yet.
+void CInputManager::Acquire() {}

@@ -7,6 +7,8 @@ class CInputManager {
 public:
     // The per-frame input read; true.
     bool Update();
+    // Takes the devices again after the window came back to the front.
+    void Acquire();
     // The cursor position in client coordinates of the main window.
     void GetCursorPos(int& x, int& y) const;
 

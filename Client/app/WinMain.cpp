@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/ServerSettings.h"
+#include "platform/Cursor.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
@@ -65,8 +66,8 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
         plat::RestoreStopSignalHandlers();
         return nExit;
     }
-    if (!app.m_bSysMouse)
-        plat::ShowSystemCursor(false);
+    if (app.m_Settings.bySysMouse == 0)
+        plat::CurrentCursorDevice().ShowCursor(false);
 
     int nExit = app.Run(100);
     plat::QuitVideo();

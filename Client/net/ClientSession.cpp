@@ -29,3 +29,11 @@ int CClientSession::SendInfoRequest(int nKind, int /*nFirst*/, int /*nSecond*/) 
 int CClientSession::HasLoginAddress() const {
     return m_szLoginAddress[0] != '\0' ? 1 : 0;
 }
+
+// TODO: the login steps (account check, zone login) arrive with the
+// connection object.
+void CClientSession::OnConnect() {}
+
+// TODO: the reconnect to the zone server and the lost-connection notice
+// arrive with the connection object.
+void CClientSession::OnDisconnect() {}

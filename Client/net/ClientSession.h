@@ -17,6 +17,10 @@ public:
     int SendInfoRequest(int nKind, int nFirst, int nSecond);
     // 1 when a test login-server address is set.
     int HasLoginAddress() const;
+    // The connection notice of the network client (main thread).
+    void OnConnect();
+    // The notice of an established connection that ended (main thread).
+    void OnDisconnect();
 
     int m_nConnectState = 0; // what the next connect or disconnect notice means
     char m_szLoginAddress[16] = {};

@@ -1,20 +1,17 @@
 #include "platform/ProgramWindows.h"
 
-#include "platform/MessageQueue.h"
-#include "platform/Thread.h"
-
+#include "platform/IpcNames.h"
 #include "platform/Log.h"
-#include <algorithm>
+#include "platform/Window.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,23 +29,44 @@ static_assert(sizeof(Packet) == 24);
 constexpr uint32_t kFlagSend = 1;
 constexpr int kAnswerTimeoutMs = 5000;
 
-// Abstract socket address "\0verholt-window.<uid>.<title>", cut to fit.
-socklen_t AddressOf(std::string_view title, sockaddr_un& addr) {
+// "<socket folder>/<title>.window"; false when there is no folder or the
+// name does not fit.
+bool AddressOf(std::string_view title, sockaddr_un& addr, socklen_t& len, std::string& path) {
+    std::string folder = IpcFolder();
+    if (folder.empty())
+        return false;
+    path = folder + "/";
+    for (char c : title)
+        path += (c == '/' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    path += ".window";
     std::memset(&addr, 0, sizeof(addr));
     addr.sun_family = AF_UNIX;
-    std::string name = "verholt-window." + std::to_string(::getuid()) + "." + std::string(title);
-    size_t len = std::min(name.size(), sizeof(addr.sun_path) - 1);
-    std::memcpy(addr.sun_path + 1, name.data(), len);
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + len);
+    if (path.size() >= sizeof(addr.sun_path)) {
+        LogLine("window socket %s: the name is too long", path.c_str());
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return true;
 }
 
+// A connection to the window; -1 when there is none or it is not a program
+// of this user.
 int Connect(std::string_view title) {
+    sockaddr_un addr;
+    socklen_t len = 0;
+    std::string path;
+    if (!AddressOf(title, addr, len, path))
+        return -1;
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un addr;
-    socklen_t len = AddressOf(title, addr);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!IsPeerOfThisUser(fd)) {
+        LogLine("window socket %s: held by another user; not used", path.c_str());
         ::close(fd);
         return -1;
     }
@@ -95,34 +113,46 @@ public:
 
 std::atomic<ProgramWindows*> g_windows{nullptr};
 
-// The listening side of the published main window.
-struct Publisher {
-    int fd = -1;
-    Thread thread;
-};
-std::mutex g_publishMutex;
-std::unique_ptr<Publisher> g_publisher;
-
-void Serve(int listenFd, std::stop_token stop) {
+void Serve(int listenFd, const std::string& path, const WindowListener::Handler& handler,
+           std::stop_token stop) {
+    bool bRefusalLogged = false;
     while (!stop.stop_requested()) {
         if (!WaitReadable(listenFd, 100))
             continue;
         int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        if (!IsPeerOfThisUser(fd)) {
+            if (!bRefusalLogged)
+                LogLine("window socket %s: a message from another user refused", path.c_str());
+            bRefusalLogged = true;
+            ::close(fd);
+            continue;
+        }
         Packet p{};
         if (WaitReadable(fd, 1000) && ::recv(fd, &p, sizeof(p), 0) == static_cast<ssize_t>(sizeof(p))) {
-            if (p.flags & kFlagSend) {
-                int64_t answer =
-                    SendMessage(p.msg, static_cast<uintptr_t>(p.wParam), static_cast<intptr_t>(p.lParam));
+            const bool bSend = (p.flags & kFlagSend) != 0;
+            int64_t answer =
+                handler({p.msg, static_cast<uintptr_t>(p.wParam), static_cast<intptr_t>(p.lParam)}, bSend);
+            if (bSend)
                 ::send(fd, &answer, sizeof(answer), MSG_NOSIGNAL);
-            } else {
-                PostMessage(p.msg, static_cast<uintptr_t>(p.wParam), static_cast<intptr_t>(p.lParam));
-            }
         }
         ::close(fd);
     }
 }
+
+// True when a program answers on the socket at addr.
+bool SomeoneListens(const sockaddr_un& addr, socklen_t len) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool listens = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0;
+    ::close(fd);
+    return listens;
+}
+
+std::mutex g_publishMutex;
+std::unique_ptr<WindowListener> g_mainListener;
 
 } // namespace
 
@@ -140,41 +170,85 @@ void SetProgramWindows(ProgramWindows* windows) {
     g_windows.store(windows, std::memory_order_release);
 }
 
-bool PublishMainWindow(std::string_view title) {
-    UnpublishMainWindow();
+WindowListener::~WindowListener() {
+    Stop();
+}
+
+bool WindowListener::Start(std::string_view title, Handler handler) {
+    Stop();
+    sockaddr_un addr;
+    socklen_t len = 0;
+    std::string path;
+    if (!AddressOf(title, addr, len, path))
+        return false;
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    sockaddr_un addr;
-    socklen_t len = AddressOf(title, addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0) {
-        LogLine("main window: another program holds the title (%s)", std::strerror(errno));
+    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+    if (!bound && errno == EADDRINUSE && !SomeoneListens(addr, len)) {
+        ::unlink(path.c_str()); // left behind by a program that ended
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+    }
+    if (!bound || ::listen(fd, 8) != 0) {
+        LogLine("window socket %s: another program holds the title (%s)", path.c_str(), std::strerror(errno));
         ::close(fd);
         return false;
     }
-    auto publisher = std::make_unique<Publisher>();
-    publisher->fd = fd;
-    if (!publisher->thread.Start([fd](std::stop_token stop) { Serve(fd, stop); }, "window-publish")) {
-        ::close(fd);
+    struct stat st {};
+    m_inode = ::lstat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+    m_path = path;
+    m_fd = fd;
+    if (!m_thread.Start([fd, path, handler = std::move(handler)](
+                            std::stop_token stop) { Serve(fd, path, handler, stop); },
+                        "window-listen")) {
+        Stop();
         return false;
     }
+    return true;
+}
+
+void WindowListener::Stop() {
+    if (m_fd < 0)
+        return;
+    m_thread.RequestStop();
+    ::shutdown(m_fd, SHUT_RDWR); // wakes its poll at once
+    m_thread.Join();
+    ::close(m_fd);
+    // The socket file goes unless another program has taken the name since.
+    struct stat st {};
+    if (::lstat(m_path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_ino) == m_inode)
+        ::unlink(m_path.c_str());
+    m_fd = -1;
+    m_path.clear();
+    m_inode = 0;
+}
+
+bool PublishMainWindow(std::string_view title) {
+    UnpublishMainWindow();
+    auto listener = std::make_unique<WindowListener>();
+    bool ok = listener->Start(title, [](const Message& m, bool bSend) -> intptr_t {
+        if (m.msg != kMsgClose && m.msg < kMsgUser)
+            return 0;
+        if (bSend)
+            return SendMessage(m.msg, m.wParam, m.lParam);
+        PostMessage(m.msg, m.wParam, m.lParam);
+        return 0;
+    });
+    if (!ok)
+        return false;
     std::lock_guard lock(g_publishMutex);
-    g_publisher = std::move(publisher);
+    g_mainListener = std::move(listener);
     return true;
 }
 
 void UnpublishMainWindow() {
-    std::unique_ptr<Publisher> publisher;
+    std::unique_ptr<WindowListener> listener;
     {
         std::lock_guard lock(g_publishMutex);
-        publisher = std::move(g_publisher);
+        listener = std::move(g_mainListener);
     }
-    if (!publisher)
-        return;
-    publisher->thread.RequestStop();
-    ::shutdown(publisher->fd, SHUT_RDWR); // wakes its poll at once
-    publisher->thread.Join();
-    ::close(publisher->fd);
+    if (listener)
+        listener->Stop();
 }
 
 } // namespace plat

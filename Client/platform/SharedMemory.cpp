@@ -1,8 +1,9 @@
 #include "platform/SharedMemory.h"
 
+#include "platform/IpcNames.h"
 #include "platform/Log.h"
-#include <cerrno>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -20,7 +21,9 @@ std::string SharedMemory::SystemName(std::string_view name) {
     std::string sys = "/";
     for (char c : name)
         sys += (c == '/' ? '_' : c);
-    return sys + "." + std::to_string(::getuid());
+    sys += "." + std::to_string(::getuid());
+    std::string ns = IpcNamespace();
+    return ns.empty() ? sys : sys + "." + ns;
 }
 
 bool SharedMemory::Create(std::string_view name, size_t size) {
@@ -35,8 +38,16 @@ bool SharedMemory::Create(std::string_view name, size_t size) {
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 ||
-        (static_cast<size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+    // A block that another user made under our name, or that others may
+    // read, is never used: it would carry the account to them.
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() ||
+        ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+        LogLine("shared memory %s: not a private block of this user; not used", m_name.c_str());
+        ::close(fd);
+        Close();
+        return false;
+    }
+    if (static_cast<size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         LogLine("shared memory %s: size: %s", m_name.c_str(), std::strerror(errno));
         ::close(fd);
         Close();

@@ -16,7 +16,8 @@ public:
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     // Creates the block (or opens it when it exists) with at least size
-    // bytes, read and write, and maps all of it. False on failure.
+    // bytes, read and write, and maps all of it. The block has mode 0600;
+    // one that belongs to another user is refused. False on failure.
     bool Create(std::string_view name, size_t size);
     // Unmaps and closes; the name is removed when this object created it.
     void Close();
@@ -25,7 +26,8 @@ public:
     unsigned char* Data() { return static_cast<unsigned char*>(m_pData); }
     size_t Size() const { return m_size; }
 
-    // The system name of a block ("/<name>.<user id>").
+    // The system name of a block ("/<name>.<user id>", then ".<namespace>"
+    // when one is set, see IpcNames.h).
     static std::string SystemName(std::string_view name);
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/Cursor.h"
 #include "platform/Log.h"
 #include "platform/MessageQueue.h"
 #include "platform/TextEncoding.h"
@@ -49,6 +50,8 @@ int TranslateWindowEvent(const SDL_WindowEvent& e) {
         return PostMessage(kMsgActivateApp, 1, 0);
     case SDL_WINDOWEVENT_FOCUS_LOST:
         return PostMessage(kMsgActivateApp, 0, 0);
+    case SDL_WINDOWEVENT_ENTER:
+        return PostMessage(kMsgSetCursor, 0, 0);
     default:
         return 0;
     }
@@ -72,6 +75,7 @@ bool InitVideo() {
 
 void QuitVideo() {
     DestroyMainWindow();
+    ReleaseSystemCursors();
     if (g_bVideo)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_bVideo = false;
@@ -150,6 +154,7 @@ bool CreateMainWindow(const WindowParams& params) {
         return false;
     }
     SDL_SetWindowMinimumSize(g_pWindow, 100, 100);
+    SDL_DisableScreenSaver();
     SDL_StopTextInput();
     return true;
 }

@@ -14,6 +14,7 @@ constexpr uint32_t kMsgDestroy = 0x0002;
 constexpr uint32_t kMsgSize = 0x0005; // wParam kSize*, lParam width | height << 16
 constexpr uint32_t kMsgClose = 0x0010;
 constexpr uint32_t kMsgQuit = 0x0012;
+constexpr uint32_t kMsgSetCursor = 0x0020;   // the mouse came over the window
 constexpr uint32_t kMsgActivateApp = 0x001C; // wParam 1 active, 0 inactive
 constexpr uint32_t kMsgNcDestroy = 0x0082;
 constexpr uint32_t kMsgEnterSizeMove = 0x0231;
@@ -22,6 +23,7 @@ constexpr uint32_t kMsgExitSizeMove = 0x0232;
 constexpr uintptr_t kSizeRestored = 0;
 constexpr uintptr_t kSizeMinimized = 1;
 constexpr uintptr_t kSizeMaximized = 2;
+constexpr uintptr_t kSizeMaxHide = 4; // hidden behind a maximised window
 
 struct DisplayMode {
     int width = 0;
@@ -56,6 +58,7 @@ struct WindowParams {
     bool bOpenGl = true; // the window gets an OpenGL surface
 };
 
+// The screen saver and display power-off stay off while the window exists.
 bool CreateMainWindow(const WindowParams& params);
 void DestroyMainWindow();
 bool HasMainWindow();

@@ -5,4 +5,6 @@ class CMusicPlayer {
 public:
     // Stops the music and rewinds it.
     void StopAndRewind();
+    // Handles the player's events (the music message of the main window).
+    void OnGraphEvent();
 };

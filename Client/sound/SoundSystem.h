@@ -64,6 +64,14 @@ public:
     std::unique_ptr<SoundAttr[]> m_pAttrs;
     uint8_t m_bEnabled = 1;
     std::atomic<int> m_nSlotCount{0};
+
+    // TODO: the music volume (hundredths of a decibel) reaches the music
+    // player once the music player is built.
+    void ApplyMusicVolume(int32_t) {}
+    // TODO: plays the music of a map (-1: the menus) once the music player
+    // is built.
+    void PlayMusic(int, int) {}
+
     CMusicPlayer m_MusicPlayer;
     int m_nCurrentTrack = -2;
 

@@ -26,7 +26,7 @@ void CInterfaceManager::SendCM_413() {}
 void CInterfaceManager::SendCM_401() {}
 
 bool CInterfaceManager::IsSpecialCursor() const {
-    return false;
+    return IsSpecialCursorOn();
 }
 
 bool CInterfaceManager::DrawHeldItemAtCursor() {
@@ -47,3 +47,10 @@ const char* CInterfaceManager::GetAppText(AppText text) const {
     }
     return "";
 }
+
+// TODO: the notice panel and the system message table arrive with the
+// interface windows.
+void CInterfaceManager::ShowSystemMessage(int) {}
+
+// TODO: the window controls arrive with the interface windows.
+void CInterfaceManager::SetControlState(int, int, bool) {}

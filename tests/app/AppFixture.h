@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
 #include "platform/DiskPath.h"
+#include "platform/IpcNames.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessList.h"
@@ -65,6 +66,8 @@ protected:
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         char tmpl[] = "/tmp/verholt-app-XXXXXX";
         dir = ::mkdtemp(tmpl);
+        // Sockets and shared memory of this test alone.
+        plat::SetIpcNamespace(dir.filename().string());
         savedFolder = plat::GameFolder();
         plat::SetMessageBoxHook(
             [this](std::string_view text, std::string_view title, plat::MessageBoxButtons) {
@@ -82,6 +85,9 @@ protected:
         plat::SetMessageHandler(nullptr);
         plat::ResetMessageQueue();
         plat::SetGameFolder(savedFolder);
+        plat::UnpublishMainWindow();
+        std::filesystem::remove_all(plat::IpcFolder());
+        plat::SetIpcNamespace("");
         std::filesystem::remove_all(dir);
     }
 

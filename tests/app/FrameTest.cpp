@@ -68,7 +68,7 @@ TEST_F(FrameTest, StartupLoadingDispatchesAndDrawsNothingButTheLoadingScreen) {
     auto logo = app->Device()->CreateTexture(8, 8, plat::GfxFormat::A8R8G8B8);
     app->m_pLogoTextures[0] = app->m_pLogoTextures[1] = logo.get();
     app->m_nGameMode = CClientApp::kModeStartup;
-    app->m_bSysMouse = 0;
+    app->m_Settings.bySysMouse = 0;
     for (int i = 0; i < 30; ++i)
         Update(40);
     EXPECT_EQ(g_dwFrameTime, 5000u + 30 * 40);
@@ -297,7 +297,7 @@ TEST(SoftwareCursor, CellsOfTheSheet) {
 TEST_F(FrameTest, TheSoftwareCursorIsDrawnAtTheMouseAndAnimates) {
     Start();
     app->m_pSoftCursorTex = app->Device()->CreateTexture(256, 256, plat::GfxFormat::A8R8G8B8);
-    app->m_bSysMouse = 0;
+    app->m_Settings.bySysMouse = 0;
     app->m_nGameMode = CClientApp::kModeLogin;
     g_Input.m_nCursorX = 100;
     g_Input.m_nCursorY = 50;
@@ -316,7 +316,7 @@ TEST_F(FrameTest, TheSoftwareCursorIsDrawnAtTheMouseAndAnimates) {
     // The frame flips when more than 400 ms have passed since the last flip.
     EXPECT_EQ(lefts, (std::vector<int>{192, 192, 128, 128, 192, 192}));
     // With the system cursor nothing is drawn.
-    app->m_bSysMouse = 1;
+    app->m_Settings.bySysMouse = 1;
     Null().ClearCallLog();
     app->RenderScene();
     EXPECT_TRUE(Null().SpriteDraws().empty());

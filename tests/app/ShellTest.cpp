@@ -87,7 +87,7 @@ TEST_F(ShellTest, TheSettingsChooseTheBackBufferSize) {
     WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=8\r\nwindowmode=1\r\n");
     WatchedApp app(dir.string());
     EXPECT_EQ(app.m_nResolutionIndex, 8);
-    EXPECT_EQ(app.m_bWindowMode, 1);
+    EXPECT_EQ(app.m_Settings.nWindowMode, 1);
     ASSERT_EQ(app.Create(), plat::kOk);
     EXPECT_EQ(app.Device()->BackBufferWidth(), 1920);
     EXPECT_EQ(app.Device()->BackBufferHeight(), 1080);

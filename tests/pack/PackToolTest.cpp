@@ -138,7 +138,9 @@ TEST_F(PackToolTest, SampleDataFolder) {
     ASSERT_EQ(run.code, 0) << run.out;
     for (const char* sub : {"Capture", "User", "NGuild"})
         EXPECT_TRUE(fs::is_directory(fs::path(game) / sub)) << sub;
-    EXPECT_EQ(ReadDiskFile(game + "/Verholt.ini"), "[Ruvo]\r\n");
+    const std::string ini = ReadDiskFile(game + "/Verholt.ini");
+    EXPECT_EQ(ini.rfind("[Ruvo]\r\nscreen=2\r\n", 0), 0u) << ini;
+    EXPECT_NE(ini.find("\r\n[Server]\r\nLoginAddress=127.0.0.1\r\n"), std::string::npos) << ini;
     EXPECT_EQ(Tool("packtool", "check " + Quote(game + "/main.cvf")).code, 0);
     ASSERT_EQ(g_FileManager.OpenMainArchive((game + "/main.cvf").c_str()), 1);
     EXPECT_EQ(g_FileManager.LoadLanguageConvertFile(), 1);

@@ -52,6 +52,39 @@ TEST_F(ProfileTest, ReadsLikeTheWindowsProfileFunctions) {
     EXPECT_EQ(plat::ReadProfileInt((dir / "none.ini").string(), "Ruvo", "screen", 3), 3);
 }
 
+TEST_F(ProfileTest, OddLinesAreSkippedAndTheFirstOfTwoWins) {
+    // Comments, blank lines, a line without '=', duplicate keys and sections,
+    // keys of another section, CR LF and LF mixed.
+    Write("; screen=9\r\n\r\n[Ruvo]\r\n;screen=8\r\n\r\nscreen\r\n  \t\r\nshadow=2\nshadow=0\r\n"
+          "[Other]\r\nsysmouse=0\r\n[ruvo]\r\nscreen=7\r\neffect=0\r\n");
+    struct Case {
+        const char* key;
+        const char* want;
+    } cases[] = {
+        {"screen", "dflt"},   // the comment, the bare word and the second section do not count
+        {"shadow", "2"},      // the first of two
+        {"sysmouse", "dflt"}, // only in another section
+        {"effect", "dflt"},   // in a second section of the same name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::ReadProfileString(path, "Ruvo", c.key, "dflt"), c.want) << c.key;
+    EXPECT_EQ(plat::ReadProfileString(path, "Other", "sysmouse", "dflt"), "0");
+
+    // Writing changes the first of two and keeps every other line, line ends included.
+    ASSERT_TRUE(plat::WriteProfileString(path, "Ruvo", "shadow", "1"));
+    ASSERT_TRUE(plat::WriteProfileString(path, "Ruvo", "screen", "3"));
+    EXPECT_EQ(Read(), "; screen=9\r\n\r\n[Ruvo]\r\n;screen=8\r\n\r\nscreen\r\n  \t\r\nshadow=1\nshadow=0\r\n"
+                      "screen=3\r\n[Other]\r\nsysmouse=0\r\n[ruvo]\r\nscreen=7\r\neffect=0\r\n");
+    EXPECT_EQ(plat::ReadProfileString(path, "Ruvo", "screen", "dflt"), "3");
+}
+
+TEST_F(ProfileTest, ALineFeedFileKeepsItsLineEnds) {
+    Write("[Ruvo]\nscreen=2\n\n[Server]\nLoginPort=3100\n");
+    ASSERT_TRUE(plat::WriteProfileString(path, "Ruvo", "windowmode", "1"));
+    ASSERT_TRUE(plat::WriteProfileString(path, "Third", "a", "b"));
+    EXPECT_EQ(Read(), "[Ruvo]\nscreen=2\nwindowmode=1\n\n[Server]\nLoginPort=3100\n[Third]\na=b\n");
+}
+
 TEST_F(ProfileTest, GamePathsAreResolvedWithBackslashesAndLetterCase) {
     Write("[A]\nk=v\n");
     EXPECT_EQ(plat::ReadProfileString(dir.string() + "\\TEST.INI", "a", "K", ""), "v");

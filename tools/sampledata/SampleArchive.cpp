@@ -1,8 +1,10 @@
 #include "SampleArchive.h"
 #include "SampleSounds.h"
 
+#include "app/ServerSettings.h"
 #include "pack/PackArchive.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -30,7 +32,7 @@ bool AddMember(CPackArchive& archive, const std::string& path, const std::string
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleMembers() {
-    return {
+    std::vector<std::pair<std::string, std::string>> members = {
         {"LanguageConvert_eng.dat", LanguageConvertTable()},
         {"sound\\ATTR.dat", SampleSoundAttributes()},
         {"sound\\0000.wav", SampleWave(0)},
@@ -39,10 +41,29 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
         {"sound\\0047.wav", SampleWave(47)},
         {"sound\\0048.wav", SampleWave(48)},
     };
+    for (int kind = 0; kind < kSampleCursorCount; ++kind)
+        members.emplace_back("etc\\cursor\\" + std::to_string(kind) + ".tga", SampleCursorPicture(kind));
+    return members;
 }
 
 std::string SampleSettingsText() {
-    return "[Ruvo]\r\n";
+    // Section "Ruvo" with the client's defaults; section "Server" with the
+    // values the local test server uses.
+    const CServerSettings server;
+    char text[1024];
+    std::snprintf(text, sizeof(text),
+                  "[Ruvo]\r\nscreen=2\r\nwindowmode=0\r\nBGMSound=1\r\nEffectSound=1\r\nsysmouse=1\r\n"
+                  "shadow=1\r\neffect=1\r\nGameType=0\r\nLanguage=0\r\n"
+                  "[Server]\r\nLoginAddress=%s\r\nTestLoginAddress=%s\r\nLoginPort=%d\r\n"
+                  "CipherSeed=0x%08X\r\nCipherMultiplier=0x%08X\r\nCipherAddend=0x%08X\r\nCipherFactor=%u\r\n"
+                  "CipherShift=%u\r\nAccountCheckFirst=0x%08X\r\nAccountCheckRelogin=0x%08X\r\n"
+                  "LaunchTokenLetters=%s\r\nVersionSite=%s\r\nVersionWord=%s\r\n",
+                  "127.0.0.1", "127.0.0.1", 3100, server.dwCipherSeed, server.dwCipherMultiplier,
+                  server.dwCipherAddend, server.dwCipherFactor, server.dwCipherShift,
+                  static_cast<uint32_t>(server.nAccountCheckFirst),
+                  static_cast<uint32_t>(server.nAccountCheckRelogin), server.strLaunchTokenLetters.c_str(),
+                  server.strVersionSite.c_str(), server.strVersionWord2.c_str());
+    return text;
 }
 
 bool WriteSampleArchive(const std::string& diskPath, std::string& error) {

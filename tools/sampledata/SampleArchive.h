@@ -11,5 +11,10 @@ std::vector<std::pair<std::string, std::string>> SampleMembers();
 // Builds the archive beside diskPath and renames it into place.
 bool WriteSampleArchive(const std::string& diskPath, std::string& error);
 
+// The cursor pictures "etc\\cursor\\<kind>.tga": a 32 x 32 arrow in a
+// colour of its own per kind, 32-bit TGA.
+constexpr int kSampleCursorCount = 12;
+std::string SampleCursorPicture(int kind);
+
 // The sample "Verholt.ini".
 std::string SampleSettingsText();
