@@ -5,6 +5,7 @@
 #include "app/ErrorLog.h"
 #include "app/ThreadTable.h"
 #include "app/WinMain.h"
+#include "net/NetClient.h"
 #include "pack/FileManager.h"
 #include "platform/Clock.h"
 #include "platform/DiskPath.h"
@@ -250,7 +251,7 @@ void CClientApp::Shutdown() {
     if (m_nShutdownCount > 0)
         return;
     ++m_nShutdownCount;
-    // TODO: also raise the network thread's quit byte.
+    g_bNetQuit = 1;
     m_bQuitting = 1;
     CloseErrorLogs();
     g_hUpdaterMapping.Close();

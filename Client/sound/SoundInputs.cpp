@@ -1,11 +1,11 @@
 #include "sound/SoundInputs.h"
 
+#include "app/ClientApp.h"
+
 namespace {
 
 plat::Vec3 s_Eye = {0.0f, 0.0f, 0.0f};
 plat::Vec3 s_LookAt = {0.0f, 0.0f, 0.0f};
-int16_t s_nEffectLevel = 1;
-int32_t s_nEffectVolume = -1500;
 
 } // namespace
 
@@ -20,17 +20,17 @@ void SetSoundCamera(const plat::Vec3& eye, const plat::Vec3& lookAt) {
 }
 
 int16_t GetEffectSoundLevel() {
-    return s_nEffectLevel;
+    return g_App.m_Settings.sEffectLevel;
 }
 
 void SetEffectSoundLevel(int16_t nLevel) {
-    s_nEffectLevel = nLevel;
+    g_App.m_Settings.sEffectLevel = nLevel;
 }
 
 int32_t GetEffectSoundVolume() {
-    return s_nEffectVolume;
+    return g_App.m_Settings.nEffectVolume;
 }
 
 void SetEffectSoundVolume(int32_t nVolume) {
-    s_nEffectVolume = nVolume;
+    g_App.m_Settings.nEffectVolume = nVolume;
 }

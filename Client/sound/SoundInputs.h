@@ -11,9 +11,7 @@
 void GetSoundCamera(plat::Vec3& eye, plat::Vec3& lookAt);
 void SetSoundCamera(const plat::Vec3& eye, const plat::Vec3& lookAt);
 
-// TODO: the settings record (its effect level and effect volume) is not built
-// yet; until it is, they are kept here with the values a settings file
-// without "EffectSound" gives: level 1, volume -1500.
+// The effect level and effect volume of the settings (g_App.m_Settings).
 int16_t GetEffectSoundLevel();
 void SetEffectSoundLevel(int16_t nLevel);
 // Hundredths of a decibel, 0 = full.
