@@ -6,6 +6,7 @@
 #include "app/GameRules.h"
 #include "app/LoginInfo.h"
 #include "app/ServerSettings.h"
+#include "net/Md5.h"
 #include "net/MessageSizeTable.h"
 #include "net/NetClient.h"
 #include "net/StreamCipher.h"
@@ -47,3 +48,4 @@ CGuildManager g_GuildManager;
 
 int32_t g_MessageSizeTable[kMessageTypeCount];
 std::atomic<uint8_t> g_bNetQuit{0};
+char g_szMd5Text[128] = {};
