@@ -1,11 +1,16 @@
 // The process-wide objects of the client, defined in one translation unit so
 // that they are constructed in this order and destroyed in reverse order.
+#include "EngineLibs/OBJ/GuildSkin.h"
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
 #include "app/GameRules.h"
 #include "app/LoginInfo.h"
+#include "app/Logout.h"
 #include "app/ServerSettings.h"
+#include "effect/EffectManager.h"
+#include "net/ClientSession.h"
 #include "net/Md5.h"
 #include "net/MessageSizeTable.h"
 #include "net/NetClient.h"
@@ -13,11 +18,16 @@
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 #include "platform/SharedMemory.h"
+#include "player/PcManagerServices.h"
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/GuildManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
+#include "world/SceneTint.h"
 
 CDebugConsole g_DebugConsole;
 CServerSettings g_ServerSettings;
@@ -31,6 +41,11 @@ CPackArchive g_FolderArchives[18];
 CFileManager g_FileManager;
 
 CClientApp g_App;
+CCamera g_Camera;
+CMap g_Map;
+// TODO: g_Pc takes the place of these services.
+CPcManagerServices g_PcServices;
+CClientSession g_Session;
 ClientSystemInfo g_HardwareInfo;
 uint32_t g_dwQuitTime = 0;
 uint32_t g_dwFrameTime = 0;
@@ -44,8 +59,14 @@ CChatManager g_ChatManager;
 CSkillManager g_SkillManager;
 CSoundSystem g_SoundSystem;
 CGameRules g_GameRules;
+CSceneTint g_SceneTint;
+CEffectManager g_EffectManager;
+CNpcTalkWindow g_NpcTalk;
 CGuildManager g_GuildManager;
+CHorseList g_HorseList;
+CGuildSkinSlot g_GuildSkinSlots[CGuildSkinSlot::kSlotCount];
 
 int32_t g_MessageSizeTable[kMessageTypeCount];
 std::atomic<uint8_t> g_bNetQuit{0};
 char g_szMd5Text[128] = {};
+uint8_t g_LogoutState = 0;

@@ -1,6 +1,7 @@
 #include "SampleArchive.h"
 
 #include "pack/PackArchive.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -26,11 +27,21 @@ bool AddMember(CPackArchive& archive, const std::string& path, const std::string
     return ok && archive.AddData(path.substr(start).c_str(), data.data(), static_cast<int>(data.size())) == 1;
 }
 
+// The chat filter's word list: one word a line; the first two words only
+// refuse names; an empty line would end the list.
+std::string FilterWordList() {
+    return plat::Cp949FromUtf8("GM\r\n"
+                               "운영자\r\n"
+                               "badword\r\n"
+                               "바보\r\n");
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleMembers() {
     return {
         {"LanguageConvert_eng.dat", LanguageConvertTable()},
+        {"Etc\\ftr.dat", FilterWordList()},
     };
 }
 

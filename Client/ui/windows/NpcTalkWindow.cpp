@@ -1,0 +1,13 @@
+#include "ui/windows/NpcTalkWindow.h"
+
+#include "app/Placeholder.h"
+
+// TODO: placeholders until the conversation window is built.
+
+void CNpcTalkWindow::OnSM_272(uint8_t byService, uint8_t byResult) {
+    PlaceholderCall("CNpcTalkWindow::OnSM_272(%u,%u)", byService, byResult);
+}
+
+void CNpcTalkWindow::EndService() {
+    PlaceholderCall("CNpcTalkWindow::EndService()");
+}
