@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class MessageReader;
+
 // The separator set of every name and word check: the space, 0xFF and
 // printable punctuation (the slash and the asterisk stand in it twice).
 inline constexpr char kNameSeparators[] = " \xFF.,<>/?~`!@#$%^&*()-_=+{}/*;:'|\"\\";
@@ -140,24 +142,37 @@ public:
     // The lost-connection message of the world is shown once per process.
     uint8_t m_bZoneLostShown = 0;
 
+    // Inline handlers of the dispatcher, by family; the route table calls
+    // them. Those that return bool give false to end the dispatch.
+    void OnLoginError(const MessageReader& m);
+    void OnGroupServInfo(const MessageReader& m);
+    void OnCharacterInfo(const MessageReader& m);
+    void OnLoginOk(const MessageReader& m);
+    void OnCharacterStorage(const MessageReader& m);
+    void OnHorseLoad(const MessageReader& m);
+    void OnLoginNotice(const MessageReader& m); // 140
+    void OnAccountMessage(const MessageReader& m);
+    void Echo(uint16_t wType); // 136 and 265
+    bool OnLoginZone();
+    bool OnWarp(const MessageReader& m);
+    void OnKillClient();
+    void SendInputLog();                          // 400
+    void OnChatMessage(const MessageReader& m);   // 266..270
+    void OnNoticeMessage(const MessageReader& m); // 382, 416, 420, 450
+    void OnItemReturn(const MessageReader& m);    // 283
+    void OnPointTotal(const MessageReader& m);    // 317
+    bool OnListMessage(const MessageReader& m);   // 457..464, 479
+    // The cursor reset after item answers.
+    void ResetCursor();
+
 private:
     int SendChat(uint16_t wType, const char* pszText);
     void PrepareChatText(const char* pszText, char* pszField, int nFieldSize);
     bool SendAccountCheck(const char* pszUserId, const char* pszPassword, int32_t nCheckMark);
     void SendZoneLogin(int32_t nCharacterId, bool bSystemInfo);
-
-    // Inline handlers of the dispatcher, by family.
-    void OnLoginError(const uint8_t* pMsg);
-    void OnGroupServInfo(const uint8_t* pMsg);
-    void OnCharacterInfo(const uint8_t* pMsg);
-    void OnLoginOk(const uint8_t* pMsg);
-    void OnCharacterStorage(const uint8_t* pMsg);
-    void OnHorseLoad(const uint8_t* pMsg);
-    void OnLoginZone();
-    bool OnWarp(const uint8_t* pMsg);
-    void SendInputLog();
-
-    friend struct SessionRoutes;
+    void CloseConnection();
+    void BackTwice();
+    void ResetLoading();
 };
 
 extern CClientSession g_Session;

@@ -83,6 +83,7 @@ public:
     void OnSM_443(const uint8_t* pMsg);
     void OnSM_448(const uint8_t* pMsg);
     void OnSM_449(const uint8_t* pMsg);
+    void OnSM_458(const uint8_t* pMsg);
     void OnSM__PRIVATESHOPCONNECT(const uint8_t* pMsg);
     void OnSM_PRIVATESHOP(const uint8_t* pMsg);
     void OnSP_Item_Billing(const uint8_t* pMsg);

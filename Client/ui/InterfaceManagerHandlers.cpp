@@ -71,6 +71,7 @@ void CInterfaceManager::OnSM_316(const uint8_t* pMsg) {
 
 void CInterfaceManager::OnSM_317(uint32_t dwTotal) {
     PlaceholderCall("CInterfaceManager::OnSM_317(%u)", dwTotal);
+    m_nPoints = dwTotal;
 }
 
 void CInterfaceManager::OnSM_318(const uint8_t* pMsg) {
@@ -163,6 +164,10 @@ void CInterfaceManager::OnSM_448(const uint8_t* pMsg) {
 
 void CInterfaceManager::OnSM_449(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_449(@%u)", pMsg[0]);
+}
+
+void CInterfaceManager::OnSM_458(const uint8_t* pMsg) {
+    PlaceholderCall("CInterfaceManager::OnSM_458(@%u)", pMsg[0]);
 }
 
 void CInterfaceManager::OnSM__PRIVATESHOPCONNECT(const uint8_t* pMsg) {

@@ -3,12 +3,16 @@
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
 #include "app/Placeholder.h"
+#include "net/MessageSizeTable.h"
 #include "net/StreamCipher.h"
+#include "platform/MessageQueue.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManagerServices.h"
 #include "ui/InterfaceManager.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace sessiontest {
 
@@ -90,6 +94,84 @@ void ResetSession() {
     std::memset(g_App.m_szItemMallId, 0, sizeof(g_App.m_szItemMallId));
     std::memset(g_App.m_szItemMallPassword, 0, sizeof(g_App.m_szItemMallPassword));
     TakePlaceholderCalls();
+}
+
+Bytes PatternMessage(uint16_t type) {
+    CClientSession::InitMessageSizes();
+    Bytes m(static_cast<size_t>(g_MessageSizeTable[type]));
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = static_cast<uint8_t>(i);
+    m[0] = static_cast<uint8_t>(type);
+    m[1] = static_cast<uint8_t>(type >> 8);
+    return m;
+}
+
+std::string PI(int offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(offset + i);
+    return std::to_string(static_cast<int32_t>(v));
+}
+
+std::string PB(int offset) {
+    return std::to_string(offset & 0xFF);
+}
+
+std::string PU(int offset) {
+    return std::to_string((offset & 0xFF) | ((offset + 1) & 0xFF) << 8);
+}
+
+std::string PAt(int offset) {
+    return "@" + PB(offset);
+}
+
+bool Dispatch(const Bytes& msg) {
+    return g_Session.HandleMessage(msg.data(), static_cast<int>(msg.size()));
+}
+
+void InstallNoticeHandler() {
+    plat::ResetMessageQueue();
+    plat::SetMessageHandler([](const plat::Message& m) -> intptr_t {
+        if (m.msg == kNetMsgConnected) {
+            g_Session.OnConnect();
+        } else if (m.msg == kNetMsgClosed) {
+            if (m.lParam == 1) {
+                if (g_Session.m_nConnectState == CClientSession::kStateLogin)
+                    g_InterfaceManager.ShowSystemMessage(18);
+                else if (g_Session.m_nConnectState == CClientSession::kStateInWorld)
+                    g_InterfaceManager.ShowSystemMessage(17);
+                g_InterfaceManager.m_bWaitingReply = 0;
+            } else {
+                g_Session.OnDisconnect();
+            }
+        }
+        return 0;
+    });
+    static int s_window;
+    g_Session.InitNetwork(&s_window);
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        plat::DispatchMessages();
+        g_Session.ProcessMessages();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void StopSessionConnection() {
+    g_Session.m_nConnectState = 0; // no reconnect from the close notice
+    g_Session.m_NetClient.StopNetThread();
+    plat::ShutdownMessageQueue();
+    g_Session.m_NetClient.JoinNetThread();
+    plat::SetMessageHandler(nullptr);
+    plat::ResetMessageQueue();
+    g_Session.m_NetClient.Init(nullptr, 0);
 }
 
 int32_t IntAt(const Bytes& msg, size_t nOffset) {
