@@ -86,7 +86,7 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         InstallNoticeHandler();
         ASSERT_TRUE(g_Session.Connect("127.0.0.1", server.Port()));
         nettest::PeerConnection peer = server.Accept();
-        ASSERT_TRUE(PumpUntil([] { return g_Session.m_NetClient.IsConnected(); })) << c.code;
+        ASSERT_TRUE(WaitConnected()) << c.code;
 
         CInterfaceManager& ui = g_InterfaceManager;
         ui.m_bWaitingReply = 1;

@@ -129,6 +129,7 @@ protected:
         m_dir = ::mkdtemp(tmpl);
         m_Saved = g_ServerSettings;
         m_nSavedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = 3; // the login screen
         CClientSession::InitMessageSizes();
         InstallNoticeHandler();
     }
@@ -224,7 +225,7 @@ TEST_F(LoginRoadTest, MalformedInputClosesOnlyThatConnection) {
     g_ServerSettings.nLoginPort = server.LoginPort();
     g_Session.m_nConnectState = 0;
     ASSERT_TRUE(g_Session.Connect("127.0.0.1", server.LoginPort()));
-    ASSERT_TRUE(PumpUntil([] { return g_Session.m_NetClient.IsConnected(); }));
+    ASSERT_TRUE(WaitConnected());
     uint8_t junk[20] = {};
     junk[0] = 0x2C;
     junk[1] = 0x01; // type 300

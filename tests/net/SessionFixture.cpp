@@ -129,10 +129,16 @@ bool Dispatch(const Bytes& msg) {
     return g_Session.HandleMessage(msg.data(), static_cast<int>(msg.size()));
 }
 
+namespace {
+int g_nConnectedNotices = 0;
+} // namespace
+
 void InstallNoticeHandler() {
     plat::ResetMessageQueue();
+    g_nConnectedNotices = 0;
     plat::SetMessageHandler([](const plat::Message& m) -> intptr_t {
         if (m.msg == kNetMsgConnected) {
+            ++g_nConnectedNotices;
             g_Session.OnConnect();
         } else if (m.msg == kNetMsgClosed) {
             if (m.lParam == 1) {
@@ -162,6 +168,11 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool WaitConnected(int timeoutMs) {
+    const int before = g_nConnectedNotices;
+    return PumpUntil([before] { return g_nConnectedNotices > before; }, timeoutMs);
 }
 
 void StopSessionConnection() {

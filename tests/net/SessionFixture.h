@@ -49,6 +49,9 @@ bool Dispatch(const Bytes& msg);
 // message procedure does it (connected: on-connect step; closed: the
 // connect-failed messages or the on-disconnect step).
 void InstallNoticeHandler();
+// Pumps until the connected notice of the current attempt was handled by
+// the main thread (the connection's thread then goes on to its loop).
+bool WaitConnected(int timeoutMs = 5000);
 // Dispatches window messages and received messages until the condition
 // holds or timeoutMs passed.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);

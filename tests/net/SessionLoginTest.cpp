@@ -192,7 +192,7 @@ TEST_F(SessionLoginTest, LeavingTheLoginServerConnectsToTheZone) {
     nettest::PeerConnection peer = zone.Accept();
     ASSERT_TRUE(peer.IsOpen());
     // While that connection stands a second one cannot start.
-    ASSERT_TRUE(PumpUntil([] { return g_Session.m_NetClient.IsConnected(); }));
+    ASSERT_TRUE(WaitConnected());
     g_Session.m_nConnectState = CClientSession::kStateLeaveLogin;
     g_Session.OnDisconnect();
     EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateLogin);
@@ -211,7 +211,7 @@ TEST_F(SessionLoginTest, ConnectLoginServer) {
     ASSERT_TRUE(g_Session.ConnectLoginServer());
     EXPECT_STREQ(g_Session.m_szHost, "127.0.0.1");
     nettest::PeerConnection peer = live.Accept();
-    ASSERT_TRUE(PumpUntil([] { return g_Session.m_NetClient.IsConnected(); }));
+    ASSERT_TRUE(WaitConnected());
     nettest::Bytes first(100);
     ASSERT_TRUE(peer.ReceiveExact(first.data(), first.size()));
     first = nettest::Deciphered(first);
