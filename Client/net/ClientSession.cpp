@@ -45,7 +45,8 @@ void CClientSession::InitNetwork(void* hMainWnd) {
 }
 
 bool CClientSession::Connect(const char* pszHost, int nPort) {
-    if (m_NetClient.Connect(pszHost, nPort) == 1)
+    // A port from a server's answer is used only when it is one.
+    if (nPort > 0 && nPort <= 0xFFFF && m_NetClient.Connect(pszHost, nPort) == 1)
         return true;
     g_DebugConsole.Log("\n CONNECT FAIL");
     return false;

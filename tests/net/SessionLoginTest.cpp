@@ -196,6 +196,15 @@ TEST_F(SessionLoginTest, LeavingTheLoginServerConnectsToTheZone) {
     g_Session.m_nConnectState = CClientSession::kStateLeaveLogin;
     g_Session.OnDisconnect();
     EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateLogin);
+    StopSessionConnection();
+
+    // A port that is not one fails the attempt before it starts.
+    for (int port : {0, -1, 70000}) {
+        g_Session.m_nPort = port;
+        g_Session.m_nConnectState = CClientSession::kStateLeaveLogin;
+        g_Session.OnDisconnect();
+        EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateLogin) << port;
+    }
 }
 
 TEST_F(SessionLoginTest, ConnectLoginServer) {
