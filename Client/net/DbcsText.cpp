@@ -82,7 +82,7 @@ int DbcsFind(const char* p, int n, int nFrom, const char* pWord, int nWord) {
     if (nWord <= 0 || nFrom < 0)
         return -1;
     for (int pos = nFrom; pos + nWord <= n; pos += DbcsCharLength(p + pos, n - pos)) {
-        if (std::memcmp(p + pos, pWord, static_cast<size_t>(nWord)) == 0)
+        if (p[pos] == pWord[0] && std::memcmp(p + pos, pWord, static_cast<size_t>(nWord)) == 0)
             return pos;
     }
     return -1;
