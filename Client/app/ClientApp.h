@@ -7,6 +7,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
+#include "world/MiniMap.h"
 
 #include <array>
 #include <cstdint>
@@ -150,6 +151,16 @@ public:
     uint8_t m_bAutoLogin = 0;
     char m_szUpdateCaption[32] = {};
     char m_szUpdateText[128] = {};
+    // The item-mall login pair: the first 20 bytes of the login id, and the
+    // MD5 text of the password. Never logged.
+    char m_szItemMallId[21] = {};
+    char m_szItemMallPassword[33] = {};
+    uint8_t m_bQuestLoaded = 0; // the chosen character's quest states were taken
+    // Login error 17: no new login attempt before this tick count (ms).
+    uint32_t m_dwReconnectHoldOff = 0;
+    // Login error 177: the account waits in window 59 until this tick count (ms).
+    uint32_t m_dwWaitDeadline = 0;
+    CMiniMap m_MiniMap;
 
     uint8_t m_bFirstWarpDone = 0;     // the first-world-frame requests after a login went out
     uint8_t m_bWorldDrawn = 0;        // a mode-1 frame was drawn

@@ -117,13 +117,13 @@ void CClientApp::OnFirstWorldFrame() {
 
     uint8_t warpReady[8] = {};
     std::memcpy(warpReady, &kCM_WARP_READY, sizeof(kCM_WARP_READY));
-    g_Session.Send(warpReady, sizeof(warpReady));
+    g_Session.m_NetClient.Send(warpReady, sizeof(warpReady));
     g_DebugConsole.Log("\n SendMsg : CM_WARP_READY ");
 
     if (!m_bFirstWarpDone) {
         const int nGuild = g_Pc.m_MyEntry.nGuild;
         g_GuildManager.SendGuildId(nGuild);
-        g_Session.SendInfoRequest(4, nGuild, 0);
+        g_Session.SendInfoRequest({.byKindAt8 = 4, .nUniqueIdAt12 = nGuild, .nValueAt16 = 0});
         g_GuildManager.SendGuildFlag(0);
         g_GuildManager.RequestGuildInfo(nGuild, -1);
         g_Pc.OnWorldFirstFrame(g_Pc.m_byWorldFirstFrame);

@@ -1,13 +1,18 @@
 // The process-wide objects of the client, defined in one translation unit so
 // that they are constructed in this order and destroyed in reverse order.
+#include "EngineLibs/OBJ/GuildSkin.h"
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
 #include "app/GameRules.h"
 #include "app/InputManager.h"
 #include "app/LoginInfo.h"
+#include "app/Logout.h"
 #include "app/ServerSettings.h"
+#include "effect/EffectManager.h"
 #include "net/ClientSession.h"
+#include "net/Md5.h"
 #include "net/MessageSizeTable.h"
 #include "net/NetClient.h"
 #include "net/StreamCipher.h"
@@ -53,23 +58,27 @@ CMap g_Map;
 CPcManager g_Pc;
 CClientSession g_Session;
 CEnvironment g_Environment;
-
 CInterfaceManager g_InterfaceManager;
 CChatManager g_ChatManager;
 CSkillManager g_SkillManager;
 CSoundSystem g_SoundSystem;
 CGameRules g_GameRules;
 CSceneTint g_SceneTint;
-CGuildManager g_GuildManager;
+CEffectManager g_EffectManager;
+CNpcTalkWindow g_NpcTalk;
+float g_fTickSeconds = 0.1f;
 
+CGuildManager g_GuildManager;
+CHorseList g_HorseList;
+CGuildSkinSlot g_GuildSkinSlots[CGuildSkinSlot::kSlotCount];
 CInputManager g_Input;
+CGuide g_Guide;
+CControlHelp g_ControlHelp;
 
 int32_t g_MessageSizeTable[kMessageTypeCount];
 std::atomic<uint8_t> g_bNetQuit{0};
-CNpcTalkWindow g_NpcTalk;
-CGuide g_Guide;
-CControlHelp g_ControlHelp;
-float g_fTickSeconds = 0.1f;
 uint32_t g_dwNextTick = 0;
 uint8_t g_bTick = 0;
 uint8_t g_bFirstWorldFrame = 0;
+char g_szMd5Text[128] = {};
+uint8_t g_LogoutState = 0;

@@ -6,6 +6,6 @@
 // 0 for a type the client does not know. Indexed by type, 0..511.
 constexpr int kMessageTypeCount = 512;
 
-// TODO: CClientSession::InitMessageSizes fills the sizes of the received
-// types at start-up; until it exists every entry stays 0.
+// Filled once at start-up by CClientSession::InitMessageSizes, before any
+// connection.
 extern int32_t g_MessageSizeTable[kMessageTypeCount];

@@ -172,6 +172,12 @@ int CNetClient::PushReceived(const uint8_t* pMessage, int nLength) {
     return result;
 }
 
+int CNetClient::InjectReceived(const uint8_t* pMessage, int nLength) {
+    if (pMessage == nullptr || nLength < static_cast<int>(sizeof(MsgHeader)) || nLength > NetSlot::kCapacity)
+        return 0;
+    return PushReceived(pMessage, nLength);
+}
+
 int CNetClient::GetRecvSeq() const {
     std::lock_guard lock(m_csRecv);
     return m_nRecvSeq;

@@ -77,6 +77,13 @@ public:
     // its messages: an ending thread may be waiting in its notice.
     void JoinNetThread();
 
+    // Replays and tests without a connection: takes the oldest queued send
+    // (enciphered, as the network thread would send it; 0 when none), and
+    // puts a deciphered message into the receive ring as the network thread
+    // does (0 when it does not fit a slot or the ring is full).
+    int TakeQueuedSend(NetSlot& out) { return PopSend(out); }
+    int InjectReceived(const uint8_t* pMessage, int nLength);
+
     bool IsConnected() const { return m_bConnected.load(std::memory_order_acquire) != 0; }
     // Messages received on this connection (delivered or dropped).
     int GetRecvSeq() const;

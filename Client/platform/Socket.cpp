@@ -148,6 +148,50 @@ long SendSome(SocketHandle s, const void* pData, size_t size, int* pError) {
     }
 }
 
+SocketHandle ListenTcp(uint32_t address, uint16_t port, uint16_t* pBoundPort, int* pError) {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (s < 0) {
+        if (pError)
+            *pError = errno;
+        return kInvalidSocket;
+    }
+    int one = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = address;
+    addr.sin_port = htons(port);
+    socklen_t len = sizeof(addr);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(s, 16) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (pError)
+            *pError = errno;
+        ::close(s);
+        return kInvalidSocket;
+    }
+    if (pBoundPort)
+        *pBoundPort = ntohs(addr.sin_port);
+    return s;
+}
+
+SocketHandle AcceptTcp(SocketHandle listener, int* pError) {
+    for (;;) {
+        int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (s >= 0) {
+            int one = 1;
+            ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+            if (pError)
+                *pError = 0;
+            return s;
+        }
+        if (errno == EINTR)
+            continue;
+        if (pError)
+            *pError = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno;
+        return kInvalidSocket;
+    }
+}
+
 int CloseSocket(SocketHandle s) {
     if (s < 0)
         return -1;

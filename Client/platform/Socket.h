@@ -56,6 +56,15 @@ long ReceiveSome(SocketHandle s, void* pBuffer, size_t size, int* pError);
 // socket cannot take more now.
 long SendSome(SocketHandle s, const void* pData, size_t size, int* pError);
 
+// A non-blocking TCP listener on the address (network byte order) and port;
+// port 0 takes a free one. *pBoundPort gets the port it listens on.
+// kInvalidSocket with *pError set on failure. (The local test server.)
+SocketHandle ListenTcp(uint32_t address, uint16_t port, uint16_t* pBoundPort, int* pError);
+
+// The next waiting connection of a listener, non-blocking; kInvalidSocket
+// when none waits (*pError 0) or on an error (*pError set).
+SocketHandle AcceptTcp(SocketHandle listener, int* pError);
+
 // Closes the socket; 0 on success, -1 on failure (also for kInvalidSocket).
 int CloseSocket(SocketHandle s);
 

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <map>
+#include <mutex>
 
 namespace plat {
 namespace {
@@ -45,6 +47,17 @@ std::string Cp949FromUtf8(std::string_view utf8) {
 
 std::string Utf8FromCp949(std::string_view cp949) {
     return Convert(cp949, "UTF-8", "CP949");
+}
+
+const std::string& Cp949Literal(std::string_view utf8) {
+    // Node-based: a stored string never moves when others are added.
+    static std::mutex s_lock;
+    static std::map<std::string, std::string, std::less<>> s_texts;
+    std::lock_guard lock(s_lock);
+    auto it = s_texts.find(utf8);
+    if (it == s_texts.end())
+        it = s_texts.emplace(std::string(utf8), Cp949FromUtf8(utf8)).first;
+    return it->second;
 }
 
 } // namespace plat

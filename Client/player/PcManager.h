@@ -2,6 +2,7 @@
 
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/MyCharacter.h"
+#include "player/PcManagerServices.h"
 #include "player/PcTableEntry.h"
 #include "ui/windows/ItemSlot.h"
 
@@ -13,7 +14,7 @@
 // for the own character wherever a table index is taken.
 // TODO: the player manager's behaviour (appear and leave handlers, lookups,
 // drawing); until then its tables stay in their constructed state.
-class CPcManager {
+class CPcManager : public CPcManagerServices {
 public:
     static constexpr int kMaxPcs = 256;
     static constexpr int kOwnIndex = 256;

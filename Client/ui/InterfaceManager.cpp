@@ -1,13 +1,70 @@
 #include "ui/InterfaceManager.h"
 
-// TODO: every operation below is a placeholder until the interface windows
-// are built; no window is ever shown.
+#include "app/Placeholder.h"
 
-bool CInterfaceManager::IsWindowShown(int) const {
-    return false;
+// TODO: the operations below are placeholders until the interface is built.
+
+bool CInterfaceManager::IsWindowShown(int nWindow) const {
+    return nWindow >= 0 && nWindow < kWindowCount && m_bShown[nWindow] != 0;
 }
 
-void CInterfaceManager::AdvanceScreenMode() {}
+void CInterfaceManager::OpenWindow(int nWindow) {
+    PlaceholderCall("CInterfaceManager::OpenWindow(%d)", nWindow);
+    if (nWindow >= 0 && nWindow < kWindowCount)
+        m_bShown[nWindow] = 1;
+}
+
+void CInterfaceManager::CloseWindow(int nWindow) {
+    PlaceholderCall("CInterfaceManager::CloseWindow(%d)", nWindow);
+    if (nWindow >= 0 && nWindow < kWindowCount)
+        m_bShown[nWindow] = 0;
+}
+
+void CInterfaceManager::AdvanceScreenMode() {
+    PlaceholderCall("CInterfaceManager::AdvanceScreenMode()");
+}
+
+void CInterfaceManager::BackScreenMode() {
+    PlaceholderCall("CInterfaceManager::BackScreenMode()");
+}
+
+void CInterfaceManager::ShowSystemMessage(int nEntry) {
+    PlaceholderCall("CInterfaceManager::ShowSystemMessage(%d)", nEntry);
+}
+
+void CInterfaceManager::PostNotice(const char* pszText, int nChannel) {
+    PlaceholderCall("CInterfaceManager::PostNotice(%s,%d)", pszText != nullptr ? pszText : "", nChannel);
+}
+
+void CInterfaceManager::SetBannerText(const char* pszText) {
+    PlaceholderCall("CInterfaceManager::SetBannerText(%.64s)", pszText != nullptr ? pszText : "");
+}
+
+const char* CInterfaceManager::GetInterfaceText(int /*nSection*/, int /*nEntry*/) const {
+    return "";
+}
+
+void CInterfaceManager::RememberAccountId(int nWrite) {
+    PlaceholderCall("CInterfaceManager::RememberAccountId(%d)", nWrite);
+}
+
+void CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {
+    PlaceholderCall("CInterfaceManager::CreateLoadingTex()");
+}
+
+void CInterfaceManager::PutInventoryItem(const ItemRecord& item) {
+    PlaceholderCall("CInterfaceManager::PutInventoryItem(%d,%d)", item.nItemCode, item.nSerial);
+}
+
+int CInterfaceManager::GetPotionKind(int nItemCode) const {
+    // Consumables 0x10009D00..0x10009D3A come in three kinds.
+    // TODO: the kind of each code from the item table.
+    return nItemCode >= 0x10009D00 && nItemCode <= 0x10009D3A ? 1 : 0;
+}
+
+void CInterfaceManager::ResetSm449Window() {
+    PlaceholderCall("CInterfaceManager::ResetSm449Window()");
+}
 
 void CInterfaceManager::RenderInterface() {}
 
@@ -47,10 +104,6 @@ const char* CInterfaceManager::GetAppText(AppText text) const {
     }
     return "";
 }
-
-// TODO: the notice panel and the system message table arrive with the
-// interface windows.
-void CInterfaceManager::ShowSystemMessage(int) {}
 
 // TODO: the window controls arrive with the interface windows.
 void CInterfaceManager::SetControlState(int, int, bool) {}

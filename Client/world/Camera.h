@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The camera of the world and the login scenes.
 // TODO: the camera; until then it does not move.
 class CCamera {
@@ -8,6 +10,12 @@ public:
     void UpdateAutoCamera();
     // Steps a running screen shake.
     void UpdateShake();
+
+    // Starts a recorded camera path (path 0 sends the server choice).
+    void StartAutoCamera(uint8_t byPathId);
+
+    uint8_t m_byAutoPathId = 255; // 255 none, 200 and above idle
+    int m_nAutoTime = 0;          // start time of the path, ms
 };
 
 extern CCamera g_Camera;

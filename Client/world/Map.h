@@ -17,6 +17,12 @@ public:
     void UpdateOccupancyOverlay(int nCellX, int nCellY);
 
     std::atomic<uint8_t> m_bLoaded{0}; // a map is loaded (the map loader sets it)
+
+    void AddDroppedItem(int nA, int nB, uint8_t byC, int nD, int nE);
+    void RemoveDroppedItem(int nA, int nB, int nC);
+    void TakeDroppedItem(int nA, int nB, int nFlag);
+
+    int m_nRequestedMap = -1; // the map a warp asked for
 };
 
 extern CMap g_Map;

@@ -1,9 +1,26 @@
 #pragma once
 
+#include <cstdint>
+
 // The map's NPC table, placed objects and effects.
 // TODO: the NPC table and its handlers; until then the map has no NPCs.
 class CMapBase {
 public:
     // Releases the NPCs whose removal has finished.
     void RemoveFinishedNpcs();
+
+    void OnSM_275(int nA, int nB, uint8_t byC);
+    void OnSM_276(const uint8_t* pMsg, int nFlag);
+    void OnSM_277(int nA, int nB, int nC, int nD, int nE, uint8_t byF);
+    void OnSM_297(int nA, int nB, int nC, int nD);
+    void OnSM_298(int nA, int nB, uint8_t byC);
+    void OnSM_302(int nA, int nB, int nC, int nD, int nE, int nF);
+    void OnSM_306(int nA, int nB, int nC, int nD);
+    void OnSM_358(int nA, int nB, int nC, int nD, int nE, uint8_t byF, uint8_t byG, int nH);
+    void RemoveNpc(int nKind, int nUnique);
+    void OnSM_383(int nA, int nB, int nC);
+    void OnSM_395(int nA, int nB, uint8_t byC);
+    void OnSM_396(int nA, int nB, uint8_t byC);
+    void OnSM_397(int nA, int nB, int nC, uint8_t byD);
+    void OnSM_447(const uint8_t* pMsg);
 };

@@ -1,5 +1,7 @@
 #include "world/SceneTint.h"
 
+#include "app/Placeholder.h"
+
 void CSceneTint::Update() {
     // TODO: the tint's fades.
 }
@@ -7,4 +9,9 @@ void CSceneTint::Update() {
 uint32_t CSceneTint::GetClearColour() const {
     // TODO: the fog colour of the map.
     return 0xFF000000u;
+}
+
+void CSceneTint::HandleMessage(int nKind, int nValue) {
+    // TODO: the weather change.
+    PlaceholderCall("CSceneTint::HandleMessage(%d,%d)", nKind, nValue);
 }

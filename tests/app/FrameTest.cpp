@@ -9,6 +9,8 @@
 #include "app/Screenshot.h"
 #include "app/SoftwareCursor.h"
 #include "net/ClientSession.h"
+#include "net/MsgHeader.h"
+#include "net/StreamCipher.h"
 #include "platform/Clock.h"
 #include "platform/NullDevice.h"
 #include "platform/TextEncoding.h"
@@ -27,7 +29,9 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         plat::SetClock(&clock);
-        g_Session = CClientSession{};
+        g_Session.m_nConnectState = 0;
+        DrainSession();
+        sentTypes.clear();
         g_Pc.ResetState(0);
         g_InterfaceManager = CInterfaceManager{};
         g_Map.m_bLoaded = 0;
@@ -59,6 +63,34 @@ protected:
         app->FrameUpdate();
     }
 
+    // Empties both rings of the session's socket client.
+    static void DrainSession() {
+        NetSlot slot;
+        while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
+        }
+        while (g_Session.m_NetClient.PopReceived()) {
+        }
+    }
+    // Puts one echo request (type 136) into the receive ring: a dispatch pass
+    // takes it out.
+    static void QueueReceived() {
+        uint8_t msg[8] = {136, 0};
+        ASSERT_TRUE(g_Session.m_NetClient.InjectReceived(msg, sizeof(msg)));
+    }
+    static bool ReceivedWaiting() { return g_Session.m_NetClient.PopReceived() != nullptr; }
+    // The types of every message queued for sending so far.
+    const std::vector<uint16_t>& SentTypes() {
+        NetSlot slot;
+        while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
+            MsgHeader header;
+            std::memcpy(&header, slot.data, sizeof(header));
+            g_StreamCipher.Decode(&header, sizeof(header));
+            sentTypes.push_back(header.wType);
+        }
+        return sentTypes;
+    }
+
+    std::vector<uint16_t> sentTypes;
     plat::ManualClock clock{5000000}; // 5 s
     std::unique_ptr<CClientApp> app;
 };
@@ -69,10 +101,11 @@ TEST_F(FrameTest, StartupLoadingDispatchesAndDrawsNothingButTheLoadingScreen) {
     app->m_pLogoTextures[0] = app->m_pLogoTextures[1] = logo.get();
     app->m_nGameMode = CClientApp::kModeStartup;
     app->m_Settings.bySysMouse = 0;
+    QueueReceived();
     for (int i = 0; i < 30; ++i)
         Update(40);
     EXPECT_EQ(g_dwFrameTime, 5000u + 30 * 40);
-    EXPECT_EQ(g_Session.m_nDispatchPasses, 0u);
+    EXPECT_TRUE(ReceivedWaiting()); // mode 7 dispatches nothing
     EXPECT_EQ(g_bTick, 0);
     EXPECT_EQ(g_dwNextTick, 0u);
     app->RenderScene();
@@ -89,10 +122,12 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     // Login screen and character selection read input and stay.
     for (int mode : {CClientApp::kModeLogin, CClientApp::kModeCharacterSelect}) {
         app->m_nGameMode = mode;
+        QueueReceived();
         Update();
         EXPECT_EQ(app->m_nGameMode, mode);
+        EXPECT_FALSE(ReceivedWaiting()) << "mode " << mode << " dispatches";
     }
-    EXPECT_EQ(g_Session.m_nDispatchPasses, 2u);
+    DrainSession(); // the echo answers
 
     struct Step {
         int mode, loadingStep, startFlag, expectMode;
@@ -116,20 +151,20 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     EXPECT_EQ(app->GetLoadingStep(), 0);
     EXPECT_EQ(g_Session.m_nConnectState, 3);
     EXPECT_EQ(g_InterfaceManager.m_bInWorld, 1);
-    EXPECT_TRUE(g_Session.m_SentTypes.empty());
+    EXPECT_TRUE(SentTypes().empty());
 
     // The first world frame: CM_WARP_READY, then the requests of the first warp.
     app->m_nWorldCounters[3] = 9;
     g_Pc.m_MyCharacter.m_nMotion = 5;
     Update();
     EXPECT_EQ(g_bFirstWorldFrame, 0);
-    EXPECT_EQ(g_Session.m_SentTypes, (std::vector<uint16_t>{303, 391}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 391}));
     EXPECT_EQ(app->m_bFirstWarpDone, 1);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_nMotion, 0);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.time, static_cast<float>(g_dwFrameTime));
     EXPECT_EQ(app->m_nWorldCounters[3], 0);
     Update();
-    EXPECT_EQ(g_Session.m_SentTypes.size(), 2u);
+    EXPECT_EQ(SentTypes().size(), 2u);
 
     // A warp: 2 -> 6 (by the dispatcher) -> 1 -> 2; only CM_WARP_READY again.
     app->m_nGameMode = CClientApp::kModeMapLoading;
@@ -138,7 +173,7 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     Update();
     EXPECT_EQ(app->m_nGameMode, CClientApp::kModeWorld);
     Update();
-    EXPECT_EQ(g_Session.m_SentTypes, (std::vector<uint16_t>{303, 391, 303}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 391, 303}));
 }
 
 TEST_F(FrameTest, TheTickComesEveryHundredMillisecondsAcrossTheClockWrap) {

@@ -3,6 +3,7 @@
 
 #include "app/ServerSettings.h"
 #include "pack/PackArchive.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,15 @@ bool AddMember(CPackArchive& archive, const std::string& path, const std::string
     return ok && archive.AddData(path.substr(start).c_str(), data.data(), static_cast<int>(data.size())) == 1;
 }
 
+// The chat filter's word list: one word a line; the first two words only
+// refuse names; an empty line would end the list.
+std::string FilterWordList() {
+    return plat::Cp949FromUtf8("GM\r\n"
+                               "운영자\r\n"
+                               "badword\r\n"
+                               "바보\r\n");
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleMembers() {
@@ -40,6 +50,7 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
         {"sound\\0045.wav", SampleWave(45)},
         {"sound\\0047.wav", SampleWave(47)},
         {"sound\\0048.wav", SampleWave(48)},
+        {"Etc\\ftr.dat", FilterWordList()},
     };
     for (int kind = 0; kind < kSampleCursorCount; ++kind)
         members.emplace_back("etc\\cursor\\" + std::to_string(kind) + ".tga", SampleCursorPicture(kind));

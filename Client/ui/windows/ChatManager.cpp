@@ -1,26 +1,43 @@
 #include "ui/windows/ChatManager.h"
 
+#include "app/Placeholder.h"
+
 // TODO: every operation below is a placeholder until the chat module is built.
 
-void CChatManager::AddChatLine(const char* /*pszText*/, int /*nChatType*/) {}
+void CChatManager::AddChatLine(const char* pszText, int nChatType) {
+    PlaceholderCall("CChatManager::AddChatLine(%s,%d)", pszText, nChatType);
+}
 
-void CChatManager::AddNamedChatLine(const char* /*pszSender*/, const char* /*pszText*/, int /*nChatType*/) {}
+void CChatManager::AddNamedChatLine(const char* pszSender, const char* pszText, int nChatType) {
+    PlaceholderCall("CChatManager::AddNamedChatLine(%s,%s,%d)", pszSender, pszText, nChatType);
+}
 
-void CChatManager::AddPartyChatLine(int /*nSenderId*/, const char* /*pszText*/, int /*nChatType*/) {}
+void CChatManager::AddPartyChatLine(int nSenderId, const char* pszText, int nChatType) {
+    PlaceholderCall("CChatManager::AddPartyChatLine(%d,%s,%d)", nSenderId, pszText, nChatType);
+}
 
 bool CChatManager::IsChatTypeShown(int /*nChatType*/) const {
     return true;
 }
 
-void CChatManager::AddSpeechBalloon(CCharacter* /*pCharacter*/, const char* /*pszText*/) {}
+void CChatManager::AddSpeechBalloon(CCharacter* pCharacter, const char* pszText) {
+    PlaceholderCall("CChatManager::AddSpeechBalloon(%s,%s)", pCharacter != nullptr ? "character" : "null",
+                    pszText);
+}
 
-void CChatManager::AddSpeechBalloonByName(const char* /*pszText*/, int /*nChatType*/, int /*nSpeakerId*/) {}
+void CChatManager::AddSpeechBalloonByName(const char* pszText, int nChatType, int nSpeakerId) {
+    PlaceholderCall("CChatManager::AddSpeechBalloonByName(%s,%d,%d)", pszText, nChatType, nSpeakerId);
+}
 
-void CChatManager::AddNpcSpeechBalloon(int /*nNpcKind*/, int /*nNpcUnique*/, int /*nLine*/) {}
+void CChatManager::AddNpcSpeechBalloon(int nNpcKind, int nNpcUnique, int nLine) {
+    PlaceholderCall("CChatManager::AddNpcSpeechBalloon(%d,%d,%d)", nNpcKind, nNpcUnique, nLine);
+}
 
 void CChatManager::RemoveNpcBalloon(int /*nNpcKind*/, int /*nNpcUnique*/) {}
 
-void CChatManager::RemoveShopSign(int /*nOwnerId*/, int /*nMode*/) {}
+void CChatManager::RemoveShopSign(int nOwnerId, int nMode) {
+    PlaceholderCall("CChatManager::RemoveShopSign(%d,%d)", nOwnerId, nMode);
+}
 
 bool CChatManager::ClickShopSign() {
     return false;

@@ -1,7 +1,19 @@
 #include "ui/windows/NpcTalkWindow.h"
 
+#include "app/Placeholder.h"
+
 // TODO: every operation below is a placeholder until the conversation window is built.
 
 void CNpcTalkWindow::RenderTalk() {}
 
 void CNpcTalkWindow::RenderServiceMenu(plat::GfxTexture* /*pLabelTexture*/) {}
+
+// TODO: placeholders until the conversation window is built.
+
+void CNpcTalkWindow::OnSM_272(uint8_t byService, uint8_t byResult) {
+    PlaceholderCall("CNpcTalkWindow::OnSM_272(%u,%u)", byService, byResult);
+}
+
+void CNpcTalkWindow::EndService() {
+    PlaceholderCall("CNpcTalkWindow::EndService()");
+}

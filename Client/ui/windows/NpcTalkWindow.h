@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace plat {
 class GfxTexture;
 }
@@ -10,6 +12,9 @@ class CNpcTalkWindow {
 public:
     void RenderTalk();
     void RenderServiceMenu(plat::GfxTexture* pLabelTexture);
+
+    void OnSM_272(uint8_t byService, uint8_t byResult);
+    void EndService();
 };
 
 extern CNpcTalkWindow g_NpcTalk;

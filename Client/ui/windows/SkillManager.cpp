@@ -1,5 +1,7 @@
 #include "ui/windows/SkillManager.h"
 
+#include "app/Placeholder.h"
+
 // TODO: every operation below is a placeholder until the skill windows are built.
 
 int CSkillManager::FindSkill(int /*nSkillCode*/) const {
@@ -54,6 +56,10 @@ void CSkillManager::ResetDelayDisplay() {}
 
 void CSkillManager::SaveUserFile() {}
 
-void CSkillManager::OnSM_409(int /*nSkillCode*/) {}
+void CSkillManager::OnSM_409(int nSkillCode) {
+    PlaceholderCall("CSkillManager::OnSM_409(%d)", nSkillCode);
+}
 
-void CSkillManager::SetSkillLevel(int /*nSkillCode*/, uint8_t /*byLevel*/) {}
+void CSkillManager::SetSkillLevel(int nSkillCode, uint8_t byLevel) {
+    PlaceholderCall("CSkillManager::SetSkillLevel(%d,%u)", nSkillCode, byLevel);
+}

@@ -1,0 +1,55 @@
+#include "EngineLibs/OBJ/HorseList.h"
+
+#include "app/Placeholder.h"
+
+// TODO: placeholders until the subsystem is built; each reports its call with
+// its arguments (a message or field by its first byte).
+
+void CHorseList::OnSM_313(int nA, int nB) {
+    PlaceholderCall("CHorseList::OnSM_313(%d,%d)", nA, nB);
+}
+
+void CHorseList::SetCurrentValue(int nValue) {
+    PlaceholderCall("CHorseList::SetCurrentValue(%d)", nValue);
+}
+
+void CHorseList::OnSM_338(const uint8_t* pMsg) {
+    PlaceholderCall("CHorseList::OnSM_338(@%u)", pMsg[0]);
+}
+
+void CHorseList::OnSM_368(int nA) {
+    PlaceholderCall("CHorseList::OnSM_368(%d)", nA);
+}
+
+void CHorseList::OnSM_370(const uint8_t* pMsg) {
+    PlaceholderCall("CHorseList::OnSM_370(@%u)", pMsg[0]);
+}
+
+void CHorseList::OnSM_428(const uint8_t* pMsg) {
+    PlaceholderCall("CHorseList::OnSM_428(@%u)", pMsg[0]);
+}
+
+void CHorseList::OnSM_429(int nA) {
+    PlaceholderCall("CHorseList::OnSM_429(%d)", nA);
+}
+
+void CHorseList::UpdateEntry(const uint8_t* pRecord) {
+    PlaceholderCall("CHorseList::UpdateEntry(@%u)", pRecord[0]);
+}
+
+int CHorseList::CollectOwnHorses() {
+    PlaceholderCall("CHorseList::CollectOwnHorses()");
+    return 0;
+}
+
+void CHorseList::LoadEntry(const uint8_t* pRecord, int nPos) {
+    PlaceholderCall("CHorseList::LoadEntry(@%u,%d)", pRecord[0], nPos);
+}
+
+void CHorseList::OnSM_427(HorseRecord record) {
+    PlaceholderCall("CHorseList::OnSM_427(@%u)", record.bytes[0]);
+}
+
+void CHorseList::RenameCurrent(const char* pszName) {
+    PlaceholderCall("CHorseList::RenameCurrent(%s)", pszName);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+// The 136-byte horse record of message 427, passed by value.
+struct HorseRecord {
+    uint8_t bytes[136];
+};
+
+// The own horses and the horse messages.
+// TODO: the horse list; until then its operations are placeholders.
+class CHorseList {
+public:
+    void OnSM_313(int nA, int nB);
+    void SetCurrentValue(int nValue);
+    void OnSM_338(const uint8_t* pMsg);
+    void OnSM_368(int nA);
+    void OnSM_370(const uint8_t* pMsg);
+    void OnSM_428(const uint8_t* pMsg);
+    void OnSM_429(int nA);
+    void UpdateEntry(const uint8_t* pRecord);
+    int CollectOwnHorses();
+    void LoadEntry(const uint8_t* pRecord, int nPos);
+    void OnSM_427(HorseRecord record);
+    // The name of the current horse entry and of its ridden NPC.
+    void RenameCurrent(const char* pszName);
+};
+
+extern CHorseList g_HorseList;

@@ -1,0 +1,12 @@
+#pragma once
+
+// The effect manager: effect sets and the 1024 effect instances.
+// TODO: the effects subsystem; these are the services the dispatcher calls.
+class CEffectManager {
+public:
+    // Particle type 19 over the ground cell for item codes 0x10009D00 to
+    // 0x10009D07; nothing for other codes.
+    void AddDropItemEffect(int nItemCode, int nCell);
+};
+
+extern CEffectManager g_EffectManager;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+class CCharacter;
+
+// Services of the player manager (g_Pc) that the connection object and the
+// dispatcher call, reached through g_Pc (CPcManager derives from it).
+// TODO: each one is a placeholder that reports its call (app/Placeholder.h)
+// until the player manager's handlers are built into CPcManager.
+class CPcManagerServices {
+public:
+    void OnSM_257(const uint8_t* pMsg);
+    void OnSM_260(const uint8_t* pMsg);
+    void OnSM_262(const uint8_t* pMsg);
+    void OnSM_281(int nId, int nItemCode, int nSerial);
+    void OnSM_283(const uint8_t* pMsg);
+    void OnSM_285(int nItemCode, int nSerial);
+    void OnSM_294(int nA, int nB, int nC, int nD, int nE, uint8_t byF);
+    void OnSM_309(int nA, int nB, int nC, int nD, int nE);
+    void OnSM_312(int nId);
+    void OnSM_313(int nA, int nB, int nC, uint8_t byD);
+    void OnSM_321(int nA, int nB);
+    void OnSM_323(int nA);
+    void OnSM_325(int nA, int nB);
+    void OnSM_327(int nA, int nB, int nC);
+    void OnSM_335(const uint8_t* pMsg);
+    void PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag);
+    void OnSM_341(int nSkill, int nA, int nB, int nC);
+    void OnSM_345(const uint8_t* pMsg);
+    void OnSM_347(const uint8_t* pMsg);
+    void OnSM_349(const uint8_t* pMsg);
+    void OnSM_351(uint16_t wA, int nB, int nC, int nD, int nE);
+    void OnSM_HORSE_RIDE(uint16_t wA, int nB, int nC, int nD, int nE);
+    void OnSM_357(const uint8_t* pMsg);
+    void OnSM_364(const uint8_t* pMsg);
+    void OnSM_TAMING_HORSE(uint16_t wA, int nB, int nC, int nD);
+    void OnSM_374(uint16_t wA);
+    void OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF);
+    void OnSM_393(const uint8_t* pMsg);
+    void OnSM_398(const uint8_t* pMsg);
+    void OnSM_403(const uint8_t* pMsg);
+    void OnSM_404(int nItemCode, int nSerial);
+    void OnSM_406(const uint8_t* pMsg);
+    void OnModeChange(const uint8_t* pMsg);
+    void OnSM_410(int nA, uint8_t byB, uint8_t byC);
+    void OnSM_417(uint8_t byA, uint8_t byB);
+    void OnSM_418(uint8_t byA);
+    void OnSM_419(const uint8_t* pMsg);
+    void OnSM_422(int nA, int nB, int nC, int nD);
+    void OnSM_423(int nA, int nB, int nC);
+    void OnSM_424(int nA, int nB, int nC, uint8_t byD, uint8_t byE, int nF);
+    void OnSM_425(int nMap, int nFlag);
+    void OnSP_Quest(const uint8_t* pMsg);
+    void OnSM_456(const uint8_t* pMsg);
+    void ClearSelectCharacters(int nAll);
+    void AddSelectCharacter();
+    void CheckItemSerials();
+    void SetMyItems(const uint8_t* pInventory, const uint8_t* pEquipment, const uint8_t* pSecond,
+                    const uint8_t* pThird);
+    void SetQuestSlot(const uint8_t* pState);
+    bool PlayChatEmote(int nSpeakerId, const char* pszText);
+    void ClearAllPcs();
+    void SetMyModelScaleOnce();
+    void SetMyWarpArrival(int nCell, uint8_t byState);
+    void RenamePc(int nId, const char* pszName); // a player's name and its name tag; -1 own
+    void RenameHorseOfPc(int nId, const char* pszName);
+    // The name of the player with that id (-1 or the own id: the own character), null when absent.
+    const char* GetPcName(int nId);
+    // Another player's character, null when absent.
+    CCharacter* GetPcCharacter(int nId);
+    // The own character's unique id (the own player record).
+    int GetMyUniqueId() const { return m_nMyUniqueId; }
+
+    int m_nMyUniqueId = -1;
+};

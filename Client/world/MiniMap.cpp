@@ -1,0 +1,13 @@
+#include "world/MiniMap.h"
+
+#include "app/Placeholder.h"
+
+// TODO: placeholders until the minimap is built.
+
+void CMiniMap::OnNpcLocation(const uint8_t* pMsg) {
+    PlaceholderCall("CMiniMap::OnNpcLocation(@%u)", pMsg[0]);
+}
+
+void CMiniMap::ClearNpcLocations() {
+    PlaceholderCall("CMiniMap::ClearNpcLocations()");
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+// The minimap (a member of the application object).
+// TODO: the minimap itself.
+class CMiniMap {
+public:
+    void OnNpcLocation(const uint8_t* pMsg);
+    void ClearNpcLocations();
+};

@@ -1,0 +1,444 @@
+// The login server's answers that the dispatcher handles itself.
+#include "LoopbackServer.h"
+#include "SessionFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/Placeholder.h"
+#include "platform/Clock.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
+#include "world/Camera.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sessiontest;
+using Calls = std::vector<std::string>;
+
+void SetInt(Bytes& m, size_t offset, int32_t v) {
+    std::memcpy(m.data() + offset, &v, 4);
+}
+
+Bytes Message(uint16_t type) {
+    Bytes m = PatternMessage(type);
+    std::fill(m.begin() + 8, m.end(), 0);
+    return m;
+}
+
+std::string SysMsg(int n) {
+    return "CInterfaceManager::ShowSystemMessage(" + std::to_string(n) + ")";
+}
+
+class DispatcherLoginTest : public SessionTest {
+protected:
+    void TearDown() override {
+        StopSessionConnection();
+        plat::SetClock(nullptr);
+        SessionTest::TearDown();
+    }
+};
+
+struct LoginErrorCase {
+    int code;
+    Calls calls;
+    bool closes;
+    bool busyAfter; // the login window's busy state afterwards (it starts set)
+};
+
+TEST_F(DispatcherLoginTest, LoginErrorTable) {
+    const std::string back = "CInterfaceManager::BackScreenMode()";
+    const std::string open0 = "CInterfaceManager::OpenWindow(0)";
+    const std::string remember0 = "CInterfaceManager::RememberAccountId(0)";
+    const LoginErrorCase cases[] = {
+        {4, {SysMsg(37)}, true, false},
+        {12, {SysMsg(17)}, true, true},
+        {14, {"CInterfaceManager::AdvanceScreenMode()"}, true, true},
+        {16, {}, true, true},
+        {17, {SysMsg(37)}, true, true},
+        {101, {SysMsg(19)}, true, true},
+        {134, {SysMsg(20)}, true, true},
+        {135, {SysMsg(21)}, false, false},
+        {139, {SysMsg(4)}, false, true},
+        {140, {}, false, true},
+        {141, {"CPcManager::ClearSelectCharacters(0)"}, false, true},
+        {169, {SysMsg(185)}, false, false},
+        {170, {SysMsg(22)}, false, false},
+        {171, {SysMsg(1)}, false, false},
+        {172, {SysMsg(0)}, true, false},
+        {177, {"CInterfaceManager::CloseWindow(0)", "CInterfaceManager::OpenWindow(59)"}, false, true},
+        {178, {back, back, SysMsg(304), "CInterfaceManager::CloseWindow(59)", open0, remember0}, false, true},
+        {180, {SysMsg(306), open0, remember0}, false, true},
+        {181, {SysMsg(307)}, false, true},
+        {182, {SysMsg(310)}, true, true},
+        {183, {SysMsg(334)}, false, true},
+        {184, {back, back, SysMsg(335)}, false, false},
+        {185, {back, back, SysMsg(336)}, false, false},
+        {999, {}, true, true},
+    };
+    nettest::LoopbackServer server;
+    for (const LoginErrorCase& c : cases) {
+        InstallNoticeHandler();
+        ASSERT_TRUE(g_Session.Connect("127.0.0.1", server.Port()));
+        nettest::PeerConnection peer = server.Accept();
+        ASSERT_TRUE(WaitConnected()) << c.code;
+
+        CInterfaceManager& ui = g_InterfaceManager;
+        ui.m_bWaitingReply = 1;
+        ui.m_bLoginBusy = 1;
+        ui.m_bBackTwice = 1;
+        ui.m_nScreenMode = 2;
+        ui.m_EditBox[2].SetText("name");
+        g_Session.m_nCharCount = 2;
+        TakePlaceholderCalls();
+        Bytes m = Message(128);
+        SetInt(m, 8, c.code);
+        EXPECT_TRUE(Dispatch(m));
+        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.code;
+        EXPECT_EQ(ui.m_bWaitingReply, c.code == 16 ? 1 : 0) << c.code;
+        EXPECT_EQ(ui.m_bLoginBusy, c.busyAfter ? 1 : 0) << c.code;
+        EXPECT_EQ(peer.WaitClosed(c.closes ? nettest::kWaitMs : 50), c.closes) << c.code;
+        EXPECT_EQ(ui.m_nScreenMode, c.code == 178 || c.code == 180 || c.code == 181 ? 0 : 2) << c.code;
+        EXPECT_EQ(ui.m_EditBox[2].GetText()[0] == '\0', c.code == 139) << c.code;
+        EXPECT_EQ(g_Session.m_nCharCount, c.code == 141 ? 1 : 2) << c.code;
+        StopSessionConnection();
+    }
+}
+
+TEST_F(DispatcherLoginTest, LoginErrorsWithTheirOwnSteps) {
+    plat::ManualClock clock(5000000); // 5000 ms
+    plat::SetClock(&clock);
+    Bytes m = Message(128);
+
+    SetInt(m, 8, 17);
+    Dispatch(m);
+    EXPECT_EQ(g_App.m_dwReconnectHoldOff, 7000u);
+    SetInt(m, 8, 177);
+    Dispatch(m);
+    EXPECT_EQ(g_App.m_dwWaitDeadline, 185000u);
+
+    // The character list once more: the server choice is sent again.
+    g_GuildManager.m_nServerGroup = 7;
+    g_Session.m_nCharCount = 3;
+    g_InterfaceManager.m_nSelectedSlot = 1;
+    g_InterfaceManager.m_nPlaySlot = 1;
+    g_Session.m_CharInfo[2][100] = 9;
+    TakePlaceholderCalls();
+    SetInt(m, 8, 15);
+    Dispatch(m);
+    EXPECT_EQ(g_Session.m_nCharCount, 0);
+    EXPECT_EQ(g_InterfaceManager.m_nSelectedSlot, -1);
+    EXPECT_EQ(g_InterfaceManager.m_nPlaySlot, -1);
+    EXPECT_EQ(g_Session.m_CharInfo[2][100], 0);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CPcManager::ClearSelectCharacters(1)"});
+    const std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 12u);
+    EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 129);
+    EXPECT_EQ(sent[0][8] | sent[0][9] << 8, 7);
+
+    // Without the second flag one back step, with the return flag none.
+    g_InterfaceManager.m_bBackTwice = 0;
+    SetInt(m, 8, 184);
+    Dispatch(m);
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::BackScreenMode()", SysMsg(335)}));
+    g_InterfaceManager.m_bReturnFlag = 1;
+    Dispatch(m);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{SysMsg(335)});
+}
+
+// LSM_GROUPSERV_INFO with G groups and N servers.
+Bytes GroupInfo(int groups, int servers) {
+    Bytes m = Message(129);
+    m[8] = static_cast<uint8_t>(groups);
+    m[10] = static_cast<uint8_t>(servers);
+    m[11] = static_cast<uint8_t>(servers >> 8);
+    return m;
+}
+
+void SetName(Bytes& m, int index, const std::string& name) {
+    std::memcpy(m.data() + 300 + 22 * index, name.data(), std::min<size_t>(name.size(), 22));
+}
+
+TEST_F(DispatcherLoginTest, ServerGroupsComeInARandomOrder) {
+    // Three groups (values 100, 201, 302) with two, one and one servers.
+    Bytes m = GroupInfo(3, 4);
+    const int serverGroup[4] = {1, 1, 2, 3};
+    for (int j = 0; j < 4; ++j) {
+        SetInt(m, 12 + 4 * j, serverGroup[j]);
+        SetName(m, j, "server" + std::to_string(j));
+        m[1956 + j] = static_cast<uint8_t>(j == 1 ? 1 : 0);
+        m[2028 + j] = static_cast<uint8_t>(j + 1);
+    }
+    for (int g = 0; g < 3; ++g) {
+        SetInt(m, 12 + 4 * (4 + g), (g + 1) * 100 + g);
+        SetName(m, 4 + g, "group" + std::to_string(g));
+    }
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    std::set<std::vector<int>> orders;
+    for (uint64_t seed = 0; seed < 40; ++seed) {
+        clock.Advance(7919 * 1000);
+        Dispatch(m);
+        const ServerList& list = g_InterfaceManager.m_ServerList;
+        ASSERT_EQ(list.byGroupCount, 3);
+        ASSERT_EQ(list.nServerCount, 4);
+        std::vector<int> order;
+        for (int g = 0; g < 3; ++g) {
+            const ServerGroupRecord& group = list.groups[g];
+            const int r = group.byPosition;
+            ASSERT_LT(r, 3);
+            order.push_back(r);
+            EXPECT_EQ(group.nValue, (r + 1) * 100 + r);
+            EXPECT_EQ(std::string(group.szName), "group" + std::to_string(r));
+            // The group's servers in their slots.
+            for (int j = 0; j < 4; ++j) {
+                if (serverGroup[j] != r + 1)
+                    continue;
+                EXPECT_EQ(list.slotMap[g][j == 1 ? 1 : 0], j);
+                EXPECT_EQ(std::string(list.servers[j].szName), "server" + std::to_string(j));
+                EXPECT_EQ(list.servers[j].byState, j + 1);
+            }
+        }
+        EXPECT_EQ(list.groups[3].nValue, ServerGroupRecord::kEmptyGroup);
+        std::vector<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2}));
+        orders.insert(order);
+    }
+    EXPECT_GT(orders.size(), 1u) << "the order never changes";
+
+    // The same seed gives the same order.
+    plat::ManualClock fixed(123000);
+    plat::SetClock(&fixed);
+    Dispatch(m);
+    const ServerList first = g_InterfaceManager.m_ServerList;
+    Dispatch(m);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(g_InterfaceManager.m_ServerList.groups[g].byPosition, first.groups[g].byPosition);
+}
+
+TEST_F(DispatcherLoginTest, ServerGroupsWithMalformedCounts) {
+    struct Case {
+        int groups, servers;
+        int keptGroups, keptServers;
+    };
+    const Case cases[] = {{255, 3, 10, 3}, {5, 65535, 0, 72}, {5, 70, 2, 70}, {0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        Bytes m = GroupInfo(c.groups, c.servers);
+        for (int j = 0; j < 72; ++j) {
+            SetInt(m, 12 + 4 * j, j < c.keptServers ? 1 : 100 + j);
+            m[1956 + j] = 200;                             // slots outside 0..9 are not kept
+            std::memset(m.data() + 300 + 22 * j, 'x', 22); // unterminated names
+        }
+        Dispatch(m);
+        const ServerList& list = g_InterfaceManager.m_ServerList;
+        EXPECT_EQ(list.byGroupCount, c.keptGroups) << c.groups << "/" << c.servers;
+        EXPECT_EQ(list.nServerCount, c.keptServers) << c.groups << "/" << c.servers;
+        for (const auto& row : list.slotMap)
+            for (uint8_t slot : row)
+                EXPECT_EQ(slot, ServerList::kNoServer);
+        for (int g = 0; g < c.keptGroups; ++g)
+            EXPECT_EQ(std::strlen(list.groups[g].szName), 22u);
+    }
+}
+
+TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
+    const Calls normal = {"CInterfaceManager::RememberAccountId(1)", "CInterfaceManager::AdvanceScreenMode()",
+                          "CInterfaceManager::AdvanceScreenMode()"};
+    struct Case {
+        int state;
+        Calls calls;
+    };
+    const Case cases[] = {{1, normal}, {10, normal}, {7, {}}, {8, {"CCamera::StartAutoCamera(0)"}}};
+    for (const Case& c : cases) {
+        g_Session.m_nConnectState = c.state;
+        g_InterfaceManager.m_bWaitingReply = 1;
+        TakePlaceholderCalls();
+        Dispatch(GroupInfo(0, 0));
+        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.state;
+        EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0) << c.state;
+    }
+}
+
+Bytes CharacterInfo(int total, int32_t id) {
+    Bytes m = Message(130);
+    SetInt(m, 8, total);
+    SetInt(m, 16, id);
+    m[16 + 2647] = 0x5A; // the record's last byte
+    return m;
+}
+
+TEST_F(DispatcherLoginTest, CharacterList) {
+    g_Camera.m_byAutoPathId = 255;
+    for (int i = 0; i < 3; ++i)
+        Dispatch(CharacterInfo(3, 100 + i));
+    EXPECT_EQ(g_Session.m_nCharCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(IntAt(Bytes(g_Session.m_CharInfo[i], g_Session.m_CharInfo[i] + 4), 0), 100 + i);
+        EXPECT_EQ(g_Session.m_CharInfo[i][2647], 0x5A);
+    }
+    Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CPcManager::AddSelectCharacter()"), 3);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::AdvanceScreenMode()"), 1);
+    EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");
+    EXPECT_EQ(g_Camera.m_byAutoPathId, 200);
+
+    // A fourth record is ignored.
+    Dispatch(CharacterInfo(4, 999));
+    EXPECT_EQ(g_Session.m_nCharCount, 3);
+    EXPECT_EQ(IntAt(Bytes(g_Session.m_CharInfo[2], g_Session.m_CharInfo[2] + 4), 0), 102);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+TEST_F(DispatcherLoginTest, CharacterListEndings) {
+    // No characters: the screen still advances.
+    g_Session.m_CharInfo[1][7] = 1;
+    g_InterfaceManager.m_bWaitingReply = 1;
+    Dispatch(CharacterInfo(0, 0));
+    EXPECT_EQ(g_Session.m_nCharCount, 0);
+    EXPECT_EQ(g_Session.m_CharInfo[1][7], 0);
+    EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::AdvanceScreenMode()"});
+    EXPECT_EQ(g_Camera.m_byAutoPathId, 200);
+
+    // Back to character select: screen mode 3 first; a running path 2 goes on as path 5.
+    g_Session.m_nConnectState = CClientSession::kStateReloginCharacter;
+    g_Camera.m_byAutoPathId = 2;
+    Dispatch(CharacterInfo(1, 5));
+    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 3);
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCamera::StartAutoCamera(5)"), calls.end());
+}
+
+Bytes LoginOk(const std::string& host, int32_t port) {
+    Bytes m = Message(131);
+    std::memcpy(m.data() + 8, host.data(), std::min<size_t>(host.size(), 16));
+    SetInt(m, 24, port);
+    return m;
+}
+
+TEST_F(DispatcherLoginTest, LoginOkFirstAndAgain) {
+    // The chosen record's item blocks and its two quest states.
+    g_InterfaceManager.m_nPlaySlot = 1;
+    uint8_t* record = g_Session.m_CharInfo[1];
+    record[148] = 1;
+    record[268] = 2;
+    record[2008] = 3;
+    record[2104] = 4;
+    record[2606] = 7;
+    record[2630] = 8;
+    g_App.m_bQuestLoaded = 0;
+    Dispatch(LoginOk("10.1.2.3", 4000));
+    EXPECT_STREQ(g_Session.m_szHost, "10.1.2.3");
+    EXPECT_EQ(g_Session.m_nPort, 4000);
+    EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateLeaveLogin);
+    EXPECT_EQ(g_Session.m_bLoggedInOnce, 1);
+    EXPECT_EQ(g_App.m_bQuestLoaded, 1);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CPcManager::SetMyItems(@2,@1,@3,@4)", "CPcManager::SetQuestSlot(@7)",
+                     "CPcManager::SetQuestSlot(@8)"}));
+
+    // A second login in this process: state 6 and the world start flag cleared.
+    g_App.m_bWorldStart = 1;
+    Dispatch(LoginOk("1234567890123456789", 4001)); // a host longer than 15 characters
+    EXPECT_STREQ(g_Session.m_szHost, "123456789012345");
+    EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateZoneRelogin);
+    EXPECT_EQ(g_App.m_bWorldStart, 0);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+TEST_F(DispatcherLoginTest, LoginOkWithoutAChosenCharacter) {
+    g_InterfaceManager.m_nPlaySlot = -1;
+    Dispatch(LoginOk("127.0.0.1", 4000));
+    EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateLeaveLogin);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    g_Session.m_bLoggedInOnce = 0;
+    g_InterfaceManager.m_nPlaySlot = 7; // not a slot
+    Dispatch(LoginOk("127.0.0.1", 4000));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+TEST_F(DispatcherLoginTest, StoragePages) {
+    for (int page = 0; page < 4; ++page) {
+        Bytes m = Message(137);
+        m[8] = static_cast<uint8_t>(10 + page);
+        m[8 + 1163] = static_cast<uint8_t>(20 + page);
+        SetInt(m, 1172, 500 + page);
+        Dispatch(m);
+        EXPECT_EQ(g_Session.m_Storage[page][0], 10 + page);
+        EXPECT_EQ(g_Session.m_Storage[page][1163], 20 + page);
+    }
+    EXPECT_EQ(g_Session.m_nStorageCount, 4);
+    EXPECT_EQ(g_Session.m_nStorageValue, 503);
+    EXPECT_EQ(g_InterfaceManager.m_nStorageValue, 503);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::OnLSM_CHARACTER_STORAGE()"});
+    // A fifth page starts the count again and is itself ignored.
+    Bytes m = Message(137);
+    SetInt(m, 1172, 999);
+    Dispatch(m);
+    EXPECT_EQ(g_Session.m_nStorageCount, 0);
+    EXPECT_EQ(g_Session.m_nStorageValue, 503);
+}
+
+TEST_F(DispatcherLoginTest, HorseList) {
+    Bytes m = Message(138);
+    m[140] = 3; // three records in this list
+    std::vector<std::string> positions;
+    for (int i = 0; i < 5; ++i) {
+        m[8] = static_cast<uint8_t>(i);
+        Dispatch(m);
+    }
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CHorseList::LoadEntry(@0,0)", "CHorseList::LoadEntry(@1,1)",
+                                             "CHorseList::LoadEntry(@2,2)", "CHorseList::LoadEntry(@3,0)",
+                                             "CHorseList::LoadEntry(@4,1)"}));
+    m[140] = 255; // one entry updated, the position taken from the list
+    Dispatch(m);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CHorseList::UpdateEntry(@4)", "CHorseList::CollectOwnHorses()"}));
+    EXPECT_EQ(g_Session.m_nHorseLoadPos, 0);
+    // The position wraps from 11 to 0 whatever the count says.
+    m[140] = 200;
+    g_Session.m_nHorseLoadPos = 11;
+    Dispatch(m);
+    EXPECT_EQ(g_Session.m_nHorseLoadPos, 0);
+}
+
+TEST_F(DispatcherLoginTest, NoticesOfTheLoginServer) {
+    Bytes m = Message(140);
+    m[8] = 1;
+    g_InterfaceManager.m_bWaitingReply = 1;
+    Dispatch(m);
+    m[8] = 2;
+    Dispatch(m);
+    m[8] = 3;
+    Dispatch(m);
+    EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{SysMsg(6), "CNoticePanel::PostOrQueue(" +
+                                    Cp("주민등록번호 뒷자리를 올바르게 입력해 주십시오.") + ")"}));
+
+    Bytes account = Message(141);
+    std::memset(account.data() + 8, 'n', 128); // unterminated: cut at its field
+    Dispatch(account);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              Calls{"CInterfaceManager::PostNotice(" + std::string(128, 'n') + ",11)"});
+}
+
+TEST_F(DispatcherLoginTest, EchoesAreAnsweredAtOnce) {
+    Dispatch(Message(136));
+    Dispatch(Message(265));
+    const std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].size(), 8u);
+    EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 136);
+    EXPECT_EQ(sent[1].size(), 8u);
+    EXPECT_EQ(sent[1][0] | sent[1][1] << 8, 389);
+}
+
+} // namespace

@@ -1,0 +1,306 @@
+// The route table: every type reaches its handler with the fields at the
+// offsets of its row; the branches inside rows; the dispatch loop.
+#include "SessionFixture.h"
+
+#include "app/Placeholder.h"
+#include "net/MessageSizeTable.h"
+#include "ui/InterfaceManager.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sessiontest;
+
+using Calls = std::vector<std::string>;
+
+// "the message" as the placeholders print it: its first byte.
+std::string M(int type) {
+    return "@" + PB(type);
+}
+
+std::string Call(const std::string& name, const std::vector<std::string>& args) {
+    std::string s = name + "(";
+    for (size_t i = 0; i < args.size(); ++i)
+        s += (i > 0 ? "," : "") + args[i];
+    return s + ")";
+}
+
+const std::string Ui = "CInterfaceManager::";
+const std::string Pc = "CPcManager::";
+const std::string Map = "CMapBase::";
+const std::string Horse = "CHorseList::";
+const std::string Guild = "CGuildManager::";
+
+struct RouteCase {
+    int type;
+    Calls calls;
+};
+
+class DispatcherRoutesTest : public SessionTest {};
+
+TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
+    const RouteCase cases[] = {
+        {139, {Call(Ui + "OnLSM_139", {M(139)})}},
+        {257, {Call(Pc + "OnSM_257", {M(257)})}},
+        {258, {Call(Ui + "OnSM_258", {PB(8), PI(12)})}},
+        {259, {Call(Guild + "OnSM_259", {PI(8), PAt(12), PAt(24), PI(152), PI(156), PAt(160)})}},
+        {260, {Call(Pc + "OnSM_260", {M(260)})}},
+        {262, {Call(Pc + "OnSM_262", {M(262)})}},
+        {271, {Call(Ui + "OnSM_271", {PB(8), PI(12), PAt(16), PB(28)})}},
+        {272, {Call("CNpcTalkWindow::OnSM_272", {PB(8), PB(9)})}},
+        {273, {}},
+        {275, {Call(Map + "OnSM_275", {PI(8), PI(12), PB(16)})}},
+        {276, {Call(Map + "OnSM_276", {M(276), "-1"})}},
+        {277, {Call(Map + "OnSM_277", {PI(8), PI(16), PI(20), PI(24), PI(12), PB(28)})}},
+        {281, {Call(Pc + "OnSM_281", {PI(8), PI(12), PI(16)})}},
+        {283, {Call(Pc + "OnSM_283", {M(283)})}},
+        {285, {Call(Pc + "OnSM_285", {PI(8), PI(12)}), Call(Ui + "OnSM_285", {PI(8), PI(12)})}},
+        {286,
+         {Call("CMap::AddDroppedItem", {PI(8), PI(12), PB(24), PI(16), PI(28)}),
+          Call("CEffectManager::AddDropItemEffect", {PI(8), PI(16)})}},
+        {288, {Call(Ui + "OnSM_288", {PB(16), PI(8), PI(12), PI(20), PB(24), PI(24)})}},
+        {289, {Call("CMap::RemoveDroppedItem", {PI(16), PI(8), PI(12)})}},
+        {291, {Call(Ui + "OnSM_291", {PI(8), PI(12), "0", PI(20), PB(24), PB(25), PB(26)})}},
+        {292, {Call(Ui + "OnSM_292", {PB(8)})}},
+        {294, {Call(Pc + "OnSM_294", {PI(16), PI(12), PI(20), PI(24), PI(8), PB(28)})}},
+        {296, {Call("CSceneTint::HandleMessage", {PI(8), PI(12)})}},
+        {297, {Call(Map + "OnSM_297", {PI(8), PI(16), PI(20), PI(12)})}},
+        {298, {Call(Map + "OnSM_298", {PI(8), PI(12), PB(24)})}},
+        {300, {Call(Ui + "OnSM_300", {})}},
+        {301, {Call(Ui + "OnSM_301", {})}},
+        {302, {Call(Map + "OnSM_302", {PI(8), PI(12), PI(20), PI(24), PI(16), PI(36)})}},
+        {305, {Call("CMap::TakeDroppedItem", {PI(8), PI(12), "1"})}},
+        {306, {Call(Map + "OnSM_306", {PI(8), PI(12), PI(20), PI(16)})}},
+        {307, {Call("CMap::TakeDroppedItem", {PI(8), PI(12), "0"})}},
+        {309, {Call(Pc + "OnSM_309", {PI(12), PI(16), PI(8), PI(20), PI(24)})}},
+        {310, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), PB(16)})}},
+        {311, {Call(Ui + "OnSM_311", {PI(8), PI(12), PI(16)})}},
+        {312, {Call(Pc + "OnSM_312", {PI(8)})}},
+        {313, {}},
+        {315, {Call(Ui + "OnSM_315", {PI(12)})}},
+        {316, {}},
+        {318, {Call(Ui + "OnSM_318", {M(318)})}},
+        {321, {Call(Pc + "OnSM_321", {PI(8), PI(12)})}},
+        {323, {Call(Pc + "OnSM_323", {PI(8)})}},
+        {325, {Call(Pc + "OnSM_325", {PI(8), PI(12)})}},
+        {327, {Call(Pc + "OnSM_327", {PI(8), PI(12), PI(16)})}},
+        {332, {Call(Ui + "OnSM_332", {PB(8), PI(12)})}},
+        {333, {Call(Ui + "OnSM_333", {PAt(8), PI(20), PB(24), PB(25)})}},
+        {334, {Call(Ui + "OnSM_334", {PI(8), PB(12)})}},
+        {335, {Call(Pc + "OnSM_335", {M(335)})}},
+        {336, {Call(Ui + "OnSM_336", {PI(8), PB(13), PB(12)})}},
+        {337, {Call(Ui + "OnSM_337", {PB(8)})}},
+        {338, {Call(Horse + "OnSM_338", {M(338)})}},
+        {339, {Call(Guild + "OnSM_339", {M(339)})}},
+        {341, {Call(Pc + "OnSM_341", {PI(8), PI(12), PI(16), PI(20)})}},
+        {345, {Call(Pc + "OnSM_345", {M(345)})}},
+        {347, {Call(Pc + "OnSM_347", {M(347)})}},
+        {349, {Call(Pc + "OnSM_349", {M(349)})}},
+        {351, {Call(Pc + "OnSM_351", {PU(8), PI(12), PI(16), PI(20), PI(24)})}},
+        {353, {Call(Guild + "OnSM_353", {PB(8), PB(9), PI(12)})}},
+        {355, {Call(Pc + "OnSM_HORSE_RIDE", {PU(8), PI(12), PI(16), PI(20), "-1"})}},
+        {357, {Call(Pc + "OnSM_357", {M(357)})}},
+        {358, {Call(Map + "OnSM_358", {PI(8), PI(12), PI(16), PI(20), PI(24), PB(28), PB(36), PI(32)})}},
+        {359, {Call(Ui + "OnSM_359", {PB(8)})}},
+        {363, {Call(Ui + "OnSM_363", {PI(8), PI(16), PI(12)})}},
+        {364, {Call(Pc + "OnSM_364", {M(364)})}},
+        {368, {Call(Horse + "OnSM_368", {PI(8)})}},
+        {370, {Call(Horse + "OnSM_370", {M(370)})}},
+        {372, {Call(Pc + "OnSM_TAMING_HORSE", {PU(8), PI(12), PI(16), PI(20)})}},
+        {374, {Call(Pc + "OnSM_374", {PU(8)})}},
+        {375, {Call(Map + "RemoveNpc", {PI(8), PI(12)})}},
+        {377, {Call(Pc + "OnSM_377", {PB(8), PI(12), PI(20), PI(16), PI(28), PI(24)})}},
+        {378, {Call(Ui + "OnSM_378", {M(378)})}},
+        {380, {Call(Ui + "OnSM_380", {PB(8)})}},
+        {383, {Call(Map + "OnSM_383", {PI(8), PI(12), PI(16)})}},
+        {385, {Call(Ui + "OnSM_385", {PB(8), PB(9), PB(10), PB(11)})}},
+        {393, {Call(Pc + "OnSM_393", {M(393)})}},
+        {395, {Call(Map + "OnSM_395", {PI(8), PI(12), PB(16)})}},
+        {396, {Call(Map + "OnSM_396", {PI(8), PI(12), PB(16)})}},
+        {397, {Call(Map + "OnSM_397", {PI(8), PI(12), PI(16), PB(20)})}},
+        {398, {Call(Pc + "OnSM_398", {M(398)})}},
+        {401, {Call(Ui + "OnSM_401", {M(401)})}},
+        {403, {Call(Pc + "OnSM_403", {M(403)})}},
+        {404, {Call(Pc + "OnSM_404", {PI(8), PI(12)}), Call(Ui + "OnSM_404", {PI(8), PI(12), PI(16)})}},
+        {406, {Call(Pc + "OnSM_406", {M(406)})}},
+        {407, {Call(Pc + "OnModeChange", {M(407)})}},
+        {409, {Call("CSkillManager::OnSM_409", {PI(8)})}},
+        {410, {Call(Pc + "OnSM_410", {PI(8), PB(12), PB(13)})}},
+        {413, {Call(Ui + "OnSM_413", {M(413)})}},
+        {415, {Call(Ui + "OnSM_415", {PI(8), "null", "0"})}},
+        {417, {Call(Pc + "OnSM_417", {PB(9), PB(8)})}},
+        {418, {Call(Pc + "OnSM_418", {PB(8)})}},
+        {419, {Call(Pc + "OnSM_419", {M(419)})}},
+        {421, {Call("CSkillManager::SetSkillLevel", {PI(8), PB(12)})}},
+        {422, {Call(Pc + "OnSM_422", {PI(8), PI(12), PI(16), PI(20)})}},
+        {423, {Call(Pc + "OnSM_423", {PI(8), PI(12), PI(16)})}},
+        {424, {Call(Pc + "OnSM_424", {PI(8), PI(12), PI(16), PB(20), PB(21), PI(24)})}},
+        {425, {Call(Pc + "OnSM_425", {PB(8), "1"})}},
+        {426, {Call(Ui + "OnSM_426", {PAt(8)})}},
+        {427, {Call(Horse + "OnSM_427", {PAt(8)})}},
+        {428, {Call(Horse + "OnSM_428", {M(428)})}},
+        {429, {Call(Horse + "OnSM_429", {PI(8)})}},
+        {432, {Call(Guild + "OnSM_432", {PI(8)})}},
+        {433, {Call(Guild + "OnSM_433", {PI(8), PI(12), PAt(16)})}},
+        {434, {Call(Pc + "OnSP_Quest", {M(434)})}},
+        {436, {Call(Ui + "OnSM_PRIVATESHOP", {M(436)})}},
+        {437, {Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})}},
+        {439, {Call(Ui + "OnSM_439", {M(439)})}},
+        {440, {Call(Ui + "OnSM_440", {M(440)})}},
+        {442, {Call(Ui + "OnSM_442", {M(442)})}},
+        {443, {Call(Ui + "OnSM_443", {M(443)})}},
+        {444, {Call("DungeonList", {M(444)})}},
+        {445, {Call(Ui + "OnSP_Item_Billing", {M(445)})}},
+        {447, {Call(Map + "OnSM_447", {M(447)})}},
+        {448, {Call(Ui + "OnSM_448", {M(448)})}},
+        {449, {Call(Ui + "OnSM_449", {M(449)})}},
+        {455, {Call("CMiniMap::OnNpcLocation", {M(455)})}},
+        {456, {Call(Pc + "OnSM_456", {M(456)})}},
+        {458, {Call(Ui + "OnSM_458", {M(458)})}},
+        // Taken out of the ring and nothing else, or logged as unknown.
+        {304, {}},
+        {329, {}},
+        {331, {}},
+        {352, {}},
+        {402, {}},
+        {384, {}},
+        {399, {}},
+        {405, {}},
+        {435, {}},
+        {441, {}},
+        {452, {}},
+    };
+    for (const RouteCase& c : cases) {
+        TakePlaceholderCalls();
+        EXPECT_TRUE(Dispatch(PatternMessage(static_cast<uint16_t>(c.type)))) << c.type;
+        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
+        EXPECT_TRUE(TakeSent().empty()) << c.type;
+    }
+}
+
+void SetInt(Bytes& m, size_t offset, int32_t v) {
+    std::memcpy(m.data() + offset, &v, 4);
+}
+
+TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
+    struct Branch {
+        int type;
+        size_t offset;
+        int value;
+        bool isInt;
+        Calls calls;
+    };
+    const int potion = 0x10009D00;
+    const Branch cases[] = {
+        {273, 8, 0, false, {"CNpcTalkWindow::EndService()"}},
+        {273, 8, 1, false, {Call(Ui + "OnSM_415", {"-1", "record0", "1"})}},
+        {273, 8, 2, false, {Call(Ui + "OnSM_415", {"-1", "record1", "1"})}},
+        {281, 12, potion, true, {Call(Ui + "OnSM_281", {PI(8), std::to_string(potion), PI(16)})}},
+        {283, 12, potion, true, {Call(Ui + "OnSM_283", {PI(8), std::to_string(potion), PI(16), PI(20)})}},
+        {297,
+         24,
+         1,
+         false,
+         {Call(Map + "OnSM_297", {PI(8), PI(16), PI(20), PI(12)}),
+          Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), "0"})}},
+        {298,
+         16,
+         1,
+         false,
+         {Call(Map + "OnSM_298", {PI(8), PI(12), PB(24)}),
+          Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), "3"})}},
+        {302,
+         32,
+         1,
+         false,
+         {Call(Map + "OnSM_302", {PI(8), PI(12), PI(20), PI(24), PI(16), PI(36)}),
+          Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), std::to_string(std::stoi(PI(28)) + 4)})}},
+        {313, 20, 1, false, {Call(Horse + "OnSM_313", {PI(8), PI(12)})}},
+        {313, 20, 0, false, {Call(Pc + "OnSM_313", {PI(8), PI(12), PI(16), "0"})}},
+        {313, 20, 2, false, {Call(Pc + "OnSM_313", {PI(8), PI(12), PI(16), "2"})}},
+        {316, 8, 0, false, {Call(Ui + "OnSM_316", {M(316)})}},
+        {316, 8, 3, false, {Call(Ui + "OnSM_316", {M(316)})}},
+        {316, 8, 1, false, {Call(Horse + "SetCurrentValue", {PI(16)})}},
+        {341, 8, 42, true, {Call(Pc + "PlaySkillAction", {"-1", "42", PI(12), PI(16), PI(20), "0"})}},
+        {341, 8, 58, true, {Call(Pc + "PlaySkillAction", {"-1", "58", PI(12), PI(16), PI(20), "0"})}},
+        {341, 8, 46, true, {Call(Pc + "OnSM_341", {"46", PI(12), PI(16), PI(20)})}},
+        {421, 12, 0, false, {Call(Ui + "ShowSystemMessage", {"44"})}},
+    };
+    for (const Branch& c : cases) {
+        Bytes m = PatternMessage(static_cast<uint16_t>(c.type));
+        if (c.isInt)
+            SetInt(m, c.offset, c.value);
+        else
+            m[c.offset] = static_cast<uint8_t>(c.value);
+        TakePlaceholderCalls();
+        Dispatch(m);
+        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type << " " << c.value;
+    }
+}
+
+TEST_F(DispatcherRoutesTest, AnswersClearTheWaitingFlag) {
+    for (int type : {140, 141, 271, 281, 283, 285, 291, 292, 300, 301, 380, 427, 446}) {
+        g_InterfaceManager.m_bWaitingReply = 1;
+        Dispatch(PatternMessage(static_cast<uint16_t>(type)));
+        EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0) << type;
+    }
+    for (int type : {257, 272, 404, 413}) {
+        g_InterfaceManager.m_bWaitingReply = 1;
+        Dispatch(PatternMessage(static_cast<uint16_t>(type)));
+        EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 1) << type;
+    }
+}
+
+TEST_F(DispatcherRoutesTest, UnknownTypesAndWrongSizesAreSkipped) {
+    for (int type : {0, 127, 142, 261, 263, 480, 511, 0xFFFF}) {
+        Bytes m(16, 0);
+        m[0] = static_cast<uint8_t>(type);
+        m[1] = static_cast<uint8_t>(type >> 8);
+        EXPECT_TRUE(Dispatch(m)) << type;
+    }
+    // A message that does not have its type's size is not read.
+    Bytes shortWarp = PatternMessage(278);
+    shortWarp.resize(20);
+    EXPECT_TRUE(Dispatch(shortWarp));
+    Bytes longChat = PatternMessage(257);
+    longChat.resize(4000);
+    EXPECT_TRUE(Dispatch(longChat));
+    EXPECT_TRUE(g_Session.HandleMessage(nullptr, 0));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+// Messages wait in the ring; the three ending branches leave the rest for the next update.
+TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
+    auto inject = [](const Bytes& m) {
+        ASSERT_EQ(g_Session.m_NetClient.InjectReceived(m.data(), static_cast<int>(m.size())), 1);
+    };
+    Bytes refusedWarp = PatternMessage(278);
+    refusedWarp[28] = 0;
+    Bytes endList = PatternMessage(457);
+    SetInt(endList, 8, 10);
+    const Bytes loginZone = PatternMessage(264);
+    const Bytes first = PatternMessage(312), second = PatternMessage(323), silent = PatternMessage(329);
+
+    for (const Bytes* ending : std::vector<const Bytes*>{&loginZone, &refusedWarp, &endList}) {
+        inject(first);
+        inject(silent);
+        inject(*ending);
+        inject(second);
+        TakePlaceholderCalls();
+        g_Session.ProcessMessages();
+        Calls calls = TakePlaceholderCalls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), Call(Pc + "OnSM_312", {PI(8)}));
+        for (const std::string& call : calls)
+            EXPECT_NE(call, Call(Pc + "OnSM_323", {PI(8)})) << "handled in the same update";
+        g_Session.ProcessMessages();
+        EXPECT_EQ(TakePlaceholderCalls(), Calls{Call(Pc + "OnSM_323", {PI(8)})});
+        EXPECT_EQ(g_Session.m_NetClient.PopReceived(), nullptr);
+    }
+}
+
+} // namespace

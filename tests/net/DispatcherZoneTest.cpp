@@ -1,0 +1,419 @@
+// The zone server's messages that the dispatcher handles itself.
+#include "SessionFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/Logout.h"
+#include "app/Placeholder.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+#include "ui/InterfaceManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sessiontest;
+using Calls = std::vector<std::string>;
+
+void SetInt(Bytes& m, size_t offset, int32_t v) {
+    std::memcpy(m.data() + offset, &v, 4);
+}
+
+void SetText(Bytes& m, size_t offset, const std::string& text) {
+    std::memcpy(m.data() + offset, text.data(), text.size());
+}
+
+Bytes Message(uint16_t type) {
+    Bytes m = PatternMessage(type);
+    std::fill(m.begin() + 8, m.end(), 0);
+    return m;
+}
+
+bool Contains(const Calls& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+class DispatcherZoneTest : public SessionTest {};
+
+TEST_F(DispatcherZoneTest, EnteringTheZone) {
+    ListWindows& lists = g_InterfaceManager.m_ListWindows;
+    lists.nEntryCount = 3;
+    lists.byNameCount = 2;
+    lists.names[0].bUsed = 1;
+    lists.nRecordCount = 4;
+    lists.nRecordSum = 40;
+    g_App.m_bWorldStart = 0;
+    g_App.m_nGameMode = 5;
+    g_App.m_nLoadingStep = 8;
+    g_Camera.m_byAutoPathId = 1;
+    g_InterfaceManager.m_bWaitingReply = 1;
+    EXPECT_FALSE(Dispatch(Message(264))) << "ends the dispatch";
+    EXPECT_EQ(lists.nEntryCount, 0);
+    EXPECT_EQ(lists.byNameCount, 0);
+    EXPECT_EQ(lists.names[0].bUsed, 0);
+    EXPECT_EQ(lists.nRecordCount, 0);
+    EXPECT_EQ(lists.nRecordSum, 0);
+    EXPECT_EQ(g_App.m_bWorldStart, 1);
+    EXPECT_EQ(g_App.m_nGameMode, 4);
+    EXPECT_EQ(g_App.m_nLoadingStep, 0);
+    EXPECT_EQ(g_Camera.m_byAutoPathId, 255);
+    EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CPcManager::ClearSelectCharacters(1)", "CInterfaceManager::AdvanceScreenMode()",
+                     "ObjectLoaderThreadProc()", "CInterfaceManager::ResetSm449Window()"}));
+}
+
+TEST_F(DispatcherZoneTest, Warp) {
+    Bytes m = Message(278);
+    SetInt(m, 16, 12);   // map
+    SetInt(m, 20, 4321); // arrival cell
+    m[24] = 6;           // state byte of the own record
+    m[28] = 0;           // refused
+    g_App.m_nGameMode = 2;
+    EXPECT_FALSE(Dispatch(m));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(24)"});
+    EXPECT_EQ(g_App.m_nGameMode, 2);
+
+    m[28] = 1;
+    g_InterfaceManager.OpenWindow(16);
+    TakePlaceholderCalls();
+    EXPECT_TRUE(Dispatch(m));
+    EXPECT_EQ(g_Map.m_nRequestedMap, 12);
+    EXPECT_EQ(g_App.m_nGameMode, 6);
+    EXPECT_FALSE(g_InterfaceManager.IsWindowShown(16));
+    for (int32_t v : g_InterfaceManager.m_nWarpValues)
+        EXPECT_EQ(v, -1);
+    const Calls calls = TakePlaceholderCalls();
+    for (const char* call :
+         {"CInterfaceManager::CloseWindow(16)", "CPcManager::SetMyWarpArrival(4321,6)",
+          "CGuildSkinSlot::ClearUsers()", "CChatManager::RemoveShopSign(0,0)", "CPcManager::OnSM_425(12,0)",
+          "CPcManager::ClearAllPcs()", "CInterfaceManager::CreateLoadingTex()", "MapLoaderThreadProc()",
+          "CMiniMap::ClearNpcLocations()"})
+        EXPECT_TRUE(Contains(calls, call)) << call;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
+}
+
+TEST_F(DispatcherZoneTest, ChatLines) {
+    struct Case {
+        uint16_t type;
+        int idOffset; // -1: none
+        int textOffset;
+        int scope; // byte 72 of type 268
+        Calls calls;
+    };
+    const Case cases[] = {
+        {266,
+         8,
+         12,
+         -1,
+         {"CPcManager::PlayChatEmote(77,hello)", "CPcManager::GetPcName(77)",
+          "CChatManager::AddNamedChatLine(,hello,0)", "CPcManager::GetPcCharacter(77)",
+          "CChatManager::AddSpeechBalloon(null,hello)"}},
+        {267,
+         -1,
+         8,
+         -1,
+         {"CChatManager::AddChatLine(hello,3)", "CChatManager::AddSpeechBalloonByName(hello,3,-1)"}},
+        {268,
+         -1,
+         8,
+         0,
+         {"CChatManager::AddChatLine(hello,6)", "CChatManager::AddSpeechBalloonByName(hello,6,-1)"}},
+        {268,
+         -1,
+         8,
+         1,
+         {"CChatManager::AddChatLine(hello,1)", "CChatManager::AddSpeechBalloonByName(hello,1,-1)"}},
+        {268, -1, 8, 2, {}},
+        {269,
+         8,
+         12,
+         -1,
+         {"CChatManager::AddPartyChatLine(77,hello,4)", "CChatManager::AddSpeechBalloonByName(hello,4,77)"}},
+        {270,
+         -1,
+         8,
+         -1,
+         {"CChatManager::AddChatLine(hello,5)", "CChatManager::AddSpeechBalloonByName(hello,5,-1)"}},
+    };
+    for (const Case& c : cases) {
+        Bytes m = Message(c.type);
+        if (c.idOffset >= 0)
+            SetInt(m, static_cast<size_t>(c.idOffset), 77);
+        SetText(m, static_cast<size_t>(c.textOffset), "hello");
+        if (c.scope >= 0)
+            m[72] = static_cast<uint8_t>(c.scope);
+        Dispatch(m);
+        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
+    }
+    // A text that fills its field is cut there.
+    Bytes full = Message(267);
+    std::memset(full.data() + 8, 'w', 64);
+    Dispatch(full);
+    EXPECT_EQ(TakePlaceholderCalls().front(), "CChatManager::AddChatLine(" + std::string(64, 'w') + ",3)");
+}
+
+TEST_F(DispatcherZoneTest, Notices) {
+    Bytes banner = Message(382);
+    SetText(banner, 8, "/event tonight");
+    Dispatch(banner);
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::SetBannerText(event tonight)",
+                                             "CChatManager::AddChatLine(event tonight,2)"}));
+    Bytes notice = Message(382);
+    SetText(notice, 8, "maintenance");
+    Dispatch(notice);
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::PostNotice(maintenance,0)",
+                                             "CChatManager::AddChatLine(maintenance,2)"}));
+
+    Bytes kinds = Message(416);
+    SetText(kinds, 9, "text");
+    kinds[8] = 1;
+    Dispatch(kinds);
+    kinds[8] = 0;
+    Dispatch(kinds);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CInterfaceManager::PostNotice(text,0)", "CChatManager::AddChatLine(text,2)"}));
+
+    Bytes shout = Message(420);
+    SetText(shout, 8, "gm");
+    SetText(shout, 20, "hello all");
+    Dispatch(shout);
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::SetBannerText(gm : hello all)",
+                                             "CChatManager::AddChatLine(gm : hello all,2)"}));
+    // Too long for the 64-byte field: its first 63 bytes and a line feed.
+    std::memset(shout.data() + 8, 'a', 12);
+    std::memset(shout.data() + 20, 'b', 64);
+    Dispatch(shout);
+    const std::string cut = std::string(12, 'a') + " : " + std::string(48, 'b') + "\n";
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::SetBannerText(" + cut + ")",
+                                             "CChatManager::AddChatLine(" + cut + ",2)"}));
+
+    Bytes value = Message(450);
+    SetInt(value, 8, -5);
+    Dispatch(value);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PostNotice(  : -5  ,0)"});
+}
+
+TEST_F(DispatcherZoneTest, PointTotal) {
+    g_InterfaceManager.m_nPoints = 100;
+    Bytes m = Message(317);
+    SetInt(m, 8, 130);
+    Dispatch(m);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CChatManager::AddChatLine(30  .,2)", "CInterfaceManager::OnSM_317(130)"}));
+    SetInt(m, 8, 130);
+    Dispatch(m);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::OnSM_317(130)"});
+}
+
+TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_bItemHeld = 1;
+    ui.m_HeldItem.m_Item.nItemCode = 500;
+    ui.m_HeldItem.m_Item.nSerial = 9;
+    ui.m_bWaitingReply = 1;
+    Dispatch(Message(283));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PutInventoryItem(500,9)"});
+    EXPECT_EQ(ui.m_bItemHeld, 0);
+    EXPECT_EQ(ui.m_HeldItem.m_Item.nItemCode, 0);
+    EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, 0);
+    EXPECT_EQ(ui.m_HeldItem.m_Item.nPosition, 1000);
+    EXPECT_EQ(ui.m_bWaitingReply, 0);
+    Dispatch(Message(283)); // nothing held: nothing to return
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+TEST_F(DispatcherZoneTest, InputLogIsSentInTwentyParts) {
+    for (int i = 0; i < 100; ++i)
+        g_Session.AddInputLog(i, -i, 1000 + i, 50000u + static_cast<uint32_t>(i));
+    EXPECT_EQ(g_Session.m_nInputLogPos, 0);
+    g_Session.AddInputLog(7, 7, 7, 7); // the oldest record is overwritten
+    Dispatch(Message(400));
+    const std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 20u);
+    for (int part = 1; part <= 20; ++part) {
+        const Bytes& m = sent[static_cast<size_t>(part - 1)];
+        ASSERT_EQ(m.size(), 92u);
+        EXPECT_EQ(m[0] | m[1] << 8, 400);
+        EXPECT_EQ(IntAt(m, 8), part);
+        for (int r = 0; r < 5; ++r) {
+            const int i = 5 * (part - 1) + r;
+            const size_t at = 12 + 16 * static_cast<size_t>(r);
+            EXPECT_EQ(IntAt(m, at), i == 0 ? 7 : i);
+            EXPECT_EQ(IntAt(m, at + 4), i == 0 ? 7 : -i);
+            EXPECT_EQ(IntAt(m, at + 8), i == 0 ? 7 : 1000 + i);
+            EXPECT_EQ(static_cast<uint32_t>(IntAt(m, at + 12)),
+                      i == 0 ? 7u : 50000u + static_cast<uint32_t>(i));
+        }
+    }
+}
+
+TEST_F(DispatcherZoneTest, KillClient) {
+    plat::ResetMessageQueue();
+    uint32_t closed = 0;
+    plat::SetMessageHandler([&](const plat::Message& msg) -> intptr_t {
+        if (msg.msg == plat::kMsgClose)
+            ++closed;
+        return 0;
+    });
+    g_LogoutState = 1;
+    Dispatch(Message(388));
+    EXPECT_EQ(g_LogoutState, 2);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(16)"});
+    EXPECT_EQ(closed, 0u) << "the close comes after the dispatch";
+    plat::DispatchMessages();
+    EXPECT_EQ(closed, 1u);
+    plat::SetMessageHandler(nullptr);
+    g_LogoutState = 0;
+}
+
+Bytes ListEntry(int32_t id, const std::string& a, const std::string& b) {
+    Bytes m = Message(460);
+    SetInt(m, 8, id);
+    SetText(m, 12, a);
+    SetText(m, 24, b);
+    SetInt(m, 48, id * 10);
+    m[52] = 1;
+    m[53] = 2;
+    return m;
+}
+
+Bytes ListResult(int subCode, int32_t id) {
+    Bytes m = Message(457);
+    SetInt(m, 8, subCode);
+    SetInt(m, 12, id);
+    return m;
+}
+
+TEST_F(DispatcherZoneTest, ListEntries) {
+    ListWindows& lists = g_InterfaceManager.m_ListWindows;
+    for (int i = 0; i < 52; ++i)
+        Dispatch(ListEntry(i + 1, "first", std::string(30, 'x')));
+    ASSERT_EQ(lists.nEntryCount, 50) << "the 51st entry is refused";
+    EXPECT_STREQ(lists.entries[0].szText1, "first");
+    EXPECT_EQ(std::strlen(lists.entries[0].szText2), 24u);
+    EXPECT_EQ(lists.entries[49].nValue, 500);
+    EXPECT_EQ(lists.entries[49].byValue2, 2);
+
+    // Remove entry 2: later ones move up, the last slot is emptied.
+    TakePlaceholderCalls();
+    Dispatch(ListResult(3, 2));
+    EXPECT_EQ(lists.nEntryCount, 49);
+    EXPECT_EQ(lists.entries[1].nId, 3);
+    EXPECT_EQ(lists.entries[49].nId, 0);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CInterfaceManager::CloseWindow(51)", "CInterfaceManager::OpenWindow(49)",
+                     "CInterfaceManager::ShowSystemMessage(274)"}));
+    Dispatch(ListResult(3, 777)); // no such entry
+    EXPECT_EQ(lists.nEntryCount, 49);
+
+    // Done flags: sub-code 4 on the first entry, the detail record on any.
+    Dispatch(ListResult(4, 1));
+    EXPECT_EQ(lists.entries[0].bDone, 1);
+    Bytes detail = Message(461);
+    SetInt(detail, 8, 5);
+    detail[452] = 9;
+    detail[454] = 0xA3;
+    SetInt(detail, 444, 44);
+    Dispatch(detail);
+    EXPECT_EQ(lists.entries[3].nId, 5);
+    EXPECT_EQ(lists.entries[3].bDone, 1);
+    EXPECT_EQ(lists.entries[3].byValue2, 5);
+    EXPECT_EQ(lists.byDetail452, 9);
+    EXPECT_EQ(lists.byDetailHigh, 0xA);
+    EXPECT_EQ(lists.byDetailLow, 3);
+    EXPECT_EQ(lists.nDetail444, 44);
+    EXPECT_EQ(std::memcmp(lists.detail, detail.data(), 464), 0);
+}
+
+TEST_F(DispatcherZoneTest, ListResultMessages) {
+    const std::pair<int, Calls> cases[] = {
+        {0,
+         {"CInterfaceManager::ShowSystemMessage(272)", "CInterfaceManager::CloseWindow(48)",
+          "CInterfaceManager::CloseWindow(50)", "CInterfaceManager::CloseWindow(52)"}},
+        {1, {"CInterfaceManager::ShowSystemMessage(273)"}},
+        {2, {"CInterfaceManager::ShowSystemMessage(98)"}},
+        {5, {"CInterfaceManager::ShowSystemMessage(8)"}},
+        {6, {"CInterfaceManager::ShowSystemMessage(275)"}},
+        {7, {"CInterfaceManager::ShowSystemMessage(9)"}},
+        {8, {"CInterfaceManager::ShowSystemMessage(100)"}},
+        {9, {"CInterfaceManager::ShowSystemMessage(276)"}},
+        {11, {}},
+    };
+    for (const auto& [sub, calls] : cases) {
+        EXPECT_TRUE(Dispatch(ListResult(sub, 0))) << sub;
+        EXPECT_EQ(TakePlaceholderCalls(), calls) << sub;
+    }
+    g_InterfaceManager.m_ListWindows.bWaitFlag = 1;
+    EXPECT_FALSE(Dispatch(ListResult(10, 0))) << "sub-code 10 ends the dispatch";
+    EXPECT_EQ(g_InterfaceManager.m_ListWindows.bWaitFlag, 0);
+
+    Bytes m = Message(462);
+    Dispatch(m);
+    SetInt(m, 8, 1);
+    Dispatch(m);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(272)"});
+    Bytes kept = Message(463);
+    SetInt(kept, 8, 31);
+    Dispatch(kept);
+    EXPECT_EQ(g_InterfaceManager.m_ListWindows.nValue463, 31);
+}
+
+TEST_F(DispatcherZoneTest, NameTableTakesTwentyNames) {
+    ListWindows& lists = g_InterfaceManager.m_ListWindows;
+    for (int i = 0; i < 21; ++i) {
+        Bytes m = Message(459);
+        SetText(m, 8, "name" + std::to_string(i));
+        m[20] = static_cast<uint8_t>(i);
+        Dispatch(m);
+    }
+    EXPECT_EQ(lists.byNameCount, 20);
+    EXPECT_STREQ(lists.names[19].szName, "name19");
+    EXPECT_EQ(lists.names[19].byValue, 19);
+    for (const NameTableSlot& slot : lists.names)
+        EXPECT_EQ(slot.bUsed, 1);
+}
+
+TEST_F(DispatcherZoneTest, ValueRecordsAndWindow84) {
+    ListWindows& lists = g_InterfaceManager.m_ListWindows;
+    for (int i = 0; i < ListWindows::kMaxValueRecords + 5; ++i) {
+        Bytes m = Message(464);
+        for (int v = 0; v < 6; ++v)
+            SetInt(m, 8 + 4 * static_cast<size_t>(v), i * 10 + v);
+        Dispatch(m);
+    }
+    EXPECT_EQ(lists.nRecordCount, ListWindows::kMaxValueRecords);
+    EXPECT_EQ(lists.records[2].nValues[3], 23);
+    int sum = 0;
+    for (int i = 0; i < ListWindows::kMaxValueRecords; ++i)
+        sum += i * 10 + 3;
+    EXPECT_EQ(lists.nRecordSum, sum);
+    Bytes clear = Message(464);
+    SetInt(clear, 8, -1);
+    Dispatch(clear);
+    EXPECT_EQ(lists.nRecordCount, 0);
+    EXPECT_EQ(lists.nRecordSum, 0);
+
+    Bytes w = Message(479);
+    for (size_t at = 12; at < 136; at += 4)
+        SetInt(w, at, static_cast<int32_t>(at));
+    SetInt(w, 8, 2);
+    Dispatch(w);
+    EXPECT_EQ(lists.window84.bShown, 0);
+    SetInt(w, 8, 1);
+    Dispatch(w);
+    EXPECT_EQ(lists.window84.bShown, 1);
+    EXPECT_EQ(lists.window84.nValues[0], 12);
+    EXPECT_EQ(lists.window84.nValues[10], 52);
+    EXPECT_EQ(lists.window84.nFirst[0], 56);
+    EXPECT_EQ(lists.window84.nSecond[9], 132);
+    EXPECT_TRUE(g_InterfaceManager.IsWindowShown(84));
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The login road against the local test server (tools/testserver, run as a
+// child process on free ports): the client's own g_Session does the account
+// check, takes the server list, chooses the group, takes the character list,
+// chooses a character, leaves the login server for the zone server and logs
+// in there. The server's record of received messages is checked.
+#include "SessionFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/ClientSystemInfo.h"
+#include "app/Placeholder.h"
+#include "app/ServerSettings.h"
+#include "net/MessageTypes.h"
+#include "net/SessionMessages.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace sessiontest;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The test server as a child process.
+class TestServerProcess {
+public:
+    explicit TestServerProcess(const fs::path& dir) : m_dir(dir) {
+        const std::string program = std::string(VERHOLT_BINARY_DIR) + "/testserver";
+        std::vector<std::string> args = {program,
+                                         "--port",
+                                         "0",
+                                         "--accounts",
+                                         std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt",
+                                         "--config",
+                                         (dir / "none.ini").string(),
+                                         "--record",
+                                         (dir / "record.txt").string()};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = (dir / "stdout.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // "testserver: login 127.0.0.1:<port> zone 127.0.0.1:<port>"
+        const std::regex ready("login 127\\.0\\.0\\.1:(\\d+) zone 127\\.0\\.0\\.1:(\\d+)");
+        for (int i = 0; m_pid > 0 && i < 500 && m_nLoginPort == 0; ++i) {
+            std::smatch match;
+            const std::string text = ReadFile(dir / "stdout.txt");
+            if (std::regex_search(text, match, ready)) {
+                m_nLoginPort = std::stoi(match[1]);
+                m_nZonePort = std::stoi(match[2]);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+
+    ~TestServerProcess() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+
+    int LoginPort() const { return m_nLoginPort; }
+    int ZonePort() const { return m_nZonePort; }
+    bool Alive() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    // The received messages of the record, "login <name>" or "zone <name>".
+    std::vector<std::string> Received() const {
+        std::vector<std::string> out;
+        for (const std::string& line : Lines(ReadFile(m_dir / "record.txt"))) {
+            const size_t at = line.find(" recv ");
+            if (at != std::string::npos)
+                out.push_back(line.substr(0, at) + " " + line.substr(at + 6));
+        }
+        return out;
+    }
+    std::string Output() const { return ReadFile(m_dir / "stdout.txt"); }
+
+private:
+    fs::path m_dir;
+    pid_t m_pid = -1;
+    int m_nLoginPort = 0;
+    int m_nZonePort = 0;
+};
+
+class LoginRoadTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        char tmpl[] = "/tmp/verholt-road-XXXXXX";
+        m_dir = ::mkdtemp(tmpl);
+        m_Saved = g_ServerSettings;
+        m_nSavedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = 3; // the login screen
+        CClientSession::InitMessageSizes();
+        InstallNoticeHandler();
+    }
+    void TearDown() override {
+        StopSessionConnection();
+        g_ServerSettings = m_Saved;
+        g_App.m_nGameMode = m_nSavedMode;
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+        SessionTest::TearDown();
+    }
+
+    void LogInTo(const TestServerProcess& server, const char* id, const char* password) {
+        g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+        g_ServerSettings.nLoginPort = server.LoginPort();
+        g_InterfaceManager.m_EditBox[0].SetText(id);
+        g_InterfaceManager.m_EditBox[1].SetText(password);
+        g_Session.m_nConnectState = CClientSession::kStateLogin;
+        ASSERT_TRUE(g_Session.ConnectLoginServer());
+    }
+
+    fs::path m_dir;
+    CServerSettings m_Saved;
+    int m_nSavedMode = 0;
+};
+
+TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    std::snprintf(g_HardwareInfo.szAdapter, sizeof(g_HardwareInfo.szAdapter), "%s", "Road Adapter");
+
+    // Account check, then the server list.
+    LogInTo(server, "hero", "secret");
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+        << server.Output();
+    const ServerList& list = g_InterfaceManager.m_ServerList;
+    EXPECT_STREQ(list.groups[0].szName, "Test");
+    EXPECT_EQ(list.slotMap[0][0], 0);
+    EXPECT_STREQ(list.servers[0].szName, "Test 1");
+    EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
+
+    // The group choice (the server-select window's camera path sends it), then the characters.
+    GroupServSelectMsg choice = {};
+    choice.header.wType = LCM_GROUPSERV_SELECT;
+    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
+    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << server.Output();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_Session.m_CharInfo[0] + 4)), "Aria");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_Session.m_CharInfo[1] + 4)), "Brom");
+
+    // The character choice: the login server names the zone server.
+    g_InterfaceManager.m_nPlaySlot = 1;
+    CharacterSelectMsg select = {};
+    select.header.wType = LCM_CHARACTER_SELECT;
+    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[1], 4);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+
+    // LSM_LOGIN_OK, the hand-over, CM_LOGINZONE with the description, SM_LOGINZONE.
+    ASSERT_TRUE(PumpUntil([] { return g_App.m_nGameMode == 4; })) << server.Output();
+    EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateZoneLogin);
+    EXPECT_EQ(g_Session.m_nPort, server.ZonePort());
+    EXPECT_STREQ(g_Session.m_szHost, "127.0.0.1");
+    EXPECT_EQ(g_Session.m_bLoggedInOnce, 1);
+    EXPECT_TRUE(g_Session.m_NetClient.IsConnected());
+    ASSERT_TRUE(PumpUntil([&] { return server.Received().size() >= 5; }));
+    EXPECT_EQ(server.Received(),
+              (std::vector<std::string>{"login LCP_Account_Check", "login LCM_GROUPSERV_SELECT",
+                                        "login LCM_CHARACTER_SELECT", "zone CM_LOGINZONE",
+                                        "zone ClientSystemInfo"}));
+    EXPECT_NE(server.Output().find("adapter \"Road Adapter\""), std::string::npos);
+    EXPECT_EQ(server.Output().find("secret"), std::string::npos) << "the password is never logged";
+}
+
+TEST_F(LoginRoadTest, WrongPasswordIsRefused) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    g_InterfaceManager.m_bLoginBusy = 1;
+    LogInTo(server, "hero", "wrong");
+    ASSERT_TRUE(PumpUntil([] {
+        for (const std::string& call : TakePlaceholderCalls())
+            if (call == "CInterfaceManager::ShowSystemMessage(1)")
+                return true;
+        return false;
+    })) << server.Output();
+    EXPECT_EQ(g_InterfaceManager.m_bLoginBusy, 0);
+    EXPECT_EQ(g_InterfaceManager.m_ServerList.byGroupCount, 0);
+}
+
+TEST_F(LoginRoadTest, MalformedInputClosesOnlyThatConnection) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    // A message of a type the login server does not take: refused and closed.
+    g_ServerSettings.nLoginPort = server.LoginPort();
+    g_Session.m_nConnectState = 0;
+    ASSERT_TRUE(g_Session.Connect("127.0.0.1", server.LoginPort()));
+    ASSERT_TRUE(WaitConnected());
+    uint8_t junk[20] = {};
+    junk[0] = 0x2C;
+    junk[1] = 0x01; // type 300
+    ASSERT_EQ(g_Session.m_NetClient.Send(junk, sizeof(junk)), 1);
+    ASSERT_TRUE(PumpUntil([] { return !g_Session.m_NetClient.IsConnected(); })) << server.Output();
+    EXPECT_NE(server.Output().find("refused: message type 300"), std::string::npos) << server.Output();
+    ASSERT_TRUE(server.Alive());
+
+    // The server goes on serving.
+    TakePlaceholderCalls();
+    LogInTo(server, "newbie", "newbie");
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+        << server.Output();
+}
+
+} // namespace

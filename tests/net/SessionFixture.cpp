@@ -1,0 +1,195 @@
+#include "SessionFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/LoginInfo.h"
+#include "app/Placeholder.h"
+#include "net/MessageSizeTable.h"
+#include "net/StreamCipher.h"
+#include "platform/MessageQueue.h"
+#include "platform/TextEncoding.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace sessiontest {
+
+std::vector<Bytes> TakeSent() {
+    std::vector<Bytes> out;
+    static NetSlot slot;
+    while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
+        Bytes b(slot.data, slot.data + slot.nLength);
+        g_StreamCipher.Decode(b.data(), static_cast<int>(b.size()));
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+std::string Cp(const char* utf8) {
+    return plat::Cp949FromUtf8(utf8);
+}
+
+void SetWords(const std::vector<std::string>& words) {
+    g_Session.m_FilterWords.clear();
+    for (const std::string& w : words) {
+        std::array<char, CClientSession::kFilterWordLength + 1> word = {};
+        std::memcpy(word.data(), w.data(), std::min<size_t>(w.size(), CClientSession::kFilterWordLength));
+        g_Session.m_FilterWords.push_back(word);
+    }
+    g_Session.m_nFilterWordCount = static_cast<int>(words.size());
+    static const char* kReplacements[5] = {"@", "^^", "(^o^)", "(^o^)v", "~(^o^)~"};
+    for (int i = 0; i < 5; ++i)
+        std::snprintf(g_Session.m_szReplaceText[i], sizeof(g_Session.m_szReplaceText[i]), "%s",
+                      kReplacements[i]);
+}
+
+void ResetSession() {
+    TakeSent();
+    while (g_Session.m_NetClient.PopReceived() != nullptr) {
+    }
+    g_Session.m_nConnectState = 0;
+    g_Session.m_nPort = 0;
+    std::memset(g_Session.m_szHost, 0, sizeof(g_Session.m_szHost));
+    std::memset(g_Session.m_szLoginAddress, 0, sizeof(g_Session.m_szLoginAddress));
+    std::memset(g_Session.m_InputLog, 0, sizeof(g_Session.m_InputLog));
+    g_Session.m_nInputLogPos = 0;
+    g_Session.m_nCharCount = 0;
+    std::memset(g_Session.m_CharInfo, 0, sizeof(g_Session.m_CharInfo));
+    g_Session.m_nStorageCount = 0;
+    g_Session.m_nStorageValue = 0;
+    std::memset(g_Session.m_Storage, 0, sizeof(g_Session.m_Storage));
+    SetWords({});
+    g_Session.m_bLoggedInOnce = 0;
+    g_Session.m_nHorseLoadPos = 0;
+    g_Session.m_bZoneLostShown = 0;
+
+    CInterfaceManager& ui = g_InterfaceManager;
+    for (CEditBox& box : ui.m_EditBox)
+        box.ClearText();
+    for (int w = 0; w < CInterfaceManager::kWindowCount; ++w)
+        if (ui.IsWindowShown(w))
+            ui.CloseWindow(w);
+    ui.m_bWaitingReply = 0;
+    ui.m_bLoginBusy = 0;
+    ui.m_bReturnFlag = 0;
+    ui.m_bBackTwice = 0;
+    ui.m_nScreenMode = 0;
+    ui.m_nSelectedSlot = -1;
+    ui.m_nPlaySlot = -1;
+    ui.m_nStorageValue = 0;
+    ui.m_nPoints = 0;
+    ui.m_HeldItem = {};
+    ui.m_bItemHeld = 0;
+    ui.m_nCreateClass = ui.m_nCreateBody = 0;
+    ui.m_nCreateHairColour = ui.m_nCreateHairStyle = ui.m_nCreateFace = 0;
+    ui.m_nNameChangeKind = ui.m_nNameChangeId = 0;
+    std::memset(ui.m_szNameChange, 0, sizeof(ui.m_szNameChange));
+    ui.m_ServerList = ServerList();
+    ui.m_ListWindows = ListWindows();
+
+    g_Pc.m_nMyUniqueId = -1;
+    g_LoginInfo = {};
+    std::memset(g_App.m_szItemMallId, 0, sizeof(g_App.m_szItemMallId));
+    std::memset(g_App.m_szItemMallPassword, 0, sizeof(g_App.m_szItemMallPassword));
+    TakePlaceholderCalls();
+}
+
+Bytes PatternMessage(uint16_t type) {
+    CClientSession::InitMessageSizes();
+    Bytes m(static_cast<size_t>(g_MessageSizeTable[type]));
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = static_cast<uint8_t>(i);
+    m[0] = static_cast<uint8_t>(type);
+    m[1] = static_cast<uint8_t>(type >> 8);
+    return m;
+}
+
+std::string PI(int offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(offset + i);
+    return std::to_string(static_cast<int32_t>(v));
+}
+
+std::string PB(int offset) {
+    return std::to_string(offset & 0xFF);
+}
+
+std::string PU(int offset) {
+    return std::to_string((offset & 0xFF) | ((offset + 1) & 0xFF) << 8);
+}
+
+std::string PAt(int offset) {
+    return "@" + PB(offset);
+}
+
+bool Dispatch(const Bytes& msg) {
+    return g_Session.HandleMessage(msg.data(), static_cast<int>(msg.size()));
+}
+
+namespace {
+int g_nConnectedNotices = 0;
+} // namespace
+
+void InstallNoticeHandler() {
+    plat::ResetMessageQueue();
+    g_nConnectedNotices = 0;
+    plat::SetMessageHandler([](const plat::Message& m) -> intptr_t {
+        if (m.msg == kNetMsgConnected) {
+            ++g_nConnectedNotices;
+            g_Session.OnConnect();
+        } else if (m.msg == kNetMsgClosed) {
+            if (m.lParam == 1) {
+                if (g_Session.m_nConnectState == CClientSession::kStateLogin)
+                    g_InterfaceManager.ShowSystemMessage(18);
+                else if (g_Session.m_nConnectState == CClientSession::kStateInWorld)
+                    g_InterfaceManager.ShowSystemMessage(17);
+                g_InterfaceManager.m_bWaitingReply = 0;
+            } else {
+                g_Session.OnDisconnect();
+            }
+        }
+        return 0;
+    });
+    static int s_window;
+    g_Session.InitNetwork(&s_window);
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        plat::DispatchMessages();
+        g_Session.ProcessMessages();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool WaitConnected(int timeoutMs) {
+    const int before = g_nConnectedNotices;
+    return PumpUntil([before] { return g_nConnectedNotices > before; }, timeoutMs);
+}
+
+void StopSessionConnection() {
+    g_Session.m_nConnectState = 0; // no reconnect from the close notice
+    g_Session.m_NetClient.StopNetThread();
+    plat::ShutdownMessageQueue();
+    g_Session.m_NetClient.JoinNetThread();
+    plat::SetMessageHandler(nullptr);
+    plat::ResetMessageQueue();
+    g_Session.m_NetClient.Init(nullptr, 0);
+}
+
+int32_t IntAt(const Bytes& msg, size_t nOffset) {
+    int32_t v = 0;
+    if (nOffset + 4 <= msg.size())
+        std::memcpy(&v, msg.data() + nOffset, 4);
+    return v;
+}
+
+} // namespace sessiontest

@@ -1,0 +1,89 @@
+#include "Accounts.h"
+
+#include "platform/TextEncoding.h"
+
+#include <fstream>
+#include <sstream>
+
+bool CTestAccounts::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    m_Accounts.clear();
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string kind;
+        if (!(words >> kind) || kind[0] == '#')
+            continue;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (kind == "account") {
+            TestAccount account;
+            if (!(words >> account.strId >> account.strPassword) || account.strId.size() > 32 ||
+                account.strPassword.size() > 32) {
+                error = where + "expected: account <id> <password> (32 characters at most)";
+                return false;
+            }
+            if (Find(account.strId) != nullptr) {
+                error = where + "account " + account.strId + " given twice";
+                return false;
+            }
+            m_Accounts.push_back(std::move(account));
+        } else if (kind == "character") {
+            std::string owner, name;
+            TestCharacter c;
+            if (!(words >> owner >> c.nId >> name >> c.nJob >> c.nLevel)) {
+                error = where + "expected: character <account id> <character id> <name> <job> <level>";
+                return false;
+            }
+            TestAccount* account = Find(owner);
+            if (account == nullptr || account->characters.size() >= 3) {
+                error = where + "no account " + owner + ", or it has three characters already";
+                return false;
+            }
+            c.strName = plat::Cp949FromUtf8(name);
+            if (c.strName.empty() || c.strName.size() > 12 || FindByCharacter(c.nId) != nullptr) {
+                error = where + "the name must have 1 to 12 bytes and the id must be new";
+                return false;
+            }
+            account->characters.push_back(std::move(c));
+        } else {
+            error = where + "unknown line kind " + kind;
+            return false;
+        }
+    }
+    return true;
+}
+
+TestAccount* CTestAccounts::Find(const std::string& id) {
+    for (TestAccount& a : m_Accounts)
+        if (a.strId == id)
+            return &a;
+    return nullptr;
+}
+
+TestAccount* CTestAccounts::FindByCharacter(int32_t nCharacterId, const TestCharacter** ppCharacter) {
+    for (TestAccount& a : m_Accounts) {
+        for (const TestCharacter& c : a.characters) {
+            if (c.nId == nCharacterId) {
+                if (ppCharacter != nullptr)
+                    *ppCharacter = &c;
+                return &a;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int32_t CTestAccounts::NextCharacterId() const {
+    int32_t next = 1000;
+    for (const TestAccount& a : m_Accounts)
+        for (const TestCharacter& c : a.characters)
+            if (c.nId >= next)
+                next = c.nId + 1;
+    return next;
+}

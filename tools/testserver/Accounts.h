@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The accounts and characters that the test server knows, read from a small
+// text file (see accounts.txt).
+struct TestCharacter {
+    int32_t nId = 0;
+    std::string strName; // code page 949, at most 12 bytes
+    int nJob = 0;
+    int nLevel = 1;
+};
+
+struct TestAccount {
+    std::string strId;
+    std::string strPassword;
+    std::vector<TestCharacter> characters; // at most 3
+};
+
+class CTestAccounts {
+public:
+    // Reads the file; false with a message naming the line on an error.
+    bool Load(const std::string& path, std::string& error);
+
+    TestAccount* Find(const std::string& id);
+    // The account that holds the character, null when none does.
+    TestAccount* FindByCharacter(int32_t nCharacterId, const TestCharacter** ppCharacter = nullptr);
+    // A new character id, above every id in use.
+    int32_t NextCharacterId() const;
+
+private:
+    std::vector<TestAccount> m_Accounts;
+};

@@ -1,0 +1,357 @@
+#include "TestServer.h"
+
+#include "net/MessageTypes.h"
+#include "net/SessionMessages.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+struct KnownType {
+    uint16_t wType;
+    int32_t nSize;
+    const char* pszName;
+};
+
+// What the client sends to each server.
+constexpr KnownType kLoginTypes[] = {
+    {LCP_Account_Check, 100, "LCP_Account_Check"},
+    {LCM_GROUPSERV_SELECT, 12, "LCM_GROUPSERV_SELECT"},
+    {LCM_CHARACTER_SELECT, 16, "LCM_CHARACTER_SELECT"},
+    {LCM_CHARACTER_CREATE, 28, "LCM_CHARACTER_CREATE"},
+    {132, 24, "CM_132"},
+    {136, 8, "CM_136"},
+};
+constexpr KnownType kZoneTypes[] = {
+    {CM_LOGINZONE, 12, "CM_LOGINZONE"},
+    {CM_CLIENT_SYSTEM_INFO, 180, "ClientSystemInfo"},
+    {CM_CHAT_NORMAL, 72, "CM_CHAT_NORMAL"},
+    {CM_CHAT_WHISPER, 88, "CM_CHAT_WHISPER"},
+    {CM_CHAT_SHOUT, 76, "CM_CHAT_SHOUT"},
+    {CM_CHAT_PARTY, 72, "CM_CHAT_PARTY"},
+    {CM_CHAT_GUILD, 72, "CM_CHAT_GUILD"},
+    {CM_TELEPORTER, 16, "CM_TELEPORTER"},
+    {CM_WARP_READY, 8, "CM_WARP_READY"},
+    {389, 8, "CM_389"},
+    {CM_INFO_REQUEST, 20, "CM_INFO_REQUEST"},
+    {CM_INPUT_LOG, 92, "CM_400"},
+    {CM_MODE_CHANGE, 12, "CM_MODE_CHANGE"},
+    {CM_CHAT_NOTICE, 76, "CM_CHAT_NOTICE"},
+    {430, 8, "CM_NORMAL_LOGOUT"},
+    {CM_CHANGE_NAME, 28, "CM_CHANGE_NAME"},
+};
+
+template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
+    for (const KnownType& t : types)
+        if (t.wType == type)
+            return t.pszName;
+    return "?";
+}
+
+// A text field of a received message, cut at the field and terminated.
+std::string FieldText(const uint8_t* p, size_t nField) {
+    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), nField));
+}
+
+void PutInt(uint8_t* p, int32_t v) {
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// Login-error code for an unknown account or a wrong password.
+constexpr int kErrorBadLogin = 171;
+
+} // namespace
+
+struct CTestServer::Connection {
+    Connection(int nId, plat::SocketHandle socket, bool bIsZone, const int32_t* pSizes,
+               const CStreamCipher& cipher)
+        : id(nId), s(socket), bZone(bIsZone), framer(pSizes, cipher) {}
+
+    int id;
+    plat::SocketHandle s;
+    bool bZone;
+    CMessageFramer framer;
+    uint32_t dwSendSeq = 0;
+    TestAccount* pAccount = nullptr; // after a good account check
+    bool bOpen = true;
+};
+
+CTestServer::CTestServer(const CServerSettings& settings, CTestAccounts& accounts)
+    : m_Settings(settings), m_Cipher(settings), m_Accounts(accounts) {
+    for (const KnownType& t : kLoginTypes)
+        m_LoginSizes[t.wType] = t.nSize;
+    for (const KnownType& t : kZoneTypes)
+        m_ZoneSizes[t.wType] = t.nSize;
+}
+
+CTestServer::~CTestServer() {
+    for (auto& c : m_Connections)
+        plat::CloseSocket(c->s);
+    plat::CloseSocket(m_LoginListener);
+    plat::CloseSocket(m_ZoneListener);
+    if (m_pRecord != nullptr)
+        std::fclose(m_pRecord);
+}
+
+bool CTestServer::Open(const Options& options, std::string& error) {
+    uint32_t loopback = 0;
+    plat::ParseDottedIPv4("127.0.0.1", &loopback);
+    int err = 0;
+    m_LoginListener = plat::ListenTcp(loopback, options.wLoginPort, &m_wLoginPort, &err);
+    if (m_LoginListener == plat::kInvalidSocket) {
+        error =
+            "cannot listen on login port " + std::to_string(options.wLoginPort) + ": " + std::strerror(err);
+        return false;
+    }
+    m_ZoneListener = plat::ListenTcp(loopback, options.wZonePort, &m_wZonePort, &err);
+    if (m_ZoneListener == plat::kInvalidSocket) {
+        error = "cannot listen on zone port " + std::to_string(options.wZonePort) + ": " + std::strerror(err);
+        return false;
+    }
+    if (!options.strRecordPath.empty()) {
+        m_pRecord = std::fopen(options.strRecordPath.c_str(), "w");
+        if (m_pRecord == nullptr) {
+            error = "cannot write " + options.strRecordPath;
+            return false;
+        }
+    }
+    return true;
+}
+
+void CTestServer::Log(const Connection& c, const char* pszFormat, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(text, sizeof(text), pszFormat, args);
+    va_end(args);
+    std::printf("testserver: %s %d %s\n", c.bZone ? "zone" : "login", c.id, text);
+    std::fflush(stdout);
+    if (m_pRecord != nullptr) {
+        std::fprintf(m_pRecord, "%s %s\n", c.bZone ? "zone" : "login", text);
+        std::fflush(m_pRecord);
+    }
+}
+
+void CTestServer::Run(const std::atomic<bool>& stop) {
+    while (!stop.load()) {
+        AcceptFrom(m_LoginListener, false);
+        AcceptFrom(m_ZoneListener, true);
+        for (auto& c : m_Connections) {
+            if (c->bOpen && !Receive(*c)) {
+                plat::CloseSocket(c->s);
+                c->bOpen = false;
+                Log(*c, "closed");
+            }
+        }
+        std::erase_if(m_Connections, [](const std::unique_ptr<Connection>& c) { return !c->bOpen; });
+        plat::SleepMs(1);
+    }
+}
+
+void CTestServer::AcceptFrom(plat::SocketHandle listener, bool bZone) {
+    for (;;) {
+        int err = 0;
+        plat::SocketHandle s = plat::AcceptTcp(listener, &err);
+        if (s == plat::kInvalidSocket)
+            return;
+        auto c = std::make_unique<Connection>(m_nNextConnection++, s, bZone,
+                                              bZone ? m_ZoneSizes : m_LoginSizes, m_Cipher);
+        Log(*c, "connected");
+        m_Connections.push_back(std::move(c));
+    }
+}
+
+bool CTestServer::Receive(Connection& c) {
+    int err = 0;
+    const long n = plat::ReceiveSome(c.s, c.framer.ReceiveSpace(),
+                                     static_cast<size_t>(c.framer.ReceiveSpaceSize()), &err);
+    if (n == -2)
+        return true; // nothing waiting
+    if (n == 0) {
+        Log(c, "peer closed");
+        return false;
+    }
+    if (n < 0) {
+        Log(c, "receive error %d", err);
+        return false;
+    }
+    bool bKeep = true;
+    const bool bFramed = c.framer.Append(static_cast<int>(n), [&](const uint8_t* p, int len) {
+        if (bKeep)
+            bKeep = c.bZone ? HandleZone(c, p, len) : HandleLogin(c, p, len);
+    });
+    if (!bFramed) {
+        Log(c, "refused: message type %d has no size here", c.framer.BadType());
+        return false;
+    }
+    return bKeep;
+}
+
+bool CTestServer::Send(Connection& c, void* pMsg, int nLength, const char* pszName) {
+    MsgHeader header;
+    std::memcpy(&header, pMsg, sizeof(header));
+    header.wReserved = 0;
+    header.dwSeq = c.dwSendSeq++;
+    std::memcpy(pMsg, &header, sizeof(header));
+    Log(c, "send %s", pszName);
+    m_Cipher.Encode(pMsg, nLength);
+    const uint8_t* p = static_cast<const uint8_t*>(pMsg);
+    int left = nLength;
+    while (left > 0) {
+        int err = 0;
+        const long n = plat::SendSome(c.s, p, static_cast<size_t>(left), &err);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<int>(n);
+        } else if (n == -2) {
+            if (plat::WaitForSocket(c.s, true, nullptr, 1000) == 0) {
+                Log(c, "send timed out");
+                return false;
+            }
+        } else {
+            Log(c, "send error %d", err);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*/) {
+    const int type = pMsg[0] | pMsg[1] << 8;
+    Log(c, "recv %s", NameOf(kLoginTypes, type));
+    switch (type) {
+    case LCP_Account_Check: {
+        AccountCheckMsg check;
+        std::memcpy(&check, pMsg, sizeof(check));
+        if (check.nCheckMark != m_Settings.nAccountCheckFirst &&
+            check.nCheckMark != m_Settings.nAccountCheckRelogin) {
+            Log(c, "refused: the account check carries an unknown mark");
+            return false;
+        }
+        const std::string id =
+            FieldText(reinterpret_cast<const uint8_t*>(check.szUserId), sizeof(check.szUserId));
+        const std::string password =
+            FieldText(reinterpret_cast<const uint8_t*>(check.szPassword), sizeof(check.szPassword));
+        const int version = check.nClientVersion;
+        std::memset(&check, 0, sizeof(check));
+        TestAccount* account = m_Accounts.Find(id);
+        if (account == nullptr || account->strPassword != password) {
+            Log(c, "account %s refused (version %d)", id.c_str(), version);
+            uint8_t error[160] = {};
+            error[0] = static_cast<uint8_t>(LSM_LOGIN_ERROR);
+            PutInt(error + 8, kErrorBadLogin);
+            return Send(c, error, sizeof(error), "LSM_LOGIN_ERROR");
+        }
+        c.pAccount = account;
+        Log(c, "account %s accepted (version %d)", id.c_str(), version);
+        // One group ("Test", group 1) with one server in slot 0.
+        static uint8_t groups[2100];
+        std::memset(groups, 0, sizeof(groups));
+        groups[0] = static_cast<uint8_t>(LSM_GROUPSERV_INFO);
+        groups[8] = 1;            // groups
+        groups[10] = 1;           // servers
+        PutInt(groups + 12, 1);   // the server's group number
+        PutInt(groups + 16, 100); // the group's value
+        std::memcpy(groups + 300, "Test 1", 6);
+        std::memcpy(groups + 322, "Test", 4);
+        groups[1956] = 0; // slot
+        groups[2028] = 0; // state
+        return Send(c, groups, sizeof(groups), "LSM_GROUPSERV_INFO");
+    }
+    case LCM_GROUPSERV_SELECT:
+        if (c.pAccount == nullptr) {
+            Log(c, "refused: server choice before the account check");
+            return false;
+        }
+        return SendAccountCharacters(c);
+    case LCM_CHARACTER_SELECT: {
+        int32_t id;
+        std::memcpy(&id, pMsg + 8, sizeof(id));
+        const TestCharacter* character = nullptr;
+        if (c.pAccount == nullptr || m_Accounts.FindByCharacter(id, &character) != c.pAccount) {
+            Log(c, "refused: character %d is not of this account", id);
+            return false;
+        }
+        uint8_t ok[32] = {};
+        ok[0] = static_cast<uint8_t>(LSM_LOGIN_OK);
+        std::memcpy(ok + 8, "127.0.0.1", 9);
+        PutInt(ok + 24, m_wZonePort);
+        return Send(c, ok, sizeof(ok), "LSM_LOGIN_OK");
+    }
+    case LCM_CHARACTER_CREATE: {
+        CharacterCreateMsg create;
+        std::memcpy(&create, pMsg, sizeof(create));
+        if (c.pAccount == nullptr || c.pAccount->characters.size() >= 3)
+            return SendAccountCharacters(c);
+        TestCharacter character;
+        character.nId = m_Accounts.NextCharacterId();
+        character.strName = FieldText(reinterpret_cast<const uint8_t*>(create.szName), sizeof(create.szName));
+        character.nJob = create.nKindCode & 0xFF;
+        c.pAccount->characters.push_back(character);
+        return SendAccountCharacters(c);
+    }
+    default:
+        return true;
+    }
+}
+
+bool CTestServer::SendAccountCharacters(Connection& c) {
+    const auto& characters = c.pAccount->characters;
+    static uint8_t info[2664];
+    if (characters.empty()) {
+        std::memset(info, 0, sizeof(info));
+        info[0] = static_cast<uint8_t>(LSM_CHARACTER_INFO);
+        return Send(c, info, sizeof(info), "LSM_CHARACTER_INFO");
+    }
+    for (const TestCharacter& ch : characters) {
+        std::memset(info, 0, sizeof(info));
+        info[0] = static_cast<uint8_t>(LSM_CHARACTER_INFO);
+        PutInt(info + 8, static_cast<int32_t>(characters.size()));
+        uint8_t* record = info + 16;
+        PutInt(record, ch.nId);
+        std::memcpy(record + 4, ch.strName.data(), std::min<size_t>(ch.strName.size(), 12));
+        const uint16_t level = static_cast<uint16_t>(ch.nLevel);
+        std::memcpy(record + 16, &level, sizeof(level));
+        record[32] = static_cast<uint8_t>(ch.nJob);
+        record[62] = static_cast<uint8_t>(ch.nLevel);
+        PutInt(record + 80, 1 * 10000000 + 0); // map 1, cell 0
+        // Every item slot empty (position byte 0xFF).
+        for (int offset : {148, 268, 2008, 2104}) {
+            const int count = offset == 268 ? 145 : offset == 148 ? 10 : 8;
+            for (int i = 0; i < count; ++i)
+                record[offset + 12 * i + 11] = 0xFF;
+        }
+        if (!Send(c, info, sizeof(info), "LSM_CHARACTER_INFO"))
+            return false;
+    }
+    return true;
+}
+
+bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/) {
+    const int type = pMsg[0] | pMsg[1] << 8;
+    Log(c, "recv %s", NameOf(kZoneTypes, type));
+    switch (type) {
+    case CM_LOGINZONE: {
+        int32_t id;
+        std::memcpy(&id, pMsg + 8, sizeof(id));
+        TestAccount* account = m_Accounts.FindByCharacter(id);
+        if (account == nullptr) {
+            Log(c, "refused: no character %d", id);
+            return false;
+        }
+        c.pAccount = account;
+        uint8_t enter[12] = {};
+        enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
+        enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
+        return Send(c, enter, sizeof(enter), "SM_LOGINZONE");
+    }
+    case CM_CLIENT_SYSTEM_INFO:
+        Log(c, "adapter \"%s\"", FieldText(pMsg + 20, 128).c_str());
+        return true;
+    default:
+        return true;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Accounts.h"
+
+#include "app/ServerSettings.h"
+#include "net/MessageFramer.h"
+#include "net/StreamCipher.h"
+#include "platform/Socket.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A local login server and zone server on 127.0.0.1 that speak the client's
+// framing, cipher and message sizes. Every received message is logged by
+// name, one line each; a malformed stream is refused with a log line and a
+// closed connection. Single-threaded: Run polls every socket.
+class CTestServer {
+public:
+    struct Options {
+        uint16_t wLoginPort = 3100; // 0: a free port
+        uint16_t wZonePort = 0;     // 0: a free port
+        std::string strRecordPath;  // every received and sent message, one line each
+    };
+
+    CTestServer(const CServerSettings& settings, CTestAccounts& accounts);
+    ~CTestServer();
+
+    // Opens both listeners; false with a message when one cannot be opened.
+    bool Open(const Options& options, std::string& error);
+    uint16_t LoginPort() const { return m_wLoginPort; }
+    uint16_t ZonePort() const { return m_wZonePort; }
+
+    // Serves until the stop flag is set.
+    void Run(const std::atomic<bool>& stop);
+
+private:
+    struct Connection;
+
+    void AcceptFrom(plat::SocketHandle listener, bool bZone);
+    // False when the connection is to be closed.
+    bool Receive(Connection& c);
+    bool HandleLogin(Connection& c, const uint8_t* pMsg, int nLength);
+    bool HandleZone(Connection& c, const uint8_t* pMsg, int nLength);
+    bool SendAccountCharacters(Connection& c);
+    bool Send(Connection& c, void* pMsg, int nLength, const char* pszName);
+    void Log(const Connection& c, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
+
+    CServerSettings m_Settings;
+    CStreamCipher m_Cipher;
+    CTestAccounts& m_Accounts;
+    int32_t m_LoginSizes[CMessageFramer::kTypeCount] = {};
+    int32_t m_ZoneSizes[CMessageFramer::kTypeCount] = {};
+    plat::SocketHandle m_LoginListener = plat::kInvalidSocket;
+    plat::SocketHandle m_ZoneListener = plat::kInvalidSocket;
+    uint16_t m_wLoginPort = 0;
+    uint16_t m_wZonePort = 0;
+    std::vector<std::unique_ptr<Connection>> m_Connections;
+    std::FILE* m_pRecord = nullptr;
+    int m_nNextConnection = 1;
+};

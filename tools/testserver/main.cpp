@@ -1,0 +1,116 @@
+// The local test server: a login server and a zone server on 127.0.0.1.
+//   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
+#include "Accounts.h"
+#include "TestServer.h"
+
+#include "platform/Profile.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::atomic<bool> g_bStop{false};
+
+void OnSignal(int) {
+    g_bStop.store(true);
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
+                 "[--record FILE]\n"
+                 "  --port N       login port (default 3100; 0 takes a free port)\n"
+                 "  --zone-port N  zone port (default: a free port)\n"
+                 "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
+                 "                 else tools/testserver/accounts.txt)\n"
+                 "  --config F     settings file with a [Server] section (default: Verholt.ini if present)\n"
+                 "  --record F     writes every received and sent message, one line each\n");
+    return 2;
+}
+
+bool ParsePort(const char* text, uint16_t& port) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 0 || v > 65535)
+        return false;
+    port = static_cast<uint16_t>(v);
+    return true;
+}
+
+// A value of section "Server": decimal or 0x-hexadecimal, the default when absent.
+uint32_t ServerValue(const std::string& path, const char* key, uint32_t def) {
+    const std::string text = plat::ReadProfileString(path, "Server", key, "");
+    if (text.empty())
+        return def;
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 0));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CTestServer::Options options;
+    // accounts.txt beside the program, else the sample of the source tree.
+    std::string accountsPath = (std::filesystem::path(argv[0]).parent_path() / "accounts.txt").string();
+    if (!std::filesystem::exists(accountsPath))
+        accountsPath = "tools/testserver/accounts.txt";
+    std::string configPath = "Verholt.ini";
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (std::strcmp(argv[i], "--port") == 0 && more) {
+            if (!ParsePort(argv[++i], options.wLoginPort))
+                return Usage();
+        } else if (std::strcmp(argv[i], "--zone-port") == 0 && more) {
+            if (!ParsePort(argv[++i], options.wZonePort))
+                return Usage();
+        } else if (std::strcmp(argv[i], "--accounts") == 0 && more) {
+            accountsPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--config") == 0 && more) {
+            configPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--record") == 0 && more) {
+            options.strRecordPath = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+
+    // The same values and defaults as the client's server settings.
+    CServerSettings settings;
+    if (std::filesystem::exists(configPath)) {
+        settings.dwCipherSeed = ServerValue(configPath, "CipherSeed", settings.dwCipherSeed);
+        settings.dwCipherMultiplier =
+            ServerValue(configPath, "CipherMultiplier", settings.dwCipherMultiplier);
+        settings.dwCipherAddend = ServerValue(configPath, "CipherAddend", settings.dwCipherAddend);
+        settings.dwCipherFactor = ServerValue(configPath, "CipherFactor", settings.dwCipherFactor);
+        settings.dwCipherShift = ServerValue(configPath, "CipherShift", settings.dwCipherShift) & 31;
+        settings.nAccountCheckFirst = static_cast<int32_t>(
+            ServerValue(configPath, "AccountCheckFirst", static_cast<uint32_t>(settings.nAccountCheckFirst)));
+        settings.nAccountCheckRelogin = static_cast<int32_t>(ServerValue(
+            configPath, "AccountCheckRelogin", static_cast<uint32_t>(settings.nAccountCheckRelogin)));
+    }
+
+    CTestAccounts accounts;
+    std::string error;
+    if (!accounts.Load(accountsPath, error)) {
+        std::fprintf(stderr, "testserver: %s\n", error.c_str());
+        return 1;
+    }
+    CTestServer server(settings, accounts);
+    if (!server.Open(options, error)) {
+        std::fprintf(stderr, "testserver: %s\n", error.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::printf("testserver: login 127.0.0.1:%u zone 127.0.0.1:%u\n", server.LoginPort(), server.ZonePort());
+    std::fflush(stdout);
+    server.Run(g_bStop);
+    std::printf("testserver: stopped\n");
+    return 0;
+}
