@@ -174,8 +174,16 @@ plat::HResult CClientApp::InvalidateDeviceObjects() {
 }
 
 plat::HResult CClientApp::InitGame() {
-    // TODO: the game initialisation (pack archive, logs, tables, loader threads).
+    // TODO: the rest of the game initialisation (device defaults, start-up
+    // tables, logos, loader threads, chat layout).
+    g_DebugConsole.Log("\n GameDir : %s", m_szGameDir);
+    g_DebugConsole.Log("\n GameVer : %d", m_nClientVersion);
+    char szArchive[160];
+    std::snprintf(szArchive, sizeof(szArchive), "%s\\main.cvf", m_szGameDir);
+    g_FileManager.OpenMainArchive(szArchive);
     InitCaptureFolder();
+    OpenErrorLogs();
+    g_FileManager.LoadLanguageConvertFile();
     m_Settings.bySysMouse = m_bySysMouseSaved;
     if (m_Settings.bySysMouse == 1)
         LoadCursors();
