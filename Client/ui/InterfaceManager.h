@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/InterfaceEditBoxes.h"
+
 #include <cstdint>
 
 namespace plat {
@@ -15,7 +17,7 @@ enum class AppText {
 };
 
 // The interface manager with its 91 windows (numbers 0 to 90).
-class CInterfaceManager {
+class CInterfaceManager : public CInterfaceEditBoxes {
 public:
     // True while window nWindow is shown.
     bool IsWindowShown(int nWindow) const;
