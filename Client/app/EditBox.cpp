@@ -197,7 +197,8 @@ int CEditBox::DrawText(int x, int y, uint32_t colour, int nMode, bool bGuildName
     const int nWidth = nCharWidth * static_cast<int>(shown.size());
     PlaceCandidates(x, y, nWidth);
     m_pFont->Begin();
-    m_pFont->DrawText(shown, {x, y, x + nWidth, y + kLineHeight}, plat::kTextLeft, colour);
+    m_pFont->DrawText(shown, {x, y, x + nWidth, y + kLineHeight}, plat::kTextLeft | plat::kTextNoPrefix,
+                      colour);
     m_pFont->End();
     return 0;
 }

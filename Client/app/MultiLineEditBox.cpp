@@ -86,7 +86,8 @@ void CMultiLineEditBox::DrawLines(int x, int y, uint32_t colour, std::string_vie
     for (int i = 0; i < nMaxLines && pos < text.size(); ++i) {
         pos = CopyLine(text, pos, maxBytes, line);
         const int top = y + kLineHeight * i;
-        m_pFont->DrawText(line, {x, top, x + nLineWidth, top + kLineHeight}, plat::kTextLeft, colour);
+        m_pFont->DrawText(line, {x, top, x + nLineWidth, top + kLineHeight},
+                          plat::kTextLeft | plat::kTextNoPrefix, colour);
     }
     m_pFont->End();
 }

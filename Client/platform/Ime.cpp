@@ -119,9 +119,12 @@ void LogInputMethod() {
 std::string Cp949TypedText(std::string_view utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        size_t n = Utf8Length(static_cast<unsigned char>(utf8[i]));
-        if (n == 0 || i + n > utf8.size()) {
-            ++i;
+        const size_t n = Utf8Length(static_cast<unsigned char>(utf8[i]));
+        bool bWhole = n != 0 && i + n <= utf8.size();
+        for (size_t k = 1; bWhole && k < n; ++k)
+            bWhole = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+        if (!bWhole) {
+            ++i; // a broken sequence: its first byte is dropped
             continue;
         }
         const std::string_view one = utf8.substr(i, n);
