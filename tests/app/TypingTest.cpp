@@ -1,6 +1,8 @@
-// A headless client (offscreen video driver, OpenGL device) takes an account
+// A headless client (offscreen video driver, null device) takes an account
 // id and a password typed as SDL keyboard, text and composition events into
-// text boxes 0 and 1, while the keyboard snapshot sees the keys.
+// text boxes 0 and 1, while the keyboard snapshot sees the keys. The null
+// device opens no window, so the test opens the offscreen one the events
+// belong to.
 #include "AppFixture.h"
 
 #include "app/InputManager.h"
@@ -19,10 +21,13 @@ class TypingTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        ::setenv("VERHOLT_GFX", "gl", 1);
         WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=0\r\nwindowmode=1\r\n");
         app = std::make_unique<CClientApp>(dir.string());
         ASSERT_EQ(app->Create(), plat::kOk);
+        plat::WindowParams params;
+        params.title = CClientApp::kWindowTitle;
+        params.bOpenGl = false;
+        ASSERT_TRUE(plat::CreateMainWindow(params));
         app->m_nGameMode = CClientApp::kModeLogin;
     }
     void TearDown() override {
