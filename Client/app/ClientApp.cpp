@@ -3,6 +3,7 @@
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
+#include "app/InputManager.h"
 #include "app/ThreadTable.h"
 #include "app/WinMain.h"
 #include "net/NetClient.h"
@@ -136,8 +137,7 @@ plat::HResult CClientApp::Create() {
     g_DebugConsole.Log("\n Major : %d, Minor : %d", m_nOsMajor, m_nOsMinor);
     g_DebugConsole.Log("\n Font : %s", plat::Utf8FromCp949(m_szFontFace[0]).c_str());
 
-    // TODO: the windows of the 19 text input boxes and the 2 multi-line boxes
-    // arrive with the text input boxes.
+    g_InterfaceManager.CreateEditBoxWindows();
 
     plat::HResult hr = OneTimeSceneInit();
     if (plat::Succeeded(hr))
@@ -162,14 +162,18 @@ plat::HResult CClientApp::Create() {
 }
 
 plat::HResult CClientApp::RestoreDeviceObjects() {
-    // TODO: the minimap's and the interface's sprites and fonts, text boxes,
-    // the object manager's and the characters' shadow textures, render-state preset 17.
-    return CreateFrameObjects();
+    // TODO: the minimap's and the interface's sprites and fonts, the object
+    // manager's and the characters' shadow textures, render-state preset 17.
+    const plat::HResult hr = CreateFrameObjects();
+    // A box without its font is not drawn; the game goes on without it.
+    g_InterfaceManager.CreateEditBoxFonts(m_pDevice.get());
+    return hr;
 }
 
 plat::HResult CClientApp::InvalidateDeviceObjects() {
     // TODO: the rest of what RestoreDeviceObjects creates.
     ReleaseFrameObjects();
+    g_InterfaceManager.ReleaseEditBoxFonts();
     return plat::kOk;
 }
 
@@ -187,6 +191,10 @@ plat::HResult CClientApp::InitGame() {
     m_Settings.bySysMouse = m_bySysMouseSaved;
     if (m_Settings.bySysMouse == 1)
         LoadCursors();
+    // TODO: the input devices and the text boxes' layout belong to the menu
+    // stage of the start-up loader; they are made here until it exists.
+    g_Input.Create();
+    g_InterfaceManager.LayoutEditBoxes(m_pDevice.get());
     return CreateFrameObjects();
 }
 

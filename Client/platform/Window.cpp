@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "platform/Cursor.h"
+#include "platform/InputFeed.h"
 #include "platform/Log.h"
 #include "platform/MessageQueue.h"
 #include "platform/TextEncoding.h"
@@ -47,8 +48,10 @@ int TranslateWindowEvent(const SDL_WindowEvent& e) {
         return n;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SetInputFocus(true);
         return PostMessage(kMsgActivateApp, 1, 0);
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        SetInputFocus(false);
         return PostMessage(kMsgActivateApp, 0, 0);
     case SDL_WINDOWEVENT_ENTER:
         return PostMessage(kMsgSetCursor, 0, 0);
@@ -156,6 +159,7 @@ bool CreateMainWindow(const WindowParams& params) {
     SDL_SetWindowMinimumSize(g_pWindow, 100, 100);
     SDL_DisableScreenSaver();
     SDL_StopTextInput();
+    SetInputFocus((SDL_GetWindowFlags(g_pWindow) & SDL_WINDOW_INPUT_FOCUS) != 0);
     return true;
 }
 
@@ -163,6 +167,7 @@ void DestroyMainWindow() {
     if (g_pWindow != nullptr)
         SDL_DestroyWindow(g_pWindow);
     g_pWindow = nullptr;
+    SetInputFocus(false);
 }
 
 bool HasMainWindow() {
@@ -213,7 +218,8 @@ int PumpWindowEvents() {
             posted += TranslateWindowEvent(e.window);
             break;
         default:
-            break; // keyboard, mouse and text input arrive with the input layer
+            FeedInputEvent(e); // keyboard, mouse and typed text
+            break;
         }
     }
     return posted;

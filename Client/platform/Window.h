@@ -70,7 +70,8 @@ bool IsMainWindowMinimized();
 void ShowSystemCursor(bool bShow);
 
 // Main thread: turns waiting window events (and a pending stop signal) into
-// posted messages. Returns how many were posted.
+// posted messages, and hands keyboard, mouse and typed text to the input
+// layer (Input.h, Ime.h). Returns how many messages were posted.
 int PumpWindowEvents();
 
 // SIGINT and SIGTERM become one close message each (through PumpWindowEvents).

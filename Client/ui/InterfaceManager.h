@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EditBox.h"
+#include "ui/InterfaceEditBoxes.h"
 #include "ui/NoticePanel.h"
 #include "ui/ServerList.h"
 #include "ui/windows/ItemSlot.h"
@@ -25,10 +25,9 @@ enum class AppText {
 // item grids. Until they exist the operations below are placeholders that
 // keep the least state their callers read (shown windows, the records the
 // dispatcher fills) and report every call (app/Placeholder.h).
-class CInterfaceManager {
+class CInterfaceManager : public CInterfaceEditBoxes {
 public:
     static constexpr int kWindowCount = 91;
-    static constexpr int kEditBoxCount = 19;
 
     // True while window nWindow is shown.
     bool IsWindowShown(int nWindow) const;
@@ -107,7 +106,6 @@ public:
     // The interface text that name-change answers of kinds 2 and 12 post.
     const char* GetNameChangeText(int nKind) const;
 
-    CEditBox m_EditBox[kEditBoxCount];
     CNoticePanel m_NoticePanel;
     uint8_t m_bWaitingReply = 0; // 1 while a login, lobby or naming request waits
     uint8_t m_bLoginBusy = 0;    // the login window's busy state

@@ -2,7 +2,8 @@
 
 #include "app/Placeholder.h"
 
-// TODO: every operation below is a placeholder until the camera is built.
+// TODO: every operation below but the input step is a placeholder until the
+// camera is built.
 
 void CCamera::UpdateAutoCamera() {}
 
@@ -12,3 +13,15 @@ void CCamera::StartAutoCamera(uint8_t byPathId) {
     // TODO: read and play the path file; path 0 places the camera and sends LCM_GROUPSERV_SELECT.
     PlaceholderCall("CCamera::StartAutoCamera(%u)", byPathId);
 }
+
+void CCamera::BeginInputFrame(float fSeconds) {
+    m_fZoomStep = fSeconds * 4.0f;
+    m_fRotateStep = fSeconds * 0.5f;
+    m_fZoomVelocity *= 0.3f;
+    m_fYawVelocity *= 0.3f;
+    m_fPitchVelocity *= 0.3f;
+}
+
+// TODO: zooming and turning (and the view rebuilt after a change) arrive
+// with the camera; until then the velocities only die down.
+void CCamera::ApplyInputMotion() {}

@@ -16,6 +16,18 @@ public:
 
     uint8_t m_byAutoPathId = 255; // 255 none, 200 and above idle
     int m_nAutoTime = 0;          // start time of the path, ms
+
+    // The input step of one update (the frame time in seconds): sets the
+    // step factors and lets the input velocities die down.
+    void BeginInputFrame(float fSeconds);
+    // Zooms and turns by the input velocities.
+    void ApplyInputMotion();
+
+    float m_fZoomStep = 0.0f;   // zoom step factor of the frame
+    float m_fRotateStep = 0.0f; // rotation step factor of the frame
+    float m_fZoomVelocity = 0.0f;
+    float m_fYawVelocity = 0.0f;
+    float m_fPitchVelocity = 0.0f;
 };
 
 extern CCamera g_Camera;

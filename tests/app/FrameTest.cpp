@@ -5,6 +5,7 @@
 
 #include "app/InputManager.h"
 #include "app/LoadingBar.h"
+#include "app/Mouse.h"
 #include "app/RemainingTime.h"
 #include "app/Screenshot.h"
 #include "app/SoftwareCursor.h"
@@ -33,7 +34,11 @@ protected:
         DrainSession();
         sentTypes.clear();
         g_Pc.ResetState(0);
-        g_InterfaceManager = CInterfaceManager{};
+        g_InterfaceManager.m_bInWorld = 0;
+        g_InterfaceManager.m_bWaitingReply = 0;
+        g_InterfaceManager.m_pHeldItemCursor = nullptr;
+        g_InterfaceManager.m_pSpecialCursorOwner = nullptr;
+        g_InterfaceManager.m_bSpecialCursorOff = 0;
         g_Map.m_bLoaded = 0;
         g_bTick = 0;
         g_dwNextTick = 0;
@@ -334,8 +339,11 @@ TEST_F(FrameTest, TheSoftwareCursorIsDrawnAtTheMouseAndAnimates) {
     app->m_pSoftCursorTex = app->Device()->CreateTexture(256, 256, plat::GfxFormat::A8R8G8B8);
     app->m_Settings.bySysMouse = 0;
     app->m_nGameMode = CClientApp::kModeLogin;
-    g_Input.m_nCursorX = 100;
-    g_Input.m_nCursorY = 50;
+    // The window has no focus: the mouse delivers nothing and the cursor
+    // stays where it is put.
+    ASSERT_TRUE(g_Input.m_pMouse);
+    g_Input.m_pMouse->m_nCursorX = 100;
+    g_Input.m_pMouse->m_nCursorY = 50;
     app->m_nSoftCursorKind = 6;
     std::vector<int> lefts;
     for (int i = 0; i < 6; ++i) {

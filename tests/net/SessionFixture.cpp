@@ -66,6 +66,14 @@ void ResetSession() {
     g_Session.m_bZoneLostShown = 0;
 
     CInterfaceManager& ui = g_InterfaceManager;
+    // The text boxes as the application's start makes them (their input
+    // windows and limits; no device, so no fonts).
+    static const bool bBoxesMade = [] {
+        g_InterfaceManager.CreateEditBoxWindows();
+        g_InterfaceManager.LayoutEditBoxes(nullptr);
+        return true;
+    }();
+    (void)bBoxesMade;
     for (CEditBox& box : ui.m_EditBox)
         box.ClearText();
     for (int w = 0; w < CInterfaceManager::kWindowCount; ++w)

@@ -51,6 +51,7 @@ protected:
 
 TEST_F(SessionLoginTest, AccountCheckFromTheLoginWindow) {
     g_InterfaceManager.m_EditBox[0].SetText("hero");
+    // The password box keeps at most 10 bytes of what it is given.
     g_InterfaceManager.m_EditBox[1].SetText("a-password-of-26-letters!");
     g_Session.m_nConnectState = CClientSession::kStateLogin;
     g_Session.OnConnect();
@@ -60,18 +61,18 @@ TEST_F(SessionLoginTest, AccountCheckFromTheLoginWindow) {
     ASSERT_EQ(m.size(), 100u);
     EXPECT_EQ(m[0] | m[1] << 8, 128);
     EXPECT_EQ(TextAt(m, 8, 33), "hero");
-    EXPECT_EQ(TextAt(m, 41, 33), "a-password-of-26-letters!");
+    EXPECT_EQ(TextAt(m, 41, 33), "a-password");
     EXPECT_TRUE(AllZero(m, 8 + 5, 41)) << "the id field is zero behind the text";
     EXPECT_TRUE(AllZero(m, 74, 76));
     EXPECT_EQ(IntAt(m, 76), 108);
     EXPECT_EQ(IntAt(m, 80), g_ServerSettings.nAccountCheckFirst);
     EXPECT_TRUE(AllZero(m, 84, 100));
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 1);
-    // Kept for the re-login, and the item-mall pair with the digest of 20 characters.
+    // Kept for the re-login, and the item-mall pair with the password's digest.
     EXPECT_STREQ(g_LoginInfo.szUserId, "hero");
-    EXPECT_STREQ(g_LoginInfo.szPassword, "a-password-of-26-letters!");
+    EXPECT_STREQ(g_LoginInfo.szPassword, "a-password");
     EXPECT_STREQ(g_App.m_szItemMallId, "hero");
-    EXPECT_EQ(g_App.m_szItemMallPassword, Md5Of("a-password-of-26-let"));
+    EXPECT_EQ(g_App.m_szItemMallPassword, Md5Of("a-password"));
 }
 
 TEST_F(SessionLoginTest, ReloginUsesTheKeptIdAndPassword) {
@@ -296,7 +297,7 @@ TEST_F(SessionLoginTest, CharacterCreation) {
         EXPECT_EQ(IntAt(sent[0], 20), c.kind) << c.cls << c.body;
         EXPECT_EQ(IntAt(sent[0], 24), (1 << 10) | (2 << 5) | 3);
     }
-    // The helper word is refused before anything else; a 12-byte name has no terminator.
+    // The helper word is refused before anything else; the name box keeps 10 bytes.
     ui.m_nCreateClass = 1;
     ui.m_nCreateBody = 1;
     ui.m_EditBox[2].SetText((Cp("도우미") + "x").c_str());
@@ -306,7 +307,8 @@ TEST_F(SessionLoginTest, CharacterCreation) {
     EXPECT_TRUE(g_Session.SendCreateCharacter());
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].data() + 8), 12), "abcdefghijkl");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].data() + 8), 12),
+              std::string("abcdefghij\0\0", 12));
 }
 
 } // namespace
