@@ -7,12 +7,15 @@
 #include <cstdio>
 
 CD3DApplication* g_pFrameworkApp = nullptr;
+plat::GfxDevice* g_pDevice = nullptr;
 
 CD3DApplication::CD3DApplication() : m_GfxBackend(plat::GfxBackendFromEnvironment()) {
     g_pFrameworkApp = this;
 }
 
 CD3DApplication::~CD3DApplication() {
+    if (g_pDevice == m_pDevice.get())
+        g_pDevice = nullptr;
     m_pDevice.reset();
     if (g_pFrameworkApp == this)
         g_pFrameworkApp = nullptr;
@@ -40,6 +43,7 @@ plat::HResult CD3DApplication::Initialize3DEnvironment() {
                       m_nBackBufferWidth, m_nBackBufferHeight);
         return plat::kFail;
     }
+    g_pDevice = m_pDevice.get();
     plat::HResult hr = InitDeviceObjects();
     if (plat::Failed(hr))
         return hr;
@@ -90,6 +94,8 @@ void CD3DApplication::Cleanup3DEnvironment() {
     if (m_pDevice) {
         InvalidateDeviceObjects();
         DeleteDeviceObjects();
+        if (g_pDevice == m_pDevice.get())
+            g_pDevice = nullptr;
         m_pDevice.reset();
     }
     FinalCleanup();

@@ -82,3 +82,7 @@ private:
 
 // The one framework object, for the window procedure.
 extern CD3DApplication* g_pFrameworkApp;
+
+// The drawing device of every drawing subsystem: the framework's device while
+// it exists, null otherwise.
+extern plat::GfxDevice* g_pDevice;

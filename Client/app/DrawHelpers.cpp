@@ -1,5 +1,8 @@
 #include "app/DrawHelpers.h"
 
+#include "app/D3DApplication.h"
+#include "platform/GfxDevice.h"
+
 uint32_t g_nDrawnTriangles = 0;
 uint32_t g_nFrameDrawCounts[3] = {};
 
@@ -15,4 +18,30 @@ void TransformPointXYZ(float& x, float& y, float& z, const plat::Vec3& in, const
     x = p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0];
     y = p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1];
     z = p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2];
+}
+
+plat::HResult DrawIndexedTriangles(int nVertexCount, int nTriangleCount) {
+    return DrawIndexedRange(0, nVertexCount, 0, nTriangleCount);
+}
+
+plat::HResult DrawIndexedRange(int nMinIndex, int nVertexCount, int nStartIndex, int nTriangleCount) {
+    if (nVertexCount < 1 || nTriangleCount < 1 || nMinIndex < 0 || nStartIndex < 0 || g_pDevice == nullptr)
+        return plat::kFail;
+    const plat::HResult hr = g_pDevice->DrawIndexedPrimitive(
+        plat::GfxPrimitive::TriangleList, static_cast<uint32_t>(nMinIndex),
+        static_cast<uint32_t>(nVertexCount), static_cast<uint32_t>(nStartIndex),
+        static_cast<uint32_t>(nTriangleCount));
+    if (plat::Succeeded(hr))
+        g_nDrawnTriangles += static_cast<uint32_t>(nTriangleCount);
+    return hr;
+}
+
+void EnableDepthBuffer(uint32_t nState) {
+    if (nState == plat::rs::kZEnable && g_pDevice != nullptr)
+        g_pDevice->SetRenderState(plat::rs::kZEnable, plat::kZTrue);
+}
+
+void SetStage0TextureState(uint32_t nState, uint32_t nValue) {
+    if (g_pDevice != nullptr)
+        g_pDevice->SetTextureStageState(0, nState, nValue);
 }

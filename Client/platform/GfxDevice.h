@@ -2,6 +2,7 @@
 
 #include "platform/GfxFont.h"
 #include "platform/GfxSprite.h"
+#include "platform/GfxStates.h"
 #include "platform/GfxTexture.h"
 #include "platform/GfxTypes.h"
 #include "platform/Result.h"
@@ -98,6 +99,26 @@ public:
     virtual int DrawFontText(GfxFont& font, std::string_view text, const GfxRect& rect, uint32_t flags,
                              uint32_t argb);
 
+    // Render states (rs::k*) and texture-stage states (tss::k*) of stages 0
+    // to 7, kept by number from the device's defaults on; the backend applies
+    // them when it draws. kInvalidArg for a number outside the kept range.
+    virtual HResult SetRenderState(uint32_t state, uint32_t value);
+    uint32_t GetRenderState(uint32_t state) const;
+    virtual HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+    uint32_t GetTextureStageState(uint32_t stage, uint32_t type) const;
+
+    // Between BeginScene and EndScene: draws primitiveCount primitives of the
+    // set index buffer from startIndex on, whose indices (plus the base
+    // vertex) lie in minIndex .. minIndex + numVertices - 1 of the set vertex
+    // stream. kFail outside a scene, kInvalidArg for an empty or out-of-range
+    // draw.
+    virtual HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
+                                         uint32_t startIndex, uint32_t primitiveCount) = 0;
+
+    // Indices a draw of primitiveCount primitives of the type reads; 0 for an
+    // unknown type.
+    static uint64_t IndexCountOf(GfxPrimitive type, uint32_t primitiveCount);
+
 protected:
     virtual HResult ResetBuffers(int width, int height) = 0;
     // Checks a texture size and format for CreateTexture.
@@ -107,6 +128,8 @@ protected:
     GfxDeviceDesc m_desc;
     int m_width = 0;
     int m_height = 0;
+    uint32_t m_renderStates[rs::kCount];
+    uint32_t m_stageStates[kStageCount][tss::kCount];
 
 private:
     enum class LostState { None, Lost, NotReset };

@@ -407,3 +407,17 @@ HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
 }
 
 } // namespace plat
+
+namespace plat {
+
+HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t, uint32_t numVertices, uint32_t,
+                                       uint32_t primitiveCount) {
+    if (!m_impl->bInScene)
+        return kFail;
+    if (numVertices == 0 || primitiveCount == 0 || IndexCountOf(type, primitiveCount) == 0)
+        return kInvalidArg;
+    // TODO: vertex and index buffers; until they exist nothing can be drawn.
+    return kInvalidArg;
+}
+
+} // namespace plat

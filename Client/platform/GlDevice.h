@@ -23,6 +23,8 @@ public:
     HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
     std::unique_ptr<GfxTexture> CreateTexture(int width, int height, GfxFormat format) override;
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
+    HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
+                                 uint32_t startIndex, uint32_t primitiveCount) override;
 
 protected:
     HResult ResetBuffers(int width, int height) override;

@@ -91,6 +91,33 @@ int NullDevice::DrawFontText(GfxFont& font, std::string_view text, const GfxRect
     return height;
 }
 
+HResult NullDevice::SetRenderState(uint32_t state, uint32_t value) {
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "SetRenderState %u %u", state, value);
+    m_calls.emplace_back(buf);
+    return GfxDevice::SetRenderState(state, value);
+}
+
+HResult NullDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    char buf[80];
+    std::snprintf(buf, sizeof(buf), "SetTextureStageState %u %u %u", stage, type, value);
+    m_calls.emplace_back(buf);
+    return GfxDevice::SetTextureStageState(stage, type, value);
+}
+
+HResult NullDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
+                                         uint32_t startIndex, uint32_t primitiveCount) {
+    if (!m_bInScene)
+        return kFail;
+    if (numVertices == 0 || primitiveCount == 0 || IndexCountOf(type, primitiveCount) == 0)
+        return kInvalidArg;
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), "DrawIndexedPrimitive %u %u %u %u %u", static_cast<unsigned>(type),
+                  minIndex, numVertices, startIndex, primitiveCount);
+    m_calls.emplace_back(buf);
+    return kOk;
+}
+
 HResult NullDevice::ResetBuffers(int width, int height) {
     m_calls.push_back("Reset " + std::to_string(width) + "x" + std::to_string(height));
     return kOk;

@@ -28,6 +28,14 @@ public:
     // height the text measures.
     int DrawFontText(GfxFont& font, std::string_view text, const GfxRect& rect, uint32_t flags,
                      uint32_t argb) override;
+    // "SetRenderState 7 1"
+    HResult SetRenderState(uint32_t state, uint32_t value) override;
+    // "SetTextureStageState 0 1 4"
+    HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    // "DrawIndexedPrimitive 4 0 3 0 1" (type, minimum index, vertices, start
+    // index, primitives)
+    HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
+                                 uint32_t startIndex, uint32_t primitiveCount) override;
 
     const std::vector<std::string>& CallLog() const { return m_calls; }
     void ClearCallLog() {

@@ -1,8 +1,71 @@
 #include "app/DrawHelpers.h"
+#include "app/D3DApplication.h"
+#include "platform/NullDevice.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The null device as g_pDevice, in a scene.
+class DrawWrapperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{64, 64});
+        g_pDevice = device.get();
+        g_nDrawnTriangles = 0;
+        ASSERT_EQ(device->BeginScene(), plat::kOk);
+        device->ClearCallLog();
+    }
+    void TearDown() override { g_pDevice = nullptr; }
+
+    std::unique_ptr<plat::NullDevice> device;
+};
+
+TEST_F(DrawWrapperTest, EmptyDrawsFailAndCountNothing) {
+    const struct {
+        int vertices, triangles, minIndex, startIndex;
+    } cases[] = {{3, 0, 0, 0}, {0, 1, 0, 0}, {-1, 5, 0, 0}, {3, -2, 0, 0}, {3, 1, -1, 0}, {3, 1, 0, -3}};
+    for (const auto& c : cases) {
+        if (c.minIndex == 0 && c.startIndex == 0) {
+            EXPECT_EQ(DrawIndexedTriangles(c.vertices, c.triangles), plat::kFail) << c.vertices;
+        }
+        EXPECT_EQ(DrawIndexedRange(c.minIndex, c.vertices, c.startIndex, c.triangles), plat::kFail);
+    }
+    EXPECT_EQ(g_nDrawnTriangles, 0u);
+    EXPECT_TRUE(device->CallLog().empty());
+}
+
+TEST_F(DrawWrapperTest, DrawnTrianglesAreCounted) {
+    EXPECT_EQ(DrawIndexedTriangles(4, 2), plat::kOk);
+    EXPECT_EQ(DrawIndexedRange(2, 3, 6, 1), plat::kOk);
+    EXPECT_EQ(g_nDrawnTriangles, 3u);
+    EXPECT_EQ(device->CallLog(),
+              (std::vector<std::string>{"DrawIndexedPrimitive 4 0 4 0 2", "DrawIndexedPrimitive 4 2 3 6 1"}));
+}
+
+TEST_F(DrawWrapperTest, AFailedDrawIsNotCounted) {
+    device->EndScene(); // the device refuses draws outside a scene
+    EXPECT_EQ(DrawIndexedTriangles(3, 1), plat::kFail);
+    EXPECT_EQ(g_nDrawnTriangles, 0u);
+    g_pDevice = nullptr;
+    EXPECT_EQ(DrawIndexedTriangles(3, 1), plat::kFail);
+    EXPECT_EQ(g_nDrawnTriangles, 0u);
+}
+
+TEST_F(DrawWrapperTest, StateWrappersReachTheDevice) {
+    device->SetRenderState(plat::rs::kZEnable, plat::kZFalse);
+    device->ClearCallLog();
+    EnableDepthBuffer(plat::rs::kZWriteEnable); // only z-enable is touched
+    EnableDepthBuffer(plat::rs::kZEnable);
+    SetStage0TextureState(plat::tss::kColorOp, plat::kTopSelectArg1);
+    SetStage0TextureState(plat::tss::kMinFilter, plat::kFilterLinear);
+    EXPECT_EQ(device->CallLog(), (std::vector<std::string>{"SetRenderState 7 1", "SetTextureStageState 0 1 2",
+                                                           "SetTextureStageState 0 17 2"}));
+    EXPECT_EQ(device->GetRenderState(plat::rs::kZEnable), plat::kZTrue);
+    EXPECT_EQ(device->GetTextureStageState(0, plat::tss::kColorOp), plat::kTopSelectArg1);
+    EXPECT_EQ(device->GetTextureStageState(1, plat::tss::kColorOp),
+              plat::kTopDisable); // other stages keep theirs
+}
 
 TEST(DrawHelpers, TransformPointIsRowVectorTimesMatrix) {
     plat::Matrix4 m = {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}};
