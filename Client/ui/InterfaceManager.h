@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EditBox.h"
+#include "ui/DbcsWrap.h"
 #include "ui/NoticePanel.h"
 #include "ui/ServerList.h"
 #include "ui/windows/ItemSlot.h"
@@ -138,6 +139,11 @@ public:
     char m_szNameChange[13] = {};
     ServerList m_ServerList;
     ListWindows m_ListWindows;
+
+    // Cuts the text into m_szWrapLines at nWidth bytes per line (WrapDbcsLines).
+    void WrapDbcsText(int nWidth, const char* pszText);
+    // The lines of the last WrapDbcsText; lines after the last used one are empty.
+    char m_szWrapLines[kWrapLineCount][kWrapLineSize] = {};
 
     // The per-frame passes.
     void RenderInterface();
