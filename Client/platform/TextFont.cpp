@@ -103,6 +103,7 @@ struct TextFont::Impl {
     int lineHeight = 0;
     mutable std::mutex mutex;
     mutable std::unordered_map<char32_t, Glyph> glyphs;
+    mutable std::unordered_map<char32_t, Glyph> monoGlyphs; // hinted for one bit, for 16-bit bitmaps
 
     ~Impl() {
         if (face != nullptr) {
@@ -111,19 +112,22 @@ struct TextFont::Impl {
         }
     }
 
-    // Caller holds the mutex.
-    const Glyph& GetGlyph(char32_t cp) const {
-        auto it = glyphs.find(cp);
-        if (it != glyphs.end())
+    // Caller holds the mutex. A one-bit glyph keeps the advance of the
+    // normal one, so that both lay out alike.
+    const Glyph& GetGlyph(char32_t cp, bool bMono = false) const {
+        auto& cache = bMono ? monoGlyphs : glyphs;
+        auto it = cache.find(cp);
+        if (it != cache.end())
             return it->second;
-        Glyph& g = glyphs[cp];
-        if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) != 0)
+        const int advance = bMono ? GetGlyph(cp).advance : 0;
+        Glyph& g = cache[cp];
+        if (FT_Load_Char(face, cp, bMono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT) != 0)
             return g;
         FT_GlyphSlot slot = face->glyph;
         if (bSynthBold)
             FT_GlyphSlot_Embolden(slot);
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        g.advance = bMono ? advance : static_cast<int>((slot->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(slot, bMono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
             return g;
         const FT_Bitmap& bm = slot->bitmap;
         g.left = slot->bitmap_left;
@@ -270,7 +274,7 @@ int TextFont::Draw(TextBitmap& bitmap, const GfxRect& rect, std::string_view tex
             x = rect.right - width;
         const int baseline = y + impl.ascent;
         for (char32_t c : line) {
-            const Glyph& g = impl.GetGlyph(c);
+            const Glyph& g = impl.GetGlyph(c, bpp == 2);
             const int gx = x + g.left, gy = baseline - g.top;
             for (int row = std::max(0, clipT - gy); row < g.height && gy + row < clipB; ++row) {
                 uint8_t* dstRow =

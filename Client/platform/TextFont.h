@@ -41,7 +41,7 @@ struct TextExtent {
 // A bitmap that text is drawn into: rows top-down, pitch bytes apart.
 enum class TextPixels {
     Argb8888, // 32 bits: text is blended in by coverage
-    Xrgb1555, // 16 bits, 5-5-5: text pixels are set where coverage is at least half
+    Xrgb1555, // 16 bits, 5-5-5: glyphs rendered with one bit (hinted for it) set their pixels
 };
 
 struct TextBitmap {

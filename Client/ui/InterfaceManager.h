@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DbcsWrap.h"
 #include "ui/InterfaceEditBoxes.h"
 #include "ui/NoticePanel.h"
 #include "ui/ServerList.h"
@@ -136,6 +137,11 @@ public:
     char m_szNameChange[13] = {};
     ServerList m_ServerList;
     ListWindows m_ListWindows;
+
+    // Cuts the text into m_szWrapLines at nWidth bytes per line (WrapDbcsLines).
+    void WrapDbcsText(int nWidth, const char* pszText);
+    // The lines of the last WrapDbcsText; lines after the last used one are empty.
+    char m_szWrapLines[kWrapLineCount][kWrapLineSize] = {};
 
     // The per-frame passes.
     void RenderInterface();

@@ -191,6 +191,31 @@ TEST_F(TextTest, SixteenBitBitmapsGetSolidTextOnTheKeyColour) {
         ASSERT_TRUE(p == kKey || p == 0x03E0) << std::hex << p; // key or pure green
 }
 
+TEST_F(TextTest, SixteenBitGlyphsKeepTheirThinStrokes) {
+    // One-bit glyphs are hinted for one bit: strokes that are less than half
+    // a pixel wide in the smooth rendering (descenders, thin stems) still
+    // show, so a glyph has at least about the ink of its smooth form.
+    auto font = Open("굴림", 12);
+    ASSERT_NE(font, nullptr);
+    constexpr uint16_t kKey = 0x7C1F;
+    for (const char* glyphUtf8 : {"p", "q", "j", "l", "이", "름", "표"}) {
+        const std::string text = plat::Cp949FromUtf8(glyphUtf8);
+        const Ink smooth = Draw32(*font, text, {4, 4, kW, kH}, plat::kTextLeft);
+        double mass = 0;
+        for (uint32_t p : pixels)
+            mass += (p >> 24) / 255.0;
+        std::vector<uint16_t> px(kW * kH, kKey);
+        plat::TextBitmap bm{px.data(), kW, kH, kW * 2, plat::TextPixels::Xrgb1555};
+        font->Draw(bm, {4, 4, kW, kH}, text, plat::kTextLeft, 0xFFFFFFFFu);
+        const Ink solid = FindInk<uint16_t>(px, kW, kH, kKey);
+        EXPECT_GE(solid.count, 0.9 * mass) << glyphUtf8;
+        EXPECT_NEAR(solid.top, smooth.top, 1) << glyphUtf8;
+        EXPECT_NEAR(solid.bottom, smooth.bottom, 1) << glyphUtf8;
+        EXPECT_NEAR(solid.left, smooth.left, 1) << glyphUtf8;
+        EXPECT_NEAR(solid.right, smooth.right, 1) << glyphUtf8;
+    }
+}
+
 TEST_F(TextTest, TextIsBlendedOverAPicture) {
     auto font = Open("굴림", 16, plat::kFontBold);
     ASSERT_NE(font, nullptr);
