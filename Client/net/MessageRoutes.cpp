@@ -2,6 +2,7 @@
 
 #include "net/ClientSession.h"
 #include "net/MessageSizeTable.h"
+#include "ui/InterfaceManager.h"
 
 #include <array>
 #include <cstring>
@@ -53,6 +54,11 @@ struct RouteIndex {
 };
 
 } // namespace
+
+bool EndWaitingReply(CClientSession&) {
+    g_InterfaceManager.m_bWaitingReply = 0;
+    return true;
+}
 
 const MessageRoute* FindRoute(int nType) {
     static const RouteIndex s_index;

@@ -49,5 +49,9 @@ std::span<const MessageRoute> LoginRoutes(); // 128..141
 std::span<const MessageRoute> ZoneRoutes();  // 257..330
 std::span<const MessageRoute> WorldRoutes(); // 331..479
 
+// Shared by the route tables: the answer ends the wait for a reply
+// (clears the interface's waiting byte); true.
+bool EndWaitingReply(CClientSession& session);
+
 // The row of a type, null for a type without one.
 const MessageRoute* FindRoute(int nType);

@@ -26,10 +26,7 @@ CInterfaceManager& Ui() {
     return g_InterfaceManager;
 }
 
-bool Done(CClientSession&) {
-    Ui().m_bWaitingReply = 0;
-    return true;
-}
+constexpr auto Done = EndWaitingReply;
 
 const MessageRoute kRoutes[] = {
     {331, 16, None, nullptr},

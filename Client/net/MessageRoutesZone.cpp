@@ -26,10 +26,7 @@ CInterfaceManager& Ui() {
     return g_InterfaceManager;
 }
 
-bool Done(CClientSession&) {
-    Ui().m_bWaitingReply = 0;
-    return true;
-}
+constexpr auto Done = EndWaitingReply;
 
 const MessageRoute kRoutes[] = {
     {257, 20, H, [](S&, const M& m) { return g_Pc.OnSM_257(m.Msg()), true; }},
