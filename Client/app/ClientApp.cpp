@@ -17,6 +17,7 @@
 #include "platform/SharedMemory.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextEncoding.h"
+#include "player/PcManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 
@@ -191,6 +192,8 @@ plat::HResult CClientApp::InitGame() {
     m_Settings.bySysMouse = m_bySysMouseSaved;
     if (m_Settings.bySysMouse == 1)
         LoadCursors();
+    // TODO: the device stage of the start-up loader loads them.
+    g_Pc.LoadCharacterTextures();
     // TODO: the input devices and the text boxes' layout belong to the menu
     // stage of the start-up loader; they are made here until it exists.
     g_Input.Create();

@@ -81,7 +81,7 @@ plat::HResult CClientApp::FrameUpdate() {
             g_bTick = 0;
             g_SceneTint.Update();
             g_Environment.Update();
-            g_Map.UpdateOccupancyOverlay(g_Pc.GetMyCellX(false), g_Pc.GetMyCellY(false));
+            g_Map.UpdateOccupancyOverlay(g_Pc.GetMyCellX(0), g_Pc.GetMyCellY(0));
         }
         g_Pc.UpdateFrame();
         g_Pc.m_MyCharacter.UpdateAutoAction();

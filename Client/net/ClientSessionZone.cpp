@@ -106,8 +106,10 @@ void CClientSession::OnChatMessage(const MessageReader& m) {
         m.Text(12, 64, text);
         if (!g_Pc.PlayChatEmote(id, text))
             break;
-        const char* name = g_Pc.GetPcName(id);
-        g_ChatManager.AddNamedChatLine(name != nullptr ? name : "", text, CChatManager::kNormal);
+        char name[sizeof(PcTableEntry::szName) + 1] = {};
+        if (const PcTableEntry* speaker = g_Pc.GetPcName(id))
+            std::memcpy(name, speaker->szName, sizeof(speaker->szName));
+        g_ChatManager.AddNamedChatLine(name, text, CChatManager::kNormal);
         if (g_ChatManager.IsChatTypeShown(CChatManager::kNormal))
             g_ChatManager.AddSpeechBalloon(g_Pc.GetPcCharacter(id), text);
         break;

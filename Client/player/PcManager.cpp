@@ -1,30 +1,52 @@
 #include "player/PcManager.h"
 
+#include "sound/SoundSystem.h"
+#include "ui/InterfaceManager.h"
+
 #include <cstring>
 
 CPcManager::CPcManager() {
     std::memset(&m_MyEntry, 0, sizeof(m_MyEntry));
     std::memset(&m_WarpEntry, 0, sizeof(m_WarpEntry));
     std::memset(m_PcTable, 0, sizeof(m_PcTable));
+    InitPcEntry(m_WarpEntry);
     m_MyCharacter.m_nTableIndex = kOwnIndex;
     for (int i = 0; i < kMaxPcs; ++i)
         m_PcCharacter[i].m_nTableIndex = i;
-    InitPcEntry(m_WarpEntry);
-    ResetState(0);
+    Init();
+    ResetPcTable();
+    m_bTargetIsPc = 0;
+    m_bTargetMarked = 0;
+    m_nTargetIndex = -1;
+    m_nTargetGauge = 100;
+    // The projection used when characters draw their shadows.
+    m_ShadowBlock[2] = {{{3.01883f, 0.0f, 0.0f, 0.0f},
+                         {0.0f, 3.49848f, 0.0f, 0.0f},
+                         {0.0f, 0.0f, 1.0f, 1.0f},
+                         {0.0f, 0.0f, -1.0f, 0.0f}}};
+    m_bOperatorMode = 0;
+    m_nChatFilter = 0;
+    m_bShowOverlayItems = 1;
+    m_bShowHorseOverlay = 1;
+    std::memset(m_SelectSlotUsed, 0, sizeof(m_SelectSlotUsed));
 }
 
-bool CPcManager::ResetState(int /*nUnused*/) {
+CPcManager::~CPcManager() {
+    ReleaseCharacterTextures();
+}
+
+bool CPcManager::Init() {
     m_nPcCount = 0;
     m_nMapWidth = 512;
     InitPcEntry(m_MyEntry);
     ResetPcTable();
-    m_nPickedPc = -1;
-    m_nMyCell = -1;
+    m_wSkillTargetPc = -1;
+    m_nMyGridCell = -1;
     m_nQuestCount = 0;
     m_nPreviewKind = -1;
-    for (int32_t& id : m_PendingPcId)
+    for (int32_t& id : m_PendingLinkId)
         id = -1;
-    m_bBonusStatFlag = 0;
+    m_nStatExtra = 0;
     return true;
 }
 
@@ -45,14 +67,87 @@ void CPcManager::ResetPcTable() {
         InitPcEntry(e);
 }
 
-int CPcManager::GetMyCellX(bool bStored) const {
-    const int cell = bStored ? m_nMyCell : m_MyEntry.nCell;
-    return cell < 0 || m_nMapWidth <= 0 ? -1 : cell % m_nMapWidth;
+void CPcManager::ResetPcCharacters() {
+    for (CCharacter& c : m_PcCharacter)
+        c.Remove();
 }
 
-int CPcManager::GetMyCellY(bool bStored) const {
-    const int cell = bStored ? m_nMyCell : m_MyEntry.nCell;
-    return cell < 0 || m_nMapWidth <= 0 ? -1 : cell / m_nMapWidth;
+int CPcManager::GetClassBodyModel(int nJob, int nGender, int /*nClassStep*/) {
+    switch (nJob) {
+    case 0:
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+        return nGender == 0 ? 0 : 1;
+    case 4:
+    case 5:
+    case 6:
+    case 11:
+    case 12:
+    case 44:
+    case 45:
+        return 2;
+    default: // 3, 13..39, above 45 (and anything else)
+        return nGender == 0 ? 3 : 4;
+    }
+}
+
+void CPcManager::SetPcStateByte(int nId, int nKind, int nOn) {
+    const uint8_t on = nOn != 0 ? 1 : 0;
+    const int kind = nKind & 0xFF;
+    int byteIndex;
+    switch (kind) {
+    case 8:
+        byteIndex = 7;
+        break;
+    case 14:
+        byteIndex = 8;
+        break;
+    case 16:
+    case 24:
+        byteIndex = 12;
+        break;
+    case 17:
+        byteIndex = 13;
+        break;
+    case 18:
+        byteIndex = 14;
+        break;
+    case 99:
+        byteIndex = 15;
+        break;
+    default:
+        return;
+    }
+    const bool own = nId == m_MyEntry.nUnique;
+    CCharacter* target = nullptr;
+    if (own) {
+        target = &m_MyCharacter;
+    } else {
+        const int index = FindPresent(nId);
+        if (index >= 0)
+            target = &m_PcCharacter[index];
+    }
+    if (target != nullptr) {
+        target->m_PcState.byState[byteIndex] = on;
+        if (kind == 8) {
+            target->m_LinkInfo.byDisplay = on;
+        } else if (kind == 14) {
+            const uint8_t link = target->m_LinkInfo.link;
+            target->m_LinkInfo.byDisplay = on == 1 && link == 0 ? 1 : 0;
+            if (own && (link == 1 || on == 0))
+                g_InterfaceManager.SetServerOption(2, 0);
+        }
+    }
+    if (kind == 8 || kind == 14)
+        g_SoundSystem.PlaySound(80, 0.0f, 0.0f, 0.0f);
 }
 
 void CPcManager::UpdateFrame() {

@@ -1,39 +1,108 @@
 #pragma once
 
+#include "EngineLibs/OBJ/CharLinkInfo.h"
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/MyCharacter.h"
+#include "platform/GfxTexture.h"
+#include "platform/MathTypes.h"
 #include "player/PcManagerServices.h"
 #include "player/PcTableEntry.h"
 #include "ui/windows/ItemSlot.h"
 
 #include <cstdint>
+#include <memory>
+
+// A mark drawn over a character until its end time.
+struct OverheadMark {
+    int32_t nNpcIndex = -1; // -1 a player
+    int32_t nUnique = 0;
+    uint32_t dwEndTime = 0; // frame clock
+    int32_t nKind = -1;     // -1 free
+};
+
+// One of the operator's warp words.
+struct WarpCommand {
+    char szWord[32]; // zero-terminated, at most 31 characters
+    uint16_t wMap;
+    uint16_t wX;
+    uint16_t wY;
+};
 
 // The player manager: the own character, the table of 256 other players with
 // their character objects, the character-select characters and the small
 // values about the own player that the whole client reads. Index 256 stands
-// for the own character wherever a table index is taken.
-// TODO: the player manager's behaviour (appear and leave handlers, lookups,
-// drawing); until then its tables stay in their constructed state.
+// for the own character wherever a table index is taken; an index outside
+// 0..256 finds nothing.
+// TODO: the world-message handlers, the select screens, drawing and quests.
 class CPcManager : public CPcManagerServices {
 public:
     static constexpr int kMaxPcs = 256;
     static constexpr int kOwnIndex = 256;
+    static constexpr int kCharacterTextureCount = 61;
+    static constexpr int kPendingLinks = 16;
 
     CPcManager();
+    ~CPcManager();
+    CPcManager(const CPcManager&) = delete;
+    CPcManager& operator=(const CPcManager&) = delete;
 
-    // Puts the counters, the own entry, the table and the selection fields
-    // into their start state; true.
-    bool ResetState(int nUnused);
-    // One entry to its empty state: ids, model index and cells -1, variant
-    // 100, horse block cleared; name, class, looks, items, map and unite time stay.
+    // Counters, the own entry, the table and the selection fields to their
+    // start state; true.
+    bool Init();
+    // One entry to its empty state: ids, model index, cells and the horse
+    // block -1, variant 100, body shown; name, class, looks, items, map and
+    // unite time stay.
     static void InitPcEntry(PcTableEntry& entry);
     // All 256 table entries to their empty state.
     void ResetPcTable();
+    // Empties all 256 character objects of the table.
+    void ResetPcCharacters();
+    // The body model 0..4 of a class and body choice (nClassStep does not count).
+    static int GetClassBodyModel(int nJob, int nGender, int nClassStep);
 
-    // The own character's cell column and row (the stored cell when bStored);
-    // -1 when it has none.
-    int GetMyCellX(bool bStored) const;
-    int GetMyCellY(bool bStored) const;
+    // The 61 shared character textures from the pack; a missing member leaves
+    // its slot empty.
+    void LoadCharacterTextures();
+    void ReleaseCharacterTextures();
+    plat::GfxTexture* GetCharacterTexture(int n) const;
+    // The pack path of character texture n (0..60).
+    static void CharacterTexturePath(int n, char* pszOut, int nSize);
+
+    // Sets one of the six state bytes of a player that the server switches.
+    void SetPcStateByte(int nId, int nKind, int nOn);
+
+    // Lookups by unique id, name and table index.
+    int FindPcIndex(int nId) const;
+    int FindPcIdByName(const char* pszName) const;
+    int FindIdByName(const char* pszName) const;
+    CCharacter* GetPcCharacter(int nId);
+    int GetPcCell(int nId) const;
+    // The player's entry (its name first); null when absent.
+    const PcTableEntry* GetPcName(int nId) const;
+    PcTableEntry* GetPcEntry(int nIndex);
+    int GetPcGender(int nId) const;
+    int GetPcVariantIndex(int nIndex) const;
+    int GetPcUpgradeLevel(int nIndex, int nPart) const;
+    void SetPcUpgradeLevel(int nIndex, int nPart, uint8_t byLevel);
+    void SetPcMotionStage(int nIndex, uint8_t byValue);
+    bool IsRidingHorse(int nIndex) const;
+    plat::Matrix4 GetPcMatrix(int nId) const;
+    bool GetPcHandMatrix(int nWhich, int nId, plat::Matrix4& out) const;
+    int GetPcCellX(int nId) const;
+    int GetPcCellY(int nId) const;
+    // The own cell column and row: from the own entry in the world or when
+    // forced, else from the camera's target point.
+    int GetMyCellX(int nForce) const;
+    int GetMyCellY(int nForce) const;
+    plat::Vec3 GetPcBoxPoint(int nId, int nKind) const;
+    float GetPcBoxRadius(int nId) const;
+    float GetPcHeight(int nId) const;
+    plat::Vec3 GetActorPointAtHeight(int nNpcIndex, int nId, float fFraction) const;
+    bool IsPcVisible(int nId) const;
+    float GetPcDirection(int nId) const;
+    // The skill's player target (0..255, 256 own), -1 when none or out of range.
+    int GetSkillTargetPc() const;
+    int GetMyUniqueId() const { return m_MyEntry.nUnique; }
 
     // Per-frame steps of the world.
     void UpdateFrame();
@@ -52,14 +121,39 @@ public:
     int32_t m_nMyGridCell = -1;
     CCharacter m_PcCharacter[kMaxPcs];
     int32_t m_nPcCount = 0;
-    int32_t m_nMapWidth = 512; // map width in cells
-    int32_t m_nMyCell = -1;
-    int16_t m_nPickedPc = -1;
-    uint8_t m_nQuestCount = 0;
+    uint8_t m_SelectSlotUsed[3] = {};
+    int32_t m_SelectBodyModel[3] = {};
+    CMyCharacter m_SelectCharacter[3];
+    CMyCharacter m_PreviewCharacter;
     int32_t m_nPreviewKind = -1;
-    int32_t m_PendingPcId[16];
-    int32_t m_bBonusStatFlag = 0;
+    OverheadMark m_OverheadMark[256];
+    // TODO: m_QuestRecord with the quest counters comes with the quests.
+    uint8_t m_nQuestCount = 0;
+    // TODO: the map names of "Etc\\map.dat" come with the data tables.
+    WarpCommand m_WarpCommand[128] = {};
+    int32_t m_PendingLinkId[kPendingLinks];
+    CharLinkInfo m_PendingLink[kPendingLinks];
+    std::unique_ptr<plat::GfxTexture> m_CharacterTexture[kCharacterTextureCount];
+    uint8_t m_bTargetIsPc = 0;
+    uint8_t m_bTargetMarked = 0;
+    int32_t m_nTargetIndex = -1;
+    uint8_t m_nTargetGauge = 100;
+    plat::Matrix4 m_ShadowBlock[5] = {};
+    uint8_t m_bOperatorMode = 0;
+    uint8_t m_nChatFilter = 0;
+    uint8_t m_bShowOverlayItems = 1;
+    uint8_t m_bShowHorseOverlay = 1;
+    int32_t m_nMapWidth = 512; // map width in cells
+    int16_t m_wSkillTargetPc = -1;
+    int32_t m_nStatExtra = 0;
     uint8_t m_byWorldFirstFrame = 0; // handed to the first-frame step of each login
+
+private:
+    // Index 0..255 of the present player with that id; -1 for -1 or absent.
+    int FindPresent(int nId) const;
+    bool IsOwnId(int nId) const { return nId == -1 || nId == m_MyEntry.nUnique; }
+    // The own character or the present player's object; null when absent.
+    const CCharacter* FindCharacter(int nId) const;
 };
 
 extern CPcManager g_Pc;

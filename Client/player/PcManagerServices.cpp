@@ -223,13 +223,3 @@ void CPcManagerServices::RenamePc(int nId, const char* pszName) {
 void CPcManagerServices::RenameHorseOfPc(int nId, const char* pszName) {
     PlaceholderCall("CPcManager::RenameHorseOfPc(%d,%s)", nId, pszName);
 }
-
-const char* CPcManagerServices::GetPcName(int nId) {
-    PlaceholderCall("CPcManager::GetPcName(%d)", nId);
-    return nullptr;
-}
-
-CCharacter* CPcManagerServices::GetPcCharacter(int nId) {
-    PlaceholderCall("CPcManager::GetPcCharacter(%d)", nId);
-    return nullptr;
-}

@@ -65,12 +65,4 @@ public:
     void SetMyWarpArrival(int nCell, uint8_t byState);
     void RenamePc(int nId, const char* pszName); // a player's name and its name tag; -1 own
     void RenameHorseOfPc(int nId, const char* pszName);
-    // The name of the player with that id (-1 or the own id: the own character), null when absent.
-    const char* GetPcName(int nId);
-    // Another player's character, null when absent.
-    CCharacter* GetPcCharacter(int nId);
-    // The own character's unique id (the own player record).
-    int GetMyUniqueId() const { return m_nMyUniqueId; }
-
-    int m_nMyUniqueId = -1;
 };

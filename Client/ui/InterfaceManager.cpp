@@ -14,6 +14,11 @@ void CInterfaceManager::OpenWindow(int nWindow) {
         m_bShown[nWindow] = 1;
 }
 
+void CInterfaceManager::SetServerOption(int nType, int nValue) {
+    // TODO: the per-type settings and the windows that show them.
+    PlaceholderCall("CInterfaceManager::SetServerOption(%d,%d)", nType, nValue);
+}
+
 void CInterfaceManager::CloseWindow(int nWindow) {
     PlaceholderCall("CInterfaceManager::CloseWindow(%d)", nWindow);
     if (nWindow >= 0 && nWindow < kWindowCount)

@@ -36,6 +36,8 @@ public:
     // Windows and screen modes.
     void OpenWindow(int nWindow);
     void CloseWindow(int nWindow);
+    // Stores a per-type setting and refreshes what shows it.
+    void SetServerOption(int nType, int nValue);
     void AdvanceScreenMode();
     void BackScreenMode();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MathTypes.h"
+
 #include <cstdint>
 
 // The camera of the world and the login scenes.
@@ -28,6 +30,8 @@ public:
     float m_fZoomVelocity = 0.0f;
     float m_fYawVelocity = 0.0f;
     float m_fPitchVelocity = 0.0f;
+
+    plat::Vec3 m_vTarget = {0.0f, 0.0f, 0.0f}; // the point the camera looks at
 };
 
 extern CCamera g_Camera;

@@ -24,3 +24,8 @@ void CMap::RemoveDroppedItem(int nA, int nB, int nC) {
 void CMap::TakeDroppedItem(int nA, int nB, int nFlag) {
     PlaceholderCall("CMap::TakeDroppedItem(%d,%d,%d)", nA, nB, nFlag);
 }
+
+float CMap::GetTerrainHeight(int /*nCellX*/, int /*nCellZ*/) {
+    // TODO: the terrain; until then the ground is flat at 0.
+    return 0.0f;
+}

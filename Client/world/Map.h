@@ -23,6 +23,9 @@ public:
     void TakeDroppedItem(int nA, int nB, int nFlag);
 
     int m_nRequestedMap = -1; // the map a warp asked for
+
+    // The terrain height at a cell; 0 outside the map.
+    float GetTerrainHeight(int nCellX, int nCellZ);
 };
 
 extern CMap g_Map;

@@ -64,3 +64,13 @@ void CMapBase::OnSM_397(int nA, int nB, int nC, uint8_t byD) {
 void CMapBase::OnSM_447(const uint8_t* pMsg) {
     PlaceholderCall("CMapBase::OnSM_447(@%u)", pMsg[0]);
 }
+
+plat::Matrix4 CMapBase::GetNpcMatrix(int /*nKind*/, int /*nUnique*/) {
+    // TODO: the NPC table; until then no NPC is present.
+    return plat::Matrix4::Identity();
+}
+
+plat::Vec3 CMapBase::GetNpcBoundsMax(int /*nKind*/, int /*nUnique*/) {
+    // TODO: the NPC table; until then no NPC is present.
+    return {0.0f, 0.0f, 0.0f};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MathTypes.h"
+
 #include <cstdint>
 
 // The map's NPC table, placed objects and effects.
@@ -23,4 +25,9 @@ public:
     void OnSM_396(int nA, int nB, uint8_t byC);
     void OnSM_397(int nA, int nB, int nC, uint8_t byD);
     void OnSM_447(const uint8_t* pMsg);
+
+    // The world matrix of the NPC (kind, unique id); identity when absent.
+    plat::Matrix4 GetNpcMatrix(int nKind, int nUnique);
+    // The NPC's bounding-box maximum; zero when absent.
+    plat::Vec3 GetNpcBoundsMax(int nKind, int nUnique);
 };

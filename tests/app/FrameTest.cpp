@@ -33,7 +33,7 @@ protected:
         g_Session.m_nConnectState = 0;
         DrainSession();
         sentTypes.clear();
-        g_Pc.ResetState(0);
+        g_Pc.Init();
         g_InterfaceManager.m_bInWorld = 0;
         g_InterfaceManager.m_bWaitingReply = 0;
         g_InterfaceManager.m_pHeldItemCursor = nullptr;

@@ -97,7 +97,7 @@ void ResetSession() {
     ui.m_ServerList = ServerList();
     ui.m_ListWindows = ListWindows();
 
-    g_Pc.m_nMyUniqueId = -1;
+    g_Pc.m_MyEntry.nUnique = -1;
     g_LoginInfo = {};
     std::memset(g_App.m_szItemMallId, 0, sizeof(g_App.m_szItemMallId));
     std::memset(g_App.m_szItemMallPassword, 0, sizeof(g_App.m_szItemMallPassword));

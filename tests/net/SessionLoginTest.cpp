@@ -143,7 +143,7 @@ TEST_F(SessionLoginTest, ZoneLoginWithTheMachineDescription) {
         << "the kept description is not enciphered";
 
     // Zone login again: the own record's id, no description.
-    g_Pc.m_nMyUniqueId = 777;
+    g_Pc.m_MyEntry.nUnique = 777;
     g_Session.m_nConnectState = CClientSession::kStateZoneRelogin;
     g_Session.OnConnect();
     const std::vector<Bytes> again = TakeSent();

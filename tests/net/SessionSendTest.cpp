@@ -221,7 +221,7 @@ TEST_F(SessionSendTest, NameChangeAnswers) {
 
 TEST_F(SessionSendTest, NameChangeOfTheOwnAndTheChosenCharacter) {
     const int32_t myId = 555, otherId = 556;
-    g_Pc.m_nMyUniqueId = myId;
+    g_Pc.m_MyEntry.nUnique = myId;
     std::memcpy(g_Session.m_CharInfo[1], &myId, 4);
     std::memcpy(g_Session.m_CharInfo[2], &otherId, 4);
     // A name of 12 bytes fills the field; the answer's byte 21 is not part of it.

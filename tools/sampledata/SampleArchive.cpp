@@ -1,4 +1,5 @@
 #include "SampleArchive.h"
+#include "SamplePlayers.h"
 #include "SampleSounds.h"
 
 #include "app/ServerSettings.h"
@@ -54,6 +55,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     };
     for (int kind = 0; kind < kSampleCursorCount; ++kind)
         members.emplace_back("etc\\cursor\\" + std::to_string(kind) + ".tga", SampleCursorPicture(kind));
+    for (auto& member : SampleCharacterTextures())
+        members.push_back(std::move(member));
     return members;
 }
 

@@ -1,19 +1,43 @@
 #pragma once
 
 #include "EngineLibs/OBJ/CharAction.h"
+#include "EngineLibs/OBJ/CharLinkInfo.h"
+#include "EngineLibs/OBJ/CharPcState.h"
+#include "EngineLibs/OBJ/CharUniteEffect.h"
+#include "platform/MathTypes.h"
 
 #include <cstdint>
 
 // A visible being of the world: another player, an NPC, a horse, and as
 // CMyCharacter the own character.
 // TODO: the character object (model, animation, equipment, actions); until
-// then it holds the action record and the motion number only.
+// then it holds its records, its world matrix and the motion number only.
 class CCharacter {
 public:
     // Starts motion nMotion (a row of the model's motion table); 0.
     int SetMotion(int nMotion);
+    // Empties the character for reuse; safe on an empty one.
+    void Remove();
+
+    // The body model index (nIndex of a player's entry), -1 none.
+    int GetModelIndex() const { return m_nModelIndex; }
+    // Body model 2 united with its partner.
+    bool IsUniteLinked() const { return m_nModelIndex == 2 && m_LinkInfo.link != 0; }
+    // The model's bounding-box corners.
+    plat::Vec3 GetBoundMax() const;
+    plat::Vec3 GetBoundMin() const;
+    // World matrices of the first and second attached item model.
+    plat::Matrix4 GetFirstAttachMatrix() const;
+    plat::Matrix4 GetSecondAttachMatrix() const;
 
     int m_nTableIndex = -1; // slot of m_PcTable or the map's NPC table, 256 own
     CharAction m_Action = {};
     int m_nMotion = 0;
+    int m_nModelIndex = -1;
+    CharPcState m_PcState;
+    CharLinkInfo m_LinkInfo;
+    CharUniteEffect* m_pUniteEffect = nullptr; // null when none
+    float m_fHeading = 0.0f;                   // radians
+    plat::Matrix4 m_matWorld = plat::Matrix4::Identity();
+    uint8_t m_bInView = 0; // set each frame by the visibility test
 };

@@ -1,0 +1,44 @@
+#include "SamplePlayers.h"
+
+#include "player/PcManager.h"
+
+#include <cstdint>
+
+namespace {
+
+// A 16 x 16 picture: a soft disc of a colour of its own on black.
+std::string SampleCharacterPicture(int n) {
+    constexpr int kSide = 16;
+    std::string tga(18, '\0');
+    tga[2] = 2; // true colour, plain
+    tga[12] = kSide;
+    tga[14] = kSide;
+    tga[16] = 32;
+    tga[17] = 0x28; // 8 alpha bits, rows from the top
+    const uint8_t r = static_cast<uint8_t>(0x40 + (n * 71) % 0xC0);
+    const uint8_t g = static_cast<uint8_t>(0x40 + (n * 37) % 0xC0);
+    const uint8_t b = static_cast<uint8_t>(0x40 + (n * 113) % 0xC0);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = 2 * x - kSide + 1;
+            const int dy = 2 * y - kSide + 1;
+            const bool inside = dx * dx + dy * dy <= kSide * kSide;
+            const uint8_t px[4] = {inside ? b : uint8_t{0}, inside ? g : uint8_t{0}, inside ? r : uint8_t{0},
+                                   0xFF};
+            tga.append(reinterpret_cast<const char*>(px), 4);
+        }
+    }
+    return tga;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> SampleCharacterTextures() {
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int n = 0; n < CPcManager::kCharacterTextureCount; ++n) {
+        char path[64];
+        CPcManager::CharacterTexturePath(n, path, sizeof(path));
+        members.emplace_back(path, SampleCharacterPicture(n));
+    }
+    return members;
+}
