@@ -19,6 +19,7 @@
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,7 +184,9 @@ plat::HResult CClientApp::InvalidateDeviceObjects() {
 }
 
 plat::HResult CClientApp::InitGame() {
-    // TODO: the game initialisation (pack archive, logs, tables, loader threads).
+    // TODO: the game initialisation (pack archive, logs, tables, loader
+    // threads; the background worker: g_BackgroundLoader.Start on entry 1
+    // of the thread table).
     InitCaptureFolder();
     m_bSysMouse = m_bSysMouseSaved;
     return CreateFrameObjects();
@@ -308,7 +311,7 @@ void CClientApp::Shutdown() {
         return;
     ++m_nShutdownCount;
     // TODO: also raise the network thread's quit byte.
-    m_bQuitting = 1;
+    std::atomic_ref<uint8_t>(m_bQuitting).store(1); // read by the worker threads
     CloseErrorLogs();
     g_hUpdaterMapping.Close();
     g_pUpdaterShared = nullptr;

@@ -1,5 +1,6 @@
 // The process-wide objects of the client, defined in one translation unit so
 // that they are constructed in this order and destroyed in reverse order.
+#include "EngineLibs/OBJ/ObjManager.h"
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
@@ -57,6 +58,7 @@ CInterfaceManager g_InterfaceManager;
 CChatManager g_ChatManager;
 CSkillManager g_SkillManager;
 CSoundSystem g_SoundSystem;
+CObjManager g_ObjManager;
 CGameRules g_GameRules;
 CSceneTint g_SceneTint;
 CGuildManager g_GuildManager;
