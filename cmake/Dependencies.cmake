@@ -3,6 +3,7 @@
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
 find_package(SDL2 REQUIRED)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED)
@@ -12,7 +13,7 @@ find_package(Fontconfig REQUIRED)
 
 add_library(verholt_platform_deps INTERFACE)
 target_link_libraries(verholt_platform_deps INTERFACE Threads::Threads ${CMAKE_DL_LIBS} SDL2::SDL2 OpenGL::GL
-                      OpenAL::OpenAL Freetype::Freetype Fontconfig::Fontconfig rt)
+                      OpenAL::OpenAL Freetype::Freetype Fontconfig::Fontconfig JPEG::JPEG PNG::PNG rt)
 
 add_library(verholt_game_deps INTERFACE)
 target_link_libraries(verholt_game_deps INTERFACE ZLIB::ZLIB JPEG::JPEG Threads::Threads)

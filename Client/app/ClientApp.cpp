@@ -21,6 +21,7 @@
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,7 +181,8 @@ plat::HResult CClientApp::InvalidateDeviceObjects() {
 
 plat::HResult CClientApp::InitGame() {
     // TODO: the rest of the game initialisation (device defaults, start-up
-    // tables, logos, loader threads, chat layout).
+    // tables, logos, loader threads, chat layout; the background worker:
+    // g_BackgroundLoader.Start on entry 1 of the thread table).
     g_DebugConsole.Log("\n GameDir : %s", m_szGameDir);
     g_DebugConsole.Log("\n GameVer : %d", m_nClientVersion);
     char szArchive[160];
@@ -271,7 +273,7 @@ void CClientApp::Shutdown() {
         return;
     ++m_nShutdownCount;
     g_bNetQuit = 1;
-    m_bQuitting = 1;
+    std::atomic_ref<uint8_t>(m_bQuitting).store(1); // read by the worker threads
     CloseErrorLogs();
     g_hUpdaterMapping.Close();
     g_pUpdaterShared = nullptr;

@@ -4,6 +4,7 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/DrawHelpers.h"
+#include "app/FrameTime.h"
 #include "app/InputManager.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
@@ -41,10 +42,12 @@ int CClientApp::GetLoadingStep() {
 }
 
 plat::HResult CClientApp::FrameUpdate() {
-    g_dwFrameTime = plat::TickCount();
+    StoreFrameTime(plat::TickCount());
     // Start-up loading: nothing else runs, received messages wait.
-    if (m_nGameMode == kModeStartup)
+    if (m_nGameMode == kModeStartup) {
+        g_BackgroundLoader.SetWorldActive(false);
         return plat::kOk;
+    }
 
     CheckLogoutDeadline();
     g_Session.ProcessMessages();
@@ -103,6 +106,7 @@ plat::HResult CClientApp::FrameUpdate() {
     default:
         break;
     }
+    g_BackgroundLoader.SetWorldActive(m_nGameMode == kModeWorld);
     return plat::kOk;
 }
 

@@ -2,6 +2,7 @@
 // that they are constructed in this order and destroyed in reverse order.
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
+#include "EngineLibs/OBJ/ObjManager.h"
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
@@ -62,6 +63,7 @@ CInterfaceManager g_InterfaceManager;
 CChatManager g_ChatManager;
 CSkillManager g_SkillManager;
 CSoundSystem g_SoundSystem;
+CObjManager g_ObjManager;
 CGameRules g_GameRules;
 CSceneTint g_SceneTint;
 CEffectManager g_EffectManager;

@@ -12,6 +12,10 @@
 
 namespace plat {
 
+namespace {
+constexpr uint32_t kMaxBufferBytes = 256u << 20;
+} // namespace
+
 uint32_t FvfVertexSize(uint32_t fvf) {
     uint32_t size = 0;
     switch (fvf & 0x00E) {
@@ -88,6 +92,7 @@ GfxDevice::GfxDevice() : m_life(std::make_shared<GfxDeviceLife>()) {
     for (const auto& [state, value] : defaults)
         m_renderStates[state] = value;
     for (uint32_t stage = 0; stage < kStageCount; ++stage) {
+        m_transforms.texture[stage] = Matrix4::Identity();
         uint32_t* s = m_stageStates[stage];
         std::memset(s, 0, sizeof(m_stageStates[stage]));
         s[tss::kColorOp] = stage == 0 ? kTopModulate : kTopDisable;
@@ -104,7 +109,183 @@ GfxDevice::GfxDevice() : m_life(std::make_shared<GfxDeviceLife>()) {
 }
 
 GfxDevice::~GfxDevice() {
+    std::lock_guard<std::mutex> lock(m_life->mutex);
     m_life->device = nullptr;
+    m_life->bAlive = false;
+    m_life->released.clear();
+}
+
+void GfxDeviceLife::Released(const void* resource) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (bAlive)
+        released.push_back(resource);
+}
+
+std::vector<const void*> GfxDeviceLife::TakeReleased() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<const void*> out;
+    out.swap(released);
+    return out;
+}
+
+std::unique_ptr<GfxTexture> GfxDevice::CreateTexture(int width, int height, GfxFormat format, int levels) {
+    if (!IsTextureSizeValid(width, height, format))
+        return nullptr;
+    std::unique_ptr<GfxTexture> texture = MakeTexture(width, height, format, levels);
+    if (texture)
+        texture->SetDeviceLife(m_life);
+    return texture;
+}
+
+std::unique_ptr<GfxVertexBuffer> GfxDevice::MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                                             GfxPool pool) {
+    return std::make_unique<GfxVertexBuffer>(length, usage, fvf, pool);
+}
+
+std::unique_ptr<GfxIndexBuffer> GfxDevice::MakeIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format,
+                                                           GfxPool pool) {
+    return std::make_unique<GfxIndexBuffer>(length, usage, format, pool);
+}
+
+HResult GfxDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool pool,
+                                      std::unique_ptr<GfxVertexBuffer>& out) {
+    out.reset();
+    if (length == 0 || length > kMaxBufferBytes || (fvf != 0 && FvfVertexSize(fvf) == 0)) {
+        LogLine("gfx: cannot make a vertex buffer of %u bytes in format 0x%x", length, fvf);
+        return kInvalidArg;
+    }
+    out = MakeVertexBuffer(length, usage, fvf, pool);
+    out->SetDeviceLife(m_life);
+    return kOk;
+}
+
+HResult GfxDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool,
+                                     std::unique_ptr<GfxIndexBuffer>& out) {
+    out.reset();
+    if (length == 0 || length > kMaxBufferBytes ||
+        (format != GfxFormat::Index16 && format != GfxFormat::Index32)) {
+        LogLine("gfx: cannot make an index buffer of %u bytes in format %u", length,
+                static_cast<unsigned>(format));
+        return kInvalidArg;
+    }
+    out = MakeIndexBuffer(length, usage, format, pool);
+    out->SetDeviceLife(m_life);
+    return kOk;
+}
+
+void GfxDevice::DropReleased() {
+    for (const void* gone : m_life->TakeReleased()) {
+        for (GfxTexture*& t : m_textures)
+            if (t == gone)
+                t = nullptr;
+        if (m_stream == gone)
+            m_stream = nullptr;
+        if (m_indices == gone)
+            m_indices = nullptr;
+    }
+}
+
+HResult GfxDevice::SetTexture(uint32_t stage, GfxTexture* texture) {
+    if (stage >= kStageCount)
+        return kInvalidArg;
+    DropReleased();
+    m_textures[stage] = texture;
+    return kOk;
+}
+
+GfxTexture* GfxDevice::GetTexture(uint32_t stage) {
+    if (stage >= kStageCount)
+        return nullptr;
+    DropReleased();
+    return m_textures[stage];
+}
+
+HResult GfxDevice::SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride) {
+    if (stream != 0)
+        return kInvalidArg;
+    DropReleased();
+    m_stream = buffer;
+    m_streamStride = stride;
+    return kOk;
+}
+
+HResult GfxDevice::SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertexIndex) {
+    DropReleased();
+    m_indices = buffer;
+    m_baseVertex = baseVertexIndex;
+    return kOk;
+}
+
+HResult GfxDevice::SetVertexShader(uint32_t fvf) {
+    if (FvfVertexSize(fvf) == 0)
+        return kInvalidArg;
+    m_fvf = fvf;
+    return kOk;
+}
+
+HResult GfxDevice::SetTransform(uint32_t state, const Matrix4& matrix) {
+    if (state == kTransformWorld)
+        m_transforms.world = matrix;
+    else if (state == kTransformView)
+        m_transforms.view = matrix;
+    else if (state == kTransformProjection)
+        m_transforms.projection = matrix;
+    else if (state >= kTransformTexture0 && state < kTransformTexture0 + kStageCount)
+        m_transforms.texture[state - kTransformTexture0] = matrix;
+    else
+        return kInvalidArg;
+    return kOk;
+}
+
+HResult GfxDevice::GetTransform(uint32_t state, Matrix4& matrix) const {
+    if (state == kTransformWorld)
+        matrix = m_transforms.world;
+    else if (state == kTransformView)
+        matrix = m_transforms.view;
+    else if (state == kTransformProjection)
+        matrix = m_transforms.projection;
+    else if (state >= kTransformTexture0 && state < kTransformTexture0 + kStageCount)
+        matrix = m_transforms.texture[state - kTransformTexture0];
+    else
+        return kInvalidArg;
+    return kOk;
+}
+
+HResult GfxDevice::CheckIndexedDraw(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
+                                    uint32_t startIndex, uint32_t primitiveCount, IndexedDraw& draw) {
+    DropReleased();
+    draw = {};
+    draw.indexCount = IndexCountOf(type, primitiveCount);
+    if (numVertices == 0 || primitiveCount == 0 || draw.indexCount == 0)
+        return kInvalidArg;
+    draw.vertices = m_stream;
+    draw.indices = m_indices;
+    draw.stride = m_streamStride;
+    draw.fvf = m_fvf;
+    draw.baseVertex = m_baseVertex;
+    const uint32_t vertexSize = FvfVertexSize(draw.fvf);
+    if (draw.vertices == nullptr || draw.indices == nullptr || vertexSize == 0 || draw.stride < vertexSize)
+        return kInvalidArg;
+    // Whole vertices in the stream.
+    const uint64_t streamVertices =
+        draw.vertices->Length() < vertexSize ? 0 : (draw.vertices->Length() - vertexSize) / draw.stride + 1;
+    const uint64_t first = uint64_t{draw.baseVertex} + minIndex, end = first + numVertices;
+    if (end > streamVertices)
+        return kInvalidArg;
+    const uint32_t indexSize = draw.indices->IndexSize();
+    if ((uint64_t{startIndex} + draw.indexCount) * indexSize > draw.indices->Length())
+        return kInvalidArg;
+    bool bInRange = true;
+    draw.indices->WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t) {
+        const uint8_t* p = bytes.data() + static_cast<size_t>(startIndex) * indexSize;
+        for (uint64_t i = 0; i < draw.indexCount && bInRange; ++i, p += indexSize) {
+            uint32_t index = static_cast<uint32_t>(p[0] | p[1] << 8);
+            if (indexSize == 4)
+                index |= uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+            bInRange = index >= minIndex && index - minIndex < numVertices;
+        }
+    });
+    return bInRange ? kOk : kInvalidArg;
 }
 
 std::unique_ptr<GfxSprite> GfxDevice::CreateSprite() {

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "platform/GfxBuffer.h"
 #include "platform/GfxFont.h"
 #include "platform/GfxSprite.h"
 #include "platform/GfxStates.h"
 #include "platform/GfxTexture.h"
 #include "platform/GfxTypes.h"
+#include "platform/MathTypes.h"
 #include "platform/Result.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +51,43 @@ struct GfxCreateParams {
 
 class GfxDevice;
 
-// What the device's sprites, fonts and textures know of it: the device while
-// it exists, null afterwards.
+// What the device's sprites, fonts, textures and buffers know of it: the
+// device while it exists, null afterwards, and the resources released since
+// the device last looked (so that it never draws with one that is gone).
 struct GfxDeviceLife {
     GfxDevice* device = nullptr;
+
+    // Any thread: a texture or buffer of the device goes.
+    void Released(const void* resource);
+    // The resources released since the last call.
+    std::vector<const void*> TakeReleased();
+
+    std::mutex mutex;
+    bool bAlive = true;
+    std::vector<const void*> released;
+};
+
+// D3DX-style "default" for the sizes, levels and filters of GfxImageLoad.
+constexpr uint32_t kGfxDefault = 0xFFFFFFFFu;
+
+// Image filters (low byte) of GfxImageLoad.
+constexpr uint32_t kImageFilterNone = 1;
+constexpr uint32_t kImageFilterPoint = 2;
+constexpr uint32_t kImageFilterLinear = 3;
+constexpr uint32_t kImageFilterTriangle = 4;
+constexpr uint32_t kImageFilterBox = 5;
+
+// How a texture is made from an image file held in memory.
+struct GfxImageLoad {
+    uint32_t width = kGfxDefault;          // kGfxDefault or 0: the image's own
+    uint32_t height = kGfxDefault;         //
+    uint32_t mipLevels = kGfxDefault;      // kGfxDefault or 0: the full chain
+    uint32_t usage = 0;                    //
+    GfxFormat format = GfxFormat::Unknown; // Unknown: the file's (with alpha when keyed)
+    GfxPool pool = GfxPool::Managed;       //
+    uint32_t filter = kGfxDefault;         // resizing to width x height: kImageFilter*
+    uint32_t mipFilter = kGfxDefault;      // making the lower levels: kImageFilter*
+    uint32_t colourKey = 0;                // 0xAARRGGBB made transparent black; 0 none
 };
 
 class GfxDevice {
@@ -85,9 +121,24 @@ public:
     // The back buffer as 0xAARRGGBB pixels, rows top-down.
     virtual HResult ReadBackBuffer(std::vector<uint32_t>& pixels) = 0;
 
-    // A texture of width x height texels (1 to 8192 each), all pixels 0;
-    // nullptr (logged) when it cannot be made.
-    virtual std::unique_ptr<GfxTexture> CreateTexture(int width, int height, GfxFormat format) = 0;
+    // A texture of width x height texels (1 to 8192 each) in format
+    // A8R8G8B8 with levels mip levels (clamped to 1 .. the full chain), all
+    // pixels 0; nullptr (logged) when it cannot be made. Any thread.
+    std::unique_ptr<GfxTexture> CreateTexture(int width, int height, GfxFormat format, int levels = 1);
+    // A texture from an image file held in memory (BMP, TGA, JPEG, PNG, DDS),
+    // made as load says: the pixels are kept as A8R8G8B8 with the alpha the
+    // asked-for format keeps (none for formats without alpha, one bit for
+    // DXT1 and A1R5G5B5, four for A4R4G4B4). kFail with a reason in error
+    // when the image does not decode, kInvalidArg for null data. Any thread.
+    HResult CreateTextureFromFileInMemory(const void* data, size_t size, const GfxImageLoad& load,
+                                          std::unique_ptr<GfxTexture>& out, std::string* error = nullptr);
+    // A vertex buffer of length bytes whose vertices have the format fvf, or
+    // an index buffer of 16-bit (Index16) or 32-bit (Index32) indices; all
+    // bytes 0. kInvalidArg for an empty buffer or an unknown format. Any thread.
+    HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool pool,
+                               std::unique_ptr<GfxVertexBuffer>& out);
+    HResult CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool,
+                              std::unique_ptr<GfxIndexBuffer>& out);
     std::unique_ptr<GfxSprite> CreateSprite();
     // A font of the nearest installed face; nullptr (logged) when none.
     std::unique_ptr<GfxFont> CreateFont(const FontDesc& desc);
@@ -107,6 +158,28 @@ public:
     virtual HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
     uint32_t GetTextureStageState(uint32_t stage, uint32_t type) const;
 
+    // The texture of a stage (null: none), the vertex stream (stream 0 only)
+    // with its stride in bytes, the index buffer with the vertex number that
+    // index 0 means, and the vertex format the stream is read with. A texture
+    // or buffer that is released drops out of these by itself.
+    virtual HResult SetTexture(uint32_t stage, GfxTexture* texture);
+    GfxTexture* GetTexture(uint32_t stage);
+    virtual HResult SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride);
+    virtual HResult SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertexIndex);
+    virtual HResult SetVertexShader(uint32_t fvf);
+    uint32_t GetVertexShader() const { return m_fvf; }
+    // The world, view, projection and texture-stage transforms
+    // (kTransform*); kInvalidArg for another number.
+    virtual HResult SetTransform(uint32_t state, const Matrix4& matrix);
+    HResult GetTransform(uint32_t state, Matrix4& matrix) const;
+
+    // The graphics card's memory in KiB, where the driver tells it.
+    virtual bool QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) {
+        (void)totalKiB;
+        (void)freeKiB;
+        return false;
+    }
+
     // Between BeginScene and EndScene: draws primitiveCount primitives of the
     // set index buffer from startIndex on, whose indices (plus the base
     // vertex) lie in minIndex .. minIndex + numVertices - 1 of the set vertex
@@ -121,8 +194,35 @@ public:
 
 protected:
     virtual HResult ResetBuffers(int width, int height) = 0;
+    virtual std::unique_ptr<GfxTexture> MakeTexture(int width, int height, GfxFormat format, int levels) = 0;
+    virtual std::unique_ptr<GfxVertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                                              GfxPool pool);
+    virtual std::unique_ptr<GfxIndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format,
+                                                            GfxPool pool);
     // Checks a texture size and format for CreateTexture.
     static bool IsTextureSizeValid(int width, int height, GfxFormat format);
+    // Forgets the textures and buffers released since the last look.
+    void DropReleased();
+    // Checks an indexed draw against the set buffers: every index it reads
+    // lies in its buffer, and every vertex they name (plus the base vertex)
+    // in the stream. Fills the draw's stream facts on success.
+    struct IndexedDraw {
+        GfxVertexBuffer* vertices = nullptr;
+        GfxIndexBuffer* indices = nullptr;
+        uint32_t stride = 0;
+        uint32_t fvf = 0;
+        uint32_t baseVertex = 0;
+        uint64_t indexCount = 0;
+    };
+    HResult CheckIndexedDraw(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                             uint32_t primitiveCount, IndexedDraw& draw);
+
+    struct Transforms {
+        Matrix4 world = Matrix4::Identity();
+        Matrix4 view = Matrix4::Identity();
+        Matrix4 projection = Matrix4::Identity();
+        Matrix4 texture[kStageCount];
+    };
 
     std::shared_ptr<GfxDeviceLife> m_life;
     GfxDeviceDesc m_desc;
@@ -130,6 +230,13 @@ protected:
     int m_height = 0;
     uint32_t m_renderStates[rs::kCount];
     uint32_t m_stageStates[kStageCount][tss::kCount];
+    GfxTexture* m_textures[kStageCount] = {};
+    GfxVertexBuffer* m_stream = nullptr;
+    uint32_t m_streamStride = 0;
+    GfxIndexBuffer* m_indices = nullptr;
+    uint32_t m_baseVertex = 0;
+    uint32_t m_fvf = 0;
+    Transforms m_transforms;
 
 private:
     enum class LostState { None, Lost, NotReset };

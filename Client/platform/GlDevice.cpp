@@ -1,5 +1,6 @@
 #include "platform/GlDevice.h"
 
+#include "platform/GlDeviceImpl.h"
 #include "platform/GlTexture.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
@@ -9,49 +10,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <link.h>
 
 namespace plat {
 namespace {
-
-// Framebuffer-object entry points (GL 3.0 / ARB_framebuffer_object).
-struct FboApi {
-    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
-    PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
-    PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
-
-    template <typename F> static bool Load(F& f, const char* name) {
-        f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-        return f != nullptr;
-    }
-    bool LoadAll() {
-        return Load(GenFramebuffers, "glGenFramebuffers") &&
-               Load(DeleteFramebuffers, "glDeleteFramebuffers") &&
-               Load(BindFramebuffer, "glBindFramebuffer") &&
-               Load(FramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-               Load(CheckFramebufferStatus, "glCheckFramebufferStatus") &&
-               Load(GenRenderbuffers, "glGenRenderbuffers") &&
-               Load(DeleteRenderbuffers, "glDeleteRenderbuffers") &&
-               Load(BindRenderbuffer, "glBindRenderbuffer") &&
-               Load(RenderbufferStorage, "glRenderbufferStorage") &&
-               Load(BlitFramebuffer, "glBlitFramebuffer");
-    }
-};
-
-// One framebuffer object with its render buffers.
-struct Target {
-    GLuint fbo = 0;
-    GLuint colour = 0;
-    GLuint depthStencil = 0;
-};
 
 // Keeps the GL driver's libraries loaded until the process ends. They are
 // loaded with the context and would be unloaded when the video system shuts
@@ -76,59 +40,6 @@ const char* GlText(GLenum name) {
 }
 
 } // namespace
-
-struct GlDevice::Impl {
-    SDL_GLContext context = nullptr;
-    FboApi gl;
-    std::shared_ptr<GlShared> shared = std::make_shared<GlShared>();
-    Target back;   // what the game draws into
-    Target screen; // what the window shows
-    bool bInScene = false;
-    bool bScreenValid = false; // the screen copy holds what the window shows
-
-    void Release(Target& t) {
-        if (t.fbo)
-            gl.DeleteFramebuffers(1, &t.fbo);
-        if (t.colour)
-            gl.DeleteRenderbuffers(1, &t.colour);
-        if (t.depthStencil)
-            gl.DeleteRenderbuffers(1, &t.depthStencil);
-        t = {};
-    }
-
-    bool Make(Target& t, int w, int h, bool bDepth) {
-        gl.GenFramebuffers(1, &t.fbo);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-        gl.GenRenderbuffers(1, &t.colour);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, t.colour);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.colour);
-        if (bDepth) {
-            gl.GenRenderbuffers(1, &t.depthStencil);
-            gl.BindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
-            gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
-            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                       t.depthStencil);
-        }
-        GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
-        if (status != GL_FRAMEBUFFER_COMPLETE) {
-            LogLine("gl: framebuffer %dx%d incomplete (0x%x)", w, h, status);
-            return false;
-        }
-        return true;
-    }
-
-    bool MakeBuffers(int w, int h) {
-        Release(back);
-        Release(screen);
-        bool ok = Make(back, w, h, true) && Make(screen, w, h, false);
-        bScreenValid = false;
-        gl.BindFramebuffer(GL_FRAMEBUFFER, back.fbo);
-        glViewport(0, 0, w, h);
-        return ok;
-    }
-};
 
 void ParseGlDriverVersion(const std::string& version, uint32_t& high, uint32_t& low) {
     high = low = 0;
@@ -171,6 +82,8 @@ GlDevice::~GlDevice() {
     if (m_impl->context != nullptr) {
         SDL_GL_MakeCurrent(NativeMainWindow(), m_impl->context);
         DeleteDeadTextures(*m_impl->shared);
+        if (m_impl->white != 0)
+            glDeleteTextures(1, &m_impl->white);
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
         SDL_GL_DeleteContext(m_impl->context);
@@ -192,8 +105,8 @@ std::unique_ptr<GlDevice> GlDevice::Create(const GfxCreateParams& params) {
     }
     SDL_GL_SetSwapInterval(0);
     PinLoadedLibraries();
-    if (!impl.gl.LoadAll()) {
-        LogLine("gl: framebuffer objects are not available (%s)", GlText(GL_VERSION));
+    if (!LoadGlApi()) {
+        LogLine("gl: framebuffer or buffer objects are not available (%s)", GlText(GL_VERSION));
         return nullptr;
     }
     GfxDeviceDesc& d = device->m_desc;
@@ -235,7 +148,7 @@ HResult GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil
     }
     if (mask == 0)
         return kInvalidArg;
-    m_impl->gl.BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
     glDisable(GL_SCISSOR_TEST);
     glClear(mask);
     return kOk;
@@ -245,7 +158,7 @@ HResult GlDevice::BeginScene() {
     if (m_impl->bInScene)
         return kFail;
     m_impl->bInScene = true;
-    m_impl->gl.BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
     glViewport(0, 0, m_width, m_height);
     DeleteDeadTextures(*m_impl->shared);
     return kOk;
@@ -271,25 +184,25 @@ HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
         GfxRect whole{0, 0, m_width, m_height};
         const GfxRect& src = source ? *source : whole;
         const GfxRect& dst = destination ? *destination : src;
-        impl.gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl.back.fbo);
-        impl.gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.screen.fbo);
+        Gl().BindFramebuffer(GL_READ_FRAMEBUFFER, impl.back.fbo);
+        Gl().BindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.screen.fbo);
         if (!impl.bScreenValid)
-            impl.gl.BlitFramebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT,
-                                    GL_NEAREST);
+            Gl().BlitFramebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT,
+                                 GL_NEAREST);
         // Back-buffer rows are bottom-up in GL.
-        impl.gl.BlitFramebuffer(src.left, m_height - src.bottom, src.right, m_height - src.top, dst.left,
-                                m_height - dst.bottom, dst.right, m_height - dst.top, GL_COLOR_BUFFER_BIT,
-                                GL_NEAREST);
+        Gl().BlitFramebuffer(src.left, m_height - src.bottom, src.right, m_height - src.top, dst.left,
+                             m_height - dst.bottom, dst.right, m_height - dst.top, GL_COLOR_BUFFER_BIT,
+                             GL_NEAREST);
         impl.bScreenValid = true;
         shown = impl.screen.fbo;
     } else {
         impl.bScreenValid = false;
     }
-    impl.gl.BindFramebuffer(GL_READ_FRAMEBUFFER, shown);
-    impl.gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    impl.gl.BlitFramebuffer(0, 0, m_width, m_height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, filter);
+    Gl().BindFramebuffer(GL_READ_FRAMEBUFFER, shown);
+    Gl().BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    Gl().BlitFramebuffer(0, 0, m_width, m_height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, filter);
     SDL_GL_SwapWindow(NativeMainWindow());
-    impl.gl.BindFramebuffer(GL_FRAMEBUFFER, impl.back.fbo);
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, impl.back.fbo);
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
         LogLine("gl: present failed (0x%x)", err);
@@ -301,7 +214,7 @@ HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
 HResult GlDevice::ReadBackBuffer(std::vector<uint32_t>& pixels) {
     const size_t w = static_cast<size_t>(m_width), h = static_cast<size_t>(m_height);
     std::vector<uint8_t> rgba(w * h * 4);
-    m_impl->gl.BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (glGetError() != GL_NO_ERROR)
@@ -321,10 +234,40 @@ HResult GlDevice::ReadBackBuffer(std::vector<uint32_t>& pixels) {
 
 namespace plat {
 
-std::unique_ptr<GfxTexture> GlDevice::CreateTexture(int width, int height, GfxFormat format) {
-    if (!IsTextureSizeValid(width, height, format))
-        return nullptr;
-    return std::make_unique<GlTexture>(width, height, format, m_impl->shared);
+std::unique_ptr<GfxTexture> GlDevice::MakeTexture(int width, int height, GfxFormat format, int levels) {
+    return std::make_unique<GlTexture>(width, height, format, levels, m_impl->shared);
+}
+
+std::unique_ptr<GfxVertexBuffer> GlDevice::MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                                            GfxPool pool) {
+    return std::make_unique<GlVertexBuffer>(length, usage, fvf, pool, m_impl->shared);
+}
+
+std::unique_ptr<GfxIndexBuffer> GlDevice::MakeIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format,
+                                                          GfxPool pool) {
+    return std::make_unique<GlIndexBuffer>(length, usage, format, pool, m_impl->shared);
+}
+
+bool GlDevice::QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) {
+    const char* extensions = GlText(GL_EXTENSIONS);
+    GLint values[4] = {0, 0, 0, 0};
+    if (std::strstr(extensions, "GL_NVX_gpu_memory_info") != nullptr) {
+        glGetIntegerv(0x9048, &values[0]); // total available memory
+        glGetIntegerv(0x9049, &values[1]); // currently available video memory
+        if (glGetError() == GL_NO_ERROR && values[0] > 0) {
+            totalKiB = static_cast<uint32_t>(values[0]);
+            freeKiB = static_cast<uint32_t>(values[1]);
+            return true;
+        }
+    }
+    if (std::strstr(extensions, "GL_ATI_meminfo") != nullptr) {
+        glGetIntegerv(0x87FC, values); // texture free memory: total free, largest block, ...
+        if (glGetError() == GL_NO_ERROR && values[0] > 0) {
+            totalKiB = freeKiB = static_cast<uint32_t>(values[0]);
+            return true;
+        }
+    }
+    return false;
 }
 
 HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
@@ -369,7 +312,10 @@ HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
     }
 
     HResult hr = kFail;
+    Gl().ActiveTexture(GL_TEXTURE0);
     if (texture->Bind()) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -404,20 +350,6 @@ HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
         return kFail;
     }
     return hr;
-}
-
-} // namespace plat
-
-namespace plat {
-
-HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t, uint32_t numVertices, uint32_t,
-                                       uint32_t primitiveCount) {
-    if (!m_impl->bInScene)
-        return kFail;
-    if (numVertices == 0 || primitiveCount == 0 || IndexCountOf(type, primitiveCount) == 0)
-        return kInvalidArg;
-    // TODO: vertex and index buffers; until they exist nothing can be drawn.
-    return kInvalidArg;
 }
 
 } // namespace plat

@@ -21,17 +21,28 @@ public:
     HResult EndScene() override;
     HResult Present(const GfxRect* source, const GfxRect* destination) override;
     HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
-    std::unique_ptr<GfxTexture> CreateTexture(int width, int height, GfxFormat format) override;
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
+    // From GL_NVX_gpu_memory_info or GL_ATI_meminfo where the driver has one
+    // (the ATI query tells no total: it is given as the free amount).
+    bool QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) override;
     HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                  uint32_t startIndex, uint32_t primitiveCount) override;
 
 protected:
     HResult ResetBuffers(int width, int height) override;
+    std::unique_ptr<GfxTexture> MakeTexture(int width, int height, GfxFormat format, int levels) override;
+    std::unique_ptr<GfxVertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                                      GfxPool pool) override;
+    std::unique_ptr<GfxIndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format,
+                                                    GfxPool pool) override;
 
 private:
     struct Impl;
     GlDevice();
+    // GlDraw.cpp: the device's states into GL before a draw.
+    void ApplyRenderStates();
+    void ApplyStages(const IndexedDraw& draw);
+    void ApplyTransforms(bool bPretransformed);
 
     std::unique_ptr<Impl> m_impl;
 };

@@ -1,13 +1,14 @@
 #include "platform/GlTexture.h"
 
+#include "platform/GlApi.h"
 #include "platform/Log.h"
 
 #include <SDL_opengl.h>
 
 namespace plat {
 
-GlTexture::GlTexture(int width, int height, GfxFormat format, std::shared_ptr<GlShared> shared)
-    : GfxTexture(width, height, format), m_shared(std::move(shared)) {}
+GlTexture::GlTexture(int width, int height, GfxFormat format, int levels, std::shared_ptr<GlShared> shared)
+    : GfxTexture(width, height, format, levels), m_shared(std::move(shared)) {}
 
 GlTexture::~GlTexture() {
     if (m_name == 0)
@@ -24,22 +25,62 @@ bool GlTexture::Bind() {
         if (name == 0)
             return false;
         m_name = name;
+        glBindTexture(GL_TEXTURE_2D, m_name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, LevelCount() - 1);
     }
     glBindTexture(GL_TEXTURE_2D, m_name);
     bool ok = true;
-    WithPixels([&](const std::vector<uint32_t>& pixels, uint64_t revision) {
+    WithPixels([&](const std::vector<std::vector<uint32_t>>& levels, uint64_t revision) {
         if (revision == m_uploaded)
             return;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width(), Height(), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                     pixels.data());
+        for (size_t level = 0; level < levels.size(); ++level) {
+            const int n = static_cast<int>(level);
+            glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, LevelWidth(n), LevelHeight(n), 0, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV, levels[level].data());
+        }
         GLenum err = glGetError();
         if (err != GL_NO_ERROR) {
-            LogLine("gl: cannot fill a %dx%d texture (0x%x)", Width(), Height(), err);
+            LogLine("gl: cannot fill a %dx%d texture of %d levels (0x%x)", Width(), Height(), LevelCount(),
+                    err);
+            ok = false;
+            return;
+        }
+        m_uploaded = revision;
+    });
+    return ok;
+}
+
+GlBufferObject::~GlBufferObject() {
+    if (m_name == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    if (m_shared->bAlive)
+        m_shared->deadBuffers.push_back(m_name);
+}
+
+bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
+    const GlApi& gl = Gl();
+    if (m_name == 0) {
+        GLuint name = 0;
+        gl.GenBuffers(1, &name);
+        if (name == 0)
+            return false;
+        m_name = name;
+    }
+    gl.BindBuffer(target, m_name);
+    bool ok = true;
+    buffer.WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t revision) {
+        if (revision == m_uploaded)
+            return;
+        const GLenum usage = (buffer.Usage() & kUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+        gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
+        GLenum err = glGetError();
+        if (err != GL_NO_ERROR) {
+            LogLine("gl: cannot fill a buffer of %zu bytes (0x%x)", bytes.size(), err);
             ok = false;
             return;
         }
@@ -49,13 +90,16 @@ bool GlTexture::Bind() {
 }
 
 void DeleteDeadTextures(GlShared& shared) {
-    std::vector<unsigned> names;
+    std::vector<unsigned> names, buffers;
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         names.swap(shared.deadNames);
+        buffers.swap(shared.deadBuffers);
     }
     if (!names.empty())
         glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+    if (!buffers.empty())
+        Gl().DeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
 }
 
 } // namespace plat

@@ -1,30 +1,32 @@
 #pragma once
 
+#include "platform/GfxBuffer.h"
 #include "platform/GfxTexture.h"
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
-// The OpenGL side of a texture: a texture object made, filled and freed on
-// the drawing thread. A texture released on another thread leaves its name
-// to the device, which deletes it at the next scene.
+// The OpenGL side of textures and buffers: objects made, filled and freed on
+// the drawing thread. A texture or buffer released on another thread leaves
+// its name to the device, which deletes it at the next scene.
 namespace plat {
 
-// What the textures of one GL device share with it.
+// What the textures and buffers of one GL device share with it.
 struct GlShared {
     std::mutex mutex;
-    bool bAlive = true;              // the device (and its context) exists
-    std::vector<unsigned> deadNames; // texture names to delete
+    bool bAlive = true;                // the device (and its context) exists
+    std::vector<unsigned> deadNames;   // texture names to delete
+    std::vector<unsigned> deadBuffers; // buffer names to delete
 };
 
 class GlTexture : public GfxTexture {
 public:
-    GlTexture(int width, int height, GfxFormat format, std::shared_ptr<GlShared> shared);
+    GlTexture(int width, int height, GfxFormat format, int levels, std::shared_ptr<GlShared> shared);
     ~GlTexture() override;
 
-    // Drawing thread, context current: binds the texture to unit 0, copying
-    // changed pixels first. False when GL fails.
+    // Drawing thread, context current: binds the texture to the active unit,
+    // copying changed pixels first. False when GL fails.
     bool Bind();
     const GlShared* Shared() const { return m_shared.get(); }
 
@@ -32,6 +34,47 @@ private:
     std::shared_ptr<GlShared> m_shared;
     unsigned m_name = 0;
     uint64_t m_uploaded = 0; // revision on the card
+};
+
+// The GL buffer object behind a vertex or an index buffer.
+class GlBufferObject {
+public:
+    explicit GlBufferObject(std::shared_ptr<GlShared> shared) : m_shared(std::move(shared)) {}
+    ~GlBufferObject();
+    GlBufferObject(const GlBufferObject&) = delete;
+    GlBufferObject& operator=(const GlBufferObject&) = delete;
+
+    // Drawing thread: binds the buffer to target (GL_ARRAY_BUFFER or
+    // GL_ELEMENT_ARRAY_BUFFER), copying changed bytes first.
+    bool Bind(unsigned target, const GfxBuffer& buffer);
+    const GlShared* Shared() const { return m_shared.get(); }
+
+private:
+    std::shared_ptr<GlShared> m_shared;
+    unsigned m_name = 0;
+    uint64_t m_uploaded = 0;
+};
+
+class GlVertexBuffer : public GfxVertexBuffer {
+public:
+    GlVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool pool,
+                   std::shared_ptr<GlShared> shared)
+        : GfxVertexBuffer(length, usage, fvf, pool), m_object(std::move(shared)) {}
+    GlBufferObject& Object() { return m_object; }
+
+private:
+    GlBufferObject m_object;
+};
+
+class GlIndexBuffer : public GfxIndexBuffer {
+public:
+    GlIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool,
+                  std::shared_ptr<GlShared> shared)
+        : GfxIndexBuffer(length, usage, format, pool), m_object(std::move(shared)) {}
+    GlBufferObject& Object() { return m_object; }
+
+private:
+    GlBufferObject m_object;
 };
 
 // Drawing thread, context current: deletes the names released meanwhile.

@@ -60,10 +60,8 @@ HResult NullDevice::ReadBackBuffer(std::vector<uint32_t>& pixels) {
     return kOk;
 }
 
-std::unique_ptr<GfxTexture> NullDevice::CreateTexture(int width, int height, GfxFormat format) {
-    if (!IsTextureSizeValid(width, height, format))
-        return nullptr;
-    return std::make_unique<GfxTexture>(width, height, format);
+std::unique_ptr<GfxTexture> NullDevice::MakeTexture(int width, int height, GfxFormat format, int levels) {
+    return std::make_unique<GfxTexture>(width, height, format, levels);
 }
 
 HResult NullDevice::DrawSprite(const GfxSpriteDraw& draw) {
@@ -105,12 +103,44 @@ HResult NullDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t
     return GfxDevice::SetTextureStageState(stage, type, value);
 }
 
+HResult NullDevice::SetTexture(uint32_t stage, GfxTexture* texture) {
+    char buf[64];
+    if (texture == nullptr)
+        std::snprintf(buf, sizeof(buf), "SetTexture %u null", stage);
+    else
+        std::snprintf(buf, sizeof(buf), "SetTexture %u %dx%d", stage, texture->Width(), texture->Height());
+    m_calls.emplace_back(buf);
+    return GfxDevice::SetTexture(stage, texture);
+}
+
+HResult NullDevice::SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride) {
+    m_calls.push_back("SetStreamSource " + std::to_string(stream) + " " + std::to_string(stride));
+    return GfxDevice::SetStreamSource(stream, buffer, stride);
+}
+
+HResult NullDevice::SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertexIndex) {
+    m_calls.push_back("SetIndices " + std::to_string(baseVertexIndex));
+    return GfxDevice::SetIndices(buffer, baseVertexIndex);
+}
+
+HResult NullDevice::SetVertexShader(uint32_t fvf) {
+    m_calls.push_back("SetVertexShader " + std::to_string(fvf));
+    return GfxDevice::SetVertexShader(fvf);
+}
+
+HResult NullDevice::SetTransform(uint32_t state, const Matrix4& matrix) {
+    m_calls.push_back("SetTransform " + std::to_string(state));
+    return GfxDevice::SetTransform(state, matrix);
+}
+
 HResult NullDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                          uint32_t startIndex, uint32_t primitiveCount) {
     if (!m_bInScene)
         return kFail;
-    if (numVertices == 0 || primitiveCount == 0 || IndexCountOf(type, primitiveCount) == 0)
-        return kInvalidArg;
+    IndexedDraw draw;
+    const HResult hr = CheckIndexedDraw(type, minIndex, numVertices, startIndex, primitiveCount, draw);
+    if (Failed(hr))
+        return hr;
     char buf[96];
     std::snprintf(buf, sizeof(buf), "DrawIndexedPrimitive %u %u %u %u %u", static_cast<unsigned>(type),
                   minIndex, numVertices, startIndex, primitiveCount);

@@ -20,8 +20,6 @@ public:
     HResult Present(const GfxRect* source, const GfxRect* destination) override;
     // There are no pixels: a black image of the back buffer's size.
     HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
-    // A texture that keeps its pixels in memory.
-    std::unique_ptr<GfxTexture> CreateTexture(int width, int height, GfxFormat format) override;
     // "DrawSprite 64x32 0,0,64,32 ffffffff"
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
     // "DrawText 10,580,400,595 0 ffffffff <text as UTF-8>"; returns the
@@ -32,8 +30,17 @@ public:
     HResult SetRenderState(uint32_t state, uint32_t value) override;
     // "SetTextureStageState 0 1 4"
     HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    // "SetTexture 0 4x4" (or "SetTexture 0 null")
+    HResult SetTexture(uint32_t stage, GfxTexture* texture) override;
+    // "SetStreamSource 0 32", "SetIndices 0", "SetVertexShader 274",
+    // "SetTransform 256"
+    HResult SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride) override;
+    HResult SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertexIndex) override;
+    HResult SetVertexShader(uint32_t fvf) override;
+    HResult SetTransform(uint32_t state, const Matrix4& matrix) override;
     // "DrawIndexedPrimitive 4 0 3 0 1" (type, minimum index, vertices, start
-    // index, primitives)
+    // index, primitives), checked against the set buffers as the gl backend
+    // checks it
     HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                  uint32_t startIndex, uint32_t primitiveCount) override;
 
@@ -55,6 +62,8 @@ public:
 
 protected:
     HResult ResetBuffers(int width, int height) override;
+    // Textures and buffers that keep their bytes in memory.
+    std::unique_ptr<GfxTexture> MakeTexture(int width, int height, GfxFormat format, int levels) override;
 
 private:
     std::vector<std::string> m_calls;

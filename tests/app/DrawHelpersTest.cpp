@@ -2,6 +2,7 @@
 #include "app/D3DApplication.h"
 #include "platform/NullDevice.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,11 +37,37 @@ TEST_F(DrawWrapperTest, EmptyDrawsFailAndCountNothing) {
 }
 
 TEST_F(DrawWrapperTest, DrawnTrianglesAreCounted) {
+    // Eight vertices; two triangles over vertices 0..3, one over 2..4.
+    std::unique_ptr<plat::GfxVertexBuffer> vb;
+    std::unique_ptr<plat::GfxIndexBuffer> ib;
+    ASSERT_EQ(device->CreateVertexBuffer(8 * 32, plat::kUsageWriteOnly, plat::kFvfMeshVertex,
+                                         plat::GfxPool::Managed, vb),
+              plat::kOk);
+    ASSERT_EQ(device->CreateIndexBuffer(9 * 2, plat::kUsageWriteOnly, plat::GfxFormat::Index16,
+                                        plat::GfxPool::Managed, ib),
+              plat::kOk);
+    const uint16_t indices[9] = {0, 1, 2, 2, 1, 3, 2, 3, 4};
+    void* p = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &p), plat::kOk);
+    std::memcpy(p, indices, sizeof(indices));
+    ib->Unlock();
+    device->SetStreamSource(0, vb.get(), 32);
+    device->SetIndices(ib.get(), 0);
+    device->SetVertexShader(plat::kFvfMeshVertex);
+    device->ClearCallLog();
+
     EXPECT_EQ(DrawIndexedTriangles(4, 2), plat::kOk);
     EXPECT_EQ(DrawIndexedRange(2, 3, 6, 1), plat::kOk);
     EXPECT_EQ(g_nDrawnTriangles, 3u);
     EXPECT_EQ(device->CallLog(),
               (std::vector<std::string>{"DrawIndexedPrimitive 4 0 4 0 2", "DrawIndexedPrimitive 4 2 3 6 1"}));
+    // Indices outside the named vertices are refused, and not counted.
+    EXPECT_EQ(DrawIndexedTriangles(3, 2), plat::kInvalidArg);
+    EXPECT_EQ(g_nDrawnTriangles, 3u);
+    // So is a draw once its buffers are gone.
+    ib.reset();
+    EXPECT_EQ(DrawIndexedTriangles(4, 2), plat::kInvalidArg);
+    EXPECT_EQ(g_nDrawnTriangles, 3u);
 }
 
 TEST_F(DrawWrapperTest, AFailedDrawIsNotCounted) {

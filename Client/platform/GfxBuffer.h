@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/GfxStates.h"
+#include "platform/GfxTexture.h"
+#include "platform/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Vertex and index buffers of the drawing device. Like textures they keep
+// their bytes in system memory whatever their pool (so they survive a device
+// reset) and the backend copies them to the graphics card when it draws with
+// them after a change. A buffer may be created, filled and released on any
+// thread; drawing happens on the drawing thread.
+namespace plat {
+
+struct GfxDeviceLife;
+
+class GfxBuffer {
+public:
+    GfxBuffer(uint32_t length, uint32_t usage, GfxPool pool);
+    virtual ~GfxBuffer();
+    GfxBuffer(const GfxBuffer&) = delete;
+    GfxBuffer& operator=(const GfxBuffer&) = delete;
+
+    uint32_t Length() const { return m_length; }
+    uint32_t Usage() const { return m_usage; }
+    GfxPool Pool() const { return m_pool; }
+
+    // Gives the bytes offset .. offset + size - 1 (size 0: to the end) to
+    // write until Unlock. kInvalidArg when the range leaves the buffer or
+    // data is null, kFail while already locked.
+    HResult Lock(uint32_t offset, uint32_t size, void** data);
+    // kFail when not locked.
+    HResult Unlock();
+    bool IsLocked() const;
+    // A copy of the bytes.
+    std::vector<uint8_t> ReadBytes() const;
+
+    // For the backend: f(bytes, revision) under the buffer's lock; the
+    // revision grows with every unlock.
+    template <typename F> void WithBytes(F&& f) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        f(m_bytes, m_revision);
+    }
+
+    void SetDeviceLife(std::shared_ptr<GfxDeviceLife> life) { m_life = std::move(life); }
+
+private:
+    const uint32_t m_length;
+    const uint32_t m_usage;
+    const GfxPool m_pool;
+    mutable std::mutex m_mutex;
+    std::vector<uint8_t> m_bytes;
+    uint64_t m_revision = 1;
+    bool m_bLocked = false;
+    std::shared_ptr<GfxDeviceLife> m_life;
+};
+
+class GfxVertexBuffer : public GfxBuffer {
+public:
+    GfxVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool pool)
+        : GfxBuffer(length, usage, pool), m_fvf(fvf) {}
+    uint32_t Fvf() const { return m_fvf; }
+
+private:
+    const uint32_t m_fvf;
+};
+
+class GfxIndexBuffer : public GfxBuffer {
+public:
+    GfxIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool)
+        : GfxBuffer(length, usage, pool), m_format(format) {}
+    GfxFormat Format() const { return m_format; }
+    uint32_t IndexSize() const { return m_format == GfxFormat::Index32 ? 4 : 2; }
+
+private:
+    const GfxFormat m_format;
+};
+
+} // namespace plat

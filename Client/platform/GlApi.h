@@ -1,0 +1,35 @@
+#pragma once
+
+#include <SDL_opengl.h>
+
+// OpenGL entry points beyond 1.1, fetched from the driver when the first
+// device is made (they are the same for every context of one driver).
+namespace plat {
+
+struct GlApi {
+    // Framebuffer objects (GL 3.0 / ARB_framebuffer_object).
+    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
+    PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
+    // Buffer objects (GL 1.5).
+    PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC BufferData = nullptr;
+    // Texture units (GL 1.3).
+    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
+    void(APIENTRY* ClientActiveTexture)(GLenum) = nullptr;
+};
+
+// Fetches the entry points (once); false when one is missing.
+bool LoadGlApi();
+const GlApi& Gl();
+
+} // namespace plat

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/GlApi.h"
+#include "platform/GlDevice.h"
+#include "platform/GlTexture.h"
+#include "platform/Log.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <memory>
+
+// The OpenGL device's own state, shared by its source files.
+namespace plat {
+
+// One framebuffer object with its render buffers.
+struct Target {
+    GLuint fbo = 0;
+    GLuint colour = 0;
+    GLuint depthStencil = 0;
+};
+
+struct GlDevice::Impl {
+    SDL_GLContext context = nullptr;
+    std::shared_ptr<GlShared> shared = std::make_shared<GlShared>();
+    Target back;   // what the game draws into
+    Target screen; // what the window shows
+    bool bInScene = false;
+    bool bScreenValid = false; // the screen copy holds what the window shows
+    GLuint white = 0;          // 1 x 1 white: what a stage without a texture reads
+    int textureUnits = 0;      // units the draws use (at most kStageCount)
+
+    void Release(Target& t) {
+        if (t.fbo)
+            Gl().DeleteFramebuffers(1, &t.fbo);
+        if (t.colour)
+            Gl().DeleteRenderbuffers(1, &t.colour);
+        if (t.depthStencil)
+            Gl().DeleteRenderbuffers(1, &t.depthStencil);
+        t = {};
+    }
+
+    bool Make(Target& t, int w, int h, bool bDepth) {
+        Gl().GenFramebuffers(1, &t.fbo);
+        Gl().BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        Gl().GenRenderbuffers(1, &t.colour);
+        Gl().BindRenderbuffer(GL_RENDERBUFFER, t.colour);
+        Gl().RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        Gl().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.colour);
+        if (bDepth) {
+            Gl().GenRenderbuffers(1, &t.depthStencil);
+            Gl().BindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
+            Gl().RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+            Gl().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                         t.depthStencil);
+            Gl().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                         t.depthStencil);
+        }
+        GLenum status = Gl().CheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            LogLine("gl: framebuffer %dx%d incomplete (0x%x)", w, h, status);
+            return false;
+        }
+        return true;
+    }
+
+    bool MakeBuffers(int w, int h) {
+        Release(back);
+        Release(screen);
+        bool ok = Make(back, w, h, true) && Make(screen, w, h, false);
+        bScreenValid = false;
+        Gl().BindFramebuffer(GL_FRAMEBUFFER, back.fbo);
+        glViewport(0, 0, w, h);
+        return ok;
+    }
+};
+
+} // namespace plat
