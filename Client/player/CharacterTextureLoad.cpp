@@ -1,30 +1,37 @@
 #include "player/CharacterTextureLoad.h"
 
 #include "app/D3DApplication.h"
-#include "platform/Cursor.h"
+#include "platform/GfxDevice.h"
+#include "platform/Image.h"
 
-#include <vector>
+#include <string>
 
 std::unique_ptr<plat::GfxTexture> CreateCharacterTextureFromMemory(const uint8_t* pData, size_t nSize,
                                                                    bool bColourKey) {
-    // TODO: the device's texture-from-file-in-memory call with the default
-    // size, one level, the managed pool, no filters and the colour key.
-    constexpr int kMaxSide = 4096;
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> argb;
-    if (pData == nullptr || !plat::DecodeTga(pData, nSize, kMaxSide, width, height, argb))
+    if (pData == nullptr)
         return nullptr;
-    if (bColourKey) {
-        for (uint32_t& px : argb) {
-            if (px == 0xFF000000u)
-                px = 0;
-        }
+    const uint32_t colourKey = bColourKey ? 0xFF000000u : 0;
+    std::unique_ptr<plat::GfxTexture> texture;
+    if (g_pDevice != nullptr) {
+        plat::GfxImageLoad load;
+        load.mipLevels = 1;
+        load.colourKey = colourKey;
+        if (plat::Failed(g_pDevice->CreateTextureFromFileInMemory(pData, nSize, load, texture)))
+            return nullptr;
+        return texture;
     }
-    std::unique_ptr<plat::GfxTexture> texture =
-        g_pDevice != nullptr ? g_pDevice->CreateTexture(width, height, plat::GfxFormat::A8R8G8B8)
-                             : std::make_unique<plat::GfxTexture>(width, height, plat::GfxFormat::A8R8G8B8);
-    if (texture == nullptr || texture->Update(argb.data(), width) != plat::kOk)
+    plat::DecodedImage image;
+    std::string error;
+    if (!plat::DecodeImage(pData, nSize, image, error) || image.levels.empty())
+        return nullptr;
+    std::vector<uint32_t>& argb = image.levels[0];
+    if (colourKey != 0) {
+        for (uint32_t& px : argb)
+            if (px == colourKey)
+                px = 0;
+    }
+    texture = std::make_unique<plat::GfxTexture>(image.width, image.height, plat::GfxFormat::A8R8G8B8);
+    if (texture->Update(argb.data(), image.width) != plat::kOk)
         return nullptr;
     return texture;
 }

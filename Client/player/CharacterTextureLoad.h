@@ -7,9 +7,8 @@
 #include <memory>
 
 // A texture from an image file held in memory: the file's own size, one
-// level; with bColourKey opaque black becomes transparent. Null when the
-// image cannot be read.
-// TODO: a stand-in until the drawing device makes textures from image files
-// in memory; it reads TGA pictures only.
+// level; with bColourKey opaque black becomes transparent. Made on the
+// game's device; without one (tools, tests) a device-less texture of the
+// decoded pixels. Null when the image cannot be read.
 std::unique_ptr<plat::GfxTexture> CreateCharacterTextureFromMemory(const uint8_t* pData, size_t nSize,
                                                                    bool bColourKey);
