@@ -1,7 +1,11 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 
 #include "app/ClientApp.h"
+#include "app/DebugConsole.h"
 #include "app/FrameTime.h"
+#include "platform/Clock.h"
+
+#include <cstdio>
 
 Player_Manager g_Player_Manager;
 
@@ -13,8 +17,122 @@ bool IsTextureIndex(int nIndex) {
 
 } // namespace
 
-void Player_Manager::ResetChrSortList(int /*nMode*/) {
-    // TODO: the character resource manager and its draw-order list.
+Player_Manager::Player_Manager() {
+    m_dwNextSortTime = LoadFrameTime();
+}
+
+Player_Manager::~Player_Manager() {
+    m_pSortList.reset();
+    for (auto* pInfo : {&m_pPcModelInfo, &m_pNpcModelInfo})
+        pInfo->reset();
+}
+
+void Player_Manager::Create(const char* pszFolder) {
+    char szPath[64];
+    const uint32_t dwStart = plat::TickCount();
+    uint32_t dwStep = dwStart;
+    auto elapsed = [&dwStep]() {
+        const uint32_t dwNow = plat::TickCount();
+        const uint32_t dwTaken = dwNow - dwStep;
+        dwStep = dwNow;
+        return static_cast<int>(dwTaken);
+    };
+
+    for (int i = 0; i < kNpcMeshBase; ++i) {
+        std::snprintf(szPath, sizeof(szPath), "chr\\data\\%04d.msh", i);
+        m_Meshes[i].Load(szPath, 0);
+    }
+    g_DebugConsole.Log("\n Msh Loading Time1 (%d)", elapsed());
+
+    SetTextureAttr(pszFolder);
+    g_DebugConsole.Log("\nSetTextureAttr (%d)", elapsed());
+    g_DebugConsole.Log("\n Texture Loading Time1 (%d), Count(%d)", elapsed(), 0);
+
+    for (int i = 0; i < kNpcAniBase; ++i) {
+        std::snprintf(szPath, sizeof(szPath), "chr\\ani\\%04d.ani", i);
+        m_Anis[i].Load(szPath);
+    }
+    g_DebugConsole.Log("\n애니메이션 파일 메모리에 올리기 (%d)", elapsed());
+
+    LoadItemAttr(pszFolder);
+    for (int i = 0; i < kNpcItemBase; ++i) {
+        std::snprintf(szPath, sizeof(szPath), "chr\\%04d.fnx_itm", i);
+        m_ItemModels[i].Load(szPath, 1);
+    }
+    g_DebugConsole.Log("\n아이템 파일 메모리에 올리기 (%d)", elapsed());
+
+    LoadChrAttr(pszFolder);
+    g_DebugConsole.Log("\n유저 속성 읽기 (%d)", elapsed());
+
+    for (int i = 0; i < kPlayerModelCount; ++i) {
+        std::snprintf(szPath, sizeof(szPath), "chr\\ANI_%d.dat", i);
+        LoadChrAni(szPath, i);
+    }
+    g_DebugConsole.Log("\n유저 애니메이션 읽기 (%d)", elapsed());
+
+    LoadNpcAttr(pszFolder, "Npc\\NPC_ATTR.dat", 0);
+    LoadNpcSpeech(pszFolder);
+    g_DebugConsole.Log("\nNPC 속성, 대사읽기(%d)", elapsed());
+
+    LoadBalance(pszFolder);
+    g_DebugConsole.Log("\n화살에 그려지는 라인 생성 (%d)", elapsed());
+
+    m_pSortList = std::make_unique<ChrSortEntry[]>(kSortEntryCount);
+    g_DebugConsole.Log("\n소팅테이블생성 (%d)", elapsed());
+
+    m_pPcModelInfo = std::make_unique<ChrModelInfo[]>(kPlayerModelCount);
+    m_pNpcModelInfo = std::make_unique<ChrModelInfo[]>(kNpcModelCount);
+    for (int i = 0; i < kPlayerModelCount; ++i) {
+        std::snprintf(szPath, sizeof(szPath), "chr\\%04d.fnx_chr", i);
+        m_pPcModelInfo[i].Load(szPath, 1);
+    }
+    for (int i = 0; i < kNpcModelCount; ++i) {
+        std::snprintf(szPath, sizeof(szPath), "Npc\\%04d.fnx_chr", i);
+        m_pNpcModelInfo[i].Load(szPath, 0);
+    }
+    g_DebugConsole.Log("\n 캐릭터파일정보(fnx_chr)읽기 (%d)", elapsed());
+    g_DebugConsole.Log("\n삭제하지않는 NPC 데이타 생성 (%d)", elapsed());
+
+    // TODO: shadow render targets (64 x 64, R5G6B5, no depth) for every
+    // player, the own character and every map NPC when shadow maps are on.
+    g_DebugConsole.Log("\n 그림자버퍼생성 (%d)", elapsed());
+    g_DebugConsole.Log("\n Total Create time (%d)", static_cast<int>(plat::TickCount() - dwStart));
+}
+
+void Player_Manager::ResetChrSortList(int nClearAll) {
+    const uint32_t dwNow = LoadFrameTime();
+    m_dwNextSortTime = dwNow;
+    m_dwSortResetTime = dwNow;
+    m_nSortCheck = -1;
+    if (!m_pSortList)
+        return;
+    for (int i = 0; i < kSortEntryCount; ++i) {
+        ChrSortEntry& entry = m_pSortList[i];
+        // TODO: also keep the entry of the NPC the own character is linked to.
+        if (nClearAll == 0 && entry.bPC == 1 && entry.tbIdx == 256)
+            continue;
+        entry = ChrSortEntry{};
+    }
+}
+
+void Player_Manager::AddChrSortEntry(uint8_t bPC, int16_t tbIdx) {
+    if (!m_pSortList)
+        return;
+    for (int i = 0; i < kSortEntryCount; ++i)
+        if (m_pSortList[i].bPC == 255) {
+            m_pSortList[i] = ChrSortEntry{bPC, tbIdx, 2};
+            return;
+        }
+}
+
+void Player_Manager::RemoveChrSortEntry(uint8_t bPC, int16_t tbIdx) {
+    if (!m_pSortList)
+        return;
+    for (int i = 0; i < kSortEntryCount; ++i)
+        if (m_pSortList[i].bPC == bPC && m_pSortList[i].tbIdx == tbIdx) {
+            m_pSortList[i] = ChrSortEntry{};
+            return;
+        }
 }
 
 // The busy byte is one atomic test-and-set, so no critical section is needed

@@ -1,21 +1,105 @@
 #pragma once
 
+#include "EngineLibs/OBJ/ChrModelInfo.h"
+#include "EngineLibs/OBJ/ChrTables.h"
+#include "EngineLibs/OBJ/ItemModel.h"
+#include "EngineLibs/OBJ/ResAni.h"
+#include "EngineLibs/OBJ/ResMesh.h"
 #include "EngineLibs/OBJ/ResTexture.h"
+
+#include <memory>
+
+class CCharacter;
+
+// An entry of the character draw-order list (bPC 255: free).
+struct ChrSortEntry {
+    uint8_t bPC = 255;
+    int16_t tbIdx = 0;
+    uint8_t state = 0;
+};
 
 // The character resource manager: models, animations and textures of the
 // characters, and the draw order of the character list.
-// TODO: meshes, animations, item models, model information, tables and the
-// character lookups; until then it holds the texture table and its access.
+// TODO: the character lookups by part, the sort list order, flying items,
+// the skinned-vertex cache and the shadow render targets.
 class Player_Manager {
 public:
     // Texture table: 0..999 character textures, 1000..1449 NPC textures
-    // (NPC texture n at 1000 + n).
+    // (NPC texture n at 1000 + n). The other tables split the same way.
     static constexpr int kTextureCount = 1450;
     static constexpr int kNpcTextureBase = 1000;
+    static constexpr int kMeshCount = 2600;
+    static constexpr int kNpcMeshBase = 2250;
+    static constexpr int kAniCount = 2400;
+    static constexpr int kNpcAniBase = 600;
+    static constexpr int kItemModelCount = 6500;
+    static constexpr int kNpcItemBase = 6000;
+    static constexpr int kPlayerModelCount = 5;
+    static constexpr int kNpcModelCount = 650;
+    static constexpr int kMotionCount = 255;
+    static constexpr int kBalanceRows = 12;
+    static constexpr int kSortEntryCount = 512;
 
-    // Empties the draw-order list of the characters (1 also forgets its
-    // remembered entries).
-    void ResetChrSortList(int nMode);
+    Player_Manager();
+    ~Player_Manager();
+    Player_Manager(const Player_Manager&) = delete;
+    Player_Manager& operator=(const Player_Manager&) = delete;
+
+    // Loads every player mesh, animation and item model, the tables and the
+    // model information; once, from the start-up loader.
+    void Create(const char* pszFolder);
+
+    // Table readers; true when the file opened and its first line was read.
+    // The folder is not used: the files have fixed pack paths.
+    bool LoadItemAttr(const char* pszFolder);
+    bool LoadChrAttr(const char* pszFolder);
+    bool LoadNpcAttr(const char* pszFolder, const char* pszPath, int nUnused);
+    bool LoadNpcSpeech(const char* pszFolder);
+    bool LoadChrAni(const char* pszPath, int nModel);
+    bool SetTextureAttr(const char* pszFolder);
+    bool LoadBalance(const char* pszFolder);
+
+    // Item codes: bits 24..27 kind, 20..23 group, 16..19 class, 12..15 type,
+    // 8..11 subtype, 0..7 number.
+    static int GetItemKind(uint32_t dwCode) { return (dwCode >> 24) & 0xF; }
+    static int GetItemGroup(uint32_t dwCode) { return (dwCode >> 20) & 0xF; }
+    static int GetItemClass(uint32_t dwCode) { return (dwCode >> 16) & 0xF; }
+    static int GetItemType(uint32_t dwCode) { return (dwCode >> 12) & 0xF; }
+    static int GetItemSubType(uint32_t dwCode) { return (dwCode >> 8) & 0xF; }
+    static int GetItemNumber(uint32_t dwCode) { return dwCode & 0xFF; }
+    static bool IsType1Sub2Or3(uint32_t dwCode) {
+        return GetItemType(dwCode) == 1 && (GetItemSubType(dwCode) == 2 || GetItemSubType(dwCode) == 3);
+    }
+
+    // Item model searches over the 6000 character item models; -1 when none.
+    int FindItemModel(uint32_t dwCode, const CCharacter* pChr) const;
+    int FindItemModelByKeys(uint8_t type, uint8_t subType, uint8_t number, uint8_t variant) const;
+    int FindItemModelForKind(int nModel, int nKind) const;
+    int FindTwinItemModel(int nModel) const;
+    bool IsItemModelFlagged(int nModel) const;
+    void MarkHorseItem(int nModel, uint8_t& bFlag) const;
+
+    // Motion rows of a player model (-1 or the row's value; a motion or
+    // model out of range gives -1).
+    int GetPlayerMotionAni(int nModel, int nMotion) const;
+    int GetPlayerMotionSound(int nModel, int nMotion) const;
+    int GetPlayerMotionFrames(int nModel, int nMotion) const;
+    // The animation table index of an NPC model's motion, -1 when the row
+    // holds none or is out of range.
+    int GetNpcMotionAni(int nNpcModel, int nMotion) const;
+    // The shadow-map light offset of an NPC model; false when it casts none.
+    bool GetNpcShadowLightOffset(int nNpcModel, float vOut[3]) const;
+    // The model information records (null before Create or out of range).
+    const ChrModelInfo* GetPlayerModelInfo(int nModel) const;
+    const ChrModelInfo* GetNpcModelInfo(int nNpcModel) const;
+
+    // Empties the draw-order list of the characters; with nClearAll 0 the
+    // own character's entry stays.
+    void ResetChrSortList(int nClearAll);
+    // Puts a character into the first free entry (nothing when full).
+    void AddChrSortEntry(uint8_t bPC, int16_t tbIdx);
+    // Frees the first entry of that character.
+    void RemoveChrSortEntry(uint8_t bPC, int16_t tbIdx);
 
     // Texture access, from the drawing code, the loaders and the background
     // worker. Each takes the record's busy byte for its work and answers
@@ -36,6 +120,21 @@ public:
     void TouchAllTextures();
 
     CResTexture m_Textures[kTextureCount];
+    CResMesh m_Meshes[kMeshCount];
+    CResAni m_Anis[kAniCount];
+    CItemModel m_ItemModels[kItemModelCount];
+    std::unique_ptr<ChrModelInfo[]> m_pPcModelInfo;  // 5, null before Create
+    std::unique_ptr<ChrModelInfo[]> m_pNpcModelInfo; // 650, null before Create
+    ChrAttr m_ChrAttr[kPlayerModelCount] = {};
+    NpcAttr m_NpcAttr[kNpcModelCount] = {};
+    MotionRow m_Motions[kPlayerModelCount][kMotionCount];
+    MotionSoundRow m_MotionSounds[kPlayerModelCount][kMotionCount];
+    BalanceRow m_Balance[kBalanceRows] = {};
+    uint8_t m_bBalanceMissing = 0; // "chr\\balance.txt" was not found
+    uint32_t m_dwNextSortTime = 0;
+    uint32_t m_dwSortResetTime = 0;
+    int32_t m_nSortCheck = -1;
+    std::unique_ptr<ChrSortEntry[]> m_pSortList; // 512, null before Create
 };
 
 extern Player_Manager g_Player_Manager;

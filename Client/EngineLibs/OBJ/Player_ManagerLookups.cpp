@@ -1,0 +1,145 @@
+// Item model searches and motion lookups of the character resource manager.
+#include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
+
+namespace {
+
+bool SameCode(const CItemModel& a, const CItemModel& b) {
+    for (int n : {CItemModel::kAttrGroup, CItemModel::kAttrClass, CItemModel::kAttrType,
+                  CItemModel::kAttrSubType, CItemModel::kAttrNumber})
+        if (a.m_Attr[n] != b.m_Attr[n])
+            return false;
+    return true;
+}
+
+} // namespace
+
+int Player_Manager::FindItemModel(uint32_t dwCode, const CCharacter* pChr) const {
+    int nKind = GetItemKind(dwCode);
+    if (pChr != nullptr && nKind == 1 && (pChr->GetModelIndex() == 1 || pChr->GetModelIndex() == 4))
+        nKind = 2;
+    const uint8_t key[6] = {static_cast<uint8_t>(nKind),
+                            static_cast<uint8_t>(GetItemGroup(dwCode)),
+                            static_cast<uint8_t>(GetItemClass(dwCode)),
+                            static_cast<uint8_t>(GetItemType(dwCode)),
+                            static_cast<uint8_t>(GetItemSubType(dwCode)),
+                            static_cast<uint8_t>(GetItemNumber(dwCode))};
+    static constexpr int kAttrs[6] = {CItemModel::kAttrKind,    CItemModel::kAttrGroup,
+                                      CItemModel::kAttrClass,   CItemModel::kAttrType,
+                                      CItemModel::kAttrSubType, CItemModel::kAttrNumber};
+    for (int m = 0; m < kNpcItemBase; ++m) {
+        const uint8_t* attr = m_ItemModels[m].m_Attr;
+        bool bMatch = true;
+        for (int i = 0; i < 6 && bMatch; ++i)
+            bMatch = attr[kAttrs[i]] == key[i];
+        if (bMatch)
+            return m;
+    }
+    return -1;
+}
+
+int Player_Manager::FindItemModelByKeys(uint8_t type, uint8_t subType, uint8_t number,
+                                        uint8_t variant) const {
+    for (int m = 0; m < kNpcItemBase; ++m) {
+        const uint8_t* attr = m_ItemModels[m].m_Attr;
+        if (attr[CItemModel::kAttrType] == type && attr[CItemModel::kAttrSubType] == subType &&
+            attr[CItemModel::kAttrNumber] == number && attr[CItemModel::kAttrVariant] == variant)
+            return m;
+    }
+    return -1;
+}
+
+int Player_Manager::FindItemModelForKind(int nModel, int nKind) const {
+    if (nModel < 0 || nModel >= kItemModelCount)
+        return -1;
+    const CItemModel& base = m_ItemModels[nModel];
+    for (int m = 0; m < kNpcItemBase; ++m)
+        if (m != nModel && m_ItemModels[m].m_Attr[CItemModel::kAttrKind] == nKind + 1 &&
+            SameCode(m_ItemModels[m], base))
+            return m;
+    return -1;
+}
+
+int Player_Manager::FindTwinItemModel(int nModel) const {
+    if (nModel < 0 || nModel >= kItemModelCount)
+        return -1;
+    const CItemModel& base = m_ItemModels[nModel];
+    for (int m = 0; m < kNpcItemBase; ++m)
+        if (m != nModel &&
+            m_ItemModels[m].m_Attr[CItemModel::kAttrKind] == base.m_Attr[CItemModel::kAttrKind] &&
+            SameCode(m_ItemModels[m], base))
+            return m;
+    return -1;
+}
+
+bool Player_Manager::IsItemModelFlagged(int nModel) const {
+    return nModel >= 0 && nModel < kItemModelCount && m_ItemModels[nModel].m_Attr[CItemModel::kAttrFlag] == 1;
+}
+
+void Player_Manager::MarkHorseItem(int nModel, uint8_t& bFlag) const {
+    if (bFlag != 0 || nModel < 0 || nModel >= kItemModelCount)
+        return;
+    const uint8_t type = m_ItemModels[nModel].m_Attr[CItemModel::kAttrType];
+    if (type >= 12 && type <= 15)
+        bFlag = 1;
+}
+
+const ChrModelInfo* Player_Manager::GetPlayerModelInfo(int nModel) const {
+    if (!m_pPcModelInfo || !m_pNpcModelInfo || nModel < 0 || nModel >= kPlayerModelCount)
+        return nullptr;
+    return &m_pPcModelInfo[nModel];
+}
+
+const ChrModelInfo* Player_Manager::GetNpcModelInfo(int nNpcModel) const {
+    if (!m_pPcModelInfo || !m_pNpcModelInfo || nNpcModel < 0 || nNpcModel >= kNpcModelCount)
+        return nullptr;
+    return &m_pNpcModelInfo[nNpcModel];
+}
+
+int Player_Manager::GetPlayerMotionAni(int nModel, int nMotion) const {
+    if (GetPlayerModelInfo(nModel) == nullptr || nMotion < 0 || nMotion >= kMotionCount)
+        return -1;
+    return m_Motions[nModel][nMotion].nAni;
+}
+
+int Player_Manager::GetPlayerMotionSound(int nModel, int nMotion) const {
+    if (GetPlayerModelInfo(nModel) == nullptr || nMotion < 0 || nMotion >= kMotionCount)
+        return -1;
+    return m_Motions[nModel][nMotion].nSound;
+}
+
+int Player_Manager::GetPlayerMotionFrames(int nModel, int nMotion) const {
+    if (GetPlayerModelInfo(nModel) == nullptr || nMotion < 0 || nMotion >= kMotionCount)
+        return -1;
+    return m_Motions[nModel][nMotion].nFrame;
+}
+
+// An NPC animation number from a ".fnx_chr" file is offset into the shared
+// animation table only when it names an NPC animation.
+int Player_Manager::GetNpcMotionAni(int nNpcModel, int nMotion) const {
+    const ChrModelInfo* pInfo = GetNpcModelInfo(nNpcModel);
+    if (pInfo == nullptr || nMotion < 0 || static_cast<size_t>(nMotion) >= pInfo->m_Motions.size())
+        return -1;
+    const int32_t nAni = pInfo->m_Motions[static_cast<size_t>(nMotion)].nAni;
+    if (nAni < 0 || nAni >= kAniCount - kNpcAniBase)
+        return -1;
+    return kNpcAniBase + nAni;
+}
+
+bool Player_Manager::GetNpcShadowLightOffset(int nNpcModel, float vOut[3]) const {
+    const ChrModelInfo* pInfo = GetNpcModelInfo(nNpcModel);
+    if (pInfo == nullptr)
+        return false;
+    const float* v = pInfo->m_vLightOffset;
+    if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f)
+        return false;
+    if (v[0] == -20.0f && v[1] == 20.0f && v[2] == -20.0f) {
+        vOut[0] = -15.0f;
+        vOut[1] = 70.0f;
+        vOut[2] = -25.0f;
+        return true;
+    }
+    for (int i = 0; i < 3; ++i)
+        vOut[i] = v[i];
+    return true;
+}
