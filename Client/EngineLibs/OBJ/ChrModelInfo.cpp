@@ -9,14 +9,16 @@
 namespace {
 
 // Reads little-endian fields from a file image; a field past the end is
-// not read and leaves its destination alone.
+// not read, leaves its destination alone and ends the image.
 class Reader {
 public:
     Reader(const uint8_t* pData, size_t nSize) : m_pData(pData), m_nSize(nSize) {}
 
     bool Get(void* pDest, size_t n) {
-        if (m_nSize - m_nPos < n)
+        if (m_nSize - m_nPos < n) {
+            m_nPos = m_nSize;
             return false;
+        }
         std::memcpy(pDest, m_pData + m_nPos, n);
         m_nPos += n;
         return true;
