@@ -10,6 +10,7 @@
 #include <memory>
 
 class CCharacter;
+class CPackFile;
 
 // An entry of the character draw-order list (bPC 255: free).
 struct ChrSortEntry {
@@ -58,6 +59,9 @@ public:
     bool LoadChrAni(const char* pszPath, int nModel);
     bool SetTextureAttr(const char* pszFolder);
     bool LoadBalance(const char* pszFolder);
+    // The same readers over a member already open (null: false).
+    enum class ChrTable { ItemAttr, ChrAttr, NpcAttr, NpcSpeech, ChrAni, TexAttr, Balance };
+    bool ReadChrTable(ChrTable table, CPackFile* pFile, int nModel = 0);
 
     // Item codes: bits 24..27 kind, 20..23 group, 16..19 class, 12..15 type,
     // 8..11 subtype, 0..7 number.
@@ -135,6 +139,16 @@ public:
     uint32_t m_dwSortResetTime = 0;
     int32_t m_nSortCheck = -1;
     std::unique_ptr<ChrSortEntry[]> m_pSortList; // 512, null before Create
+
+private:
+    bool ReadPackTable(ChrTable table, const char* pszPath, int nModel);
+    bool ReadItemAttr(CPackFile* pFile);
+    bool ReadChrAttr(CPackFile* pFile);
+    bool ReadNpcAttr(CPackFile* pFile);
+    bool ReadNpcSpeech(CPackFile* pFile);
+    bool ReadChrAni(CPackFile* pFile, int nModel);
+    bool ReadTexAttr(CPackFile* pFile);
+    bool ReadBalance(CPackFile* pFile);
 };
 
 extern Player_Manager g_Player_Manager;

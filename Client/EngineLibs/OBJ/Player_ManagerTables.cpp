@@ -14,18 +14,14 @@ namespace {
 constexpr int kMaxFields = 16;
 constexpr int kNpcTextureCount = Player_Manager::kTextureCount - Player_Manager::kNpcTextureBase;
 
-// An open table member, closed when it goes out of scope.
+// Lines of an open table member.
 class TableFile {
 public:
-    explicit TableFile(const char* pszPath) : m_pFile(g_FileManager.OpenDataFile(pszPath)) {}
-    ~TableFile() {
-        if (m_pFile != nullptr)
-            g_FileManager.CloseDataFile(m_pFile);
-    }
+    explicit TableFile(CPackFile* pFile) : m_pFile(pFile) {}
     TableFile(const TableFile&) = delete;
     TableFile& operator=(const TableFile&) = delete;
 
-    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsOpen() const { return m_pFile != nullptr && m_pFile->m_pData != nullptr; }
     // The next line of at most nLen characters into m_Line; null at the end.
     char* Next(int nLen) {
         m_Line.resize(static_cast<size_t>(nLen) + 1);
@@ -55,8 +51,8 @@ private:
 // cannot be read or that holds no field. False when the file is missing or
 // has no first line.
 template <typename Row, typename Comment>
-bool ReadTable(const char* pszPath, int nLineLen, const char* pszDelims, Row onRow, Comment onComment) {
-    TableFile file(pszPath);
+bool ReadTable(CPackFile* pFile, int nLineLen, const char* pszDelims, Row onRow, Comment onComment) {
+    TableFile file(pFile);
     if (!file.IsOpen())
         return false;
     char* pszLine = file.Next(nLineLen);
@@ -80,8 +76,8 @@ bool ReadTable(const char* pszPath, int nLineLen, const char* pszDelims, Row onR
     }
 }
 
-template <typename Row> bool ReadTable(const char* pszPath, int nLineLen, const char* pszDelims, Row onRow) {
-    return ReadTable(pszPath, nLineLen, pszDelims, onRow, [](const char*) {});
+template <typename Row> bool ReadTable(CPackFile* pFile, int nLineLen, const char* pszDelims, Row onRow) {
+    return ReadTable(pFile, nLineLen, pszDelims, onRow, [](const char*) {});
 }
 
 // Column n (1-based) as a number; 0 when the row is shorter.
@@ -117,8 +113,19 @@ int ChrSplitFields(char* pszLine, const char* pszDelims, char* apszFields[], int
 }
 
 bool Player_Manager::LoadItemAttr(const char* /*pszFolder*/) {
-    const char* pszPath = "chr\\ITEM_ATTR.dat";
-    const bool bRead = ReadTable(pszPath, 256, " \r\n\t", [this](char* f[], int n) {
+    CPackFile* pFile = g_FileManager.OpenDataFile("chr\\ITEM_ATTR.dat");
+    const bool bRead = ReadChrTable(ChrTable::ItemAttr, pFile);
+    if (pFile != nullptr)
+        g_FileManager.CloseDataFile(pFile);
+    if (!bRead) {
+        ErrorLogLocation("Client\\EngineLibs\\OBJ\\Player_Manager", 1104);
+        ErrorLogPrintf("ITEM_ATTR.dat == NULL");
+    }
+    return bRead;
+}
+
+bool Player_Manager::ReadItemAttr(CPackFile* pFile) {
+    return ReadTable(pFile, 256, " \r\n\t", [this](char* f[], int n) {
         const int nIndex = Column(f, n, 1);
         if (nIndex < 0 || nIndex >= kItemModelCount) {
             ErrorLogLocation(__FILE__, __LINE__);
@@ -130,16 +137,15 @@ bool Player_Manager::LoadItemAttr(const char* /*pszFolder*/) {
             model.m_Attr[a] = static_cast<uint8_t>(Column(f, n, 2 + a));
         model.m_nValue = Column(f, n, 12);
     });
-    if (!bRead) {
-        ErrorLogLocation("Client\\EngineLibs\\OBJ\\Player_Manager", 1104);
-        ErrorLogPrintf("ITEM_ATTR.dat == NULL");
-    }
-    return bRead;
 }
 
 bool Player_Manager::LoadChrAttr(const char* /*pszFolder*/) {
+    return ReadPackTable(ChrTable::ChrAttr, "chr\\ATTR.dat", 0);
+}
+
+bool Player_Manager::ReadChrAttr(CPackFile* pFile) {
     int nRow = 0;
-    return ReadTable("chr\\ATTR.dat", 256, " \r\n\t", [this, &nRow](char* f[], int n) {
+    return ReadTable(pFile, 256, " \r\n\t", [this, &nRow](char* f[], int n) {
         if (nRow >= kPlayerModelCount)
             return;
         ChrAttr& attr = m_ChrAttr[nRow++];
@@ -151,8 +157,12 @@ bool Player_Manager::LoadChrAttr(const char* /*pszFolder*/) {
 }
 
 bool Player_Manager::LoadNpcAttr(const char* /*pszFolder*/, const char* pszPath, int /*nUnused*/) {
+    return ReadPackTable(ChrTable::NpcAttr, pszPath, 0);
+}
+
+bool Player_Manager::ReadNpcAttr(CPackFile* pFile) {
     int nRow = 0;
-    return ReadTable(pszPath, 256, "\r\n\t", [this, &nRow](char* f[], int n) {
+    return ReadTable(pFile, 256, "\r\n\t", [this, &nRow](char* f[], int n) {
         if (nRow >= kNpcModelCount)
             return;
         NpcAttr& attr = m_NpcAttr[nRow++];
@@ -169,7 +179,11 @@ bool Player_Manager::LoadNpcAttr(const char* /*pszFolder*/, const char* pszPath,
 }
 
 bool Player_Manager::LoadNpcSpeech(const char* /*pszFolder*/) {
-    return ReadTable("Npc\\NPC_SPEECH.dat", 1024, "\r\n\t", [this](char* f[], int n) {
+    return ReadPackTable(ChrTable::NpcSpeech, "Npc\\NPC_SPEECH.dat", 0);
+}
+
+bool Player_Manager::ReadNpcSpeech(CPackFile* pFile) {
+    return ReadTable(pFile, 1024, "\r\n\t", [this](char* f[], int n) {
         const int nModel = Column(f, n, 1);
         if (nModel < 0 || nModel >= kNpcModelCount) {
             ErrorLogLocation(__FILE__, __LINE__);
@@ -183,10 +197,14 @@ bool Player_Manager::LoadNpcSpeech(const char* /*pszFolder*/) {
 }
 
 bool Player_Manager::LoadChrAni(const char* pszPath, int nModel) {
+    return ReadPackTable(ChrTable::ChrAni, pszPath, nModel);
+}
+
+bool Player_Manager::ReadChrAni(CPackFile* pFile, int nModel) {
     if (nModel < 0 || nModel >= kPlayerModelCount)
         return false;
     int nRow = 0;
-    return ReadTable(pszPath, 512, "\r\n\t", [this, nModel, &nRow](char* f[], int n) {
+    return ReadTable(pFile, 512, "\r\n\t", [this, nModel, &nRow](char* f[], int n) {
         if (nRow >= kMotionCount)
             return;
         MotionRow& row = m_Motions[nModel][nRow];
@@ -203,6 +221,10 @@ bool Player_Manager::LoadChrAni(const char* pszPath, int nModel) {
 }
 
 bool Player_Manager::SetTextureAttr(const char* /*pszFolder*/) {
+    return ReadPackTable(ChrTable::TexAttr, "chr\\TexAttr.dat", 0);
+}
+
+bool Player_Manager::ReadTexAttr(CPackFile* pFile) {
     bool bNpc = false;
     auto onComment = [&bNpc](const char* pszLine) {
         std::vector<char> copy(pszLine, pszLine + std::strlen(pszLine) + 1);
@@ -221,13 +243,13 @@ bool Player_Manager::SetTextureAttr(const char* /*pszFolder*/) {
         const int nIndex = bNpc ? kNpcTextureBase + nNumber : nNumber;
         m_Textures[nIndex].m_nPurgeClass = static_cast<uint8_t>(Column(f, n, 2));
     };
-    return ReadTable("chr\\TexAttr.dat", 512, "\n\t", onRow, onComment);
+    return ReadTable(pFile, 512, "\n\t", onRow, onComment);
 }
 
 bool Player_Manager::LoadBalance(const char* /*pszFolder*/) {
     const char* pszPath = "chr\\balance.txt";
-    TableFile file(pszPath);
-    if (!file.IsOpen()) {
+    CPackFile* pFile = g_FileManager.OpenDataFile(pszPath);
+    if (pFile == nullptr) {
         // The loader thread does not block on a message box: the text is
         // logged here and shown from the main thread.
         // TODO: the main thread shows "Error code 0X0150519" (titled with the
@@ -237,6 +259,15 @@ bool Player_Manager::LoadBalance(const char* /*pszFolder*/) {
         m_bBalanceMissing = 1;
         return false;
     }
+    const bool bRead = ReadBalance(pFile);
+    g_FileManager.CloseDataFile(pFile);
+    return bRead;
+}
+
+bool Player_Manager::ReadBalance(CPackFile* pFile) {
+    if (pFile == nullptr)
+        return false;
+    TableFile file(pFile);
     bool bBlank = false;
     char* pszLine = file.NextOrBlank(512, bBlank);
     if (pszLine == nullptr)
@@ -258,4 +289,33 @@ bool Player_Manager::LoadBalance(const char* /*pszFolder*/) {
         if (pszLine == nullptr)
             return true;
     }
+}
+
+bool Player_Manager::ReadPackTable(ChrTable table, const char* pszPath, int nModel) {
+    CPackFile* pFile = g_FileManager.OpenDataFile(pszPath);
+    if (pFile == nullptr)
+        return false;
+    const bool bRead = ReadChrTable(table, pFile, nModel);
+    g_FileManager.CloseDataFile(pFile);
+    return bRead;
+}
+
+bool Player_Manager::ReadChrTable(ChrTable table, CPackFile* pFile, int nModel) {
+    switch (table) {
+    case ChrTable::ItemAttr:
+        return ReadItemAttr(pFile);
+    case ChrTable::ChrAttr:
+        return ReadChrAttr(pFile);
+    case ChrTable::NpcAttr:
+        return ReadNpcAttr(pFile);
+    case ChrTable::NpcSpeech:
+        return ReadNpcSpeech(pFile);
+    case ChrTable::ChrAni:
+        return ReadChrAni(pFile, nModel);
+    case ChrTable::TexAttr:
+        return ReadTexAttr(pFile);
+    case ChrTable::Balance:
+        return ReadBalance(pFile);
+    }
+    return false;
 }
