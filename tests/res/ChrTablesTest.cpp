@@ -387,4 +387,64 @@ TEST(ChrSortListTest, AddRemoveReset) {
     EXPECT_EQ(pm->m_pSortList[3].bPC, 255);
 }
 
+TEST(ChrLookupTest, ByCharacter) {
+    auto pm = std::make_unique<Player_Manager>();
+    CCharacter player;
+    player.m_nModelIndex = 2;
+    CCharacter npc;
+    npc.m_bPC = 0;
+    npc.m_nModelIndex = 7;
+    npc.m_nAniIdx = 650;
+    plat::Vec3 v{9, 9, 9};
+    EXPECT_EQ(pm->GetPartCount(&player, 0), -1); // before Create
+    EXPECT_EQ(pm->GetBoundMax(&player).x, 0.0f);
+    EXPECT_FALSE(pm->GetShadowLightOffset(&player, v));
+    EXPECT_EQ(pm->GetMotionAni(nullptr, 0), -1);
+
+    pm->m_pPcModelInfo = std::make_unique<ChrModelInfo[]>(Player_Manager::kPlayerModelCount);
+    pm->m_pNpcModelInfo = std::make_unique<ChrModelInfo[]>(Player_Manager::kNpcModelCount);
+    const std::string playerFile = FnxChr(true, 3), npcFile = FnxChr(false, 2, 0, 0, 0);
+    pm->m_pPcModelInfo[2].LoadFromMemory(reinterpret_cast<const uint8_t*>(playerFile.data()),
+                                         playerFile.size(), 1, "p");
+    pm->m_pNpcModelInfo[7].LoadFromMemory(reinterpret_cast<const uint8_t*>(npcFile.data()), npcFile.size(), 0,
+                                          "n");
+    pm->m_Motions[2][60] = MotionRow{33, 44, 55};
+    pm->m_pNpcModelInfo[7].m_Motions[4].nAni = -1;
+    pm->m_Anis[604].m_nFrameCount = 17;
+
+    EXPECT_EQ(pm->GetModelScale(&player).y, 3.0f);
+    EXPECT_EQ(pm->GetBoundMin(&npc).z, -1.0f);
+    EXPECT_EQ(player.GetBoundMax().x, 0.0f); // the process-wide manager has no tables here
+    EXPECT_EQ(pm->GetPartCount(&player, 1), 3);
+    EXPECT_EQ(pm->GetPartCount(&npc, 1), 2);
+    EXPECT_EQ(pm->GetDefaultPart(&player, 2), 12);
+    EXPECT_EQ(pm->GetDefaultPart(&player, 3), -1);
+    EXPECT_EQ(pm->GetDefaultPart(&npc, -1), -1);
+    player.m_nPartItem[5] = 77;
+    EXPECT_EQ(pm->GetPartItem(&player, 5), 77);
+    EXPECT_EQ(pm->GetPartItem(&player, 6), -1);
+
+    EXPECT_EQ(pm->GetMotionAni(&player, 60), 33);
+    EXPECT_EQ(pm->GetMotionSound(&player, 60), 44);
+    EXPECT_EQ(pm->GetMotionFrames(&player, 60), 55);
+    EXPECT_EQ(pm->GetMotionAni(&player, 255), -1);
+    EXPECT_EQ(pm->GetMotionAni(&npc, 3), 603);
+    EXPECT_EQ(pm->GetMotionAni(&npc, 4), 650); // no row: the current animation
+    EXPECT_EQ(pm->GetMotionAni(&npc, -1), -1);
+    EXPECT_EQ(pm->GetMotionAni(&npc, 30), -1);
+    EXPECT_EQ(pm->GetMotionSound(&npc, 3), 103);
+    EXPECT_EQ(pm->GetMotionAniFrames(&npc, 4), -1);
+    pm->m_pNpcModelInfo[7].m_Motions[4].nAni = 4;
+    EXPECT_EQ(pm->GetMotionAniFrames(&npc, 4), 17);
+    pm->m_pNpcModelInfo[7].m_Motions[4].nAni = 5000;
+    EXPECT_EQ(pm->GetMotionAniFrames(&npc, 4), -1);
+    EXPECT_EQ(pm->GetMotionAni(&npc, 4), 650);
+
+    EXPECT_TRUE(pm->GetShadowLightOffset(&player, v));
+    EXPECT_EQ(v.y, 70.0f);
+    EXPECT_FALSE(pm->GetShadowLightOffset(&npc, v)); // (0, 0, 0): no shadow map
+    npc.m_nModelIndex = 650;
+    EXPECT_EQ(pm->GetPartCount(&npc, 0), -1);
+}
+
 } // namespace

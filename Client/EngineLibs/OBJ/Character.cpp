@@ -1,5 +1,7 @@
 #include "EngineLibs/OBJ/Character.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
+
 int CCharacter::SetMotion(int nMotion) {
     // TODO: the motion choice picks the animation and its frame timing.
     m_nMotion = nMotion;
@@ -14,13 +16,11 @@ void CCharacter::Remove() {
 }
 
 plat::Vec3 CCharacter::GetBoundMax() const {
-    // TODO: the model's box from the resource tables by its model index.
-    return {0.0f, 0.0f, 0.0f};
+    return g_Player_Manager.GetBoundMax(this);
 }
 
 plat::Vec3 CCharacter::GetBoundMin() const {
-    // TODO: the model's box from the resource tables by its model index.
-    return {0.0f, 0.0f, 0.0f};
+    return g_Player_Manager.GetBoundMin(this);
 }
 
 plat::Matrix4 CCharacter::GetFirstAttachMatrix() const {

@@ -30,7 +30,11 @@ public:
     plat::Matrix4 GetFirstAttachMatrix() const;
     plat::Matrix4 GetSecondAttachMatrix() const;
 
+    uint8_t m_bPC = 1;      // 1 player character, 0 NPC
     int m_nTableIndex = -1; // slot of m_PcTable or the map's NPC table, 256 own
+    // Item model of each part (an NPC: its NPC item number), -1 none.
+    int32_t m_nPartItem[6] = {-1, -1, -1, -1, -1, -1};
+    int32_t m_nAniIdx = -1; // current animation table index
     CharAction m_Action = {};
     int m_nMotion = 0;
     int m_nModelIndex = -1;

@@ -7,6 +7,8 @@
 #include "EngineLibs/OBJ/ResMesh.h"
 #include "EngineLibs/OBJ/ResTexture.h"
 
+#include "platform/MathTypes.h"
+
 #include <memory>
 
 class CCharacter;
@@ -83,6 +85,25 @@ public:
     bool IsItemModelFlagged(int nModel) const;
     void MarkHorseItem(int nModel, uint8_t& bFlag) const;
 
+    // Lookups by character (bPC 1: player model tables, 0: NPC model
+    // tables). Without character or tables: -1, false or a zero vector.
+    plat::Vec3 GetModelScale(const CCharacter* pChr) const;
+    plat::Vec3 GetBoundMin(const CCharacter* pChr) const;
+    plat::Vec3 GetBoundMax(const CCharacter* pChr) const;
+    // Part count; with bHorse an NPC of horse code 6 or 182 has 2 more parts,
+    // one of 295 3 more.
+    int GetPartCount(const CCharacter* pChr, int bHorse) const;
+    int GetDefaultPart(const CCharacter* pChr, int nPart) const;
+    int GetPartItem(const CCharacter* pChr, int nPart) const;
+    // Motion rows: NPC animations are offset to 600..; an NPC row without an
+    // animation answers the character's current animation.
+    int GetMotionAni(const CCharacter* pChr, int nMotion) const;
+    int GetMotionSound(const CCharacter* pChr, int nMotion) const;
+    int GetMotionFrames(const CCharacter* pChr, int nMotion) const;
+    int GetMotionAniFrames(const CCharacter* pChr, int nMotion) const;
+    // The light offset of the character's shadow map; false: none.
+    bool GetShadowLightOffset(const CCharacter* pChr, plat::Vec3& vOut) const;
+
     // Motion rows of a player model (-1 or the row's value; a motion or
     // model out of range gives -1).
     int GetPlayerMotionAni(int nModel, int nMotion) const;
@@ -141,6 +162,8 @@ public:
     std::unique_ptr<ChrSortEntry[]> m_pSortList; // 512, null before Create
 
 private:
+    const ChrModelInfo* GetModelInfo(const CCharacter* pChr) const;
+    const MotionRow* GetMotionRow(const CCharacter* pChr, int nMotion) const;
     bool ReadPackTable(ChrTable table, const char* pszPath, int nModel);
     bool ReadItemAttr(CPackFile* pFile);
     bool ReadChrAttr(CPackFile* pFile);

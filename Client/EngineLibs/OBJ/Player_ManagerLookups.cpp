@@ -143,3 +143,123 @@ bool Player_Manager::GetNpcShadowLightOffset(int nNpcModel, float vOut[3]) const
         vOut[i] = v[i];
     return true;
 }
+
+namespace {
+
+plat::Vec3 ToVec3(const float v[3]) {
+    return {v[0], v[1], v[2]};
+}
+
+// The horse code of an NPC character (0: not a horse).
+int GetHorseCode(const CCharacter* /*pChr*/) {
+    // TODO: the horse code of the NPC's link record.
+    return 0;
+}
+
+} // namespace
+
+const ChrModelInfo* Player_Manager::GetModelInfo(const CCharacter* pChr) const {
+    if (pChr == nullptr)
+        return nullptr;
+    return pChr->m_bPC ? GetPlayerModelInfo(pChr->GetModelIndex()) : GetNpcModelInfo(pChr->GetModelIndex());
+}
+
+plat::Vec3 Player_Manager::GetModelScale(const CCharacter* pChr) const {
+    const ChrModelInfo* pInfo = GetModelInfo(pChr);
+    return pInfo ? ToVec3(pInfo->m_vScale) : plat::Vec3{0.0f, 0.0f, 0.0f};
+}
+
+plat::Vec3 Player_Manager::GetBoundMin(const CCharacter* pChr) const {
+    const ChrModelInfo* pInfo = GetModelInfo(pChr);
+    return pInfo ? ToVec3(pInfo->m_vBoundMin) : plat::Vec3{0.0f, 0.0f, 0.0f};
+}
+
+plat::Vec3 Player_Manager::GetBoundMax(const CCharacter* pChr) const {
+    const ChrModelInfo* pInfo = GetModelInfo(pChr);
+    return pInfo ? ToVec3(pInfo->m_vBoundMax) : plat::Vec3{0.0f, 0.0f, 0.0f};
+}
+
+int Player_Manager::GetPartCount(const CCharacter* pChr, int bHorse) const {
+    const ChrModelInfo* pInfo = GetModelInfo(pChr);
+    if (pInfo == nullptr)
+        return -1;
+    int nCount = pInfo->m_nPartCount;
+    if (bHorse && !pChr->m_bPC) {
+        const int nHorse = GetHorseCode(pChr);
+        if (nHorse == 6 || nHorse == 182)
+            nCount += 2;
+        else if (nHorse == 295)
+            nCount += 3;
+    }
+    return nCount;
+}
+
+int Player_Manager::GetDefaultPart(const CCharacter* pChr, int nPart) const {
+    const ChrModelInfo* pInfo = GetModelInfo(pChr);
+    if (pInfo == nullptr || nPart < 0 || static_cast<size_t>(nPart) >= pInfo->m_DefaultParts.size())
+        return -1;
+    return pInfo->m_DefaultParts[static_cast<size_t>(nPart)];
+}
+
+int Player_Manager::GetPartItem(const CCharacter* pChr, int nPart) const {
+    if (GetModelInfo(pChr) == nullptr || nPart < 0 || nPart >= 6)
+        return -1;
+    return pChr->m_nPartItem[nPart];
+}
+
+const MotionRow* Player_Manager::GetMotionRow(const CCharacter* pChr, int nMotion) const {
+    const ChrModelInfo* pInfo = GetModelInfo(pChr);
+    if (pInfo == nullptr || nMotion < 0)
+        return nullptr;
+    if (pChr->m_bPC)
+        return nMotion < kMotionCount ? &m_Motions[pChr->GetModelIndex()][nMotion] : nullptr;
+    return static_cast<size_t>(nMotion) < pInfo->m_Motions.size()
+               ? &pInfo->m_Motions[static_cast<size_t>(nMotion)]
+               : nullptr;
+}
+
+int Player_Manager::GetMotionAni(const CCharacter* pChr, int nMotion) const {
+    const MotionRow* pRow = GetMotionRow(pChr, nMotion);
+    if (pRow == nullptr)
+        return -1;
+    if (pChr->m_bPC)
+        return pRow->nAni;
+    // A number beyond the NPC animations counts as no animation.
+    if (pRow->nAni < 0 || pRow->nAni >= kAniCount - kNpcAniBase)
+        return pChr->m_nAniIdx;
+    return kNpcAniBase + pRow->nAni;
+}
+
+int Player_Manager::GetMotionSound(const CCharacter* pChr, int nMotion) const {
+    const MotionRow* pRow = GetMotionRow(pChr, nMotion);
+    return pRow ? pRow->nSound : -1;
+}
+
+int Player_Manager::GetMotionFrames(const CCharacter* pChr, int nMotion) const {
+    const MotionRow* pRow = GetMotionRow(pChr, nMotion);
+    return pRow ? pRow->nFrame : -1;
+}
+
+int Player_Manager::GetMotionAniFrames(const CCharacter* pChr, int nMotion) const {
+    const MotionRow* pRow = GetMotionRow(pChr, nMotion);
+    if (pRow == nullptr)
+        return -1;
+    const int nAni = pChr->m_bPC ? pRow->nAni : pRow->nAni >= 0 ? kNpcAniBase + pRow->nAni : -1;
+    if (nAni < 0 || nAni >= kAniCount)
+        return -1;
+    return m_Anis[nAni].m_nFrameCount;
+}
+
+bool Player_Manager::GetShadowLightOffset(const CCharacter* pChr, plat::Vec3& vOut) const {
+    if (GetModelInfo(pChr) == nullptr)
+        return false;
+    if (pChr->m_bPC) {
+        vOut = {-15.0f, 70.0f, -25.0f};
+        return true;
+    }
+    float v[3];
+    if (!GetNpcShadowLightOffset(pChr->GetModelIndex(), v))
+        return false;
+    vOut = ToVec3(v);
+    return true;
+}
