@@ -443,8 +443,12 @@ TEST(ChrLookupTest, ByCharacter) {
     EXPECT_TRUE(pm->GetShadowLightOffset(&player, v));
     EXPECT_EQ(v.y, 70.0f);
     EXPECT_FALSE(pm->GetShadowLightOffset(&npc, v)); // (0, 0, 0): no shadow map
+    const int bones[][2] = {{0, 13}, {1, 37}, {3, 9}, {4, 13}, {5, 37}, {6, 7}, {7, 9}, {8, 8}, {-2, -2}};
+    for (const auto& b : bones)
+        EXPECT_EQ(pm->GetAttachBone(&npc, b[0]), b[1]) << b[0];
     npc.m_nModelIndex = 650;
     EXPECT_EQ(pm->GetPartCount(&npc, 0), -1);
+    EXPECT_EQ(pm->GetAttachBone(&npc, 0), -1);
 }
 
 } // namespace

@@ -101,6 +101,9 @@ public:
     int GetMotionSound(const CCharacter* pChr, int nMotion) const;
     int GetMotionFrames(const CCharacter* pChr, int nMotion) const;
     int GetMotionAniFrames(const CCharacter* pChr, int nMotion) const;
+    // Bone of an attachment slot: 0..3 the model's (NPC) bones, 4..7 the
+    // bones 13, 37, 7, 9; other values come back as they are.
+    int GetAttachBone(const CCharacter* pChr, int nSlot) const;
     // The light offset of the character's shadow map; false: none.
     bool GetShadowLightOffset(const CCharacter* pChr, plat::Vec3& vOut) const;
 

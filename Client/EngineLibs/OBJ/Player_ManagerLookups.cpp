@@ -263,3 +263,19 @@ bool Player_Manager::GetShadowLightOffset(const CCharacter* pChr, plat::Vec3& vO
     vOut = ToVec3(v);
     return true;
 }
+
+int Player_Manager::GetAttachBone(const CCharacter* pChr, int nSlot) const {
+    static constexpr int kFixedBones[4] = {13, 37, 7, 9};
+    if (nSlot >= 4 && nSlot <= 7)
+        return kFixedBones[nSlot - 4];
+    if (nSlot < 0 || nSlot > 3)
+        return nSlot;
+    const ChrModelInfo* pInfo = GetModelInfo(pChr);
+    if (pInfo == nullptr)
+        return -1;
+    if (pChr->m_bPC) {
+        // TODO: the four attachment bones of the player's state record.
+        return -1;
+    }
+    return pInfo->m_nAttachBone[nSlot];
+}
