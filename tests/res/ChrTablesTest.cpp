@@ -2,6 +2,8 @@
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
+#include "app/FrameTime.h"
+#include "player/PcManager.h"
 
 #include <cstring>
 #include <memory>
@@ -449,6 +451,39 @@ TEST(ChrLookupTest, ByCharacter) {
     npc.m_nModelIndex = 650;
     EXPECT_EQ(pm->GetPartCount(&npc, 0), -1);
     EXPECT_EQ(pm->GetAttachBone(&npc, 0), -1);
+}
+
+TEST(ChrSortListTest, DepthOrder) {
+    auto pm = std::make_unique<Player_Manager>();
+    pm->m_pSortList = std::make_unique<ChrSortEntry[]>(Player_Manager::kSortEntryCount);
+    const float z[4] = {5.0f, 50.0f, 20.0f, 99.0f};
+    for (int i = 0; i < 4; ++i) {
+        CCharacter& chr = g_Pc.m_PcCharacter[i];
+        chr.m_bInView = i != 3; // the farthest one is hidden
+        chr.m_matWorld.m[3][2] = z[i];
+    }
+    pm->AddChrSortEntry(1, 0);
+    pm->AddChrSortEntry(1, 1);
+    pm->RemoveChrSortEntry(1, 0);
+    pm->AddChrSortEntry(1, 2);
+    pm->AddChrSortEntry(1, 3);
+    pm->AddChrSortEntry(0, 9); // an NPC without a character: missing
+    pm->AddChrSortEntry(1, 0);
+    const ChrSortEntry& freeEntry = pm->m_pSortList[100];
+    EXPECT_EQ(pm->CompareChrDepth(freeEntry, pm->m_pSortList[0], 0, 1), 1);
+    EXPECT_EQ(pm->CompareChrDepth(pm->m_pSortList[0], freeEntry, 0, 1), -1);
+    pm->m_dwNextSortTime = LoadFrameTime();
+    pm->SortCharacters();
+    std::vector<int> order;
+    for (int i = 0; i < 6; ++i)
+        order.push_back(pm->m_pSortList[i].bPC == 1 ? pm->m_pSortList[i].tbIdx : -1);
+    // Missing and hidden first (in list order), then far to near, then free.
+    EXPECT_EQ(order, (std::vector<int>{3, -1, 1, 2, 0, -1}));
+    EXPECT_EQ(pm->m_pSortList[5].bPC, 255);
+    for (int i = 0; i < 4; ++i) {
+        g_Pc.m_PcCharacter[i].m_bInView = 0;
+        g_Pc.m_PcCharacter[i].m_matWorld = plat::Matrix4::Identity();
+    }
 }
 
 } // namespace

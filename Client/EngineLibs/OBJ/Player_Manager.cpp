@@ -1,10 +1,13 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 
+#include "EngineLibs/OBJ/Character.h"
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/FrameTime.h"
 #include "platform/Clock.h"
+#include "player/PcManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 Player_Manager g_Player_Manager;
@@ -113,6 +116,70 @@ void Player_Manager::ResetChrSortList(int nClearAll) {
             continue;
         entry = ChrSortEntry{};
     }
+}
+
+CCharacter* Player_Manager::GetCharacter(uint8_t bPC, int nIndex) const {
+    if (bPC == 1) {
+        if (nIndex == 256)
+            return &g_Pc.m_MyCharacter;
+        if (nIndex >= 0 && nIndex < CPcManager::kMaxPcs)
+            return &g_Pc.m_PcCharacter[nIndex];
+    }
+    // TODO: the NPC characters of the map's NPC table (kind 0).
+    return nullptr;
+}
+
+namespace {
+
+float Depth(const CCharacter& chr, float dx, float dz) {
+    const float fDepth = chr.m_matWorld.m[3][0] * dx + chr.m_matWorld.m[3][2] * dz;
+    return fDepth == fDepth ? fDepth : 0.0f; // no NaN into the sort
+}
+
+} // namespace
+
+int Player_Manager::CompareChrDepth(const ChrSortEntry& a, const ChrSortEntry& b, float dx, float dz) const {
+    if (a.bPC == 255)
+        return 1;
+    if (b.bPC == 255)
+        return -1;
+    const CCharacter* pA = GetCharacter(a.bPC, a.tbIdx);
+    if (pA == nullptr || !pA->m_bInView)
+        return -1;
+    const CCharacter* pB = GetCharacter(b.bPC, b.tbIdx);
+    if (pB == nullptr || !pB->m_bInView)
+        return 1;
+    return Depth(*pB, dx, dz) > Depth(*pA, dx, dz) ? 1 : -1;
+}
+
+void Player_Manager::SortCharacters() {
+    const uint32_t dwNow = LoadFrameTime();
+    if (!m_pSortList || static_cast<int32_t>(dwNow - m_dwNextSortTime) < 0)
+        return;
+    m_dwNextSortTime = dwNow + 2000;
+    // TODO: the eye point of the camera; until then the view runs along +z
+    // towards the point it looks at.
+    const float dx = 0.0f, dz = 1.0f;
+    // The comparison answers "first" for two equal entries, which no sort
+    // may be given; the same order comes from a rank and the depth.
+    auto rank = [this](const ChrSortEntry& e) {
+        if (e.bPC == 255)
+            return 2;
+        const CCharacter* pChr = GetCharacter(e.bPC, e.tbIdx);
+        return pChr == nullptr || !pChr->m_bInView ? 0 : 1;
+    };
+    std::stable_sort(m_pSortList.get(), m_pSortList.get() + kSortEntryCount,
+                     [&](const ChrSortEntry& a, const ChrSortEntry& b) {
+                         const int ra = rank(a), rb = rank(b);
+                         if (ra != rb)
+                             return ra < rb;
+                         if (ra != 1)
+                             return false;
+                         return Depth(*GetCharacter(a.bPC, a.tbIdx), dx, dz) >
+                                Depth(*GetCharacter(b.bPC, b.tbIdx), dx, dz);
+                     });
+    // TODO: refresh the visibility of the other players and the map's NPCs
+    // unless the own character is moving (action 257).
 }
 
 void Player_Manager::AddChrSortEntry(uint8_t bPC, int16_t tbIdx) {

@@ -124,6 +124,15 @@ public:
     // Empties the draw-order list of the characters; with nClearAll 0 the
     // own character's entry stays.
     void ResetChrSortList(int nClearAll);
+    // Orders the list (at most every 2000 ms): missing and hidden characters,
+    // then visible ones from the farthest to the nearest, then free entries.
+    void SortCharacters();
+    // 1: a goes after b, -1: a goes first; (dx, dz) is the horizontal
+    // viewing direction.
+    int CompareChrDepth(const ChrSortEntry& a, const ChrSortEntry& b, float dx, float dz) const;
+    // Kind 0: the map NPC of that slot; kind 1: 256 the own character, else
+    // the player character of that slot; null otherwise.
+    CCharacter* GetCharacter(uint8_t bPC, int nIndex) const;
     // Puts a character into the first free entry (nothing when full).
     void AddChrSortEntry(uint8_t bPC, int16_t tbIdx);
     // Frees the first entry of that character.
