@@ -486,4 +486,37 @@ TEST(ChrSortListTest, DepthOrder) {
     }
 }
 
+TEST(ItemSearchTest, HeldWeapon) {
+    auto pm = std::make_unique<Player_Manager>();
+    pm->m_ItemModels[40].m_Attr[CItemModel::kAttrType] = 0; // a weapon
+    pm->m_ItemModels[40].m_nValue = 12;
+    pm->m_ItemModels[41].m_Attr[CItemModel::kAttrType] = 3; // a second-hand weapon
+    pm->m_ItemModels[42].m_Attr[CItemModel::kAttrType] = 2;
+    pm->m_ItemModels[43].m_Attr[CItemModel::kAttrType] = 1;
+    const struct {
+        int32_t held[2];
+        int nModel;
+    } cases[] = {
+        {{40, 41}, 40}, {{42, 41}, 41}, {{-1, 43}, 43}, {{42, 42}, -1}, {{-1, -1}, -1}, {{7000, 6100}, -1},
+    };
+    CCharacter& chr = g_Pc.m_PcCharacter[5];
+    for (const auto& c : cases) {
+        chr.m_PcState.nItemModel[0] = c.held[0];
+        chr.m_PcState.nItemModel[1] = c.held[1];
+        EXPECT_EQ(pm->GetHeldWeaponModel(1, 5), c.nModel) << c.held[0] << " " << c.held[1];
+        EXPECT_EQ(pm->GetHeldWeaponModel(0, 5), -1);
+    }
+    chr.m_PcState.nItemModel[0] = 40;
+    EXPECT_EQ(pm->GetHeldWeaponValue(5), 12);
+    EXPECT_EQ(pm->GetHeldWeaponValue(-1), -1);
+    chr.m_PcState = CharPcState{};
+    CharPcState& own = g_Pc.m_MyCharacter.m_PcState;
+    EXPECT_FALSE(pm->HasOwnWeaponReady());
+    own.nItemModel[1] = 43;
+    EXPECT_TRUE(pm->HasOwnWeaponReady());
+    own.nItemModel[1] = 41;
+    EXPECT_FALSE(pm->HasOwnWeaponReady());
+    own = CharPcState{};
+}
+
 } // namespace

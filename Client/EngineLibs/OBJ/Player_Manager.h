@@ -107,6 +107,15 @@ public:
     // The light offset of the character's shadow map; false: none.
     bool GetShadowLightOffset(const CCharacter* pChr, plat::Vec3& vOut) const;
 
+    // The held weapon of a player character (kind 1, 256 own): its first
+    // held item model when that has type 0, else its second when that has
+    // type 1 or 3; -1 otherwise.
+    int GetHeldWeaponModel(uint8_t bPC, int nIndex) const;
+    // The item value of that weapon, -1 when none.
+    int GetHeldWeaponValue(int nIndex) const;
+    // The own character holds a type-0 first or a type-1 second item model.
+    bool HasOwnWeaponReady() const;
+
     // Motion rows of a player model (-1 or the row's value; a motion or
     // model out of range gives -1).
     int GetPlayerMotionAni(int nModel, int nMotion) const;

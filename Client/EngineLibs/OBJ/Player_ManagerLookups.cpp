@@ -279,3 +279,37 @@ int Player_Manager::GetAttachBone(const CCharacter* pChr, int nSlot) const {
     }
     return pInfo->m_nAttachBone[nSlot];
 }
+
+namespace {
+
+// The type attribute of a character item model, -1 for none.
+int ItemType(const CItemModel* pModels, int nModel) {
+    if (nModel < 0 || nModel >= Player_Manager::kNpcItemBase)
+        return -1;
+    return pModels[nModel].m_Attr[CItemModel::kAttrType];
+}
+
+} // namespace
+
+int Player_Manager::GetHeldWeaponModel(uint8_t bPC, int nIndex) const {
+    if (bPC != 1 || nIndex == -1)
+        return -1;
+    const CCharacter* pChr = GetCharacter(bPC, nIndex);
+    if (pChr == nullptr)
+        return -1;
+    const int32_t* held = pChr->m_PcState.nItemModel;
+    if (ItemType(m_ItemModels, held[0]) == 0)
+        return held[0];
+    const int nType = ItemType(m_ItemModels, held[1]);
+    return nType == 1 || nType == 3 ? held[1] : -1;
+}
+
+int Player_Manager::GetHeldWeaponValue(int nIndex) const {
+    const int nModel = GetHeldWeaponModel(1, nIndex);
+    return nModel < 0 ? -1 : m_ItemModels[nModel].m_nValue;
+}
+
+bool Player_Manager::HasOwnWeaponReady() const {
+    const int32_t* held = GetCharacter(1, 256)->m_PcState.nItemModel;
+    return ItemType(m_ItemModels, held[0]) == 0 || ItemType(m_ItemModels, held[1]) == 1;
+}
