@@ -519,4 +519,40 @@ TEST(ItemSearchTest, HeldWeapon) {
     own = CharPcState{};
 }
 
+TEST(ChrLookupTest, PartMeshAndTextureRanges) {
+    auto pm = std::make_unique<Player_Manager>();
+    pm->m_pPcModelInfo = std::make_unique<ChrModelInfo[]>(Player_Manager::kPlayerModelCount);
+    pm->m_pNpcModelInfo = std::make_unique<ChrModelInfo[]>(Player_Manager::kNpcModelCount);
+    pm->m_pPcModelInfo[0].m_nPartCount = 2;
+    pm->m_ItemModels[8].m_nMesh = 100;
+    pm->m_ItemModels[8].m_nTexture = 200;
+    pm->m_ItemModels[9].m_nMesh = 101;
+    pm->m_ItemModels[6003].m_nMesh = 7;
+    pm->m_ItemModels[6003].m_nTexture = 449;
+    pm->m_ItemModels[6004].m_nMesh = 350; // beyond the NPC meshes
+    pm->m_ItemModels[6004].m_nTexture = 450;
+    CCharacter player;
+    player.m_nModelIndex = 0;
+    player.m_nPartItem[1] = 8;
+    player.m_PcState.nItemModel[1] = 9;
+    EXPECT_EQ(pm->GetPartMesh(&player, 1), 100);
+    EXPECT_EQ(pm->GetPartTexture(&player, 1), 200);
+    EXPECT_EQ(pm->GetPartMesh(&player, 3), 101); // the second held item
+    EXPECT_EQ(pm->GetPartMesh(&player, 4), -1);
+    EXPECT_EQ(pm->GetPartMesh(&player, 0), -1);
+    CCharacter npc;
+    npc.m_bPC = 0;
+    npc.m_nModelIndex = 1;
+    const struct {
+        int32_t item;
+        int mesh, texture;
+    } cases[] = {{3, 2257, 1449}, {4, -1, -1}, {500, -1, -1}, {-1, -1, -1}, {0x7FFFFFFF, -1, -1}};
+    for (const auto& c : cases) {
+        npc.m_nPartItem[0] = c.item;
+        EXPECT_EQ(pm->GetPartMesh(&npc, 0), c.mesh) << c.item;
+        EXPECT_EQ(pm->GetPartTexture(&npc, 0), c.texture) << c.item;
+    }
+    EXPECT_EQ(pm->GetPartMesh(&npc, 6), -1);
+}
+
 } // namespace

@@ -95,6 +95,11 @@ public:
     int GetPartCount(const CCharacter* pChr, int bHorse) const;
     int GetDefaultPart(const CCharacter* pChr, int nPart) const;
     int GetPartItem(const CCharacter* pChr, int nPart) const;
+    // Mesh and texture table index of part n: a player's part item (parts
+    // beyond the model's count: its held items); an NPC's NPC item, offset
+    // into the NPC meshes and textures. -1 when there is none.
+    int GetPartMesh(const CCharacter* pChr, int nPart) const;
+    int GetPartTexture(const CCharacter* pChr, int nPart) const;
     // Motion rows: NPC animations are offset to 600..; an NPC row without an
     // animation answers the character's current animation.
     int GetMotionAni(const CCharacter* pChr, int nMotion) const;
@@ -184,6 +189,7 @@ public:
 
 private:
     const ChrModelInfo* GetModelInfo(const CCharacter* pChr) const;
+    int GetPartItemModel(const CCharacter* pChr, int nPart) const;
     const MotionRow* GetMotionRow(const CCharacter* pChr, int nMotion) const;
     bool ReadPackTable(ChrTable table, const char* pszPath, int nModel);
     bool ReadItemAttr(CPackFile* pFile);

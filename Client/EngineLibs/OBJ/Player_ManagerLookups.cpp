@@ -1,6 +1,7 @@
 // Item model searches and motion lookups of the character resource manager.
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/GameRules.h"
 
 namespace {
 
@@ -312,4 +313,50 @@ int Player_Manager::GetHeldWeaponValue(int nIndex) const {
 bool Player_Manager::HasOwnWeaponReady() const {
     const int32_t* held = GetCharacter(1, 256)->m_PcState.nItemModel;
     return ItemType(m_ItemModels, held[0]) == 0 || ItemType(m_ItemModels, held[1]) == 1;
+}
+
+// The item model table index of a character's part; an NPC item number is
+// offset only when it names an NPC item.
+int Player_Manager::GetPartItemModel(const CCharacter* pChr, int nPart) const {
+    const ChrModelInfo* pInfo = GetModelInfo(pChr);
+    if (pInfo == nullptr || nPart < 0)
+        return -1;
+    if (pChr->m_bPC) {
+        if (nPart < pInfo->m_nPartCount)
+            return nPart < 6 ? pChr->m_nPartItem[nPart] : -1;
+        const int nHeld = nPart - pInfo->m_nPartCount;
+        return nHeld < 2 ? pChr->m_PcState.nItemModel[nHeld] : -1;
+    }
+    if (nPart >= 6)
+        return -1;
+    const int32_t nItem = pChr->m_nPartItem[nPart];
+    // TODO: parts 2 and 3 of a horse NPC hold character item models.
+    if (nItem < 0 || nItem >= kItemModelCount - kNpcItemBase)
+        return -1;
+    return kNpcItemBase + nItem;
+}
+
+int Player_Manager::GetPartMesh(const CCharacter* pChr, int nPart) const {
+    const int nModel = GetPartItemModel(pChr, nPart);
+    if (nModel < 0 || nModel >= kItemModelCount)
+        return -1;
+    int nMesh = m_ItemModels[nModel].m_nMesh;
+    if (pChr->m_bPC) {
+        if (nPart >= GetModelInfo(pChr)->m_nPartCount)
+            g_GameRules.RemapPartMesh(pChr->GetModelIndex(), nMesh);
+        return nMesh >= 0 && nMesh < kNpcMeshBase ? nMesh : -1;
+    }
+    return nMesh >= 0 && nMesh < kMeshCount - kNpcMeshBase ? kNpcMeshBase + nMesh : -1;
+}
+
+int Player_Manager::GetPartTexture(const CCharacter* pChr, int nPart) const {
+    // TODO: display states 5 and 11 draw the whole character with textures
+    // 1058 and 1191.
+    const int nModel = GetPartItemModel(pChr, nPart);
+    if (nModel < 0 || nModel >= kItemModelCount)
+        return -1;
+    const int nTexture = m_ItemModels[nModel].m_nTexture;
+    if (pChr->m_bPC)
+        return nTexture >= 0 && nTexture < kNpcTextureBase ? nTexture : -1;
+    return nTexture >= 0 && nTexture < kTextureCount - kNpcTextureBase ? kNpcTextureBase + nTexture : -1;
 }
