@@ -1,5 +1,6 @@
 #include "platform/Cursor.h"
 
+#include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
 
@@ -14,29 +15,6 @@ namespace plat {
 namespace {
 
 std::atomic<uint64_t> g_nextSerial{1};
-
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-// One pixel of bytesPerPixel bytes as 0xAARRGGBB.
-uint32_t PixelOf(const uint8_t* p, int bytesPerPixel, bool bAlpha) {
-    switch (bytesPerPixel) {
-    case 1:
-        return 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[0]) << 8 | p[0];
-    case 2: {
-        uint16_t v = U16(p);
-        auto wide = [](uint32_t five) { return (five << 3) | (five >> 2); };
-        uint32_t a = (!bAlpha || (v & 0x8000) != 0) ? 0xFFu : 0u;
-        return a << 24 | wide((v >> 10) & 31) << 16 | wide((v >> 5) & 31) << 8 | wide(v & 31);
-    }
-    case 3:
-        return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    default:
-        return (bAlpha ? uint32_t(p[3]) << 24 : 0xFF000000u) | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 |
-               p[0];
-    }
-}
 
 // The system cursors made so far, by image serial and hot spot. Kept on the
 // heap for the whole run: images held by process-wide objects are freed
@@ -120,69 +98,23 @@ CursorImage::~CursorImage() {
 
 bool DecodeTga(const uint8_t* data, size_t size, int maxSide, int& width, int& height,
                std::vector<uint32_t>& argb) {
+    // Cursor pictures are true-colour or 8-bit grey, plain or run-length coded.
     constexpr size_t kHeader = 18;
     if (data == nullptr || size < kHeader)
         return false;
-    const uint8_t idLength = data[0], mapType = data[1], type = data[2];
-    const uint16_t mapLength = U16(data + 5);
-    const uint8_t mapEntryBits = data[7];
-    const int w = U16(data + 12), h = U16(data + 14);
-    const uint8_t depth = data[16], descriptor = data[17];
-    const bool bRle = type == 10 || type == 11;
+    const uint8_t type = data[2], depth = data[16];
     const bool bGrey = type == 3 || type == 11;
-    if (!(type == 2 || type == 3 || type == 10 || type == 11) || mapType > 1)
+    if (!(type == 2 || type == 3 || type == 10 || type == 11) || (bGrey && depth != 8))
         return false;
-    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide)
+    DecodedImage image;
+    std::string error;
+    ImageLimits limits;
+    limits.maxSide = maxSide;
+    if (!DecodeTga(data, size, image, error, limits) || image.levels.empty())
         return false;
-    if (bGrey ? depth != 8 : (depth != 15 && depth != 16 && depth != 24 && depth != 32))
-        return false;
-    const int bpp = (depth + 7) / 8;
-    const bool bAlpha = (descriptor & 0x0F) != 0 && (depth == 32 || depth == 16);
-
-    size_t pos = kHeader + idLength;
-    if (mapType == 1)
-        pos += (static_cast<size_t>(mapLength) * mapEntryBits + 7) / 8;
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::vector<uint32_t> pixels(count);
-    size_t i = 0;
-    while (i < count) {
-        if (!bRle) {
-            if (pos > size || (size - pos) / bpp < count)
-                return false;
-            for (; i < count; ++i, pos += bpp)
-                pixels[i] = PixelOf(data + pos, bpp, bAlpha);
-            break;
-        }
-        if (pos >= size)
-            return false;
-        const uint8_t packet = data[pos++];
-        const size_t n = std::min<size_t>((packet & 0x7F) + 1, count - i);
-        if (packet & 0x80) {
-            if (size - pos < static_cast<size_t>(bpp))
-                return false;
-            std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(i), n, PixelOf(data + pos, bpp, bAlpha));
-            pos += bpp;
-        } else {
-            if ((size - pos) / bpp < n)
-                return false;
-            for (size_t k = 0; k < n; ++k, pos += bpp)
-                pixels[i + k] = PixelOf(data + pos, bpp, bAlpha);
-        }
-        i += n;
-    }
-
-    // File order to rows top-down, columns left to right.
-    const bool bTopDown = (descriptor & 0x20) != 0, bRightToLeft = (descriptor & 0x10) != 0;
-    argb.assign(count, 0);
-    for (int y = 0; y < h; ++y) {
-        const int row = bTopDown ? y : h - 1 - y;
-        for (int x = 0; x < w; ++x) {
-            const int col = bRightToLeft ? w - 1 - x : x;
-            argb[static_cast<size_t>(row) * w + col] = pixels[static_cast<size_t>(y) * w + x];
-        }
-    }
-    width = w;
-    height = h;
+    argb = std::move(image.levels[0]);
+    width = image.width;
+    height = image.height;
     return true;
 }
 
