@@ -8,6 +8,18 @@ bool CInterfaceManager::IsWindowShown(int nWindow) const {
     return nWindow >= 0 && nWindow < kWindowCount && m_bShown[nWindow] != 0;
 }
 
+void CInterfaceManager::Init(const char* /*pszGameDir*/) {
+    PlaceholderCall("CInterfaceManager::Init()");
+}
+
+void CInterfaceManager::CreateInterface(const char* /*pszGameDir*/) {
+    PlaceholderCall("CInterfaceManager::CreateInterface()");
+}
+
+void CInterfaceManager::LoadInterfaceResources() {
+    PlaceholderCall("CInterfaceManager::LoadInterfaceResources()");
+}
+
 void CInterfaceManager::OpenWindow(int nWindow) {
     PlaceholderCall("CInterfaceManager::OpenWindow(%d)", nWindow);
     if (nWindow >= 0 && nWindow < kWindowCount)

@@ -2,6 +2,7 @@
 
 #include "ui/DbcsWrap.h"
 #include "ui/InterfaceEditBoxes.h"
+#include "ui/InterfaceTextTables.h"
 #include "ui/NoticePanel.h"
 #include "ui/ServerList.h"
 #include "ui/windows/ItemSlot.h"
@@ -26,9 +27,17 @@ enum class AppText {
 // item grids. Until they exist the operations below are placeholders that
 // keep the least state their callers read (shown windows, the records the
 // dispatcher fills) and report every call (app/Placeholder.h).
-class CInterfaceManager : public CInterfaceEditBoxes {
+class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables {
 public:
     static constexpr int kWindowCount = 91;
+
+    // Start-up on the menu loader: sprite, font, shared textures, sub-objects,
+    // the first windows, the text tables and the remembered id.
+    void Init(const char* pszGameDir);
+    // The windows' resources of the menu loader's second step.
+    void CreateInterface(const char* pszGameDir);
+    // The interface resources the object loader reads before the world.
+    void LoadInterfaceResources();
 
     // True while window nWindow is shown.
     bool IsWindowShown(int nWindow) const;
