@@ -1,6 +1,7 @@
 // The main window's messages: the window procedure, the application's
 // message handler, the network and music notices and the updater's
 // hand-over of the account.
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
 #include "app/LoginInfo.h"
@@ -93,6 +94,9 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
         return 0;
     case kMsgMusicEvent:
         g_SoundSystem.m_MusicPlayer.OnGraphEvent();
+        return 0;
+    case Player_Manager::kMsgBalanceMissing:
+        Player_Manager::ShowBalanceMessage();
         return 0;
     default:
         return 0;

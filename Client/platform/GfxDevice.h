@@ -2,6 +2,7 @@
 
 #include "platform/GfxBuffer.h"
 #include "platform/GfxFont.h"
+#include "platform/GfxRenderTarget.h"
 #include "platform/GfxSprite.h"
 #include "platform/GfxStates.h"
 #include "platform/GfxTexture.h"
@@ -173,6 +174,17 @@ public:
     virtual HResult SetTransform(uint32_t state, const Matrix4& matrix);
     HResult GetTransform(uint32_t state, Matrix4& matrix) const;
 
+    // A texture to draw into, width x height (1 to 8192 each) of a colour
+    // format (A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4),
+    // one level, with a depth buffer of its own when bDepth; nullptr
+    // (logged) when it cannot be made. Any thread.
+    std::unique_ptr<GfxRenderTarget> CreateRenderTarget(int width, int height, GfxFormat format, bool bDepth);
+    // Outside a scene: clears and draws go into the target, whose size is
+    // the viewport, until EndTargetScene ends that scene (kFail inside a
+    // scene or without one; kInvalidArg for a target of another device).
+    virtual HResult BeginTargetScene(GfxRenderTarget& target);
+    virtual HResult EndTargetScene();
+
     // The graphics card's memory in KiB, where the driver tells it.
     virtual bool QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) {
         (void)totalKiB;
@@ -199,6 +211,8 @@ protected:
                                                               GfxPool pool);
     virtual std::unique_ptr<GfxIndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format,
                                                             GfxPool pool);
+    virtual std::unique_ptr<GfxRenderTarget> MakeRenderTarget(int width, int height, GfxFormat format,
+                                                              bool bDepth);
     // Checks a texture size and format for CreateTexture.
     static bool IsTextureSizeValid(int width, int height, GfxFormat format);
     // Forgets the textures and buffers released since the last look.

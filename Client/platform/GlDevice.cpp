@@ -148,7 +148,7 @@ HResult GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil
     }
     if (mask == 0)
         return kInvalidArg;
-    Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->DrawFramebuffer());
     glDisable(GL_SCISSOR_TEST);
     glClear(mask);
     return kOk;
@@ -165,7 +165,7 @@ HResult GlDevice::BeginScene() {
 }
 
 HResult GlDevice::EndScene() {
-    if (!m_impl->bInScene)
+    if (!m_impl->bInScene || m_impl->target != nullptr)
         return kFail;
     m_impl->bInScene = false;
     return kOk;

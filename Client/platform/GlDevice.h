@@ -27,6 +27,9 @@ public:
     bool QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) override;
     HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                  uint32_t startIndex, uint32_t primitiveCount) override;
+    // GlRenderTarget.cpp: draws into a framebuffer object with the texture.
+    HResult BeginTargetScene(GfxRenderTarget& target) override;
+    HResult EndTargetScene() override;
 
 protected:
     HResult ResetBuffers(int width, int height) override;
@@ -35,6 +38,8 @@ protected:
                                                       GfxPool pool) override;
     std::unique_ptr<GfxIndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format,
                                                     GfxPool pool) override;
+    std::unique_ptr<GfxRenderTarget> MakeRenderTarget(int width, int height, GfxFormat format,
+                                                      bool bDepth) override;
 
 private:
     struct Impl;

@@ -2,6 +2,7 @@
 
 #include "platform/GlApi.h"
 #include "platform/GlDevice.h"
+#include "platform/GlRenderTarget.h"
 #include "platform/GlTexture.h"
 #include "platform/Log.h"
 
@@ -25,9 +26,13 @@ struct GlDevice::Impl {
     Target back;   // what the game draws into
     Target screen; // what the window shows
     bool bInScene = false;
-    bool bScreenValid = false; // the screen copy holds what the window shows
-    GLuint white = 0;          // 1 x 1 white: what a stage without a texture reads
-    int textureUnits = 0;      // units the draws use (at most kStageCount)
+    bool bScreenValid = false;        // the screen copy holds what the window shows
+    GLuint white = 0;                 // 1 x 1 white: what a stage without a texture reads
+    int textureUnits = 0;             // units the draws use (at most kStageCount)
+    GlRenderTarget* target = nullptr; // the target of a running target scene
+
+    // What clears and draws go into.
+    GLuint DrawFramebuffer() const { return target ? target->Framebuffer() : back.fbo; }
 
     void Release(Target& t) {
         if (t.fbo)

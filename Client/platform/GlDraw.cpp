@@ -337,7 +337,9 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
     if (bPretransformed) {
         // Screen pixels (centres on whole numbers), depth 0 .. 1.
         glLoadIdentity();
-        glOrtho(0.0, m_width, m_height, 0.0, 0.0, -1.0);
+        const Impl& impl = *m_impl;
+        glOrtho(0.0, impl.target ? impl.target->Width() : m_width,
+                impl.target ? impl.target->Height() : m_height, 0.0, 0.0, -1.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glTranslatef(0.5f, 0.5f, 0.0f);

@@ -90,12 +90,18 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
 }
 
 void DeleteDeadTextures(GlShared& shared) {
-    std::vector<unsigned> names, buffers;
+    std::vector<unsigned> names, buffers, framebuffers, renderbuffers;
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         names.swap(shared.deadNames);
         buffers.swap(shared.deadBuffers);
+        framebuffers.swap(shared.deadFramebuffers);
+        renderbuffers.swap(shared.deadRenderbuffers);
     }
+    if (!framebuffers.empty())
+        Gl().DeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
+    if (!renderbuffers.empty())
+        Gl().DeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
     if (!names.empty())
         glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
     if (!buffers.empty())

@@ -15,9 +15,11 @@ namespace plat {
 // What the textures and buffers of one GL device share with it.
 struct GlShared {
     std::mutex mutex;
-    bool bAlive = true;                // the device (and its context) exists
-    std::vector<unsigned> deadNames;   // texture names to delete
-    std::vector<unsigned> deadBuffers; // buffer names to delete
+    bool bAlive = true;                      // the device (and its context) exists
+    std::vector<unsigned> deadNames;         // texture names to delete
+    std::vector<unsigned> deadBuffers;       // buffer names to delete
+    std::vector<unsigned> deadFramebuffers;  // of render targets
+    std::vector<unsigned> deadRenderbuffers; //
 };
 
 class GlTexture : public GfxTexture {
@@ -29,6 +31,8 @@ public:
     // copying changed pixels first. False when GL fails.
     bool Bind();
     const GlShared* Shared() const { return m_shared.get(); }
+    // The GL name; 0 before the first Bind.
+    unsigned Name() const { return m_name; }
 
 private:
     std::shared_ptr<GlShared> m_shared;

@@ -43,7 +43,7 @@ HResult NullDevice::BeginScene() {
 }
 
 HResult NullDevice::EndScene() {
-    if (!m_bInScene)
+    if (!m_bInScene || m_pTarget != nullptr)
         return kFail;
     m_bInScene = false;
     m_calls.emplace_back("EndScene");

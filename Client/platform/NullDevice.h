@@ -44,6 +44,13 @@ public:
     HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                  uint32_t startIndex, uint32_t primitiveCount) override;
 
+    // "BeginTargetScene 64x64" and "EndTargetScene": a scene whose draws go
+    // into the target (checked and logged like the others).
+    HResult BeginTargetScene(GfxRenderTarget& target) override;
+    HResult EndTargetScene() override;
+    // The target of the running target scene; null when none.
+    GfxRenderTarget* CurrentTarget() const { return m_pTarget; }
+
     const std::vector<std::string>& CallLog() const { return m_calls; }
     void ClearCallLog() {
         m_calls.clear();
@@ -70,6 +77,7 @@ private:
     std::vector<GfxSpriteDraw> m_sprites;
     std::vector<TextDraw> m_texts;
     bool m_bInScene = false;
+    GfxRenderTarget* m_pTarget = nullptr;
 };
 
 } // namespace plat

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EngineLibs/OBJ/Character.h"
 #include "platform/MathTypes.h"
+#include "world/NpcInfo.h"
 
 #include <cstdint>
 
@@ -30,4 +32,10 @@ public:
     plat::Matrix4 GetNpcMatrix(int nKind, int nUnique);
     // The NPC's bounding-box maximum; zero when absent.
     plat::Vec3 GetNpcBoundsMax(int nKind, int nUnique);
+
+    static constexpr int kNpcSlots = 256;
+    // Slot n: its record and its character; character 256 is a spare that
+    // stays empty.
+    NpcInfo m_NpcInfo[kNpcSlots];
+    CCharacter m_NpcTable[kNpcSlots + 1];
 };

@@ -2,6 +2,8 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 
+#include <utility>
+
 int CCharacter::SetMotion(int nMotion) {
     // TODO: the motion choice picks the animation and its frame timing.
     m_nMotion = nMotion;
@@ -11,8 +13,10 @@ int CCharacter::SetMotion(int nMotion) {
 void CCharacter::Remove() {
     // TODO: out of the sort list, the removal hook, the model's contents.
     const int index = m_nTableIndex;
+    ShadowRenderTarget shadow = std::move(m_Shadow);
     *this = CCharacter{};
     m_nTableIndex = index;
+    m_Shadow = std::move(shadow);
 }
 
 plat::Vec3 CCharacter::GetBoundMax() const {

@@ -4,6 +4,7 @@
 #include "EngineLibs/OBJ/CharLinkInfo.h"
 #include "EngineLibs/OBJ/CharPcState.h"
 #include "EngineLibs/OBJ/CharUniteEffect.h"
+#include "EngineLibs/OBJ/ShadowRenderTarget.h"
 #include "platform/MathTypes.h"
 
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     // Item model of each part (an NPC: its NPC item number), -1 none.
     int32_t m_nPartItem[6] = {-1, -1, -1, -1, -1, -1};
     int32_t m_nAniIdx = -1; // current animation table index
+    int32_t m_nFrame = -1;  // current frame, -1 not started
+    float m_fFrac = 0.0f;   // blend toward the next frame, 0..1
     CharAction m_Action = {};
     int m_nMotion = 0;
     int m_nModelIndex = -1;
@@ -43,5 +46,9 @@ public:
     CharUniteEffect* m_pUniteEffect = nullptr; // null when none
     float m_fHeading = 0.0f;                   // radians
     plat::Matrix4 m_matWorld = plat::Matrix4::Identity();
-    uint8_t m_bInView = 0; // set each frame by the visibility test
+    uint8_t m_bInView = 0;   // set each frame by the visibility test
+    uint8_t m_bActive = 0;   // set up and in use
+    float m_fOwnDist = 0.0f; // horizontal distance from the own character
+    // Made once when shadow maps are on; kept when the character is emptied.
+    ShadowRenderTarget m_Shadow;
 };

@@ -1,6 +1,8 @@
 #include "EngineLibs/OBJ/HorseList.h"
 
+#include "app/DebugConsole.h"
 #include "app/Placeholder.h"
+#include "world/Map.h"
 
 // TODO: placeholders until the subsystem is built; each reports its call with
 // its arguments (a message or field by its first byte).
@@ -52,4 +54,15 @@ void CHorseList::OnSM_427(HorseRecord record) {
 
 void CHorseList::RenameCurrent(const char* pszName) {
     PlaceholderCall("CHorseList::RenameCurrent(%s)", pszName);
+}
+
+int GetLinkNpcIdx(int nSlot) {
+    if (nSlot == -1) {
+        g_DebugConsole.Log("\n GameMsg : GetLinkNpcIdx(), nIdx == -1");
+        return -1;
+    }
+    if (nSlot < 0 || nSlot >= CMapBase::kNpcSlots)
+        return -1;
+    const int nKind = g_Map.m_NpcInfo[nSlot].idx;
+    return nKind == 6 || nKind == 182 || nKind == 295 ? nKind : -1;
 }

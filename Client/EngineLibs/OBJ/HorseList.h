@@ -27,3 +27,7 @@ public:
 };
 
 extern CHorseList g_HorseList;
+
+// The horse code (6, 182 or 295) of the NPC in a slot of the map's NPC
+// table, -1 for any other NPC, a free or an out-of-range slot.
+int GetLinkNpcIdx(int nSlot);

@@ -1,11 +1,37 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/GfxBuffer.h"
 
-// An item model: the mesh and texture of an equipped or flying item and the
-// attributes of its "chr\\ITEM_ATTR.dat" row.
-// TODO: the ".fnx_itm" file, its mesh, texture and vertex buffer; until then
-// a record holds its attributes only and Load finds nothing.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// A material as item model files and the drawing code hold it: diffuse,
+// ambient, specular and emissive colours (r, g, b, a) and the specular power.
+struct ItemMaterial {
+    float diffuse[4];
+    float ambient[4];
+    float specular[4];
+    float emissive[4];
+    float power;
+};
+static_assert(sizeof(ItemMaterial) == 68);
+
+// A ".fnx_itm" file.
+#pragma pack(push, 1)
+struct ItemModelFile {
+    int32_t nMesh;
+    ItemMaterial material;
+    int32_t nTexture;
+    int32_t nExtra;
+};
+#pragma pack(pop)
+static_assert(sizeof(ItemModelFile) == 80);
+
+// An item model: the mesh, texture and material of an equipped, dropped or
+// flying item and the attributes of its "chr\\ITEM_ATTR.dat" row. The mesh
+// and texture numbers are what the file says: character table indices for
+// character item models, NPC numbers for NPC item models.
 class CItemModel {
 public:
     // Attribute numbers (bytes of the attribute row).
@@ -13,19 +39,33 @@ public:
     static constexpr int kAttrGroup = 1;
     static constexpr int kAttrVariant = 2;
     static constexpr int kAttrClass = 3;
-    static constexpr int kAttrType = 4;
+    static constexpr int kAttrType = 4; // also what decides the own vertex buffer
     static constexpr int kAttrSubType = 5;
     static constexpr int kAttrNumber = 6; // 255: none
     static constexpr int kAttrRange = 7;
     static constexpr int kAttrExtra = 8;
     static constexpr int kAttrFlag = 9;
     static constexpr int kAttrCount = 10;
+    static constexpr size_t kMaxPath = 63;
 
-    CItemModel() { ClearAttributes(); }
+    CItemModel() { Init(); }
+    CItemModel(const CItemModel&) = delete;
+    CItemModel& operator=(const CItemModel&) = delete;
 
-    // Reads the ".fnx_itm" file at the pack path (with its own vertex buffer
-    // when bCreateBuffer is 1). False when nothing was loaded.
+    // Not loaded, no mesh or texture (-1), no buffer, attributes cleared.
+    void Init();
+    // Releases the vertex buffer, then Init.
+    void Release();
+
+    // Reads the ".fnx_itm" file at the pack path. With bCreateBuffer 1 an
+    // item of type 0, 1, 3 or 9 also gets a vertex buffer of its own, copied
+    // from its character mesh's vertex copy. False when already loaded, when
+    // the member does not open or holds less than a whole file (logged).
     bool Load(const char* pszPath, int bCreateBuffer);
+    // The same from a file image in memory (pszName names it in the log).
+    bool LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuffer, const char* pszName);
+    // Items of these types are drawn from a buffer of their own.
+    bool IsRigidType() const;
 
     // All attributes 0, number 255, value 0.
     void ClearAttributes() {
@@ -36,8 +76,11 @@ public:
     }
 
     uint8_t m_bLoaded = 0;
-    int32_t m_nMesh = -1;    // mesh table index, -1 none
-    int32_t m_nTexture = -1; // texture table index, -1 none
+    int32_t m_nMesh = -1;    // mesh number, -1 none
+    int32_t m_nTexture = -1; // texture number, -1 none
+    int32_t m_nExtra = 0;    // last value of the file, kept
+    ItemMaterial m_Material = {};
     uint8_t m_Attr[kAttrCount];
     int32_t m_nValue;
+    std::unique_ptr<plat::GfxVertexBuffer> m_pVB; // 32-byte vertices, types 0, 1, 3 and 9
 };

@@ -2,10 +2,14 @@
 
 #include "EngineLibs/OBJ/Character.h"
 #include "app/ClientApp.h"
+#include "app/D3DApplication.h"
 #include "app/DebugConsole.h"
 #include "app/FrameTime.h"
 #include "platform/Clock.h"
+#include "platform/GfxDevice.h"
+#include "platform/MessageBox.h"
 #include "player/PcManager.h"
+#include "world/Map.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -96,8 +100,8 @@ void Player_Manager::Create(const char* pszFolder) {
     g_DebugConsole.Log("\n 캐릭터파일정보(fnx_chr)읽기 (%d)", elapsed());
     g_DebugConsole.Log("\n삭제하지않는 NPC 데이타 생성 (%d)", elapsed());
 
-    // TODO: shadow render targets (64 x 64, R5G6B5, no depth) for every
-    // player, the own character and every map NPC when shadow maps are on.
+    if (g_App.m_Settings.sShadow == 2)
+        CreateShadowTargets();
     g_DebugConsole.Log("\n 그림자버퍼생성 (%d)", elapsed());
     g_DebugConsole.Log("\n Total Create time (%d)", static_cast<int>(plat::TickCount() - dwStart));
 }
@@ -111,8 +115,8 @@ void Player_Manager::ResetChrSortList(int nClearAll) {
         return;
     for (int i = 0; i < kSortEntryCount; ++i) {
         ChrSortEntry& entry = m_pSortList[i];
-        // TODO: also keep the entry of the NPC the own character is linked to.
-        if (nClearAll == 0 && entry.bPC == 1 && entry.tbIdx == 256)
+        if (nClearAll == 0 && ((entry.bPC == 1 && entry.tbIdx == 256) ||
+                               (entry.bPC == 0 && entry.tbIdx == g_Pc.m_MyCharacter.m_LinkInfo.lkIdx)))
             continue;
         entry = ChrSortEntry{};
     }
@@ -125,7 +129,8 @@ CCharacter* Player_Manager::GetCharacter(uint8_t bPC, int nIndex) const {
         if (nIndex >= 0 && nIndex < CPcManager::kMaxPcs)
             return &g_Pc.m_PcCharacter[nIndex];
     }
-    // TODO: the NPC characters of the map's NPC table (kind 0).
+    if (bPC == 0 && nIndex >= 0 && nIndex < CMapBase::kNpcSlots)
+        return &g_Map.m_NpcTable[nIndex];
     return nullptr;
 }
 
@@ -200,6 +205,38 @@ void Player_Manager::RemoveChrSortEntry(uint8_t bPC, int16_t tbIdx) {
             m_pSortList[i] = ChrSortEntry{};
             return;
         }
+}
+
+bool Player_Manager::TestSortEntryDistance(float d) {
+    if (m_nSortCheck < 0 || m_nSortCheck >= kSortEntryCount || !m_pSortList)
+        return true;
+    ChrSortEntry& entry = m_pSortList[m_nSortCheck];
+    const CCharacter* pChr = GetCharacter(entry.bPC, entry.tbIdx);
+    if (pChr == nullptr)
+        return true;
+    if (pChr->m_fOwnDist < d)
+        return false;
+    entry.state = 0;
+    return true;
+}
+
+void Player_Manager::CreateShadowTargets() {
+    if (g_pDevice == nullptr)
+        return;
+    auto make = [](CCharacter& chr) {
+        if (!chr.m_Shadow.IsMade())
+            chr.m_Shadow.pTarget =
+                g_pDevice->CreateRenderTarget(kShadowSize, kShadowSize, plat::GfxFormat::R5G6B5, false);
+    };
+    for (CCharacter& chr : g_Pc.m_PcCharacter)
+        make(chr);
+    make(g_Pc.m_MyCharacter);
+    for (int i = 0; i < CMapBase::kNpcSlots; ++i)
+        make(g_Map.m_NpcTable[i]);
+}
+
+void Player_Manager::ShowBalanceMessage() {
+    plat::ShowMessageBox("Error code 0X0150519", "chr\\balance.txt", plat::MessageBoxButtons::Ok);
 }
 
 // The busy byte is one atomic test-and-set, so no critical section is needed

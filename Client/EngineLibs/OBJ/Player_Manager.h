@@ -2,14 +2,18 @@
 
 #include "EngineLibs/OBJ/ChrModelInfo.h"
 #include "EngineLibs/OBJ/ChrTables.h"
+#include "EngineLibs/OBJ/FlyingItem.h"
 #include "EngineLibs/OBJ/ItemModel.h"
 #include "EngineLibs/OBJ/ResAni.h"
 #include "EngineLibs/OBJ/ResMesh.h"
 #include "EngineLibs/OBJ/ResTexture.h"
 
 #include "platform/MathTypes.h"
+#include "platform/MessageQueue.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class CCharacter;
 class CPackFile;
@@ -21,10 +25,21 @@ struct ChrSortEntry {
     uint8_t state = 0;
 };
 
+// One model's cached skinned positions of a mesh for frames 0..11 of the
+// idle animations (two slots per frame).
+struct SkinCacheEntry {
+    static constexpr int kFrames = 12;
+    struct Frame {
+        uint8_t bStored[2] = {};
+        std::vector<float> positions[2]; // vertex count x 3 floats
+    };
+    int32_t nKey = -1; // mesh index, -1 free
+    Frame frames[kFrames];
+};
+
 // The character resource manager: models, animations and textures of the
-// characters, and the draw order of the character list.
-// TODO: the character lookups by part, the sort list order, flying items,
-// the skinned-vertex cache and the shadow render targets.
+// characters, the draw order of the character list, flying items and the
+// shadow maps of the characters.
 class Player_Manager {
 public:
     // Texture table: 0..999 character textures, 1000..1449 NPC textures
@@ -42,6 +57,11 @@ public:
     static constexpr int kMotionCount = 255;
     static constexpr int kBalanceRows = 12;
     static constexpr int kSortEntryCount = 512;
+    static constexpr int kFlyingItemCount = 32;
+    static constexpr int kSkinCacheEntries = 16;
+    static constexpr int kShadowSize = 64;
+    // Posted to the main window when "chr\\balance.txt" is missing.
+    static constexpr uint32_t kMsgBalanceMissing = plat::kMsgApp + 0x20;
 
     Player_Manager();
     ~Player_Manager();
@@ -111,6 +131,32 @@ public:
     int GetAttachBone(const CCharacter* pChr, int nSlot) const;
     // The light offset of the character's shadow map; false: none.
     bool GetShadowLightOffset(const CCharacter* pChr, plat::Vec3& vOut) const;
+    // Vertex count of a part's mesh: for a player the item model is the part
+    // item (nSource 0), held item nPart (1) or nPart itself (other values);
+    // NPCs as GetPartMesh. -1 when there is none.
+    int GetPartVertexCount(const CCharacter* pChr, int nPart, int nSource) const;
+    // The material of the part's item model; item model 0's without one.
+    ItemMaterial GetPartMaterial(const CCharacter* pChr, int nPart) const;
+    // False for an empty part and for part 1 of a tamed horse that carries
+    // one of the covering saddles on part 2 or 3.
+    bool IsPartShown(const CCharacter* pChr, int nPart) const;
+    // Base matrix of a bone in a motion's animation; zero when there is none.
+    plat::Matrix4 GetBoneBaseMatrix(const CCharacter* pChr, int nMotion, int nBone) const;
+    // Bone nBone of animation nAni between key k and k + 1 by t: base x
+    // rotation, with the interpolated key position as translation (key k
+    // alone at the last key). False (zero matrix) when out of range.
+    bool GetInterpolatedBoneMatrix(plat::Matrix4& mOut, int nAni, int nBone, int nKey, float t) const;
+    // The rotation (x, y, z, w) and the position of a key; false when the
+    // animation, bone or key does not exist.
+    bool GetAniKeyRotation(float vOut[4], int nAni, int nBone, int nKey) const;
+    bool GetAniKeyPosition(float vOut[3], int nAni, int nBone, int nKey) const;
+    // A vertex of an item model's mesh; zero when there is none.
+    plat::Vec3 GetItemVertexPosition(int nModel, int nVertex) const;
+    // Footprint class of the NPC in a map slot (a live item uses NPC model
+    // 2); -1 for a free or out-of-range slot.
+    int GetNpcFootprint(int nSlot) const;
+    // The part's item model has a number and type 2, 4, 5 or 6.
+    bool IsPartType2Or4To6(const CCharacter* pChr, int nPart) const;
 
     // The held weapon of a player character (kind 1, 256 own): its first
     // held item model when that has type 0, else its second when that has
@@ -151,6 +197,35 @@ public:
     void AddChrSortEntry(uint8_t bPC, int16_t tbIdx);
     // Frees the first entry of that character.
     void RemoveChrSortEntry(uint8_t bPC, int16_t tbIdx);
+    // True unless the checked entry's character is nearer than d (an entry
+    // that is far enough has its state cleared).
+    bool TestSortEntryDistance(float d);
+
+    // Flying items: the first free of the 32 slots (slot 0 when all fly).
+    void AddFlyingItem(uint8_t bTargetKind, int nTarget, uint8_t byBone, const plat::Vec3& vStart,
+                       const plat::Vec3& vOffset, int nDelay, int nItemModel);
+    // Moves every flight and draws each with its own item model.
+    void RenderFlyingItems();
+    // Frees the flights aimed at that character.
+    void RemoveFlyingItemsOf(uint8_t bTargetKind, int nTarget);
+
+    // Skinned positions of player meshes in the idle animations, kept per
+    // frame so that they need not be skinned again. nFloats is the length of
+    // pPositions (the mesh's vertex count x 3 is stored).
+    void StoreSkinnedVertices(const CCharacter* pChr, int nPart, const float* pPositions, size_t nFloats);
+    // Entry 0..15 of the character's model that holds part n's positions for
+    // its frame, the cache slot in nSlot; -1 when none.
+    int FindSkinnedVertices(const CCharacter* pChr, int& nSlot, int nPart) const;
+    // The own character in the world: forgets the positions of a mesh.
+    void ClearSkinnedVertices(const CCharacter* pChr, int nMesh);
+    // The stored positions of an entry's frame and slot; null when none.
+    const std::vector<float>* GetSkinnedVertices(int nModel, int nEntry, int nFrame, int nSlot) const;
+
+    // Shadow maps (64 x 64) for every player character, the own character
+    // and every map NPC that has none; done by Create when "shadow" is 2.
+    void CreateShadowTargets();
+    // Main thread: the message box of a missing "chr\\balance.txt".
+    static void ShowBalanceMessage();
 
     // Texture access, from the drawing code, the loaders and the background
     // worker. Each takes the record's busy byte for its work and answers
@@ -186,6 +261,8 @@ public:
     uint32_t m_dwSortResetTime = 0;
     int32_t m_nSortCheck = -1;
     std::unique_ptr<ChrSortEntry[]> m_pSortList; // 512, null before Create
+    CFlyingItem m_FlyingItems[kFlyingItemCount];
+    SkinCacheEntry m_SkinCache[kPlayerModelCount][kSkinCacheEntries];
 
 private:
     const ChrModelInfo* GetModelInfo(const CCharacter* pChr) const;

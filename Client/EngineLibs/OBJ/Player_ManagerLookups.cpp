@@ -1,7 +1,12 @@
 // Item model searches and motion lookups of the character resource manager.
 #include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/GameRules.h"
+#include "player/PcManager.h"
+#include "world/Map.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -152,9 +157,38 @@ plat::Vec3 ToVec3(const float v[3]) {
 }
 
 // The horse code of an NPC character (0: not a horse).
-int GetHorseCode(const CCharacter* /*pChr*/) {
-    // TODO: the horse code of the NPC's link record.
-    return 0;
+int GetHorseCode(const CCharacter* pChr) {
+    if (pChr->m_bPC || pChr->m_nTableIndex < 0 || pChr->m_nTableIndex >= CMapBase::kNpcSlots)
+        return 0;
+    return std::max(GetLinkNpcIdx(pChr->m_nTableIndex), 0);
+}
+
+// The display state byte of a character: a player's table entry, an NPC's
+// slot record; 0 when the character has none.
+int GetDisplayState(const CCharacter* pChr) {
+    const int n = pChr->m_nTableIndex;
+    if (pChr->m_bPC) {
+        if (n == CPcManager::kOwnIndex)
+            return g_Pc.m_MyEntry.byState;
+        return n >= 0 && n < CPcManager::kMaxPcs ? g_Pc.m_PcTable[n].byState : 0;
+    }
+    return n >= 0 && n < CMapBase::kNpcSlots ? g_Map.m_NpcInfo[n].state : 0;
+}
+
+// Textures of whole characters in display states 5 and 11; -1 otherwise.
+int DisplayStateTexture(const CCharacter* pChr) {
+    switch (GetDisplayState(pChr)) {
+    case 5:
+        return 1058;
+    case 11:
+        return 1191;
+    default:
+        return -1;
+    }
+}
+
+bool IsHorsePart(const CCharacter* pChr, int nPart) {
+    return !pChr->m_bPC && (nPart == 2 || nPart == 3) && GetHorseCode(pChr) > 0;
 }
 
 } // namespace
@@ -274,11 +308,7 @@ int Player_Manager::GetAttachBone(const CCharacter* pChr, int nSlot) const {
     const ChrModelInfo* pInfo = GetModelInfo(pChr);
     if (pInfo == nullptr)
         return -1;
-    if (pChr->m_bPC) {
-        // TODO: the four attachment bones of the player's state record.
-        return -1;
-    }
-    return pInfo->m_nAttachBone[nSlot];
+    return pChr->m_bPC ? pChr->m_PcState.nHoldBone[nSlot] : pInfo->m_nAttachBone[nSlot];
 }
 
 namespace {
@@ -330,7 +360,9 @@ int Player_Manager::GetPartItemModel(const CCharacter* pChr, int nPart) const {
     if (nPart >= 6)
         return -1;
     const int32_t nItem = pChr->m_nPartItem[nPart];
-    // TODO: parts 2 and 3 of a horse NPC hold character item models.
+    // Parts 2 and 3 of a horse hold character item models (its saddle).
+    if (IsHorsePart(pChr, nPart))
+        return nItem >= 0 && nItem < kNpcItemBase ? nItem : -1;
     if (nItem < 0 || nItem >= kItemModelCount - kNpcItemBase)
         return -1;
     return kNpcItemBase + nItem;
@@ -341,22 +373,27 @@ int Player_Manager::GetPartMesh(const CCharacter* pChr, int nPart) const {
     if (nModel < 0 || nModel >= kItemModelCount)
         return -1;
     int nMesh = m_ItemModels[nModel].m_nMesh;
-    if (pChr->m_bPC) {
-        if (nPart >= GetModelInfo(pChr)->m_nPartCount)
-            g_GameRules.RemapPartMesh(pChr->GetModelIndex(), nMesh);
+    if (pChr->m_bPC && nPart >= GetModelInfo(pChr)->m_nPartCount)
+        g_GameRules.RemapPartMesh(pChr->GetModelIndex(), nMesh);
+    // Character item models name character meshes, NPC item models NPC ones.
+    if (nModel < kNpcItemBase)
         return nMesh >= 0 && nMesh < kNpcMeshBase ? nMesh : -1;
-    }
     return nMesh >= 0 && nMesh < kMeshCount - kNpcMeshBase ? kNpcMeshBase + nMesh : -1;
 }
 
 int Player_Manager::GetPartTexture(const CCharacter* pChr, int nPart) const {
-    // TODO: display states 5 and 11 draw the whole character with textures
-    // 1058 and 1191.
+    if (GetModelInfo(pChr) == nullptr)
+        return -1;
+    if (!IsHorsePart(pChr, nPart)) {
+        const int nWhole = DisplayStateTexture(pChr);
+        if (nWhole >= 0)
+            return nWhole;
+    }
     const int nModel = GetPartItemModel(pChr, nPart);
     if (nModel < 0 || nModel >= kItemModelCount)
         return -1;
     const int nTexture = m_ItemModels[nModel].m_nTexture;
-    if (pChr->m_bPC)
+    if (nModel < kNpcItemBase)
         return nTexture >= 0 && nTexture < kNpcTextureBase ? nTexture : -1;
     return nTexture >= 0 && nTexture < kTextureCount - kNpcTextureBase ? kNpcTextureBase + nTexture : -1;
 }

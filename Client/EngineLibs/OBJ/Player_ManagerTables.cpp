@@ -250,13 +250,12 @@ bool Player_Manager::LoadBalance(const char* /*pszFolder*/) {
     const char* pszPath = "chr\\balance.txt";
     CPackFile* pFile = g_FileManager.OpenDataFile(pszPath);
     if (pFile == nullptr) {
-        // The loader thread does not block on a message box: the text is
-        // logged here and shown from the main thread.
-        // TODO: the main thread shows "Error code 0X0150519" (titled with the
-        // path) when m_bBalanceMissing is set and a display exists.
+        // The loader thread does not wait on a message box: the text is
+        // logged here and the box is shown by the main thread.
         ErrorLogLocation(__FILE__, __LINE__);
         ErrorLogPrintf("%s: Error code 0X0150519", pszPath);
         m_bBalanceMissing = 1;
+        plat::PostMessage(kMsgBalanceMissing, 0, 0);
         return false;
     }
     const bool bRead = ReadBalance(pFile);

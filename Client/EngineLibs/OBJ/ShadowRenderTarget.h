@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/GfxRenderTarget.h"
+
+#include <memory>
+
+// The 64 x 64 shadow map of a character: the texture it is drawn into and
+// the means to draw into it. Empty unless shadow maps are on.
+struct ShadowRenderTarget {
+    std::unique_ptr<plat::GfxRenderTarget> pTarget;
+
+    bool IsMade() const { return pTarget != nullptr; }
+    plat::GfxTexture* GetTexture() const { return pTarget ? pTarget->Texture() : nullptr; }
+    void Release() { pTarget.reset(); }
+};

@@ -1,0 +1,28 @@
+// The target scenes of the device without pixels.
+#include "platform/NullDevice.h"
+
+#include <cstdio>
+
+namespace plat {
+
+HResult NullDevice::BeginTargetScene(GfxRenderTarget& target) {
+    if (m_bInScene)
+        return kFail;
+    m_bInScene = true;
+    m_pTarget = &target;
+    char buf[48];
+    std::snprintf(buf, sizeof(buf), "BeginTargetScene %dx%d", target.Width(), target.Height());
+    m_calls.emplace_back(buf);
+    return kOk;
+}
+
+HResult NullDevice::EndTargetScene() {
+    if (m_pTarget == nullptr)
+        return kFail;
+    m_bInScene = false;
+    m_pTarget = nullptr;
+    m_calls.emplace_back("EndTargetScene");
+    return kOk;
+}
+
+} // namespace plat
