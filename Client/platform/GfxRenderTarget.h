@@ -9,7 +9,8 @@
 // Made on any thread; drawn into on the drawing thread between
 // GfxDevice::BeginTargetScene and GfxDevice::EndTargetScene, then drawn with
 // like any texture (Texture()). Its pixels live on the graphics card: the
-// texture's memory copy is not what was drawn.
+// texture's memory copy is not what was drawn. On the gl backend the drawn
+// image lies bottom row first in the texture (v = 0 is its bottom).
 namespace plat {
 
 class GfxRenderTarget {

@@ -1,0 +1,90 @@
+// The GL backend headless: clears and indexed draws go into a render target,
+// whose texture then draws on the back buffer like any texture.
+#include "platform/GfxDevice.h"
+#include "platform/Window.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RenderTargetGlTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 64, kH = 64;
+    static void SetUpTestSuite() {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        plat::WindowParams params;
+        params.title = "render target test";
+        params.width = kW;
+        params.height = kH;
+        ASSERT_TRUE(plat::CreateMainWindow(params));
+    }
+    static void TearDownTestSuite() { plat::QuitVideo(); }
+
+    void SetUp() override {
+        device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
+        if (device == nullptr)
+            GTEST_SKIP() << "no GL context";
+    }
+    std::unique_ptr<plat::GfxDevice> device;
+};
+
+TEST_F(RenderTargetGlTest, DrawsGoIntoTheTargetAndItsTextureShowsThem) {
+    auto target = device->CreateRenderTarget(64, 64, plat::GfxFormat::R5G6B5, false);
+    ASSERT_NE(target, nullptr);
+    // The left half of the target's clip space as a white quad.
+    const plat::MeshVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},
+                                      {0, 1, 0.5f, 0, 0, -1, 1, 0},
+                                      {0, -1, 0.5f, 0, 0, -1, 1, 1},
+                                      {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
+    const uint16_t faces[6] = {0, 1, 2, 0, 2, 3};
+    std::unique_ptr<plat::GfxVertexBuffer> vb;
+    std::unique_ptr<plat::GfxIndexBuffer> ib;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof(quad), plat::kUsageWriteOnly, plat::kFvfMeshVertex,
+                                         plat::GfxPool::Managed, vb),
+              plat::kOk);
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof(faces), plat::kUsageWriteOnly, plat::GfxFormat::Index16,
+                                        plat::GfxPool::Managed, ib),
+              plat::kOk);
+    void* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p), plat::kOk);
+    std::memcpy(p, quad, sizeof(quad));
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &p), plat::kOk);
+    std::memcpy(p, faces, sizeof(faces));
+    ib->Unlock();
+
+    device->Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF0000FFu, 1.0f, 0); // back buffer blue
+    ASSERT_EQ(device->BeginTargetScene(*target), plat::kOk);
+    EXPECT_EQ(device->BeginScene(), plat::kFail);
+    ASSERT_EQ(device->Clear(plat::kClearTarget, 0xFFFF0000u, 1.0f, 0), plat::kOk); // target red
+    device->SetRenderState(plat::rs::kLighting, 0);
+    device->SetRenderState(plat::rs::kCullMode, plat::kCullNone);
+    device->SetRenderState(plat::rs::kZEnable, plat::kZFalse);
+    device->SetStreamSource(0, vb.get(), sizeof(plat::MeshVertex));
+    device->SetIndices(ib.get(), 0);
+    device->SetVertexShader(plat::kFvfMeshVertex);
+    ASSERT_EQ(device->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2), plat::kOk);
+    ASSERT_EQ(device->EndTargetScene(), plat::kOk);
+
+    // The target's texture on the right half of the back buffer.
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    plat::GfxSpriteDraw draw;
+    draw.texture = target->Texture();
+    draw.source = {0, 0, 64, 64};
+    draw.scaling = {0.5f, 1.0f};
+    draw.translation = {32.0f, 0.0f};
+    ASSERT_EQ(device->DrawSprite(draw), plat::kOk);
+    device->EndScene();
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    auto at = [&px](int x, int y) { return px[static_cast<size_t>(y * kW + x)] & 0xFFFFFFu; };
+    for (int y : {4, 32, 60}) {
+        EXPECT_EQ(at(8, y), 0x0000FFu) << y;  // untouched back buffer
+        EXPECT_EQ(at(40, y), 0xFFFFFFu) << y; // the quad drawn into the target
+        EXPECT_EQ(at(58, y), 0xFF0000u) << y; // the target's clear
+    }
+}
+
+} // namespace
