@@ -1,7 +1,9 @@
 // Player_Manager::Create on a full-size pack: every player mesh (2,250),
-// animation (600), item model file (6,000), model file (655) and table
-// present, each small but valid. Reports the time per file in the pack and
-// the records that loaded (meshes, animations and model files).
+// animation (600), item model file (6,000; every other one of a type that
+// gets its own vertex buffer), model file (655) and table present, each
+// small but valid. Reports the time per file in the pack, the records that
+// loaded (meshes, animations, item models and model files) and the item
+// models with their own vertex buffer.
 // Target: the whole Create under 1.0 s.
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/D3DApplication.h"
@@ -56,6 +58,16 @@ std::string Ani() {
     return s;
 }
 
+std::string ItemFile(int i) {
+    std::string s;
+    PutI32(s, i % 2250);
+    for (int f = 0; f < 17; ++f)
+        PutF(s, 1.0f);
+    PutI32(s, i % 1000);
+    PutI32(s, 0);
+    return s;
+}
+
 std::string ModelFile(bool bPlayer) {
     std::string s(56 + (bPlayer ? 1200 : 360), '\0');
     PutI32(s, 2);
@@ -95,7 +107,7 @@ struct Fixture {
             archive.AddData(name, data.data(), static_cast<int>(data.size()));
             ++files;
         };
-        const std::string mesh = Mesh(), ani = Ani(), item(64, '\0');
+        const std::string mesh = Mesh(), ani = Ani();
         into("chr\\data");
         for (int i = 0; i < Player_Manager::kNpcMeshBase; ++i) {
             std::snprintf(name, sizeof(name), "%04d.msh", i);
@@ -109,7 +121,7 @@ struct Fixture {
         into("chr");
         for (int i = 0; i < Player_Manager::kNpcItemBase; ++i) {
             std::snprintf(name, sizeof(name), "%04d.fnx_itm", i);
-            add(item);
+            add(ItemFile(i));
         }
         for (int i = 0; i < Player_Manager::kPlayerModelCount; ++i) {
             std::snprintf(name, sizeof(name), "%04d.fnx_chr", i);
@@ -119,7 +131,8 @@ struct Fixture {
         }
         std::string itemAttr;
         for (int i = 0; i < Player_Manager::kNpcItemBase; ++i)
-            itemAttr += std::to_string(i) + " 1 2 0 3 4 5 6 7 8 0 100\n";
+            itemAttr +=
+                std::to_string(i) + (i % 2 ? " 1 2 0 3 0 5 6 7 8 0 100\n" : " 1 2 0 3 4 5 6 7 8 0 100\n");
         std::snprintf(name, sizeof(name), "ITEM_ATTR.dat");
         add(itemAttr);
         std::snprintf(name, sizeof(name), "ATTR.dat");
@@ -163,6 +176,12 @@ void BM_Create(benchmark::State& state) {
             loaded += pm->m_Meshes[i].m_bLoaded;
         for (int i = 0; i < Player_Manager::kNpcAniBase; ++i)
             loaded += pm->m_Anis[i].m_bLoaded;
+        int buffers = 0;
+        for (int i = 0; i < Player_Manager::kNpcItemBase; ++i) {
+            loaded += pm->m_ItemModels[i].m_bLoaded;
+            buffers += pm->m_ItemModels[i].m_pVB != nullptr;
+        }
+        state.counters["item_buffers"] = buffers;
         for (int i = 0; i < Player_Manager::kPlayerModelCount; ++i)
             loaded += pm->GetPlayerModelInfo(i)->m_nPartCount == 2;
         for (int i = 0; i < Player_Manager::kNpcModelCount; ++i)

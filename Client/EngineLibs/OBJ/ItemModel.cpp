@@ -39,7 +39,7 @@ bool CItemModel::IsRigidType() const {
     return type == 0 || type == 1 || type == 3 || type == 9;
 }
 
-bool CItemModel::Load(const char* pszPath, int bCreateBuffer) {
+bool CItemModel::Load(const char* pszPath, int bCreateBuffer, const CResMesh* pMeshes) {
     if (m_bLoaded || pszPath == nullptr)
         return false;
     if (std::strlen(pszPath) > kMaxPath)
@@ -48,12 +48,13 @@ bool CItemModel::Load(const char* pszPath, int bCreateBuffer) {
     if (pFile == nullptr)
         return false;
     const bool bOk =
-        LoadFromMemory(pFile->m_pData, static_cast<size_t>(pFile->m_nSize), bCreateBuffer, pszPath);
+        LoadFromMemory(pFile->m_pData, static_cast<size_t>(pFile->m_nSize), bCreateBuffer, pszPath, pMeshes);
     g_FileManager.CloseDataFile(pFile);
     return bOk;
 }
 
-bool CItemModel::LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuffer, const char* pszName) {
+bool CItemModel::LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuffer, const char* pszName,
+                                const CResMesh* pMeshes) {
     if (m_bLoaded)
         return false;
     if (pData == nullptr || nSize < sizeof(ItemModelFile))
@@ -69,9 +70,10 @@ bool CItemModel::LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateB
     if (bCreateBuffer == 1 && IsRigidType()) {
         // The buffer is a copy of the character mesh's vertices; a mesh that
         // is missing or keeps no copy leaves the item without one.
-        const CResMesh* pMesh = m_nMesh >= 0 && m_nMesh < Player_Manager::kNpcMeshBase
-                                    ? &g_Player_Manager.m_Meshes[m_nMesh]
-                                    : nullptr;
+        if (pMeshes == nullptr)
+            pMeshes = g_Player_Manager.m_Meshes;
+        const CResMesh* pMesh =
+            m_nMesh >= 0 && m_nMesh < Player_Manager::kNpcMeshBase ? &pMeshes[m_nMesh] : nullptr;
         const size_t nVertices = pMesh != nullptr && pMesh->m_bLoaded ? pMesh->m_Vertices.size() : 0;
         void* p = nullptr;
         if (nVertices > 0 && g_pDevice != nullptr &&

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+class CResMesh;
+
 // A material as item model files and the drawing code hold it: diffuse,
 // ambient, specular and emissive colours (r, g, b, a) and the specular power.
 struct ItemMaterial {
@@ -61,9 +63,12 @@ public:
     // item of type 0, 1, 3 or 9 also gets a vertex buffer of its own, copied
     // from its character mesh's vertex copy. False when already loaded, when
     // the member does not open or holds less than a whole file (logged).
-    bool Load(const char* pszPath, int bCreateBuffer);
+    // pMeshes are the character meshes of the owner (null: those of
+    // g_Player_Manager).
+    bool Load(const char* pszPath, int bCreateBuffer, const CResMesh* pMeshes = nullptr);
     // The same from a file image in memory (pszName names it in the log).
-    bool LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuffer, const char* pszName);
+    bool LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuffer, const char* pszName,
+                        const CResMesh* pMeshes = nullptr);
     // Items of these types are drawn from a buffer of their own.
     bool IsRigidType() const;
 

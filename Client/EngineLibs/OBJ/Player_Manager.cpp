@@ -64,7 +64,7 @@ void Player_Manager::Create(const char* pszFolder) {
     LoadItemAttr(pszFolder);
     for (int i = 0; i < kNpcItemBase; ++i) {
         std::snprintf(szPath, sizeof(szPath), "chr\\%04d.fnx_itm", i);
-        m_ItemModels[i].Load(szPath, 1);
+        m_ItemModels[i].Load(szPath, 1, m_Meshes);
     }
     g_DebugConsole.Log("\n아이템 파일 메모리에 올리기 (%d)", elapsed());
 
