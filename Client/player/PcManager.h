@@ -98,6 +98,8 @@ public:
     float GetPcBoxRadius(int nId) const;
     float GetPcHeight(int nId) const;
     plat::Vec3 GetActorPointAtHeight(int nNpcIndex, int nId, float fFraction) const;
+    // The map's name; an empty text for maps without one and above 127.
+    const char* GetMapName(int nMap) const;
     bool IsPcVisible(int nId) const;
     float GetPcDirection(int nId) const;
     // The skill's player target (0..255, 256 own), -1 when none or out of range.

@@ -266,3 +266,8 @@ float CPcManager::GetPcDirection(int nId) const {
 int CPcManager::GetSkillTargetPc() const {
     return m_wSkillTargetPc >= 0 && m_wSkillTargetPc <= kOwnIndex ? m_wSkillTargetPc : -1;
 }
+
+const char* CPcManager::GetMapName(int /*nMap*/) const {
+    // TODO: the map names of "Etc\\map.dat"; until they are read no map has one.
+    return "";
+}

@@ -45,20 +45,8 @@ void CInterfaceManager::BackScreenMode() {
     PlaceholderCall("CInterfaceManager::BackScreenMode()");
 }
 
-void CInterfaceManager::ShowSystemMessage(int nEntry) {
-    PlaceholderCall("CInterfaceManager::ShowSystemMessage(%d)", nEntry);
-}
-
-void CInterfaceManager::PostNotice(const char* pszText, int nChannel) {
-    PlaceholderCall("CInterfaceManager::PostNotice(%s,%d)", pszText != nullptr ? pszText : "", nChannel);
-}
-
 void CInterfaceManager::SetBannerText(const char* pszText) {
     PlaceholderCall("CInterfaceManager::SetBannerText(%.64s)", pszText != nullptr ? pszText : "");
-}
-
-const char* CInterfaceManager::GetInterfaceText(int /*nSection*/, int /*nEntry*/) const {
-    return "";
 }
 
 void CInterfaceManager::RememberAccountId(int nWrite) {
@@ -105,21 +93,6 @@ bool CInterfaceManager::IsSpecialCursor() const {
 
 bool CInterfaceManager::DrawHeldItemAtCursor() {
     return false;
-}
-
-const char* CInterfaceManager::GetAppText(AppText text) const {
-    // TODO: the entries of "Interface\\interfacestr.dat"; until then plain words.
-    switch (text) {
-    case AppText::RemainingTime:
-        return "Time left";
-    case AppText::Seconds:
-        return "s";
-    case AppText::Minutes:
-        return "min";
-    case AppText::ScreenshotSaved:
-        return "Screenshot saved ";
-    }
-    return "";
 }
 
 // TODO: the window controls arrive with the interface windows.

@@ -55,8 +55,6 @@ public:
     void PostNotice(const char* pszText, int nChannel);
     // The timed banner (a 64-byte text).
     void SetBannerText(const char* pszText);
-    // Entry nEntry of section nSection of the interface string table.
-    const char* GetInterfaceText(int nSection, int nEntry) const;
 
     // The remembered login id file: 0 reads it, 1 writes it.
     void RememberAccountId(int nWrite);
@@ -176,6 +174,12 @@ public:
 
     // Sets the radio state of control nControl of window nWindow.
     void SetControlState(int nWindow, int nControl, bool bOn);
+    // The message box (window 12) as the message texts set it: shown or
+    // hidden without the open and close steps, and the hidden flag of its
+    // control nControl (-1: every control).
+    void SetMessageBoxShown(bool bShown);
+    void SetMessageBoxControlHidden(int nControl, bool bHidden);
+    bool IsMessageBoxControlHidden(int nControl) const;
 
     // An item is on the cursor (any of the four held-item states); its icon
     // is then the device cursor.
@@ -192,6 +196,9 @@ public:
 
 private:
     uint8_t m_bShown[kWindowCount] = {};
+    // TODO: window 12's controls keep these once the windows are built.
+    static constexpr int kMessageBoxControls = 8;
+    uint8_t m_bMessageBoxHidden[kMessageBoxControls] = {};
 };
 
 extern CInterfaceManager g_InterfaceManager;

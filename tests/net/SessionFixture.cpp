@@ -46,6 +46,8 @@ void SetWords(const std::vector<std::string>& words) {
 }
 
 void ResetSession() {
+    // The messages the interface shows join the placeholder calls, in order.
+    g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
     TakeSent();
     while (g_Session.m_NetClient.PopReceived() != nullptr) {
     }

@@ -1,0 +1,82 @@
+// The sample game folder's text tables: every message the login road shows
+// has a readable Korean text, and the notice panel's frame loads.
+#include "TextTablesFixture.h"
+
+#include "pack/FileManager.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxTexture.h"
+#include "platform/TextEncoding.h"
+#include "ui/InterfaceManager.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class SampleTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/verholt-sampletexts-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        const std::string command = std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir + "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string archive = dir + "/main.cvf";
+        ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
+        ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+        tables = std::make_unique<CInterfaceTextTables>();
+    }
+    void TearDown() override {
+        g_FileManager.CloseAll();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    std::string dir;
+    std::unique_ptr<CInterfaceTextTables> tables;
+};
+
+// A text with Korean characters that converts from code page 949 and back
+// unchanged (a byte that does not convert becomes '?').
+bool Readable(const char* psz) {
+    const std::string utf8 = plat::Utf8FromCp949(psz);
+    return utf8.size() > std::strlen(psz) && plat::Cp949FromUtf8(utf8) == psz;
+}
+
+TEST_F(SampleTextsTest, TheLoginRoadsMessagesAreReadableKorean) {
+    tables->LoadTextTables();
+    for (int id : {0,   1,   4,   5,   6,   16,  17,  18,  19,  20,  21,  22,  37,  71, 138,
+                   143, 147, 148, 150, 185, 214, 304, 306, 307, 310, 330, 334, 335, 336})
+        EXPECT_TRUE(Readable(tables->m_SysMsgTable[id].szText)) << "system message " << id;
+    EXPECT_EQ(tables->m_SysMsgTable[6].byKind, 3);
+    EXPECT_EQ(tables->m_SysMsgTable[18].byKind, 1);
+    EXPECT_TRUE(Readable(tables->m_SvrMsgTable[1].szText));
+    for (auto [section, entry] : {std::pair{0, 52}, {0, 239}, {0, 243}, {0, 244}, {1, 250}, {2, 2}, {2, 50}})
+        EXPECT_TRUE(Readable(tables->GetInterfaceText(section, entry))) << section << "," << entry;
+    EXPECT_TRUE(Readable(tables->GetJobName(1)));
+    EXPECT_FALSE(tables->IsCodeUnlisted(268475648));
+    tables->LoadIdFilterStrings();
+    EXPECT_STREQ(tables->m_szIdFilterStr[0], "GM");
+
+    CPackFile* quests = g_FileManager.OpenDataFile("Etc\\Quest\\QuestList.dat");
+    ASSERT_NE(quests, nullptr);
+    tables->ReadQuestList(*quests, 1);
+    g_FileManager.CloseDataFile(quests);
+    EXPECT_EQ(tables->m_nQuestListCount, 4); // 255, 3, 1 and 0
+    EXPECT_EQ(tables->m_nQuestListJobSteps, 1);
+    EXPECT_TRUE(Readable(tables->m_QuestList[0].szName));
+}
+
+TEST_F(SampleTextsTest, TheBubbleFrameLoadsWithItsKeyedCorners) {
+    auto device = plat::CreateGfxDevice(plat::GfxBackend::Null, {800, 600});
+    CNoticePanel panel;
+    ASSERT_EQ(panel.Init(device.get()), plat::kOk);
+    ASSERT_NE(panel.FrameTexture(), nullptr);
+    EXPECT_EQ(panel.FrameTexture()->Width(), 63);
+    EXPECT_EQ(panel.FrameTexture()->Height(), 34);
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// The interface's text tables in code page 949 (written here in UTF-8) and
+// the notice panel's bubble frame.
+#include "SampleTexts.h"
+
+#include "platform/TextEncoding.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+struct Line {
+    int id;
+    int kind; // -1: a table without a kind column
+    const char* text;
+};
+
+// ":" lines of "id<TAB>kind<TAB>text" (or "id<TAB>text"), with carriage
+// return and line feed, after a comment heading.
+std::string Table(const char* heading, std::initializer_list<Line> lines) {
+    std::string out = std::string("// ") + heading + "\r\n";
+    for (const Line& l : lines) {
+        out += ":\t" + std::to_string(l.id) + "\t";
+        if (l.kind >= 0)
+            out += std::to_string(l.kind) + "\t";
+        out += plat::Cp949FromUtf8(l.text) + "\r\n";
+    }
+    return out;
+}
+
+// Kinds of the system messages: 0 a notice, 1 with the box's OK button, 3 a
+// yes/no question.
+std::string SystemMessages() {
+    return Table("system messages: id, kind (notice channel), text",
+                 {
+                     {0, 1, "알 수 없는 오류가 발생했습니다."},
+                     {1, 1, "비밀번호가 올바르지 않습니다."},
+                     {4, 1, "이미 접속 중인 계정입니다."},
+                     {5, 1, "캐릭터 이름을 입력해 주세요."},
+                     {6, 3, "비밀번호가 확인되었습니다. 캐릭터를 삭제하시겠습니까?"},
+                     {8, 0, "상대방이 요청을 거절했습니다."},
+                     {9, 0, "소지금이 부족합니다."},
+                     {15, 3, "정말 게임을 종료하시겠습니까?"},
+                     {16, 1, "서버와의 연결이 끊어졌습니다."},
+                     {17, 1, "게임 서버에 연결할 수 없습니다."},
+                     {18, 1, "로그인 서버에 연결할 수 없습니다."},
+                     {19, 1, "존재하지 않는 계정입니다."},
+                     {20, 1, "접속이 제한된 계정입니다."},
+                     {21, 1, "서버 인원이 가득 찼습니다. 잠시 후 다시 시도해 주세요."},
+                     {22, 1, "점검 중인 서버입니다."},
+                     {24, 0, "이동할 수 없는 지역입니다."},
+                     {37, 1, "이미 로그인 중입니다. 잠시 후 다시 시도해 주세요."},
+                     {44, 0, "대상을 찾을 수 없습니다."},
+                     {71, 1, "이미 사용 중인 이름입니다."},
+                     {98, 0, "목록이 가득 찼습니다."},
+                     {100, 0, "요청을 처리할 수 없습니다."},
+                     {104, 0, "이름이 변경되었습니다."},
+                     {138, 1, "사용할 수 없는 이름입니다."},
+                     {143, 1, "이름에 사용할 수 없는 글자가 있습니다."},
+                     {147, 1, "아이디를 입력해 주세요."},
+                     {148, 1, "비밀번호를 입력해 주세요."},
+                     {150, 0, "금지된 단어가 들어 있습니다."},
+                     {165, 0, "잠시 후 로그아웃합니다."},
+                     {179, 3, "부적 제작 수수료는 [ruvo] 루보입니다. 만드시겠습니까?"},
+                     {185, 1, "캐릭터를 더 만들 수 없습니다."},
+                     {186, 3, "선택한 물건 [name] 의 가격은 [ruvo] 루보입니다. 구입하시겠습니까?"},
+                     {206, 0, "친구는 지금 [channel] [map] ( [x] , [y] ) 에 있습니다."},
+                     {207, 0, "길드원 [name] 님은 접속 중이 아닙니다."},
+                     {213, 3, "이 물건을 [pos] 에서 꺼내시겠습니까?"},
+                     {214, 1, "이름을 바꾸지 못했습니다."},
+                     {227, 3, "이 물건을 사용하시겠습니까?"},
+                     {256, 3, "이 물건을 버리시겠습니까?"},
+                     {262, 3, "이 물건을 사용하면 되돌릴 수 없습니다. 사용하시겠습니까?"},
+                     {272, 0, "목록을 새로 불러왔습니다."},
+                     {273, 0, "이미 목록에 있는 이름입니다."},
+                     {274, 0, "목록에 추가했습니다."},
+                     {275, 0, "상대방이 접속 중이 아닙니다."},
+                     {276, 0, "더 이상 추가할 수 없습니다."},
+                     {277, 0, "목록에서 지웠습니다."},
+                     {304, 1, "캐릭터 선택 화면으로 돌아갑니다."},
+                     {306, 1, "인증 시간이 지났습니다. 다시 로그인해 주세요."},
+                     {307, 1, "다른 곳에서 같은 계정으로 접속했습니다."},
+                     {310, 3, "계정 정보를 확인하지 못했습니다. 다시 시도하시겠습니까?"},
+                     {321, 1, "길드 이름에 사용할 수 없는 글자가 있습니다."},
+                     {322, 1, "길드 이름을 입력해 주세요."},
+                     {330, 0, "다음 실행부터 적용됩니다."},
+                     {334, 1, "서버 선택 화면으로 돌아갑니다."},
+                     {335, 3, "이용 기간이 끝났습니다. 결제 페이지로 이동하시겠습니까?"},
+                     {336, 3, "남은 이용 시간이 없습니다. 결제 페이지로 이동하시겠습니까?"},
+                 });
+}
+
+// Kinds of the server messages: 0 a chat line, 1 a notice.
+std::string ServerMessages() {
+    return Table("server messages: id, kind (0 chat line, 1 notice), text",
+                 {
+                     {1, 1, "잠시 후 서버 점검이 시작됩니다."},
+                     {2, 1, "주말 이벤트가 시작되었습니다."},
+                     {3, 0, "경험치 두 배 시간입니다."},
+                     {10, 0, "파티에 새 동료가 들어왔습니다."},
+                     {11, 0, "파티원이 떠났습니다."},
+                     {118, 1, "상점을 닫았습니다."},
+                     {127, 1, "거래가 취소되었습니다."},
+                 });
+}
+
+std::string InterfaceStrings() {
+    std::string out = "// interface strings: three sections, each opened by a brace line\r\n";
+    out += "{ short texts\r\n";
+    out += Table("short texts: id, text", {
+                                              {0, -1, "없음"},
+                                              {1, -1, "있음"},
+                                              {2, -1, "강화"},
+                                              {3, -1, "직업"},
+                                              {4, -1, "필요 레벨"},
+                                              {5, -1, "필요 힘"},
+                                              {7, -1, "필요 지혜"},
+                                              {19, -1, "가격"},
+                                              {20, -1, "말 정보"},
+                                              {51, -1, "실내 지역"},
+                                              {52, -1, "이름없는 말"},
+                                              {239, -1, "채널"},
+                                              {243, -1, "말 가방"},
+                                              {244, -1, "창고"},
+                                          });
+    out += "}\r\n{ long texts\r\n";
+    out += Table("long texts: id, text", {
+                                             {41, -1, "을(를) 잃었습니다."},
+                                             {42, -1, "을(를) 얻었습니다."},
+                                             {43, -1, "님이 합체 요청을 거절했습니다."},
+                                             {48, -1, "포인트를 얻었습니다"},
+                                             {49, -1, "님이"},
+                                             {50, -1, "루보"},
+                                             {52, -1, "월"},
+                                             {53, -1, "일"},
+                                             {54, -1, "시"},
+                                             {55, -1, "분"},
+                                             {250, -1, "남은 시간"},
+                                             {251, -1, "초"},
+                                             {252, -1, "분"},
+                                             {253, -1, "스크린샷을 저장했습니다 "},
+                                         });
+    out += "}\r\n{ second long texts\r\n";
+    out += Table("second long texts: id, text", {
+                                                    {1, -1, "북쪽 성문이 열렸다"},
+                                                    {2, -1, "지금은 이동할 수 없습니다."},
+                                                    {3, -1, "이동 비용이 부족합니다."},
+                                                    {48, -1, "하늘이 붉게 물들었다"},
+                                                    {49, -1, "땅이 흔들리기 시작했다"},
+                                                    {50, -1, "마을에 종소리가 울린다"},
+                                                });
+    out += "}\r\n";
+    return out;
+}
+
+std::string JobNames() {
+    return Table("job names: job, text", {
+                                             {0, -1, "견습생"},
+                                             {1, -1, "검사"},
+                                             {2, -1, "궁수"},
+                                             {4, -1, "견습 마법사"},
+                                             {5, -1, "마법사"},
+                                             {6, -1, "치유사"},
+                                             {7, -1, "기사"},
+                                             {8, -1, "검투사"},
+                                             {9, -1, "사냥꾼"},
+                                             {10, -1, "명사수"},
+                                             {11, -1, "대마법사"},
+                                             {12, -1, "사제"},
+                                         });
+}
+
+std::string ListedItems() {
+    // index, item code (decimal), name
+    return Table("listed items: index, item code, name", {
+                                                             {0, -1, "268475648\t작은 체력 물약"},
+                                                             {1, -1, "268475649\t작은 마력 물약"},
+                                                             {2, -1, "268448768\t나무 방패"},
+                                                         });
+}
+
+std::string FilterStrings() {
+    return Table("name filter strings: index, text (at most four bytes)", {
+                                                                              {0, -1, "GM"},
+                                                                              {1, -1, "운영"},
+                                                                              {2, -1, "관리"},
+                                                                              {3, -1, "도움"},
+                                                                          });
+}
+
+std::string QuestList() {
+    // job filter, giver, availability, number, minimum and maximum level,
+    // icon kind, three values, name
+    return Table("quest list", {
+                                   {255, -1, "53\t1\t101\t1\t10\t1\t0\t0\t0\t마을 입구의 늑대"},
+                                   {3, -1, "54\t1\t102\t1\t20\t2\t0\t0\t0\t잃어버린 편지"},
+                                   {1, -1, "55\t3\t501\t10\t30\t3\t0\t0\t0\t검의 길"},
+                                   {2, -1, "56\t3\t502\t10\t30\t3\t0\t0\t0\t활의 길"},
+                                   {5, -1, "57\t3\t511\t10\t30\t3\t0\t0\t0\t마법의 길"},
+                                   {0, -1, "58\t1\t110\t5\t15\t1\t0\t0\t0\t광산의 박쥐"},
+                               });
+}
+
+// The bubble frame: a 63 x 34 rounded box (dark inside, a light border);
+// opaque black outside it, which the panel's colour key makes transparent.
+// The left piece is x 0..33, the middle piece (repeated) 34..45 and the
+// right piece 46..62.
+std::string BubbleFrame() {
+    constexpr int kW = 63, kH = 34, kRadius = 9;
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = static_cast<char>(kW);
+    tga[14] = static_cast<char>(kH);
+    tga[16] = 32;
+    tga[17] = 0x28; // top-down, 8 alpha bits
+    const auto distanceOutside = [](int x, int y) {
+        // Distance of the pixel centre into the rounded box (negative outside).
+        const int cx = x < kRadius ? kRadius : (x > kW - 1 - kRadius ? kW - 1 - kRadius : x);
+        const int cy = y < kRadius ? kRadius : (y > kH - 1 - kRadius ? kH - 1 - kRadius : y);
+        const int dx = x - cx, dy = y - cy;
+        return kRadius * kRadius - (dx * dx + dy * dy);
+    };
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const int inside = distanceOutside(x, y);
+            const bool edgeRow = y < 2 || y > kH - 3;
+            uint32_t argb = 0xFF000000u; // transparent through the key
+            if (inside >= 0) {
+                const bool border = edgeRow || inside < 2 * kRadius || x < 2 || x > kW - 3;
+                argb = border ? 0xFFD8C48Au : 0xE0202838u;
+            }
+            for (int b = 0; b < 4; ++b)
+                tga.push_back(static_cast<char>(argb >> (8 * b) & 0xFF));
+        }
+    }
+    return tga;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> SampleTextTables() {
+    return {
+        {"Interface\\sysmsg.dat", SystemMessages()},
+        {"Interface\\svrmsg.dat", ServerMessages()},
+        {"Interface\\interfacestr.dat", InterfaceStrings()},
+        {"Interface\\jobname.dat", JobNames()},
+        {"Interface\\item\\JenyItem_Index.dat", ListedItems()},
+        {"Etc\\IDCreateFilterStr.dat", FilterStrings()},
+        {"Etc\\Quest\\QuestList.dat", QuestList()},
+        {"interface\\Tex\\errormsg.tga", BubbleFrame()},
+    };
+}
