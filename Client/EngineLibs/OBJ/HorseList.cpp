@@ -53,3 +53,11 @@ void CHorseList::OnSM_427(HorseRecord record) {
 void CHorseList::RenameCurrent(const char* pszName) {
     PlaceholderCall("CHorseList::RenameCurrent(%s)", pszName);
 }
+
+int CHorseList::FindByOwner(int /*nOwnerId*/) const {
+    return -1; // TODO: the own-horse entries
+}
+
+int GetHorseState(int /*nIndex*/) {
+    return 0; // TODO: the own-horse entries' state bytes
+}

@@ -24,6 +24,13 @@ public:
     void OnSM_427(HorseRecord record);
     // The name of the current horse entry and of its ridden NPC.
     void RenameCurrent(const char* pszName);
+    // The first entry of the owner in state 0..5, -1 none.
+    int FindByOwner(int nOwnerId) const;
+
+    int m_nShownPage = 0; // the horse window's page, -1 none
 };
 
 extern CHorseList g_HorseList;
+
+// The state of an own-horse entry (20..254 reduced modulo 20).
+int GetHorseState(int nIndex);
