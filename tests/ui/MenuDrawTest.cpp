@@ -42,7 +42,7 @@ TEST_F(MenuDrawTest, RowFollowsPressedAndHoverState) {
         int top; // source top drawn (rows of 10 pixels)
     };
     const Case cases[] = {
-        {1, 0, false, 0}, {1, 0, true, 10}, {1, 1, false, 20}, {1, 1, true, 20}, // pressed beats hover
+        {1, 0, false, 0}, {1, 0, true, 10},  {1, 1, false, 20}, {1, 1, true, 20}, // pressed beats hover
         {0, 0, true, 0},  {0, 1, false, 10},
     };
     for (const Case& c : cases) {
@@ -75,14 +75,15 @@ TEST_F(MenuDrawTest, GaugesStayWithinTheirWidth) {
     CInterfaceManager& ui = g_InterfaceManager;
     std::vector<MenuControl> bar(22, Ctl(0, 0, 100, 10));
     bar[21].m_bGauge = 1;
-    bar[20].m_nPressed = 1; // control 21 shows while 20 is pressed
+    bar[20].m_nPressed = 1;               // control 21 shows while 20 is pressed
     ui.m_ptMouse.x = ui.m_ptMouse.y = 20; // and control 4 while the mouse is over the status box
     CInterfaceMenu& menu = Window(5, bar);
     struct Case {
         int64_t exp, need;
         float scale;
     };
-    for (const Case& c : {Case{50, 100, 0.5f}, {300, 100, 1.0f}, {5, 0, 0.0f}, {5, 1, 0.0f}, {-40, 100, 0.0f}}) {
+    for (const Case& c :
+         {Case{50, 100, 0.5f}, {300, 100, 1.0f}, {5, 0, 0.0f}, {5, 1, 0.0f}, {-40, 100, 0.0f}}) {
         ui.m_Status.llExp = c.exp;
         ui.m_Status.llExpNeed = c.need;
         const auto draws = Draw(menu, 5);
@@ -120,7 +121,7 @@ TEST_F(MenuDrawTest, MainBarFills) {
     ui.m_Status.nHp = 30;
     ui.m_Status.nMaxHp = 120;
     ui.m_Status.nMp = 50;
-    ui.m_Status.nMaxMp = 0; // no maximum: the full picture
+    ui.m_Status.nMaxMp = 0;      // no maximum: the full picture
     ui.m_nSegmentValue[0] = 50;  // segments of 20: full, full, half, empty, empty
     ui.m_nSegmentValue[1] = 100; // segments of 88 from the bottom: full, 12/88
     const auto draws = Draw(menu, 5);

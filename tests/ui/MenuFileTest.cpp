@@ -195,7 +195,8 @@ TEST_F(MenuFileTest, TexturesLoadAndPartnersShareThem) {
     EXPECT_EQ(ui.m_pInterfaceMenu[5].m_Textures[0].m_pTexture, chat.m_pTexture);
     EXPECT_STREQ(ui.m_pInterfaceMenu[5].m_Textures[0].m_szName, "bar.tga");
     // 42 takes 12's; 12's second name is cut at 63 bytes and names no file.
-    EXPECT_EQ(ui.m_pInterfaceMenu[42].m_Textures[0].m_pTexture, ui.m_pInterfaceMenu[12].m_Textures[0].m_pTexture);
+    EXPECT_EQ(ui.m_pInterfaceMenu[42].m_Textures[0].m_pTexture,
+              ui.m_pInterfaceMenu[12].m_Textures[0].m_pTexture);
     EXPECT_EQ(std::string(ui.m_pInterfaceMenu[12].m_Textures[1].m_szName), std::string(63, 'A'));
     EXPECT_FALSE(ui.m_pInterfaceMenu[12].m_Textures[1].m_pTexture);
     // Windows that are never created stay empty.

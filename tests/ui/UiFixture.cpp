@@ -114,6 +114,8 @@ void UiFixture::SetUp() {
         ui.m_pInterfaceMenu[w] = CInterfaceMenu();
     }
     ui.Reset();
+    ui.m_ptMouse.x = ui.m_ptMouse.y = -1;
+    ui.m_Status = {};
     ui.m_pSprite = device->CreateSprite();
     g_Pc.m_MyEntry.nIndex = 0;
     TakeSentMessages();
