@@ -103,6 +103,7 @@ void UiFixture::SetUp() {
     device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{800, 600});
     g_pDevice = device.get();
     m_nSavedScreen = g_App.m_nResolutionIndex;
+    g_App.m_nResolutionIndex = 0;
     StoreFrameTime(1000000);
     CInterfaceManager& ui = g_InterfaceManager;
     static const bool bBoxesMade = [] {
