@@ -61,4 +61,3 @@ void BM_HitTestFullWindow(benchmark::State& state) {
 BENCHMARK(BM_HitTestFullWindow);
 
 } // namespace
-
