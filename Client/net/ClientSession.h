@@ -106,6 +106,11 @@ public:
     int SendInfoRequest(const InfoRequestFields& fields);
     int SendModeChange(uint8_t byMode);
     bool SendNameChange(const char* pszName, int nKind, int nId);
+    // Requests of the interface windows (ClientSessionWindows.cpp).
+    int SendLeaveTrade();                         // CM_271 kind 5
+    int SendEndItemService(uint8_t byState);      // CM_449 kind 5
+    int SendCashShopList();                       // CM_462
+    int SendItemBilling(uint8_t byCmd, int nAcc); // CP_Item_Billing
     void OnNameChange(const uint8_t* pMsg);
     void CheckPassword();
     bool CheckNameInput();

@@ -27,6 +27,7 @@ constexpr uint16_t CM_CHAT_WHISPER = 267;
 constexpr uint16_t CM_CHAT_SHOUT = 268;
 constexpr uint16_t CM_CHAT_PARTY = 269;
 constexpr uint16_t CM_CHAT_GUILD = 270;
+constexpr uint16_t CM_271 = 271; // trade request (kind 5 leaves the trade)
 constexpr uint16_t CM_TELEPORTER = 273;
 constexpr uint16_t CM_WARP_READY = 303;
 constexpr uint16_t CM_INFO_REQUEST = 391;
@@ -34,7 +35,10 @@ constexpr uint16_t CM_INPUT_LOG = 400;
 constexpr uint16_t CM_MODE_CHANGE = 407;
 constexpr uint16_t CM_CHAT_NOTICE = 420;
 constexpr uint16_t CM_CLIENT_SYSTEM_INFO = 431;
+constexpr uint16_t CP_Item_Billing = 445;
 constexpr uint16_t CM_CHANGE_NAME = 446;
+constexpr uint16_t CM_449 = 449; // item service request (kind 5 ends it)
+constexpr uint16_t CM_462 = 462; // cash shop: the goods list
 
 // Zone server, received.
 constexpr uint16_t SM_LOGINZONE = 264;

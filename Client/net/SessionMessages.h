@@ -135,4 +135,40 @@ struct InputLogMsg { // type 400, 92 bytes: five records of the log
 };
 static_assert(sizeof(InputLogMsg) == 92);
 
+// Requests of the interface windows.
+struct TradeRequestMsg { // CM_271, 20 bytes
+    MsgHeader header;
+    uint8_t byKind;
+    uint8_t reserved[3];
+    int32_t nValue;
+    uint8_t byValue;
+    uint8_t reserved2[3];
+};
+static_assert(sizeof(TradeRequestMsg) == 20);
+static_assert(offsetof(TradeRequestMsg, nValue) == 12 && offsetof(TradeRequestMsg, byValue) == 16);
+
+struct ItemServiceMsg { // CM_449, 20 bytes
+    MsgHeader header;
+    uint8_t byKind;
+    uint8_t byState;
+    uint8_t reserved[10];
+};
+static_assert(sizeof(ItemServiceMsg) == 20);
+
+struct CashShopListMsg { // CM_462, 28 bytes
+    MsgHeader header;
+    int32_t nValue0;
+    int32_t nValue1;
+    uint8_t reserved[12];
+};
+static_assert(sizeof(CashShopListMsg) == 28);
+
+struct ItemBillingMsg { // CP_Item_Billing, 16 bytes
+    MsgHeader header;
+    uint8_t byCmd;
+    uint8_t reserved[3];
+    int32_t nAcc;
+};
+static_assert(sizeof(ItemBillingMsg) == 16);
+
 #pragma pack(pop)

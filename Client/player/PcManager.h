@@ -128,6 +128,11 @@ public:
     CMyCharacter m_SelectCharacter[3];
     CMyCharacter m_PreviewCharacter;
     int32_t m_nPreviewKind = -1;
+    // Shows a class as the creation preview, -1 none.
+    void SetPreviewCharacter(int nKind);
+    uint8_t m_bSelectShowCostume = 0;      // the select scene shows appearance items
+    uint8_t m_bSelectShowHorseCostume = 0; // and the horses' appearance items
+    int32_t m_nUnitePartner = -1;          // unique id of the unite partner, -1 none
     OverheadMark m_OverheadMark[256];
     // TODO: m_QuestRecord with the quest counters comes with the quests.
     uint8_t m_nQuestCount = 0;

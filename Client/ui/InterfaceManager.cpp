@@ -2,39 +2,15 @@
 
 #include "app/Placeholder.h"
 
-// TODO: the operations below are placeholders until the interface is built.
+// TODO: the operations below are placeholders until their windows are built.
 
 bool CInterfaceManager::IsWindowShown(int nWindow) const {
-    return nWindow >= 0 && nWindow < kWindowCount && m_bShown[nWindow] != 0;
-}
-
-void CInterfaceManager::Init(const char* /*pszGameDir*/) {
-    PlaceholderCall("CInterfaceManager::Init()");
-}
-
-void CInterfaceManager::CreateInterface(const char* /*pszGameDir*/) {
-    PlaceholderCall("CInterfaceManager::CreateInterface()");
-}
-
-void CInterfaceManager::LoadInterfaceResources() {
-    PlaceholderCall("CInterfaceManager::LoadInterfaceResources()");
-}
-
-void CInterfaceManager::OpenWindow(int nWindow) {
-    PlaceholderCall("CInterfaceManager::OpenWindow(%d)", nWindow);
-    if (nWindow >= 0 && nWindow < kWindowCount)
-        m_bShown[nWindow] = 1;
+    return nWindow >= 0 && nWindow < kWindowCount && m_pInterfaceMenu[nWindow].m_bShown != 0;
 }
 
 void CInterfaceManager::SetServerOption(int nType, int nValue) {
     // TODO: the per-type settings and the windows that show them.
     PlaceholderCall("CInterfaceManager::SetServerOption(%d,%d)", nType, nValue);
-}
-
-void CInterfaceManager::CloseWindow(int nWindow) {
-    PlaceholderCall("CInterfaceManager::CloseWindow(%d)", nWindow);
-    if (nWindow >= 0 && nWindow < kWindowCount)
-        m_bShown[nWindow] = 0;
 }
 
 void CInterfaceManager::AdvanceScreenMode() {
@@ -73,8 +49,6 @@ void CInterfaceManager::ResetSm449Window() {
 
 void CInterfaceManager::RenderInterface() {}
 
-void CInterfaceManager::RenderInterfaceOverlay() {}
-
 void CInterfaceManager::SendTimedChatLines(uint32_t /*dwFrameTime*/) {}
 
 void CInterfaceManager::ReleaseLoadingTex() {}
@@ -94,6 +68,3 @@ bool CInterfaceManager::IsSpecialCursor() const {
 bool CInterfaceManager::DrawHeldItemAtCursor() {
     return false;
 }
-
-// TODO: the window controls arrive with the interface windows.
-void CInterfaceManager::SetControlState(int, int, bool) {}

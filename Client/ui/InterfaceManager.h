@@ -1,18 +1,32 @@
 #pragma once
 
+#include "platform/Result.h"
+#include "platform/TextFont.h"
+#include "ui/AutoPlay.h"
 #include "ui/DbcsWrap.h"
 #include "ui/InterfaceEditBoxes.h"
+#include "ui/InterfaceMenu.h"
+#include "ui/InterfaceState.h"
 #include "ui/InterfaceTextTables.h"
+#include "ui/ItemContainers.h"
 #include "ui/NoticePanel.h"
 #include "ui/ServerList.h"
 #include "ui/windows/ItemSlot.h"
 #include "ui/windows/ListWindows.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace plat {
 class CursorImage;
-}
+class GfxFont;
+class GfxSprite;
+class GfxTexture;
+} // namespace plat
+
+class CGuildUI;
+struct ItemIndexRecord;
 
 // Interface texts that the application's frame shows.
 enum class AppText {
@@ -22,29 +36,64 @@ enum class AppText {
     ScreenshotSaved, // first line of a saved screenshot
 };
 
-// The interface manager with its 91 windows (numbers 0 to 90).
-// TODO: the windows, the system-message table, the string table and the
-// item grids. Until they exist the operations below are placeholders that
-// keep the least state their callers read (shown windows, the records the
-// dispatcher fills) and report every call (app/Placeholder.h).
-class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables {
+// The interface manager: the 91 windows (numbers 0 to 90), the text boxes,
+// the interface sprite and font, the item containers the windows show and
+// the state of the windows (InterfaceState).
+// TODO: the text tables, the item grids' operations, the hover detection
+// and the per-frame render arrive with their windows; until then those
+// operations are placeholders that report their calls (app/Placeholder.h).
+class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables, public InterfaceState {
 public:
     static constexpr int kWindowCount = 91;
+    static constexpr int kTimedStates = 63;
+    static constexpr int kLevelCount = 501;
+    static constexpr int kMaxAutoBuffItems = 64;
 
-    // Start-up on the menu loader: sprite, font, shared textures, sub-objects,
-    // the first windows, the text tables and the remembered id.
-    void Init(const char* pszGameDir);
-    // The windows' resources of the menu loader's second step.
+    CInterfaceManager();
+    ~CInterfaceManager();
+    CInterfaceManager(const CInterfaceManager&) = delete;
+    CInterfaceManager& operator=(const CInterfaceManager&) = delete;
+
+    // Every state member to its start value (InterfaceState), textures of
+    // the set-up released.
+    void Reset();
+    // Start-up on the menu loader: sprite, shared textures, the first
+    // windows (0, 4, 12), the font, the text tables and the remembered id.
+    // kFail when the sprite or the font cannot be made.
+    plat::HResult Init(const char* pszGameDir);
+    // Windows 1..3 and 5..90, the warehouse pages emptied.
     void CreateInterface(const char* pszGameDir);
+    // Windows 0, 1, 2, 18 and 3 again (the return to the login screens).
+    void RecreateLoginWindows();
     // The interface resources the object loader reads before the world.
     void LoadInterfaceResources();
+    // "interface\item\AutoBuffItem.dat": 1 when read to its end, 0 when
+    // missing or a line has no token.
+    int LoadAutoBuffItems(const char* pszGameDir);
+    // True when the code is on the automatic-buff list.
+    bool IsAutoBuffItem(int nItemCode) const;
+    // Window 12 hidden with all its controls, notice channels 0..4 cleared.
+    void HideMessageBox();
 
     // True while window nWindow is shown.
     bool IsWindowShown(int nWindow) const;
+    // Window n, or null outside 0..90.
+    CInterfaceMenu* Menu(int nWindow) {
+        return nWindow >= 0 && nWindow < kWindowCount ? &m_pInterfaceMenu[nWindow] : nullptr;
+    }
 
-    // Windows and screen modes.
+    // Windows and screen modes. Window numbers outside 0..90 are ignored.
     void OpenWindow(int nWindow);
     void CloseWindow(int nWindow);
+    // The hotkeys and bar buttons: open when hidden, close when shown (6
+    // and 28 as a pair).
+    void ToggleWindow(int nWindow);
+    // Closes the open work windows when the own character is placed anew;
+    // window 31 stays open when bKeep31 is 1.
+    void CloseGameWindows(uint8_t bKeep31);
+    // The window under the point: the hovered window and control by the
+    // smallest-extent rule (the message box keeps the hover once it has it).
+    void FindHover(int x, int y, int& nWindow, int& nControl);
     // Stores a per-type setting and refreshes what shows it.
     void SetServerOption(int nType, int nValue);
     void AdvanceScreenMode();
@@ -116,14 +165,137 @@ public:
     // The interface text that name-change answers of kinds 2 and 12 post.
     const char* GetNameChangeText(int nKind) const;
 
+    // Requests of the windows.
+    void SendCP_Item_Billing(uint8_t byCmd, int nAcc);
+
+    // Steps of the window Parts that opening and closing call.
+    void ResetServerList();
+    void ResetCreateCharState();
+    void FreeCreateCharState();
+    void SelectInventoryPage(int nPage);
+    void SelectWarehousePage(int nPage);
+    void ShowCommunityMainTab();
+    void ShowGuildTab();
+    void ShowFriendTab();
+    void HideCommunityMainTab();
+    void HideGuildTab();
+    void HideFriendTab();
+    void ShowQuestWindowTab(int nTab, uint8_t bDetail);
+    void UpdateHorseButtons();
+    void ClearPrivateShop();
+    // The list scroll bar of a window (17 skills, 49 mail, 71 guild members)
+    // refreshed for a number of entries.
+    void RefreshListScrollBar(int nWindow, int nCount);
+    // Guild-mark editor (windows 64..66).
+    void CreateMarkTextures();
+    void BuildHueStrip();
+    void BuildColourGradient(uint32_t dwColour);
+    void FillMarkList(int nFirst);
+    void LoadChosenMark();
+    // The skill of a row (0..4) of the learning page, -1 for an empty row.
+    int GetLearnRowSkill(int nRow) const;
+
+    // Members in the order of their construction.
+    uint8_t m_TimedStateCode[kTimedStates] = {};
+    uint8_t m_TimedStateShowTime[kTimedStates] = {};
+    int32_t m_TimedStateTime[kTimedStates] = {};
+    uint32_t m_dwLastClickTime = 0;
+    std::unique_ptr<plat::GfxSprite> m_pSprite;
+    std::unique_ptr<plat::TextFont> m_hFont; // 12 x 6 pixels, fixed pitch
+    std::unique_ptr<plat::GfxFont> m_pFont;
+    struct {
+        int x = 0;
+        int y = 0;
+    } m_ptMouse;
+    CInterfaceMenu m_pInterfaceMenu[kWindowCount];
+    int m_nItemIndexCount = 0;
+    ItemIndexRecord* m_pItemIndex = nullptr; // TODO: the item table reader fills it
+    CItemSlot m_Message461Slot = {};
+    CInventoryPage m_Inventory[3];
+    CEquipGroup m_Equipment[3];
+    CBoosterSlots m_BoosterSlots;
+    CWarehousePage m_Warehouse[4];
+    CWarehousePage m_ServiceGrid;
+    CNpcShopPage m_NpcShop[3];
+    CNpcShopPage m_ShopPages5[5];
+    CNpcShopPage m_ShopPages10[10];
+    CTradeGrid m_TradeOwn;
+    CTradeGrid m_TradePartner;
+    CItemUpgradeWindow m_UpgradeWindow;
+    CharmBlock m_Charm;
+    PrivateShopBlock m_PrivateShop;
+    CAutoPlay m_AutoPlay;
+    InterfaceStatus m_Status;
+    int32_t m_ValuePairs[3][2] = {};
+    std::unique_ptr<plat::GfxTexture> m_pInvenTex[3];
+    CItemSlot m_ScratchSlot1 = {};
+    int m_nHoverShopCell = 0;
+    int m_nHoverTradeCell = 0;
+    int m_nHoverTradeSide = 0;
+    int m_nHoverWarehouseCell = 0;
+    int m_nHoverServiceCell = 0;
+    uint8_t m_GuildDungeonRate[9] = {};
+    uint8_t m_GuildDungeonSecond[9] = {};
+    int m_nHoverOwnShopCell = 0;
+    int m_nHoverVisitShopCell = 0;
+    CItemSlot m_ScratchSlot2 = {};
+    int m_nTooltipKind = 0;
+    float m_fFrameDelta = 0.0f;
+    uint32_t m_dwLastFrameTime = 0;
     CNoticePanel m_NoticePanel;
-    uint8_t m_bWaitingReply = 0; // 1 while a login, lobby or naming request waits
-    uint8_t m_bLoginBusy = 0;    // the login window's busy state
-    uint8_t m_bReturnFlag = 0;   // set: the login errors' back steps are skipped
-    uint8_t m_bBackTwice = 0;    // 1: the login errors' back steps go two screens back
-    int m_nScreenMode = 0;
-    int m_nSelectedSlot = -1; // the chosen character-select slot, -1 none
-    int m_nPlaySlot = -1;     // the slot that was started, -1 none
+    struct {
+        char szText[64] = {};
+        float fTime = -1.0f;
+        float fAlpha = -1.0f;
+    } m_BannerText;
+    int64_t m_LevelTable[kLevelCount] = {};
+    int m_nNpcShopId = 0;
+    int m_nStorageMoney = 0;
+    int m_nTradeCheck[2] = {};
+    std::unique_ptr<plat::GfxTexture> m_pChangedTex;
+    uint32_t m_dwChangedNoticeEnd = 0;
+    std::unique_ptr<plat::GfxTexture> m_pChgExtTex;
+    std::unique_ptr<plat::GfxTexture> m_pLoadingTex;
+    uint8_t m_bLoadingScreen = 0;
+    std::unique_ptr<plat::GfxTexture> m_pMapNameTex;
+    uint8_t m_byServerOption = 1;
+    std::unique_ptr<plat::GfxTexture> m_pHammerTex;
+    uint8_t m_bMapNameBanner = 0;
+    std::unique_ptr<plat::GfxTexture> m_pBackTex;
+    uint8_t m_bCursorOnInterface = 0;
+    uint8_t m_bSlotHoverEnabled = 1;
+    uint8_t m_bLoginPending = 0;
+    // The server-select window's state.
+    struct {
+        uint8_t byMode = 2;
+        int nValue0 = 0;
+        int nValue1 = 1;
+        int nValue2 = 1;
+        uint8_t byLimit0 = 40;
+        uint8_t byLimit1 = 40;
+        int nValue3 = 1;
+        uint8_t byFlag0 = 1;
+        int nValue4 = 1;
+        uint8_t byFlag1 = 0;
+    } m_ServerSelect;
+    std::string m_strTexts[2];
+    // The login id and password, zero-terminated. The password is never
+    // logged or shown.
+    char m_szAccountId[33] = {};
+    char m_szPassword[33] = {};
+    uint8_t m_bFadeIn = 0;
+    uint8_t m_bLastFlag = 0;
+
+    // Set-up members: the textures "interface\tex\img_bg.tga" (drawn
+    // behind the select slots) and "interface\tex\ExplanTex.tga", the two
+    // guild-mark textures, the automatic-buff list.
+    std::unique_ptr<plat::GfxTexture> m_pBackTexture;
+    std::unique_ptr<plat::GfxTexture> m_pExplanTexture;
+    std::unique_ptr<plat::GfxTexture> m_pMarkTextures[2];
+    int32_t m_AutoBuffItems[kMaxAutoBuffItems] = {};
+    std::unique_ptr<CGuildUI> m_pGuildUI;
+
+    int m_nPlaySlot = -1; // the slot that was started, -1 none
     int m_nStorageValue = 0;
     uint32_t m_nPoints = 0; // the running total of message 317
     CItemSlot m_HeldItem = {};
@@ -154,7 +326,7 @@ public:
 
     // The per-frame passes.
     void RenderInterface();
-    void RenderInterfaceOverlay();
+    int RenderInterfaceOverlay();
     void SendTimedChatLines(uint32_t dwFrameTime);
     // The loading picture and the map-name banner.
     void ReleaseLoadingTex();
@@ -193,12 +365,6 @@ public:
     const plat::CursorImage* m_pHeldItemCursor = nullptr;
     const void* m_pSpecialCursorOwner = nullptr;
     uint8_t m_bSpecialCursorOff = 0;
-
-private:
-    uint8_t m_bShown[kWindowCount] = {};
-    // TODO: window 12's controls keep these once the windows are built.
-    static constexpr int kMessageBoxControls = 8;
-    uint8_t m_bMessageBoxHidden[kMessageBoxControls] = {};
 };
 
 extern CInterfaceManager g_InterfaceManager;

@@ -136,7 +136,6 @@ public:
     // billing window and the item use keep these; until they are built they
     // stay here with their start values.
     int32_t m_nCharmFee = 0; // fee of the charm making awaiting confirmation
-    int32_t m_nShopBuySerial = 0;
     FriendWhere m_FriendWhere = {};
     GuildMemberRecord m_GuildMembers[50] = {};
     uint8_t m_nGuildMemberCount = 0;

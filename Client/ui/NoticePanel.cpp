@@ -222,6 +222,10 @@ void CNoticePanel::ClearChannel(int nChannel) {
     ResetChannel(m_Channels[nChannel]);
 }
 
+void CNoticePanel::ClearQueue() {
+    std::memset(m_szQueue, 0, sizeof(m_szQueue));
+}
+
 void CNoticePanel::PostOrQueue(const char* pszText) {
     if (auto pfnObserver = g_InterfaceManager.m_pfnMessageObserver; pfnObserver != nullptr)
         pfnObserver(

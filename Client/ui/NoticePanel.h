@@ -68,6 +68,8 @@ public:
     void PostOrQueue(const char* pszText);
     // Moves the first queued text to channel 0 and the rest down one slot.
     void ShowNextQueued();
+    // Forgets every queued text.
+    void ClearQueue();
 
     // Where and with what the panel draws, kept up to date by the interface:
     // the screen size and its size mode (0..8), the mouse position, the

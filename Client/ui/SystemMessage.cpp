@@ -292,17 +292,19 @@ const char* CInterfaceManager::GetAppText(AppText text) const {
 }
 
 void CInterfaceManager::SetMessageBoxShown(bool bShown) {
-    m_bShown[kMessageBoxWindow] = bShown ? 1 : 0;
+    m_pInterfaceMenu[kMessageBoxWindow].m_bShown = bShown ? 1 : 0;
 }
 
 void CInterfaceManager::SetMessageBoxControlHidden(int nControl, bool bHidden) {
-    for (int i = 0; i < kMessageBoxControls; ++i)
+    MenuControl* controls = m_pInterfaceMenu[kMessageBoxWindow].m_Controls;
+    for (int i = 0; i < CInterfaceMenu::kMaxControls; ++i)
         if (nControl < 0 || nControl == i)
-            m_bMessageBoxHidden[i] = bHidden ? 1 : 0;
+            controls[i].m_bHidden = bHidden ? 1 : 0;
 }
 
 bool CInterfaceManager::IsMessageBoxControlHidden(int nControl) const {
-    return nControl < 0 || nControl >= kMessageBoxControls || m_bMessageBoxHidden[nControl] != 0;
+    return nControl < 0 || nControl >= CInterfaceMenu::kMaxControls ||
+           m_pInterfaceMenu[kMessageBoxWindow].m_Controls[nControl].m_bHidden != 0;
 }
 
 int CInterfaceTextTables::QuestListJob() const {

@@ -30,6 +30,7 @@ public:
     float m_fZoomVelocity = 0.0f;
     float m_fYawVelocity = 0.0f;
     float m_fPitchVelocity = 0.0f;
+    float m_fYaw = 0.0f; // radians
 
     plat::Vec3 m_vTarget = {0.0f, 0.0f, 0.0f}; // the point the camera looks at
 };

@@ -21,6 +21,14 @@ namespace {
 using namespace sessiontest;
 using Calls = std::vector<std::string>;
 
+// The calls of missing parts, without the notice panel's (the windows clear
+// its channels as they close).
+Calls CallsWithoutNotices() {
+    Calls calls = TakePlaceholderCalls();
+    std::erase_if(calls, [](const std::string& c) { return c.rfind("CNoticePanel::", 0) == 0; });
+    return calls;
+}
+
 void SetInt(Bytes& m, size_t offset, int32_t v) {
     std::memcpy(m.data() + offset, &v, 4);
 }
@@ -53,7 +61,6 @@ struct LoginErrorCase {
 
 TEST_F(DispatcherLoginTest, LoginErrorTable) {
     const std::string back = "CInterfaceManager::BackScreenMode()";
-    const std::string open0 = "CInterfaceManager::OpenWindow(0)";
     const std::string remember0 = "CInterfaceManager::RememberAccountId(0)";
     const LoginErrorCase cases[] = {
         {4, {SysMsg(37)}, true, false},
@@ -71,9 +78,9 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         {170, {SysMsg(22)}, false, false},
         {171, {SysMsg(1)}, false, false},
         {172, {SysMsg(0)}, true, false},
-        {177, {"CInterfaceManager::CloseWindow(0)", "CInterfaceManager::OpenWindow(59)"}, false, true},
-        {178, {back, back, SysMsg(304), "CInterfaceManager::CloseWindow(59)", open0, remember0}, false, true},
-        {180, {SysMsg(306), open0, remember0}, false, true},
+        {177, {}, false, true},
+        {178, {back, back, SysMsg(304), remember0}, false, true},
+        {180, {SysMsg(306), remember0}, false, true},
         {181, {SysMsg(307)}, false, true},
         {182, {SysMsg(310)}, true, true},
         {183, {SysMsg(334)}, false, true},
@@ -99,11 +106,20 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         Bytes m = Message(128);
         SetInt(m, 8, c.code);
         EXPECT_TRUE(Dispatch(m));
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.code;
+        EXPECT_EQ(CallsWithoutNotices(), c.calls) << c.code;
+        // 177 moves the login to the second-factor window, 178 and 180 back.
+        EXPECT_EQ(ui.IsWindowShown(59), c.code == 177) << c.code;
+        EXPECT_EQ(ui.IsWindowShown(0), c.code == 178 || c.code == 180) << c.code;
+        ui.CloseWindow(0);
+        ui.CloseWindow(59);
+        TakePlaceholderCalls();
         EXPECT_EQ(ui.m_bWaitingReply, c.code == 16 ? 1 : 0) << c.code;
         EXPECT_EQ(ui.m_bLoginBusy, c.busyAfter ? 1 : 0) << c.code;
         EXPECT_EQ(peer.WaitClosed(c.closes ? nettest::kWaitMs : 50), c.closes) << c.code;
-        EXPECT_EQ(ui.m_nScreenMode, c.code == 178 || c.code == 180 || c.code == 181 ? 0 : 2) << c.code;
+        EXPECT_EQ(ui.m_nScreenMode, c.code == 177                                     ? 8
+                                    : c.code == 178 || c.code == 180 || c.code == 181 ? 0
+                                                                                      : 2)
+            << c.code;
         EXPECT_EQ(ui.m_EditBox[2].GetText()[0] == '\0', c.code == 139) << c.code;
         EXPECT_EQ(g_Session.m_nCharCount, c.code == 141 ? 1 : 2) << c.code;
         StopSessionConnection();

@@ -91,10 +91,9 @@ TEST_F(DispatcherZoneTest, Warp) {
         EXPECT_EQ(v, -1);
     const Calls calls = TakePlaceholderCalls();
     for (const char* call :
-         {"CInterfaceManager::CloseWindow(16)", "CPcManager::SetMyWarpArrival(4321,6)",
-          "CGuildSkinSlot::ClearUsers()", "CChatManager::RemoveShopSign(0,0)", "CPcManager::OnSM_425(12,0)",
-          "CPcManager::ClearAllPcs()", "CInterfaceManager::CreateLoadingTex()", "MapLoaderThreadProc()",
-          "CMiniMap::ClearNpcLocations()"})
+         {"CPcManager::SetMyWarpArrival(4321,6)", "CGuildSkinSlot::ClearUsers()",
+          "CChatManager::RemoveShopSign(0,0)", "CPcManager::OnSM_425(12,0)", "CPcManager::ClearAllPcs()",
+          "CInterfaceManager::CreateLoadingTex()", "MapLoaderThreadProc()", "CMiniMap::ClearNpcLocations()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
 }
@@ -306,9 +305,10 @@ TEST_F(DispatcherZoneTest, ListEntries) {
     EXPECT_EQ(lists.nEntryCount, 49);
     EXPECT_EQ(lists.entries[1].nId, 3);
     EXPECT_EQ(lists.entries[49].nId, 0);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CInterfaceManager::CloseWindow(51)", "CInterfaceManager::OpenWindow(49)",
-                     "CInterfaceManager::ShowSystemMessage(274)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::RefreshListScrollBar(49,0)",
+                                             "CInterfaceManager::ShowSystemMessage(274)"}));
+    EXPECT_TRUE(g_InterfaceManager.IsWindowShown(49));
+    EXPECT_FALSE(g_InterfaceManager.IsWindowShown(51));
     Dispatch(ListResult(3, 777)); // no such entry
     EXPECT_EQ(lists.nEntryCount, 49);
 
@@ -333,9 +333,7 @@ TEST_F(DispatcherZoneTest, ListEntries) {
 
 TEST_F(DispatcherZoneTest, ListResultMessages) {
     const std::pair<int, Calls> cases[] = {
-        {0,
-         {"CInterfaceManager::ShowSystemMessage(272)", "CInterfaceManager::CloseWindow(48)",
-          "CInterfaceManager::CloseWindow(50)", "CInterfaceManager::CloseWindow(52)"}},
+        {0, {"CInterfaceManager::ShowSystemMessage(272)"}},
         {1, {"CInterfaceManager::ShowSystemMessage(273)"}},
         {2, {"CInterfaceManager::ShowSystemMessage(98)"}},
         {5, {"CInterfaceManager::ShowSystemMessage(8)"}},
@@ -346,9 +344,16 @@ TEST_F(DispatcherZoneTest, ListResultMessages) {
         {11, {}},
     };
     for (const auto& [sub, calls] : cases) {
+        for (int w : {48, 50, 52})
+            g_InterfaceManager.m_pInterfaceMenu[w].m_bShown = 1;
         EXPECT_TRUE(Dispatch(ListResult(sub, 0))) << sub;
         EXPECT_EQ(TakePlaceholderCalls(), calls) << sub;
+        // Sub-code 0 closes the three mail windows.
+        for (int w : {48, 50, 52})
+            EXPECT_EQ(g_InterfaceManager.IsWindowShown(w), sub != 0) << sub;
     }
+    for (int w : {48, 50, 52})
+        g_InterfaceManager.CloseWindow(w);
     g_InterfaceManager.m_ListWindows.bWaitFlag = 1;
     EXPECT_FALSE(Dispatch(ListResult(10, 0))) << "sub-code 10 ends the dispatch";
     EXPECT_EQ(g_InterfaceManager.m_ListWindows.bWaitFlag, 0);

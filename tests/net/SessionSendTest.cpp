@@ -147,15 +147,18 @@ TEST_F(SessionSendTest, PasswordCheck) {
     };
     const Case cases[] = {
         {"", {"CInterfaceManager::ShowSystemMessage(148)"}},
-        {"secret", {"CInterfaceManager::CloseWindow(18)", "CInterfaceManager::ShowSystemMessage(6)"}},
-        {"secre", {"CInterfaceManager::CloseWindow(18)", "CInterfaceManager::ShowSystemMessage(1)"}},
-        {"secrets", {"CInterfaceManager::CloseWindow(18)", "CInterfaceManager::ShowSystemMessage(1)"}},
+        {"secret", {"CInterfaceManager::ShowSystemMessage(6)"}},
+        {"secre", {"CInterfaceManager::ShowSystemMessage(1)"}},
+        {"secrets", {"CInterfaceManager::ShowSystemMessage(1)"}},
     };
     for (const Case& c : cases) {
+        g_InterfaceManager.m_pInterfaceMenu[18].m_bShown = 1;
         g_InterfaceManager.m_EditBox[1].SetText(c.box);
         g_Session.CheckPassword();
         const std::vector<std::string> calls = TakePlaceholderCalls();
         EXPECT_EQ(calls, c.calls) << c.box;
+        // A password that was checked closes the deletion check.
+        EXPECT_EQ(g_InterfaceManager.IsWindowShown(18), c.box[0] == '\0') << c.box;
         for (const std::string& call : calls)
             EXPECT_EQ(call.find("secret"), std::string::npos);
     }
@@ -203,13 +206,19 @@ TEST_F(SessionSendTest, NameChangeAnswers) {
         {30, {"CInterfaceManager::ShowSystemMessage(214)"}},
         {100, {"CInterfaceManager::RenameFriend(42,newname)"}},
         {101, {"CInterfaceManager::RenameGuildMember(42,newname)"}},
-        {200, {"CInterfaceManager::CloseWindow(57)", "CInterfaceManager::CloseWindow(58)"}},
+        {200, {}},
         {7, {}},
     };
     for (const Case& c : cases) {
+        g_InterfaceManager.m_pInterfaceMenu[57].m_bShown = g_InterfaceManager.m_pInterfaceMenu[58].m_bShown =
+            1;
         g_Session.OnNameChange(NameChangeAnswer(c.kind, "newname", 42).data());
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.kind;
+        EXPECT_EQ(g_InterfaceManager.IsWindowShown(57), c.kind != 200) << c.kind;
+        EXPECT_EQ(g_InterfaceManager.IsWindowShown(58), c.kind != 200) << c.kind;
     }
+    g_InterfaceManager.CloseWindow(57);
+    g_InterfaceManager.CloseWindow(58);
 
     g_Session.OnNameChange(NameChangeAnswer(201, "keep", 5).data());
     EXPECT_EQ(g_InterfaceManager.m_nNameChangeId, 5);

@@ -1,4 +1,5 @@
 #include "SampleArchive.h"
+#include "SampleMenus.h"
 #include "SamplePlayers.h"
 #include "SampleSounds.h"
 #include "SampleTexts.h"
@@ -59,6 +60,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleCharacterTextures())
         members.push_back(std::move(member));
     for (auto& member : SampleTextTables())
+        members.push_back(std::move(member));
+    for (auto& member : SampleMenus())
         members.push_back(std::move(member));
     return members;
 }

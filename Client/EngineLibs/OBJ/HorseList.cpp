@@ -66,3 +66,11 @@ int GetLinkNpcIdx(int nSlot) {
     const int nKind = g_Map.m_NpcInfo[nSlot].idx;
     return nKind == 6 || nKind == 182 || nKind == 295 ? nKind : -1;
 }
+
+int CHorseList::FindByOwner(int /*nOwnerId*/) const {
+    return -1; // TODO: the own-horse entries
+}
+
+int GetHorseState(int /*nIndex*/) {
+    return 0; // TODO: the own-horse entries' state bytes
+}

@@ -24,6 +24,10 @@ public:
     void OnSM_427(HorseRecord record);
     // The name of the current horse entry and of its ridden NPC.
     void RenameCurrent(const char* pszName);
+    // The first entry of the owner in state 0..5, -1 none.
+    int FindByOwner(int nOwnerId) const;
+
+    int m_nShownPage = 0; // the horse window's page, -1 none
 };
 
 extern CHorseList g_HorseList;
@@ -31,3 +35,6 @@ extern CHorseList g_HorseList;
 // The horse code (6, 182 or 295) of the NPC in a slot of the map's NPC
 // table, -1 for any other NPC, a free or an out-of-range slot.
 int GetLinkNpcIdx(int nSlot);
+
+// The state of an own-horse entry (20..254 reduced modulo 20).
+int GetHorseState(int nIndex);

@@ -36,6 +36,10 @@ uint8_t CSkillManager::GetSkillTrailFlag(int /*nSkillCode*/) const {
     return 0;
 }
 
+bool CSkillManager::CanLearnSkill(int /*nSkillCode*/) const {
+    return true; // TODO: the skill table's requirements
+}
+
 void CSkillManager::StartSkillCooldown(int /*nSkillCode*/) {}
 
 void CSkillManager::StartSkillDuration(int /*nSkillCode*/) {}

@@ -17,6 +17,8 @@ public:
     int GetSkillTargetType(int nSkillCode) const;
     int GetSkillTimerKind(int nSkillCode) const; // 0 none, 1 delay and duration, 2 delay only
     uint8_t GetSkillTrailFlag(int nSkillCode) const;
+    // The own character may learn the skill now.
+    bool CanLearnSkill(int nSkillCode) const;
 
     void StartSkillCooldown(int nSkillCode);
     void StartSkillDuration(int nSkillCode);

@@ -1,0 +1,88 @@
+// Steps of window Parts that opening and closing call.
+#include "ui/InterfaceManager.h"
+
+#include "app/Placeholder.h"
+
+// TODO: placeholders until the windows that own these steps are built.
+
+void CInterfaceManager::ResetServerList() {
+    PlaceholderCall("CInterfaceManager::ResetServerList()");
+}
+
+void CInterfaceManager::ResetCreateCharState() {
+    PlaceholderCall("CInterfaceManager::ResetCreateCharState()");
+}
+
+void CInterfaceManager::FreeCreateCharState() {}
+
+void CInterfaceManager::SelectInventoryPage(int nPage) {
+    PlaceholderCall("CInterfaceManager::SelectInventoryPage(%d)", nPage);
+}
+
+void CInterfaceManager::SelectWarehousePage(int nPage) {
+    PlaceholderCall("CInterfaceManager::SelectWarehousePage(%d)", nPage);
+}
+
+void CInterfaceManager::ShowCommunityMainTab() {
+    PlaceholderCall("CInterfaceManager::ShowCommunityMainTab()");
+}
+
+void CInterfaceManager::ShowGuildTab() {
+    PlaceholderCall("CInterfaceManager::ShowGuildTab()");
+}
+
+void CInterfaceManager::ShowFriendTab() {
+    PlaceholderCall("CInterfaceManager::ShowFriendTab()");
+}
+
+void CInterfaceManager::HideCommunityMainTab() {
+    PlaceholderCall("CInterfaceManager::HideCommunityMainTab()");
+}
+
+void CInterfaceManager::HideGuildTab() {
+    PlaceholderCall("CInterfaceManager::HideGuildTab()");
+}
+
+void CInterfaceManager::HideFriendTab() {
+    PlaceholderCall("CInterfaceManager::HideFriendTab()");
+}
+
+void CInterfaceManager::ShowQuestWindowTab(int nTab, uint8_t bDetail) {
+    PlaceholderCall("CInterfaceManager::ShowQuestWindowTab(%d,%u)", nTab, bDetail);
+}
+
+void CInterfaceManager::UpdateHorseButtons() {
+    PlaceholderCall("CInterfaceManager::UpdateHorseButtons()");
+}
+
+void CInterfaceManager::ClearPrivateShop() {
+    PlaceholderCall("CInterfaceManager::ClearPrivateShop()");
+}
+
+void CInterfaceManager::RefreshListScrollBar(int nWindow, int nCount) {
+    PlaceholderCall("CInterfaceManager::RefreshListScrollBar(%d,%d)", nWindow, nCount);
+}
+
+void CInterfaceManager::CreateMarkTextures() {
+    PlaceholderCall("CInterfaceManager::CreateMarkTextures()");
+}
+
+void CInterfaceManager::BuildHueStrip() {
+    PlaceholderCall("CInterfaceManager::BuildHueStrip()");
+}
+
+void CInterfaceManager::BuildColourGradient(uint32_t dwColour) {
+    PlaceholderCall("CInterfaceManager::BuildColourGradient(%08x)", dwColour);
+}
+
+void CInterfaceManager::FillMarkList(int nFirst) {
+    PlaceholderCall("CInterfaceManager::FillMarkList(%d)", nFirst);
+}
+
+void CInterfaceManager::LoadChosenMark() {
+    PlaceholderCall("CInterfaceManager::LoadChosenMark()");
+}
+
+int CInterfaceManager::GetLearnRowSkill(int /*nRow*/) const {
+    return -1;
+}

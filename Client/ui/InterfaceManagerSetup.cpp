@@ -1,0 +1,181 @@
+// The interface manager's construction, set-up and tear-down.
+#include "ui/InterfaceManager.h"
+
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "pack/FileManager.h"
+#include "pack/PackFile.h"
+#include "platform/GfxDevice.h"
+#include "ui/windows/GuildUI.h"
+
+#include <cstdlib>
+#include <cstring>
+
+CInterfaceManager::CInterfaceManager() {
+    // The copy of the latest message 461 starts with its type.
+    m_ListWindows.detail[0] = 461 & 0xFF;
+    m_ListWindows.detail[1] = 461 >> 8;
+    std::memset(m_ServerList.slotMap, ServerList::kNoServer, sizeof(m_ServerList.slotMap));
+    Reset();
+}
+
+CInterfaceManager::~CInterfaceManager() {
+    // TODO: the item table's records are freed here once the reader fills it.
+    m_pItemIndex = nullptr;
+    m_nItemIndexCount = 0;
+    m_hFont.reset();
+    m_pFont.reset();
+    m_pSprite.reset();
+    for (auto& tex : m_pInvenTex)
+        tex.reset();
+    m_pChangedTex.reset();
+    m_pChgExtTex.reset();
+    m_pLoadingTex.reset();
+    m_pMapNameTex.reset();
+    m_pHammerTex.reset();
+    m_pBackTex.reset();
+    m_pGuildUI.reset();
+    FreeCreateCharState();
+    Reset();
+}
+
+void CInterfaceManager::Reset() {
+    static_cast<InterfaceState&>(*this) = InterfaceState{};
+    m_bSlotHoverEnabled = 1;
+    m_pInterfaceMenu[5].m_Controls[64].m_bHidden = 1;
+    m_pBackTexture.reset();
+    m_pExplanTexture.reset();
+    for (auto& tex : m_pMarkTextures)
+        tex.reset();
+}
+
+plat::HResult CInterfaceManager::Init(const char* pszGameDir) {
+    if (g_pDevice == nullptr)
+        return plat::kFail;
+    m_pSprite = g_pDevice->CreateSprite();
+    if (!m_pSprite)
+        return plat::kFail;
+    m_pGuildUI = std::make_unique<CGuildUI>();
+    // TODO: the hourly reminder's timer, the options copy and the list
+    // scroll bars are made here once they exist.
+    m_pBackTexture = LoadPackTexture("interface\\tex\\img_bg.tga", plat::kImageFilterTriangle, 0xFF000000u);
+    m_pExplanTexture = LoadPackTexture("interface\\tex\\ExplanTex.tga", plat::kImageFilterNone, 0xFF000001u);
+    // TODO: the guild skins' base texture is loaded here once the character
+    // resources keep guild skins.
+    for (int n : {0, 4, 12})
+        m_pInterfaceMenu[n].Create(pszGameDir, n);
+    HideMessageBox();
+
+    const char* face = g_App.m_szFontFace[0];
+    plat::FontDesc desc{face[0] != '\0' ? std::string(face) : std::string("Courier"), 12, plat::kFontNormal};
+    m_hFont = plat::TextFont::Open(desc);
+    m_pFont = g_pDevice->CreateFont(desc);
+    if (!m_pFont)
+        return plat::kFail;
+    m_NoticePanel.Init(g_pDevice);
+    LoadTextTables();
+    // TODO: the own-horse list's default names (short text 52) once the
+    // horse list keeps its entries.
+    RememberAccountId(0);
+    return plat::kOk;
+}
+
+void CInterfaceManager::CreateInterface(const char* pszGameDir) {
+    for (int n = 5; n < kWindowCount; ++n)
+        m_pInterfaceMenu[n].Create(pszGameDir, n);
+    for (int n = 1; n <= 3; ++n)
+        m_pInterfaceMenu[n].Create(pszGameDir, n);
+    for (CWarehousePage& page : m_Warehouse)
+        page = {};
+    // TODO: the item table ("Open_Item") and the list scroll bars' layout.
+}
+
+void CInterfaceManager::RecreateLoginWindows() {
+    for (int n : {0, 1, 2, 18, 3})
+        m_pInterfaceMenu[n].Create(g_App.m_szGameDir, n);
+}
+
+void CInterfaceManager::LoadInterfaceResources() {
+    for (CInventoryPage& page : m_Inventory)
+        page = {};
+    for (CEquipGroup& group : m_Equipment)
+        group = {};
+    m_BoosterSlots = {};
+    // TODO: the upgrade and charm tables, the digit counters, the quest list
+    // and the slot code tables are loaded here once they exist.
+    LoadAutoBuffItems(g_App.m_szGameDir);
+}
+
+int CInterfaceManager::LoadAutoBuffItems(const char* /*pszGameDir*/) {
+    std::memset(m_AutoBuffItems, 0, sizeof(m_AutoBuffItems));
+    CPackFile* pFile = g_FileManager.OpenDataFile("interface\\item\\AutoBuffItem.dat");
+    if (pFile == nullptr)
+        return 0;
+    int result = 1;
+    char line[513];
+    for (int n = 0; n < kMaxAutoBuffItems && pFile->ReadLine(line, 512) != nullptr;) {
+        if (line[0] == '/' && line[1] == '/')
+            continue;
+        char* save = nullptr;
+        const char* label = ::strtok_r(line, "\t\r\n", &save);
+        if (label == nullptr) {
+            result = 0;
+            break;
+        }
+        const char* code = ::strtok_r(nullptr, "\t\r\n", &save);
+        m_AutoBuffItems[n++] = code != nullptr ? std::atoi(code) : 0;
+    }
+    g_FileManager.CloseDataFile(pFile);
+    return result;
+}
+
+bool CInterfaceManager::IsAutoBuffItem(int nItemCode) const {
+    for (int32_t code : m_AutoBuffItems) {
+        if (code == 0)
+            return false;
+        if (code == nItemCode)
+            return true;
+    }
+    return false;
+}
+
+void CInterfaceManager::HideMessageBox() {
+    CInterfaceMenu& box = m_pInterfaceMenu[12];
+    box.m_bShown = 0;
+    for (MenuControl& c : box.m_Controls)
+        c.m_bHidden = 1;
+    for (int channel = 0; channel <= 4; ++channel)
+        m_NoticePanel.ClearChannel(channel);
+    m_NoticePanel.ClearQueue();
+}
+
+int CInterfaceManager::RenderInterfaceOverlay() {
+    if (!m_pSprite)
+        return 0;
+    m_pSprite->Begin();
+    if (IsWindowShown(12))
+        m_pInterfaceMenu[12].DrawControls(12);
+    const MenuScreen screen = MenuScreen::ForSize(g_App.m_nResolutionIndex);
+    m_NoticePanel.SetScreen(screen.nWidth, screen.nHeight, screen.nSize);
+    m_NoticePanel.SetMouse(m_ptMouse.x, m_ptMouse.y);
+    m_NoticePanel.SetDrawing(m_pSprite.get(), m_pFont.get());
+    m_NoticePanel.Draw(m_fFrameDelta);
+    // TODO: the banner text is drawn here once it exists.
+    m_pSprite->End();
+    return 0;
+}
+
+void CInterfaceManager::FindHover(int x, int y, int& nWindow, int& nControl) {
+    nWindow = -1;
+    nControl = -1;
+    for (int n = 0; n < kWindowCount; ++n) {
+        CInterfaceMenu& menu = m_pInterfaceMenu[n];
+        if (!menu.IsShown())
+            continue;
+        const int c = menu.HitTest(x, y);
+        if (c >= 0 && nWindow != 12) {
+            nWindow = n;
+            nControl = c;
+        }
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+
+// One entry of the party list: -1 for an empty entry; the state byte is the
+// member's health in percent.
+struct PartyMember {
+    int32_t nId = -1;
+    uint8_t byState = 0;
+};
+
+// The own character's values as the interface keeps them.
+struct InterfaceStatus {
+    int32_t nLevel = 0;
+    int32_t nPow = 0;
+    int32_t nDex = 0;
+    int32_t nWis = 0;
+    int32_t nFifth = 0;
+    int32_t nHp = 0;
+    int32_t nMaxHp = 0;
+    int32_t nMp = 0;
+    int32_t nMaxMp = 0;
+    uint32_t dwMoney = 0;
+    int64_t llExp = 0;     // current experience
+    int64_t llExpNeed = 0; // experience of the next level
+};
+
+// The state members of the interface windows, with their start values:
+// CInterfaceManager::Reset gives every one of them its value below.
+struct InterfaceState {
+    static constexpr int kPartySize = 8;
+
+    // Screens and selection.
+    int m_nScreenMode = 0;
+    uint8_t m_bIdBoxActive = 1;
+    int m_nSelectedSlot = -1; // the chosen character-select slot, -1 none
+    int m_nDeleteSlot = -1;
+    int m_nServerIndex = -1;
+    int m_nServerGroup = 0;
+    int m_nServerListValues[3] = {-1, -1, -1};
+    uint8_t m_bWaitingReply = 0; // 1 while a login, lobby or naming request waits
+    uint8_t m_bLoginBusy = 0;    // the login window's busy state
+    uint8_t m_bReturnFlag = 0;   // set: the login errors' back steps are skipped
+    uint8_t m_bBackTwice = 0;    // 1: the login errors' back steps go two screens back
+
+    // Hover and press.
+    int m_nHoverWindow = -1;
+    int m_nHoverControl = -1;
+    int m_nPrevHoverWindow = 0;
+    int m_nPrevHoverControl = 0;
+    int m_nHoverItemSlot = 0;
+    int m_nHoverItemKind = 0;
+    int m_nPressedWindow = -1;
+    int m_nPressedControl = -1;
+
+    // Chat (window 4 and the main bar's chat buttons).
+    uint8_t m_nChatFilter = 0x3F;
+    uint8_t m_bChatTabs[6] = {1, 1, 1, 1, 1, 1};
+    int m_nChatOpacity = 0; // 0..255, faded in and out by the render
+
+    // Main bar (window 5).
+    uint8_t m_bLowerInterfaceHidden = 1;
+    int m_nSegmentValue[2] = {};     // the two five-segment bars (controls 5..9 and 10..14)
+    float m_fSegmentFlash[2] = {};   // non-zero while a bar flashes
+    int m_nSegmentFlashStep[2] = {}; //
+
+    // Inventory, shops and trade.
+    uint8_t m_nInventoryViewMode = 0; // 0 closed, 1 inventory alone, 2 with equipment (28)
+    int m_nInventoryPage = 0;
+    uint8_t m_bInventoryOpen[2] = {};
+    uint8_t m_bInventoryUnlocked = 1;
+    uint8_t m_bShopViewDone = 1;
+    uint8_t m_bShopPage[3] = {};
+    int m_nShopRow = 0;
+    int m_nTradePartner = 0;
+    int m_nTradeValues[2] = {};
+    int m_nTradeItem = -1;
+    int m_nEnteredAmount = 0;
+    uint8_t m_nTextInputPurpose = 0xFF;
+    int m_nTextInputValue = 0;
+
+    // Party, community, invitations and player actions.
+    PartyMember m_PartyList[kPartySize];
+    int m_nPartyCount = 0;
+    uint8_t m_bCommunityPending = 0;
+    int m_nInviteValues[3] = {-1, -1, -1};
+    uint32_t m_dwInviteDeadline = 0;
+    int m_nTargetValues[2] = {-1, -1};
+    uint8_t m_bPlayerPopupPending = 0;
+
+    // Skills and quests.
+    uint8_t m_bSkillWindowOpen = 0;
+    int m_nChosenSkill = -1;
+    int m_nLearnPage = -1;
+    int m_nLearnRow = 0;
+    int m_nLearnChoice = -1;
+    int m_nQuestTab = 1;
+    uint8_t m_bQuestDetail = 0;
+
+    // Upgrade (24, 54..56) and charm making (35, 36).
+    int m_nUpgradeLists[7 + 6 * 7] = {};
+    int m_nUpgradeChoice = 0;
+    int m_nCharmChosenSlot = 0;
+    uint8_t m_bCharmSecondMark = 0;
+    int m_nCharmSecondIndex = 0;
+    int m_nCharmCounters[2] = {};
+    int m_nCharmResult = 0;
+    int m_nWindow32Values[2] = {-1, -1};
+
+    // Private shops (37..39).
+    char m_szShopTexts[4][27] = {};
+    int m_nShopBuySerial = 0;
+    uint8_t m_byShopSign = 0;
+    int m_nShopValues[3] = {};
+    uint8_t m_bShopClosedByGame = 0;
+    uint8_t m_bShopVisit = 0;
+
+    // Item billing (42), item service (45) and mail (48..52).
+    int m_nBillingCount = 0;
+    int m_nBillingTop = 0;
+    uint8_t m_bBillingListDone = 0;
+    uint32_t m_dwBillingDeadline = 0;
+    uint8_t m_byBillingChoice = 0; // the list's choice byte, 0 none
+    uint8_t m_byItemServiceState = 0;
+    int m_nMailValues[2] = {};
+    int m_nMailSelection = 0;
+    int m_nMailCount = 0;
+    uint8_t m_byMailMode = 0;
+
+    // Guild windows (64..76), timed bar (77), cash shop (81..83), stat split (86).
+    uint8_t m_byGuildCreateMode = 0; // window 64: 0 founding, 1 guild master
+    uint8_t m_bNoticeEditing = 0;
+    uint32_t m_dwTimedBarStart = 0;
+    int m_nCashServiceValues[2] = {};
+    int m_nCashServicePage = 0;
+    char m_szGiftName[12] = {}; // the chosen recipient of a gift
+    int m_nGiftFriend = 0;
+    int m_nStatSplit[4] = {};
+};

@@ -1,0 +1,13 @@
+#include "ui/ItemContainers.h"
+
+#include "app/Placeholder.h"
+
+// TODO: the upgrade and charm windows; until then these report their calls.
+
+void CItemUpgradeWindow::Prepare(int nKind) {
+    PlaceholderCall("CItemUpgradeWindow::Prepare(%d)", nKind);
+}
+
+void CharmBlock::ClearSlots() {
+    PlaceholderCall("CCharmWindow::ClearSlots()");
+}

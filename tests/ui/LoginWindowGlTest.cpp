@@ -1,0 +1,100 @@
+// The login window of the sample game folder drawn on the GL backend
+// (headless): its panel, fields and buttons show where the layout puts them.
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "pack/FileManager.h"
+#include "platform/GfxDevice.h"
+#include "platform/Window.h"
+#include "ui/InterfaceManager.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoginWindowGlTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 800, kH = 600;
+
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        plat::WindowParams params;
+        params.title = "login window test";
+        params.width = kW;
+        params.height = kH;
+        if (!plat::CreateMainWindow(params))
+            GTEST_SKIP() << "no video driver";
+        device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
+        if (!device)
+            GTEST_SKIP() << "no GL context";
+        dir = std::filesystem::temp_directory_path() / ("verholt-login-gl-" + std::to_string(::getpid()));
+        const std::string command =
+            std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir.string() + "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string archive = (dir / "main.cvf").string();
+        ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
+        ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+        g_pDevice = device.get();
+        savedScreen = g_App.m_nResolutionIndex;
+        g_App.m_nResolutionIndex = 0;
+    }
+    void TearDown() override {
+        CInterfaceManager& ui = g_InterfaceManager;
+        ui.m_pInterfaceMenu[0] = CInterfaceMenu();
+        ui.m_pSprite.reset();
+        g_FileManager.CloseAll();
+        g_pDevice = nullptr;
+        device.reset();
+        plat::QuitVideo();
+        g_App.m_nResolutionIndex = savedScreen;
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+
+    std::unique_ptr<plat::GfxDevice> device;
+    std::filesystem::path dir;
+    int savedScreen = 0;
+};
+
+TEST_F(LoginWindowGlTest, LoginWindowShowsItsTextures) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_pSprite = device->CreateSprite();
+    CInterfaceMenu& login = ui.m_pInterfaceMenu[0];
+    login.Create("", 0);
+    ASSERT_EQ(login.m_nControlCount, 7u);
+    ASSERT_TRUE(login.m_Textures[0].m_pTexture);
+    ui.OpenWindow(0);
+    login.m_nHotControl = 2; // the cancel button under the mouse
+
+    const uint32_t background = 0xFF000000u;
+    device->Clear(plat::kClearTarget, background, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    ui.m_pSprite->Begin();
+    login.DrawControls(0);
+    ui.m_pSprite->End();
+    ASSERT_EQ(device->EndScene(), plat::kOk);
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y * kW + x)] & 0x00FFFFFFu; };
+
+    // The window stands at (291, 191): its panel's outline, its gradient
+    // inside, the id field and the two buttons (normal and hover rows).
+    const int x0 = 291, y0 = 191;
+    EXPECT_EQ(at(x0, y0), 0xC8B070u);
+    EXPECT_EQ(at(x0 + 217, y0 + 199), 0xC8B070u);
+    const uint32_t inside = at(x0 + 6, y0 + 30);
+    EXPECT_NE(inside, 0u);
+    EXPECT_NE(inside, at(x0 + 6, y0 + 190)); // a gradient
+    EXPECT_EQ(at(x0 + 76 + 40, y0 + 46 + 8), 0x06080Cu);
+    const uint32_t loginButton = at(x0 + 18 + 4, y0 + 160 + 4);
+    const uint32_t cancelButton = at(x0 + 116 + 4, y0 + 160 + 4);
+    EXPECT_NE(loginButton, inside);
+    EXPECT_NE(cancelButton, loginButton); // the hover row is lighter
+    // Outside the window the background stays.
+    EXPECT_EQ(at(x0 - 5, y0 - 5), 0u);
+    EXPECT_EQ(at(x0 + 230, y0 + 100), 0u);
+}
+
+} // namespace

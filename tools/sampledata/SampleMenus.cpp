@@ -1,0 +1,401 @@
+#include "SampleMenus.h"
+
+#include "ui/MenuControl.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// A 5 x 7 pixel font for the labels: rows of five bits, the left pixel high.
+struct Glyph {
+    char c;
+    uint8_t rows[7];
+};
+constexpr Glyph kFont[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
+    {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}}, {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+};
+
+uint32_t Mix(uint32_t a, uint32_t b, int num, int den) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+        out |= static_cast<uint32_t>(ca + (cb - ca) * num / (den > 0 ? den : 1)) << shift;
+    }
+    return out;
+}
+
+// A picture of 0xAARRGGBB pixels, written as a 32-bit TGA. Pixels never
+// drawn stay transparent. It grows downward as it is drawn on, to a height
+// of a power of two.
+class Canvas {
+public:
+    Canvas(int w, int h) : m_w(w), m_h(h), m_px(static_cast<size_t>(w * h), 0) {}
+
+    void Put(int x, int y, uint32_t argb) {
+        if (x < 0 || y < 0 || x >= m_w)
+            return;
+        while (y >= m_h) {
+            m_h *= 2;
+            m_px.resize(static_cast<size_t>(m_w * m_h), 0);
+        }
+        m_px[static_cast<size_t>(y * m_w + x)] = argb;
+    }
+    // A vertical gradient with a two-pixel light outline.
+    void Panel(int x, int y, int w, int h, uint32_t top, uint32_t bottom, uint32_t edge) {
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const bool bEdge = i < 2 || j < 2 || i >= w - 2 || j >= h - 2;
+                Put(x + i, y + j, bEdge ? edge : Mix(top, bottom, j, h));
+            }
+    }
+    void Outline(int x, int y, int w, int h, uint32_t argb) {
+        for (int i = 0; i < w; ++i) {
+            Put(x + i, y, argb);
+            Put(x + i, y + h - 1, argb);
+        }
+        for (int j = 0; j < h; ++j) {
+            Put(x, y + j, argb);
+            Put(x + w - 1, y + j, argb);
+        }
+    }
+    // Text in the 5 x 7 font, each font pixel scale x scale.
+    void Text(int x, int y, const char* text, uint32_t argb, int scale = 1) {
+        for (; *text != '\0'; ++text, x += 6 * scale)
+            for (const Glyph& g : kFont)
+                if (g.c == *text)
+                    for (int r = 0; r < 7; ++r)
+                        for (int b = 0; b < 5; ++b)
+                            if (g.rows[r] & (0x10 >> b))
+                                for (int s = 0; s < scale * scale; ++s)
+                                    Put(x + b * scale + s % scale, y + r * scale + s / scale, argb);
+    }
+    int TextWidth(const char* text, int scale = 1) const {
+        return static_cast<int>(std::strlen(text)) * 6 * scale - scale;
+    }
+
+    std::string Tga() const {
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = static_cast<char>(m_w & 0xFF);
+        tga[13] = static_cast<char>(m_w >> 8);
+        tga[14] = static_cast<char>(m_h & 0xFF);
+        tga[15] = static_cast<char>(m_h >> 8);
+        tga[16] = 32;
+        tga[17] = 0x28; // 8 alpha bits, rows from the top
+        for (uint32_t p : m_px) {
+            const char bgra[4] = {static_cast<char>(p & 0xFF), static_cast<char>((p >> 8) & 0xFF),
+                                  static_cast<char>((p >> 16) & 0xFF), static_cast<char>(p >> 24)};
+            tga.append(bgra, 4);
+        }
+        return tga;
+    }
+
+private:
+    int m_w, m_h;
+    std::vector<uint32_t> m_px;
+};
+
+constexpr uint32_t kPanelTop = 0xFF2A3550u, kPanelBottom = 0xFF10141Eu, kEdge = 0xFFC8B070u;
+constexpr uint32_t kLabel = 0xFFF0E6C8u, kField = 0xFF06080Cu;
+constexpr int kAtlas = 512;
+
+// One window: its texture (an atlas of the panels and buttons it shows) and
+// its controls in control-number order.
+class MenuBuilder {
+public:
+    MenuBuilder() : m_tex(kAtlas, 256) {}
+
+    // A panel with a title at the window's place (x, y).
+    int Panel(int x, int y, int w, int h, const char* title) {
+        const auto [ax, ay] = Allocate(w, h);
+        m_tex.Panel(ax, ay, w, h, kPanelTop, kPanelBottom, kEdge);
+        if (title != nullptr && title[0] != '\0')
+            m_tex.Text(ax + (w - m_tex.TextWidth(title, 2)) / 2, ay + 8, title, kLabel, 2);
+        return Add(ax, ay, w, h, x, y);
+    }
+    // A label drawn on a panel control at (x, y) within it.
+    void Label(int panel, int x, int y, const char* text) {
+        const MenuControl& c = m_controls[static_cast<size_t>(panel)];
+        m_tex.Text(c.m_rcSource[0] + x, c.m_rcSource[1] + y, text, kLabel);
+    }
+    // A push button with its three rows: normal, hover (lighter), pressed
+    // (darker, label moved down by one pixel).
+    int Button(int x, int y, int w, int h, const char* label) {
+        const auto [ax, ay] = Allocate(w, 3 * h);
+        const uint32_t tops[3] = {0xFF4A5A80u, 0xFF6A80B0u, 0xFF20283Cu};
+        for (int row = 0; row < 3; ++row) {
+            m_tex.Panel(ax, ay + row * h, w, h, tops[row], 0xFF141A28u, kEdge);
+            m_tex.Text(ax + (w - m_tex.TextWidth(label)) / 2, ay + row * h + (h - 7) / 2 + (row == 2 ? 1 : 0),
+                       label, kLabel);
+        }
+        const int i = Add(ax, ay, w, h, x, y);
+        m_controls.back().m_bButton = 1;
+        m_controls.back().m_bPush = 1;
+        return i;
+    }
+    // A check box with an optional label on its right: two rows (clear,
+    // checked); a toggle.
+    int CheckBox(int x, int y, const char* label = "") {
+        const int w = 12 + (label[0] != '\0' ? 6 + m_tex.TextWidth(label) : 0);
+        const auto [ax, ay] = Allocate(w, 24);
+        for (int row = 0; row < 2; ++row) {
+            m_tex.Panel(ax, ay + row * 12, 12, 12, kField, kField, kEdge);
+            if (row == 1)
+                m_tex.Panel(ax + 3, ay + 15, 6, 6, kLabel, kLabel, kLabel);
+            m_tex.Text(ax + 18, ay + row * 12 + 3, label, kLabel);
+        }
+        const int i = Add(ax, ay, w, 12, x, y);
+        m_controls.back().m_bToggle = 1;
+        return i;
+    }
+    // A dark text field with an outline (a text box is drawn over it).
+    int Field(int x, int y, int w, int h) {
+        const auto [ax, ay] = Allocate(w, h);
+        m_tex.Panel(ax, ay, w, h, kField, kField, 0xFF607090u);
+        return Add(ax, ay, w, h, x, y);
+    }
+    // An outline frame; a hidden-by-default selection mark.
+    int Frame(int x, int y, int w, int h, uint32_t argb) {
+        const auto [ax, ay] = Allocate(w, h);
+        m_tex.Outline(ax, ay, w, h, argb);
+        m_tex.Outline(ax + 1, ay + 1, w - 2, h - 2, argb);
+        return Add(ax, ay, w, h, x, y);
+    }
+    // A control over a transparent area (it is hit but shows nothing).
+    int Area(int x, int y, int w, int h) {
+        const auto [ax, ay] = Allocate(w, h);
+        return Add(ax, ay, w, h, x, y);
+    }
+
+    MenuControl& Control(int i) { return m_controls[static_cast<size_t>(i)]; }
+
+    // The ".menu" file naming the texture file.
+    std::string MenuFile(const std::string& textureName) const {
+        std::string s;
+        const int32_t counts[2] = {1, static_cast<int32_t>(m_controls.size())};
+        s.append(reinterpret_cast<const char*>(counts), sizeof(counts));
+        s.append(128, '\0');
+        std::string name = textureName;
+        name.resize(64, '\0');
+        s += name;
+        for (const MenuControl& c : m_controls)
+            s.append(reinterpret_cast<const char*>(&c), sizeof(c));
+        return s;
+    }
+    std::string Texture() const { return m_tex.Tga(); }
+
+private:
+    std::pair<int, int> Allocate(int w, int h) {
+        if (m_x + w > kAtlas) {
+            m_x = 0;
+            m_y += m_rowHeight + 1;
+            m_rowHeight = 0;
+        }
+        const std::pair<int, int> at{m_x, m_y};
+        m_x += w + 1;
+        m_rowHeight = std::max(m_rowHeight, h);
+        return at;
+    }
+    int Add(int ax, int ay, int w, int h, int x, int y) {
+        MenuControl c;
+        c.m_rcSource[0] = ax;
+        c.m_rcSource[1] = ay;
+        c.m_rcSource[2] = ax + w;
+        c.m_rcSource[3] = ay + h;
+        c.m_fScaleX = c.m_fScaleY = 1.0f;
+        c.m_fX = static_cast<float>(x);
+        c.m_fY = static_cast<float>(y);
+        m_controls.push_back(c);
+        return static_cast<int>(m_controls.size()) - 1;
+    }
+
+    Canvas m_tex;
+    std::vector<MenuControl> m_controls;
+    int m_x = 0, m_y = 0, m_rowHeight = 0;
+};
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+void AddWindow(Members& out, int n, const MenuBuilder& menu) {
+    const std::string tex = "sample" + std::to_string(n) + ".tga";
+    out.emplace_back("interface\\" + std::to_string(n) + ".menu", menu.MenuFile(tex));
+    out.emplace_back("interface\\tex\\" + tex, menu.Texture());
+}
+
+// Window 0: 0 panel, 1 login, 2 cancel, 3 home page, 4 remember id, 5 id
+// box, 6 password box.
+MenuBuilder LoginWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 218, 200, "LOGIN");
+    m.Label(panel, 16, 50, "ID");
+    m.Label(panel, 16, 84, "PASSWORD");
+    m.Label(panel, 34, 122, "REMEMBER ID");
+    m.Button(18, 160, 84, 24, "LOGIN");
+    m.Button(116, 160, 84, 24, "CANCEL");
+    m.Button(150, 118, 54, 16, "WEB");
+    m.CheckBox(16, 120);
+    m.Field(76, 46, 126, 16);
+    m.Field(76, 80, 126, 16);
+    return m;
+}
+
+// Window 1: 0 panel, 1 connect, 2 back, 3..12 the ten server groups.
+MenuBuilder ServerSelectWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 250, 330, "SERVER");
+    m.Button(20, 290, 100, 24, "CONNECT");
+    m.Button(130, 290, 100, 24, "BACK");
+    for (int g = 0; g < 10; ++g) {
+        const std::string label = "GROUP " + std::to_string(g + 1);
+        m.Button(25, 44 + g * 24, 200, 20, label.c_str());
+    }
+    return m;
+}
+
+// Window 47: 0 panel, 1..10 the server lines.
+MenuBuilder ServerListWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 220, 300, "SERVERS");
+    for (int i = 0; i < 10; ++i)
+        m.Button(10, 40 + i * 25, 200, 22, "");
+    return m;
+}
+
+// Window 2: 0..2 the slots, 3..5 their frames, 6 new, 7 delete, 8 back,
+// 9 start, 10 exit, 11 and 12 the costume check boxes.
+MenuBuilder CharacterSelectWindow() {
+    MenuBuilder m;
+    for (int s = 0; s < 3; ++s)
+        m.Area(40 + s * 250, 40, 150, 300);
+    for (int s = 0; s < 3; ++s)
+        m.Frame(40 + s * 250, 40, 150, 300, 0xFFF0D060u);
+    m.Button(0, 500, 100, 24, "NEW");
+    m.Button(110, 500, 100, 24, "DELETE");
+    m.Button(220, 500, 100, 24, "BACK");
+    m.Button(560, 500, 100, 24, "START");
+    m.Button(670, 500, 100, 24, "EXIT");
+    m.CheckBox(340, 506, "COSTUME");
+    m.CheckBox(440, 506, "HORSE");
+    return m;
+}
+
+// Window 18: 0 panel, 1 OK, 2 cancel, 3 the password field.
+MenuBuilder DeletionCheckWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 260, 130, "DELETE");
+    m.Label(panel, 20, 50, "PASSWORD");
+    m.Button(30, 94, 90, 24, "OK");
+    m.Button(140, 94, 90, 24, "CANCEL");
+    m.Field(90, 46, 150, 16);
+    return m;
+}
+
+// Window 3: 0 panel, 1 and 2 turn the preview, 3..5 class pictures, 6..8
+// class marks, 9..11 class buttons, 12 name field, 13 first body, 14..19
+// hair colour, hair style and face down and up, 20 create, 21 cancel,
+// 22 second body.
+MenuBuilder CharacterCreationWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 250, 460, "CREATE");
+    m.Button(290, 420, 40, 24, "<");
+    m.Button(420, 420, 40, 24, ">");
+    const char* classes[3] = {"WARRIOR", "ARCHER", "MAGE"};
+    for (int k = 0; k < 3; ++k)
+        m.Frame(20 + k * 72, 40, 64, 64, 0xFF8090C0u);
+    for (int k = 0; k < 3; ++k)
+        m.Frame(16 + k * 72, 36, 72, 72, 0xFFF0D060u);
+    for (int k = 0; k < 3; ++k)
+        m.Button(20 + k * 72, 110, 64, 20, classes[k]);
+    m.Label(panel, 20, 146, "NAME");
+    m.Field(70, 142, 160, 18);
+    m.Button(20, 176, 100, 20, "BODY 1");
+    const char* rows[3] = {"HAIR COLOUR", "HAIR STYLE", "FACE"};
+    for (int r = 0; r < 3; ++r) {
+        m.Label(panel, 50, 214 + r * 30, rows[r]);
+        m.Button(20, 210 + r * 30, 24, 18, "-");
+        m.Button(206, 210 + r * 30, 24, 18, "+");
+    }
+    m.Button(20, 410, 100, 24, "CREATE");
+    m.Button(130, 410, 100, 24, "CANCEL");
+    m.Button(130, 176, 100, 20, "BODY 2");
+    return m;
+}
+
+// Window 4, the chat log: 0 panel, 1 scroll track, 2 title strip, 3 input
+// line, 4 the expand button of the collapsed log, 5..9 chat commands,
+// 10..15 the six chat tabs, 16 the size button.
+MenuBuilder ChatWindow() {
+    MenuBuilder m;
+    m.Panel(0, 20, 400, 110, "");
+    m.Field(388, 22, 10, 106);
+    m.Field(0, 0, 400, 18);
+    m.Field(0, 132, 400, 16);
+    m.Button(0, 132, 60, 16, "CHAT");
+    const char* commands[5] = {"ALL", "WHISPER", "PARTY", "GUILD", "SHOUT"};
+    for (int i = 0; i < 5; ++i)
+        m.Button(404, 20 + i * 22, 60, 20, commands[i]);
+    for (int t = 0; t < 6; ++t) {
+        const std::string label = "T" + std::to_string(t + 1);
+        const int tab = m.Button(4 + t * 40, 2, 36, 14, label.c_str());
+        m.Control(tab).m_bPush = 0;
+        m.Control(tab).m_bToggle = 1;
+    }
+    m.Button(250, 2, 40, 14, "SIZE");
+    return m;
+}
+
+// Window 12: 0 panel, 1 OK, 2 cancel.
+MenuBuilder MessageBoxWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 240, 110, "MESSAGE");
+    m.Button(20, 76, 90, 24, "OK");
+    m.Button(130, 76, 90, 24, "CANCEL");
+    return m;
+}
+
+// "interface\\tex\\img_bg.tga": the plate drawn under each character-select
+// slot is its rectangle (73, 61)-(210, 196).
+std::string SlotPlate() {
+    Canvas c(256, 256);
+    c.Panel(73, 61, 137, 135, 0xFF403828u, 0xFF181410u, kEdge);
+    c.Text(73 + (137 - c.TextWidth("SLOT", 2)) / 2, 61 + 60, "SLOT", kLabel, 2);
+    return c.Tga();
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> SampleMenus() {
+    Members out;
+    AddWindow(out, 0, LoginWindow());
+    AddWindow(out, 1, ServerSelectWindow());
+    AddWindow(out, 47, ServerListWindow());
+    AddWindow(out, 2, CharacterSelectWindow());
+    AddWindow(out, 18, DeletionCheckWindow());
+    AddWindow(out, 3, CharacterCreationWindow());
+    AddWindow(out, 4, ChatWindow());
+    AddWindow(out, 12, MessageBoxWindow());
+    out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
+    return out;
+}
