@@ -94,9 +94,22 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     case kMsgMusicEvent:
         g_SoundSystem.m_MusicPlayer.OnGraphEvent();
         return 0;
+    case kMsgStartupLoaded:
+        OnStartupLoaded(wParam != 0);
+        return 0;
     default:
         return 0;
     }
+}
+
+void CClientApp::OnStartupLoaded(bool bSheetMissing) {
+    // Without the software cursor's sheet the device cursor is used.
+    if (bSheetMissing && m_Settings.bySysMouse == 0) {
+        m_Settings.bySysMouse = 1;
+        RecreateCursors();
+        return;
+    }
+    plat::CurrentCursorDevice().ShowCursor(m_Settings.bySysMouse == 1);
 }
 
 void CClientApp::OnExitSizeMove() {
