@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -172,6 +173,9 @@ public:
     uint8_t m_bUserDataSaved = 0;
     char m_szFontFace[2][64] = {};
     int m_nLoadingStep = 0;
+    // Called with every step a loading stage sets, on the stage's thread,
+    // under the loading lock (tests watch the sequence with it).
+    std::function<void(int)> m_OnLoadingStep;
     uint8_t m_bQuitting = 0;
     plat::CriticalSection m_csLoading;
     uint8_t m_bWorldStart = 1;

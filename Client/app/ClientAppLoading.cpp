@@ -53,6 +53,8 @@ int Elapsed(uint32_t dwStart) {
 void CClientApp::SetLoadingStep(int nStep) {
     std::lock_guard<plat::CriticalSection> lock(m_csLoading);
     m_nLoadingStep = nStep;
+    if (m_OnLoadingStep)
+        m_OnLoadingStep(nStep);
 }
 
 void CClientApp::LoadMenus() {

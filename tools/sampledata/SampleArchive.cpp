@@ -1,6 +1,7 @@
 #include "SampleArchive.h"
 #include "SamplePlayers.h"
 #include "SampleSounds.h"
+#include "SampleStartup.h"
 
 #include "app/ServerSettings.h"
 #include "pack/PackArchive.h"
@@ -56,6 +57,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (int kind = 0; kind < kSampleCursorCount; ++kind)
         members.emplace_back("etc\\cursor\\" + std::to_string(kind) + ".tga", SampleCursorPicture(kind));
     for (auto& member : SampleCharacterTextures())
+        members.push_back(std::move(member));
+    for (auto& member : SampleStartupMembers())
         members.push_back(std::move(member));
     return members;
 }
