@@ -73,7 +73,10 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
         return 0;
     case plat::kMsgActivateApp:
         m_bActive = wParam != 0;
-        g_Input.Acquire();
+        // During the start-up loading the loader makes the devices (and
+        // acquires them); they are not touched here meanwhile.
+        if (m_nGameMode != kModeStartup)
+            g_Input.Acquire();
         return 0;
     case plat::kMsgEnterSizeMove:
         Pause(true);

@@ -34,7 +34,7 @@ std::stop_token CurrentLoaderStopToken() {
 }
 
 bool CClientApp::IsLoadingStopped() const {
-    return t_stop.stop_requested() || std::atomic_ref<const uint8_t>(m_bQuitting).load() != 0;
+    return t_stop.stop_requested() || std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_bQuitting)).load() != 0;
 }
 
 std::unique_lock<plat::CriticalSection> LockWorldForLoader(const CClientApp& app) {
