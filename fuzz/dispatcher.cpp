@@ -4,6 +4,8 @@
 // type), bytes 3-7 set the session's and the lists' counters within their
 // ranges, the rest fills the message bodies (several messages per input).
 #include "app/ClientApp.h"
+#include "app/ThreadTable.h"
+#include "app/WorldLock.h"
 #include "net/ClientSession.h"
 #include "net/MessageSizeTable.h"
 #include "platform/MessageQueue.h"
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -42,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lists.nEntryCount = data[7] % (ListWindows::kMaxEntries + 1);
     g_InterfaceManager.m_nPlaySlot = static_cast<int>(data[7] % 5) - 1;
 
+    // The main thread dispatches under the world lock; the loaders that a
+    // message starts are waited for before the next input.
+    std::unique_lock world(g_csWorld);
     size_t pos = 8;
     for (int round = 0; round < 4 && pos < size; ++round) {
         const uint8_t pick = data[(round * 3) % 8];
@@ -58,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         msg[1] = static_cast<uint8_t>(type >> 8);
         g_Session.HandleMessage(msg.data(), static_cast<int>(msg.size()));
     }
+    world.unlock();
+    g_ThreadTable[kThreadObjectLoader].thread.Join();
+    g_ThreadTable[kThreadMapLoader].thread.Join();
 
     // What the handlers queued does not pile up between inputs.
     static NetSlot slot;

@@ -1,5 +1,8 @@
 #include "app/BackgroundLoader.h"
 
+#include <chrono>
+#include <thread>
+
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -113,7 +116,8 @@ bool CBackgroundLoader::Start(plat::Thread& thread) {
 void CBackgroundLoader::ThreadProc(std::stop_token stop) {
     while (!stop.stop_requested()) {
         RunOnce();
-        plat::SleepMs(1);
+        // The idle pause is real time: a test's clock does not run the loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_bRunning.store(false);
 }

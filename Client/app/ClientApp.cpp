@@ -179,30 +179,6 @@ plat::HResult CClientApp::InvalidateDeviceObjects() {
     return plat::kOk;
 }
 
-plat::HResult CClientApp::InitGame() {
-    // TODO: the rest of the game initialisation (device defaults, start-up
-    // tables, logos, loader threads, chat layout; the background worker:
-    // g_BackgroundLoader.Start on entry 1 of the thread table).
-    g_DebugConsole.Log("\n GameDir : %s", m_szGameDir);
-    g_DebugConsole.Log("\n GameVer : %d", m_nClientVersion);
-    char szArchive[160];
-    std::snprintf(szArchive, sizeof(szArchive), "%s\\main.cvf", m_szGameDir);
-    g_FileManager.OpenMainArchive(szArchive);
-    InitCaptureFolder();
-    OpenErrorLogs();
-    g_FileManager.LoadLanguageConvertFile();
-    m_Settings.bySysMouse = m_bySysMouseSaved;
-    if (m_Settings.bySysMouse == 1)
-        LoadCursors();
-    // TODO: the device stage of the start-up loader loads them.
-    g_Pc.LoadCharacterTextures();
-    // TODO: the input devices and the text boxes' layout belong to the menu
-    // stage of the start-up loader; they are made here until it exists.
-    g_Input.Create();
-    g_InterfaceManager.LayoutEditBoxes(m_pDevice.get());
-    return CreateFrameObjects();
-}
-
 plat::HResult CClientApp::EndFrame() {
     if (!g_InterfaceManager.IsWindowShown(63))
         return m_pDevice->Present(nullptr, nullptr);
@@ -284,6 +260,11 @@ void CClientApp::Shutdown() {
     plat::UnpublishMainWindow();
     KillAllThreads();
     g_FileManager.CloseAll();
+    // What the application made on the device goes before the device; the
+    // logo records keep theirs until they are destroyed.
+    for (plat::GfxTexture*& logo : m_pLogoTextures)
+        logo = nullptr;
+    m_pSoftCursorTex.reset();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;

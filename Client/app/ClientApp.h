@@ -10,7 +10,9 @@
 #include "world/MiniMap.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +44,9 @@ public:
     static constexpr uint32_t kMsgUpdaterAccount = plat::kMsgUser + 6;
     static constexpr uint32_t kMsgUpdaterDone = plat::kMsgUser + 7;
     static constexpr uint32_t kMsgMusicEvent = plat::kMsgApp + 1;
+    // The start-up loading has ended (posted by the start-up loader; wParam
+    // 1 when the software cursor sheet is missing).
+    static constexpr uint32_t kMsgStartupLoaded = plat::kMsgApp + 2;
     // Cursor pictures: kinds 0..10 and the special cursor.
     static constexpr int kCursorCount = 12;
     static constexpr int kSpecialCursor = 11;
@@ -98,8 +103,30 @@ public:
     // corrections (6 to 11) that fit 1920 x 1080 layouts to the screen; -1
     // for any other kind.
     float GetLayoutMetric(int nKind) const;
-    // The loading step, read under the loading lock.
+    // The loading step, read and written under the loading lock.
     int GetLoadingStep();
+    void SetLoadingStep(int nStep);
+
+    // Game initialisation and the loading stages (ClientAppInit.cpp,
+    // ClientAppLoading.cpp). The stages run on loader threads.
+    // The render and texture-stage defaults of the game.
+    static void ApplyDeviceDefaults(plat::GfxDevice& device);
+    // The chat view's layout for the resolution index, then the newest lines.
+    void SetChatLayout();
+    void LoadMenus();
+    void LoadResources();
+    void LoadWorldObjects();
+    void LoadWorldMap();
+    // The end of the resource stage: message sizes, the network, the login
+    // (automatic with the launcher's id, password and flag) and mode 3.
+    void StartLogin();
+    // Whether the launcher's id, password and auto-login flag are all given.
+    bool IsAutoLoginReady() const;
+    // The software cursor sheet "interface\\tex\\cursor.tga"; false when
+    // it is missing or does not decode.
+    bool LoadSoftwareCursorSheet();
+    // True when the loader running this stage is asked to stop (shutdown).
+    bool IsLoadingStopped() const;
     // The application sprite and fonts; E_FAIL when the sprite cannot be made.
     plat::HResult CreateFrameObjects();
     void ReleaseFrameObjects();
@@ -139,12 +166,16 @@ public:
     int m_nMusicMuted = 0;
     // "sysmouse" while Create has no device yet.
     uint8_t m_bySysMouseSaved = 1;
-    int m_nGameMode = 0;
+    // Written by the start-up loader at its end, read by the main thread.
+    std::atomic<int> m_nGameMode{0};
     int m_nClientVersion = kClientVersion;
     char m_szGameDir[128] = {};
     uint8_t m_bUserDataSaved = 0;
     char m_szFontFace[2][64] = {};
     int m_nLoadingStep = 0;
+    // Called with every step a loading stage sets, on the stage's thread,
+    // under the loading lock (tests watch the sequence with it).
+    std::function<void(int)> m_OnLoadingStep;
     uint8_t m_bQuitting = 0;
     plat::CriticalSection m_csLoading;
     uint8_t m_bWorldStart = 1;
@@ -155,7 +186,8 @@ public:
     // MD5 text of the password. Never logged.
     char m_szItemMallId[21] = {};
     char m_szItemMallPassword[33] = {};
-    uint8_t m_bQuestLoaded = 0; // the chosen character's quest states were taken
+    uint8_t m_bQuestLoaded = 0;      // the chosen character's quest states were taken
+    uint8_t m_bQuestListPending = 0; // the quest list is asked for after the next map load
     // Login error 17: no new login attempt before this tick count (ms).
     uint32_t m_dwReconnectHoldOff = 0;
     // Login error 177: the account waits in window 59 until this tick count (ms).
@@ -169,8 +201,8 @@ public:
     std::unique_ptr<plat::GfxSprite> m_pSprite;  // the application sprite
     std::unique_ptr<plat::GfxFont> m_pStatsFont; // "Courier", 10 points, bold
     std::unique_ptr<plat::GfxFont> m_pFont;      // the first face, for the version line and the guide
-    // TODO: the logo textures "Etc\\orl_logo_%d.tex" (g_LogoTextures) arrive
-    // with the game initialisation; the loading screen draws what is set here.
+    // The logos of g_LogoTextures that the loading screen draws (null when
+    // missing or released); written under the world lock.
     plat::GfxTexture* m_pLogoTextures[3] = {};
     // The software cursor: sheet "interface\\tex\\cursor.tga" of 64 x 64
     // cells, kind 0..9, pressed 0/1, the cell last drawn.
@@ -189,6 +221,8 @@ private:
 
     void Construct(const std::string& gameFolder);
     void OnExitSizeMove();
+    // The start-up loader has ended: the cursor is shown.
+    void OnStartupLoaded(bool bSheetMissing);
     // The connection notice of an attempt that failed (lParam 1) or of a
     // connection that ended.
     void OnConnectionClosed(intptr_t lParam);

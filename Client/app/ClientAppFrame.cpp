@@ -6,6 +6,7 @@
 #include "app/DrawHelpers.h"
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
+#include "app/WorldLock.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
 #include "player/PcManager.h"
@@ -42,6 +43,7 @@ int CClientApp::GetLoadingStep() {
 }
 
 plat::HResult CClientApp::FrameUpdate() {
+    std::lock_guard world(g_csWorld);
     StoreFrameTime(plat::TickCount());
     // Start-up loading: nothing else runs, received messages wait.
     if (m_nGameMode == kModeStartup) {
@@ -138,6 +140,7 @@ void CClientApp::OnFirstWorldFrame() {
 }
 
 plat::HResult CClientApp::RenderScene() {
+    std::lock_guard world(g_csWorld);
     if (m_nGameMode == kModeWorld && g_Map.m_bLoaded) {
         g_Pc.ProcessPendingRemovals();
         g_Map.RemoveFinishedNpcs();

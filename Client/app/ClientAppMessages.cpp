@@ -74,7 +74,10 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
         return 0;
     case plat::kMsgActivateApp:
         m_bActive = wParam != 0;
-        g_Input.Acquire();
+        // During the start-up loading the loader makes the devices (and
+        // acquires them); they are not touched here meanwhile.
+        if (m_nGameMode != kModeStartup)
+            g_Input.Acquire();
         return 0;
     case plat::kMsgEnterSizeMove:
         Pause(true);
@@ -98,9 +101,22 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     case Player_Manager::kMsgBalanceMissing:
         Player_Manager::ShowBalanceMessage();
         return 0;
+    case kMsgStartupLoaded:
+        OnStartupLoaded(wParam != 0);
+        return 0;
     default:
         return 0;
     }
+}
+
+void CClientApp::OnStartupLoaded(bool bSheetMissing) {
+    // Without the software cursor's sheet the device cursor is used.
+    if (bSheetMissing && m_Settings.bySysMouse == 0) {
+        m_Settings.bySysMouse = 1;
+        RecreateCursors();
+        return;
+    }
+    plat::CurrentCursorDevice().ShowCursor(m_Settings.bySysMouse == 1);
 }
 
 void CClientApp::OnExitSizeMove() {

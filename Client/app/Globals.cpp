@@ -3,15 +3,21 @@
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/ObjManager.h"
+#include "app/ChrDataLoader.h"
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
 #include "app/GameRules.h"
 #include "app/InputManager.h"
 #include "app/LoginInfo.h"
+#include "app/LogoTextures.h"
 #include "app/Logout.h"
 #include "app/ServerSettings.h"
+#include "app/ThreadTable.h"
+#include "app/WorldLock.h"
+#include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
+#include "effect/ParticleManager.h"
 #include "net/ClientSession.h"
 #include "net/Md5.h"
 #include "net/MessageSizeTable.h"
@@ -27,14 +33,21 @@
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/Guide.h"
 #include "ui/windows/GuildManager.h"
+#include "ui/windows/ItemMallBrowser.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
+#include "ui/windows/TeleportList.h"
 #include "world/Camera.h"
 #include "world/Environment.h"
+#include "world/GrassTextures.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
+#include "world/SkyDome.h"
+#include "world/WaterTextures.h"
 
 CDebugConsole g_DebugConsole;
+// Held by the threads of g_ThreadTable; it outlives them.
+plat::CriticalSection g_csWorld;
 CServerSettings g_ServerSettings;
 // Takes the cipher values of g_ServerSettings, so it follows it.
 CStreamCipher g_StreamCipher;
@@ -55,18 +68,26 @@ unsigned char* g_pUpdaterShared = nullptr;
 plat::DisplayMode g_DisplayModeAtStart;
 
 CCamera g_Camera;
+CChrDataLoader g_ChrDataLoader;
 CMap g_Map;
 CPcManager g_Pc;
 CClientSession g_Session;
+CTeleportList g_TeleportList;
 CEnvironment g_Environment;
+CGrassTextures g_GrassTextures;
 CInterfaceManager g_InterfaceManager;
 CChatManager g_ChatManager;
+CSkyDome g_SkyDome;
+CWaterTextures g_WaterTextures;
 CSkillManager g_SkillManager;
+CResTexture g_LogoTextures[kLogoTextureCount];
 CSoundSystem g_SoundSystem;
 CObjManager g_ObjManager;
 CGameRules g_GameRules;
 CSceneTint g_SceneTint;
 CEffectManager g_EffectManager;
+CParticleManager g_ParticleManager;
+CBillboardManager g_BillboardManager;
 CNpcTalkWindow g_NpcTalk;
 float g_fTickSeconds = 0.1f;
 
@@ -76,6 +97,7 @@ CGuildSkinSlot g_GuildSkinSlots[CGuildSkinSlot::kSlotCount];
 CInputManager g_Input;
 CGuide g_Guide;
 CControlHelp g_ControlHelp;
+CItemMallBrowser g_ItemMallBrowser;
 
 int32_t g_MessageSizeTable[kMessageTypeCount];
 std::atomic<uint8_t> g_bNetQuit{0};
@@ -84,3 +106,7 @@ uint8_t g_bTick = 0;
 uint8_t g_bFirstWorldFrame = 0;
 char g_szMd5Text[128] = {};
 uint8_t g_LogoutState = 0;
+
+// The worker threads use the objects above: they are stopped and joined
+// first when the process ends.
+ThreadTableEntry g_ThreadTable[kThreadTableSize];

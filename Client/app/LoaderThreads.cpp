@@ -1,13 +1,130 @@
 #include "app/LoaderThreads.h"
 
-#include "app/Placeholder.h"
+#include "app/ClientApp.h"
+#include "app/ThreadTable.h"
+#include "app/WorldLock.h"
 
-// TODO: ObjectLoaderThreadProc and MapLoaderThreadProc in the thread table.
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+thread_local std::stop_token t_stop;
+thread_local bool t_bMapLoadFinished = false;
+
+// Map load requests: how many were asked for, which one the running loader
+// took, whether a loader runs.
+struct MapRequests {
+    std::mutex lock;
+    uint32_t nRequested = 0;
+    uint32_t nTaken = 0;
+    bool bBusy = false;
+};
+
+MapRequests& Requests() {
+    static MapRequests s_requests;
+    return s_requests;
+}
+
+} // namespace
+
+std::stop_token CurrentLoaderStopToken() {
+    return t_stop;
+}
+
+bool CClientApp::IsLoadingStopped() const {
+    return t_stop.stop_requested() || std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_bQuitting)).load() != 0;
+}
+
+std::unique_lock<plat::CriticalSection> LockWorldForLoader(const CClientApp& app) {
+    std::unique_lock<plat::CriticalSection> lock(g_csWorld, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (app.IsLoadingStopped())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return lock;
+}
+
+int StartupLoaderThreadProc(CClientApp& app, std::stop_token stop) {
+    t_stop = stop;
+    app.LoadMenus();
+    if (!app.IsLoadingStopped())
+        app.LoadResources();
+    return 1;
+}
+
+int ObjectLoaderThreadProc(CClientApp& app, std::stop_token stop) {
+    t_stop = stop;
+    app.LoadWorldObjects();
+    return 1;
+}
+
+int MapLoaderThreadProc(CClientApp& app, std::stop_token stop) {
+    t_stop = stop;
+    MapRequests& requests = Requests();
+    for (;;) {
+        {
+            std::lock_guard guard(requests.lock);
+            requests.nTaken = requests.nRequested;
+        }
+        t_bMapLoadFinished = false;
+        app.LoadWorldMap();
+        if (t_bMapLoadFinished)
+            return 1;
+        if (app.IsLoadingStopped()) {
+            std::lock_guard guard(requests.lock);
+            requests.bBusy = false;
+            return 1;
+        }
+    }
+}
+
+bool FinishMapLoad(CClientApp& app) {
+    MapRequests& requests = Requests();
+    std::lock_guard guard(requests.lock);
+    if (requests.bBusy && requests.nTaken != requests.nRequested)
+        return false;
+    app.SetLoadingStep(20);
+    requests.bBusy = false;
+    t_bMapLoadFinished = true;
+    return true;
+}
+
+void StartStartupLoader(CClientApp& app) {
+    g_ThreadTable[kThreadStartupLoader].thread.Start(
+        [&app](std::stop_token stop) { StartupLoaderThreadProc(app, stop); }, "startup loader",
+        plat::ThreadPriority::AboveNormal);
+}
+
+void StartObjectLoader(CClientApp& app) {
+    g_ThreadTable[kThreadObjectLoader].thread.Start(
+        [&app](std::stop_token stop) { ObjectLoaderThreadProc(app, stop); }, "object loader");
+}
 
 void StartObjectLoader() {
-    PlaceholderCall("ObjectLoaderThreadProc()");
+    StartObjectLoader(g_App);
+}
+
+void StartMapLoader(CClientApp& app) {
+    MapRequests& requests = Requests();
+    bool bStart = false;
+    {
+        std::lock_guard guard(requests.lock);
+        ++requests.nRequested;
+        app.SetLoadingStep(0);
+        bStart = !requests.bBusy;
+        requests.bBusy = true;
+    }
+    // The previous loader, if any, has finished: starting joins it.
+    if (bStart && !g_ThreadTable[kThreadMapLoader].thread.Start(
+                      [&app](std::stop_token stop) { MapLoaderThreadProc(app, stop); }, "map loader")) {
+        std::lock_guard guard(requests.lock);
+        requests.bBusy = false;
+    }
 }
 
 void StartMapLoader() {
-    PlaceholderCall("MapLoaderThreadProc()");
+    StartMapLoader(g_App);
 }

@@ -1,11 +1,12 @@
 #include "app/ThreadTable.h"
 
 #include "app/DebugConsole.h"
-
-ThreadTableEntry g_ThreadTable[kThreadTableSize];
+#include "net/ClientSession.h"
 
 int KillAllThreads() {
-    // TODO: stop the network thread first (the network client does not exist yet).
+    g_Session.m_NetClient.StopNetThread();
+    // Every thread is asked first, so that none waits for another that has
+    // not been asked yet.
     for (ThreadTableEntry& entry : g_ThreadTable)
         entry.thread.RequestStop();
     for (int i = 0; i < kThreadTableSize; ++i) {

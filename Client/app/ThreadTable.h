@@ -2,10 +2,15 @@
 
 #include "platform/Thread.h"
 
-// The client's worker threads, one entry per role (0 start-up loader,
-// 1 background worker, 2 job worker, 4 object loader, 5 map loader,
-// 6 connect and network thread).
+// The client's worker threads, one entry per role. A thread is never killed:
+// its routine polls its stop token and returns.
 constexpr int kThreadTableSize = 9;
+constexpr int kThreadStartupLoader = 0;
+constexpr int kThreadBackgroundWorker = 1;
+constexpr int kThreadJobWorker = 2;
+constexpr int kThreadObjectLoader = 4;
+constexpr int kThreadMapLoader = 5;
+constexpr int kThreadNetwork = 6; // the network client keeps its own thread
 
 struct ThreadTableEntry {
     plat::Thread thread;
@@ -13,5 +18,7 @@ struct ThreadTableEntry {
 
 extern ThreadTableEntry g_ThreadTable[kThreadTableSize];
 
-// Asks every thread of the table to stop, then waits for each. Returns 1.
+// Stops the network thread, asks every thread of the table to stop, then
+// waits for each ("\n TerminateThread (Thread No.%d)" for each that ran).
+// Returns 1.
 int KillAllThreads();

@@ -7,6 +7,9 @@ public:
     // Particle type 19 over the ground cell for item codes 0x10009D00 to
     // 0x10009D07; nothing for other codes.
     void AddDropItemEffect(int nItemCode, int nCell);
+    // The effect sets, then their meshes and textures (start-up loading).
+    void LoadAll();
+    void LoadResources();
 };
 
 extern CEffectManager g_EffectManager;

@@ -205,6 +205,21 @@ Matrix4 TextureMatrix(const Matrix4& m, uint32_t flags, bool bFromVertex) {
     return out;
 }
 
+// The states the game sets once at start for picture quality: multisample
+// antialiasing and the mip-map level bias of a stage. The W-buffer the game
+// asks for is the ordinary depth buffer; range fog stays depth fog.
+void ApplyMultisample(const uint32_t* renderStates) {
+    if (renderStates[rs::kMultisampleAntialias] != 0)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
+}
+
+void ApplyLodBias(const uint32_t* stageStates) {
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
+              std::bit_cast<float>(stageStates[tss::kMipMapLodBias]));
+}
+
 } // namespace
 
 void GlDevice::ApplyRenderStates() {
@@ -227,6 +242,7 @@ void GlDevice::ApplyRenderStates() {
                                                               : GL_FILL);
     glShadeModel(r[rs::kShadeMode] == 1 ? GL_FLAT : GL_SMOOTH);
     Enable(GL_DITHER, r[rs::kDitherEnable] != 0);
+    ApplyMultisample(r);
     const uint32_t mask = r[rs::kColorWriteEnable];
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
     // TODO: lights and materials; until they exist lit geometry gets the
@@ -300,6 +316,7 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
         Combine(false, s[tss::kColorOp], s[tss::kColorArg1], s[tss::kColorArg2]);
         Combine(true, s[tss::kAlphaOp], s[tss::kAlphaArg1], s[tss::kAlphaArg2]);
+        ApplyLodBias(s);
 
         const uint32_t generation = s[tss::kTexCoordIndex] & 0xFFFF0000u;
         const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};

@@ -63,6 +63,14 @@ public:
     // The 61 shared character textures from the pack; a missing member leaves
     // its slot empty.
     void LoadCharacterTextures();
+    // Start-up tables: "Etc\\map.dat", "Etc\\GmWarpCommand.dat",
+    // "\\interface\\item\\item_buff.dat", "\\leveltips.dat".
+    void LoadMapTable();
+    void LoadGmWarpCommands();
+    void LoadItemBuffTable();
+    void LoadLevelTips();
+    // Places the own and the other characters on the newly loaded map.
+    void PlaceCharactersOnMap(PcTableEntry myEntry);
     void ReleaseCharacterTextures();
     plat::GfxTexture* GetCharacterTexture(int n) const;
     // The pack path of character texture n (0..60).
@@ -164,3 +172,6 @@ private:
 };
 
 extern CPcManager g_Pc;
+
+// Sends CP_Quest (type 434, 12 bytes).
+void SendCP_Quest(uint8_t byCommand, uint8_t byClass, uint16_t wIndex);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace plat {
+class GfxDevice;
 class GfxFont;
 class GfxSprite;
 } // namespace plat
@@ -12,6 +13,8 @@ class GfxSprite;
 class CControlHelp {
 public:
     void Render(plat::GfxSprite* pSprite, plat::GfxFont* pFont, uint32_t dwFrameTime);
+    // Reads "Interface\\ItfExplan.dat" and the help picture.
+    void Load(plat::GfxDevice* pDevice);
 };
 
 extern CControlHelp g_ControlHelp;

@@ -25,3 +25,19 @@ void CCamera::BeginInputFrame(float fSeconds) {
 // TODO: zooming and turning (and the view rebuilt after a change) arrive
 // with the camera; until then the velocities only die down.
 void CCamera::ApplyInputMotion() {}
+
+// TODO: the view matrices; until then the view keeps its numbers only.
+void CCamera::InitView(plat::GfxDevice* /*pDevice*/, int nCellX, int nCellY) {
+    m_nViewCellX = nCellX;
+    m_nViewCellY = nCellY;
+}
+
+void CCamera::SetView(float fYaw, float fPitch, float fDistance) {
+    m_fYaw = fYaw;
+    m_fPitch = fPitch;
+    m_fDistance = fDistance;
+}
+
+void CCamera::UpdateView() {}
+
+void CCamera::SetDefaultView() {}

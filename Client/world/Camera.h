@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace plat {
+class GfxDevice;
+}
+
 // The camera of the world and the login scenes.
 // TODO: the camera; until then it does not move.
 class CCamera {
@@ -30,9 +34,20 @@ public:
     float m_fZoomVelocity = 0.0f;
     float m_fYawVelocity = 0.0f;
     float m_fPitchVelocity = 0.0f;
-    float m_fYaw = 0.0f; // radians
 
     plat::Vec3 m_vTarget = {0.0f, 0.0f, 0.0f}; // the point the camera looks at
+
+    // The view: set up at a cell, the angles and distance, the matrices
+    // from them, and the default angles of the world.
+    void InitView(plat::GfxDevice* pDevice, int nCellX, int nCellY);
+    void SetView(float fYaw, float fPitch, float fDistance);
+    void UpdateView();
+    void SetDefaultView();
+    float m_fYaw = 0.0f;
+    float m_fPitch = 0.0f;
+    float m_fDistance = 0.0f;
+    int m_nViewCellX = 0;
+    int m_nViewCellY = 0;
 };
 
 extern CCamera g_Camera;

@@ -6,6 +6,8 @@ class CEnvironment {
 public:
     // The 100-ms step of the plants.
     void Update();
+    // Reads the plants of the maps.
+    void Load();
 };
 
 extern CEnvironment g_Environment;

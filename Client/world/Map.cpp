@@ -29,3 +29,39 @@ float CMap::GetTerrainHeight(int /*nCellX*/, int /*nCellZ*/) {
     // TODO: the terrain; until then the ground is flat at 0.
     return 0.0f;
 }
+
+// TODO: the map loading; until then each step reports itself and a loaded
+// map is only its number.
+
+void CMap::ResetLight(int nKind) {
+    PlaceholderCall("CMap::ResetLight(%d)", nKind);
+}
+
+void CMap::InitDeviceObjects() {
+    PlaceholderCall("CMap::InitDeviceObjects()");
+}
+
+void CMap::FreeMap() {
+    PlaceholderCall("CMap::FreeMap()");
+    m_bLoaded = 0;
+}
+
+void CMap::LoadMap(int nMapId) {
+    PlaceholderCall("CMap::LoadMap(%d)", nMapId);
+    m_nLoadedMap = nMapId;
+    m_bLoaded = 1;
+}
+
+void CMap::ClearOccupancyKeepBlocked() {
+    PlaceholderCall("CMap::ClearOccupancyKeepBlocked()");
+}
+
+void CMap::ResetDroppedItems() {
+    PlaceholderCall("CMap::ResetDroppedItems()");
+}
+
+void CMap::UpdateVisibleArea(int nCellX, int nCellY) {
+    PlaceholderCall("CMap::UpdateVisibleArea(%d,%d)", nCellX, nCellY);
+}
+
+void CMap::ClearSetupValues() {}

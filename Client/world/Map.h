@@ -23,6 +23,21 @@ public:
     void TakeDroppedItem(int nA, int nB, int nFlag);
 
     int m_nRequestedMap = -1; // the map a warp asked for
+    int m_nLoadedMap = -1;    // the map that is loaded, -1 none
+
+    // Loading (the loader threads call these under the world lock).
+    void ResetLight(int nKind);
+    void InitDeviceObjects();
+    void FreeMap();
+    // Loads map nMapId; the map size in blocks goes to m_nMapSize.
+    void LoadMap(int nMapId);
+    // Clears the occupancy grid but keeps the blocked cells (a warp within the map).
+    void ClearOccupancyKeepBlocked();
+    void ResetDroppedItems();
+    void UpdateVisibleArea(int nCellX, int nCellY);
+    // The two set-up values cleared after a map load.
+    void ClearSetupValues();
+    int m_nMapSize = 256; // map size in blocks
 
     // The terrain height at a cell; 0 outside the map.
     float GetTerrainHeight(int nCellX, int nCellZ);

@@ -74,3 +74,20 @@ plat::Vec3 CMapBase::GetNpcBoundsMax(int /*nKind*/, int /*nUnique*/) {
     // TODO: the NPC table; until then no NPC is present.
     return {0.0f, 0.0f, 0.0f};
 }
+
+// TODO: the placed objects, map effects and NPC table of a map load.
+void CMapBase::ClearObjects() {
+    PlaceholderCall("CMapBase::ClearObjects()");
+}
+
+void CMapBase::ClearMapEffects() {
+    PlaceholderCall("CMapBase::ClearMapEffects()");
+}
+
+void CMapBase::DeleteAllNpcs() {
+    PlaceholderCall("CMapBase::DeleteAllNpcs()");
+}
+
+void CMapBase::ClearNpcTable() {
+    PlaceholderCall("CMapBase::ClearNpcTable()");
+}

@@ -10,6 +10,12 @@
 // TODO: the NPC table and its handlers; until then the map has no NPCs.
 class CMapBase {
 public:
+    // Map loading: the placed objects, the map's effects, the NPCs.
+    void ClearObjects();
+    void ClearMapEffects();
+    void DeleteAllNpcs();
+    void ClearNpcTable();
+
     // Releases the NPCs whose removal has finished.
     void RemoveFinishedNpcs();
 

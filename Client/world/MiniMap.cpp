@@ -11,3 +11,8 @@ void CMiniMap::OnNpcLocation(const uint8_t* pMsg) {
 void CMiniMap::ClearNpcLocations() {
     PlaceholderCall("CMiniMap::ClearNpcLocations()");
 }
+
+void CMiniMap::Create() {
+    // TODO: the minimap's textures.
+    PlaceholderCall("CMiniMap::Create()");
+}

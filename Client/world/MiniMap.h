@@ -8,4 +8,6 @@ class CMiniMap {
 public:
     void OnNpcLocation(const uint8_t* pMsg);
     void ClearNpcLocations();
+    // Makes the minimap's textures.
+    void Create();
 };

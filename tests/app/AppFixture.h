@@ -2,6 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
+#include "app/ThreadTable.h"
 #include "platform/DiskPath.h"
 #include "platform/IpcNames.h"
 #include "platform/MessageBox.h"
@@ -18,6 +19,11 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// Waits until the start-up loader that Create started has ended.
+inline void WaitForStartupLoader() {
+    g_ThreadTable[kThreadStartupLoader].thread.Join();
+}
 
 // Another program's windows, as a test sees them.
 class FakeWindows : public plat::ProgramWindows {

@@ -39,6 +39,7 @@ protected:
         plat::SetCursorDevice(&cursor);
         app = std::make_unique<CClientApp>(dir.string());
         ASSERT_EQ(app->Create(), plat::kOk);
+        WaitForStartupLoader();
         for (int i = 0; i < CClientApp::kCursorCount; ++i)
             app->m_CursorSurfaces[i] = std::make_unique<plat::CursorImage>(1, 1, std::vector<uint32_t>{0u});
         cursor.sets.clear();

@@ -56,6 +56,7 @@ protected:
         WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=" + std::to_string(nScreen) + "\r\n");
         app = std::make_unique<CClientApp>(dir.string());
         ASSERT_EQ(app->Create(), plat::kOk);
+        WaitForStartupLoader();
         Null().ClearCallLog();
     }
     plat::NullDevice& Null() { return static_cast<plat::NullDevice&>(*app->Device()); }

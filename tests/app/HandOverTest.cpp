@@ -107,6 +107,7 @@ TEST_F(HandOverTest, TheAccountComesFromTheUpdaterAndReplacesAnOlderOne) {
         FakeUpdater updater(c.id, c.password, g_ServerSettings);
         ASSERT_TRUE(updater.Start());
         ASSERT_EQ(app.Create(), plat::kOk);
+        WaitForStartupLoader();
         EXPECT_EQ(updater.hellos.load(), 1);
         ASSERT_TRUE(PumpUntil([&] { return updater.dones.load() == 1; })) << c.id;
 
@@ -134,6 +135,7 @@ TEST_F(HandOverTest, TheAccountComesFromTheUpdaterAndReplacesAnOlderOne) {
 TEST_F(HandOverTest, ANoticeFromAnotherUserIsRefused) {
     CClientApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk); // no updater: nobody to greet
+    WaitForStartupLoader();
     ASSERT_NE(g_pUpdaterShared, nullptr);
     FakeUpdater other("intruder", "secret", g_ServerSettings);
     other.WriteAccount();

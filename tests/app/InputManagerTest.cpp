@@ -25,6 +25,7 @@ protected:
         params.height = 200;
         params.bOpenGl = false;
         ASSERT_TRUE(plat::CreateMainWindow(params));
+        plat::SetCursorSpace(0, 0); // the window's own coordinates, whatever ran before
         Focus(false);
         g_dwFrameTime = 1000;
         g_App.m_nGameMode = CClientApp::kModeLogin;

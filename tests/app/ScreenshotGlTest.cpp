@@ -17,6 +17,7 @@ protected:
         WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=0\r\nwindowmode=1\r\n");
         app = std::make_unique<CClientApp>(dir.string());
         ASSERT_EQ(app->Create(), plat::kOk);
+        WaitForStartupLoader();
         ASSERT_EQ(app->Device()->Backend(), plat::GfxBackend::Gl);
     }
     void TearDown() override {

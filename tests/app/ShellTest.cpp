@@ -89,6 +89,7 @@ TEST_F(ShellTest, TheSettingsChooseTheBackBufferSize) {
     EXPECT_EQ(app.m_nResolutionIndex, 8);
     EXPECT_EQ(app.m_Settings.nWindowMode, 1);
     ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
     EXPECT_EQ(app.Device()->BackBufferWidth(), 1920);
     EXPECT_EQ(app.Device()->BackBufferHeight(), 1080);
     EXPECT_STREQ(g_HardwareInfo.szDirectXVersion, "8");
@@ -102,6 +103,7 @@ TEST_F(ShellTest, TheLoopRunsAHundredUpdatesASecondAndSleepsBetweenThem) {
     plat::SetClock(&clock);
     WatchedApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
     g_dwQuitTime = 1000; // ends the loop once the frame clock passes one second
     EXPECT_EQ(app.Run(100), 0);
     ASSERT_GE(app.updateTimes.size(), 100u);
@@ -128,6 +130,7 @@ TEST_F(ShellTest, ASlowUpdateDoesNotCauseABurst) {
             a.Shutdown();
     };
     ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
     app.Run(100);
     ASSERT_EQ(app.updateTimes.size(), 8u);
     EXPECT_EQ(app.updateTimes[3], 85000u); // at once after the slow one, then every 10 ms again
@@ -137,6 +140,7 @@ TEST_F(ShellTest, ASlowUpdateDoesNotCauseABurst) {
 TEST_F(ShellTest, ShutdownRunsOnceWhenAskedThrice) {
     WatchedApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
     std::atomic<bool> stopped{false};
     g_ThreadTable[4].thread.Start([&](std::stop_token stop) {
         while (!stop.stop_requested())
@@ -161,6 +165,7 @@ TEST_F(ShellTest, ShutdownRunsOnceWhenAskedThrice) {
 TEST_F(ShellTest, QuitTimeEndsTheClientWithoutAnyMessage) {
     WatchedApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
     app.onUpdate = [](WatchedApp& a) {
         if (a.updateTimes.size() == 1)
             g_dwQuitTime = g_dwFrameTime + 200;
@@ -173,6 +178,7 @@ TEST_F(ShellTest, QuitTimeEndsTheClientWithoutAnyMessage) {
 TEST_F(ShellTest, AnotherThreadsSendWaitsForTheMainThread) {
     WatchedApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
     std::atomic<intptr_t> answer{-1};
     std::thread network([&] {
         answer = plat::SendMessage(plat::kMsgUser + 1, 0, 0);
@@ -187,6 +193,7 @@ TEST_F(ShellTest, AnotherThreadsSendWaitsForTheMainThread) {
 TEST_F(ShellTest, AThreadWaitingOnTheMainThreadDoesNotBlockShutdown) {
     WatchedApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
     std::atomic<intptr_t> answer{-1};
     g_ThreadTable[6].thread.Start([&](std::stop_token) {
         // Sent while the main thread is shutting down; released with 0.
@@ -201,6 +208,7 @@ TEST_F(ShellTest, AThreadWaitingOnTheMainThreadDoesNotBlockShutdown) {
 TEST_F(ShellTest, ALostDeviceIsResetThroughInvalidateAndRestore) {
     WatchedApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
     app.Device()->MarkLost();
     EXPECT_EQ(app.Render3DEnvironment(), plat::kOk); // lost: nothing drawn
     EXPECT_EQ(app.NullDevice().CallLog().size(), 0u);

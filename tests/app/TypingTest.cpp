@@ -24,6 +24,7 @@ protected:
         WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=0\r\nwindowmode=1\r\n");
         app = std::make_unique<CClientApp>(dir.string());
         ASSERT_EQ(app->Create(), plat::kOk);
+        WaitForStartupLoader();
         plat::WindowParams params;
         params.title = CClientApp::kWindowTitle;
         params.bOpenGl = false;

@@ -292,6 +292,7 @@ TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
         inject(second);
         TakePlaceholderCalls();
         g_Session.ProcessMessages();
+        JoinLoaders();
         Calls calls = TakePlaceholderCalls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front(), Call(Pc + "OnSM_312", {PI(8)}));

@@ -61,12 +61,14 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     EXPECT_EQ(lists.nRecordSum, 0);
     EXPECT_EQ(g_App.m_bWorldStart, 1);
     EXPECT_EQ(g_App.m_nGameMode, 4);
-    EXPECT_EQ(g_App.m_nLoadingStep, 0);
     EXPECT_EQ(g_Camera.m_byAutoPathId, 255);
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CPcManager::ClearSelectCharacters(1)", "CInterfaceManager::AdvanceScreenMode()",
-                     "ObjectLoaderThreadProc()", "CInterfaceManager::ResetSm449Window()"}));
+    JoinLoaders();
+    EXPECT_EQ(g_App.GetLoadingStep(), 8); // the object loader ran
+    const Calls calls = TakePlaceholderCalls();
+    for (const char* call : {"CPcManager::ClearSelectCharacters(1)", "CInterfaceManager::AdvanceScreenMode()",
+                             "CObjManager::LoadSelectionAndInfo()", "CInterfaceManager::ResetSm449Window()"})
+        EXPECT_TRUE(Contains(calls, call)) << call;
 }
 
 TEST_F(DispatcherZoneTest, Warp) {
@@ -81,9 +83,12 @@ TEST_F(DispatcherZoneTest, Warp) {
     EXPECT_EQ(g_App.m_nGameMode, 2);
 
     m[28] = 1;
+    g_Map.m_nLoadedMap = -1; // another map is loaded
     g_InterfaceManager.OpenWindow(16);
     TakePlaceholderCalls();
     EXPECT_TRUE(Dispatch(m));
+    JoinLoaders();
+    EXPECT_EQ(g_App.GetLoadingStep(), 20); // the map loader ran
     EXPECT_EQ(g_Map.m_nRequestedMap, 12);
     EXPECT_EQ(g_App.m_nGameMode, 6);
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(16));
@@ -93,7 +98,7 @@ TEST_F(DispatcherZoneTest, Warp) {
     for (const char* call :
          {"CPcManager::SetMyWarpArrival(4321,6)", "CGuildSkinSlot::ClearUsers()",
           "CChatManager::RemoveShopSign(0,0)", "CPcManager::OnSM_425(12,0)", "CPcManager::ClearAllPcs()",
-          "CInterfaceManager::CreateLoadingTex()", "MapLoaderThreadProc()", "CMiniMap::ClearNpcLocations()"})
+          "CInterfaceManager::CreateLoadingTex()", "CMap::LoadMap(12)", "CMiniMap::ClearNpcLocations()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
 }

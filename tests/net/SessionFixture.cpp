@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
 #include "app/Placeholder.h"
+#include "app/ThreadTable.h"
 #include "net/MessageSizeTable.h"
 #include "net/StreamCipher.h"
 #include "platform/MessageQueue.h"
@@ -45,7 +46,13 @@ void SetWords(const std::vector<std::string>& words) {
                       kReplacements[i]);
 }
 
+void JoinLoaders() {
+    g_ThreadTable[kThreadObjectLoader].thread.Join();
+    g_ThreadTable[kThreadMapLoader].thread.Join();
+}
+
 void ResetSession() {
+    JoinLoaders();
     // The messages the interface shows join the placeholder calls, in order.
     g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
     TakeSent();

@@ -42,6 +42,9 @@ std::string PB(int offset);  // byte
 std::string PU(int offset);  // u16
 std::string PAt(int offset); // bytes from the offset: their first byte
 
+// Waits for the object and map loaders that a dispatched message started.
+void JoinLoaders();
+
 // Hands a message to the dispatcher as the ring would.
 bool Dispatch(const Bytes& msg);
 

@@ -2,6 +2,7 @@
 #include "SampleMenus.h"
 #include "SamplePlayers.h"
 #include "SampleSounds.h"
+#include "SampleStartup.h"
 #include "SampleTexts.h"
 
 #include "app/ServerSettings.h"
@@ -62,6 +63,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleTextTables())
         members.push_back(std::move(member));
     for (auto& member : SampleMenus())
+        members.push_back(std::move(member));
+    for (auto& member : SampleStartupMembers())
         members.push_back(std::move(member));
     return members;
 }

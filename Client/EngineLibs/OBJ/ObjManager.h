@@ -9,6 +9,12 @@ public:
     void WorkerLoadTexture(int nKind, int nIndex);
     // Stamps the last use of every object texture with the frame time.
     void TouchTextures();
+
+    // Loading stages: the title-screen textures, the selection scene and
+    // information models, the resource set of the loaded map.
+    void LoadTitleTextures();
+    void LoadSelectionAndInfo();
+    void LoadMapResources();
 };
 
 extern CObjManager g_ObjManager;

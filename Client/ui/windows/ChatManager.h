@@ -35,6 +35,12 @@ public:
     void LoadTextures();
     void CreateFonts(const char* pszGameDir);
     void ScrollToEnd();
+
+    // The chat view's layout, set by the game initialisation by screen size.
+    int m_nKeptLines = 1024;
+    int m_nVisibleLines = 6;
+    int m_nSizeClass = 0;
+    int m_nLineOffset = 0;
 };
 
 // True when cutting the text after nLength bytes does not split a double-byte character.

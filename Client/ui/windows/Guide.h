@@ -10,6 +10,8 @@ class GfxSprite;
 class CGuide {
 public:
     void Render(plat::GfxSprite* pSprite, plat::GfxFont* pFont);
+    // Reads the guide's pages.
+    void Load(int nValue);
 };
 
 extern CGuide g_Guide;

@@ -17,3 +17,13 @@ void CNpcTalkWindow::OnSM_272(uint8_t byService, uint8_t byResult) {
 void CNpcTalkWindow::EndService() {
     PlaceholderCall("CNpcTalkWindow::EndService()");
 }
+
+void CNpcTalkWindow::CreateResources(plat::GfxDevice* /*pDevice*/) {
+    // TODO: the conversation window's font and pictures.
+    PlaceholderCall("CNpcTalkWindow::CreateResources()");
+}
+
+void CNpcTalkWindow::LoadTalkData() {
+    // TODO: "Npc\\npctalk.dat" and the quest talk files.
+    PlaceholderCall("CNpcTalkWindow::LoadTalkData()");
+}

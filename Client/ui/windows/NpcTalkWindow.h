@@ -3,8 +3,9 @@
 #include <cstdint>
 
 namespace plat {
+class GfxDevice;
 class GfxTexture;
-}
+} // namespace plat
 
 // The conversation window of the NPCs and its service menu.
 // TODO: the conversation window; until then it is never open.
@@ -15,6 +16,9 @@ public:
 
     void OnSM_272(uint8_t byService, uint8_t byResult);
     void EndService();
+    // The window's font and pictures, then the conversation texts.
+    void CreateResources(plat::GfxDevice* pDevice);
+    void LoadTalkData();
 };
 
 extern CNpcTalkWindow g_NpcTalk;

@@ -1,0 +1,9 @@
+#include "ui/windows/TeleportList.h"
+
+#include "app/Placeholder.h"
+
+int CTeleportList::Load(const char* pszFileName) {
+    // TODO: the destination sets.
+    PlaceholderCall("CTeleportList::Load(%s)", pszFileName);
+    return 0;
+}

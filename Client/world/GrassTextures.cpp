@@ -1,0 +1,8 @@
+#include "world/GrassTextures.h"
+
+#include "app/Placeholder.h"
+
+void CGrassTextures::Load() {
+    // TODO: the grass textures.
+    PlaceholderCall("CGrassTextures::Load()");
+}

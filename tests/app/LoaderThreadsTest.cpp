@@ -1,0 +1,177 @@
+// The world entry's loaders: the map loader's branches, a second warp while
+// a map loader runs, the world lock shared with the main thread, and the
+// shut-down of every thread.
+#include "AppFixture.h"
+
+#include "app/LoaderThreads.h"
+#include "app/Placeholder.h"
+#include "app/WorldLock.h"
+#include "player/PcManager.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+bool Has(const Calls& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+long Count(const Calls& calls, const std::string& call) {
+    return std::count(calls.begin(), calls.end(), call);
+}
+
+class LoaderThreadsTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=2\r\n");
+        app = std::make_unique<CClientApp>(dir.string());
+        ASSERT_EQ(app->Create(), plat::kOk);
+        WaitForStartupLoader();
+        app->m_OnLoadingStep = [this](int nStep) {
+            std::lock_guard guard(stepsLock);
+            steps.push_back(nStep);
+        };
+        g_Map.m_nLoadedMap = -1;
+        g_Map.m_nMapSize = 256;
+        TakePlaceholderCalls();
+    }
+    void TearDown() override {
+        app->Shutdown();
+        app.reset();
+        g_Map.m_nLoadedMap = -1;
+        g_Map.m_nRequestedMap = -1;
+        g_Pc.m_nMapWidth = 512;
+        AppTest::TearDown();
+    }
+    // A warp as the dispatcher asks for it: under the world lock.
+    void Warp(int nMap) {
+        std::lock_guard world(g_csWorld);
+        g_Map.m_nRequestedMap = nMap;
+        StartMapLoader(*app);
+    }
+    std::vector<int> Steps() {
+        std::lock_guard guard(stepsLock);
+        return steps;
+    }
+
+    std::unique_ptr<CClientApp> app;
+    std::mutex stepsLock;
+    std::vector<int> steps;
+};
+
+TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
+    struct Case {
+        int loaded, requested;
+        bool bNewMap, bOwnFlag;
+    } cases[] = {
+        {-1, 12, true, false},
+        {12, 12, false, false}, // a warp within the map keeps it
+        {12, 39, true, true},   // the castle map builds the own guild flag
+    };
+    for (const Case& c : cases) {
+        g_Map.m_nLoadedMap = c.loaded;
+        g_Map.m_nRequestedMap = c.requested;
+        g_Map.m_nMapSize = 300;
+        g_Pc.m_nMapWidth = 512;
+        app->m_bQuestListPending = 1;
+        {
+            std::lock_guard guard(stepsLock);
+            steps.clear();
+        }
+        app->LoadWorldMap();
+        const Calls calls = TakePlaceholderCalls();
+        const std::string what = std::to_string(c.loaded) + " -> " + std::to_string(c.requested);
+        EXPECT_EQ(Steps(), (std::vector<int>{19, 20})) << what;
+        EXPECT_EQ(g_Map.m_nLoadedMap, c.requested) << what;
+        EXPECT_EQ(Has(calls, "CMap::LoadMap(" + std::to_string(c.requested) + ")"), c.bNewMap) << what;
+        for (const char* call : {"CMap::FreeMap()", "CMapBase::ClearObjects()", "CMapBase::ClearMapEffects()",
+                                 "CObjManager::LoadMapResources()"})
+            EXPECT_EQ(Has(calls, call), c.bNewMap) << what << " " << call;
+        EXPECT_EQ(Has(calls, "CMap::ClearOccupancyKeepBlocked()"), !c.bNewMap) << what;
+        EXPECT_EQ(Has(calls, "CGuildFlag::BuildOwnFlag()"), c.bOwnFlag) << what;
+        EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
+        for (const char* call :
+             {"CNpcTalkWindow::EndService()", "CMapBase::DeleteAllNpcs()", "CMapBase::ClearNpcTable()",
+              "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
+              "CBillboardManager::RemoveAllBillboards()", "SendCP_Quest(4,0,0)"})
+            EXPECT_TRUE(Has(calls, call)) << what << " " << call;
+        EXPECT_EQ(app->m_bQuestListPending, 0);
+        EXPECT_EQ(ReadFile("loading_log.txt"), "Loading Complete\n");
+    }
+}
+
+TEST_F(LoaderThreadsTest, TheObjectLoaderEndsAtStepEight) {
+    StartObjectLoader(*app);
+    g_ThreadTable[kThreadObjectLoader].thread.Join();
+    EXPECT_EQ(Steps(), (std::vector<int>{1, 5, 8}));
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_TRUE(Has(calls, "CObjManager::LoadSelectionAndInfo()"));
+    EXPECT_EQ(ReadFile("loading_log.txt"), "Obj Created\n");
+}
+
+TEST_F(LoaderThreadsTest, ASecondWarpIsTakenByTheRunningLoader) {
+    {
+        // The main thread is busy: the first loader waits for the world.
+        std::lock_guard world(g_csWorld);
+        Warp(7);
+        Warp(8);
+    }
+    g_ThreadTable[kThreadMapLoader].thread.Join();
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(Count(calls, "CMap::LoadMap(7)"), 0) << "a superseded map is never loaded";
+    EXPECT_EQ(Count(calls, "CMap::LoadMap(8)"), 1);
+    EXPECT_EQ(g_Map.m_nLoadedMap, 8);
+    const std::vector<int> seen = Steps();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 20), 1) << "step 20 only for the last request";
+    EXPECT_EQ(seen.back(), 20);
+    EXPECT_EQ(app->GetLoadingStep(), 20);
+}
+
+TEST_F(LoaderThreadsTest, WarpsWhileTheMainThreadRunsItsFrames) {
+    app->m_nGameMode = CClientApp::kModeMapLoading;
+    for (int map : {3, 4, 4, 5, 6}) {
+        Warp(map);
+        // The frames go on meanwhile, each under the world lock.
+        for (int i = 0; i < 20; ++i) {
+            app->FrameUpdate();
+            app->RenderScene();
+        }
+    }
+    for (int i = 0; i < 5000 && app->GetLoadingStep() != 20; ++i) {
+        app->FrameUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    g_ThreadTable[kThreadMapLoader].thread.Join();
+    EXPECT_EQ(g_Map.m_nLoadedMap, 6);
+    EXPECT_EQ(app->GetLoadingStep(), 20);
+}
+
+TEST_F(LoaderThreadsTest, ShutdownStopsAndJoinsEveryThread) {
+    // Loaders waiting for the world lock that the shutting-down thread holds
+    // give up instead of blocking it.
+    {
+        std::lock_guard world(g_csWorld);
+        Warp(9);
+        StartObjectLoader(*app);
+        EXPECT_TRUE(g_ThreadTable[kThreadBackgroundWorker].thread.IsRunning());
+        app->Shutdown();
+    }
+    for (int i = 0; i < kThreadTableSize; ++i)
+        EXPECT_FALSE(g_ThreadTable[i].thread.IsRunning()) << "thread " << i;
+    EXPECT_NE(app->GetLoadingStep(), 20) << "the stopped map load did not report an end";
+
+    // A new map load after the stop starts a new loader.
+    app->m_bQuitting = 0;
+    Warp(10);
+    g_ThreadTable[kThreadMapLoader].thread.Join();
+    EXPECT_EQ(app->GetLoadingStep(), 20);
+}
+
+} // namespace
