@@ -1,6 +1,7 @@
 #include "platform/DiskPath.h"
 
 #include <dirent.h>
+#include <filesystem>
 #include <limits.h>
 #include <mutex>
 #include <strings.h>
@@ -47,6 +48,14 @@ std::string FindEntryIgnoringCase(const std::string& dir, const std::string& nam
 } // namespace
 
 void SetGameFolder(std::string folder) {
+    // Paths of the game folder are formed from its text and then resolved
+    // against it, so a relative folder is made absolute once here.
+    if (!folder.empty() && folder[0] != '/') {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+        if (!ec)
+            folder = absolute.lexically_normal().string();
+    }
     std::lock_guard lock(g_folderMutex);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();

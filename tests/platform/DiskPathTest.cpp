@@ -49,4 +49,16 @@ TEST_F(DiskPathTest, AbsolutePathsStayAbsolute) {
     EXPECT_EQ(plat::ResolveDiskPath(root.string() + "/capture"), root.string() + "/Capture");
 }
 
+TEST_F(DiskPathTest, ARelativeGameFolderIsTakenFromTheWorkingFolder) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root);
+    plat::SetGameFolder("Capture/./Sub/");
+    const std::string folder = plat::GameFolder();
+    // The game's own paths are formed from the folder's text.
+    const std::string resolved = plat::ResolveDiskPath(folder + "\\shot.bmp");
+    fs::current_path(cwd);
+    EXPECT_EQ(folder, root.string() + "/Capture/Sub");
+    EXPECT_EQ(resolved, root.string() + "/Capture/Sub/Shot.BMP");
+}
+
 } // namespace
