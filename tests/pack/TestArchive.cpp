@@ -1,4 +1,5 @@
 #include "pack/TestArchive.h"
+#include "fixtures/TestPack.h"
 
 #include "pack/PackArchive.h"
 
@@ -27,15 +28,7 @@ TempDir::~TempDir() {
 }
 
 bool AddMember(CPackArchive& archive, const std::string& path, const std::string& data) {
-    bool ok = archive.ChangeDir("/") == 1;
-    size_t start = 0;
-    for (size_t sep = path.find('\\'); ok && sep != std::string::npos; sep = path.find('\\', start)) {
-        const std::string dir = path.substr(start, sep - start);
-        ok = archive.MakeDir(dir.c_str()) == 1 && archive.ChangeDir(dir.c_str()) == 1;
-        start = sep + 1;
-    }
-    ok = ok && archive.AddData(path.substr(start).c_str(), data.data(), static_cast<int>(data.size())) == 1;
-    return archive.ChangeDir("/") == 1 && ok;
+    return fixtures::AddPackMember(archive, path, data);
 }
 
 void BuildArchive(const std::string& diskPath, const Members& members) {

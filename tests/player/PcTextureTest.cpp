@@ -1,5 +1,6 @@
 // The shared character textures come from the pack; a missing or unreadable
 // member leaves its slot empty.
+#include "fixtures/TestPack.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 #include "player/PcManager.h"
@@ -25,17 +26,6 @@ std::string Tga2x1() {
     return tga;
 }
 
-bool AddMember(CPackArchive& archive, const std::string& path, const std::string& data) {
-    bool ok = archive.ChangeDir("/") == 1;
-    size_t start = 0;
-    for (size_t sep = path.find('\\'); ok && sep != std::string::npos; sep = path.find('\\', start)) {
-        const std::string dir = path.substr(start, sep - start);
-        ok = archive.MakeDir(dir.c_str()) == 1 && archive.ChangeDir(dir.c_str()) == 1;
-        start = sep + 1;
-    }
-    return ok && archive.AddData(path.substr(start).c_str(), data.data(), static_cast<int>(data.size())) == 1;
-}
-
 TEST(PcTexture, MissingAndDamagedMembersLeaveEmptySlots) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("pc_texture_" + std::to_string(getpid()));
@@ -52,7 +42,9 @@ TEST(PcTexture, MissingAndDamagedMembersLeaveEmptySlots) {
                 continue;
             char path[64];
             CPcManager::CharacterTexturePath(n, path, sizeof(path));
-            ASSERT_TRUE(AddMember(archive, path, n == damaged ? std::string("damaged") : Tga2x1())) << path;
+            ASSERT_TRUE(
+                fixtures::AddPackMember(archive, path, n == damaged ? std::string("damaged") : Tga2x1()))
+                << path;
         }
     }
     ASSERT_EQ(g_FileManager.OpenMainArchive(pack.c_str()), 1);

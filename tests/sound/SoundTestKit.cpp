@@ -1,4 +1,5 @@
 #include "SoundTestKit.h"
+#include "fixtures/TestPack.h"
 
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
@@ -82,34 +83,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
-namespace {
-
-bool AddMember(CPackArchive& archive, const std::string& path, const std::string& data) {
-    bool ok = archive.ChangeDir("/") == 1;
-    size_t start = 0;
-    for (size_t sep = path.find('\\'); ok && sep != std::string::npos; sep = path.find('\\', start)) {
-        const std::string folder = path.substr(start, sep - start);
-        ok = archive.MakeDir(folder.c_str()) == 1 && archive.ChangeDir(folder.c_str()) == 1;
-        start = sep + 1;
-    }
-    ok = ok && archive.AddData(path.substr(start).c_str(), data.data(), static_cast<int>(data.size())) == 1;
-    return archive.ChangeDir("/") == 1 && ok;
-}
-
-} // namespace
-
 void OpenArchive(const std::string& diskPath, const Members& members) {
-    g_FileManager.CloseAll();
-    std::filesystem::remove(diskPath);
-    {
-        CPackArchive archive;
-        ASSERT_EQ(archive.Create(diskPath.c_str()), 1) << diskPath;
-        ASSERT_EQ(archive.Open(diskPath.c_str()), 1) << diskPath;
-        for (const auto& [path, data] : members)
-            ASSERT_TRUE(AddMember(archive, path, data)) << path;
-    }
-    ASSERT_EQ(g_FileManager.OpenMainArchive(diskPath.c_str()), 1);
-    ASSERT_EQ(g_FileManager.OpenFolderArchives(diskPath.c_str()), 1);
+    fixtures::OpenPackArchive(diskPath, members);
 }
 
 std::string AttrLine(int number, int buffers, int loop, int preload) {

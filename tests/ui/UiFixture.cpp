@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "fixtures/TestPack.h"
 
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
@@ -19,18 +20,6 @@
 
 namespace uitest {
 namespace {
-
-bool AddMember(CPackArchive& archive, const std::string& path, const std::string& data) {
-    bool ok = archive.ChangeDir("/") == 1;
-    size_t start = 0;
-    for (size_t sep = path.find('\\'); ok && sep != std::string::npos; sep = path.find('\\', start)) {
-        const std::string folder = path.substr(start, sep - start);
-        ok = archive.MakeDir(folder.c_str()) == 1 && archive.ChangeDir(folder.c_str()) == 1;
-        start = sep + 1;
-    }
-    ok = ok && archive.AddData(path.substr(start).c_str(), data.data(), static_cast<int>(data.size())) == 1;
-    return archive.ChangeDir("/") == 1 && ok;
-}
 
 void PutI32(std::string& s, int32_t v) {
     s.append(reinterpret_cast<const char*>(&v), 4);
@@ -144,18 +133,7 @@ void UiFixture::TearDown() {
 }
 
 void UiFixture::UseArchive(const Members& members) {
-    g_FileManager.CloseAll();
-    const std::string path = (dir / "main.cvf").string();
-    std::filesystem::remove(path);
-    {
-        CPackArchive archive;
-        ASSERT_EQ(archive.Create(path.c_str()), 1);
-        ASSERT_EQ(archive.Open(path.c_str()), 1);
-        for (const auto& [name, data] : members)
-            ASSERT_TRUE(AddMember(archive, name, data)) << name;
-    }
-    ASSERT_EQ(g_FileManager.OpenMainArchive(path.c_str()), 1);
-    ASSERT_EQ(g_FileManager.OpenFolderArchives(path.c_str()), 1);
+    fixtures::OpenPackArchive((dir / "main.cvf").string(), members);
 }
 
 std::vector<std::string> UiFixture::ErrorLines() {
