@@ -61,15 +61,16 @@ constexpr int kMotionFrames[kMotionKinds] = {16, 12, 8, 12, 8, 16};
 struct NpcModel {
     const char* name; // UTF-8
     int monster, appear, death, footprint, level;
-    std::initializer_list<int> parts;
+    std::vector<int32_t> parts;
     int motions;
+    float size; // of the humanoid bounds
     bool shadow;
 };
 const NpcModel kNpcModels[] = {
-    {"늑대", 1, 1, 1, 1, 5, {0}, 4, true},
-    {"경비병", 0, 0, 0, 1, 30, {1, 2}, 2, true},
-    {"아이템", 0, 0, 2, 0, 1, {3}, 1, false}, // what a live item is drawn with
-    {"상인", 0, 0, 0, 1, 20, {4, 5}, 2, true},
+    {"늑대", 1, 1, 1, 1, 5, {0}, 4, 0.35f, true},
+    {"경비병", 0, 0, 0, 1, 30, {1, 2}, 2, 1.1f, true},
+    {"아이템", 0, 0, 2, 0, 1, {3}, 1, 0.07f, false}, // what a live item is drawn with
+    {"상인", 0, 0, 0, 1, 20, {4, 5}, 2, 1.0f, true},
 };
 
 void PutI32(std::string& s, int32_t v) {
@@ -381,8 +382,7 @@ Members SampleCharacterMembers() {
     for (int n = 0; n < static_cast<int>(std::size(kNpcModels)); ++n) {
         const NpcModel& npc = kNpcModels[n];
         members.emplace_back(Path("Npc\\%04d.fnx_chr", n),
-                             ModelFile(n == 0 ? 0.8f : 1.1f, false, std::vector<int32_t>(npc.parts),
-                                       npc.motions, n * 10, npc.shadow));
+                             ModelFile(npc.size, false, npc.parts, npc.motions, n * 10, npc.shadow));
         for (int k = 0; k < npc.motions; ++k)
             members.emplace_back(Path("Npc\\Ani\\%04d.ani", n * 10 + k),
                                  AnimationFile(Motion(k), npc.shadow ? kBoneCount : 1));
