@@ -159,10 +159,12 @@ TEST_F(StartupLoginTest, TheClientLoadsLogsInAndEndsCleanly) {
     const std::string text = ReadText(log);
     EXPECT_NE(text.find(" Run : "), std::string::npos) << "the loop ended normally\n" << text;
     EXPECT_EQ(text.find("secret"), std::string::npos) << "the password reached the log";
-    // None of the start-up files the sample folder carries is reported missing.
+    // None of the start-up files the sample folder carries is reported missing
+    // or bad.
     const std::string errors = ReadText(game / "error.log");
-    for (const char* name :
-         {"cursor", "orl_logo", "LanguageConvert", "ftr.dat", "teleport", "url.dat", "sound\\ATTR"})
+    for (const char* name : {"cursor", "orl_logo", "LanguageConvert", "ftr.dat", "teleport", "url.dat",
+                             "sound\\ATTR", "ITEM_ATTR", "ATTR.dat", "NPC_SPEECH", "ANI_", "TexAttr",
+                             "balance", ".fnx_chr", ".fnx_itm", ".msh", ".ani", ".fnx_tex"})
         EXPECT_EQ(errors.find(name), std::string::npos) << name << "\n" << errors;
     server.Stop(SIGTERM, 5000);
 }

@@ -1,4 +1,5 @@
 #include "SampleArchive.h"
+#include "SampleCharacters.h"
 #include "SampleMenus.h"
 #include "SamplePlayers.h"
 #include "SampleSounds.h"
@@ -59,6 +60,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (int kind = 0; kind < kSampleCursorCount; ++kind)
         members.emplace_back("etc\\cursor\\" + std::to_string(kind) + ".tga", SampleCursorPicture(kind));
     for (auto& member : SampleCharacterTextures())
+        members.push_back(std::move(member));
+    for (auto& member : SampleCharacterMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleTextTables())
         members.push_back(std::move(member));

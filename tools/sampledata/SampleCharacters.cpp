@@ -1,0 +1,411 @@
+#include "SampleCharacters.h"
+
+#include "SamplePicture.h"
+
+#include "platform/TextEncoding.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <numbers>
+
+namespace {
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// Player models: 0 and 1 wear kind-1 and kind-2 items of one people, 2 is
+// the small companion, 3 and 4 the second people.
+constexpr int kPlayerModels = 5;
+constexpr float kModelSize[kPlayerModels] = {1.0f, 0.92f, 0.6f, 1.05f, 0.95f};
+constexpr const char* kModelLabel[kPlayerModels] = {"human_m", "human_f", "spirit", "elf_m", "elf_f"};
+
+// The six parts of a player model in ".fnx_chr" order, with their item type.
+enum Part { kHair, kBody, kLegs, kHands, kFeet, kHead, kPartCount };
+constexpr int kPartType[kPartCount] = {4, 2, 6, 5, 7, 8};
+// "chr\\ATTR.dat" lists the bare parts as: type 2, type 6, type 5, part 5,
+// then hair and feet.
+constexpr Part kAttrParts[kPartCount] = {kBody, kLegs, kHands, kHead, kHair, kFeet};
+
+// Bones of the skeleton (38 bones, numbered as their place).
+constexpr int kBoneCount = 38;
+constexpr int kSpine = 1, kLegL = 2, kLegR = 3, kFootL = 4, kFootR = 5, kHandR = 7, kHandL = 9,
+              kHeadBone = 13, kBack = 37;
+
+// Numbers of the files: player model m's part p is item model m * 100 + p,
+// mesh and texture m * 10 + p; its motions are animations m * 10 + k.
+int PartItem(int m, int p) {
+    return m * 100 + p;
+}
+int PartMesh(int m, int p) {
+    return m * 10 + p;
+}
+// Weapons: item models, with the mesh and texture number they share.
+struct Weapon {
+    int item, kind, cls, type, subtype, variant, range, value, mesh;
+};
+constexpr Weapon kWeapons[] = {
+    {3000, 1, 1, 0, 0, 0, 1, 12, 100}, // sword
+    {3001, 2, 1, 0, 0, 0, 1, 12, 100}, // the same sword for models 1 and 4
+    {3010, 1, 1, 1, 0, 0, 0, 5, 101},  // shield
+    {3020, 1, 1, 0, 2, 2, 6, 9, 102},  // bow: launched from the first launch bone
+};
+
+// Motions of a player model: rows of "chr\\ANI_%d.dat".
+enum Motion { kStand, kWalk, kRun, kAttack, kHit, kDie, kMotionKinds };
+constexpr int kMotionFrames[kMotionKinds] = {16, 12, 8, 12, 8, 16};
+
+// Non-player models: their parts (NPC item numbers; NPC item n uses NPC mesh
+// and texture n) and motions (NPC animation n * 10 + k).
+struct NpcModel {
+    const char* name; // UTF-8
+    int monster, appear, death, footprint, level;
+    std::vector<int32_t> parts;
+    int motions;
+    float size; // of the humanoid bounds
+    bool shadow;
+};
+const NpcModel kNpcModels[] = {
+    {"늑대", 1, 1, 1, 1, 5, {0}, 4, 0.35f, true},
+    {"경비병", 0, 0, 0, 1, 30, {1, 2}, 2, 1.1f, true},
+    {"아이템", 0, 0, 2, 0, 1, {3}, 1, 0.07f, false}, // what a live item is drawn with
+    {"상인", 0, 0, 0, 1, 20, {4, 5}, 2, 1.0f, true},
+};
+
+void PutI32(std::string& s, int32_t v) {
+    s.append(reinterpret_cast<const char*>(&v), 4);
+}
+
+void PutF(std::string& s, float v) {
+    s.append(reinterpret_cast<const char*>(&v), 4);
+}
+
+struct Box {
+    float x0, y0, z0, x1, y1, z1;
+    int bone;
+};
+
+// A ".msh" file made of boxes: four vertices (position, normal, texture
+// coordinate) and two triangles a side, each vertex bound to its box's bone;
+// key type 2 for skinned character parts, 0 for rigid items.
+std::string Mesh(std::initializer_list<Box> boxes, int32_t keyType) {
+    std::string vertices, bones, faces;
+    int32_t nVertices = 0, nFaces = 0;
+    for (const Box& b : boxes) {
+        const float lo[3] = {b.x0, b.y0, b.z0}, hi[3] = {b.x1, b.y1, b.z1};
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int side = 0; side < 2; ++side) {
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                for (int corner = 0; corner < 4; ++corner) {
+                    const int cu = corner == 1 || corner == 2, cv = corner >= 2;
+                    float pos[3], normal[3] = {0, 0, 0};
+                    pos[axis] = side ? hi[axis] : lo[axis];
+                    pos[u] = cu ? hi[u] : lo[u];
+                    pos[v] = cv ? hi[v] : lo[v];
+                    normal[axis] = side ? 1.0f : -1.0f;
+                    for (float f :
+                         {pos[0], pos[1], pos[2], normal[0], normal[1], normal[2], float(cu), float(cv)})
+                        PutF(vertices, f);
+                    PutI32(bones, b.bone);
+                }
+                const uint16_t base = static_cast<uint16_t>(nVertices);
+                const uint16_t tri[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                         base, uint16_t(base + 2), uint16_t(base + 3)};
+                faces.append(reinterpret_cast<const char*>(tri), sizeof(tri));
+                nVertices += 4;
+                nFaces += 2;
+            }
+        }
+    }
+    std::string s;
+    for (int32_t v : {nVertices, nFaces, 0, 0, 0, 0})
+        PutI32(s, v);
+    s += vertices + bones + faces;
+    PutI32(s, keyType);
+    return s;
+}
+
+// The boxes of a humanoid part, sized by the model.
+std::string PartMeshFile(int part, float k) {
+    auto box = [k](float x0, float y0, float z0, float x1, float y1, float z1, int bone) {
+        return Box{x0 * k, y0 * k, z0 * k, x1 * k, y1 * k, z1 * k, bone};
+    };
+    switch (part) {
+    case kHair:
+        return Mesh({box(-1.7f, 18.5f, -1.7f, 1.7f, 20.0f, 1.7f, kHeadBone)}, 2);
+    case kBody:
+        return Mesh({box(-3.0f, 9.0f, -1.5f, 3.0f, 16.5f, 1.5f, kSpine)}, 2);
+    case kLegs:
+        return Mesh({box(-2.5f, 1.0f, -1.2f, -0.3f, 9.0f, 1.2f, kLegL),
+                     box(0.3f, 1.0f, -1.2f, 2.5f, 9.0f, 1.2f, kLegR)},
+                    2);
+    case kHands:
+        return Mesh({box(-4.5f, 9.0f, -1.0f, -3.0f, 16.0f, 1.0f, kHandL),
+                     box(3.0f, 9.0f, -1.0f, 4.5f, 16.0f, 1.0f, kHandR)},
+                    2);
+    case kFeet:
+        return Mesh({box(-2.6f, 0.0f, -1.5f, -0.2f, 1.0f, 2.5f, kFootL),
+                     box(0.2f, 0.0f, -1.5f, 2.6f, 1.0f, 2.5f, kFootR)},
+                    2);
+    default:
+        return Mesh({box(-1.5f, 16.5f, -1.5f, 1.5f, 19.5f, 1.5f, kHeadBone)}, 2);
+    }
+}
+
+std::string WeaponMeshFile(int mesh) {
+    switch (mesh) {
+    case 100: // blade and guard
+        return Mesh({{-0.2f, 0.0f, -0.4f, 0.2f, 9.0f, 0.4f, 0}, {-0.3f, 0.5f, -1.5f, 0.3f, 1.0f, 1.5f, 0}},
+                    0);
+    case 101:
+        return Mesh({{-2.5f, -3.0f, -0.3f, 2.5f, 3.0f, 0.3f, 0}}, 0);
+    default: // limb and string
+        return Mesh({{-0.2f, -5.0f, -0.2f, 0.2f, 5.0f, 0.2f, 0}, {0.6f, -4.8f, -0.05f, 0.7f, 4.8f, 0.05f, 0}},
+                    0);
+    }
+}
+
+// A ".ani" file of the skeleton: identity base matrices; every key turns the
+// limbs about x and moves the body up and down as the motion does.
+std::string AnimationFile(Motion motion, int32_t nBones) {
+    const int32_t nFrames = kMotionFrames[motion];
+    std::string s;
+    PutI32(s, nFrames);
+    PutI32(s, nBones);
+    for (int32_t b = 0; b < nBones; ++b) {
+        PutI32(s, b);
+        for (int i = 0; i < 16; ++i)
+            PutF(s, i % 5 == 0 ? 1.0f : 0.0f);
+        const bool limb =
+            b == kLegL || b == kLegR || b == kFootL || b == kFootR || b == kHandL || b == kHandR;
+        const float swing = motion == kWalk ? 0.4f : motion == kRun ? 0.7f : motion == kAttack ? 0.9f : 0.05f;
+        const float side = b == kLegL || b == kFootL || b == kHandR ? 1.0f : -1.0f;
+        for (int32_t n = 0; n < nFrames; ++n) {
+            const float t = float(n) / float(nFrames);
+            float angle = limb ? side * swing * std::sin(2.0f * std::numbers::pi_v<float> * t) : 0.0f;
+            float lift = 0.2f * std::sin(4.0f * std::numbers::pi_v<float> * t);
+            if (motion == kHit)
+                angle -= 0.3f * std::sin(std::numbers::pi_v<float> * t);
+            if (motion == kDie) { // falls backwards and stays down
+                angle = -1.5f * t;
+                lift = -2.0f * t;
+            }
+            for (float f : {std::sin(angle / 2), 0.0f, 0.0f, std::cos(angle / 2), 0.0f, lift, 0.0f})
+                PutF(s, f);
+        }
+    }
+    return s;
+}
+
+// A ".fnx_itm" file: mesh, white material, texture.
+std::string ItemFile(int32_t mesh, int32_t texture) {
+    std::string s;
+    PutI32(s, mesh);
+    for (float f : {1.0f, 1.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.6f, 1.0f, 0.2f, 0.2f, 0.2f, 1.0f, 0.0f, 0.0f, 0.0f,
+                    1.0f, 8.0f})
+        PutF(s, f);
+    PutI32(s, texture);
+    PutI32(s, 0);
+    return s;
+}
+
+// A ".fnx_chr" file: header, scale, bounds, motion rows (player files: 100
+// unused rows; NPC files: 30 rows), parts and, for NPC files, the attachment
+// bones and the shadow light offset.
+std::string ModelFile(float k, bool bPlayer, const std::vector<int32_t>& parts, int npcMotions = 0,
+                      int npcFirstAni = 0, bool shadow = true) {
+    std::string s;
+    PutI32(s, 1);
+    PutI32(s, 0);
+    for (float f :
+         {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, -4.5f * k, 0.0f, -1.7f * k, 4.5f * k, 20.0f * k, 2.5f * k})
+        PutF(s, f);
+    for (int r = 0; r < (bPlayer ? 100 : 30); ++r) {
+        const bool used = !bPlayer && r < npcMotions;
+        PutI32(s, used ? npcFirstAni + r : -1);
+        PutI32(s, -1);
+        PutI32(s, used ? kMotionFrames[r] : -1);
+    }
+    PutI32(s, static_cast<int32_t>(parts.size()));
+    for (int32_t p : parts)
+        PutI32(s, p);
+    if (!bPlayer) {
+        for (int32_t v : {-1, -1, -1, -1, kHandR, kHandL, kHeadBone, kBack})
+            PutI32(s, v);
+        // (-20, 20, -20) stands for the usual light; (0, 0, 0) casts no shadow.
+        for (float f : {-20.0f, 20.0f, -20.0f})
+            PutF(s, shadow ? f : 0.0f);
+    }
+    return s;
+}
+
+// A 32 x 32 texture: a gradient of a colour of its own, its number written on it.
+std::string TextureFile(int n) {
+    SamplePicture p(32, 32);
+    const uint32_t r = 0x40 + (n * 53) % 0xA0, g = 0x40 + (n * 97) % 0xA0, b = 0x40 + (n * 29) % 0xA0;
+    const uint32_t light = 0xFF000000u | (r + 0x30) << 16 | (g + 0x30) << 8 | (b + 0x30);
+    p.Gradient(light, 0xFF000000u | r << 16 | g << 8 | b);
+    p.Outline(0, 0, 32, 32, 1, 0xFF202020u);
+    p.Text(3, 11, 2, std::to_string(n), 0xFFF8F8F8u);
+    return p.Tga();
+}
+
+std::string Path(const char* format, int n) {
+    char path[64];
+    std::snprintf(path, sizeof(path), format, n);
+    return path;
+}
+
+std::string Line(const char* format, auto... values) {
+    char line[256];
+    std::snprintf(line, sizeof(line), format, values...);
+    return line;
+}
+
+// "chr\\ITEM_ATTR.dat": index, kind, group, variant, class, type, subtype,
+// number (255: a bare part), range, a further byte, flag, value.
+std::string ItemAttrTable() {
+    std::string t = "// item model\tkind group variant class type subtype number range - flag value\r\n";
+    for (int m = 0; m < kPlayerModels; ++m)
+        for (int p = 0; p < kPartCount; ++p)
+            t += Line("%d %d 0 0 0 %d %d 255 0 0 0 0\r\n", PartItem(m, p), m == 1 || m == 4 ? 2 : 1,
+                      kPartType[p], m);
+    for (const Weapon& w : kWeapons)
+        t += Line("%d %d 0 %d %d %d %d 1 %d 0 0 %d\r\n", w.item, w.kind, w.variant, w.cls, w.type, w.subtype,
+                  w.range, w.value);
+    return t;
+}
+
+// "chr\\ATTR.dat": label, the two launch bones and the back bone, the bare parts.
+std::string ChrAttrTable() {
+    std::string t = "// model\tlaunch bones\tbare parts\r\n";
+    for (int m = 0; m < kPlayerModels; ++m) {
+        t += Line("%s %d %d %d", kModelLabel[m], kHandL, kHandR, kBack);
+        for (Part p : kAttrParts)
+            t += Line(" %d", PartItem(m, p));
+        t += "\r\n";
+    }
+    return t;
+}
+
+// "chr\\ANI_%d.dat": animation, sound, key frame and, for the attack, a second sound.
+std::string ChrAniTable(int m) {
+    std::string t = "// motion rows: animation\tsound\tframes\t(second sound\tframe)\r\n";
+    for (int k = 0; k < kMotionKinds; ++k) {
+        const int ani = m * 10 + k;
+        if (k == kAttack)
+            t += Line("%d\t0\t%d\t44\t%d\r\n", ani, kMotionFrames[k], kMotionFrames[k] / 2);
+        else
+            t += Line("%d\t%d\t%d\r\n", ani, k == kDie ? 45 : -1, kMotionFrames[k]);
+    }
+    // The pose and the weapon draw reuse the standing and attacking animations.
+    t += Line("%d\t-1\t%d\r\n", m * 10 + kStand, kMotionFrames[kStand]);
+    t += Line("%d\t47\t%d\r\n", m * 10 + kAttack, kMotionFrames[kAttack]);
+    return t;
+}
+
+// "chr\\TexAttr.dat": line feeds only, the "//NPC" marker must be alone on its line.
+std::string TexAttrTable() {
+    std::string t = "// texture\tclass (0: 30 s, 1: 60 s)\n";
+    for (int m = 0; m < kPlayerModels; ++m)
+        for (int p = 0; p < kPartCount; ++p)
+            t += Line("%d\t1\n", PartMesh(m, p));
+    for (int n : {100, 101, 102})
+        t += Line("%d\t0\n", n);
+    t += "//NPC\n";
+    for (int n = 0; n < 6; ++n)
+        t += Line("%d\t0\n", n);
+    return t;
+}
+
+std::string NpcAttrTable() {
+    std::string t = "// id\tname\tmonster\tappear\tdeath\t-\tfootprint\tsound\tlevel\r\n";
+    int id = 100;
+    for (const NpcModel& npc : kNpcModels)
+        t += Line("%d\t", id++) + plat::Cp949FromUtf8(npc.name) +
+             Line("\t%d\t%d\t%d\t0\t%d\t0\t%d\r\n", npc.monster, npc.appear, npc.death, npc.footprint,
+                  npc.level);
+    return t;
+}
+
+std::string NpcSpeechTable() {
+    return plat::Cp949FromUtf8("// model\tspeech lines\r\n"
+                               "1\t멈춰라!\t마을에 온 것을 환영한다.\t조심해서 다니게.\r\n"
+                               "3\t어서 오세요.\t좋은 물건 많아요.\r\n");
+}
+
+// "chr\\balance.txt": a class code and eight coefficients a line.
+std::string BalanceTable() {
+    return "// class\tcoefficients\n"
+           "0 100 100 80 60 10 10 5 5\n"
+           "1 80 120 60 80 8 12 5 5\n"
+           "; the companion\n"
+           "2 60 60 120 120 5 5 12 12\n"
+           "\n"
+           "3 90 90 100 70 9 9 8 6\n"
+           "4 70 110 90 90 7 11 8 8\n"
+           "5 100 80 70 110 10 8 6 10\n";
+}
+
+} // namespace
+
+Members SampleCharacterMembers() {
+    Members members = {
+        {"chr\\ITEM_ATTR.dat", ItemAttrTable()}, {"chr\\ATTR.dat", ChrAttrTable()},
+        {"chr\\TexAttr.dat", TexAttrTable()},    {"chr\\balance.txt", BalanceTable()},
+        {"Npc\\NPC_ATTR.dat", NpcAttrTable()},   {"Npc\\NPC_SPEECH.dat", NpcSpeechTable()},
+    };
+    for (int m = 0; m < kPlayerModels; ++m) {
+        std::vector<int32_t> parts;
+        for (int p = 0; p < kPartCount; ++p) {
+            parts.push_back(PartItem(m, p));
+            members.emplace_back(Path("chr\\%04d.fnx_itm", PartItem(m, p)),
+                                 ItemFile(PartMesh(m, p), PartMesh(m, p)));
+            members.emplace_back(Path("chr\\data\\%04d.msh", PartMesh(m, p)), PartMeshFile(p, kModelSize[m]));
+            members.emplace_back(Path("chr\\data\\%04d.fnx_tex", PartMesh(m, p)),
+                                 TextureFile(PartMesh(m, p)));
+        }
+        members.emplace_back(Path("chr\\%04d.fnx_chr", m), ModelFile(kModelSize[m], true, parts));
+        members.emplace_back(Path("chr\\ANI_%d.dat", m), ChrAniTable(m));
+        for (int k = 0; k < kMotionKinds; ++k)
+            members.emplace_back(Path("chr\\ani\\%04d.ani", m * 10 + k),
+                                 AnimationFile(Motion(k), kBoneCount));
+    }
+    for (const Weapon& w : kWeapons)
+        members.emplace_back(Path("chr\\%04d.fnx_itm", w.item), ItemFile(w.mesh, w.mesh));
+    for (int mesh : {100, 101, 102}) {
+        members.emplace_back(Path("chr\\data\\%04d.msh", mesh), WeaponMeshFile(mesh));
+        members.emplace_back(Path("chr\\data\\%04d.fnx_tex", mesh), TextureFile(mesh));
+    }
+
+    for (int n = 0; n < static_cast<int>(std::size(kNpcModels)); ++n) {
+        const NpcModel& npc = kNpcModels[n];
+        members.emplace_back(Path("Npc\\%04d.fnx_chr", n),
+                             ModelFile(npc.size, false, npc.parts, npc.motions, n * 10, npc.shadow));
+        for (int k = 0; k < npc.motions; ++k)
+            members.emplace_back(Path("Npc\\Ani\\%04d.ani", n * 10 + k),
+                                 AnimationFile(Motion(k), npc.shadow ? kBoneCount : 1));
+    }
+    // NPC items: wolf, guard body, guard head, live item pouch, merchant body and head.
+    const std::string npcMeshes[] = {
+        Mesh({{-1.5f, 3.0f, -4.0f, 1.5f, 6.0f, 4.0f, kSpine},
+              {-1.2f, 4.5f, 4.0f, 1.2f, 7.0f, 6.5f, kHeadBone},
+              {-1.5f, 0.0f, -3.5f, -0.7f, 3.0f, -2.7f, kLegL},
+              {0.7f, 0.0f, -3.5f, 1.5f, 3.0f, -2.7f, kLegR},
+              {-1.5f, 0.0f, 2.7f, -0.7f, 3.0f, 3.5f, kFootL},
+              {0.7f, 0.0f, 2.7f, 1.5f, 3.0f, 3.5f, kFootR}},
+             2),
+        PartMeshFile(kBody, 1.1f),
+        PartMeshFile(kHead, 1.1f),
+        Mesh({{-0.8f, 0.0f, -0.8f, 0.8f, 1.4f, 0.8f, 0}}, 0),
+        PartMeshFile(kBody, 1.0f),
+        PartMeshFile(kHead, 1.0f),
+    };
+    for (int n = 0; n < static_cast<int>(std::size(npcMeshes)); ++n) {
+        members.emplace_back(Path("Npc\\%04d.fnx_itm", n), ItemFile(n, n));
+        members.emplace_back(Path("Npc\\Data\\%04d.msh", n), npcMeshes[n]);
+        members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", n), TextureFile(1000 + n));
+    }
+    return members;
+}
