@@ -1,3 +1,4 @@
+#include "fixtures/HeadlessWindow.h"
 #include "platform/GfxDevice.h"
 #include "platform/GlDevice.h"
 #include "platform/NullDevice.h"
@@ -11,14 +12,7 @@ namespace {
 // The GL backend headless (Mesa through the offscreen video driver).
 class GlDeviceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        plat::WindowParams params;
-        params.title = "gl test";
-        params.width = 64;
-        params.height = 48;
-        ASSERT_TRUE(plat::CreateMainWindow(params));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(fixtures::OpenHeadlessWindow("gl test", 64, 48)); }
     static void TearDownTestSuite() { plat::QuitVideo(); }
 
     void SetUp() override {

@@ -1,5 +1,6 @@
 // The GL backend headless: a texture from an image file drawn by indexed
 // triangles and by a sprite, read back from the back buffer.
+#include "fixtures/HeadlessWindow.h"
 #include "fixtures/ImageFiles.h"
 #include "platform/GfxDevice.h"
 #include "platform/Window.h"
@@ -15,14 +16,7 @@ namespace {
 class GlDrawTest : public ::testing::Test {
 protected:
     static constexpr int kW = 64, kH = 64;
-    static void SetUpTestSuite() {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        plat::WindowParams params;
-        params.title = "draw test";
-        params.width = kW;
-        params.height = kH;
-        ASSERT_TRUE(plat::CreateMainWindow(params));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(fixtures::OpenHeadlessWindow("draw test", kW, kH)); }
     static void TearDownTestSuite() { plat::QuitVideo(); }
 
     void SetUp() override {

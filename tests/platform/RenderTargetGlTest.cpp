@@ -1,5 +1,6 @@
 // The GL backend headless: clears and indexed draws go into a render target,
 // whose texture then draws on the back buffer like any texture.
+#include "fixtures/HeadlessWindow.h"
 #include "platform/GfxDevice.h"
 #include "platform/Window.h"
 
@@ -12,14 +13,7 @@ namespace {
 class RenderTargetGlTest : public ::testing::Test {
 protected:
     static constexpr int kW = 64, kH = 64;
-    static void SetUpTestSuite() {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        plat::WindowParams params;
-        params.title = "render target test";
-        params.width = kW;
-        params.height = kH;
-        ASSERT_TRUE(plat::CreateMainWindow(params));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(fixtures::OpenHeadlessWindow("render target test", kW, kH)); }
     static void TearDownTestSuite() { plat::QuitVideo(); }
 
     void SetUp() override {

@@ -1,4 +1,5 @@
 // Textures, sprites and device fonts on both backends.
+#include "fixtures/HeadlessWindow.h"
 #include "platform/GfxDevice.h"
 #include "platform/NullDevice.h"
 #include "platform/TextEncoding.h"
@@ -93,14 +94,7 @@ TEST(GfxObjects, OutliveTheirDevice) {
 class GlSpriteTest : public ::testing::Test {
 protected:
     static constexpr int kW = 96, kH = 64;
-    static void SetUpTestSuite() {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        plat::WindowParams params;
-        params.title = "sprite test";
-        params.width = kW;
-        params.height = kH;
-        ASSERT_TRUE(plat::CreateMainWindow(params));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(fixtures::OpenHeadlessWindow("sprite test", kW, kH)); }
     static void TearDownTestSuite() { plat::QuitVideo(); }
 
     void SetUp() override {

@@ -2,6 +2,7 @@
 // (headless): its panel, fields and buttons show where the layout puts them.
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
+#include "fixtures/HeadlessWindow.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/Window.h"
@@ -18,12 +19,7 @@ protected:
     static constexpr int kW = 800, kH = 600;
 
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        plat::WindowParams params;
-        params.title = "login window test";
-        params.width = kW;
-        params.height = kH;
-        if (!plat::CreateMainWindow(params))
+        if (!fixtures::OpenHeadlessWindow("login window test", kW, kH))
             GTEST_SKIP() << "no video driver";
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
         if (!device)

@@ -2,6 +2,7 @@
 // OpenGL device: the bubble frame is drawn and its text area holds glyph
 // pixels. Skipped when no GL context can be made.
 #include "TextTablesFixture.h"
+#include "fixtures/HeadlessWindow.h"
 
 #include "platform/GfxDevice.h"
 #include "platform/Window.h"
@@ -22,13 +23,8 @@ constexpr uint32_t kFrame = 0xFF402010u;
 class NoticePanelGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("VERHOLT_GFX", "gl", 1);
-        plat::WindowParams params;
-        params.title = "notice panel test";
-        params.width = kW;
-        params.height = kH;
-        if (!plat::CreateMainWindow(params))
+        if (!fixtures::OpenHeadlessWindow("notice panel test", kW, kH))
             GTEST_SKIP() << "no window for an OpenGL context";
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
         if (device == nullptr)

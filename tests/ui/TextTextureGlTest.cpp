@@ -1,5 +1,6 @@
 // A text texture uploaded on the GL backend (headless) and drawn with a
 // sprite: the key colour lets the background through, the text covers it.
+#include "fixtures/HeadlessWindow.h"
 #include "ui/TextTexture.h"
 
 #include "platform/GfxDevice.h"
@@ -14,14 +15,7 @@ namespace {
 class TextTextureGlTest : public ::testing::Test {
 protected:
     static constexpr int kW = 160, kH = 48;
-    static void SetUpTestSuite() {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        plat::WindowParams params;
-        params.title = "text texture test";
-        params.width = kW;
-        params.height = kH;
-        ASSERT_TRUE(plat::CreateMainWindow(params));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(fixtures::OpenHeadlessWindow("text texture test", kW, kH)); }
     static void TearDownTestSuite() { plat::QuitVideo(); }
 
     void SetUp() override {
