@@ -221,7 +221,6 @@ void CClientSession::OnCharacterInfo(const MessageReader& m) {
         return;
     if (m_nCharCount < 0)
         m_nCharCount = 0;
-    std::memset(m_CharInfo[m_nCharCount], 0, kCharRecordSize);
     const int total = m.Int(8);
     if (total == 0) {
         std::memset(m_CharInfo, 0, sizeof(m_CharInfo));
@@ -231,7 +230,12 @@ void CClientSession::OnCharacterInfo(const MessageReader& m) {
         g_Camera.m_nAutoTime = static_cast<int>(plat::TickCount());
         return;
     }
-    std::memcpy(m_CharInfo[m_nCharCount], m.At(16), kCharRecordSize);
+    // The record goes to the select slot that shows it: after a deletion in
+    // the middle that is not the count, and no live record is overwritten.
+    const int slot = g_Pc.FirstFreeSelectSlot();
+    if (slot < 0)
+        return;
+    std::memcpy(m_CharInfo[slot], m.At(16), kCharRecordSize);
     g_Pc.AddSelectCharacter();
     ++m_nCharCount;
     if (m_nCharCount == total) {

@@ -165,8 +165,3 @@ void CPcManager::ProcessPendingRemovals() {
 void CPcManager::DrawOverlays() {
     // TODO: the per-frame overlay pass of the players (marks, names).
 }
-
-void CPcManager::SetPreviewCharacter(int nKind) {
-    // TODO: the creation preview's model; until then only the kind is kept.
-    m_nPreviewKind = nKind;
-}

@@ -33,7 +33,7 @@ struct WarpCommand {
 // values about the own player that the whole client reads. Index 256 stands
 // for the own character wherever a table index is taken; an index outside
 // 0..256 finds nothing.
-// TODO: the world-message handlers, the select screens, drawing and quests.
+// TODO: the world-message handlers, drawing and quests.
 class CPcManager : public CPcManagerServices {
 public:
     static constexpr int kMaxPcs = 256;
@@ -136,8 +136,31 @@ public:
     CMyCharacter m_SelectCharacter[3];
     CMyCharacter m_PreviewCharacter;
     int32_t m_nPreviewKind = -1;
-    // Shows a class as the creation preview, -1 none.
+
+    // The character-select and creation screens (the records are
+    // g_Session.m_CharInfo; select slot k shows record k).
+    static constexpr int kSelectSlots = 3;
+    // The first free select slot 0..2, -1 when all are used.
+    int FirstFreeSelectSlot() const;
+    // Builds the select character of the first free slot from that slot's record.
+    void AddSelectCharacter();
+    // 1: empties all three slots; 0: the slot marked for deletion.
+    void ClearSelectCharacters(int nAll);
+    void RenderSelectCharacters();
+    // An appearance word (face bits 0..4, hair style 5..9, hair colour
+    // 10..14) on select slot nKey in game mode 5, else on the own character
+    // or the table player of unique id nKey.
+    void ApplyStyleWord(uint32_t dwWord, int nKey);
+    // nId -1 the creation preview, the own id, or a table player.
+    void SetPcAppearance(int nColour, int nHairStyle, int nFace, int nId);
+    // Shows a kind as the creation preview, -1 none (the object stays).
     void SetPreviewCharacter(int nKind);
+    void TurnPreviewCharacter(int nDegrees);
+    void RenderPreviewCharacter();
+    // The four item lists of a character record into m_MyItem.
+    void SetMyItems(const uint8_t* pInventory, const uint8_t* pEquipment, const uint8_t* pSecond,
+                    const uint8_t* pThird);
+    uint8_t m_bSelectDrawnOnce = 0;        // the select render ran once
     uint8_t m_bSelectShowCostume = 0;      // the select scene shows appearance items
     uint8_t m_bSelectShowHorseCostume = 0; // and the horses' appearance items
     int32_t m_nUnitePartner = -1;          // unique id of the unite partner, -1 none

@@ -177,22 +177,8 @@ void CPcManagerServices::OnSM_456(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_456(@%u)", pMsg[0]);
 }
 
-void CPcManagerServices::ClearSelectCharacters(int nAll) {
-    PlaceholderCall("CPcManager::ClearSelectCharacters(%d)", nAll);
-}
-
-void CPcManagerServices::AddSelectCharacter() {
-    PlaceholderCall("CPcManager::AddSelectCharacter()");
-}
-
 void CPcManagerServices::CheckItemSerials() {
     PlaceholderCall("CPcManager::CheckItemSerials()");
-}
-
-void CPcManagerServices::SetMyItems(const uint8_t* pInventory, const uint8_t* pEquipment,
-                                    const uint8_t* pSecond, const uint8_t* pThird) {
-    PlaceholderCall("CPcManager::SetMyItems(@%u,@%u,@%u,@%u)", pInventory[0], pEquipment[0], pSecond[0],
-                    pThird[0]);
 }
 
 void CPcManagerServices::SetQuestSlot(const uint8_t* pState) {

@@ -53,11 +53,7 @@ public:
     void OnSM_425(int nMap, int nFlag);
     void OnSP_Quest(const uint8_t* pMsg);
     void OnSM_456(const uint8_t* pMsg);
-    void ClearSelectCharacters(int nAll);
-    void AddSelectCharacter();
     void CheckItemSerials();
-    void SetMyItems(const uint8_t* pInventory, const uint8_t* pEquipment, const uint8_t* pSecond,
-                    const uint8_t* pThird);
     void SetQuestSlot(const uint8_t* pState);
     bool PlayChatEmote(int nSpeakerId, const char* pszText);
     void ClearAllPcs();

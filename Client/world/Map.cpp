@@ -1,12 +1,17 @@
 #include "world/Map.h"
 
 #include "app/Placeholder.h"
+#include "player/PcManager.h"
 
 // TODO: every operation below is a placeholder until the world map is built.
 
 void CMap::Render() {}
 
-void CMap::RenderSelectScene() {}
+void CMap::RenderSelectScene() {
+    // TODO: the scene's states, background and camera paths.
+    g_Pc.RenderSelectCharacters();
+    g_Pc.RenderPreviewCharacter();
+}
 
 void CMap::UpdateOccupancyOverlay(int /*nCellX*/, int /*nCellY*/) {}
 

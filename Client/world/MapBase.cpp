@@ -6,6 +6,39 @@ void CMapBase::RemoveFinishedNpcs() {
     // TODO: the NPC table.
 }
 
+void CMapBase::UpdateLiveNpcs() {
+    // TODO: the NPCs' motion and animation step.
+    PlaceholderCall("CMapBase::UpdateLiveNpcs()");
+}
+
+int CMapBase::CreateHorse(int nKind, int nUnique, int nCell, int nValue) {
+    // TODO: the horse's model, motion and effects; until then its record only.
+    PlaceholderCall("CMapBase::CreateHorse(%d,%d,%d,%d)", nKind, nUnique, nCell, nValue);
+    int free = kNpcSlots;
+    for (int i = 0; i < kNpcSlots; ++i) {
+        const NpcInfo& info = m_NpcInfo[i];
+        if (info.race == -3 && info.uniq == nUnique)
+            return i;
+        if (free == kNpcSlots && info.idx == -1 && info.uniq == -1)
+            free = i;
+    }
+    if (free == kNpcSlots)
+        return kNpcSlots;
+    NpcInfo& info = m_NpcInfo[free];
+    info = NpcInfo{};
+    info.race = -3;
+    info.idx = nKind;
+    info.uniq = nUnique;
+    info.fromCell = info.cell = nCell;
+    info.equipItem0 = nValue;
+    CCharacter& horse = m_NpcTable[free];
+    horse.Init();
+    horse.m_bPC = 0;
+    horse.m_nTableIndex = free;
+    horse.m_bActive = 1;
+    return free;
+}
+
 // TODO: placeholders until the subsystem is built; each reports its call with
 // its arguments (a message or field by its first byte).
 

@@ -18,6 +18,12 @@ public:
 
     // Releases the NPCs whose removal has finished.
     void RemoveFinishedNpcs();
+    // The animation step of the live NPCs.
+    void UpdateLiveNpcs();
+    // The slot of a new horse NPC (race -3) of the kind, or of the one
+    // already present with that unique id; nValue goes to its equipItem0.
+    // 256 when the table is full.
+    int CreateHorse(int nKind, int nUnique, int nCell, int nValue);
 
     void OnSM_275(int nA, int nB, uint8_t byC);
     void OnSM_276(const uint8_t* pMsg, int nFlag);

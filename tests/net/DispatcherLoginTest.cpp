@@ -5,6 +5,7 @@
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
 #include "platform/Clock.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
@@ -73,7 +74,7 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         {135, {SysMsg(21)}, false, false},
         {139, {SysMsg(4)}, false, true},
         {140, {}, false, true},
-        {141, {"CPcManager::ClearSelectCharacters(0)"}, false, true},
+        {141, {}, false, true},
         {169, {SysMsg(185)}, false, false},
         {170, {SysMsg(22)}, false, false},
         {171, {SysMsg(1)}, false, false},
@@ -144,6 +145,7 @@ TEST_F(DispatcherLoginTest, LoginErrorsWithTheirOwnSteps) {
     g_InterfaceManager.m_nSelectedSlot = 1;
     g_InterfaceManager.m_nPlaySlot = 1;
     g_Session.m_CharInfo[2][100] = 9;
+    g_Pc.m_SelectSlotUsed[1] = 1;
     TakePlaceholderCalls();
     SetInt(m, 8, 15);
     Dispatch(m);
@@ -151,7 +153,8 @@ TEST_F(DispatcherLoginTest, LoginErrorsWithTheirOwnSteps) {
     EXPECT_EQ(g_InterfaceManager.m_nSelectedSlot, -1);
     EXPECT_EQ(g_InterfaceManager.m_nPlaySlot, -1);
     EXPECT_EQ(g_Session.m_CharInfo[2][100], 0);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CPcManager::ClearSelectCharacters(1)"});
+    EXPECT_EQ(g_Pc.m_SelectSlotUsed[1], 0);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CMyCharacter::Destroy(1)"});
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].size(), 12u);
@@ -300,7 +303,12 @@ TEST_F(DispatcherLoginTest, CharacterList) {
         EXPECT_EQ(g_Session.m_CharInfo[i][2647], 0x5A);
     }
     Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CPcManager::AddSelectCharacter()"), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 1);
+        EXPECT_EQ(
+            std::count(calls.begin(), calls.end(), "CMyCharacter::CreatePlayer(" + std::to_string(i) + ",1)"),
+            1);
+    }
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::AdvanceScreenMode()"), 1);
     EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");
     EXPECT_EQ(g_Camera.m_byAutoPathId, 200);
@@ -357,8 +365,12 @@ TEST_F(DispatcherLoginTest, LoginOkFirstAndAgain) {
     EXPECT_EQ(g_Session.m_bLoggedInOnce, 1);
     EXPECT_EQ(g_App.m_bQuestLoaded, 1);
     EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CPcManager::SetMyItems(@2,@1,@3,@4)", "CPcManager::SetQuestSlot(@7)",
-                     "CPcManager::SetQuestSlot(@8)"}));
+              (Calls{"CPcManager::SetQuestSlot(@7)", "CPcManager::SetQuestSlot(@8)"}));
+    // The first entry of each item list (serials 1..4 in their first byte).
+    EXPECT_EQ(g_Pc.m_MyItem0[0].nSerial, 1);
+    EXPECT_EQ(g_Pc.m_MyItem3[0].nSerial, 2);
+    EXPECT_EQ(g_Pc.m_MyItem1[0].nSerial, 3);
+    EXPECT_EQ(g_Pc.m_MyItem2[0].nSerial, 4);
 
     // A second login in this process: state 6 and the world start flag cleared.
     g_App.m_bWorldStart = 1;

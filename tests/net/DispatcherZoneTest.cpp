@@ -6,6 +6,7 @@
 #include "app/Placeholder.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -52,6 +53,7 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     g_App.m_nGameMode = 5;
     g_App.m_nLoadingStep = 8;
     g_Camera.m_byAutoPathId = 1;
+    g_Pc.m_SelectSlotUsed[2] = 1; // a select character goes
     g_InterfaceManager.m_bWaitingReply = 1;
     EXPECT_FALSE(Dispatch(Message(264))) << "ends the dispatch";
     EXPECT_EQ(lists.nEntryCount, 0);
@@ -66,7 +68,8 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     JoinLoaders();
     EXPECT_EQ(g_App.GetLoadingStep(), 8); // the object loader ran
     const Calls calls = TakePlaceholderCalls();
-    for (const char* call : {"CPcManager::ClearSelectCharacters(1)", "CInterfaceManager::AdvanceScreenMode()",
+    EXPECT_EQ(g_Pc.m_SelectSlotUsed[2], 0);
+    for (const char* call : {"CMyCharacter::Destroy(2)", "CInterfaceManager::AdvanceScreenMode()",
                              "CObjManager::LoadSelectionAndInfo()", "CInterfaceManager::ResetSm449Window()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
 }

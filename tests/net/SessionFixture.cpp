@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
 #include "app/Placeholder.h"
@@ -10,6 +11,7 @@
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "world/Map.h"
 
 #include <chrono>
 #include <cstring>
@@ -49,6 +51,25 @@ void SetWords(const std::vector<std::string>& words) {
 void JoinLoaders() {
     g_ThreadTable[kThreadObjectLoader].thread.Join();
     g_ThreadTable[kThreadMapLoader].thread.Join();
+}
+
+void ResetSelectScreen() {
+    for (int i = 0; i < CPcManager::kSelectSlots; ++i) {
+        g_Pc.m_SelectSlotUsed[i] = 0;
+        g_Pc.m_SelectBodyModel[i] = 0;
+        g_Pc.m_SelectCharacter[i].Init();
+        g_Pc.m_SelectCharacter[i].m_nTableIndex = i;
+    }
+    g_Pc.m_PreviewCharacter.Init();
+    g_Pc.m_nPreviewKind = -1;
+    g_Pc.m_bSelectDrawnOnce = 0;
+    for (int i = 0; i < CMapBase::kNpcSlots; ++i) {
+        g_Map.m_NpcInfo[i] = NpcInfo{};
+        g_Map.m_NpcTable[i].Init();
+    }
+    for (HorseInfo& horse : g_HorseList.m_Horse)
+        horse = HorseInfo{};
+    g_InterfaceManager.m_nDeleteSlot = -1;
 }
 
 void ResetSession() {
@@ -107,6 +128,7 @@ void ResetSession() {
     ui.m_ListWindows = ListWindows();
 
     g_Pc.m_MyEntry.nUnique = -1;
+    ResetSelectScreen();
     g_LoginInfo = {};
     std::memset(g_App.m_szItemMallId, 0, sizeof(g_App.m_szItemMallId));
     std::memset(g_App.m_szItemMallPassword, 0, sizeof(g_App.m_szItemMallPassword));

@@ -23,6 +23,10 @@ std::string Cp(const char* utf8);
 // The filter's word list, given as the client keeps the words.
 void SetWords(const std::vector<std::string>& words);
 
+// The select slots, the preview, the map's NPC records and the horse list
+// back to their start.
+void ResetSelectScreen();
+
 // g_Session and the interface's login state back to their start, nothing
 // queued or received, the placeholder calls forgotten.
 void ResetSession();

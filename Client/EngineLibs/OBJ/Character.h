@@ -19,6 +19,21 @@ public:
     int SetMotion(int nMotion);
     // Empties the character for reuse; safe on an empty one.
     void Remove();
+    // Every field to its empty state (player, no table index, no parts); the
+    // shadow target is kept.
+    void Init();
+    // Stores the world matrix; with nFlag also the cell position.
+    void SetWorldMatrix(const plat::Matrix4& mat, int nFlag);
+    // Hair colour, hair mesh and face mesh; nIndex is the character's table
+    // index (the slot on the select screen, the kind for the preview).
+    void SetPartColour(int nIndex, int nPart, int nColour);
+    void SetHairStyle(int nIndex, int nStyle, int nFlag);
+    void SetFaceStyle(int nIndex, int nStyle);
+    // The per-frame bone matrices and drawing (mode 1 select screen, 2 preview).
+    void AnimateSkeleton();
+    void Render(int nMode, int nIndex);
+    // The unite effect above the partner.
+    void StartUniteEffect();
 
     // The body model index (nIndex of a player's entry), -1 none.
     int GetModelIndex() const { return m_nModelIndex; }

@@ -67,10 +67,20 @@ int GetLinkNpcIdx(int nSlot) {
     return nKind == 6 || nKind == 182 || nKind == 295 ? nKind : -1;
 }
 
-int CHorseList::FindByOwner(int /*nOwnerId*/) const {
-    return -1; // TODO: the own-horse entries
+int CHorseList::FindByOwner(int nOwnerId) const {
+    for (int i = 0; i < kEntries; ++i)
+        if (nOwnerId != -1 && m_Horse[i].nOwner == nOwnerId && m_Horse[i].byState <= 5)
+            return i;
+    return -1;
 }
 
-int GetHorseState(int /*nIndex*/) {
-    return 0; // TODO: the own-horse entries' state bytes
+int GetHorseState(int nIndex) {
+    if (nIndex < 0 || nIndex >= CHorseList::kEntries)
+        return 0;
+    const int state = g_HorseList.m_Horse[nIndex].byState;
+    return state >= 20 && state <= 254 ? state % 20 : state;
+}
+
+int GetLinkChrIdx(int /*nTableIndex*/) {
+    return 6; // TODO: the kind from the character's horse block; until then the plain horse
 }

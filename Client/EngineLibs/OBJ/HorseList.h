@@ -7,10 +7,19 @@ struct HorseRecord {
     uint8_t bytes[136];
 };
 
+// An own-horse entry: its owner and its state byte.
+// TODO: the name, level, progress values and the equipped items.
+struct HorseInfo {
+    int32_t nOwner = -1; // unique id of the owner, -1 none
+    uint8_t byState = 0; // 0..5 usable; 20..254 count modulo 20
+};
+
 // The own horses and the horse messages.
 // TODO: the horse list; until then its operations are placeholders.
 class CHorseList {
 public:
+    static constexpr int kEntries = 11;
+
     void OnSM_313(int nA, int nB);
     void SetCurrentValue(int nValue);
     void OnSM_338(const uint8_t* pMsg);
@@ -28,6 +37,7 @@ public:
     int FindByOwner(int nOwnerId) const;
 
     int m_nShownPage = 0; // the horse window's page, -1 none
+    HorseInfo m_Horse[kEntries];
 };
 
 extern CHorseList g_HorseList;
@@ -36,5 +46,10 @@ extern CHorseList g_HorseList;
 // table, -1 for any other NPC, a free or an out-of-range slot.
 int GetLinkNpcIdx(int nSlot);
 
-// The state of an own-horse entry (20..254 reduced modulo 20).
+// The state of an own-horse entry (20..254 reduced modulo 20); 0 outside
+// the list.
 int GetHorseState(int nIndex);
+
+// The NPC kind of the horse that the character of a table index rides
+// (6, 182 or 295), -1 none.
+int GetLinkChrIdx(int nTableIndex);

@@ -8,4 +8,11 @@ class CMyCharacter : public CCharacter {
 public:
     // The automatic action tick of every world update.
     void UpdateAutoAction();
+    // Sets the character up from its record: mode 0 the own character, 1 a
+    // select-screen character (table index = slot), 2 the creation preview.
+    void CreatePlayer(int nMode);
+    // Resets the local state and empties the character.
+    void Destroy();
+    // Advances the motion.
+    void UpdateMotionFrame();
 };
