@@ -51,8 +51,8 @@ void CCharacter::Init() {
 void CCharacter::SetWorldMatrix(const plat::Matrix4& mat, int nFlag) {
     // TODO: with the flag, the cell position from the translation / 8.
     m_matWorld = mat;
-    const float angle = std::atan2(-mat.m[0][2], mat.m[0][0]);
-    PlaceholderCall("CCharacter::SetWorldMatrix(%d,%.2f,%.2f,%.2f,%.4f,%d)", m_nTableIndex, mat.m[3][0],
+    const float angle = std::atan2(-mat.m[0][2], mat.m[0][0]) + 0.0f;
+    PlaceholderCall("CCharacter::SetWorldMatrix(%d,%.2f,%.2f,%.2f,%.5f,%d)", m_nTableIndex, mat.m[3][0],
                     mat.m[3][1], mat.m[3][2], angle, nFlag);
 }
 

@@ -1,0 +1,452 @@
+// The character list through the dispatcher and the select and creation
+// screens of the player manager. The character objects and the map's horses
+// are placeholders: their calls show the spots, angles and steps.
+#include "SessionFixture.h"
+
+#include "EngineLibs/OBJ/HorseList.h"
+#include "app/ClientApp.h"
+#include "app/Placeholder.h"
+#include "player/CharacterRecord.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sessiontest;
+using Calls = std::vector<std::string>;
+
+CharacterRecord Record(int32_t id, uint8_t job, uint8_t gender, uint32_t style = 0) {
+    CharacterRecord r = {};
+    r.nUnique = id;
+    std::snprintf(r.szName, sizeof(r.szName), "pc%d", id);
+    r.byJob = job;
+    r.byGender = gender;
+    r.dwAppearance = style;
+    return r;
+}
+
+Bytes CharacterInfo(int total, const CharacterRecord& record) {
+    Bytes m = PatternMessage(130);
+    std::fill(m.begin() + 8, m.end(), 0);
+    std::memcpy(m.data() + 8, &total, 4);
+    std::memcpy(m.data() + 16, &record, sizeof(record));
+    return m;
+}
+
+// The calls whose name starts with the prefix.
+Calls Only(const Calls& calls, const std::string& prefix) {
+    Calls out;
+    for (const std::string& c : calls)
+        if (c.rfind(prefix, 0) == 0)
+            out.push_back(c);
+    return out;
+}
+
+std::string Spot(int index, const char* xyz, const char* angle) {
+    return "CCharacter::SetWorldMatrix(" + std::to_string(index) + "," + xyz + "," + angle + ",1)";
+}
+
+bool RecordIs(int slot, const CharacterRecord& r) {
+    return std::memcmp(g_Session.m_CharInfo[slot], &r, sizeof(r)) == 0;
+}
+
+class SelectCharactersTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        m_nSavedMode = g_App.m_nGameMode;
+        m_nSavedResolution = g_App.m_nResolutionIndex;
+        g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
+        g_App.m_nResolutionIndex = 2;
+    }
+    void TearDown() override {
+        g_App.m_nGameMode = m_nSavedMode;
+        g_App.m_nResolutionIndex = m_nSavedResolution;
+        SessionTest::TearDown();
+    }
+    // Three records of the given class and body, ids 100, 101, 102.
+    void ReceiveThree(uint8_t job, uint8_t gender) {
+        for (int i = 0; i < 3; ++i) {
+            m_Records[i] = Record(100 + i, job, gender);
+            Dispatch(CharacterInfo(3, m_Records[i]));
+        }
+    }
+
+    CharacterRecord m_Records[3] = {};
+    int m_nSavedMode = 0;
+    int m_nSavedResolution = 0;
+};
+
+TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
+    // No characters: nothing is built, the screen advances.
+    Dispatch(CharacterInfo(0, Record(0, 0, 0)));
+    EXPECT_EQ(g_Session.m_nCharCount, 0);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::AdvanceScreenMode()"});
+    EXPECT_EQ(g_Pc.FirstFreeSelectSlot(), 0);
+
+    // Three characters, one of each creatable class: one slot each, in order.
+    const CharacterRecord sent[3] = {Record(7, 0, 1, 0x0421), Record(8, 4, 0, 0x7FFF), Record(9, 30, 1, 0)};
+    for (const CharacterRecord& r : sent)
+        Dispatch(CharacterInfo(3, r));
+    EXPECT_EQ(g_Session.m_nCharCount, 3);
+    const int bodies[3] = {1, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(RecordIs(i, sent[i])) << i;
+        EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 1);
+        EXPECT_EQ(g_Pc.m_SelectBodyModel[i], bodies[i]);
+        EXPECT_EQ(g_Pc.m_SelectCharacter[i].m_nTableIndex, i);
+        EXPECT_EQ(g_Pc.m_SelectCharacter[i].GetModelIndex(), bodies[i]);
+    }
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(Only(calls, "CMyCharacter::CreatePlayer"),
+              (Calls{"CMyCharacter::CreatePlayer(0,1)", "CMyCharacter::CreatePlayer(1,1)",
+                     "CMyCharacter::CreatePlayer(2,1)"}));
+    EXPECT_EQ(Only(calls, "CCharacter::SetWorldMatrix").size(), 3u);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::AdvanceScreenMode()"), 1);
+    EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");
+
+    // A fourth is ignored.
+    Dispatch(CharacterInfo(4, Record(10, 0, 0)));
+    EXPECT_EQ(g_Session.m_nCharCount, 3);
+    EXPECT_TRUE(RecordIs(2, sent[2]));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+TEST_F(SelectCharactersTest, SpotsByBodyScreenAndHorse) {
+    struct Case {
+        int screen;
+        uint8_t job; // 0: body model 0, 30: body model 3
+        bool horse;
+        Calls spots;
+    };
+    const Case cases[] = {
+        {2,
+         0,
+         false,
+         {Spot(0, "2075.00,91.00,1908.00", "-0.26175"), Spot(1, "2093.00,91.00,1908.00", "0.00000"),
+          Spot(2, "2111.00,91.00,1908.00", "0.26175")}},
+        {2,
+         0,
+         true,
+         {Spot(0, "2075.00,91.00,1908.00", "-0.26175"), Spot(1, "2093.00,91.00,1908.00", "0.00000"),
+          Spot(2, "2111.00,91.00,1908.00", "0.26175")}},
+        {2,
+         30,
+         false,
+         {Spot(0, "2075.00,91.00,1908.00", "-0.26175"), Spot(1, "2093.00,91.00,1908.00", "0.00000"),
+          Spot(2, "2111.00,91.00,1908.00", "0.26175")}},
+        {2,
+         30,
+         true,
+         {Spot(0, "2072.00,90.00,1916.00", "-0.26175"), Spot(1, "2092.60,90.00,1917.00", "0.00000"),
+          Spot(2, "2113.30,90.00,1918.00", "0.26175")}},
+        // Screen 8: m9 -1.5, m10 -3, m11 29; the plain spot keeps z 1908.
+        {8,
+         0,
+         true,
+         {Spot(0, "2073.50,88.00,1908.00", "-0.26175"), Spot(1, "2091.50,88.00,1908.00", "0.00000"),
+          Spot(2, "2109.50,88.00,1908.00", "0.26175")}},
+        {8,
+         30,
+         false,
+         {Spot(0, "2073.50,88.00,1908.00", "-0.26175"), Spot(1, "2091.50,88.00,1908.00", "0.00000"),
+          Spot(2, "2109.50,88.00,1908.00", "0.26175")}},
+        {8,
+         30,
+         true,
+         {Spot(0, "2070.50,87.00,1945.00", "-0.26175"), Spot(1, "2091.10,87.00,1946.00", "0.00000"),
+          Spot(2, "2111.80,87.00,1947.00", "0.26175")}},
+    };
+    for (const Case& c : cases) {
+        ResetSession();
+        g_App.m_nResolutionIndex = c.screen;
+        for (int i = 0; c.horse && i < 3; ++i)
+            g_HorseList.m_Horse[4 + i] = {100 + i, 0};
+        ReceiveThree(c.job, 0);
+        const Calls calls = TakePlaceholderCalls();
+        const std::string what =
+            std::to_string(c.screen) + " job " + std::to_string(c.job) + (c.horse ? " horse" : "");
+        Calls own;
+        for (const std::string& s : Only(calls, "CCharacter::SetWorldMatrix"))
+            if (s.compare(27, 2, "0,") == 0 || s.compare(27, 2, "1,") == 0 || s.compare(27, 2, "2,") == 0)
+                own.push_back(s);
+        // With a horse the horse NPC takes the same matrix right after its rider.
+        if (c.horse) {
+            ASSERT_EQ(own.size(), 6u) << what;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(own[2 * i], c.spots[i]) << what;
+                EXPECT_EQ(own[2 * i + 1].substr(29), c.spots[i].substr(29)) << what;
+            }
+        } else {
+            EXPECT_EQ(own, c.spots) << what;
+        }
+        EXPECT_EQ(Only(calls, "CMapBase::CreateHorse").size(), c.horse ? 3u : 0u) << what;
+    }
+}
+
+TEST_F(SelectCharactersTest, HorsesAndTheirGate) {
+    struct Case {
+        uint8_t job;
+        uint8_t state;
+        bool horse; // a horse NPC is made
+        bool unite; // body model 2 rides united
+    };
+    const Case cases[] = {
+        {0, 0, true, false},    {0, 1, true, false},  {0, 2, false, false},
+        {30, 25, false, false}, {0, 5, false, false}, {4, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        ResetSession();
+        g_HorseList.m_Horse[3] = {100, c.state};
+        g_HorseList.m_Horse[7] = {101, 0};
+        m_Records[0] = Record(100, c.job, 0);
+        Dispatch(CharacterInfo(3, m_Records[0]));
+        const Calls calls = TakePlaceholderCalls();
+        const CharLinkInfo& link = g_Pc.m_SelectCharacter[0].m_LinkInfo;
+        const std::string what = "job " + std::to_string(c.job) + " state " + std::to_string(c.state);
+        if (!c.horse) {
+            EXPECT_TRUE(Only(calls, "CMapBase::CreateHorse").empty()) << what;
+            EXPECT_EQ(link.link, 0) << what;
+            continue;
+        }
+        EXPECT_EQ(Only(calls, "CMapBase::CreateHorse"), Calls{"CMapBase::CreateHorse(6,0,0,3)"}) << what;
+        ASSERT_EQ(link.link, 1) << what;
+        const NpcInfo& npc = g_Map.m_NpcInfo[link.lkIdx];
+        EXPECT_EQ(npc.race, -3);
+        EXPECT_EQ(npc.uniq, 0);
+        EXPECT_EQ(npc.equipItem0, 3);
+        EXPECT_EQ(g_Pc.m_SelectCharacter[0].m_nMotion, 0);
+        EXPECT_EQ(npc.cell, c.unite ? 240 * 512 + 259 : 0) << what;
+        EXPECT_EQ(Only(calls, "CCharacter::StartUniteEffect").size(), c.unite ? 1u : 0u) << what;
+    }
+}
+
+TEST_F(SelectCharactersTest, ClearingOneSlotOrAll) {
+    for (int i = 0; i < 3; ++i)
+        g_HorseList.m_Horse[i] = {100 + i, 0};
+    ReceiveThree(0, 0);
+    int horse[3];
+    for (int i = 0; i < 3; ++i)
+        horse[i] = g_Pc.m_SelectCharacter[i].m_LinkInfo.lkIdx;
+    TakePlaceholderCalls();
+
+    // 0: the slot marked for deletion goes with its horse and its record.
+    g_InterfaceManager.m_nDeleteSlot = 1;
+    g_Pc.ClearSelectCharacters(0);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CMyCharacter::Destroy(1)"});
+    EXPECT_EQ(g_Pc.m_SelectSlotUsed[1], 0);
+    EXPECT_EQ(g_Map.m_NpcInfo[horse[1]].idx, -1);
+    EXPECT_EQ(g_Map.m_NpcInfo[horse[1]].uniq, -1);
+    EXPECT_EQ(g_Map.m_NpcInfo[horse[1]].race, -1);
+    EXPECT_EQ(g_InterfaceManager.m_nDeleteSlot, -1);
+    EXPECT_EQ(g_Session.m_CharInfo[1][0], 0);
+    EXPECT_TRUE(RecordIs(0, m_Records[0]));
+    EXPECT_TRUE(RecordIs(2, m_Records[2]));
+    EXPECT_EQ(g_Session.m_nCharCount, 3) << "the dispatcher lowers the count";
+    for (int i : {0, 2}) {
+        EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 1);
+        EXPECT_EQ(g_Map.m_NpcInfo[horse[i]].race, -3);
+    }
+
+    // Without a marked slot nothing goes.
+    g_Pc.ClearSelectCharacters(0);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+
+    // 1: all of them; the count is 0, the records stay.
+    g_Pc.ClearSelectCharacters(1);
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CMyCharacter::Destroy(0)", "CMyCharacter::Destroy(2)"}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 0);
+        EXPECT_EQ(g_Map.m_NpcInfo[horse[i]].idx, -1);
+    }
+    EXPECT_EQ(g_Session.m_nCharCount, 0);
+    EXPECT_TRUE(RecordIs(2, m_Records[2]));
+}
+
+TEST_F(SelectCharactersTest, DeletionInTheMiddleThenANewRecord) {
+    ReceiveThree(0, 0);
+    g_InterfaceManager.m_nDeleteSlot = 0;
+    Bytes error = PatternMessage(128);
+    std::fill(error.begin() + 8, error.end(), 0);
+    const int32_t code = 141;
+    std::memcpy(error.data() + 8, &code, 4);
+    Dispatch(error);
+    EXPECT_EQ(g_Session.m_nCharCount, 2);
+    EXPECT_EQ(g_Pc.m_SelectSlotUsed[0], 0);
+    TakePlaceholderCalls();
+
+    const CharacterRecord fresh = Record(200, 30, 1, 0x1234);
+    Dispatch(CharacterInfo(3, fresh));
+    EXPECT_EQ(g_Session.m_nCharCount, 3);
+    EXPECT_TRUE(RecordIs(0, fresh));
+    EXPECT_TRUE(RecordIs(1, m_Records[1]));
+    EXPECT_TRUE(RecordIs(2, m_Records[2]));
+    EXPECT_EQ(g_Pc.m_SelectBodyModel[0], 4);
+    EXPECT_EQ(g_Pc.m_SelectBodyModel[1], 0);
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(Only(calls, "CMyCharacter::CreatePlayer"), Calls{"CMyCharacter::CreatePlayer(0,1)"});
+    EXPECT_EQ(Only(calls, "CCharacter::SetWorldMatrix"), Calls{Spot(0, "2075.00,91.00,1908.00", "-0.26175")});
+
+    // A deletion answer with no slot marked frees nothing: the next record
+    // finds no free slot and overwrites nothing.
+    Dispatch(error);
+    EXPECT_EQ(g_Session.m_nCharCount, 2);
+    Dispatch(CharacterInfo(3, Record(300, 0, 0)));
+    EXPECT_EQ(g_Session.m_nCharCount, 2);
+    EXPECT_TRUE(RecordIs(0, fresh));
+    EXPECT_TRUE(RecordIs(1, m_Records[1]));
+    EXPECT_TRUE(RecordIs(2, m_Records[2]));
+
+    // The count never goes below 0.
+    g_Session.m_nCharCount = 0;
+    Dispatch(error);
+    EXPECT_EQ(g_Session.m_nCharCount, 0);
+}
+
+TEST_F(SelectCharactersTest, StyleWordBitFields) {
+    struct Case {
+        uint32_t word;
+        int face, hair, colour;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {0x1F, 31, 0, 0},
+        {0x3E0, 0, 31, 0},
+        {0x7C00, 0, 0, 31},
+        {0xFFFF8000u | (3 << 10) | (5 << 5) | 7, 7, 5, 3}, // bits 15 and up are not read
+    };
+    g_Pc.m_MyEntry.nUnique = 55;
+    g_Pc.m_PcTable[9].nUnique = 66;
+    for (const Case& c : cases) {
+        const auto expect = [&](int index) {
+            const std::string i = std::to_string(index);
+            return Calls{"CCharacter::SetPartColour(" + i + ",4," + std::to_string(c.colour) + ")",
+                         "CCharacter::SetHairStyle(" + i + "," + std::to_string(c.hair) + ",0)",
+                         "CCharacter::SetFaceStyle(" + i + "," + std::to_string(c.face) + ")"};
+        };
+        g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
+        g_Pc.ApplyStyleWord(c.word, 2);
+        EXPECT_EQ(TakePlaceholderCalls(), expect(2)) << c.word;
+        g_App.m_nGameMode = CClientApp::kModeWorld;
+        g_Pc.ApplyStyleWord(c.word, 55);
+        EXPECT_EQ(TakePlaceholderCalls(), expect(256)) << c.word;
+        g_Pc.ApplyStyleWord(c.word, 66);
+        EXPECT_EQ(TakePlaceholderCalls(), expect(9)) << c.word;
+    }
+    // Nobody: an absent id, a slot outside 0..2.
+    g_Pc.ApplyStyleWord(1, 77);
+    g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
+    g_Pc.ApplyStyleWord(1, 3);
+    g_Pc.ApplyStyleWord(1, -1);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+
+    // SetPcAppearance: low bytes; a table player's hair is refused under a helmet (flag 1).
+    g_Pc.SetPcAppearance(0x104, 0x205, 0x306, 66);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CCharacter::SetPartColour(9,4,4)", "CCharacter::SetHairStyle(9,5,1)",
+                     "CCharacter::SetFaceStyle(9,6)"}));
+    g_Pc.m_PcTable[9].nUnique = -1;
+    g_Pc.m_MyEntry.nUnique = -1;
+}
+
+TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
+    ReceiveThree(0, 0);
+    TakePlaceholderCalls();
+
+    g_Pc.SetPreviewCharacter(3);
+    EXPECT_EQ(g_Pc.m_nPreviewKind, 3);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CMyCharacter::CreatePlayer(256,2)", "CCharacter::SetPartColour(3,4,0)",
+                     "CCharacter::SetHairStyle(3,0,0)", "CCharacter::SetFaceStyle(3,0)",
+                     "CCharacter::SetWorldMatrix(256,2085.50,93.50,1893.00,-0.26175,1)"}));
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.GetModelIndex(), 3);
+    g_Pc.SetPreviewCharacter(3); // the same kind: nothing
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+
+    // While the preview shows, only it is drawn.
+    g_Pc.RenderSelectCharacters();
+    g_Pc.RenderPreviewCharacter();
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CMyCharacter::UpdateMotionFrame(256)",
+                                             "CCharacter::AnimateSkeleton(256)", "CCharacter::Render(2,3)"}));
+
+    g_Pc.TurnPreviewCharacter(90);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              Calls{"CCharacter::SetWorldMatrix(256,2085.50,93.50,1893.00,1.57050,1)"});
+
+    // -1: the preview is hidden but kept; the select characters come back.
+    g_Pc.SetPreviewCharacter(-1);
+    EXPECT_EQ(g_Pc.m_nPreviewKind, -1);
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.m_bActive, 1);
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.GetModelIndex(), 3);
+    g_Pc.TurnPreviewCharacter(10);
+    g_Pc.RenderPreviewCharacter();
+    g_Pc.RenderSelectCharacters();
+    Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(Only(calls, "CCharacter::Render"),
+              (Calls{"CCharacter::Render(1,0)", "CCharacter::Render(1,1)", "CCharacter::Render(1,2)"}));
+    EXPECT_EQ(calls.back(), "CMapBase::UpdateLiveNpcs()");
+    EXPECT_TRUE(Only(calls, "CCharacter::SetWorldMatrix").empty());
+
+    // Outside the select screen nothing of it runs.
+    g_App.m_nGameMode = CClientApp::kModeLogin;
+    g_Pc.SetPreviewCharacter(1);
+    g_Pc.RenderSelectCharacters();
+    EXPECT_EQ(g_Pc.m_nPreviewKind, -1);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+// Item bytes: serial, code, attributes, nibbles, position.
+void PutItem(uint8_t* list, int i, int32_t serial, int32_t code, uint8_t a0, uint8_t a1, uint8_t nib,
+             uint8_t pos) {
+    PackedItem p = {serial, code, a0, a1, nib, pos};
+    std::memcpy(list + 12 * i, &p, sizeof(p));
+}
+
+TEST_F(SelectCharactersTest, MyItemsOfTwoCharactersInTurn) {
+    uint8_t inv[145 * 12], eq[10 * 12], second[8 * 12], third[8 * 12];
+    const auto clear = [&] {
+        std::memset(inv, 0, sizeof(inv));
+        std::memset(eq, 0, sizeof(eq));
+        std::memset(second, 0, sizeof(second));
+        std::memset(third, 0, sizeof(third));
+        for (int i = 0; i < 145; ++i)
+            inv[12 * i + 11] = 0xFF;
+        for (int i = 0; i < 10; ++i)
+            eq[12 * i + 11] = 0xFF;
+        for (int i = 0; i < 8; ++i)
+            second[12 * i + 11] = third[12 * i + 11] = 0xFF;
+    };
+    clear();
+    PutItem(eq, 0, 11, 3000, 90, 5, 0x21, 0);
+    PutItem(inv, 0, 12, 3001, 80, 0, 0, 4);
+    PutItem(inv, 144, 13, kValueItemA, 0x78, 0x56, 0x34, 0x12);
+    PutItem(second, 7, 14, 3010, 1, 2, 3, 7);
+    PutItem(third, 2, 15, 3020, 1, 2, 3, 2);
+    g_Pc.SetMyItems(inv, eq, second, third);
+    EXPECT_EQ(g_Pc.m_MyItem0[0].nItemCode, 3000);
+    EXPECT_EQ(g_Pc.m_MyItem0[0].nValues[1], 5);
+    EXPECT_EQ(g_Pc.m_MyItem3[0].nSerial, 12);
+    EXPECT_EQ(g_Pc.m_MyItem3[144].nValues[0], 0x12345678);
+    EXPECT_EQ(g_Pc.m_MyItem1[7].nItemCode, 3010);
+    EXPECT_EQ(g_Pc.m_MyItem2[2].nItemCode, 3020);
+    EXPECT_EQ(g_Pc.m_MyItem0[1].nPosition, 0) << "an empty entry stays empty";
+
+    // The second character has fewer items: nothing of the first stays.
+    clear();
+    PutItem(inv, 1, 21, 3000, 9, 0, 0, 1);
+    g_Pc.SetMyItems(inv, eq, second, third);
+    EXPECT_EQ(g_Pc.m_MyItem3[1].nSerial, 21);
+    const ItemRecord empty = {};
+    for (const ItemRecord* r : {&g_Pc.m_MyItem0[0], &g_Pc.m_MyItem3[0], &g_Pc.m_MyItem3[144],
+                                &g_Pc.m_MyItem1[7], &g_Pc.m_MyItem2[2]})
+        EXPECT_EQ(std::memcmp(r, &empty, sizeof(empty)), 0);
+}
+
+} // namespace
