@@ -230,6 +230,9 @@ void CClientSession::OnCharacterInfo(const MessageReader& m) {
         g_Camera.m_nAutoTime = static_cast<int>(plat::TickCount());
         return;
     }
+    // A list that starts again (after a new character) is built anew.
+    if (m_nCharCount == 0)
+        g_Pc.ClearSelectCharacters(1);
     // The record goes to the select slot that shows it: after a deletion in
     // the middle that is not the count, and no live record is overwritten.
     const int slot = g_Pc.FirstFreeSelectSlot();

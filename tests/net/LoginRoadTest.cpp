@@ -11,9 +11,12 @@
 #include "app/ServerSettings.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
+#include "player/CharacterRecord.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -129,6 +132,7 @@ protected:
         m_dir = ::mkdtemp(tmpl);
         m_Saved = g_ServerSettings;
         m_nSavedMode = g_App.m_nGameMode;
+        m_nSavedResolution = g_App.m_nResolutionIndex;
         g_App.m_nGameMode = 3; // the login screen
         CClientSession::InitMessageSizes();
         InstallNoticeHandler();
@@ -137,6 +141,7 @@ protected:
         StopSessionConnection();
         g_ServerSettings = m_Saved;
         g_App.m_nGameMode = m_nSavedMode;
+        g_App.m_nResolutionIndex = m_nSavedResolution;
         std::error_code ec;
         fs::remove_all(m_dir, ec);
         SessionTest::TearDown();
@@ -154,6 +159,7 @@ protected:
     fs::path m_dir;
     CServerSettings m_Saved;
     int m_nSavedMode = 0;
+    int m_nSavedResolution = 0;
 };
 
 TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
@@ -201,6 +207,74 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
                                         "zone ClientSystemInfo"}));
     EXPECT_NE(server.Output().find("adapter \"Road Adapter\""), std::string::npos);
     EXPECT_EQ(server.Output().find("secret"), std::string::npos) << "the password is never logged";
+}
+
+TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    g_App.m_nResolutionIndex = 2; // no layout corrections
+    LogInTo(server, "trio", "trio");
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+        << server.Output();
+
+    // The group choice as the server-select window makes it: the select screen first.
+    g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
+    TakePlaceholderCalls();
+    GroupServSelectMsg choice = {};
+    choice.header.wType = LCM_GROUPSERV_SELECT;
+    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
+    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 3; })) << server.Output();
+
+    // The records as accounts.txt gives them (names in code page 949, one of 12 bytes).
+    struct Expected {
+        int32_t id;
+        std::string name;
+        int job, gender, level, body;
+        uint32_t style;
+        int32_t guild;
+    };
+    const Expected expected[3] = {
+        {1101, Cp("용사"), 0, 0, 20, 0, 0x1443, -1},
+        {1102, Cp("하늘빛검술사"), 4, 0, 15, 2, 0x0025, -1},
+        {1103, "Cobalt", 30, 1, 9, 4, 0x2C06, 7},
+    };
+    ASSERT_EQ(expected[1].name.size(), 12u);
+    for (int i = 0; i < 3; ++i) {
+        const CharacterRecord r = ReadCharacterRecord(g_Session.m_CharInfo[i]);
+        const Expected& e = expected[i];
+        EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 1) << i;
+        EXPECT_EQ(r.nUnique, e.id) << i;
+        EXPECT_EQ(std::string(r.szName, strnlen(r.szName, sizeof(r.szName))), e.name) << i;
+        EXPECT_EQ(r.byJob, e.job) << i;
+        EXPECT_EQ(r.byGender, e.gender) << i;
+        EXPECT_EQ(r.wLevel, e.level) << i;
+        EXPECT_EQ(r.byLevel, e.level) << i;
+        EXPECT_EQ(r.dwAppearance, e.style) << i;
+        EXPECT_EQ(r.nGuild, e.guild) << i;
+        EXPECT_EQ(r.nPosition / 10000000, 1) << i;
+        EXPECT_EQ(g_Pc.m_SelectBodyModel[i], e.body) << i;
+        for (int part = 0; part < 6; ++part)
+            EXPECT_NE(r.equipment[part].nItemCode, 0) << i << " part " << part;
+        EXPECT_EQ(r.inventory[144].byPosition, PackedItem::kEmptyPosition) << i;
+        for (const auto& quest : r.byQuest)
+            EXPECT_EQ(quest[0], 0) << i;
+    }
+
+    // The placeholders saw the three spots, left to right, with the styles.
+    const std::vector<std::string> calls = TakePlaceholderCalls();
+    std::vector<std::string> spots;
+    for (const std::string& c : calls)
+        if (c.rfind("CCharacter::SetWorldMatrix(", 0) == 0)
+            spots.push_back(c);
+    EXPECT_EQ(spots, (std::vector<std::string>{
+                         "CCharacter::SetWorldMatrix(0,2075.00,91.00,1908.00,-0.26175,1)",
+                         "CCharacter::SetWorldMatrix(1,2093.00,91.00,1908.00,0.00000,1)",
+                         "CCharacter::SetWorldMatrix(2,2111.00,91.00,1908.00,0.26175,1)",
+                     }));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetHairStyle(2,0,0)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetPartColour(2,4,11)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetFaceStyle(2,6)"), calls.end());
 }
 
 TEST_F(LoginRoadTest, WrongPasswordIsRefused) {

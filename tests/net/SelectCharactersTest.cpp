@@ -310,6 +310,27 @@ TEST_F(SelectCharactersTest, DeletionInTheMiddleThenANewRecord) {
     EXPECT_EQ(g_Session.m_nCharCount, 0);
 }
 
+TEST_F(SelectCharactersTest, AListSentAgainIsBuiltAnew) {
+    // After a new character the client counts from 0 and the server sends
+    // the whole list again.
+    ReceiveThree(0, 0);
+    g_Session.m_nCharCount = 0;
+    TakePlaceholderCalls();
+    const CharacterRecord again[3] = {Record(500, 30, 0), Record(501, 4, 0), Record(502, 0, 1)};
+    for (const CharacterRecord& r : again)
+        Dispatch(CharacterInfo(3, r));
+    EXPECT_EQ(g_Session.m_nCharCount, 3);
+    const int bodies[3] = {3, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(RecordIs(i, again[i])) << i;
+        EXPECT_EQ(g_Pc.m_SelectBodyModel[i], bodies[i]) << i;
+    }
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(Only(calls, "CMyCharacter::Destroy"),
+              (Calls{"CMyCharacter::Destroy(0)", "CMyCharacter::Destroy(1)", "CMyCharacter::Destroy(2)"}));
+    EXPECT_EQ(Only(calls, "CMyCharacter::CreatePlayer").size(), 3u);
+}
+
 TEST_F(SelectCharactersTest, StyleWordBitFields) {
     struct Case {
         uint32_t word;

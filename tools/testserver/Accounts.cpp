@@ -2,8 +2,43 @@
 
 #include "platform/TextEncoding.h"
 
+#include <exception>
 #include <fstream>
 #include <sstream>
+
+namespace {
+
+// The optional body, style and guild fields of a character line; false
+// when one is given but malformed.
+bool ReadOptional(std::istringstream& words, TestCharacter& c) {
+    std::string word;
+    if (!(words >> word))
+        return true;
+    if (word != "0" && word != "1")
+        return false;
+    c.nBody = word[0] - '0';
+    if (!(words >> word))
+        return true;
+    try {
+        size_t used = 0;
+        const unsigned long style = std::stoul(word, &used, 0);
+        if (used != word.size() || style > 0x7FFF)
+            return false;
+        c.dwStyle = static_cast<uint32_t>(style);
+        if (!(words >> word))
+            return true;
+        const long guild = std::stol(word, &used, 10);
+        if (used != word.size() || guild < -1 || guild > 0x7FFFFFFF)
+            return false;
+        c.nGuild = static_cast<int32_t>(guild);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::string rest;
+    return !(words >> rest);
+}
+
+} // namespace
 
 bool CTestAccounts::Load(const std::string& path, std::string& error) {
     std::ifstream in(path);
@@ -36,8 +71,10 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
         } else if (kind == "character") {
             std::string owner, name;
             TestCharacter c;
-            if (!(words >> owner >> c.nId >> name >> c.nJob >> c.nLevel)) {
-                error = where + "expected: character <account id> <character id> <name> <job> <level>";
+            if (!(words >> owner >> c.nId >> name >> c.nJob >> c.nLevel) || !ReadOptional(words, c)) {
+                error = where +
+                        "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
+                        "[<style> [<guild>]]]";
                 return false;
             }
             TestAccount* account = Find(owner);

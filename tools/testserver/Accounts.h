@@ -11,6 +11,9 @@ struct TestCharacter {
     std::string strName; // code page 949, at most 12 bytes
     int nJob = 0;
     int nLevel = 1;
+    int nBody = 0;        // 0 or 1: the body choice within the class
+    uint32_t dwStyle = 0; // face bits 0..4, hair style 5..9, hair colour 10..14
+    int32_t nGuild = -1;  // -1 none
 };
 
 struct TestAccount {

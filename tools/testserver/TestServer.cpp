@@ -1,5 +1,7 @@
 #include "TestServer.h"
 
+#include "CharacterRecords.h"
+
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
 #include "platform/Clock.h"
@@ -290,6 +292,8 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
         character.nId = m_Accounts.NextCharacterId();
         character.strName = FieldText(reinterpret_cast<const uint8_t*>(create.szName), sizeof(create.szName));
         character.nJob = create.nKindCode & 0xFF;
+        character.nBody = create.nKindCode >> 8 & 1;
+        character.dwStyle = static_cast<uint32_t>(create.nStyle) & 0x7FFF;
         c.pAccount->characters.push_back(character);
         return SendAccountCharacters(c);
     }
@@ -310,20 +314,8 @@ bool CTestServer::SendAccountCharacters(Connection& c) {
         std::memset(info, 0, sizeof(info));
         info[0] = static_cast<uint8_t>(LSM_CHARACTER_INFO);
         PutInt(info + 8, static_cast<int32_t>(characters.size()));
-        uint8_t* record = info + 16;
-        PutInt(record, ch.nId);
-        std::memcpy(record + 4, ch.strName.data(), std::min<size_t>(ch.strName.size(), 12));
-        const uint16_t level = static_cast<uint16_t>(ch.nLevel);
-        std::memcpy(record + 16, &level, sizeof(level));
-        record[32] = static_cast<uint8_t>(ch.nJob);
-        record[62] = static_cast<uint8_t>(ch.nLevel);
-        PutInt(record + 80, 1 * 10000000 + 0); // map 1, cell 0
-        // Every item slot empty (position byte 0xFF).
-        for (int offset : {148, 268, 2008, 2104}) {
-            const int count = offset == 268 ? 145 : offset == 148 ? 10 : 8;
-            for (int i = 0; i < count; ++i)
-                record[offset + 12 * i + 11] = 0xFF;
-        }
+        const CharacterRecord record = BuildCharacterRecord(ch);
+        std::memcpy(info + 16, &record, sizeof(record));
         if (!Send(c, info, sizeof(info), "LSM_CHARACTER_INFO"))
             return false;
     }

@@ -1,0 +1,59 @@
+#include "CharacterRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kMap = 1;
+constexpr int32_t kCell = 130 * 512 + 140;
+
+PackedItem Item(int32_t serial, int32_t code, uint8_t attr0, uint8_t attr1, uint8_t nibbles,
+                uint8_t position) {
+    return {serial, code, attr0, attr1, nibbles, position};
+}
+
+void Empty(PackedItem* list, int n) {
+    for (int i = 0; i < n; ++i)
+        list[i] = Item(0, 0, 0, 0, 0, PackedItem::kEmptyPosition);
+}
+
+} // namespace
+
+CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
+    CharacterRecord r;
+    std::memset(&r, 0, sizeof(r));
+    r.nUnique = c.nId;
+    std::memcpy(r.szName, c.strName.data(), std::min<size_t>(c.strName.size(), sizeof(r.szName)));
+    r.wLevel = static_cast<uint16_t>(c.nLevel);
+    r.byLevel = static_cast<uint8_t>(c.nLevel);
+    r.byJob = static_cast<uint8_t>(c.nJob);
+    r.byGender = static_cast<uint8_t>(c.nBody);
+    r.byClassStep = c.nLevel >= 20 ? 1 : 0;
+    r.nGuild = c.nGuild;
+    r.dwAppearance = c.dwStyle & 0x7FFF;
+    r.nPosition = kMap * 10000000 + kCell;
+
+    // Serials are the character's id * 100 + a running number.
+    int32_t serial = c.nId * 100;
+    Empty(r.equipment, CharacterRecord::kEquipment);
+    for (int part = 0; part < 6; ++part)
+        r.equipment[part] = Item(++serial, 1000 + 100 * part + c.nJob, 100, static_cast<uint8_t>(part % 4),
+                                 0x10, static_cast<uint8_t>(part));
+    r.equipment[6] = Item(++serial, 3000, 90, 2, 0x21, 6); // the sword in the hand slot
+
+    Empty(r.inventory, CharacterRecord::kInventory);
+    r.inventory[0] = Item(++serial, 3010, 80, 0, 0, 1);
+    r.inventory[3] = Item(++serial, 3020, 70, 1, 0x30, 3);
+    // A value item: the int at bytes 8..11 is its value.
+    PackedItem value = Item(++serial, kValueItemA, 0, 0, 0, 0);
+    const int32_t amount = 1500;
+    std::memcpy(reinterpret_cast<uint8_t*>(&value) + 8, &amount, sizeof(amount));
+    r.inventory[10] = value;
+
+    Empty(r.secondList, CharacterRecord::kSecondList);
+    r.secondList[2] = Item(++serial, 1200 + c.nJob, 100, 0, 0, 2);
+    Empty(r.thirdList, CharacterRecord::kThirdList);
+    r.thirdList[0] = Item(++serial, 1000 + c.nJob, 100, 0, 0, 0);
+    return r;
+}
