@@ -173,19 +173,17 @@ TEST_F(SelectCharactersTest, SpotsByBodyScreenAndHorse) {
         const Calls calls = TakePlaceholderCalls();
         const std::string what =
             std::to_string(c.screen) + " job " + std::to_string(c.job) + (c.horse ? " horse" : "");
-        Calls own;
-        for (const std::string& s : Only(calls, "CCharacter::SetWorldMatrix"))
-            if (s.compare(27, 2, "0,") == 0 || s.compare(27, 2, "1,") == 0 || s.compare(27, 2, "2,") == 0)
-                own.push_back(s);
-        // With a horse the horse NPC takes the same matrix right after its rider.
+        const Calls spots = Only(calls, "CCharacter::SetWorldMatrix");
+        // With a horse the horse NPC (in NPC slot 0, 1 or 2) takes the same
+        // matrix right after its rider.
         if (c.horse) {
-            ASSERT_EQ(own.size(), 6u) << what;
+            ASSERT_EQ(spots.size(), 6u) << what;
             for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(own[2 * i], c.spots[i]) << what;
-                EXPECT_EQ(own[2 * i + 1].substr(29), c.spots[i].substr(29)) << what;
+                EXPECT_EQ(spots[2 * i], c.spots[i]) << what;
+                EXPECT_EQ(spots[2 * i + 1].substr(29), c.spots[i].substr(29)) << what;
             }
         } else {
-            EXPECT_EQ(own, c.spots) << what;
+            EXPECT_EQ(spots, c.spots) << what;
         }
         EXPECT_EQ(Only(calls, "CMapBase::CreateHorse").size(), c.horse ? 3u : 0u) << what;
     }
