@@ -6,16 +6,19 @@
 #include "net/ClientSession.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
+#include "platform/IpcNames.h"
 #include "ui/InterfaceManager.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -61,12 +64,31 @@ inline void ResetFileManager() {
 
 // A folder of this process for the files a target writes, made once.
 inline const std::string& ScratchFolder() {
-    static const std::string folder = [] {
+    // Never destroyed: the exit handler that removes the folder still reads it.
+    static const std::string* folder = [] {
         char tmpl[] = "/tmp/verholt-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(tmpl);
-        return std::string(made != nullptr ? made : "/tmp");
+        if (::mkdtemp(tmpl) == nullptr)
+            std::abort();
+        auto* made = new std::string(tmpl);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
+        return made;
     }();
-    return folder;
+    return *folder;
+}
+
+// Window sockets and shared memory in a namespace of this process, so that
+// a run meets no real program; its socket folder is removed at exit.
+inline void UseOwnIpcNamespace() {
+    plat::SetIpcNamespace("fuzz-" + std::to_string(::getpid()));
+    static const std::string* folder = new std::string(plat::IpcFolder());
+    std::atexit([] {
+        std::error_code ignored;
+        if (!folder->empty())
+            std::filesystem::remove_all(*folder, ignored);
+    });
 }
 
 // Writes a fresh archive holding the members (paths with '\\' between

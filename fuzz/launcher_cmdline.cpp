@@ -21,7 +21,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     plat::SetMessageBoxHook([](std::string_view, std::string_view, plat::MessageBoxButtons) { return 1; });
-    plat::SetIpcNamespace("fuzz-" + std::to_string(::getpid()));
+    fuzz::UseOwnIpcNamespace();
     std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", fuzz::ScratchFolder().c_str());
     return 0;
 }

@@ -64,7 +64,7 @@ void SendPacket(const std::string& socketPath, const uint8_t* bytes, size_t leng
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     plat::SetMessageBoxHook([](std::string_view, std::string_view, plat::MessageBoxButtons) { return 1; });
-    plat::SetIpcNamespace("fuzz-" + std::to_string(::getpid()));
+    fuzz::UseOwnIpcNamespace();
     plat::SetMessageHandler([](const plat::Message& m) -> intptr_t {
         if (m.msg == plat::kMsgClose || m.msg == plat::kMsgDestroy || m.msg == plat::kMsgNcDestroy) {
             ++g_nCloseMessages;
