@@ -1,9 +1,15 @@
-// Arbitrary message bodies of every received type, in valid framing (each
-// message has its type's size), through the dispatcher with the null
-// device. Input: byte 0 picks the type (a known one, or bytes 1-2 as the
-// type), bytes 3-7 set the session's and the lists' counters within their
-// ranges, the rest fills the message bodies (several messages per input).
-#include "app/ClientApp.h"
+// Sequences of received messages, each of its type's size, through the
+// dispatcher with the null device. Input: bytes 3-7 set the session's and
+// the lists' counters within their ranges; then up to 32 records, each the
+// message type (2 bytes, little-endian) and its body: the type's size less
+// the 8-byte header for a known type (missing bytes are zeros), else a
+// length byte and that many bytes. The session and the interface start
+// afresh for every input.
+// Seeds: fuzz/corpus/dispatcher/ holds a full-size message of every type
+// larger than 256 bytes (129, 130, 137, 259, 433, 437, 441, 442, 444, 449,
+// 461) and sequences of the login road.
+#include "FuzzSupport.h"
+
 #include "app/ThreadTable.h"
 #include "app/WorldLock.h"
 #include "net/ClientSession.h"
@@ -18,25 +24,18 @@
 #include <mutex>
 #include <vector>
 
-namespace {
-
-struct Setup {
-    Setup() {
-        CClientSession::InitMessageSizes();
-        for (int type = 0; type < kMessageTypeCount; ++type)
-            if (g_MessageSizeTable[type] > 0)
-                types.push_back(static_cast<uint16_t>(type));
-        plat::SetMessageHandler([](const plat::Message&) -> intptr_t { return 0; });
-    }
-    std::vector<uint16_t> types;
-};
-
-} // namespace
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // Inputs long enough for several of the largest messages.
+    fuzz::AddDefaultFlags(argc, argv, {"-max_len=12288", "-len_control=20"});
+    CClientSession::InitMessageSizes();
+    plat::SetMessageHandler([](const plat::Message&) -> intptr_t { return 0; });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setup setup;
     if (size < 8)
         return 0;
+    fuzz::ResetSessionAndInterface();
     g_Session.m_nConnectState = data[3] % 13;
     g_Session.m_nCharCount = data[4] % 4;
     g_Session.m_nStorageCount = data[5] % 5;
@@ -49,16 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // message starts are waited for before the next input.
     std::unique_lock world(g_csWorld);
     size_t pos = 8;
-    for (int round = 0; round < 4 && pos < size; ++round) {
-        const uint8_t pick = data[(round * 3) % 8];
-        uint16_t type = setup.types[pick % setup.types.size()];
-        if (pick == 255)
-            type = static_cast<uint16_t>(data[1] | data[2] << 8);
+    for (int n = 0; n < 32 && pos + 2 <= size; ++n) {
+        const uint16_t type = static_cast<uint16_t>(data[pos] | data[pos + 1] << 8);
+        pos += 2;
         const int32_t known = type < kMessageTypeCount ? g_MessageSizeTable[type] : 0;
-        const size_t len = known > 0 ? static_cast<size_t>(known) : 8 + data[2] % 64;
-        std::vector<uint8_t> msg(len, 0);
-        const size_t take = std::min(len - 8, size - pos);
-        std::memcpy(msg.data() + 8, data + pos, take);
+        size_t body = 0;
+        if (known >= 8) {
+            body = static_cast<size_t>(known) - 8;
+        } else if (pos < size) {
+            body = data[pos++];
+        }
+        std::vector<uint8_t> msg(8 + body, 0);
+        const size_t take = std::min(body, size - pos);
+        if (take > 0)
+            std::memcpy(msg.data() + 8, data + pos, take);
         pos += take;
         msg[0] = static_cast<uint8_t>(type);
         msg[1] = static_cast<uint8_t>(type >> 8);

@@ -3,7 +3,8 @@
 // loads must keep at most two textures and 256 controls, and the hover
 // test over it must stay inside the controls.
 // Seeds: fuzz/corpus/menu_file/ holds a small valid file, one with counts
-// beyond the holders and a truncated one.
+// beyond the holders, a truncated one and one whose control's source
+// rectangle starts at INT_MIN.
 #include "ui/InterfaceMenu.h"
 
 #include <cstdint>

@@ -2,8 +2,10 @@
 // (a mesh with or without its vertex buffer, or an animation), the rest is
 // the file. A mesh that loads must have buffers that hold what it says, and
 // every face index below the vertex count.
-// Seeds: fuzz/corpus/mesh_ani/ holds a two-triangle mesh of each key type
-// and a two-bone, two-frame animation, each behind its selector byte.
+// Seeds: fuzz/corpus/mesh_ani/ holds a two-triangle mesh of each key type,
+// a two-bone, two-frame animation and an animation whose counts (frames
+// 2133725913, bones 308761441) once wrapped the size check, each behind its
+// selector byte.
 #include "EngineLibs/OBJ/ResAni.h"
 #include "EngineLibs/OBJ/ResMesh.h"
 #include "app/D3DApplication.h"

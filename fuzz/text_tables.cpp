@@ -12,9 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
+    // An exact-size copy so that any read past the image is caught.
     CPackFile file;
-    file.m_pData = static_cast<uint8_t*>(std::malloc(size));
-    std::memcpy(file.m_pData, data + 1, size - 1);
+    file.m_pData = static_cast<uint8_t*>(std::malloc(size > 1 ? size - 1 : 1));
+    if (size > 1)
+        std::memcpy(file.m_pData, data + 1, size - 1);
     file.m_nSize = static_cast<int32_t>(size - 1);
 
     CInterfaceManager& ui = g_InterfaceManager;

@@ -246,6 +246,11 @@ CPackFile* CPackArchive::LoadMember(const CPackFile& listed, bool bInflate) {
     if (nDataPos + entry.nStoredSize > m_nFileSize &&
         (!RefreshFileSize() || nDataPos + entry.nStoredSize > m_nFileSize))
         return nullptr;
+    if (bInflate && int64_t{entry.nUnpackedSize} > int64_t{entry.nStoredSize} * kPackMaxInflateRatio) {
+        g_DebugConsole.Log("\n  damaged member %s: %d stored bytes cannot unpack to %d", entry.szName,
+                           entry.nStoredSize, entry.nUnpackedSize);
+        return nullptr;
+    }
 
     auto* pStored = static_cast<uint8_t*>(
         std::malloc(entry.nStoredSize > 0 ? static_cast<size_t>(entry.nStoredSize) : 1));

@@ -37,3 +37,5 @@ constexpr int32_t kPackNameFieldOffset = static_cast<int32_t>(offsetof(PackEntry
 
 // Largest member image the reader inflates; a bigger recorded size is refused.
 constexpr int32_t kPackMaxUnpackedSize = 1 << 30;
+// zlib expands at most about 1032 times; a larger claim marks a damaged member.
+constexpr int64_t kPackMaxInflateRatio = 1032;

@@ -7,8 +7,8 @@
 namespace plat {
 
 void GfxSpriteDraw::Corners(GfxVec2 out[4]) const {
-    const float w = static_cast<float>(source.right - source.left);
-    const float h = static_cast<float>(source.bottom - source.top);
+    const float w = static_cast<float>(int64_t{source.right} - source.left);
+    const float h = static_cast<float>(int64_t{source.bottom} - source.top);
     const GfxVec2 local[4] = {{0.0f, 0.0f}, {w, 0.0f}, {w, h}, {0.0f, h}};
     const float c = std::cos(rotation), s = std::sin(rotation);
     for (int i = 0; i < 4; ++i) {

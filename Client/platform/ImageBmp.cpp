@@ -144,7 +144,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string&
     }
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    // The image is allocated only once its data has been found long enough.
+    std::vector<uint32_t> pixels;
+    auto allocate = [&] { pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0); };
     auto row = [&](int y) { // stored row y -> image row
         const int imageRow = bTopDown ? y : h - 1 - y;
         return pixels.data() + static_cast<size_t>(imageRow) * static_cast<size_t>(w);
@@ -160,6 +162,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string&
             error = "truncated bitmap RLE data";
             return false;
         }
+        allocate();
         for (int y = 0; y < h; ++y) {
             uint32_t* dst = row(y);
             for (int x = 0; x < w; ++x)
@@ -174,6 +177,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string&
             error = "truncated bitmap pixels";
             return false;
         }
+        allocate();
         if (!bMasks || compression == kRgb) {
             // Plain 16 and 32 bits have fixed layouts without alpha.
             if (bpp == 16) {

@@ -4,6 +4,7 @@
 #include "app/ErrorLog.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
+#include "platform/CountFits.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 
@@ -13,6 +14,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr int32_t kMaxSourceCoord = 1 << 20;
 
 int32_t ReadInt32(const uint8_t* p) {
     int32_t v;
@@ -79,9 +82,13 @@ bool CInterfaceMenu::LoadMenuImage(int nWindow, const uint8_t* pData, size_t nSi
     const int64_t nEntries = std::max<int32_t>(nFileTextures, 0);
     const int nTextures = static_cast<int>(std::min<int64_t>(nEntries, kMaxTextures));
     const int nControls = std::clamp<int32_t>(nFileControls, 0, kMaxControls);
-    const int64_t nControlStart = 8 + nEntries * kTextureEntrySize;
-    const int64_t nNeeded = nControlStart + int64_t{nControls} * static_cast<int64_t>(sizeof(MenuControl));
-    if (pData == nullptr || nSize < 8 || static_cast<uint64_t>(nNeeded) > nSize) {
+    // Each count is bounded by the bytes left before it is multiplied.
+    const uint64_t nLeft = nSize >= 8 ? nSize - 8 : 0;
+    const bool bFits = plat::CountFits(uint64_t(nEntries), kTextureEntrySize, nLeft) &&
+                       plat::CountFits(uint64_t(nControls), sizeof(MenuControl),
+                                       nLeft - uint64_t(nEntries) * kTextureEntrySize);
+    const int64_t nControlStart = bFits ? 8 + nEntries * kTextureEntrySize : 0;
+    if (pData == nullptr || nSize < 8 || !bFits) {
         ErrorLogLocation(__FILE__, __LINE__);
         ErrorLogPrintf("interface\\%d.menu: %zu bytes, too short for %d textures and %d controls", nWindow,
                        nSize, nFileTextures, nFileControls);
@@ -110,6 +117,10 @@ bool CInterfaceMenu::LoadMenuImage(int nWindow, const uint8_t* pData, size_t nSi
 
     for (int i = 0; i < nControls; ++i) {
         std::memcpy(&m_Controls[i], pData + nControlStart + int64_t{i} * 128, sizeof(MenuControl));
+        // No texture is a million pixels wide: larger source coordinates are
+        // clamped so that the drawing rules' row and gauge sums stay in range.
+        for (int32_t& v : m_Controls[i].m_rcSource)
+            v = std::clamp(v, -kMaxSourceCoord, kMaxSourceCoord);
         ScreenLayout(nWindow, i, m_Controls[i], screen);
     }
     ApplyFixUps(nWindow, screen);
@@ -142,8 +153,9 @@ void CInterfaceMenu::CalcControlRect(int nControl) {
     MenuControl* c = Control(nControl);
     if (c == nullptr)
         return;
-    const float w = static_cast<float>(c->m_rcSource[2] - c->m_rcSource[0]);
-    const float h = static_cast<float>(c->m_rcSource[3] - c->m_rcSource[1]);
+    // The source rectangle comes from the file: its extents are taken in 64 bits.
+    const float w = static_cast<float>(int64_t{c->m_rcSource[2]} - c->m_rcSource[0]);
+    const float h = static_cast<float>(int64_t{c->m_rcSource[3]} - c->m_rcSource[1]);
     // Truncation toward zero; values beyond the int range are clamped.
     auto trunc = [](float f) {
         return std::isfinite(f) ? static_cast<int32_t>(std::clamp(f, -2.0e9f, 2.0e9f)) : 0;

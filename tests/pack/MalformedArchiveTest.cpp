@@ -1,3 +1,4 @@
+#include "app/DebugConsole.h"
 #include "pack/PackArchive.h"
 #include "pack/TestArchive.h"
 
@@ -109,6 +110,9 @@ TEST_F(MalformedArchiveTest, DamageGivesFailureResults) {
          true, false, true, true},
         {"stored size zero", [](std::string& b, const Layout& l) { Put32(b, l.file + kStored, 0); }, true,
          false, true, true},
+        {"unpacked size beyond zlib's ratio",
+         [](std::string& b, const Layout& l) { Put32(b, l.file + kUnpacked, 1 << 30); }, true, false, true,
+         true},
     };
     for (const Case& c : cases) {
         std::string bytes = good;
@@ -130,6 +134,47 @@ TEST_F(MalformedArchiveTest, DamageGivesFailureResults) {
         archive.ChangeDir("/");
         EXPECT_EQ(archive.OpenFileRaw("d\\b.txt") != nullptr, c.innerOpens) << c.what;
     }
+}
+
+// A few stored bytes that claim 1 GiB are refused before anything is
+// allocated, with one console line naming the member.
+TEST(PackMemberRatio, ClaimBeyondZlibRatioIsADamagedMember) {
+    TempDir dir;
+    const std::string path = dir.File("ratio.cvf");
+    ASSERT_NO_FATAL_FAILURE(BuildArchive(path, {{"big.dat", "abc"}, {"ok.dat", std::string(5000, 'a')}}));
+    std::string bytes = ReadDiskFile(path);
+    int32_t entryPos = 0, stored = 0;
+    {
+        CPackArchive archive;
+        ASSERT_EQ(archive.Open(path.c_str()), 1);
+        for (int i = 0; i < archive.GetListCount(); ++i)
+            if (std::strcmp(archive.GetListEntry(i)->m_Entry.szName, "big.dat") == 0) {
+                entryPos = archive.GetListEntry(i)->m_nEntryPos;
+                stored = archive.GetListEntry(i)->m_Entry.nStoredSize;
+            }
+    }
+    ASSERT_GT(entryPos, 0);
+    ASSERT_LT(stored, 16);
+    Put32(bytes, entryPos + 264, 1 << 30);
+    WriteDiskFile(path, bytes);
+
+    CPackArchive archive;
+    ASSERT_EQ(archive.Open(path.c_str()), 1);
+    const bool wasEnabled = g_DebugConsole.IsEnabled();
+    g_DebugConsole.SetEnabled(true);
+    ::testing::internal::CaptureStderr();
+    CPackFile* big = archive.OpenFile("big.dat");
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    g_DebugConsole.SetEnabled(wasEnabled);
+    EXPECT_EQ(big, nullptr);
+    EXPECT_NE(console.find("damaged member big.dat"), std::string::npos) << console;
+    EXPECT_EQ(console.find('\n', 1), std::string::npos) << "one line: " << console;
+    // 5000 bytes of one letter pack far below the limit and still open.
+    CPackFile* ok = archive.OpenFile("ok.dat");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->m_nSize, 5000);
+    // Raw opens take the stored bytes and make no claim.
+    EXPECT_NE(archive.OpenFileRaw("big.dat"), nullptr);
 }
 
 } // namespace

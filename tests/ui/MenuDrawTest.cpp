@@ -4,6 +4,9 @@
 
 #include "ui/InterfaceManager.h"
 
+#include <climits>
+#include <cstring>
+
 namespace {
 
 using uitest::Ctl;
@@ -188,6 +191,40 @@ TEST_F(MenuDrawTest, OverlayDrawsTheMessageBoxOnly) {
     ui.RenderInterfaceOverlay();
     device->EndScene();
     EXPECT_EQ(device->SpriteDraws().size(), 1u);
+}
+
+// Source rectangles at the ends of the int range: their extents and the
+// drawing rules' sums are taken without overflow; coordinates no texture
+// can have are clamped when the file is read.
+TEST_F(MenuDrawTest, ExtremeSourceRectanglesStayInRange) {
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX, kClamp = 1 << 20;
+    for (int n : {5, 9, 77}) {
+        std::vector<MenuControl> controls(80, Ctl(kMin, 0, 1, 0, 10.0f, 10.0f));
+        for (size_t i = 0; i < controls.size(); ++i) {
+            if (i % 2 == 1) {
+                controls[i] = Ctl(kMin, kMin, kMax, kMax, 10.0f, 10.0f);
+                controls[i].m_bButton = 1;
+                controls[i].m_nPressed = 1;
+            }
+        }
+        CInterfaceMenu& menu = Window(n, controls);
+        EXPECT_EQ(menu.m_Controls[0].m_rcSource[0], -kClamp) << n;
+        EXPECT_EQ(menu.m_Controls[1].m_rcSource[3], kClamp) << n;
+        menu.HitTest(20, 20);
+        EXPECT_EQ(int64_t{menu.m_Controls[0].m_rcScreen[2]} - menu.m_Controls[0].m_rcScreen[0], kClamp + 1)
+            << n;
+        for (const plat::GfxSpriteDraw& d : Draw(menu, n)) {
+            EXPECT_GE(d.source.left, -8 * kClamp) << n;
+            EXPECT_LE(d.source.bottom, 8 * kClamp) << n;
+        }
+    }
+    // A control changed after reading keeps 64-bit extents.
+    CInterfaceMenu& menu = g_InterfaceManager.m_pInterfaceMenu[9];
+    const int32_t source[4] = {kMin, 0, 1, 0};
+    std::memcpy(menu.m_Controls[0].m_rcSource, source, sizeof(source));
+    menu.m_Controls[0].m_fX = 0.0f;
+    menu.CalcControlRect(0);
+    EXPECT_EQ(menu.m_Controls[0].m_rcScreen[2], 2000000000);
 }
 
 } // namespace

@@ -176,6 +176,23 @@ TEST_F(MenuFileTest, ATruncatedFileFailsWithOneErrorLine) {
     EXPECT_EQ(ErrorLines().size(), 5u);
 }
 
+// Counts whose products with the record sizes pass the int range.
+TEST_F(MenuFileTest, OverflowingCountsFail) {
+    const struct {
+        int32_t textures, controls;
+    } cases[] = {
+        {0x7FFFFFFF, 1}, {0x0AAAAAAB, 1}, {0x01555556, 0}, {1, 0x7FFFFFFF}, {0x7FFFFFFF, 0x7FFFFFFF}};
+    for (const auto& c : cases) {
+        const std::string file = MenuFile({"t.tga"}, {Ctl(0, 0, 8, 8)}, c.textures, c.controls);
+        CInterfaceMenu menu;
+        EXPECT_FALSE(menu.LoadMenuImage(9, reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                        MenuScreen::ForSize(0)))
+            << c.textures << " " << c.controls;
+        EXPECT_EQ(menu.m_nControlCount, 0u);
+    }
+    EXPECT_EQ(ErrorLines().size(), std::size(cases));
+}
+
 TEST_F(MenuFileTest, TexturesLoadAndPartnersShareThem) {
     std::string longName(64, 'A'); // no terminator
     UseArchive({{"interface\\tex\\chat.tga", uitest::Tga(16, 16, 0xFF336699u)},

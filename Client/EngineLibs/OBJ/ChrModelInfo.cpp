@@ -3,6 +3,7 @@
 #include "app/ErrorLog.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
+#include "platform/CountFits.h"
 
 #include <cstring>
 
@@ -88,7 +89,7 @@ bool ChrModelInfo::LoadFromMemory(const uint8_t* pData, size_t nSize, int bPlaye
     int32_t nCount = 0;
     if (!in.Get(&nCount, sizeof(nCount)))
         return true;
-    if (nCount < 0 || static_cast<uint64_t>(nCount) * 4 > in.Left()) {
+    if (nCount < 0 || !plat::CountFits(uint64_t(nCount), 4, in.Left())) {
         ErrorLogLocation(__FILE__, __LINE__);
         ErrorLogPrintf("%s: part count %d does not fit the file", pszName ? pszName : "", nCount);
         Release();

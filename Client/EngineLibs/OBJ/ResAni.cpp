@@ -3,6 +3,7 @@
 #include "app/ErrorLog.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
+#include "platform/CountFits.h"
 
 #include <cstring>
 
@@ -48,8 +49,12 @@ bool CResAni::LoadFromMemory(const uint8_t* pData, size_t nSize, const char* psz
     std::memcpy(&nBones, pData + 4, 4);
     if (nFrames < 0 || nBones < 0)
         return Fail(pszName, "negative count");
+    // Each count is bounded by the bytes left before anything is multiplied.
+    const uint64_t nLeft = nSize - 8;
+    if (nBones > 0 && !plat::CountFits(uint64_t(nFrames), sizeof(AniKey), nLeft))
+        return Fail(pszName, "counts larger than the file");
     const uint64_t keyBytes = uint64_t(nFrames) * sizeof(AniKey);
-    if (8 + uint64_t(nBones) * (kBoneHeaderBytes + keyBytes) > nSize)
+    if (!plat::CountFits(uint64_t(nBones), kBoneHeaderBytes + keyBytes, nLeft))
         return Fail(pszName, "counts larger than the file");
 
     Release();

@@ -4,6 +4,7 @@
 #include "app/ErrorLog.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
+#include "platform/CountFits.h"
 #include "platform/GfxDevice.h"
 
 #include <cstring>
@@ -64,22 +65,32 @@ bool CResMesh::LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuf
     const int32_t V = header.nVertexCount, F = header.nFaceCount, K = header.nKeyCount;
     if (V < 0 || F < 0 || K < 0)
         return Fail(pszName, "negative count");
-    // Everything up to and including the key type must be there.
+    // Everything up to and including the key type must be there; each count
+    // is bounded by the bytes left before it is multiplied.
+    uint64_t nLeft = nSize - sizeof(MeshFileHeader);
+    if (!plat::CountFits(uint64_t(V), sizeof(plat::MeshVertex) + sizeof(int32_t), nLeft))
+        return Fail(pszName, "counts larger than the file");
     const uint64_t vertexBytes = uint64_t(V) * sizeof(plat::MeshVertex);
     const uint64_t boneBytes = uint64_t(V) * sizeof(int32_t);
-    const uint64_t faceBytes = uint64_t(F) * kFaceBytes;
-    const uint64_t keyTypeAt = sizeof(MeshFileHeader) + vertexBytes + boneBytes + faceBytes;
-    if (keyTypeAt + 4 > nSize)
+    nLeft -= vertexBytes + boneBytes;
+    if (!plat::CountFits(uint64_t(F), kFaceBytes, nLeft))
         return Fail(pszName, "counts larger than the file");
+    const uint64_t faceBytes = uint64_t(F) * kFaceBytes;
+    nLeft -= faceBytes;
+    if (nLeft < 4)
+        return Fail(pszName, "counts larger than the file");
+    nLeft -= 4;
+    const uint64_t keyTypeAt = sizeof(MeshFileHeader) + vertexBytes + boneBytes + faceBytes;
     int32_t nKeyType = 0;
     std::memcpy(&nKeyType, pData + keyTypeAt, 4);
     if (nKeyType < kKeysNone || nKeyType > kKeysRotPosScale)
         return Fail(pszName, "unknown key type");
-    const uint64_t keyBytes = nKeyType == kKeysRotPos        ? uint64_t(K) * sizeof(AniKey)
-                              : nKeyType == kKeysRotPosScale ? uint64_t(K) * sizeof(AniKeyScaled)
-                                                             : 0;
-    if (keyTypeAt + 4 + keyBytes > nSize)
+    const uint64_t keySize = nKeyType == kKeysRotPos        ? sizeof(AniKey)
+                             : nKeyType == kKeysRotPosScale ? sizeof(AniKeyScaled)
+                                                            : 0;
+    if (!plat::CountFits(uint64_t(K), keySize, nLeft))
         return Fail(pszName, "key count larger than the file");
+    const uint64_t keyBytes = uint64_t(K) * keySize;
     const uint8_t* pFaces = pData + sizeof(MeshFileHeader) + vertexBytes + boneBytes;
     for (uint64_t i = 0; i < uint64_t(F) * 3; ++i) {
         const uint16_t index = static_cast<uint16_t>(pFaces[i * 2] | pFaces[i * 2 + 1] << 8);

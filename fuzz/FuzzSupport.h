@@ -1,0 +1,123 @@
+#pragma once
+
+// Helpers shared by the fuzz targets: default libFuzzer flags a target needs
+// (added in LLVMFuzzerInitialize unless the command line gives them) and a
+// fresh session and interface for every input.
+#include "net/ClientSession.h"
+#include "pack/FileManager.h"
+#include "pack/PackArchive.h"
+#include "platform/IpcNames.h"
+#include "ui/InterfaceManager.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fuzz {
+
+// Adds each "-name=value" flag whose name the command line does not set.
+inline void AddDefaultFlags(int* argc, char*** argv, std::initializer_list<const char*> flags) {
+    static std::deque<std::string> storage;
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    for (const char* flag : flags) {
+        const char* eq = std::strchr(flag, '=');
+        const size_t nameLength = eq != nullptr ? static_cast<size_t>(eq - flag) + 1 : std::strlen(flag);
+        bool given = false;
+        for (int i = 1; i < *argc; ++i)
+            given = given || std::strncmp((*argv)[i], flag, nameLength) == 0;
+        if (!given) {
+            storage.emplace_back(flag);
+            args.push_back(storage.back().data());
+        }
+    }
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+}
+
+// g_Session and g_InterfaceManager as the program starts them, so that no
+// input leaks state into the next. Neither holds a connection or a thread
+// in the fuzz targets.
+inline void ResetSessionAndInterface() {
+    std::destroy_at(&g_Session);
+    std::construct_at(&g_Session);
+    std::destroy_at(&g_InterfaceManager);
+    std::construct_at(&g_InterfaceManager);
+}
+
+// g_FileManager without archives and language-conversion rules.
+inline void ResetFileManager() {
+    g_FileManager.CloseAll();
+    std::destroy_at(&g_FileManager);
+    std::construct_at(&g_FileManager);
+}
+
+// A folder of this process for the files a target writes, made once.
+inline const std::string& ScratchFolder() {
+    // Never destroyed: the exit handler that removes the folder still reads it.
+    static const std::string* folder = [] {
+        char tmpl[] = "/tmp/verholt-fuzz-XXXXXX";
+        if (::mkdtemp(tmpl) == nullptr)
+            std::abort();
+        auto* made = new std::string(tmpl);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
+        return made;
+    }();
+    return *folder;
+}
+
+// Window sockets and shared memory in a namespace of this process, so that
+// a run meets no real program; its socket folder is removed at exit.
+inline void UseOwnIpcNamespace() {
+    plat::SetIpcNamespace("fuzz-" + std::to_string(::getpid()));
+    static const std::string* folder = new std::string(plat::IpcFolder());
+    std::atexit([] {
+        std::error_code ignored;
+        if (!folder->empty())
+            std::filesystem::remove_all(*folder, ignored);
+    });
+}
+
+// Writes a fresh archive holding the members (paths with '\\' between
+// folders) and opens it as the game's data: the main archive and the folder
+// archives. False when it could not be written.
+inline bool OpenGameData(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+    ResetFileManager();
+    const std::string path = ScratchFolder() + "/main.cvf";
+    {
+        CPackArchive archive;
+        if (archive.Create(path.c_str()) != 1 || archive.Open(path.c_str()) != 1)
+            return false;
+        for (const auto& [name, data] : members) {
+            bool ok = archive.ChangeDir("/") == 1;
+            size_t start = 0;
+            for (size_t sep = name.find('\\'); ok && sep != std::string_view::npos;
+                 sep = name.find('\\', start)) {
+                const std::string folder(name.substr(start, sep - start));
+                if (archive.ChangeDir(folder.c_str()) != 1)
+                    ok = archive.MakeDir(folder.c_str()) == 1 && archive.ChangeDir(folder.c_str()) == 1;
+                start = sep + 1;
+            }
+            const std::string file(name.substr(start));
+            if (!ok || archive.AddData(file.c_str(), data.data(), static_cast<int>(data.size())) != 1)
+                return false;
+        }
+    }
+    return g_FileManager.OpenMainArchive(path.c_str()) == 1 &&
+           g_FileManager.OpenFolderArchives(path.c_str()) == 1;
+}
+
+} // namespace fuzz

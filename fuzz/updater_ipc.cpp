@@ -1,0 +1,114 @@
+// What the updater hands the client: packets on the client's window socket
+// and the account hand-over block. The client's main window is published
+// (plat::PublishMainWindow) in a namespace of this process; the input's
+// first 128 bytes are the block "SHARE_CLIENT_UPDATER", the rest are
+// packets of any length (each: a length byte, then its bytes) sent on the
+// window socket as the updater sends them. The messages the window lets
+// through reach the client's message handler (CClientApp::MsgProc) on this
+// thread, which also answers the packets that wait for an answer; the close
+// message is counted instead of shutting the client down. Last, the
+// updater's account notice (kMsgUpdaterAccount) is sent, which takes the
+// account from the block: the account fields stay terminated.
+// Seeds: fuzz/corpus/updater_ipc/ holds an enciphered account and the
+// updater's notices.
+#include "FuzzSupport.h"
+
+#include "app/ClientApp.h"
+#include "app/LoginInfo.h"
+#include "platform/IpcNames.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/ProgramWindows.h"
+#include "platform/SharedMemory.h"
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+int g_nCloseMessages = 0;
+
+// One packet to the window socket; the messages it brings are handled here
+// while the listener delivers it, until the listener closes the connection.
+void SendPacket(const std::string& socketPath, const uint8_t* bytes, size_t length) {
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), std::min(socketPath.size(), sizeof(addr.sun_path) - 1));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0 &&
+        ::send(fd, bytes, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length)) {
+        for (;;) {
+            plat::DispatchMessages();
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char answer[16];
+                if (::recv(fd, answer, sizeof(answer), 0) <= 0)
+                    break; // the listener is done with it
+            }
+        }
+        plat::DispatchMessages();
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    plat::SetMessageBoxHook([](std::string_view, std::string_view, plat::MessageBoxButtons) { return 1; });
+    fuzz::UseOwnIpcNamespace();
+    plat::SetMessageHandler([](const plat::Message& m) -> intptr_t {
+        if (m.msg == plat::kMsgClose || m.msg == plat::kMsgDestroy || m.msg == plat::kMsgNcDestroy) {
+            ++g_nCloseMessages;
+            return 0;
+        }
+        return g_App.MsgProc(m.msg, m.wParam, m.lParam);
+    });
+    if (!plat::PublishMainWindow(CClientApp::kWindowTitle))
+        __builtin_trap();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string socketPath = plat::IpcFolder() + "/" + CClientApp::kWindowTitle + ".window";
+    if (size > 4096)
+        return 0;
+    g_LoginInfo = {};
+    if (g_pUpdaterShared == nullptr) {
+        if (!g_hUpdaterMapping.Create("SHARE_CLIENT_UPDATER", kUpdaterSharedSize))
+            __builtin_trap();
+        g_pUpdaterShared = g_hUpdaterMapping.Data();
+    }
+    std::memset(g_pUpdaterShared, 0, kUpdaterSharedSize);
+    const size_t block = std::min(size, kUpdaterSharedSize);
+    std::memcpy(g_pUpdaterShared, data, block);
+
+    size_t pos = block;
+    for (int n = 0; n < 16 && pos < size; ++n) {
+        const size_t length = std::min<size_t>(data[pos], size - pos - 1);
+        SendPacket(socketPath, data + pos + 1, length);
+        pos += 1 + length;
+    }
+
+    // The updater's notice that the account is in the block.
+    struct {
+        uint32_t msg, flags;
+        uint64_t wParam;
+        int64_t lParam;
+    } notice{CClientApp::kMsgUpdaterAccount, 1, 0, 0};
+    SendPacket(socketPath, reinterpret_cast<const uint8_t*>(&notice), sizeof(notice));
+    if (strnlen(g_LoginInfo.szUserId, sizeof(g_LoginInfo.szUserId)) > 12 ||
+        strnlen(g_LoginInfo.szPassword, sizeof(g_LoginInfo.szPassword)) > 12)
+        __builtin_trap();
+    if (g_pUpdaterShared != nullptr)
+        __builtin_trap(); // the block is closed once the account is taken
+    return 0;
+}
