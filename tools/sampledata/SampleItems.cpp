@@ -13,10 +13,10 @@ constexpr int kBow = 0x10002000;
 constexpr int kShield = 0x10003400;
 constexpr int kClothArmour = 0x10004000;
 constexpr int kBoots = 0x10005000;
-constexpr int kHealthPotion = 0x10009C00;
-constexpr int kManaPotion = 0x10009C01;
-constexpr int kReturnScroll = 0x10009C02;
-constexpr int kBooster = 0x10009D00;
+constexpr int kReturnScroll = 0x10009C00;
+constexpr int kHealthPotion = 0x10009D00; // potions and boosters: 0x10009D00 + kind
+constexpr int kManaPotion = 0x10009D01;
+constexpr int kBooster = 0x10009D10;
 constexpr int kHorse = 0x10009F23;
 
 // One item line: the name (UTF-8 here), the 22 numbers of columns 2..23 and,
