@@ -1,6 +1,7 @@
 // The interface's pictures: the seven resource pictures, the loading
 // picture, the map-name banner, the trade window's "changed" notice, and the
 // steps of the window creation.
+#include "InterfaceResources.h"
 #include "UiFixture.h"
 #include "fixtures/ImageFiles.h"
 
@@ -30,14 +31,7 @@ const char* const kPictures[] = {
 class InterfacePicturesTest : public uitest::UiFixture {
 protected:
     void TearDown() override {
-        for (auto& t : ui.m_pInvenTex)
-            t.reset();
-        for (auto* t : {&ui.m_pChgExtTex, &ui.m_pBackTex, &ui.m_pHammerTex, &ui.m_pChangedTex,
-                        &ui.m_pLoadingTex, &ui.m_pMapNameTex})
-            t->reset();
-        ui.m_pItemIndex.reset();
-        ui.m_nItemIndexCount = 0;
-        g_Map.m_nRequestedMap = -1;
+        uitest::ReleaseInterfaceResources(ui);
         uitest::UiFixture::TearDown();
     }
     std::vector<plat::GfxTexture*> ResourcePictures() {

@@ -1,5 +1,6 @@
 // The item table, the level table, the shop stock and the NPC shop pages,
 // and the item names the system messages and slots show from the table.
+#include "InterfaceResources.h"
 #include "UiFixture.h"
 
 #include "app/ErrorLog.h"
@@ -35,9 +36,7 @@ std::string ItemLine(const std::string& name, int nCode, int nColumns) {
 class ItemTableTest : public uitest::UiFixture {
 protected:
     void TearDown() override {
-        ui.m_pItemIndex.reset();
-        ui.m_nItemIndexCount = 0;
-        std::memset(&g_RmwTable, 0, sizeof(g_RmwTable));
+        uitest::ReleaseInterfaceResources(ui);
         uitest::UiFixture::TearDown();
     }
     CInterfaceManager& ui = g_InterfaceManager;

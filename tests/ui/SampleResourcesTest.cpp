@@ -1,6 +1,7 @@
 // The sample game folder's item tables, start-up tables and interface
 // pictures: everything the window creation and the resource loading read
 // is there and reads without an error.
+#include "InterfaceResources.h"
 #include "UiFixture.h"
 
 #include "app/RmwTable.h"
@@ -40,20 +41,11 @@ protected:
         ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
     }
     void TearDown() override {
-        for (auto& t : ui.m_pInvenTex)
-            t.reset();
-        for (auto* t : {&ui.m_pChgExtTex, &ui.m_pBackTex, &ui.m_pHammerTex, &ui.m_pChangedTex,
-                        &ui.m_pLoadingTex, &ui.m_pMapNameTex})
-            t->reset();
-        ui.m_pItemIndex.reset();
-        ui.m_nItemIndexCount = 0;
-        ui.ClearNpcShopPages();
-        std::memset(&g_RmwTable, 0, sizeof(g_RmwTable));
+        uitest::ReleaseInterfaceResources(ui);
         std::memset(g_MapEntryText, 0, sizeof(g_MapEntryText));
         std::memset(g_ItemBuffTable, 0, sizeof(g_ItemBuffTable));
         std::memset(g_LevelTips, 0, sizeof(g_LevelTips));
         std::memset(g_Pc.m_MapName, 0, sizeof(g_Pc.m_MapName));
-        g_Map.m_nRequestedMap = -1;
         uitest::UiFixture::TearDown();
     }
     CInterfaceManager& ui = g_InterfaceManager;
