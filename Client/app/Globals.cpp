@@ -12,6 +12,7 @@
 #include "app/LoginInfo.h"
 #include "app/LogoTextures.h"
 #include "app/Logout.h"
+#include "app/RmwTable.h"
 #include "app/ServerSettings.h"
 #include "app/ThreadTable.h"
 #include "app/WorldLock.h"
@@ -26,6 +27,7 @@
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 #include "platform/SharedMemory.h"
+#include "player/PcDataTables.h"
 #include "player/PcManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/ControlHelp.h"
@@ -41,6 +43,7 @@
 #include "world/Environment.h"
 #include "world/GrassTextures.h"
 #include "world/Map.h"
+#include "world/SceneStartTime.h"
 #include "world/SceneTint.h"
 #include "world/SkyDome.h"
 #include "world/WaterTextures.h"
@@ -70,12 +73,17 @@ plat::DisplayMode g_DisplayModeAtStart;
 CCamera g_Camera;
 CChrDataLoader g_ChrDataLoader;
 CMap g_Map;
+uint32_t g_dwSceneStartTime = 0;
 CPcManager g_Pc;
+ItemBuffEntry g_ItemBuffTable[kItemBuffCount] = {};
+LevelTipEntry g_LevelTips[kLevelTipCount] = {};
+char g_MapEntryText[kMapEntryRows][kMapEntryTextSize] = {};
 CClientSession g_Session;
 CTeleportList g_TeleportList;
 CEnvironment g_Environment;
 CGrassTextures g_GrassTextures;
 CInterfaceManager g_InterfaceManager;
+RmwTable g_RmwTable = {};
 CChatManager g_ChatManager;
 CSkyDome g_SkyDome;
 CWaterTextures g_WaterTextures;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+class CPackFile;
+
 // A mark drawn over a character until its end time.
 struct OverheadMark {
     int32_t nNpcIndex = -1; // -1 a player
@@ -40,6 +42,8 @@ public:
     static constexpr int kOwnIndex = 256;
     static constexpr int kCharacterTextureCount = 61;
     static constexpr int kPendingLinks = 16;
+    static constexpr int kMapCount = 128;   // map numbers 0..127
+    static constexpr int kMapNameSize = 32; // a name of at most 31 bytes
 
     CPcManager();
     ~CPcManager();
@@ -65,10 +69,19 @@ public:
     void LoadCharacterTextures();
     // Start-up tables: "Etc\\map.dat", "Etc\\GmWarpCommand.dat",
     // "\\interface\\item\\item_buff.dat", "\\leveltips.dat".
+    // A missing file leaves its table as it was.
     void LoadMapTable();
     void LoadGmWarpCommands();
     void LoadItemBuffTable();
     void LoadLevelTips();
+    // The same readers over an open member; each empties its tables first.
+    void ReadMapTable(CPackFile& file);
+    static void ReadItemBuffTable(CPackFile& file);
+    static void ReadLevelTips(CPackFile& file);
+    // Writes the map's name, a blank and map-entry text nRow (0 warp, 1
+    // message 425) into the chat log as a system line and rebuilds the
+    // accepted-quest list; nothing for a map outside 0..127.
+    void OnSM_425(int nMap, int nRow);
     // Places the own and the other characters on the newly loaded map.
     void PlaceCharactersOnMap(PcTableEntry myEntry);
     void ReleaseCharacterTextures();
@@ -106,7 +119,7 @@ public:
     float GetPcBoxRadius(int nId) const;
     float GetPcHeight(int nId) const;
     plat::Vec3 GetActorPointAtHeight(int nNpcIndex, int nId, float fFraction) const;
-    // The map's name; an empty text for maps without one and above 127.
+    // The map's name; an empty text for maps without one and outside 0..127.
     const char* GetMapName(int nMap) const;
     bool IsPcVisible(int nId) const;
     float GetPcDirection(int nId) const;
@@ -167,7 +180,7 @@ public:
     OverheadMark m_OverheadMark[256];
     // TODO: m_QuestRecord with the quest counters comes with the quests.
     uint8_t m_nQuestCount = 0;
-    // TODO: the map names of "Etc\\map.dat" come with the data tables.
+    char m_MapName[kMapCount][kMapNameSize] = {}; // "Etc\\map.dat", empty for no name
     WarpCommand m_WarpCommand[128] = {};
     int32_t m_PendingLinkId[kPendingLinks];
     CharLinkInfo m_PendingLink[kPendingLinks];

@@ -267,7 +267,6 @@ int CPcManager::GetSkillTargetPc() const {
     return m_wSkillTargetPc >= 0 && m_wSkillTargetPc <= kOwnIndex ? m_wSkillTargetPc : -1;
 }
 
-const char* CPcManager::GetMapName(int /*nMap*/) const {
-    // TODO: the map names of "Etc\\map.dat"; until they are read no map has one.
-    return "";
+const char* CPcManager::GetMapName(int nMap) const {
+    return nMap >= 0 && nMap < kMapCount ? m_MapName[nMap] : "";
 }

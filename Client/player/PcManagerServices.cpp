@@ -165,10 +165,6 @@ void CPcManagerServices::OnSM_424(int nA, int nB, int nC, uint8_t byD, uint8_t b
     PlaceholderCall("CPcManager::OnSM_424(%d,%d,%d,%u,%u,%d)", nA, nB, nC, byD, byE, nF);
 }
 
-void CPcManagerServices::OnSM_425(int nMap, int nFlag) {
-    PlaceholderCall("CPcManager::OnSM_425(%d,%d)", nMap, nFlag);
-}
-
 void CPcManagerServices::OnSP_Quest(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSP_Quest(@%u)", pMsg[0]);
 }

@@ -50,7 +50,6 @@ public:
     void OnSM_422(int nA, int nB, int nC, int nD);
     void OnSM_423(int nA, int nB, int nC);
     void OnSM_424(int nA, int nB, int nC, uint8_t byD, uint8_t byE, int nF);
-    void OnSM_425(int nMap, int nFlag);
     void OnSP_Quest(const uint8_t* pMsg);
     void OnSM_456(const uint8_t* pMsg);
     void CheckItemSerials();

@@ -1,8 +1,14 @@
 #include "ui/InterfaceManager.h"
 
+#include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
 #include "platform/GfxSprite.h"
+#include "platform/Random.h"
+#include "world/Map.h"
+#include "world/SceneStartTime.h"
+
+#include <cstdio>
 
 // TODO: the operations below are placeholders until their windows are built.
 
@@ -31,8 +37,12 @@ void CInterfaceManager::RememberAccountId(int nWrite) {
     PlaceholderCall("CInterfaceManager::RememberAccountId(%d)", nWrite);
 }
 
-void CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {
-    PlaceholderCall("CInterfaceManager::CreateLoadingTex()");
+plat::HResult CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {
+    char szPath[64];
+    std::snprintf(szPath, sizeof(szPath), "Interface\\Etc\\maploading%01d.jpg", plat::CrtRand() % 5);
+    // Kept in the file's own colours, without a colour key.
+    m_pLoadingTex = LoadPackTexture(szPath, plat::kImageFilterTriangle, 0);
+    return m_pLoadingTex ? plat::kOk : plat::kFail;
 }
 
 void CInterfaceManager::PutInventoryItem(const ItemRecord& item) {
@@ -68,11 +78,67 @@ void CInterfaceManager::RenderInterface() {
 
 void CInterfaceManager::SendTimedChatLines(uint32_t /*dwFrameTime*/) {}
 
-void CInterfaceManager::ReleaseLoadingTex() {}
+void CInterfaceManager::ReleaseLoadingTex() {
+    m_pLoadingTex.reset();
+}
 
-void CInterfaceManager::LoadMapNameTex(const char* /*pszGameDir*/) {}
+plat::HResult CInterfaceManager::LoadMapNameTex(const char* /*pszGameDir*/) {
+    const int nMap = g_Map.m_nRequestedMap;
+    if (nMap < 0)
+        return plat::kFail;
+    char szPath[64];
+    std::snprintf(szPath, sizeof(szPath), "Interface\\Etc\\mapname_%02d.tga", nMap / 10);
+    m_pMapNameTex = LoadPackTexture(szPath, plat::kImageFilterTriangle, 0xFF000000u);
+    return m_pMapNameTex ? plat::kOk : plat::kFail;
+}
 
-void CInterfaceManager::StartMapNameBanner() {}
+void CInterfaceManager::StartMapNameBanner() {
+    m_bMapNameBanner = 1;
+    g_dwSceneStartTime = g_dwFrameTime;
+}
+
+void CInterfaceManager::ReleaseMapNameTex() {
+    m_pMapNameTex.reset();
+}
+
+bool CInterfaceManager::IsChangedNoticeShown() const {
+    return static_cast<int32_t>(m_dwChangedNoticeEnd - g_dwFrameTime) > 0;
+}
+
+int CInterfaceManager::DrawChangedNotice() {
+    if (!IsChangedNoticeShown() || !m_pSprite || !m_pChangedTex)
+        return 0;
+    const plat::GfxRect source{0, 0, 256, 128};
+    plat::GfxVec2 position{272.0f, 236.0f};
+    if (g_App.m_nResolutionIndex > 1) {
+        const MenuScreen screen = MenuScreen::ForSize(g_App.m_nResolutionIndex);
+        position = {static_cast<float>(screen.nWidth - 800) + 272.0f,
+                    static_cast<float>(screen.nHeight - 600) + 236.0f};
+    }
+    const uint32_t dwLeft = m_dwChangedNoticeEnd - g_dwFrameTime;
+    uint32_t dwColour = 0xFFFFFFFFu;
+    if (dwLeft < 1000)
+        dwColour = (dwLeft * 255 / 1000) << 24 | 0xFFFFFFu;
+    m_pSprite->Begin();
+    m_pSprite->Draw(m_pChangedTex.get(), &source, nullptr, nullptr, 0.0f, &position, dwColour);
+    m_pSprite->End();
+    return 0;
+}
+
+void CInterfaceManager::BuildAcceptedQuestList() {
+    // TODO: the quest window's lists.
+    PlaceholderCall("CInterfaceManager::BuildAcceptedQuestList()");
+}
+
+void CInterfaceManager::InitSlotCodeTables() {
+    // TODO: the slot-code tables of the item windows.
+    PlaceholderCall("CInterfaceManager::InitSlotCodeTables()");
+}
+
+void CInterfaceManager::LayoutListScrollBars() {
+    // TODO: the list windows' scroll bars.
+    PlaceholderCall("CInterfaceManager::LayoutListScrollBars()");
+}
 
 void CInterfaceManager::SendCM_413() {}
 

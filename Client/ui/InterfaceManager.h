@@ -1,9 +1,11 @@
 #pragma once
 
+#include "effect/CombatText.h"
 #include "platform/Result.h"
 #include "platform/TextFont.h"
 #include "ui/AutoPlay.h"
 #include "ui/DbcsWrap.h"
+#include "ui/DigitCounter.h"
 #include "ui/InterfaceEditBoxes.h"
 #include "ui/InterfaceMenu.h"
 #include "ui/InterfaceState.h"
@@ -26,6 +28,7 @@ class GfxTexture;
 } // namespace plat
 
 class CGuildUI;
+class CPackFile;
 struct ItemIndexRecord;
 
 // Interface texts that the application's frame shows.
@@ -61,12 +64,35 @@ public:
     // windows (0, 4, 12), the font, the text tables and the remembered id.
     // kFail when the sprite or the font cannot be made.
     plat::HResult Init(const char* pszGameDir);
-    // Windows 1..3 and 5..90, the warehouse pages emptied.
+    // Windows 5..90 and 1..3 (29, 41 and 44 are never made), the warehouse
+    // pages emptied, the item table, the loading picture and the list scroll
+    // bars' layout; each step's time goes to the debug console.
     void CreateInterface(const char* pszGameDir);
     // Windows 0, 1, 2, 18 and 3 again (the return to the login screens).
     void RecreateLoginWindows();
-    // The interface resources the object loader reads before the world.
-    void LoadInterfaceResources();
+    // Releases the first texture of windows 0, 1, 2, 18 and 3 (the game is entered).
+    void ReleaseLoginWindowTextures();
+    // The interface resources the object loader reads before the world: the
+    // item containers emptied, the tables, then the seven pictures. 0, or
+    // kFail at the first picture that does not load (the later ones stay null).
+    plat::HResult LoadInterfaceResources();
+
+    // The item table "interface\item\Item_Index.dat": true when read to its
+    // end; false when missing, when its count line is empty or its count is
+    // outside 1..32767, or at a line without a field (the records read stay).
+    bool Open_Item(const char* pszGameDir);
+    bool ReadItemIndex(CPackFile& file);
+    // The item table's record of an item code; null when it has none.
+    const ItemIndexRecord* FindItemIndex(int nItemCode) const;
+    // The level table "nb.dat" (the second field of each line, at most 501
+    // lines): true, or false when it has no line.
+    bool LoadLevelTable(const char* pszGameDir);
+    bool ReadLevelTable(CPackFile& file);
+    // The three NPC shop pages emptied.
+    void ClearNpcShopPages();
+    // Fills the NPC shop pages of shop nShop from the stock table: one cell
+    // per item; a slot that holds an item keeps it.
+    void FillNpcShopGrid(int nShop);
     // "interface\item\AutoBuffItem.dat": 1 when read to its end, 0 when
     // missing or a line has no token.
     int LoadAutoBuffItems(const char* pszGameDir);
@@ -107,7 +133,9 @@ public:
 
     // The remembered login id file: 0 reads it, 1 writes it.
     void RememberAccountId(int nWrite);
-    void CreateLoadingTex(const char* pszGameDir);
+    // One of the pictures "Interface\Etc\maploading0.jpg" .. 4 at random
+    // into m_pLoadingTex; kFail (and null) when it does not load.
+    plat::HResult CreateLoadingTex(const char* pszGameDir);
     void PutInventoryItem(const ItemRecord& item);
     // Consumable kind 1..3 of an item code, 0 for other codes.
     int GetPotionKind(int nItemCode) const;
@@ -209,7 +237,7 @@ public:
     } m_ptMouse;
     CInterfaceMenu m_pInterfaceMenu[kWindowCount];
     int m_nItemIndexCount = 0;
-    ItemIndexRecord* m_pItemIndex = nullptr; // TODO: the item table reader fills it
+    std::unique_ptr<ItemIndexRecord[]> m_pItemIndex; // m_nItemIndexCount records
     CItemSlot m_Message461Slot = {};
     CInventoryPage m_Inventory[3];
     CEquipGroup m_Equipment[3];
@@ -294,6 +322,8 @@ public:
     std::unique_ptr<plat::GfxTexture> m_pMarkTextures[2];
     int32_t m_AutoBuffItems[kMaxAutoBuffItems] = {};
     std::unique_ptr<CGuildUI> m_pGuildUI;
+    CCombatText m_CombatText;
+    CDigitCounterSet m_DigitCounters;
 
     int m_nPlaySlot = -1; // the slot that was started, -1 none
     int m_nStorageValue = 0;
@@ -328,10 +358,23 @@ public:
     void RenderInterface();
     int RenderInterfaceOverlay();
     void SendTimedChatLines(uint32_t dwFrameTime);
-    // The loading picture and the map-name banner.
+    // The loading picture and the map-name banner: the banner picture
+    // "Interface\Etc\mapname_NN.tga" holds the names of maps 10 * NN ..
+    // 10 * NN + 9; a negative map loads nothing (kFail).
     void ReleaseLoadingTex();
-    void LoadMapNameTex(const char* pszGameDir);
+    plat::HResult LoadMapNameTex(const char* pszGameDir);
     void StartMapNameBanner();
+    void ReleaseMapNameTex();
+    // The trade window's "changed" notice: shown while its end lies ahead of
+    // the frame clock; drawn opaque, fading out over its last second.
+    bool IsChangedNoticeShown() const;
+    int DrawChangedNotice();
+    // The quest window's accepted-quest list rebuilt.
+    void BuildAcceptedQuestList();
+    // The slot-code tables filled at start-up.
+    void InitSlotCodeTables();
+    // The list windows' scroll bars placed.
+    void LayoutListScrollBars();
     // Messages 413 and 401, each sent once.
     void SendCM_413();
     void SendCM_401();

@@ -3,13 +3,31 @@
 
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
+#include "app/DebugConsole.h"
+#include "app/RmwTable.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
+#include "platform/Clock.h"
 #include "platform/GfxDevice.h"
+#include "platform/TextEncoding.h"
 #include "ui/windows/GuildUI.h"
+#include "ui/windows/ItemIndexRecord.h"
 
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Runs one step of the window creation and logs its text with the
+// milliseconds it took (a UTF-8 text is logged as its code page 949 bytes).
+template <class Step> void TimedStep(const char* pszUtf8Text, Step&& step) {
+    const uint32_t dwStart = plat::TickCount();
+    step();
+    g_DebugConsole.Log("%s (%d)", plat::Cp949Literal(pszUtf8Text).c_str(),
+                       static_cast<int>(plat::TickCount() - dwStart));
+}
+
+} // namespace
 
 CInterfaceManager::CInterfaceManager() {
     // The copy of the latest message 461 starts with its type.
@@ -20,8 +38,7 @@ CInterfaceManager::CInterfaceManager() {
 }
 
 CInterfaceManager::~CInterfaceManager() {
-    // TODO: the item table's records are freed here once the reader fills it.
-    m_pItemIndex = nullptr;
+    m_pItemIndex.reset();
     m_nItemIndexCount = 0;
     m_hFont.reset();
     m_pFont.reset();
@@ -81,13 +98,21 @@ plat::HResult CInterfaceManager::Init(const char* pszGameDir) {
 }
 
 void CInterfaceManager::CreateInterface(const char* pszGameDir) {
-    for (int n = 5; n < kWindowCount; ++n)
-        m_pInterfaceMenu[n].Create(pszGameDir, n);
-    for (int n = 1; n <= 3; ++n)
-        m_pInterfaceMenu[n].Create(pszGameDir, n);
-    for (CWarehousePage& page : m_Warehouse)
-        page = {};
-    // TODO: the item table ("Open_Item") and the list scroll bars' layout.
+    TimedStep("\n m_pInterfaceMenu[i].Create(dir, i);", [&] {
+        for (int n = 5; n < kWindowCount; ++n)
+            m_pInterfaceMenu[n].Create(pszGameDir, n);
+    });
+    TimedStep("\n 창고창 준비", [&] {
+        for (CWarehousePage& page : m_Warehouse)
+            page = {};
+        m_ServiceGrid = {};
+    });
+    TimedStep("\n Open_Item", [&] { Open_Item(pszGameDir); });
+    TimedStep("\n 서버 인터페이스 준비", [&] { m_pInterfaceMenu[1].Create(pszGameDir, 1); });
+    TimedStep("\n 캐릭터 인터페이스 준비", [&] { m_pInterfaceMenu[2].Create(pszGameDir, 2); });
+    TimedStep("\n 캐릭터만들기 인터페이스", [&] { m_pInterfaceMenu[3].Create(pszGameDir, 3); });
+    TimedStep("\n CreateLoadingTex", [&] { CreateLoadingTex(pszGameDir); });
+    LayoutListScrollBars();
 }
 
 void CInterfaceManager::RecreateLoginWindows() {
@@ -95,15 +120,53 @@ void CInterfaceManager::RecreateLoginWindows() {
         m_pInterfaceMenu[n].Create(g_App.m_szGameDir, n);
 }
 
-void CInterfaceManager::LoadInterfaceResources() {
+void CInterfaceManager::ReleaseLoginWindowTextures() {
+    for (int n : {0, 1, 2, 18, 3})
+        m_pInterfaceMenu[n].m_Textures[0].m_pTexture.reset();
+}
+
+plat::HResult CInterfaceManager::LoadInterfaceResources() {
+    const char* pszGameDir = g_App.m_szGameDir;
     for (CInventoryPage& page : m_Inventory)
         page = {};
+    ClearNpcShopPages();
     for (CEquipGroup& group : m_Equipment)
         group = {};
     m_BoosterSlots = {};
-    // TODO: the upgrade and charm tables, the digit counters, the quest list
-    // and the slot code tables are loaded here once they exist.
-    LoadAutoBuffItems(g_App.m_szGameDir);
+
+    // Tables whose results do not stop the loading.
+    m_UpgradeWindow.Load();
+    m_Charm.LoadTable();
+    m_CombatText.LoadTextures(pszGameDir);
+    m_DigitCounters.LoadTextures(pszGameDir);
+    LoadLevelTable(pszGameDir);
+    LoadRmwTable();
+    LoadQuestList();
+    LoadAutoBuffItems(pszGameDir);
+    InitSlotCodeTables();
+
+    // The pictures, up to the first that does not load.
+    struct Picture {
+        const char* pszPath;
+        std::unique_ptr<plat::GfxTexture>& texture;
+    };
+    const Picture pictures[] = {
+        {"Interface\\Etc\\BlueInvenTex.tga", m_pInvenTex[0]},
+        {"Interface\\Etc\\RedInvenTex.tga", m_pInvenTex[1]},
+        {"Interface\\Etc\\GreenInvenTex.tga", m_pInvenTex[2]},
+        {"Interface\\Etc\\chgext.tga", m_pChgExtTex},
+        {"Interface\\Etc\\back.tga", m_pBackTex},
+        {"Interface\\Etc\\hammer.tga", m_pHammerTex},
+        {"Interface\\Etc\\changed.tga", m_pChangedTex},
+    };
+    for (const Picture& picture : pictures) {
+        picture.texture = LoadPackTexture(picture.pszPath, plat::kImageFilterTriangle, 0xFF000000u);
+        if (!picture.texture)
+            return plat::kFail;
+    }
+
+    m_EditBox[0].SetLimit(10, true);
+    return plat::kOk;
 }
 
 int CInterfaceManager::LoadAutoBuffItems(const char* /*pszGameDir*/) {

@@ -11,3 +11,11 @@ void CItemUpgradeWindow::Prepare(int nKind) {
 void CharmBlock::ClearSlots() {
     PlaceholderCall("CCharmWindow::ClearSlots()");
 }
+
+void CItemUpgradeWindow::Load() {
+    PlaceholderCall("CItemUpgradeWindow::Load()");
+}
+
+void CharmBlock::LoadTable() {
+    PlaceholderCall("CCharmWindow::LoadTable()");
+}

@@ -17,14 +17,29 @@ using CInventoryPage = ItemGrid<48>;
 using CEquipGroup = ItemGrid<10>;
 using CBoosterSlots = ItemGrid<2>;
 using CWarehousePage = ItemGrid<96>;
-using CNpcShopPage = ItemGrid<70>;
 using CTradeGrid = ItemGrid<36>;
+
+// One cell of a grid: whether an item takes it and the slot of that item
+// (always the cell's own slot), both -1 while free.
+struct GridCell {
+    int32_t occupied = -1;
+    int32_t ownerSlot = -1;
+};
+
+// An NPC shop page: 70 slots, then one cell per slot.
+struct CNpcShopPage : ItemGrid<70> {
+    GridCell cells[kSlotCount];
+    // Every slot empty, every cell free.
+    void Clear() { *this = CNpcShopPage{}; }
+};
 
 // The upgrade window's slots: the item and its materials.
 struct CItemUpgradeWindow {
     CItemSlot slots[7] = {};
     // Readies the window for an upgrade kind (0: none chosen).
     void Prepare(int nKind);
+    // Reads "interface\item\upgrade.dat".
+    void Load();
 };
 
 // The charm-making window: three groups of 10 slots, the result slot, the
@@ -36,6 +51,8 @@ struct CharmBlock {
     int32_t nChosen = -1;
     // Empties the charm window's slots (CCharmWindow::ClearSlots).
     void ClearSlots();
+    // Reads the charm table "interface\item\charm_make.dat".
+    void LoadTable();
 };
 
 // The private shop: the sale list, the own shop's grid (window 37), the

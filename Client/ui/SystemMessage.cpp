@@ -6,6 +6,7 @@
 #include "net/DbcsText.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ItemIndexRecord.h"
 #include "ui/windows/ItemSlot.h"
 
 #include <cstdio>
@@ -319,16 +320,20 @@ int CInterfaceTextTables::QuestListJob() const {
     return g_Session.m_CharInfo[nSlot][kCharRecordClass];
 }
 
-// TODO: the item table and the private shop's sale list answer these once
-// they are built; until then no item has a name and no serial a sale.
-const char* CInterfaceTextTables::GetItemIndexName(int /*nItemCode*/) const {
-    return nullptr;
+const char* CInterfaceTextTables::GetItemIndexName(int nItemCode) const {
+    const ItemIndexRecord* pRecord = static_cast<const CInterfaceManager&>(*this).FindItemIndex(nItemCode);
+    return pRecord != nullptr ? pRecord->name : nullptr;
 }
 
-int CInterfaceTextTables::GetShopGridCodeBySerial(int /*nSerial*/) const {
+int CInterfaceTextTables::GetShopGridCodeBySerial(int nSerial) const {
+    for (const CItemSlot& slot : static_cast<const CInterfaceManager&>(*this).m_PrivateShop.m_PrivateShopGrid)
+        if (slot.m_Item.nItemCode != 0 && slot.m_Item.nSerial == nSerial)
+            return slot.m_Item.nItemCode;
     return 0;
 }
 
+// TODO: the private shop's sale prices answer this once they are kept;
+// until then no serial has a price.
 int CInterfaceTextTables::GetShopPriceBySerial(int /*nSerial*/) const {
     return 0;
 }

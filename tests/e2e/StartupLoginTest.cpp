@@ -2,6 +2,8 @@
 // port and the client headless with the launcher's automatic login. The
 // client loads, reaches the login screen, sends the account check, receives
 // the server list and ends cleanly when asked.
+#include "platform/TextEncoding.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -162,10 +164,20 @@ TEST_F(StartupLoginTest, TheClientLoadsLogsInAndEndsCleanly) {
     // None of the start-up files the sample folder carries is reported missing
     // or bad.
     const std::string errors = ReadText(game / "error.log");
-    for (const char* name : {"cursor", "orl_logo", "LanguageConvert", "ftr.dat", "teleport", "url.dat",
-                             "sound\\ATTR", "ITEM_ATTR", "ATTR.dat", "NPC_SPEECH", "ANI_", "TexAttr",
-                             "balance", ".fnx_chr", ".fnx_itm", ".msh", ".ani", ".fnx_tex"})
+    for (const char* name :
+         {"cursor",      "orl_logo",   "LanguageConvert", "ftr.dat",    "teleport", "url.dat",
+          "sound\\ATTR", "ITEM_ATTR",  "ATTR.dat",        "NPC_SPEECH", "ANI_",     "TexAttr",
+          "balance",     ".fnx_chr",   ".fnx_itm",        ".msh",       ".ani",     ".fnx_tex",
+          "Item_Index",  "maploading", "map.dat",         "item_buff",  "leveltips"})
         EXPECT_EQ(errors.find(name), std::string::npos) << name << "\n" << errors;
+    EXPECT_EQ(errors, "");
+    // The window creation logged its six timed steps (code page 949 texts).
+    for (const std::string& step :
+         {std::string("m_pInterfaceMenu[i].Create(dir, i); ("), plat::Cp949FromUtf8("창고창 준비 ("),
+          std::string("Open_Item ("), plat::Cp949FromUtf8("서버 인터페이스 준비 ("),
+          plat::Cp949FromUtf8("캐릭터 인터페이스 준비 ("), plat::Cp949FromUtf8("캐릭터만들기 인터페이스 ("),
+          std::string("CreateLoadingTex (")})
+        EXPECT_NE(text.find("\n " + step), std::string::npos) << plat::Utf8FromCp949(step);
     server.Stop(SIGTERM, 5000);
 }
 

@@ -139,7 +139,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {422, {Call(Pc + "OnSM_422", {PI(8), PI(12), PI(16), PI(20)})}},
         {423, {Call(Pc + "OnSM_423", {PI(8), PI(12), PI(16)})}},
         {424, {Call(Pc + "OnSM_424", {PI(8), PI(12), PI(16), PB(20), PB(21), PI(24)})}},
-        {425, {Call(Pc + "OnSM_425", {PB(8), "1"})}},
+        // Map 8 without a name or entry text: the chat line is one blank.
+        {425, {Call("CChatManager::AddChatLine", {" ", "2"}), Call(Ui + "BuildAcceptedQuestList", {})}},
         {426, {Call(Ui + "OnSM_426", {PAt(8)})}},
         {427, {Call(Horse + "OnSM_427", {PAt(8)})}},
         {428, {Call(Horse + "OnSM_428", {M(428)})}},

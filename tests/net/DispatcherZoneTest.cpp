@@ -100,8 +100,8 @@ TEST_F(DispatcherZoneTest, Warp) {
     const Calls calls = TakePlaceholderCalls();
     for (const char* call :
          {"CPcManager::SetMyWarpArrival(4321,6)", "CGuildSkinSlot::ClearUsers()",
-          "CChatManager::RemoveShopSign(0,0)", "CPcManager::OnSM_425(12,0)", "CPcManager::ClearAllPcs()",
-          "CInterfaceManager::CreateLoadingTex()", "CMap::LoadMap(12)", "CMiniMap::ClearNpcLocations()"})
+          "CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)", "CPcManager::ClearAllPcs()",
+          "CMap::LoadMap(12)", "CMiniMap::ClearNpcLocations()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
 }

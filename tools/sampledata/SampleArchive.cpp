@@ -1,5 +1,6 @@
 #include "SampleArchive.h"
 #include "SampleCharacters.h"
+#include "SampleItems.h"
 #include "SampleMenus.h"
 #include "SamplePlayers.h"
 #include "SampleSounds.h"
@@ -68,6 +69,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleMenus())
         members.push_back(std::move(member));
     for (auto& member : SampleStartupMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleItemMembers())
         members.push_back(std::move(member));
     return members;
 }

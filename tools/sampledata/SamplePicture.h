@@ -22,6 +22,8 @@ public:
 
     // 32-bit TGA, rows from the top.
     std::string Tga() const;
+    // Baseline colour JPEG (alpha dropped).
+    std::string Jpeg(int quality) const;
 
 private:
     int m_width, m_height;

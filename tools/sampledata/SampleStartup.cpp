@@ -2,6 +2,11 @@
 
 #include "SamplePicture.h"
 
+#include "platform/TextEncoding.h"
+
+#include <cstdint>
+#include <string>
+
 namespace {
 
 // The loading screen's background: the 1920 x 1080 layout with a gradient,
@@ -55,6 +60,101 @@ std::string CursorSheet() {
     return p.Tga();
 }
 
+// The start-up tables' lines (UTF-8 here, code page 949 in the pack), with
+// carriage-return line-feed line ends.
+std::string TextLines(std::initializer_list<const char*> lines) {
+    std::string out;
+    for (const char* line : lines)
+        out += plat::Cp949FromUtf8(line) + "\r\n";
+    return out;
+}
+
+// Map number and name; the first "//" line starts the two map-entry texts
+// (row 0 after a warp, row 1 for message 425), so the file starts without one.
+std::string MapNames() {
+    return TextLines({
+        "0\t시작의 들판",
+        "1\t루보 마을",
+        "2\t북쪽 숲",
+        "3\t오래된 광산",
+        "10\t모래 언덕",
+        "// map-entry texts: row 0 after a warp, row 1 on entering",
+        "지역에 도착했습니다.",
+        "지역에 들어왔습니다.",
+    });
+}
+
+// Timed states 50, 51, ...: first number, minutes (0 no timer), name.
+std::string ItemBuffs() {
+    return TextLines({
+        "// first number\tminutes (0: no timer)\tname",
+        "1\t30\t힘의 축복",
+        "2\t30\t민첩의 축복",
+        "3\t60\t지혜의 축복",
+        "4\t0\t수호의 맹세",
+        "5\t10\t빠른 걸음",
+    });
+}
+
+// Level, then the five numbers the guide and quest lists compare.
+std::string LevelTips() {
+    return TextLines({
+        "// level\ttip\t-\tkind (0 or 4)\tflag (0 or 1)\t-",
+        "1\t0\t0\t0\t0\t0",
+        "3\t1\t0\t0\t1\t0",
+        "5\t2\t0\t4\t0\t0",
+        "10\t3\t0\t4\t1\t0",
+    });
+}
+
+// A picture of one colour with a frame and a word on it.
+std::string Labelled(int w, int h, uint32_t fill, const std::string& label, int scale) {
+    SamplePicture p(w, h);
+    p.Fill(fill);
+    p.Outline(0, 0, w, h, 1, 0xFFF0F0F0u);
+    p.Text(3, 3, scale, label, 0xFFF0F0F0u);
+    return p.Tga();
+}
+
+std::string Plain(int w, int h, uint32_t fill) {
+    SamplePicture p(w, h);
+    p.Fill(fill);
+    return p.Tga();
+}
+
+// The "changed" notice of the trade window: 256 x 128 drawn whole.
+std::string ChangedNotice() {
+    SamplePicture p(256, 128);
+    p.Fill(0xFF000000u); // transparent around the plate
+    p.Rect(8, 24, 240, 80, 0xFF802020u);
+    p.Outline(8, 24, 240, 80, 3, 0xFFF0D060u);
+    p.Text(36, 52, 6, "CHANGED", 0xFFF0F0F0u);
+    return p.Tga();
+}
+
+// Loading picture n: a gradient of its own colour with its number written large.
+std::string MapLoading(int n) {
+    SamplePicture p(800, 600);
+    p.Gradient(0xFF102030u + static_cast<uint32_t>(n) * 0x00200800u,
+               0xFF304060u + static_cast<uint32_t>(n) * 0x00102000u);
+    p.Outline(10, 10, 780, 580, 6, 0xFFD8C890u);
+    p.Text(170, 120, 12, "MAP LOADING", 0xFFF0E6C8u);
+    p.Text(340, 250, 40, std::to_string(n), 0xFFF0E6C8u);
+    return p.Jpeg(90);
+}
+
+// The map-name banner of maps 0..9: one 100-pixel band a map, 512 wide; opaque
+// black is transparent.
+std::string MapNameStrip() {
+    SamplePicture p(512, 1024);
+    p.Fill(0xFF000000u);
+    for (int band = 0; band < 10; ++band) {
+        p.Outline(56, band * 100 + 20, 400, 60, 2, 0xFFD8C890u);
+        p.Text(86, band * 100 + 35, 6, "MAP " + std::to_string(band), 0xFFF0E6C8u);
+    }
+    return p.Tga();
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleStartupMembers() {
@@ -67,10 +167,24 @@ std::vector<std::pair<std::string, std::string>> SampleStartupMembers() {
         {"teleport.dat", "; sample teleport table\r\n-\r\nSample gates\r\n1\t0\t100\tSample Field\t3\r\n"},
         // Page addresses are settings of an installation: the sample's point nowhere.
         {"Etc\\url.dat", "https://localhost/mall\r\nhttps://localhost/gift\r\n"},
-        {"Etc\\map.dat", "0\tSample Field\r\n1\tSample Town\r\n// entry texts\r\nSample entry\r\n"},
+        {"Etc\\map.dat", MapNames()},
         {"Etc\\GmWarpCommand.dat", "// map x y word\r\n0\t262\t280\tfield\r\n1\t100\t100\ttown\r\n"},
-        {"interface\\item\\item_buff.dat", "0\t30\tSample Boost\r\n"},
-        {"leveltips.dat", "1\t0\t0\t0\t0\t0\r\n"},
+        {"interface\\item\\item_buff.dat", ItemBuffs()},
+        {"leveltips.dat", LevelTips()},
         {"Interface\\ItfExplan.dat", "// sample control help: no entries\r\n"},
+        // The interface pictures: opaque black is transparent in each.
+        {"Interface\\Etc\\BlueInvenTex.tga", Labelled(32, 32, 0xC0204090u, "B", 2)},
+        {"Interface\\Etc\\RedInvenTex.tga", Labelled(32, 32, 0xC0902020u, "R", 2)},
+        {"Interface\\Etc\\GreenInvenTex.tga", Labelled(32, 32, 0xC0209040u, "G", 2)},
+        {"Interface\\Etc\\chgext.tga", Labelled(64, 32, 0xFF405060u, "CHG", 2)},
+        {"Interface\\Etc\\back.tga", Plain(8, 8, 0xC0101010u)}, // drawn from its first texel
+        {"Interface\\Etc\\hammer.tga", Labelled(32, 32, 0xFF806040u, "H", 3)},
+        {"Interface\\Etc\\changed.tga", ChangedNotice()},
+        {"Interface\\Etc\\maploading0.jpg", MapLoading(0)},
+        {"Interface\\Etc\\maploading1.jpg", MapLoading(1)},
+        {"Interface\\Etc\\maploading2.jpg", MapLoading(2)},
+        {"Interface\\Etc\\maploading3.jpg", MapLoading(3)},
+        {"Interface\\Etc\\maploading4.jpg", MapLoading(4)},
+        {"Interface\\Etc\\mapname_00.tga", MapNameStrip()},
     };
 }

@@ -1,11 +1,14 @@
 #include "ui/windows/ItemSlot.h"
 
-const char* CItemSlot::GetName(int /*nItemCode*/) {
-    // TODO: look the name up in the item table once it is loaded.
-    return "";
+#include "ui/InterfaceManager.h"
+#include "ui/windows/ItemIndexRecord.h"
+
+const char* CItemSlot::GetName(int nItemCode) {
+    const ItemIndexRecord* pRecord = g_InterfaceManager.FindItemIndex(nItemCode);
+    return pRecord != nullptr ? pRecord->name : "";
 }
 
-int CItemSlot::GetRequiredDex(int /*nItemCode*/) {
-    // TODO: the item table's second stat once the item table is loaded.
-    return 0;
+int CItemSlot::GetRequiredDex(int nItemCode) {
+    const ItemIndexRecord* pRecord = g_InterfaceManager.FindItemIndex(nItemCode);
+    return pRecord != nullptr ? pRecord->dexRequired : 0;
 }

@@ -22,9 +22,9 @@ public:
     static constexpr int kOnHorse = 2;
     static constexpr int kNoSlot = 1000; // index of "no slot" in the grids
 
-    // The item's name text (the money name for item code 1).
+    // The item table's name of the item, an empty text when the code is not in the table.
     static const char* GetName(int nItemCode);
-    // The item table's second stat of the item, 0 when the code is not in the table.
+    // The item table's Dex requirement of the item, 0 when the code is not in the table.
     static int GetRequiredDex(int nItemCode);
 
     ItemRecord m_Item;

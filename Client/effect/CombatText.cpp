@@ -1,0 +1,8 @@
+#include "effect/CombatText.h"
+
+#include "app/Placeholder.h"
+
+plat::HResult CCombatText::LoadTextures(const char* /*pszGameDir*/) {
+    PlaceholderCall("CCombatText::LoadTextures()");
+    return plat::kOk;
+}

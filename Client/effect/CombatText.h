@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/Result.h"
+
+// Combat text: hit marks, damage numbers and the critical banner over the
+// fighters.
+// TODO: the text items, their pools and drawing; until then only the
+// pictures' load is asked for.
+class CCombatText {
+public:
+    // The eleven pictures of the marks and digits; 0, or kFail at the first
+    // picture that does not load.
+    plat::HResult LoadTextures(const char* pszGameDir);
+};

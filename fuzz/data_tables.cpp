@@ -1,0 +1,83 @@
+// The six start-up text readers of the player manager and the interface over
+// arbitrary files, then the lookups over what was read: byte 0 picks the
+// reader (and a map, row and shop number), the rest is the file.
+#include "app/RmwTable.h"
+#include "pack/PackFile.h"
+#include "player/PcDataTables.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/ItemIndexRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool Terminated(const char* p, size_t n) {
+    return std::memchr(p, 0, n) != nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    CPackFile file;
+    file.m_pData = static_cast<uint8_t*>(std::malloc(size));
+    std::memcpy(file.m_pData, data + 1, size - 1);
+    file.m_nSize = static_cast<int32_t>(size - 1);
+
+    CInterfaceManager& ui = g_InterfaceManager;
+    const int pick = data[0];
+    switch (pick % 6) {
+    case 0:
+        g_Pc.ReadMapTable(file);
+        for (const auto& name : g_Pc.m_MapName)
+            if (!Terminated(name, sizeof(name)))
+                __builtin_trap();
+        for (const auto& row : g_MapEntryText)
+            if (!Terminated(row, sizeof(row)))
+                __builtin_trap();
+        break;
+    case 1:
+        CPcManager::ReadItemBuffTable(file);
+        for (const ItemBuffEntry& e : g_ItemBuffTable)
+            if (!Terminated(e.szName, sizeof(e.szName)))
+                __builtin_trap();
+        break;
+    case 2:
+        CPcManager::ReadLevelTips(file);
+        break;
+    case 3:
+        ui.ReadItemIndex(file);
+        if (ui.m_nItemIndexCount < 0 || ui.m_nItemIndexCount > 32767 ||
+            (ui.m_nItemIndexCount > 0) != (ui.m_pItemIndex != nullptr))
+            __builtin_trap();
+        for (int i = 0; i < ui.m_nItemIndexCount; ++i) {
+            const ItemIndexRecord& r = ui.m_pItemIndex[i];
+            if (!Terminated(r.name, sizeof(r.name)) || !Terminated(r.text1, sizeof(r.text1)) ||
+                !Terminated(r.text2, sizeof(r.text2)) || !Terminated(r.text3, sizeof(r.text3)))
+                __builtin_trap();
+        }
+        break;
+    case 4:
+        ui.ReadLevelTable(file);
+        break;
+    default:
+        ReadRmwTable(file);
+        if (g_RmwTable.nRows < 0 || g_RmwTable.nRows > RmwTable::kRows)
+            __builtin_trap();
+        break;
+    }
+
+    // The lookups over the tables as read.
+    const int number = pick / 6 - 1; // -1 .. 41
+    g_Pc.GetMapName(number * 4);
+    g_Pc.OnSM_425(number * 4, pick & 1);
+    ui.ClearNpcShopPages();
+    ui.FillNpcShopGrid(number);
+    ui.GetItemIndexName(static_cast<int>(size));
+    return 0;
+}

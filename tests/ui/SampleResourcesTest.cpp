@@ -1,0 +1,123 @@
+// The sample game folder's item tables, start-up tables and interface
+// pictures: everything the window creation and the resource loading read
+// is there and reads without an error.
+#include "InterfaceResources.h"
+#include "UiFixture.h"
+
+#include "app/RmwTable.h"
+#include "pack/FileManager.h"
+#include "platform/GfxTexture.h"
+#include "platform/Random.h"
+#include "platform/TextEncoding.h"
+#include "player/PcDataTables.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/ItemIndexRecord.h"
+#include "world/Map.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace {
+
+// A text with Korean characters that converts from code page 949 and back unchanged.
+bool Readable(const char* psz) {
+    const std::string utf8 = plat::Utf8FromCp949(psz);
+    return utf8.size() > std::strlen(psz) && plat::Cp949FromUtf8(utf8) == psz;
+}
+
+class SampleResourcesTest : public uitest::UiFixture {
+protected:
+    void SetUp() override {
+        uitest::UiFixture::SetUp();
+        const std::string command =
+            std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir.string() + "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string archive = (dir / "main.cvf").string();
+        ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
+        ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+    }
+    void TearDown() override {
+        uitest::ReleaseInterfaceResources(ui);
+        std::memset(g_MapEntryText, 0, sizeof(g_MapEntryText));
+        std::memset(g_ItemBuffTable, 0, sizeof(g_ItemBuffTable));
+        std::memset(g_LevelTips, 0, sizeof(g_LevelTips));
+        std::memset(g_Pc.m_MapName, 0, sizeof(g_Pc.m_MapName));
+        uitest::UiFixture::TearDown();
+    }
+    CInterfaceManager& ui = g_InterfaceManager;
+};
+
+TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
+    ASSERT_TRUE(ui.Open_Item(""));
+    ASSERT_EQ(ui.m_nItemIndexCount, 10);
+    std::set<int> codes;
+    for (int i = 0; i < ui.m_nItemIndexCount; ++i) {
+        EXPECT_TRUE(Readable(ui.m_pItemIndex[i].name)) << i;
+        EXPECT_GT(ui.m_pItemIndex[i].value10, 0) << "a price " << i;
+        codes.insert(ui.m_pItemIndex[i].code);
+    }
+    EXPECT_EQ(codes.size(), 10u);
+    // The listed items of the text tables are in the item table.
+    for (int code : {268475648, 268475649, 268448768})
+        EXPECT_TRUE(codes.count(code)) << code;
+    EXPECT_TRUE(Readable(ui.m_pItemIndex[4].text3));
+
+    EXPECT_EQ(ui.LoadInterfaceResources(), plat::kOk);
+    EXPECT_EQ(ui.m_LevelTable[500] > ui.m_LevelTable[499], true);
+    EXPECT_GT(ui.m_LevelTable[500], int64_t{INT32_MAX});
+    EXPECT_EQ(ui.m_pChangedTex->Width(), 256);
+
+    // Every code the shops sell is in the item table.
+    EXPECT_EQ(g_RmwTable.nRows, 60);
+    for (int shop : {0, 1}) {
+        ui.ClearNpcShopPages();
+        ui.FillNpcShopGrid(shop);
+        int sold = 0;
+        for (const CNpcShopPage& page : ui.m_NpcShop)
+            for (const CItemSlot& slot : page.slots)
+                if (slot.m_Item.nItemCode != 0) {
+                    ++sold;
+                    EXPECT_TRUE(Readable(CItemSlot::GetName(slot.m_Item.nItemCode))) << slot.m_Item.nItemCode;
+                }
+        EXPECT_GE(sold, 4) << shop;
+    }
+
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        plat::CrtSrand(seed);
+        ASSERT_EQ(ui.CreateLoadingTex(""), plat::kOk) << seed;
+        EXPECT_EQ(ui.m_pLoadingTex->Width(), 800);
+    }
+    for (int map = 0; map <= 9; ++map) {
+        g_Map.m_nRequestedMap = map;
+        ASSERT_EQ(ui.LoadMapNameTex(""), plat::kOk) << map;
+        EXPECT_EQ(ui.m_pMapNameTex->Width(), 512);
+        EXPECT_GE(ui.m_pMapNameTex->Height(), 1000);
+    }
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
+TEST_F(SampleResourcesTest, StartUpTablesOfThePlayerManager) {
+    g_Pc.LoadMapTable();
+    g_Pc.LoadItemBuffTable();
+    g_Pc.LoadLevelTips();
+    for (int map : {0, 1, 2, 3, 10})
+        EXPECT_TRUE(Readable(g_Pc.GetMapName(map))) << map;
+    EXPECT_STREQ(g_Pc.GetMapName(4), "");
+    EXPECT_TRUE(Readable(g_MapEntryText[0]));
+    EXPECT_TRUE(Readable(g_MapEntryText[1]));
+    EXPECT_TRUE(Readable(g_ItemBuffTable[0].szName));
+    EXPECT_GT(g_ItemBuffTable[0].wMinutes, 0);
+    bool bUntimed = false;
+    for (const ItemBuffEntry& e : g_ItemBuffTable)
+        bUntimed = bUntimed || (e.szName[0] != '\0' && e.wMinutes == 0);
+    EXPECT_TRUE(bUntimed);
+    EXPECT_EQ(g_LevelTips[0].nValues[0], 1);
+    EXPECT_GE(g_LevelTips[3].nValues[0], 1);
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
+} // namespace
