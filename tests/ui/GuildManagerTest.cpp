@@ -7,12 +7,14 @@
 #include "net/MessageTypes.h"
 #include "platform/DiskPath.h"
 #include "platform/GfxTexture.h"
+#include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/DungeonList.h"
 #include "ui/windows/GuildManager.h"
 #include "world/Map.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -625,6 +627,24 @@ TEST_F(GuildManagerTest, GuildMasterIsTheFirstMemberOfGrade100) {
     ui.m_nGuildMemberCount = 0;
     for (GuildMemberRecord& r : ui.m_GuildMembers)
         r = {};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuildManagerTest, SampleFolderNamesTheSampleGuild) {
+    const std::string command =
+        std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    gm.SetServerLine(0);
+    gm.LoadGuildData();
+    const int nSlot = gm.FindGuild(7);
+    ASSERT_NE(nSlot, CGuildManager::kNotFound);
+    EXPECT_EQ(std::string(gm.GuildName(nSlot)), plat::Cp949FromUtf8("은빛칼날"));
+    EXPECT_EQ(gm.m_Marks[nSlot].bLoaded, 1);
+    g_Pc.m_MyEntry.nGuild = 7;
+    EXPECT_EQ(gm.FindGuildByName(plat::Cp949FromUtf8("은빛칼날").c_str()), nSlot);
 }
 
 } // namespace
