@@ -320,6 +320,18 @@ TEST_F(GuildManagerTest, Sm259StoresTheGuildAndWritesItsMark) {
     ASSERT_EQ(pixels.size(), 256u);
     EXPECT_EQ(pixels[17] & 0xFFFFFF, 17u << 16 | (255u - 17) << 8 | (17u * 7 & 0xFF));
 
+    // The same version again leaves the file; a new version replaces the mark.
+    std::filesystem::remove(dir / "NGuild/3/7.bmp");
+    Dispatch(Sm259(7, "Blades", "", 4, Pattern()));
+    EXPECT_FALSE(Exists("NGuild/3/7.bmp"));
+    MarkPlanes second{};
+    second.fill(99);
+    Dispatch(Sm259(7, "Blades", "", 5, second));
+    const auto replaced = BuildMarkBitmap(second);
+    EXPECT_EQ(Read("NGuild/3/7.bmp"), Bytes(replaced.begin(), replaced.end()));
+    EXPECT_EQ(gm.m_Marks[nSlot].bLoaded, 1);
+    EXPECT_EQ(gm.m_Marks[nSlot].pTexture->ReadPixels()[0], 0xFF636363u);
+
     // Another guild keeps no notice; a name without a word stops the handler.
     Dispatch(Sm259(8, "Other", "text", 1, Pattern()));
     EXPECT_STREQ(gm.m_Guilds[1].szNotice, "");
@@ -427,8 +439,13 @@ TEST_F(GuildManagerTest, LoadGuildDataReadsTheTableAndTheMarksOfItsGuilds) {
     const auto* p = reinterpret_cast<const uint8_t*>(table.data());
     Write("NGuild/2/Info.dat", Bytes(p, p + CGuildManager::kInfoFileSize));
     const auto mark = BuildMarkBitmap(Pattern());
-    for (const char* name : {"NGuild/2/7.bmp", "NGuild/2/9.BMP", "NGuild/2/12.bmp", "NGuild/2/x7.bmp"})
+    for (const char* name :
+         {"NGuild/2/007.bmp", "NGuild/2/12.bmp", "NGuild/2/x7.bmp", "NGuild/2/-1.bmp", "NGuild/2/7.bmp.bak"})
         Write(name, Bytes(mark.begin(), mark.end()));
+    gm.LoadGuildData();
+    for (const GuildMarkSlot& slot : gm.m_Marks)
+        EXPECT_EQ(slot.bLoaded, 0); // no file is named by a guild's index
+    Write("NGuild/2/7.bmp", Bytes(mark.begin(), mark.end()));
     Write("NGuild/2/9.BMP", {'B', 'M'}); // a broken file leaves its slot unloaded
 
     gm.LoadGuildData();

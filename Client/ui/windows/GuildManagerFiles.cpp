@@ -15,7 +15,7 @@ namespace {
 // The decimal guild id of a mark file name ("7.bmp"), -1 for any other name.
 int MarkFileGuildId(const std::string& name) {
     const size_t nStem = name.size() - 4; // the names end in ".bmp"
-    if (nStem == 0 || nStem > 9)
+    if (nStem == 0 || nStem > 9 || (nStem > 1 && name[0] == '0'))
         return -1;
     int nId = 0;
     for (size_t i = 0; i < nStem; ++i) {
