@@ -3,6 +3,9 @@
 // saved friend list.
 #include "UiFixture.h"
 
+#include "EngineLibs/OBJ/GuildSkin.h"
+#include "app/Placeholder.h"
+
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"
 #include "platform/DiskPath.h"
@@ -541,16 +544,43 @@ TEST_F(GuildManagerTest, Sm353CreationResultsAndInvitation) {
 }
 
 TEST_F(GuildManagerTest, BonusFlagAndSchedule) {
-    gm.OnSM_432(5);
+    const auto bonus = [](int nValue) {
+        Bytes m(12, 0);
+        Put16(m, 0, 432);
+        Put32(m, 8, nValue);
+        Dispatch(m);
+    };
+    bonus(5);
     EXPECT_EQ(g_nGuildBonus, 0);
-    gm.OnSM_432(-100);
-    gm.OnSM_432(0);
+    bonus(-100);
+    bonus(0);
     EXPECT_EQ(g_nGuildBonus, 1);
     Bytes m(24, 0);
-    for (int i = 0; i < 24; ++i)
+    for (int i = 2; i < 24; ++i)
         m[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
-    gm.OnSM_339(m.data());
+    Put16(m, 0, 339);
+    Dispatch(m);
     EXPECT_EQ(std::memcmp(gm.m_DungeonSchedule, m.data() + 10, 12), 0);
+}
+
+TEST_F(GuildManagerTest, ANewMarkRebuildsTheSkinsAndFlagsShowingTheGuild) {
+    gm.SetServerLine(0);
+    AddGuild(0, 7, "Seven");
+    AddGuild(1, 8, "Eight");
+    g_GuildSkinSlots[2].m_nGuildId = 7;
+    g_GuildSkinSlots[4].m_nGuildId = 8;
+    g_OwnGuildSkin.m_bBuilt = 1;
+    g_Pc.m_MyEntry.nGuild = 7;
+    g_Map.m_nLoadedMap = 39;
+    TakePlaceholderCalls();
+    Dispatch(Sm433(7, 1, Pattern()));
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (std::vector<std::string>{"CGuildSkinSlot::Build(7)", "COwnGuildSkin::Build(7)",
+                                        "CGuildFlag::BuildOwnFlag()"}));
+    Dispatch(Sm433(8, 1, Pattern())); // another guild: its slot only
+    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CGuildSkinSlot::Build(8)"});
+    g_GuildSkinSlots[2].m_nGuildId = g_GuildSkinSlots[4].m_nGuildId = -1;
+    g_OwnGuildSkin.m_bBuilt = 0;
 }
 
 class DungeonListTest : public GuildManagerTest {
