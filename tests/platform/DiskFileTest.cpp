@@ -99,8 +99,20 @@ TEST_F(DiskFileTest, TextureFromABitmapOnDisk) {
         for (int i = 0; i < n; ++i)
             bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
-    put(62, 4), put(0, 4), put(54, 4), put(40, 4), put(2, 4), put(1, 4), put(1, 2), put(24, 2);
-    put(0, 4), put(8, 4), put(0, 16);
+    // File size, reserved, pixel offset; header size, width, height, planes,
+    // bits, compression, image size; then 16 zero bytes.
+    for (const auto& [value, bytes] : {std::pair{62u, 4},
+                                       {0u, 4},
+                                       {54u, 4},
+                                       {40u, 4},
+                                       {2u, 4},
+                                       {1u, 4},
+                                       {1u, 2},
+                                       {24u, 2},
+                                       {0u, 4},
+                                       {8u, 4}})
+        put(value, bytes);
+    bmp.append(16, '\0');
     bmp += std::string("\xFF\x00\x00\x00\x00\xFF\x00\x00", 8);
     Write("Pic.bmp", bmp);
     plat::NullDevice device(plat::GfxCreateParams{64, 64});
