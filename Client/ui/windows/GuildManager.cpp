@@ -195,9 +195,10 @@ void CGuildManager::OnSM_259(int nGuildId, const uint8_t* pName, const uint8_t* 
     if (nSlot == kNotFound)
         return;
     GuildRecord& record = m_Guilds[nSlot];
-    // A held mark of another version is stale: the mark below replaces it
-    // (it would otherwise look current once the version is stored).
-    if (record.nGuildId == nGuildId && record.nMarkVersion != nMarkVersion)
+    // A held mark of another version (or of the slot's former guild) is
+    // stale: the mark below replaces it, as it would otherwise look current
+    // once the version is stored.
+    if (record.nGuildId != nGuildId || record.nMarkVersion != nMarkVersion)
         m_Marks[nSlot].bLoaded = 0;
     record.nGuildId = nGuildId;
     record.nMarkVersion = nMarkVersion;
