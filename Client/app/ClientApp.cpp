@@ -20,6 +20,7 @@
 #include "player/PcManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
 
 #include <atomic>
 #include <cstdio>
@@ -241,7 +242,8 @@ int CClientApp::Run(int nUpdatesPerSecond) {
 }
 
 void CClientApp::SaveUserData() {
-    // TODO: the per-user quick slots and the guild cache, written in the world.
+    // TODO: the per-user quick slots, written in the world.
+    g_GuildManager.SaveInfoCache();
 }
 
 void CClientApp::Shutdown() {
@@ -265,6 +267,7 @@ void CClientApp::Shutdown() {
     for (plat::GfxTexture*& logo : m_pLogoTextures)
         logo = nullptr;
     m_pSoftCursorTex.reset();
+    g_GuildManager.ReleaseMarks();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;

@@ -128,9 +128,9 @@ void CClientApp::OnFirstWorldFrame() {
 
     if (!m_bFirstWarpDone) {
         const int nGuild = g_Pc.m_MyEntry.nGuild;
-        g_GuildManager.SendGuildId(nGuild);
+        g_GuildManager.RequestGuildMembers(nGuild);
         g_Session.SendInfoRequest({.byKindAt8 = 4, .nUniqueIdAt12 = nGuild, .nValueAt16 = 0});
-        g_GuildManager.SendGuildFlag(0);
+        g_GuildManager.RequestDungeonList(0);
         g_GuildManager.RequestGuildInfo(nGuild, -1);
         g_Pc.OnWorldFirstFrame(g_Pc.m_byWorldFirstFrame);
         g_InterfaceManager.SendCM_401();

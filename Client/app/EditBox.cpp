@@ -19,11 +19,9 @@ constexpr int kLineHeight = 15;
 constexpr int kPasswordCharWidth = 15;
 constexpr int kCharWidth = 20;
 
-// TODO: the guild records keep no names yet; the own guild's name is the
-// empty text until they do.
+// The own guild's name from the guild records, empty when not known.
 std::string OwnGuildName() {
-    g_GuildManager.FindGuild(g_Pc.m_MyEntry.nGuild);
-    return {};
+    return g_GuildManager.GuildName(g_GuildManager.FindGuild(g_Pc.m_MyEntry.nGuild));
 }
 
 } // namespace

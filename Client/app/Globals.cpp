@@ -100,8 +100,10 @@ CNpcTalkWindow g_NpcTalk;
 float g_fTickSeconds = 0.1f;
 
 CGuildManager g_GuildManager;
+int g_nGuildBonus = 0;
 CHorseList g_HorseList;
 CGuildSkinSlot g_GuildSkinSlots[CGuildSkinSlot::kSlotCount];
+COwnGuildSkin g_OwnGuildSkin;
 CInputManager g_Input;
 CGuide g_Guide;
 CControlHelp g_ControlHelp;

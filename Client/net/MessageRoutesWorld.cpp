@@ -156,7 +156,7 @@ const MessageRoute kRoutes[] = {
     {428, 36, H, [](S&, const M& m) { return g_HorseList.OnSM_428(m.Msg()), true; }},
     {429, 12, H, [](S&, const M& m) { return g_HorseList.OnSM_429(m.Int(8)), true; }},
     {432, 12, H, [](S&, const M& m) { return g_GuildManager.OnSM_432(m.Int(8)), true; }},
-    {433, 784, H, [](S&, const M& m) { return g_GuildManager.OnSM_433(m.Int(8), m.Int(12), m.At(16)), true; }},
+    {433, 784, H, [](S&, const M& m) { return g_GuildManager.UpdateGuildMark(m.Int(8), m.Int(12), m.At(16)), true; }},
     {434, 24, H, [](S&, const M& m) { return g_Pc.OnSP_Quest(m.Msg()), true; }},
     {435, 20, Default, nullptr},
     {436, 72, H, [](S&, const M& m) { return Ui().OnSM_PRIVATESHOP(m.Msg()), true; }},

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Paths on disk. The game's data was made on a case-insensitive system with
 // '\\' separators: every disk path the game names goes through
@@ -21,5 +25,25 @@ std::string ProgramFolder();
 // case are replaced by the existing name; the first missing component and
 // everything after it are kept as written (so a file can be created there).
 std::string ResolveDiskPath(std::string_view path);
+
+// Files and folders named by game paths, each resolved as above
+// (DiskFile.cpp). Failures are logged once per call with errno.
+
+// Creates the folder when it is missing; true when it exists afterwards.
+bool CreateDiskFolder(std::string_view path);
+// Names of the regular files of a folder that end in suffix (any letter
+// case), unsorted; empty when the folder is missing.
+std::vector<std::string> ListDiskFiles(std::string_view folder, std::string_view suffix);
+// The first maxBytes bytes of a file at most (all of a shorter file); false
+// when it does not open or cannot be read.
+bool ReadDiskFile(std::string_view path, std::vector<uint8_t>& out, size_t maxBytes);
+// Creates or empties the file and writes the bytes; false on any failure.
+bool WriteDiskFile(std::string_view path, std::span<const uint8_t> bytes);
+// Writes the bytes to a new file in the same folder and renames it over the
+// file, so the file is either the old one or the whole new one; false (the
+// old file kept) on any failure.
+bool ReplaceDiskFile(std::string_view path, std::span<const uint8_t> bytes);
+// Removes a file; false when it is missing or cannot be removed.
+bool DeleteDiskFile(std::string_view path);
 
 } // namespace plat

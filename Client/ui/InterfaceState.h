@@ -83,7 +83,7 @@ struct InterfaceState {
     PartyMember m_PartyList[kPartySize];
     int m_nPartyCount = 0;
     uint8_t m_bCommunityPending = 0;
-    int m_nInviteValues[3] = {-1, -1, -1};
+    int m_nInviteValues[4] = {-1, -1, -1, -1}; // popup inviters: party, unite, trade, guild
     uint32_t m_dwInviteDeadline = 0;
     int m_nTargetValues[2] = {-1, -1};
     uint8_t m_bPlayerPopupPending = 0;

@@ -2,6 +2,7 @@
 
 #include "EngineLibs/OBJ/Character.h"
 #include "platform/MathTypes.h"
+#include "world/GroundMark.h"
 #include "world/NpcInfo.h"
 
 #include <cstdint>
@@ -44,6 +45,20 @@ public:
     plat::Matrix4 GetNpcMatrix(int nKind, int nUnique);
     // The NPC's bounding-box maximum; zero when absent.
     plat::Vec3 GetNpcBoundsMax(int nKind, int nUnique);
+
+    // Ground marks (MapGroundMarks.cpp).
+    static constexpr int kGroundMarks = 256;
+    // Takes the first free slot for the key pair (other marks of the pair
+    // go); nothing when all are used.
+    void AddGroundMark(const plat::Matrix4& matWorld, int nType, int nKey1, int nKey2);
+    // The first slot with the key pair, -1 when none.
+    int FindGroundMark(int nKey1, int nKey2) const;
+    // Frees the marks of the key pair (of that type unless nType is -1).
+    void RemoveGroundMark(int nKey1, int nKey2, int nType);
+    // Frees the guild-dungeon marks (types 200..208).
+    void RemoveDungeonMarks();
+    void ClearGroundMarks();
+    GroundMark m_GroundMarks[kGroundMarks];
 
     static constexpr int kNpcSlots = 256;
     // Slot n: its record and its character; character 256 is a spare that

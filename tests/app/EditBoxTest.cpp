@@ -9,7 +9,9 @@
 #include "platform/Ime.h"
 #include "platform/NullDevice.h"
 #include "platform/TextEncoding.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -184,6 +186,26 @@ TEST_F(EditBoxTest, APasswordOfSixCharactersDrawsIn105Pixels) {
     password.m_bFocusAtDraw = 1;
     Drawn([&] { password.Draw(0, 0, 0xFF000000u, CEditBox::kModeRememberFocus); });
     EXPECT_EQ(password.m_bFocusAtDraw, 0);
+}
+
+TEST_F(EditBoxTest, TheGuildNameBoxShowsTheOwnGuildsRecord) {
+    g_Input.SetFocusWindow(nullptr);
+    g_InterfaceManager.ClearEditBoxFocus();
+    GuildRecord& record = g_GuildManager.m_Guilds[3];
+    record.nGuildId = 7;
+    std::snprintf(record.szName, sizeof(record.szName), "%s", Cp("은빛칼날").c_str());
+    const int nSavedGuild = g_Pc.m_MyEntry.nGuild;
+    g_InterfaceManager.m_bShowGuildName = 1;
+    const auto shown = [&] {
+        auto drawn = Drawn([&] { Box(0).Draw(0, 0, 0xFFFFFFFFu, 0); });
+        return drawn.empty() ? std::string() : drawn[0].text; // nothing is drawn for ""
+    };
+    g_Pc.m_MyEntry.nGuild = 7;
+    EXPECT_EQ(shown(), Cp("은빛칼날"));
+    g_Pc.m_MyEntry.nGuild = 8; // not in the records
+    EXPECT_EQ(shown(), "");
+    g_Pc.m_MyEntry.nGuild = nSavedGuild;
+    record = GuildRecord{};
 }
 
 TEST_F(EditBoxTest, TheCompositionIsShownAtTheCaretUntilCommitted) {

@@ -159,18 +159,19 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     EXPECT_EQ(g_InterfaceManager.m_bInWorld, 1);
     EXPECT_TRUE(SentTypes().empty());
 
-    // The first world frame: CM_WARP_READY, then the requests of the first warp.
+    // The first world frame: CM_WARP_READY, then the requests of the first
+    // warp (guild members, guild info, dungeon list, the own guild's info).
     app->m_nWorldCounters[3] = 9;
     g_Pc.m_MyCharacter.m_nMotion = 5;
     Update();
     EXPECT_EQ(g_bFirstWorldFrame, 0);
-    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 391}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391}));
     EXPECT_EQ(app->m_bFirstWarpDone, 1);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_nMotion, 0);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.time, static_cast<float>(g_dwFrameTime));
     EXPECT_EQ(app->m_nWorldCounters[3], 0);
     Update();
-    EXPECT_EQ(SentTypes().size(), 2u);
+    EXPECT_EQ(SentTypes().size(), 5u);
 
     // A warp: 2 -> 6 (by the dispatcher) -> 1 -> 2; only CM_WARP_READY again.
     app->m_nGameMode = CClientApp::kModeMapLoading;
@@ -179,7 +180,7 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     Update();
     EXPECT_EQ(app->m_nGameMode, CClientApp::kModeWorld);
     Update();
-    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 391, 303}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391, 303}));
 }
 
 TEST_F(FrameTest, TheTickComesEveryHundredMillisecondsAcrossTheClockWrap) {

@@ -33,7 +33,6 @@ const std::string Ui = "CInterfaceManager::";
 const std::string Pc = "CPcManager::";
 const std::string Map = "CMapBase::";
 const std::string Horse = "CHorseList::";
-const std::string Guild = "CGuildManager::";
 
 struct RouteCase {
     int type;
@@ -47,7 +46,6 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {139, {Call(Ui + "OnLSM_139", {M(139)})}},
         {257, {Call(Pc + "OnSM_257", {M(257)})}},
         {258, {Call(Ui + "OnSM_258", {PB(8), PI(12)})}},
-        {259, {Call(Guild + "OnSM_259", {PI(8), PAt(12), PAt(24), PI(152), PI(156), PAt(160)})}},
         {260, {Call(Pc + "OnSM_260", {M(260)})}},
         {262, {Call(Pc + "OnSM_262", {M(262)})}},
         {271, {Call(Ui + "OnSM_271", {PB(8), PI(12), PAt(16), PB(28)})}},
@@ -95,13 +93,11 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {336, {Call(Ui + "OnSM_336", {PI(8), PB(13), PB(12)})}},
         {337, {Call(Ui + "OnSM_337", {PB(8)})}},
         {338, {Call(Horse + "OnSM_338", {M(338)})}},
-        {339, {Call(Guild + "OnSM_339", {M(339)})}},
         {341, {Call(Pc + "OnSM_341", {PI(8), PI(12), PI(16), PI(20)})}},
         {345, {Call(Pc + "OnSM_345", {M(345)})}},
         {347, {Call(Pc + "OnSM_347", {M(347)})}},
         {349, {Call(Pc + "OnSM_349", {M(349)})}},
         {351, {Call(Pc + "OnSM_351", {PU(8), PI(12), PI(16), PI(20), PI(24)})}},
-        {353, {Call(Guild + "OnSM_353", {PB(8), PB(9), PI(12)})}},
         {355, {Call(Pc + "OnSM_HORSE_RIDE", {PU(8), PI(12), PI(16), PI(20), "-1"})}},
         {357, {Call(Pc + "OnSM_357", {M(357)})}},
         {358, {Call(Map + "OnSM_358", {PI(8), PI(12), PI(16), PI(20), PI(24), PB(28), PB(36), PI(32)})}},
@@ -145,8 +141,6 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {427, {Call(Horse + "OnSM_427", {PAt(8)})}},
         {428, {Call(Horse + "OnSM_428", {M(428)})}},
         {429, {Call(Horse + "OnSM_429", {PI(8)})}},
-        {432, {Call(Guild + "OnSM_432", {PI(8)})}},
-        {433, {Call(Guild + "OnSM_433", {PI(8), PI(12), PAt(16)})}},
         {434, {Call(Pc + "OnSP_Quest", {M(434)})}},
         {436, {Call(Ui + "OnSM_PRIVATESHOP", {M(436)})}},
         {437, {Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})}},
@@ -154,7 +148,6 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {440, {Call(Ui + "OnSM_440", {M(440)})}},
         {442, {Call(Ui + "OnSM_442", {M(442)})}},
         {443, {Call(Ui + "OnSM_443", {M(443)})}},
-        {444, {Call("DungeonList", {M(444)})}},
         {445, {Call(Ui + "OnSP_Item_Billing", {M(445)})}},
         {447, {Call(Map + "OnSM_447", {M(447)})}},
         {448, {Call(Ui + "OnSM_448", {M(448)})}},

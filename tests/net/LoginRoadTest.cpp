@@ -11,6 +11,7 @@
 #include "app/ServerSettings.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
+#include "platform/DiskPath.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -207,6 +208,25 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
                                         "zone ClientSystemInfo"}));
     EXPECT_NE(server.Output().find("adapter \"Road Adapter\""), std::string::npos);
     EXPECT_EQ(server.Output().find("secret"), std::string::npos) << "the password is never logged";
+
+    // The world's first guild requests: the zone server answers for guild 7.
+    const std::string savedFolder = plat::GameFolder();
+    plat::SetGameFolder(m_dir.string());
+    g_GuildManager.SetServerLine(1);
+    g_GuildManager.RequestGuildMembers(7);
+    g_GuildManager.RequestDungeonList(0);
+    g_GuildManager.RequestGuildInfo(7, -1);
+    const bool bAnswered = PumpUntil([] { return g_GuildManager.FindGuild(7) != CGuildManager::kNotFound; });
+    plat::SetGameFolder(savedFolder);
+    ASSERT_TRUE(bAnswered) << server.Output();
+    const GuildRecord& guild = g_GuildManager.m_Guilds[g_GuildManager.FindGuild(7)];
+    EXPECT_EQ(std::string(guild.szName), Cp("은빛칼날"));
+    EXPECT_EQ(guild.nMarkVersion, 2);
+    EXPECT_EQ(fs::file_size(m_dir / "NGuild" / "0" / "7.bmp"), 824u);
+    const std::vector<std::string> received = server.Received();
+    for (const char* name : {"zone CM_442", "zone CM_444", "zone CM_INFO_REQUEST"})
+        EXPECT_NE(std::find(received.begin(), received.end(), name), received.end()) << name;
+    g_GuildManager.m_Guilds[g_GuildManager.FindGuild(7)] = GuildRecord{};
 }
 
 TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {

@@ -2,6 +2,7 @@
 // with the members the client reads, "Verholt.ini", and the folders the
 // client writes to.
 #include "SampleArchive.h"
+#include "SampleGuilds.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (!WriteSampleArchive((folder / "main.cvf").string(), error)) {
+        std::fprintf(stderr, "sampledata: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteSampleGuilds(folder, error)) {
         std::fprintf(stderr, "sampledata: %s\n", error.c_str());
         return 1;
     }

@@ -5,6 +5,7 @@
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
 #include "platform/Clock.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -30,6 +31,9 @@ constexpr KnownType kLoginTypes[] = {
 constexpr KnownType kZoneTypes[] = {
     {CM_LOGINZONE, 12, "CM_LOGINZONE"},
     {CM_CLIENT_SYSTEM_INFO, 180, "ClientSystemInfo"},
+    {CM_432, 776, "CM_432"},
+    {CM_442, 12, "CM_442"},
+    {CM_444, 12, "CM_444"},
     {CM_CHAT_NORMAL, 72, "CM_CHAT_NORMAL"},
     {CM_CHAT_WHISPER, 88, "CM_CHAT_WHISPER"},
     {CM_CHAT_SHOUT, 76, "CM_CHAT_SHOUT"},
@@ -60,6 +64,38 @@ std::string FieldText(const uint8_t* p, size_t nField) {
 
 void PutInt(uint8_t* p, int32_t v) {
     std::memcpy(p, &v, sizeof(v));
+}
+
+// The one guild the server knows: its index and the version of its mark.
+constexpr int32_t kGuildIndex = 7;
+constexpr int32_t kGuildMarkVersion = 2;
+
+// Guild 7's record with its 16 x 16 mark (red, green, blue planes): a
+// white cross on red with a gold border.
+void FillGuildInfo(uint8_t (&msg)[928]) {
+    std::memset(msg, 0, sizeof(msg));
+    msg[0] = static_cast<uint8_t>(259 & 0xFF);
+    msg[1] = static_cast<uint8_t>(259 >> 8);
+    PutInt(msg + 8, kGuildIndex);
+    const std::string name = plat::Cp949FromUtf8("은빛칼날");
+    std::memcpy(msg + 12, name.data(), std::min<size_t>(name.size(), 12));
+    const std::string notice = plat::Cp949FromUtf8("길드 공지: 토요일 저녁 모임");
+    std::memcpy(msg + 24, notice.data(), std::min<size_t>(notice.size(), 127));
+    PutInt(msg + 152, kGuildMarkVersion);
+    msg[156] = 200; // red, green, blue
+    msg[157] = 40;
+    msg[158] = 40;
+    uint8_t* planes = msg + 160;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool bBorder = x == 0 || y == 0 || x == 15 || y == 15;
+            const bool bCross = x == 7 || x == 8 || y == 7 || y == 8;
+            const int i = y * 16 + x;
+            planes[i] = bBorder ? 230 : bCross ? 255 : 180;
+            planes[256 + i] = bBorder ? 180 : bCross ? 255 : 20;
+            planes[512 + i] = bBorder ? 40 : bCross ? 255 : 20;
+        }
+    }
 }
 
 // Login-error code for an unknown account or a wrong password.
@@ -343,6 +379,18 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case CM_CLIENT_SYSTEM_INFO:
         Log(c, "adapter \"%s\"", FieldText(pMsg + 20, 128).c_str());
         return true;
+    case CM_INFO_REQUEST: {
+        // Kind 4 asks for a guild the client does not know, kind 3 for one
+        // it knows (with the version of the mark it holds).
+        int32_t index;
+        std::memcpy(&index, pMsg + 12, sizeof(index));
+        const uint8_t kind = pMsg[8];
+        if (c.pAccount == nullptr || (kind != 3 && kind != 4) || index != kGuildIndex)
+            return true;
+        static uint8_t info[928];
+        FillGuildInfo(info);
+        return Send(c, info, sizeof(info), "SM_259");
+    }
     default:
         return true;
     }

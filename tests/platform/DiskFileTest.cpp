@@ -1,0 +1,132 @@
+// Files and folders by game path: letter case, listing by suffix, reading a
+// prefix, whole-or-nothing replacement and textures from files on disk.
+#include "platform/DiskPath.h"
+#include "platform/GfxTextureFile.h"
+#include "platform/NullDevice.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class DiskFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/verholt-diskfile-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        saved = plat::GameFolder();
+        plat::SetGameFolder(dir.string());
+    }
+    void TearDown() override {
+        plat::SetGameFolder(saved);
+        fs::remove_all(dir);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+
+    fs::path dir;
+    std::string saved;
+};
+
+TEST_F(DiskFileTest, FoldersAreMadeOnceAndOnlyWhereTheyCanBe) {
+    EXPECT_TRUE(plat::CreateDiskFolder("NGuild"));
+    EXPECT_TRUE(plat::CreateDiskFolder("nguild"));    // exists in another case
+    EXPECT_TRUE(plat::CreateDiskFolder("NGUILD\\3")); // made inside the existing one
+    EXPECT_TRUE(fs::is_directory(dir / "NGuild" / "3"));
+    EXPECT_FALSE(fs::exists(dir / "nguild"));
+    EXPECT_FALSE(plat::CreateDiskFolder("Missing\\Deeper")); // parents are not made
+    Write("file", "x");
+    EXPECT_FALSE(plat::CreateDiskFolder("file"));
+}
+
+TEST_F(DiskFileTest, ListingTakesRegularFilesOfTheSuffixInAnyCase) {
+    fs::create_directories(dir / "Marks" / "folder.bmp");
+    for (const char* name : {"Marks/1.bmp", "Marks/2.BMP", "Marks/3.bmpx", "Marks/4.txt"})
+        Write(name, "x");
+    fs::create_symlink(dir / "Marks" / "1.bmp", dir / "Marks" / "link.bmp");
+    std::vector<std::string> names = plat::ListDiskFiles("marks", ".bmp");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1.bmp", "2.BMP", "link.bmp"}));
+    EXPECT_TRUE(plat::ListDiskFiles("None", ".bmp").empty());
+}
+
+TEST_F(DiskFileTest, ReadingGivesAtMostTheAskedBytes) {
+    Write("Data.bin", "0123456789");
+    Bytes bytes;
+    ASSERT_TRUE(plat::ReadDiskFile("DATA.BIN", bytes, 100));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123456789");
+    ASSERT_TRUE(plat::ReadDiskFile("data.bin", bytes, 4));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123");
+    EXPECT_FALSE(plat::ReadDiskFile("none.bin", bytes, 4));
+    EXPECT_TRUE(bytes.empty());
+    fs::create_directory(dir / "sub");
+    EXPECT_FALSE(plat::ReadDiskFile("sub", bytes, 4));
+}
+
+TEST_F(DiskFileTest, WritingReplacingAndDeleting) {
+    const Bytes first = {1, 2, 3};
+    const Bytes second(5000, 7);
+    ASSERT_TRUE(plat::WriteDiskFile("a.dat", first));
+    Bytes back;
+    ASSERT_TRUE(plat::ReadDiskFile("A.DAT", back, 10000));
+    EXPECT_EQ(back, first);
+    ASSERT_TRUE(plat::ReplaceDiskFile("a.DAT", second)); // the existing "a.dat"
+    ASSERT_TRUE(plat::ReadDiskFile("a.dat", back, 10000));
+    EXPECT_EQ(back, second);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1); // no temporary left
+    EXPECT_EQ(fs::status(dir / "a.dat").permissions() & fs::perms::owner_read, fs::perms::owner_read);
+    EXPECT_FALSE(plat::ReplaceDiskFile("Missing\\b.dat", first));
+    EXPECT_FALSE(plat::WriteDiskFile("Missing\\b.dat", first));
+    EXPECT_TRUE(plat::DeleteDiskFile("A.dat"));
+    EXPECT_FALSE(fs::exists(dir / "a.dat"));
+    EXPECT_FALSE(plat::DeleteDiskFile("a.dat"));
+}
+
+TEST_F(DiskFileTest, TextureFromABitmapOnDisk) {
+    // A 2 x 1 24-bit bitmap: blue, then red (rows padded to 4 bytes).
+    std::string bmp = "BM";
+    const auto put = [&bmp](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    // File size, reserved, pixel offset; header size, width, height, planes,
+    // bits, compression, image size; then 16 zero bytes.
+    for (const auto& [value, bytes] : {std::pair{62u, 4},
+                                       {0u, 4},
+                                       {54u, 4},
+                                       {40u, 4},
+                                       {2u, 4},
+                                       {1u, 4},
+                                       {1u, 2},
+                                       {24u, 2},
+                                       {0u, 4},
+                                       {8u, 4}})
+        put(value, bytes);
+    bmp.append(16, '\0');
+    bmp += std::string("\xFF\x00\x00\x00\x00\xFF\x00\x00", 8);
+    Write("Pic.bmp", bmp);
+    plat::NullDevice device(plat::GfxCreateParams{64, 64});
+    std::unique_ptr<plat::GfxTexture> texture;
+    ASSERT_EQ(plat::CreateTextureFromDiskFile(device, "pic.BMP", plat::GfxImageLoad{}, texture), plat::kOk);
+    const std::vector<uint32_t> pixels = texture->ReadPixels();
+    ASSERT_EQ(pixels.size(), 2u);
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(pixels[1] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(plat::CreateTextureFromDiskFile(device, "none.bmp", plat::GfxImageLoad{}, texture),
+              plat::kFail);
+    EXPECT_EQ(texture, nullptr);
+    Write("Bad.bmp", "BMxx");
+    EXPECT_NE(plat::CreateTextureFromDiskFile(device, "bad.bmp", plat::GfxImageLoad{}, texture), plat::kOk);
+}
+
+} // namespace
