@@ -74,3 +74,16 @@ int CHorseList::FindByOwner(int /*nOwnerId*/) const {
 int GetHorseState(int /*nIndex*/) {
     return 0; // TODO: the own-horse entries' state bytes
 }
+
+int CHorseList::GetRideState() const {
+    PlaceholderCall("CHorseList::GetRideState()");
+    return -2; // TODO: the riding state of the current horse
+}
+
+void CHorseList::RequestSetName(const char* pszName) {
+    PlaceholderCall("CHorseList::RequestSetName(%s)", pszName != nullptr ? pszName : "");
+}
+
+int GetHorseStateRaw(int /*nIndex*/) {
+    return 0; // TODO: the own-horse entries' state bytes
+}
