@@ -7,7 +7,10 @@
 #include <string_view>
 
 std::string RememberedIdPath(const char* pszGameDir) {
-    return plat::ResolveDiskPath(std::string(pszGameDir != nullptr ? pszGameDir : "") + "\\User\\Init.chr");
+    // Without a game folder name the file is in the current game folder.
+    if (pszGameDir == nullptr || pszGameDir[0] == '\0')
+        return plat::ResolveDiskPath("User\\Init.chr");
+    return plat::ResolveDiskPath(std::string(pszGameDir) + "\\User\\Init.chr");
 }
 
 bool ParseRememberedId(const uint8_t* pData, size_t nSize, int32_t& nFlag, std::string& id,

@@ -12,6 +12,8 @@
 #include "ui/InterfaceManager.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -107,6 +109,13 @@ void ResetSession() {
     ui.m_ListWindows = ListWindows();
 
     g_Pc.m_MyEntry.nUnique = -1;
+    // The files the interface writes ("User\\Init.chr") go to a folder of the tests.
+    static const std::string s_gameDir = [] {
+        char tmpl[] = "/tmp/verholt-session-XXXXXX";
+        const char* made = ::mkdtemp(tmpl);
+        return std::string(made != nullptr ? made : "");
+    }();
+    std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", s_gameDir.c_str());
     g_LoginInfo = {};
     std::memset(g_App.m_szItemMallId, 0, sizeof(g_App.m_szItemMallId));
     std::memset(g_App.m_szItemMallPassword, 0, sizeof(g_App.m_szItemMallPassword));
