@@ -99,6 +99,9 @@ void ResetSession() {
     ui.m_nPlaySlot = -1;
     ui.m_nStorageValue = 0;
     ui.m_nPoints = 0;
+    ui.m_nProgress = ui.m_nProgressNext = 0;
+    ui.m_nGauge1Cur = ui.m_nGauge1Max = ui.m_nGauge2Cur = ui.m_nGauge2Max = 0;
+    std::memset(ui.m_StatusValues, 0, sizeof(ui.m_StatusValues));
     ui.m_HeldItem = {};
     ui.m_bItemHeld = 0;
     ui.m_nCreateClass = ui.m_nCreateBody = 0;
