@@ -367,7 +367,8 @@ TEST_F(InterfaceRepliesTest, SmallResults) {
     for (const Case& c : cases) {
         ui.m_bWaitingReply = 1;
         Bytes m = Message(c.type);
-        m[8] = static_cast<uint8_t>(c.value);
+        if (m.size() > 8) // 301 is a header alone
+            m[8] = static_cast<uint8_t>(c.value);
         TakePlaceholderCalls();
         Dispatch(m);
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
