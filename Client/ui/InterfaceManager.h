@@ -450,6 +450,9 @@ int HorseStateEntry(int nStateRaw);
 // The repair cost of one item and the clamped total of several.
 int64_t RepairCostOf(int nCostLevel, int nDurability, int nUpgradeLevel, int nRequiredLevel);
 int ClampRepairTotal(int64_t llTotal);
+// Four packed item bytes into a record: durability (byte 0), upgrade level
+// (byte 1), fifth and seventh field (high and low nibble of byte 2).
+void UnpackItemBytes(uint32_t dwBytes, ItemRecord& item);
 // True when the item kind (bits 12..15) of the code is 12..15 (horse equipment).
 bool IsItemKind12To15(int nItemCode);
 // The horse bonus table: four values for a kind group, state and level.

@@ -258,10 +258,7 @@ void CInterfaceManager::OnSM_363(int nItemCode, int nSerial, int nBytes) {
     item.nItemCode = nItemCode;
     item.nSerial = nSerial;
     item.nPosition = cell;
-    item.nDurability = static_cast<int32_t>(bytes & 0xFF);
-    item.nValues[1] = static_cast<int32_t>(bytes >> 8 & 0xFF);
-    item.nValues[0] = static_cast<int32_t>(bytes >> 20 & 0x0F);
-    item.nValues[2] = static_cast<int32_t>(bytes >> 16 & 0x0F);
+    UnpackItemBytes(bytes, item);
     page.cells[slot].occupied = 1;
     page.cells[slot].ownerSlot = slot;
     ClearHeldItem();

@@ -74,6 +74,13 @@ void CInterfaceManager::RememberAccountId(int nWrite) {
     }
 }
 
+void UnpackItemBytes(uint32_t dwBytes, ItemRecord& item) {
+    item.nDurability = static_cast<int32_t>(dwBytes & 0xFF);
+    item.nValues[1] = static_cast<int32_t>(dwBytes >> 8 & 0xFF);
+    item.nValues[0] = static_cast<int32_t>(dwBytes >> 20 & 0x0F);
+    item.nValues[2] = static_cast<int32_t>(dwBytes >> 16 & 0x0F);
+}
+
 bool IsItemKind12To15(int nItemCode) {
     return Player_Manager::GetItemType(static_cast<uint32_t>(nItemCode)) >= 12;
 }
@@ -125,8 +132,11 @@ void CInterfaceManager::SetChooseItemMode(int nMode) {
 }
 
 int64_t RepairCostOf(int nCostLevel, int nDurability, int nUpgradeLevel, int nRequiredLevel) {
-    const int64_t wear = static_cast<int64_t>(std::max(10, nCostLevel)) - nDurability;
-    return wear * (2 * static_cast<int64_t>(nUpgradeLevel) + 9) * std::min(nRequiredLevel, 250);
+    // Durability and upgrade level are bytes of the record; with them so
+    // bounded a term stays below 2^33 * 519 * 250, far inside 64 bits.
+    const int64_t wear = static_cast<int64_t>(std::max(10, nCostLevel)) - std::clamp(nDurability, 0, 255);
+    return wear * (2 * static_cast<int64_t>(std::clamp(nUpgradeLevel, 0, 255)) + 9) *
+           std::max(std::min(nRequiredLevel, 250), -250);
 }
 
 int ClampRepairTotal(int64_t llTotal) {
@@ -135,8 +145,8 @@ int ClampRepairTotal(int64_t llTotal) {
 
 int CInterfaceManager::CalcRepairCost() {
     const CInterfaceMenu& w = m_pInterfaceMenu[32];
-    // The cost of one item; special category 15 costs nothing. Each term is
-    // at most about 2^8 * 2^9 * 2^8 * 2^31 in size: the sum stays in 64 bits.
+    // The cost of one item; special category 15 costs nothing. The sum of
+    // six terms stays in 64 bits and is then clamped to an int.
     const auto cost = [this](int code, int serial) -> int64_t {
         if (code == 0 || CItemSlot::GetSpecialCategory(code) == 15)
             return 0;
@@ -250,10 +260,7 @@ void CInterfaceManager::OnItemGranted(int nItemCode, int nSerial, int nPosition,
         item.nValues[0] = nPacked;
     } else {
         item.nPosition = nPosition;
-        item.nDurability = static_cast<int32_t>(packed & 0xFF);
-        item.nValues[1] = static_cast<int32_t>(packed >> 8 & 0xFF);
-        item.nValues[0] = static_cast<int32_t>(packed >> 20 & 0x0F);
-        item.nValues[2] = static_cast<int32_t>(packed >> 16 & 0x0F);
+        UnpackItemBytes(packed, item);
     }
     PutInventoryItem(item);
     char line[160];

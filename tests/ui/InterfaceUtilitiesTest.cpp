@@ -190,7 +190,9 @@ TEST_F(InterfaceUtilitiesTest, RepairCost) {
         {5, 0, 1, 10, 10LL * 11 * 10},     // the cost level is at least 10
         {50, 20, 2, 400, 30LL * 13 * 250}, // the required level counts up to 250
         {10, 200, 0, 30, -190LL * 9 * 30}, // more durability than the cost level
-        {INT_MAX, 0, 255, 250, static_cast<int64_t>(INT_MAX) * 519 * 250}, // a huge cost level
+        {INT_MAX, 0, 255, 250, static_cast<int64_t>(INT_MAX) * 519 * 250},          // a huge cost level
+        {INT_MAX, -5, INT_MAX, INT_MAX, static_cast<int64_t>(INT_MAX) * 519 * 250}, // out-of-byte values
+        {INT_MIN, 255, 0, INT_MIN, -245LL * 9 * -250},
     };
     for (const Item& i : items)
         EXPECT_EQ(RepairCostOf(i.cost, i.durability, i.upgrade, i.required), i.expected) << i.cost;
@@ -235,6 +237,20 @@ TEST_F(InterfaceUtilitiesTest, RepairCost) {
                 counted.push_back(call);
         EXPECT_EQ(counted, m.durabilities) << m.mode;
     }
+}
+
+TEST_F(InterfaceUtilitiesTest, PackedItemBytes) {
+    ItemRecord item = {7, 8, 9, 0, {}};
+    UnpackItemBytes(0xEE53029Au, item); // byte 3 is the position: not read here
+    EXPECT_EQ(item.nDurability, 0x9A);
+    EXPECT_EQ(item.nValues[1], 2); // upgrade level
+    EXPECT_EQ(item.nValues[0], 5); // fifth field: high nibble
+    EXPECT_EQ(item.nValues[2], 3); // seventh field: low nibble
+    EXPECT_EQ(item.nPosition, 9);
+    EXPECT_TRUE(IsItemKind12To15(0x1000C000));
+    EXPECT_TRUE(IsItemKind12To15(0x1000F123));
+    EXPECT_FALSE(IsItemKind12To15(0x1000B123));
+    EXPECT_FALSE(IsItemKind12To15(0x10009F23)) << "a horse is not horse equipment";
 }
 
 TEST_F(InterfaceUtilitiesTest, ChooseItemRequest) {
