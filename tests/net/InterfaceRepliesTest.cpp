@@ -419,9 +419,10 @@ TEST_F(InterfaceRepliesTest, LearnedSkill378) {
         TakePlaceholderCalls();
         Dispatch(m);
         // Without the skill table there is no name and so no notice.
+        const std::string arg = "(" + std::to_string(code) + ")";
         EXPECT_EQ(TakePlaceholderCalls(),
-                  (Calls{"CSkillManager::LearnSkill(" + std::to_string(code) + ")",
-                         "CSkillManager::AddToQuickBar(" + std::to_string(code) + ")"}));
+                  (Calls{"CSkillManager::LearnSkill" + arg, "CSkillManager::GetSkillName" + arg,
+                         "CSkillManager::AddToQuickBar" + arg}));
         EXPECT_FALSE(ui.IsWindowShown(27));
     }
 }

@@ -84,6 +84,7 @@ void CHorseList::RequestSetName(const char* pszName) {
     PlaceholderCall("CHorseList::RequestSetName(%s)", pszName != nullptr ? pszName : "");
 }
 
-int GetHorseStateRaw(int /*nIndex*/) {
+int GetHorseStateRaw(int nIndex) {
+    PlaceholderCall("GetHorseStateRaw(%d)", nIndex);
     return 0; // TODO: the own-horse entries' state bytes
 }

@@ -76,6 +76,7 @@ void CSkillManager::LearnSkill(int nSkillCode) {
     PlaceholderCall("CSkillManager::LearnSkill(%d)", nSkillCode);
 }
 
-const char* CSkillManager::GetSkillName(int /*nSkillCode*/) const {
+const char* CSkillManager::GetSkillName(int nSkillCode) const {
+    PlaceholderCall("CSkillManager::GetSkillName(%d)", nSkillCode);
     return nullptr; // TODO: the skill table
 }
