@@ -159,7 +159,12 @@ const MessageRoute kRoutes[] = {
              g_Pc.OnSM_313(m.Int(8), m.Int(12), m.Int(16), kind);
          return true;
      }},
-    {315, 16, H, [](S&, const M& m) { return Ui().OnSM_315(m.Int(12)), true; }},
+    {315, 16, H,
+     [](S&, const M& m) {
+         if (m.Byte(9) != 0)
+             Ui().OnSM_315(m.Int(12));
+         return true;
+     }},
     {316, 24, H,
      [](S&, const M& m) {
          const uint8_t kind = m.Byte(8);

@@ -40,7 +40,8 @@ struct PcTableEntry {
     uint8_t byPartLevel[6];
     uint8_t byCommonLevel;
     uint8_t byMotionStage;
-    uint8_t byReserved2[33];
+    uint8_t byPkValue; // written by the server's PK value
+    uint8_t byReserved2[32];
 };
 static_assert(sizeof(PcTableEntry) == 156);
 static_assert(offsetof(PcTableEntry, nPartItem) == 28);

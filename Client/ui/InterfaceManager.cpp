@@ -33,10 +33,6 @@ void CInterfaceManager::SetBannerText(const char* pszText) {
     PlaceholderCall("CInterfaceManager::SetBannerText(%.64s)", pszText != nullptr ? pszText : "");
 }
 
-void CInterfaceManager::RememberAccountId(int nWrite) {
-    PlaceholderCall("CInterfaceManager::RememberAccountId(%d)", nWrite);
-}
-
 plat::HResult CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {
     char szPath[64];
     std::snprintf(szPath, sizeof(szPath), "Interface\\Etc\\maploading%01d.jpg", plat::CrtRand() % 5);
@@ -55,10 +51,6 @@ int CInterfaceManager::GetPotionKind(int nItemCode) const {
     return nItemCode >= 0x10009D00 && nItemCode <= 0x10009D3A ? 1 : 0;
 }
 
-void CInterfaceManager::ResetSm449Window() {
-    PlaceholderCall("CInterfaceManager::ResetSm449Window()");
-}
-
 void CInterfaceManager::RenderInterface() {
     const uint32_t dwNow = g_dwFrameTime;
     m_fFrameDelta = m_dwLastFrameTime != 0 ? static_cast<float>(dwNow - m_dwLastFrameTime) * 0.001f : 0.0f;
@@ -71,8 +63,10 @@ void CInterfaceManager::RenderInterface() {
     // the overlays on top of every window.
     m_pSprite->Begin();
     for (int n = 0; n < kWindowCount; ++n)
-        if (n != 12 && m_pInterfaceMenu[n].m_bShown != 0)
+        if (n != 12 && m_pInterfaceMenu[n].m_bShown != 0) {
             m_pInterfaceMenu[n].DrawControls(n);
+            DrawWindowExtras(n);
+        }
     m_pSprite->End();
 }
 

@@ -131,7 +131,8 @@ public:
     // The timed banner (a 64-byte text).
     void SetBannerText(const char* pszText);
 
-    // The remembered login id file: 0 reads it, 1 writes it.
+    // The remembered login id file "User\\Init.chr": 1 writes the remember
+    // flag and box 0's text, 0 reads them back into the login window.
     void RememberAccountId(int nWrite);
     // One of the pictures "Interface\Etc\maploading0.jpg" .. 4 at random
     // into m_pLoadingTex; kFail (and null) when it does not load.
@@ -139,6 +140,8 @@ public:
     void PutInventoryItem(const ItemRecord& item);
     // Consumable kind 1..3 of an item code, 0 for other codes.
     int GetPotionKind(int nItemCode) const;
+    // The reset at every zone log-in: window 4 shown with its control 0 and
+    // control 9 pressed, window 5's controls 43..45 released, the shop view done.
     void ResetSm449Window();
 
     // Handlers of received messages.
@@ -196,7 +199,7 @@ public:
     // Requests of the windows.
     void SendCP_Item_Billing(uint8_t byCmd, int nAcc);
 
-    // Steps of the window Parts that opening and closing call.
+    // Steps of the windows that opening and closing call.
     void ResetServerList();
     void ResetCreateCharState();
     void FreeCreateCharState();
@@ -222,6 +225,59 @@ public:
     void LoadChosenMark();
     // The skill of a row (0..4) of the learning page, -1 for an empty row.
     int GetLearnRowSkill(int nRow) const;
+
+    // Window utilities. The horse icon and its detail popup (n = 1) of the
+    // own horse, the horse's level buttons of window 28, the equipment slot
+    // the held item would go to, the choose-an-item window 32 (modes 1..3),
+    // its repair cost and request, the durability warning of window 5.
+    void DrawHorseIcon();
+    void DrawHorseDetails(int n);
+    void DrawEquipSlotHint();
+    void SetChooseItemMode(int nMode);
+    int CalcRepairCost();
+    void SendChooseItemRequest();
+    // Request 150 with a 16-character text; any other length shows system
+    // message 164 and sends nothing.
+    void SendCM_150(const char* pszText);
+    // The NPC request 359: choice 0, or 1 unless the own character is blocked.
+    void SendCM_359(uint8_t byChoice);
+    void UpdateDurabilityWarning();
+    void DrawDurabilityWarning();
+    // An item the server gave: into the inventory, with a chat line.
+    void OnItemGranted(int nItemCode, int nSerial, int nPosition, int nPacked);
+
+    // Interface state operations.
+    // The OK of the text-input popup (window 30), by m_nTextInputPurpose.
+    void ConfirmTextInput();
+    // 1 hides the controls of windows 5 and 4 in the lower half of the
+    // screen, 0 shows them again.
+    void HideLowerInterface(int nMode);
+    // Window 47's lines of server group nGroup (0..9).
+    void SelectServerGroup(int nGroup);
+    // Learns the skill chosen on the learning page by using its book item.
+    void UseSelectedQuickItem();
+    // The first shown line of the guild list.
+    void SetListTopIndex(int nLine);
+    // The serial of the first inventory item of the code, -1 when none.
+    int FindInventoryItemSerial(int nItemCode) const;
+    // True when the inventory has n (1..3) empty slots.
+    bool HasFreeInventorySlots(int n) const;
+
+    // Item operations of the game windows that the replies call.
+    void RemoveInventoryItem(int nItemCode, int nSerial);
+    void ReturnHeldItem(const ItemRecord& record);
+    void UpdateHeldItem(int nSerial, int nDurability, int nValue);
+    int GetItemDurability(int nItemCode, int nSerial) const;
+    int GetItemUpgradeLevel(int nItemCode, int nSerial) const;
+    int GetItemTypeGroup(int nItemType) const;
+    int CountInventoryItems(int nItemCode, bool bFirst) const;
+    // The held item's record emptied (code and serial 0, no slot), nothing held.
+    void ClearHeldItem();
+    // The two progress counters show m_nProgress and m_nProgressNext.
+    void ShowProgressCounters();
+    int SlotNumberToItemCode(int nSkillCode) const;
+    int ItemCodeToSlotNumber(int nItemCode) const;
+    void RecalcBonusStats();
 
     // Members in the order of their construction.
     uint8_t m_TimedStateCode[kTimedStates] = {};
@@ -408,6 +464,43 @@ public:
     const plat::CursorImage* m_pHeldItemCursor = nullptr;
     const void* m_pSpecialCursorOwner = nullptr;
     uint8_t m_bSpecialCursorOff = 0;
+
+    // The creation preview's turn counter (degrees), made when window 3
+    // opens; null before.
+    std::unique_ptr<int> m_pPreviewTurn;
+    // The durability warning's picture: three rows of two 64 x 64 cells.
+    // TODO: loaded with the item windows' pictures.
+    std::unique_ptr<plat::GfxTexture> m_pWarningTex;
+
+private:
+    // The extra drawing of window n after its controls.
+    void DrawWindowExtras(int nWindow);
 };
+
+// The kind group of a horse kind (low 5 bits of its kind byte): 1 for 3..5,
+// 2 for 6..8, 3 for 9..11, 4 for 13, 5 for 14, 0 otherwise.
+int HorseKindGroup(int nKind);
+// Line 4 of the horse detail popup: its format and up to three entries of
+// section 0 of the interface strings (-1 unused).
+struct HorseDetailLine {
+    const char* pszFormat;
+    int nEntries[3];
+};
+HorseDetailLine HorseDetailLine4(int nGroup, int nKind, int nVariant);
+// The entry of line 3 for kind groups 4 and 5 by the unreduced state byte;
+// -1 for a state byte that none lists.
+int HorseStateEntry(int nStateRaw);
+// The repair cost of one item and the clamped total of several.
+int64_t RepairCostOf(int nCostLevel, int nDurability, int nUpgradeLevel, int nRequiredLevel);
+int ClampRepairTotal(int64_t llTotal);
+// Four packed item bytes into a record: durability (byte 0), upgrade level
+// (byte 1), fifth and seventh field (high and low nibble of byte 2).
+void UnpackItemBytes(uint32_t dwBytes, ItemRecord& item);
+// True when the item kind (bits 12..15) of the code is 12..15 (horse equipment).
+bool IsItemKind12To15(int nItemCode);
+// The horse bonus table: four values for a kind group, state and level.
+void EnchantBonus(uint8_t byGroup, uint8_t byState, uint8_t byLevel, int out[4]);
+// The bonus of the items carried by horse nIndex of the horse list.
+int GetHorseItemBonus(int nIndex);
 
 extern CInterfaceManager g_InterfaceManager;

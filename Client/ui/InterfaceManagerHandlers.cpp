@@ -2,31 +2,16 @@
 
 #include "app/Placeholder.h"
 
-// TODO: the interface's handlers of received messages; until they are built
-// each reports its call with its arguments (a message or field by its first byte).
+// TODO: the interface's handlers of received messages that are not built
+// yet; each reports its call with its arguments (a message or field by its
+// first byte). The built ones are in InterfaceManagerReplies.cpp.
 
 void CInterfaceManager::OnLSM_CHARACTER_STORAGE() {
     PlaceholderCall("CInterfaceManager::OnLSM_CHARACTER_STORAGE()");
 }
 
-void CInterfaceManager::OnLSM_139(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnLSM_139(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSM_258(uint8_t bySubType, int nValue) {
-    PlaceholderCall("CInterfaceManager::OnSM_258(%u,%d)", bySubType, nValue);
-}
-
 void CInterfaceManager::OnSM_271(uint8_t byOp, int nValue, const uint8_t* pItem, uint8_t byValue) {
     PlaceholderCall("CInterfaceManager::OnSM_271(%u,%d,@%u,%u)", byOp, nValue, pItem[0], byValue);
-}
-
-void CInterfaceManager::OnSM_281(int nId, int nItemCode, int nSerial) {
-    PlaceholderCall("CInterfaceManager::OnSM_281(%d,%d,%d)", nId, nItemCode, nSerial);
-}
-
-void CInterfaceManager::OnSM_283(int nId, int nItemCode, int nValue1, int nValue2) {
-    PlaceholderCall("CInterfaceManager::OnSM_283(%d,%d,%d,%d)", nId, nItemCode, nValue1, nValue2);
 }
 
 void CInterfaceManager::OnSM_285(int nItemCode, int nSerial) {
@@ -39,45 +24,6 @@ void CInterfaceManager::OnSM_288(uint8_t bySubType, int nItemCode, int nSerial, 
                     byValue, nPacked);
 }
 
-void CInterfaceManager::OnSM_291(int nItemCode, int nSerial, int nZero, int nPosition, uint8_t byDurability,
-                                 uint8_t byUpgrade, uint8_t byNibbles) {
-    PlaceholderCall("CInterfaceManager::OnSM_291(%d,%d,%d,%d,%u,%u,%u)", nItemCode, nSerial, nZero, nPosition,
-                    byDurability, byUpgrade, byNibbles);
-}
-
-void CInterfaceManager::OnSM_292(uint8_t byResult) {
-    PlaceholderCall("CInterfaceManager::OnSM_292(%u)", byResult);
-}
-
-void CInterfaceManager::OnSM_300() {
-    PlaceholderCall("CInterfaceManager::OnSM_300()");
-}
-
-void CInterfaceManager::OnSM_301() {
-    PlaceholderCall("CInterfaceManager::OnSM_301()");
-}
-
-void CInterfaceManager::OnSM_311(int nId, int nValueA, int nValueB) {
-    PlaceholderCall("CInterfaceManager::OnSM_311(%d,%d,%d)", nId, nValueA, nValueB);
-}
-
-void CInterfaceManager::OnSM_315(int nValue) {
-    PlaceholderCall("CInterfaceManager::OnSM_315(%d)", nValue);
-}
-
-void CInterfaceManager::OnSM_316(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_316(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSM_317(uint32_t dwTotal) {
-    PlaceholderCall("CInterfaceManager::OnSM_317(%u)", dwTotal);
-    m_nPoints = dwTotal;
-}
-
-void CInterfaceManager::OnSM_318(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_318(@%u)", pMsg[0]);
-}
-
 void CInterfaceManager::OnSM_332(uint8_t byEvent, int nValue) {
     PlaceholderCall("CInterfaceManager::OnSM_332(%u,%d)", byEvent, nValue);
 }
@@ -88,26 +34,6 @@ void CInterfaceManager::OnSM_333(const uint8_t* pName, int nId, uint8_t byValue1
 
 void CInterfaceManager::OnSM_334(int nId, uint8_t byState) {
     PlaceholderCall("CInterfaceManager::OnSM_334(%d,%u)", nId, byState);
-}
-
-void CInterfaceManager::OnSM_336(int nSerial, uint8_t byDurability, uint8_t byValue) {
-    PlaceholderCall("CInterfaceManager::OnSM_336(%d,%u,%u)", nSerial, byDurability, byValue);
-}
-
-void CInterfaceManager::OnSM_337(uint8_t byValue) {
-    PlaceholderCall("CInterfaceManager::OnSM_337(%u)", byValue);
-}
-
-void CInterfaceManager::OnSM_359(uint8_t byResult) {
-    PlaceholderCall("CInterfaceManager::OnSM_359(%u)", byResult);
-}
-
-void CInterfaceManager::OnSM_363(int nItemCode, int nSerial, int nBytes) {
-    PlaceholderCall("CInterfaceManager::OnSM_363(%d,%d,%d)", nItemCode, nSerial, nBytes);
-}
-
-void CInterfaceManager::OnSM_378(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_378(@%u)", pMsg[0]);
 }
 
 void CInterfaceManager::OnSM_380(uint8_t byFlag) {

@@ -563,7 +563,7 @@ void CInterfaceManager::CloseWindow(int n) {
     case 30:
         ClearEditBox(m_EditBox[4]);
         m_nTextInputPurpose = 0xFF;
-        m_nTextInputValue = 0;
+        m_nTextInputTarget = 0;
         KeyboardToMain();
         break;
     case 31:

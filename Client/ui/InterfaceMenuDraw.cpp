@@ -118,7 +118,7 @@ void MainBarRule(CInterfaceMenu& menu, int i, ControlDraw& d) {
         if (ui.m_EditBox[3].m_bFocus == 0)
             d.brightness = 50;
     }
-    if (i >= 61 && i <= 63 && ui.m_bLowerInterfaceHidden)
+    if (i >= 61 && i <= 63 && ui.m_bLowerInterfaceShown)
         d.bSkip = true;
 }
 

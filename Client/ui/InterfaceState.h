@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // One entry of the party list: -1 for an empty entry; the state byte is the
 // member's health in percent.
@@ -59,7 +60,10 @@ struct InterfaceState {
     int m_nChatOpacity = 0; // 0..255, faded in and out by the render
 
     // Main bar (window 5).
-    uint8_t m_bLowerInterfaceHidden = 1;
+    uint8_t m_bLowerInterfaceShown = 1; // 0 while the player has hidden the lower interface
+    // The controls of windows 5 and 4 that hiding the lower interface hid.
+    std::vector<int> m_HiddenLower5;
+    std::vector<int> m_HiddenLower4;
     int m_nSegmentValue[2] = {};     // the two five-segment bars (controls 5..9 and 10..14)
     float m_fSegmentFlash[2] = {};   // non-zero while a bar flashes
     int m_nSegmentFlashStep[2] = {}; //
@@ -77,7 +81,28 @@ struct InterfaceState {
     int m_nTradeItem = -1;
     int m_nEnteredAmount = 0;
     uint8_t m_nTextInputPurpose = 0xFF;
-    int m_nTextInputValue = 0;
+    int m_nTextInputTarget = 0;
+
+    // Window utilities and small server replies: the gauges of window 5
+    // (the second pair is the mana), the progress counters, server values,
+    // the status values of message 318 and the durability warning.
+    int32_t m_nGauge1Cur = 0;
+    int32_t m_nGauge1Max = 0;
+    int32_t m_nGauge2Cur = 0;
+    int32_t m_nGauge2Max = 0;
+    int64_t m_nProgress = 0;
+    int64_t m_nProgressNext = 0;
+    int32_t m_nServerValueA = 0;
+    int32_t m_nServerValueB = 0;
+    int32_t m_StatusValues[7] = {};
+    uint8_t m_StatusBlock[56] = {};
+    int32_t m_nBonusStat[11] = {};    // the derived values 1..11
+    uint8_t m_nDurabilityWarning = 0; // 0 none, 1..3 worse and worse
+    uint8_t m_byDurabilityPhase = 0;
+    uint32_t m_dwDurabilityBlink = 0; // frame clock of the last blink
+    uint8_t m_bWaiting150 = 0;        // request 150 waits for its reply
+    uint8_t m_bHeldFromShop = 0;      // the held item came from a shop page
+    int m_nHeldFromPosition = 0;      // where the held item was taken
 
     // Party, community, invitations and player actions.
     PartyMember m_PartyList[kPartySize];
@@ -95,6 +120,7 @@ struct InterfaceState {
     int m_nLearnRow = 0;
     int m_nLearnChoice = -1;
     int m_nQuestTab = 1;
+    int m_nSelectedLearnSkill = -1; // the skill chosen on the learning page, -1 none
     uint8_t m_bQuestDetail = 0;
 
     // Upgrade (24, 54..56) and charm making (35, 36).

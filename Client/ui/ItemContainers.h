@@ -8,9 +8,18 @@
 // slots (every slot empty after construction).
 // TODO: their operations (placing, taking, drawing) arrive with the item
 // windows.
+// The cell of a grid slot: occupied 1 while the slot's item lies there, -1
+// when free; ownerSlot the slot whose item occupies it (its own index), -1
+// when free.
+struct GridCell {
+    int32_t occupied = -1;
+    int32_t ownerSlot = -1;
+};
+
 template <int N> struct ItemGrid {
     static constexpr int kSlotCount = N;
     CItemSlot slots[N] = {};
+    GridCell cells[N] = {};
 };
 
 using CInventoryPage = ItemGrid<48>;
@@ -19,16 +28,8 @@ using CBoosterSlots = ItemGrid<2>;
 using CWarehousePage = ItemGrid<96>;
 using CTradeGrid = ItemGrid<36>;
 
-// One cell of a grid: whether an item takes it and the slot of that item
-// (always the cell's own slot), both -1 while free.
-struct GridCell {
-    int32_t occupied = -1;
-    int32_t ownerSlot = -1;
-};
-
 // An NPC shop page: 70 slots, then one cell per slot.
 struct CNpcShopPage : ItemGrid<70> {
-    GridCell cells[kSlotCount];
     // Every slot empty, every cell free.
     void Clear() { *this = CNpcShopPage{}; }
 };

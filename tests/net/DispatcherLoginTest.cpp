@@ -62,7 +62,6 @@ struct LoginErrorCase {
 
 TEST_F(DispatcherLoginTest, LoginErrorTable) {
     const std::string back = "CInterfaceManager::BackScreenMode()";
-    const std::string remember0 = "CInterfaceManager::RememberAccountId(0)";
     const LoginErrorCase cases[] = {
         {4, {SysMsg(37)}, true, false},
         {12, {SysMsg(17)}, true, true},
@@ -80,8 +79,8 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         {171, {SysMsg(1)}, false, false},
         {172, {SysMsg(0)}, true, false},
         {177, {}, false, true},
-        {178, {back, back, SysMsg(304), remember0}, false, true},
-        {180, {SysMsg(306), remember0}, false, true},
+        {178, {back, back, SysMsg(304)}, false, true},
+        {180, {SysMsg(306)}, false, true},
         {181, {SysMsg(307)}, false, true},
         {182, {SysMsg(310)}, true, true},
         {183, {SysMsg(334)}, false, true},
@@ -268,8 +267,7 @@ TEST_F(DispatcherLoginTest, ServerGroupsWithMalformedCounts) {
 }
 
 TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
-    const Calls normal = {"CInterfaceManager::RememberAccountId(1)", "CInterfaceManager::AdvanceScreenMode()",
-                          "CInterfaceManager::AdvanceScreenMode()"};
+    const Calls normal = {"CInterfaceManager::AdvanceScreenMode()", "CInterfaceManager::AdvanceScreenMode()"};
     struct Case {
         int state;
         Calls calls;

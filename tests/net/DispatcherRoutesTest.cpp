@@ -4,6 +4,7 @@
 
 #include "app/Placeholder.h"
 #include "net/MessageSizeTable.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 
 #include <cstring>
@@ -43,9 +44,11 @@ class DispatcherRoutesTest : public SessionTest {};
 
 TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
     const RouteCase cases[] = {
-        {139, {Call(Ui + "OnLSM_139", {M(139)})}},
+        // Built handlers show what they do with the pattern's fields (result
+        // 8, sub-type 8, position and cells out of range, another's id).
+        {139, {}},
         {257, {Call(Pc + "OnSM_257", {M(257)})}},
-        {258, {Call(Ui + "OnSM_258", {PB(8), PI(12)})}},
+        {258, {}},
         {260, {Call(Pc + "OnSM_260", {M(260)})}},
         {262, {Call(Pc + "OnSM_262", {M(262)})}},
         {271, {Call(Ui + "OnSM_271", {PB(8), PI(12), PAt(16), PB(28)})}},
@@ -62,26 +65,26 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
           Call("CEffectManager::AddDropItemEffect", {PI(8), PI(16)})}},
         {288, {Call(Ui + "OnSM_288", {PB(16), PI(8), PI(12), PI(20), PB(24), PI(24)})}},
         {289, {Call("CMap::RemoveDroppedItem", {PI(16), PI(8), PI(12)})}},
-        {291, {Call(Ui + "OnSM_291", {PI(8), PI(12), "0", PI(20), PB(24), PB(25), PB(26)})}},
-        {292, {Call(Ui + "OnSM_292", {PB(8)})}},
+        {291, {}},
+        {292, {}},
         {294, {Call(Pc + "OnSM_294", {PI(16), PI(12), PI(20), PI(24), PI(8), PB(28)})}},
         {296, {Call("CSceneTint::HandleMessage", {PI(8), PI(12)})}},
         {297, {Call(Map + "OnSM_297", {PI(8), PI(16), PI(20), PI(12)})}},
         {298, {Call(Map + "OnSM_298", {PI(8), PI(12), PB(24)})}},
-        {300, {Call(Ui + "OnSM_300", {})}},
-        {301, {Call(Ui + "OnSM_301", {})}},
+        {300, {Call(Ui + "RemoveInventoryItem", {"0", "0"}), Call("CChatManager::AddChatLine", {"", "2"})}},
+        {301, {}},
         {302, {Call(Map + "OnSM_302", {PI(8), PI(12), PI(20), PI(24), PI(16), PI(36)})}},
         {305, {Call("CMap::TakeDroppedItem", {PI(8), PI(12), "1"})}},
         {306, {Call(Map + "OnSM_306", {PI(8), PI(12), PI(20), PI(16)})}},
         {307, {Call("CMap::TakeDroppedItem", {PI(8), PI(12), "0"})}},
         {309, {Call(Pc + "OnSM_309", {PI(12), PI(16), PI(8), PI(20), PI(24)})}},
         {310, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), PB(16)})}},
-        {311, {Call(Ui + "OnSM_311", {PI(8), PI(12), PI(16)})}},
+        {311, {}},
         {312, {Call(Pc + "OnSM_312", {PI(8)})}},
         {313, {}},
-        {315, {Call(Ui + "OnSM_315", {PI(12)})}},
+        {315, {}},
         {316, {}},
-        {318, {Call(Ui + "OnSM_318", {M(318)})}},
+        {318, {Call(Ui + "RecalcBonusStats", {})}},
         {321, {Call(Pc + "OnSM_321", {PI(8), PI(12)})}},
         {323, {Call(Pc + "OnSM_323", {PI(8)})}},
         {325, {Call(Pc + "OnSM_325", {PI(8), PI(12)})}},
@@ -90,8 +93,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {333, {Call(Ui + "OnSM_333", {PAt(8), PI(20), PB(24), PB(25)})}},
         {334, {Call(Ui + "OnSM_334", {PI(8), PB(12)})}},
         {335, {Call(Pc + "OnSM_335", {M(335)})}},
-        {336, {Call(Ui + "OnSM_336", {PI(8), PB(13), PB(12)})}},
-        {337, {Call(Ui + "OnSM_337", {PB(8)})}},
+        {336, {Call(Ui + "UpdateHeldItem", {PI(8), PB(13), PB(12)})}},
+        {337, {}},
         {338, {Call(Horse + "OnSM_338", {M(338)})}},
         {341, {Call(Pc + "OnSM_341", {PI(8), PI(12), PI(16), PI(20)})}},
         {345, {Call(Pc + "OnSM_345", {M(345)})}},
@@ -101,8 +104,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {355, {Call(Pc + "OnSM_HORSE_RIDE", {PU(8), PI(12), PI(16), PI(20), "-1"})}},
         {357, {Call(Pc + "OnSM_357", {M(357)})}},
         {358, {Call(Map + "OnSM_358", {PI(8), PI(12), PI(16), PI(20), PI(24), PB(28), PB(36), PI(32)})}},
-        {359, {Call(Ui + "OnSM_359", {PB(8)})}},
-        {363, {Call(Ui + "OnSM_363", {PI(8), PI(16), PI(12)})}},
+        {359, {}},
+        {363, {Call("CItemSlot::GetCodeTier", {PI(8)})}},
         {364, {Call(Pc + "OnSM_364", {M(364)})}},
         {368, {Call(Horse + "OnSM_368", {PI(8)})}},
         {370, {Call(Horse + "OnSM_370", {M(370)})}},
@@ -110,7 +113,9 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {374, {Call(Pc + "OnSM_374", {PU(8)})}},
         {375, {Call(Map + "RemoveNpc", {PI(8), PI(12)})}},
         {377, {Call(Pc + "OnSM_377", {PB(8), PI(12), PI(20), PI(16), PI(28), PI(24)})}},
-        {378, {Call(Ui + "OnSM_378", {M(378)})}},
+        {378,
+         {Call("CSkillManager::LearnSkill", {PI(8)}), Call("CSkillManager::GetSkillName", {PI(8)}),
+          Call("CSkillManager::AddToQuickBar", {PI(8)})}},
         {380, {Call(Ui + "OnSM_380", {PB(8)})}},
         {383, {Call(Map + "OnSM_383", {PI(8), PI(12), PI(16)})}},
         {385, {Call(Ui + "OnSM_385", {PB(8), PB(9), PB(10), PB(11)})}},
@@ -180,6 +185,14 @@ void SetInt(Bytes& m, size_t offset, int32_t v) {
     std::memcpy(m.data() + offset, &v, 4);
 }
 
+// The 64-bit progress value at offset 16 of the pattern message 316.
+std::string Progress316() {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(16 + i);
+    return std::to_string(static_cast<int64_t>(v));
+}
+
 TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
     struct Branch {
         int type;
@@ -193,8 +206,9 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         {273, 8, 0, false, {"CNpcTalkWindow::EndService()"}},
         {273, 8, 1, false, {Call(Ui + "OnSM_415", {"-1", "record0", "1"})}},
         {273, 8, 2, false, {Call(Ui + "OnSM_415", {"-1", "record1", "1"})}},
-        {281, 12, potion, true, {Call(Ui + "OnSM_281", {PI(8), std::to_string(potion), PI(16)})}},
-        {283, 12, potion, true, {Call(Ui + "OnSM_283", {PI(8), std::to_string(potion), PI(16), PI(20)})}},
+        // A consumable of the own character (the pattern's id) goes to the interface.
+        {281, 12, potion, true, {Call(Ui + "ReturnHeldItem", {"0", PI(16), "0"})}},
+        {283, 12, potion, true, {Call(Ui + "RemoveInventoryItem", {"0", "0"})}},
         {297,
          24,
          1,
@@ -216,14 +230,15 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         {313, 20, 1, false, {Call(Horse + "OnSM_313", {PI(8), PI(12)})}},
         {313, 20, 0, false, {Call(Pc + "OnSM_313", {PI(8), PI(12), PI(16), "0"})}},
         {313, 20, 2, false, {Call(Pc + "OnSM_313", {PI(8), PI(12), PI(16), "2"})}},
-        {316, 8, 0, false, {Call(Ui + "OnSM_316", {M(316)})}},
-        {316, 8, 3, false, {Call(Ui + "OnSM_316", {M(316)})}},
+        {316, 8, 0, false, {Call(Ui + "ShowProgressCounters", {Progress316(), "0"})}},
+        {316, 8, 3, false, {Call(Ui + "ShowProgressCounters", {Progress316(), "0"})}},
         {316, 8, 1, false, {Call(Horse + "SetCurrentValue", {PI(16)})}},
         {341, 8, 42, true, {Call(Pc + "PlaySkillAction", {"-1", "42", PI(12), PI(16), PI(20), "0"})}},
         {341, 8, 58, true, {Call(Pc + "PlaySkillAction", {"-1", "58", PI(12), PI(16), PI(20), "0"})}},
         {341, 8, 46, true, {Call(Pc + "OnSM_341", {"46", PI(12), PI(16), PI(20)})}},
         {421, 12, 0, false, {Call(Ui + "ShowSystemMessage", {"44"})}},
     };
+    g_Pc.m_MyEntry.nUnique = std::stoi(PI(8));
     for (const Branch& c : cases) {
         Bytes m = PatternMessage(static_cast<uint16_t>(c.type));
         if (c.isInt)

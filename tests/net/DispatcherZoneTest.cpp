@@ -70,7 +70,7 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[2], 0);
     for (const char* call : {"CMyCharacter::Destroy(2)", "CInterfaceManager::AdvanceScreenMode()",
-                             "CObjManager::LoadSelectionAndInfo()", "CInterfaceManager::ResetSm449Window()"})
+                             "CObjManager::LoadSelectionAndInfo()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
 }
 
@@ -211,11 +211,11 @@ TEST_F(DispatcherZoneTest, PointTotal) {
     Bytes m = Message(317);
     SetInt(m, 8, 130);
     Dispatch(m);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CChatManager::AddChatLine(30  .,2)", "CInterfaceManager::OnSM_317(130)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CChatManager::AddChatLine(30  .,2)"});
+    EXPECT_EQ(g_InterfaceManager.m_nPoints, 130u);
     SetInt(m, 8, 130);
     Dispatch(m);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::OnSM_317(130)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
 }
 
 TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {

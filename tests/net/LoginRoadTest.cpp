@@ -207,6 +207,18 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
                                         "login LCM_CHARACTER_SELECT", "zone CM_LOGINZONE",
                                         "zone ClientSystemInfo"}));
     EXPECT_NE(server.Output().find("adapter \"Road Adapter\""), std::string::npos);
+
+    // The zone server then sends the status of Brom (level 7).
+    CInterfaceManager& ui = g_InterfaceManager;
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nProgress == 700; })) << server.Output();
+    ASSERT_TRUE(PumpUntil([&] { return server.Output().find("send SM_317") != std::string::npos; }));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(ui.m_StatusValues[i], 17 + (i == 2 ? 1 : i == 3 ? -1 : 0) + i) << i;
+    EXPECT_EQ(ui.m_nGauge1Cur, 170);
+    EXPECT_EQ(ui.m_nGauge1Max, 170);
+    EXPECT_EQ(ui.m_nGauge2Cur, 85);
+    EXPECT_EQ(ui.m_nGauge2Max, 85);
+    EXPECT_EQ(ui.m_nPoints, 0u);
     EXPECT_EQ(server.Output().find("secret"), std::string::npos) << "the password is never logged";
 
     // The world's first guild requests: the zone server answers for guild 7.

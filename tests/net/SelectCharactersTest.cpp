@@ -22,6 +22,12 @@ namespace {
 using namespace sessiontest;
 using Calls = std::vector<std::string>;
 
+void SetHorse(int nEntry, int32_t nOwner, uint8_t byState) {
+    g_HorseList.m_Entries[nEntry] = HorseEntry{};
+    g_HorseList.m_Entries[nEntry].nOwnerId = nOwner;
+    g_HorseList.m_Entries[nEntry].byState = byState;
+}
+
 CharacterRecord Record(int32_t id, uint8_t job, uint8_t gender, uint32_t style = 0) {
     CharacterRecord r = {};
     r.nUnique = id;
@@ -168,7 +174,7 @@ TEST_F(SelectCharactersTest, SpotsByBodyScreenAndHorse) {
         ResetSession();
         g_App.m_nResolutionIndex = c.screen;
         for (int i = 0; c.horse && i < 3; ++i)
-            g_HorseList.m_Horse[4 + i] = {100 + i, 0};
+            SetHorse(4 + i, 100 + i, 0);
         ReceiveThree(c.job, 0);
         const Calls calls = TakePlaceholderCalls();
         const std::string what =
@@ -202,8 +208,8 @@ TEST_F(SelectCharactersTest, HorsesAndTheirGate) {
     };
     for (const Case& c : cases) {
         ResetSession();
-        g_HorseList.m_Horse[3] = {100, c.state};
-        g_HorseList.m_Horse[7] = {101, 0};
+        SetHorse(3, 100, c.state);
+        SetHorse(7, 101, 0);
         m_Records[0] = Record(100, c.job, 0);
         Dispatch(CharacterInfo(3, m_Records[0]));
         const Calls calls = TakePlaceholderCalls();
@@ -228,7 +234,7 @@ TEST_F(SelectCharactersTest, HorsesAndTheirGate) {
 
 TEST_F(SelectCharactersTest, ClearingOneSlotOrAll) {
     for (int i = 0; i < 3; ++i)
-        g_HorseList.m_Horse[i] = {100 + i, 0};
+        SetHorse(i, 100 + i, 0);
     ReceiveThree(0, 0);
     int horse[3];
     for (int i = 0; i < 3; ++i)

@@ -14,6 +14,8 @@
 #include "world/Map.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -67,8 +69,8 @@ void ResetSelectScreen() {
         g_Map.m_NpcInfo[i] = NpcInfo{};
         g_Map.m_NpcTable[i].Init();
     }
-    for (HorseInfo& horse : g_HorseList.m_Horse)
-        horse = HorseInfo{};
+    for (HorseEntry& horse : g_HorseList.m_Entries)
+        horse = HorseEntry{};
     g_InterfaceManager.m_nDeleteSlot = -1;
 }
 
@@ -118,6 +120,9 @@ void ResetSession() {
     ui.m_nPlaySlot = -1;
     ui.m_nStorageValue = 0;
     ui.m_nPoints = 0;
+    ui.m_nProgress = ui.m_nProgressNext = 0;
+    ui.m_nGauge1Cur = ui.m_nGauge1Max = ui.m_nGauge2Cur = ui.m_nGauge2Max = 0;
+    std::memset(ui.m_StatusValues, 0, sizeof(ui.m_StatusValues));
     ui.m_HeldItem = {};
     ui.m_bItemHeld = 0;
     ui.m_nCreateClass = ui.m_nCreateBody = 0;
@@ -129,6 +134,13 @@ void ResetSession() {
 
     g_Pc.m_MyEntry.nUnique = -1;
     ResetSelectScreen();
+    // The files the interface writes ("User\\Init.chr") go to a folder of the tests.
+    static const std::string s_gameDir = [] {
+        char tmpl[] = "/tmp/verholt-session-XXXXXX";
+        const char* made = ::mkdtemp(tmpl);
+        return std::string(made != nullptr ? made : "");
+    }();
+    std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", s_gameDir.c_str());
     g_LoginInfo = {};
     std::memset(g_App.m_szItemMallId, 0, sizeof(g_App.m_szItemMallId));
     std::memset(g_App.m_szItemMallPassword, 0, sizeof(g_App.m_szItemMallPassword));

@@ -28,7 +28,8 @@ void SetWords(const std::vector<std::string>& words);
 void ResetSelectScreen();
 
 // g_Session and the interface's login state back to their start, nothing
-// queued or received, the placeholder calls forgotten.
+// queued or received, the placeholder calls forgotten; the game folder name
+// is a temporary folder of the test program.
 void ResetSession();
 
 class SessionTest : public ::testing::Test {

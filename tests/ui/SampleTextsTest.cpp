@@ -48,13 +48,27 @@ bool Readable(const char* psz) {
 
 TEST_F(SampleTextsTest, TheLoginRoadsMessagesAreReadableKorean) {
     tables->LoadTextTables();
-    for (int id : {0,   1,   4,   5,   6,   16,  17,  18,  19,  20,  21,  22,  37,  71, 138,
-                   143, 147, 148, 150, 185, 214, 304, 306, 307, 310, 330, 334, 335, 336})
+    for (int id : {0,   1,   4,   5,   6,   16,  17,  18,  19,  20,  21,  22,  37,  71,  124, 138, 143,
+                   147, 148, 150, 164, 174, 175, 185, 214, 304, 306, 307, 310, 330, 334, 335, 336})
         EXPECT_TRUE(Readable(tables->m_SysMsgTable[id].szText)) << "system message " << id;
     EXPECT_EQ(tables->m_SysMsgTable[6].byKind, 3);
     EXPECT_EQ(tables->m_SysMsgTable[18].byKind, 1);
     EXPECT_TRUE(Readable(tables->m_SvrMsgTable[1].szText));
-    for (auto [section, entry] : {std::pair{0, 52}, {0, 239}, {0, 243}, {0, 244}, {1, 250}, {2, 2}, {2, 50}})
+    for (auto [section, entry] : {std::pair{0, 52},
+                                  {0, 239},
+                                  {0, 243},
+                                  {0, 244},
+                                  {1, 35},
+                                  {1, 36},
+                                  {1, 37},
+                                  {1, 38},
+                                  {1, 47},
+                                  {1, 48},
+                                  {1, 50},
+                                  {1, 90},
+                                  {1, 250},
+                                  {2, 2},
+                                  {2, 50}})
         EXPECT_TRUE(Readable(tables->GetInterfaceText(section, entry))) << section << "," << entry;
     EXPECT_TRUE(Readable(tables->GetJobName(1)));
     EXPECT_FALSE(tables->IsCodeUnlisted(268475648));

@@ -18,7 +18,7 @@ TEST_F(SetupTest, ResetGivesTheStartValues) {
     ui.m_nHoverWindow = 3;
     ui.m_PartyList[4].nId = 77;
     ui.m_nTextInputPurpose = 1;
-    ui.m_bLowerInterfaceHidden = 0;
+    ui.m_bLowerInterfaceShown = 0;
     ui.Reset();
     EXPECT_EQ(ui.m_nScreenMode, 0);
     EXPECT_EQ(ui.m_bIdBoxActive, 1);
@@ -36,7 +36,7 @@ TEST_F(SetupTest, ResetGivesTheStartValues) {
     EXPECT_EQ(ui.m_nTextInputPurpose, 0xFF);
     EXPECT_EQ(ui.m_bInventoryUnlocked, 1);
     EXPECT_EQ(ui.m_bShopViewDone, 1);
-    EXPECT_EQ(ui.m_bLowerInterfaceHidden, 1);
+    EXPECT_EQ(ui.m_bLowerInterfaceShown, 1);
     EXPECT_EQ(ui.m_bSlotHoverEnabled, 1);
     EXPECT_EQ(ui.m_pInterfaceMenu[5].m_Controls[64].m_bHidden, 1);
     EXPECT_FALSE(ui.m_pBackTexture);

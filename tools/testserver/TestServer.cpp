@@ -365,8 +365,9 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case CM_LOGINZONE: {
         int32_t id;
         std::memcpy(&id, pMsg + 8, sizeof(id));
-        TestAccount* account = m_Accounts.FindByCharacter(id);
-        if (account == nullptr) {
+        const TestCharacter* character = nullptr;
+        TestAccount* account = m_Accounts.FindByCharacter(id, &character);
+        if (account == nullptr || character == nullptr) {
             Log(c, "refused: no character %d", id);
             return false;
         }
@@ -374,7 +375,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
-        return Send(c, enter, sizeof(enter), "SM_LOGINZONE");
+        return Send(c, enter, sizeof(enter), "SM_LOGINZONE") && SendZoneStatus(c, *character);
     }
     case CM_CLIENT_SYSTEM_INFO:
         Log(c, "adapter \"%s\"", FieldText(pMsg + 20, 128).c_str());
@@ -394,4 +395,45 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     default:
         return true;
     }
+}
+
+bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) {
+    // Values grow with the level: the seven status values, health and mana.
+    const int level = character.nLevel;
+    const int32_t health = 100 + 10 * level, mana = 50 + 5 * level;
+    const auto typed = [](uint8_t* msg, uint16_t type) {
+        msg[0] = static_cast<uint8_t>(type & 0xFF);
+        msg[1] = static_cast<uint8_t>(type >> 8);
+    };
+
+    uint8_t status[64] = {};
+    typed(status, 318);
+    for (int i = 0; i < 7; ++i) {
+        const uint16_t value = static_cast<uint16_t>(10 + i + level);
+        std::memcpy(status + 8 + 2 * i, &value, sizeof(value));
+    }
+    PutInt(status + 36, mana);
+    PutInt(status + 44, health);
+    if (!Send(c, status, sizeof(status), "SM_318"))
+        return false;
+
+    uint8_t gauges[20] = {};
+    typed(gauges, 311);
+    PutInt(gauges + 8, character.nId);
+    PutInt(gauges + 12, health);
+    PutInt(gauges + 16, mana);
+    if (!Send(c, gauges, sizeof(gauges), "SM_311"))
+        return false;
+
+    uint8_t progress[24] = {};
+    typed(progress, 316);
+    const int64_t experience = 100LL * level;
+    std::memcpy(progress + 16, &experience, sizeof(experience));
+    if (!Send(c, progress, sizeof(progress), "SM_316"))
+        return false;
+
+    // No points yet: the client shows a line only for a rise.
+    uint8_t points[12] = {};
+    typed(points, 317);
+    return Send(c, points, sizeof(points), "SM_317");
 }

@@ -45,6 +45,9 @@ private:
     bool HandleLogin(Connection& c, const uint8_t* pMsg, int nLength);
     bool HandleZone(Connection& c, const uint8_t* pMsg, int nLength);
     bool SendAccountCharacters(Connection& c);
+    // The entering character's status after SM_LOGINZONE: SM_318, SM_311,
+    // SM_316 (sub-type 0) and SM_317.
+    bool SendZoneStatus(Connection& c, const TestCharacter& character);
     bool Send(Connection& c, void* pMsg, int nLength, const char* pszName);
     void Log(const Connection& c, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
 

@@ -68,19 +68,34 @@ int GetLinkNpcIdx(int nSlot) {
 }
 
 int CHorseList::FindByOwner(int nOwnerId) const {
-    for (int i = 0; i < kEntries; ++i)
-        if (nOwnerId != -1 && m_Horse[i].nOwner == nOwnerId && m_Horse[i].byState <= 5)
+    for (int i = 0; i < kEntryCount; ++i)
+        if (nOwnerId != -1 && m_Entries[i].nOwnerId == nOwnerId && m_Entries[i].byState <= 5)
             return i;
     return -1;
 }
 
 int GetHorseState(int nIndex) {
-    if (nIndex < 0 || nIndex >= CHorseList::kEntries)
+    if (nIndex < 0 || nIndex >= CHorseList::kEntryCount)
         return 0;
-    const int state = g_HorseList.m_Horse[nIndex].byState;
+    const int state = g_HorseList.m_Entries[nIndex].byState;
     return state >= 20 && state <= 254 ? state % 20 : state;
 }
 
 int GetLinkChrIdx(int /*nTableIndex*/) {
     return 6; // TODO: the kind from the character's horse block; until then the plain horse
+}
+
+int CHorseList::GetRideState() const {
+    PlaceholderCall("CHorseList::GetRideState()");
+    return -2; // TODO: the riding state of the current horse
+}
+
+void CHorseList::RequestSetName(const char* pszName) {
+    PlaceholderCall("CHorseList::RequestSetName(%s)", pszName != nullptr ? pszName : "");
+}
+
+int GetHorseStateRaw(int nIndex) {
+    if (nIndex < 0 || nIndex >= CHorseList::kEntryCount)
+        return 0;
+    return g_HorseList.m_Entries[nIndex].byState;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/windows/ItemSlot.h"
+
 #include <cstdint>
 
 // The 136-byte horse record of message 427, passed by value.
@@ -7,19 +9,33 @@ struct HorseRecord {
     uint8_t bytes[136];
 };
 
-// An own-horse entry: its owner and its state byte.
-// TODO: the name, level, progress values and the equipped items.
-struct HorseInfo {
-    int32_t nOwner = -1; // unique id of the owner, -1 none
-    uint8_t byState = 0; // 0..5 usable; 20..254 count modulo 20
+// One entry of the horse list: the owner, the name, the state, level and
+// kind bytes (kind: low 5 bits, variant: high 3 bits) and the four item
+// slots of the horse (state 0 empty, 2 filled).
+struct HorseEntry {
+    int32_t nOwnerId = -1;
+    char szName[13] = {};
+    uint8_t byState = 255;
+    uint8_t byLevel = 0;
+    uint8_t byKind = 0;
+    CItemSlot slots[4] = {};
 };
 
 // The own horses and the horse messages.
 // TODO: the horse list; until then its operations are placeholders.
 class CHorseList {
 public:
-    static constexpr int kEntries = 11;
+    static constexpr int kEntryCount = 11;
 
+    // The current horse's entry, null without one.
+    HorseEntry* Current() {
+        return m_nCurrent >= 0 && m_nCurrent < kEntryCount ? &m_Entries[m_nCurrent] : nullptr;
+    }
+    // -2 without a current slot, -1 riding with the entry flag clear, else
+    // the state of the current horse.
+    int GetRideState() const;
+    // Validates and sends a horse name; closes window 30.
+    void RequestSetName(const char* pszName);
     void OnSM_313(int nA, int nB);
     void SetCurrentValue(int nValue);
     void OnSM_338(const uint8_t* pMsg);
@@ -37,7 +53,8 @@ public:
     int FindByOwner(int nOwnerId) const;
 
     int m_nShownPage = 0; // the horse window's page, -1 none
-    HorseInfo m_Horse[kEntries];
+    int m_nCurrent = -1;  // the current horse's entry, -1 none
+    HorseEntry m_Entries[kEntryCount];
 };
 
 extern CHorseList g_HorseList;
@@ -53,3 +70,6 @@ int GetHorseState(int nIndex);
 // The NPC kind of the horse that the character of a table index rides
 // (6, 182 or 295), -1 none.
 int GetLinkChrIdx(int nTableIndex);
+
+// The same state byte unreduced; 0 outside the list.
+int GetHorseStateRaw(int nIndex);

@@ -15,3 +15,7 @@ void CGuildUI::OnOpenGradeWindow() {
 void CGuildUI::OnOpenNoticeWindow() {
     PlaceholderCall("CGuildUI::OnOpenNoticeWindow()");
 }
+
+void CGuildUI::SetTopLine(int nLine) {
+    PlaceholderCall("CGuildUI::SetTopLine(%d)", nLine);
+}

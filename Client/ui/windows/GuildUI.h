@@ -7,6 +7,8 @@ public:
     void OnOpenMemberList();
     void OnOpenGradeWindow();
     void OnOpenNoticeWindow();
+    // The first shown line of the member list.
+    void SetTopLine(int nLine);
     // Members in the member list.
     int GetMemberCount() const { return 0; }
 };

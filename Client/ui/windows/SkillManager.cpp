@@ -67,3 +67,16 @@ void CSkillManager::OnSM_409(int nSkillCode) {
 void CSkillManager::SetSkillLevel(int nSkillCode, uint8_t byLevel) {
     PlaceholderCall("CSkillManager::SetSkillLevel(%d,%u)", nSkillCode, byLevel);
 }
+
+void CSkillManager::AddToQuickBar(int nSkillCode) {
+    PlaceholderCall("CSkillManager::AddToQuickBar(%d)", nSkillCode);
+}
+
+void CSkillManager::LearnSkill(int nSkillCode) {
+    PlaceholderCall("CSkillManager::LearnSkill(%d)", nSkillCode);
+}
+
+const char* CSkillManager::GetSkillName(int nSkillCode) const {
+    PlaceholderCall("CSkillManager::GetSkillName(%d)", nSkillCode);
+    return nullptr; // TODO: the skill table
+}

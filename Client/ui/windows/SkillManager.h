@@ -26,6 +26,12 @@ public:
 
     void UseQuickSlot(int nSlot);
     void AddToQuickBar(const SkillSlot* pSlot);
+    // A skill the own character has just learned, onto the quick bar.
+    void AddToQuickBar(int nSkillCode);
+    // Learns a skill from the server's word.
+    void LearnSkill(int nSkillCode);
+    // The skill's name from the skill table, null when it is not there.
+    const char* GetSkillName(int nSkillCode) const;
     // The skill slot under the cursor, -1 when none.
     int HitTestSlots();
     void ClearSkillDelays();

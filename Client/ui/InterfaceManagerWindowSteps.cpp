@@ -1,19 +1,9 @@
-// Steps of window Parts that opening and closing call.
+// Steps of the windows that opening and closing call.
 #include "ui/InterfaceManager.h"
 
 #include "app/Placeholder.h"
 
 // TODO: placeholders until the windows that own these steps are built.
-
-void CInterfaceManager::ResetServerList() {
-    PlaceholderCall("CInterfaceManager::ResetServerList()");
-}
-
-void CInterfaceManager::ResetCreateCharState() {
-    PlaceholderCall("CInterfaceManager::ResetCreateCharState()");
-}
-
-void CInterfaceManager::FreeCreateCharState() {}
 
 void CInterfaceManager::SelectInventoryPage(int nPage) {
     PlaceholderCall("CInterfaceManager::SelectInventoryPage(%d)", nPage);
@@ -49,10 +39,6 @@ void CInterfaceManager::HideFriendTab() {
 
 void CInterfaceManager::ShowQuestWindowTab(int nTab, uint8_t bDetail) {
     PlaceholderCall("CInterfaceManager::ShowQuestWindowTab(%d,%u)", nTab, bDetail);
-}
-
-void CInterfaceManager::UpdateHorseButtons() {
-    PlaceholderCall("CInterfaceManager::UpdateHorseButtons()");
 }
 
 void CInterfaceManager::ClearPrivateShop() {
