@@ -25,6 +25,7 @@ class GfxSprite;
 class GfxTexture;
 } // namespace plat
 
+class CGameOptions;
 class CGuildUI;
 struct ItemIndexRecord;
 
@@ -294,6 +295,8 @@ public:
     std::unique_ptr<plat::GfxTexture> m_pMarkTextures[2];
     int32_t m_AutoBuffItems[kMaxAutoBuffItems] = {};
     std::unique_ptr<CGuildUI> m_pGuildUI;
+    // The options window's copy of the settings (made by Init).
+    std::unique_ptr<CGameOptions> m_pGameOptions;
 
     int m_nPlaySlot = -1; // the slot that was started, -1 none
     int m_nStorageValue = 0;

@@ -6,6 +6,7 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/FrameTime.h"
+#include "app/GameOptions.h"
 #include "app/InputManager.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
@@ -270,7 +271,8 @@ void CInterfaceManager::OpenWindow(int n) {
         break;
     }
     case 40:
-        // TODO: the options window copies the settings here (CGameOptions).
+        if (m_pGameOptions)
+            m_pGameOptions->CopyFromSettings();
         break;
     case 42:
         if (IsWindowShown(63)) {

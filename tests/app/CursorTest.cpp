@@ -1,6 +1,7 @@
 // The device cursor by kind: hot spots, pressed forms, the held item and
 // the special cursor, the pictures from the pack and the window procedure.
 #include "AppFixture.h"
+#include "RecordingCursor.h"
 
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
@@ -8,19 +9,6 @@
 #include "ui/InterfaceManager.h"
 
 namespace {
-
-// Records the device cursor as (picture, hot spot) and the shown state.
-class RecordingCursor : public plat::CursorDevice {
-public:
-    struct Set {
-        const plat::CursorImage* image;
-        int x, y;
-    };
-    void SetCursor(const plat::CursorImage* image, int x, int y) override { sets.push_back({image, x, y}); }
-    void ShowCursor(bool bShow) override { shows.push_back(bShow); }
-    std::vector<Set> sets;
-    std::vector<bool> shows;
-};
 
 std::string Tga2x2() {
     std::string t(18, '\0');
