@@ -221,6 +221,32 @@ TEST_F(ShellTest, ALostDeviceIsResetThroughInvalidateAndRestore) {
     app.Shutdown();
 }
 
+// A client whose back buffer can be given any size.
+class ResizableApp : public CClientApp {
+public:
+    explicit ResizableApp(const std::string& dir) : CClientApp(dir) {}
+    plat::HResult ResizeTo(int w, int h) {
+        m_nBackBufferWidth = w;
+        m_nBackBufferHeight = h;
+        return Resize3DEnvironment();
+    }
+};
+
+TEST_F(ShellTest, DeviceResetsAreWrittenToTheErrorLog) {
+    ResizableApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
+    EXPECT_EQ(app.ResizeTo(640, 480), plat::kOk);
+    EXPECT_EQ(app.ResizeTo(0, 0), plat::kInvalidArg); // a size no device takes
+    app.Shutdown();
+    const std::string log = ReadFile("error.log");
+    const size_t done = log.find("\n\n\n Device Reset Sucess \n\n\n\n\n\n RestoreDeviceObjects \n\n\n");
+    const size_t failed = log.find("\n\n\n Device Reset Fail \n\n\n");
+    ASSERT_NE(done, std::string::npos) << log;
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_LT(done, failed);
+}
+
 TEST_F(ShellTest, AFailedGameInitialisationEndsTheProcessWithAnError) {
     WatchedApp app(dir.string());
     app.initResult = plat::kFail;
