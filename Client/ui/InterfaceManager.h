@@ -62,6 +62,11 @@ public:
     // windows (0, 4, 12), the font, the text tables and the remembered id.
     // kFail when the sprite or the font cannot be made.
     plat::HResult Init(const char* pszGameDir);
+    // Across a device reset: the sprite, and the font from its text font,
+    // made again (kFail when one cannot be); released before the reset and
+    // before the device goes.
+    plat::HResult RestoreDeviceObjects(plat::GfxDevice* pDevice);
+    void InvalidateDeviceObjects();
     // Windows 1..3 and 5..90, the warehouse pages emptied.
     void CreateInterface(const char* pszGameDir);
     // Windows 0, 1, 2, 18 and 3 again (the return to the login screens).

@@ -9,6 +9,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/NullDevice.h"
 #include "platform/Window.h"
+#include "ui/InterfaceManager.h"
 
 #include <atomic>
 #include <csignal>
@@ -245,6 +246,25 @@ TEST_F(ShellTest, DeviceResetsAreWrittenToTheErrorLog) {
     ASSERT_NE(done, std::string::npos) << log;
     ASSERT_NE(failed, std::string::npos) << log;
     EXPECT_LT(done, failed);
+}
+
+TEST_F(ShellTest, TheInterfacesSpriteAndFontFollowTheDevice) {
+    CClientApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
+    CInterfaceManager& ui = g_InterfaceManager;
+    ASSERT_TRUE(ui.m_pSprite);
+    ASSERT_TRUE(ui.m_pFont);
+    app.InvalidateDeviceObjects();
+    EXPECT_FALSE(ui.m_pSprite);
+    EXPECT_FALSE(ui.m_pFont);
+    EXPECT_EQ(app.RestoreDeviceObjects(), plat::kOk);
+    EXPECT_TRUE(ui.m_pSprite);
+    ASSERT_TRUE(ui.m_pFont);
+    EXPECT_EQ(ui.m_pFont->Text().Desc().height, ui.m_hFont->Desc().height);
+    app.Shutdown(); // released before the device goes
+    EXPECT_FALSE(ui.m_pSprite);
+    EXPECT_FALSE(ui.m_pFont);
 }
 
 TEST_F(ShellTest, AFailedGameInitialisationEndsTheProcessWithAnError) {
