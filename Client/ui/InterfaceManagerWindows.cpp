@@ -571,8 +571,8 @@ void CInterfaceManager::CloseWindow(int n) {
     case 31:
         if (g_App.m_Settings.bySysMouse == 1)
             g_App.SetGameCursor(0);
-        // TODO: without the device cursor the application's cursor byte is
-        // cleared here once the game cursor keeps one.
+        else
+            g_App.m_nSoftCursorKind = 0;
         w.m_Controls[2].m_nPressed = 0;
         CloseWindow(32);
         break;
