@@ -165,17 +165,23 @@ plat::HResult CClientApp::Create() {
 }
 
 plat::HResult CClientApp::RestoreDeviceObjects() {
-    // TODO: the minimap's and the interface's sprites and fonts, the object
-    // manager's and the characters' shadow textures, render-state preset 17.
-    const plat::HResult hr = CreateFrameObjects();
+    // TODO: the minimap's sprites and fonts, the chat fonts, the object
+    // manager's device objects, the characters' shadow textures and
+    // render-state preset 17, once the minimap, the chat module, the object
+    // models, the shadow pass and the presets are built.
+    plat::HResult hr = CreateFrameObjects();
+    const plat::HResult hrInterface = g_InterfaceManager.RestoreDeviceObjects(m_pDevice.get());
+    if (plat::Succeeded(hr))
+        hr = hrInterface;
     // A box without its font is not drawn; the game goes on without it.
     g_InterfaceManager.CreateEditBoxFonts(m_pDevice.get());
     return hr;
 }
 
 plat::HResult CClientApp::InvalidateDeviceObjects() {
-    // TODO: the rest of what RestoreDeviceObjects creates.
+    // TODO: the rest of what RestoreDeviceObjects will create.
     ReleaseFrameObjects();
+    g_InterfaceManager.InvalidateDeviceObjects();
     g_InterfaceManager.ReleaseEditBoxFonts();
     return plat::kOk;
 }

@@ -146,7 +146,8 @@ public:
     // Reads the cursor pictures "etc\\cursor\\%d.tga" from the pack and sets
     // kind 0; a missing picture leaves the system's arrow for its kind.
     void LoadCursors();
-    // The cursor pictures again after the sysmouse setting changed; shows
+    // After the sysmouse setting changed: the cursor pictures (sysmouse 1),
+    // the software cursor sheet and the application sprite made again; shows
     // the device cursor with sysmouse 1, hides it with 0.
     void RecreateCursors();
 

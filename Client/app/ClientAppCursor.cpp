@@ -86,9 +86,12 @@ void CClientApp::LoadCursors() {
 }
 
 void CClientApp::RecreateCursors() {
-    // TODO: the software cursor sheet "interface\\tex\\cursor.tga" and the
-    // application sprite are made again once the sprite layer exists.
+    m_pSoftCursorTex.reset();
+    m_pSprite.reset();
     if (m_Settings.bySysMouse == 1)
         LoadCursors();
+    LoadSoftwareCursorSheet();
+    if (m_pDevice)
+        m_pSprite = m_pDevice->CreateSprite();
     plat::CurrentCursorDevice().ShowCursor(m_Settings.bySysMouse == 1);
 }

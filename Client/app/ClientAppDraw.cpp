@@ -2,6 +2,7 @@
 // the statistics text and the software cursor; and the sprite and fonts they use.
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
+#include "app/ServerSettings.h"
 #include "app/SoftwareCursor.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
@@ -9,14 +10,6 @@
 #include "ui/InterfaceManager.h"
 
 #include <cstdio>
-
-namespace {
-
-// TODO: the web-site name shown before the version on the live login
-// server belongs to the settings ("Verholt.ini") once they hold it.
-constexpr const char* kWebSiteName = "Verholt";
-
-} // namespace
 
 plat::HResult CClientApp::CreateFrameObjects() {
     if (!m_pDevice)
@@ -81,7 +74,8 @@ void CClientApp::DrawVersionLine() {
     if (g_Session.HasLoginAddress())
         std::snprintf(szText, sizeof(szText), "test server - Version %d.%02d", major, minor);
     else
-        std::snprintf(szText, sizeof(szText), "%s - Version %d.%02d", kWebSiteName, major, minor);
+        std::snprintf(szText, sizeof(szText), "%s - Version %d.%02d", g_ServerSettings.strVersionSite.c_str(),
+                      major, minor);
     m_pFont->DrawText(szText, shadow, plat::kTextLeft, 0xFF000000u);
     m_pFont->DrawText(szText, text, plat::kTextLeft, 0xFFFFFFFFu);
 }

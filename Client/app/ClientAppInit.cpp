@@ -12,6 +12,7 @@
 #include "pack/FileManager.h"
 #include "platform/GfxStates.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/ItemMallBrowser.h"
 #include "ui/windows/TeleportList.h"
@@ -120,6 +121,10 @@ plat::HResult CClientApp::InitGame() {
     const plat::HResult hr = CreateFrameObjects();
     if (plat::Failed(hr))
         return hr;
+    // No server group, server or character is chosen yet.
+    g_InterfaceManager.m_nServerGroup = 0;
+    g_InterfaceManager.m_nServerIndex = -1;
+    g_InterfaceManager.m_nSelectedSlot = -1;
 
     g_Session.LoadWordList();
     g_Pc.LoadMapTable();

@@ -110,11 +110,12 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 void CClientApp::OnStartupLoaded(bool bSheetMissing) {
+    // The loaded client comes to the front.
+    plat::RaiseMainWindow();
     // Without the software cursor's sheet the device cursor is used.
     if (bSheetMissing && m_Settings.bySysMouse == 0) {
         m_Settings.bySysMouse = 1;
-        RecreateCursors();
-        return;
+        LoadCursors();
     }
     plat::CurrentCursorDevice().ShowCursor(m_Settings.bySysMouse == 1);
 }

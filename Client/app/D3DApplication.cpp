@@ -1,6 +1,6 @@
 #include "app/D3DApplication.h"
 
-#include "app/DebugConsole.h"
+#include "app/ErrorLog.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
@@ -8,6 +8,13 @@
 
 CD3DApplication* g_pFrameworkApp = nullptr;
 plat::GfxDevice* g_pDevice = nullptr;
+
+namespace {
+
+constexpr const char* kResetFailed = "\n\n\n Device Reset Fail \n\n\n";
+constexpr const char* kResetDone = "\n\n\n Device Reset Sucess \n\n\n";
+
+} // namespace
 
 CD3DApplication::CD3DApplication() : m_GfxBackend(plat::GfxBackendFromEnvironment()) {
     g_pFrameworkApp = this;
@@ -54,14 +61,15 @@ plat::HResult CD3DApplication::Initialize3DEnvironment() {
 plat::HResult CD3DApplication::Resize3DEnvironment() {
     InvalidateDeviceObjects();
     plat::HResult hr = m_pDevice ? m_pDevice->Reset(m_nBackBufferWidth, m_nBackBufferHeight) : plat::kFail;
-    // TODO: these lines also go to "error.log" once the error log exists.
     if (plat::Failed(hr)) {
-        g_DebugConsole.Log("\n\n\n Device Reset Fail \n\n\n");
+        ErrorLogWrite(kResetFailed);
+        WriteDebugOutput(kResetFailed);
         return hr;
     }
-    g_DebugConsole.Log("\n\n\n Device Reset Sucess \n\n\n");
+    ErrorLogWrite(kResetDone);
+    WriteDebugOutput(kResetDone);
     hr = RestoreDeviceObjects();
-    g_DebugConsole.Log("\n\n\n RestoreDeviceObjects \n\n\n");
+    ErrorLogWrite("\n\n\n RestoreDeviceObjects \n\n\n");
     return hr;
 }
 
@@ -99,6 +107,12 @@ void CD3DApplication::Cleanup3DEnvironment() {
         m_pDevice.reset();
     }
     FinalCleanup();
+}
+
+void CD3DApplication::AdoptDevice(std::unique_ptr<plat::GfxDevice> pDevice) {
+    if (g_pDevice == m_pDevice.get())
+        g_pDevice = pDevice.get();
+    m_pDevice = std::move(pDevice);
 }
 
 void CD3DApplication::UpdateFrameStats() {

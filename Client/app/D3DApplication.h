@@ -46,6 +46,10 @@ public:
     plat::HResult Resize3DEnvironment();
     plat::HResult Render3DEnvironment();
     void Cleanup3DEnvironment();
+    // Uses a device made without a window (tests run the game on the null
+    // device this way); null gives it up. No device objects are made or
+    // released.
+    void AdoptDevice(std::unique_ptr<plat::GfxDevice> pDevice);
 
     plat::GfxDevice* Device() const { return m_pDevice.get(); }
     bool IsActive() const { return m_bActive; }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -35,25 +36,62 @@ CEditBox::~CEditBox() {
 bool CEditBox::WndProc(plat::EditMessage message, uint32_t code) {
     // The input method's messages are logged by name only: the box may hold
     // a password.
+    using M = plat::EditMessage;
+    static constexpr const char* kNotifyNames[] = {"\nIMN_CLOSESTATUSWINDOW",
+                                                   "\nIMN_OPENSTATUSWINDOW",
+                                                   "\nIMN_CHANGECANDIDATE",
+                                                   "\nIMN_CLOSECANDIDATE",
+                                                   "\nIMN_OPENCANDIDATE",
+                                                   "\nIMN_SETCONVERSIONMODE",
+                                                   "\nIMN_SETSENTENCEMODE",
+                                                   "\nIMN_SETOPENSTATUS",
+                                                   "\nIMN_SETCANDIDATEPOS",
+                                                   "\nIMN_SETCOMPOSITIONFONT",
+                                                   "\nIMN_SETCOMPOSITIONWINDOW",
+                                                   "\nIMN_SETSTATUSWINDOWPOS",
+                                                   "\nIMN_GUIDELINE",
+                                                   "\nIMN_PRIVATE"};
+    const char* name = nullptr;
     switch (message) {
-    case plat::EditMessage::Char:
+    case M::Char:
         return code == '\t' || code == '\r' || code == 27 || code == '%';
-    case plat::EditMessage::ImeChar:
-        g_DebugConsole.Log("\nWM_IME_CHAR");
-        return false;
-    case plat::EditMessage::ImeSetContext:
-        g_DebugConsole.Log("\nWM_IME_SETCONTEXT");
-        return false;
-    case plat::EditMessage::ImeStartComposition:
-        g_DebugConsole.Log("\nWM_IME_STARTCOMPOSITION");
-        return false;
-    case plat::EditMessage::ImeComposition:
-        g_DebugConsole.Log("\nWM_IME_COMPOSITION");
-        return false;
-    case plat::EditMessage::ImeEndComposition:
-        g_DebugConsole.Log("\nWM_IME_ENDCOMPOSITION");
-        return false;
+    case M::ImeStartComposition:
+        name = "\nWM_IME_STARTCOMPOSITION";
+        break;
+    case M::ImeEndComposition:
+        name = "\nWM_IME_ENDCOMPOSITION";
+        break;
+    case M::ImeComposition:
+        name = "\nWM_IME_COMPOSITION";
+        break;
+    case M::ImeSetContext:
+        name = "\nWM_IME_SETCONTEXT";
+        break;
+    case M::ImeControl:
+        name = "\nWM_IME_CONTROL";
+        break;
+    case M::ImeCompositionFull:
+        name = "\nWM_IME_COMPOSITIONFULL";
+        break;
+    case M::ImeSelect:
+        name = "\nWM_IME_SELECT";
+        break;
+    case M::ImeChar:
+        name = "\nWM_IME_CHAR";
+        break;
+    case M::ImeKeyDown:
+        name = "\nWM_IME_KEYDOWN";
+        break;
+    case M::ImeKeyUp:
+        name = "\nWM_IME_KEYUP";
+        break;
+    case M::ImeNotify:
+        if (code >= 1 && code <= std::size(kNotifyNames))
+            name = kNotifyNames[code - 1];
+        break;
     }
+    if (name != nullptr)
+        g_DebugConsole.Log("%s", name);
     return false;
 }
 

@@ -1,11 +1,13 @@
 #include "app/GameOptions.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/GameSettings.h"
 #include "platform/Log.h"
 #include "platform/Profile.h"
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
+#include "world/Map.h"
 
 #include <cstdio>
 #include <string>
@@ -32,16 +34,9 @@ public:
     explicit GameHost(CClientApp& app) : m_App(app) {}
     void ShowSystemMessage(int nMessage) override { g_InterfaceManager.ShowSystemMessage(nMessage); }
     void ApplyMusicVolume(int32_t nVolume) override { g_SoundSystem.ApplyMusicVolume(nVolume); }
-    void PlayMapMusic() override {
-        // TODO: the current map's number once the world map exists; until
-        // then the music of the menus.
-        g_SoundSystem.PlayMusic(0, -1);
-    }
+    void PlayMapMusic() override { g_SoundSystem.PlayMusic(0, g_Map.m_nLoadedMap); }
     void RecreateCursors(uint8_t) override { m_App.RecreateCursors(); }
-    void CreateShadowTargets() override {
-        // TODO: a 64 x 64 R5G6B5 render target for every character object
-        // without one, once the character objects exist.
-    }
+    void CreateShadowTargets() override { g_Player_Manager.CreateShadowTargets(); }
     void SetButton(int nControl, bool bOn) override {
         g_InterfaceManager.SetControlState(CGameOptions::kWindow, nControl, bOn);
     }

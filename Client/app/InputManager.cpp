@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
+#include "platform/Cursor.h"
 #include "platform/Ime.h"
 #include "ui/InterfaceManager.h"
 #include "world/Camera.h"
@@ -31,6 +32,9 @@ void CInputManager::Create() {
     m_pMouse->m_pDevice->GetCursorPos(x, y);
     m_pMouse->m_nCursorX = x;
     m_pMouse->m_nCursorY = y;
+    // The device cursor starts where the system's cursor is.
+    if (g_pDevice != nullptr)
+        plat::CurrentCursorDevice().SetCursorPosition(x, y);
 
     m_dwLastUpdate = g_dwFrameTime;
 }

@@ -38,8 +38,8 @@ void CClientSession::CloseConnection() {
 }
 
 void CClientSession::ResetCursor() {
-    // TODO: g_App.SetGameCursor(0) while the system cursor is in use, once
-    // the cursors are built.
+    if (g_App.m_Settings.bySysMouse == 1)
+        g_App.SetGameCursor(0);
 }
 
 void CClientSession::ResetLoading() {
@@ -47,5 +47,5 @@ void CClientSession::ResetLoading() {
         std::lock_guard lock(g_App.m_csLoading);
         g_App.m_nLoadingStep = 0;
     }
-    // TODO: g_App.ResetLoadingBar() once the loading screen is built.
+    g_App.ResetLoadingBar();
 }

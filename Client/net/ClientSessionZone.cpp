@@ -12,6 +12,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "player/PcManager.h"
+#include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
 #include "world/Camera.h"
@@ -232,7 +233,7 @@ void CClientSession::OnPointTotal(const MessageReader& m) {
         std::snprintf(line, sizeof(line), "%u %s %s.", total - ui.m_nPoints, ui.GetInterfaceText(1, 50),
                       ui.GetInterfaceText(1, 48));
         g_ChatManager.AddChatLine(line, CChatManager::kSystem);
-        // TODO: g_SoundSystem.PlaySound(71, 0, 0, 0) once sounds play.
+        g_SoundSystem.PlaySound(71, 0.0f, 0.0f, 0.0f);
     }
     ui.OnSM_317(total);
 }

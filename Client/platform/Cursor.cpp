@@ -52,6 +52,9 @@ public:
             SDL_SetCursor(cursor);
     }
     void ShowCursor(bool bShow) override { ShowSystemCursor(bShow); }
+    // The device cursor is the system's own, so it already is where the
+    // mouse is; moving the pointer would only fight the player's hand.
+    void SetCursorPosition(int, int) override {}
 
 private:
     static SDL_Cursor* CursorFor(const CursorImage& image, int hotX, int hotY) {

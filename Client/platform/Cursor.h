@@ -49,6 +49,9 @@ public:
     // (clamped into the image); null: the system's arrow.
     virtual void SetCursor(const CursorImage* image, int hotX, int hotY) = 0;
     virtual void ShowCursor(bool bShow) = 0;
+    // Places the cursor at a point of the main window's client area, in
+    // the cursor space's coordinates (Input.h).
+    virtual void SetCursorPosition(int x, int y) = 0;
 };
 
 // The system's cursor (SDL): a cursor that the system cannot make becomes

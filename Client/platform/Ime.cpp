@@ -147,7 +147,18 @@ void FeedImeEvent(const SDL_Event& e) {
         return;
     switch (e.type) {
     case SDL_KEYDOWN:
+        if (!g_pFocus->Composition().empty())
+            g_pFocus->OnImeNotice(EditMessage::ImeKeyDown, GameScanCodeFromSdl(e.key.keysym.scancode));
+        if (e.key.keysym.scancode == SDL_SCANCODE_LANG1)
+            g_pFocus->OnImeNotice(EditMessage::ImeNotify, kImeNotifySetConversionMode);
         FeedKeyDown(*g_pFocus, e.key.keysym);
+        break;
+    case SDL_KEYUP:
+        if (!g_pFocus->Composition().empty())
+            g_pFocus->OnImeNotice(EditMessage::ImeKeyUp, GameScanCodeFromSdl(e.key.keysym.scancode));
+        break;
+    case SDL_KEYMAPCHANGED:
+        g_pFocus->OnImeNotice(EditMessage::ImeSelect, 0);
         break;
     case SDL_TEXTEDITING:
         g_pFocus->OnComposition(Cp949TypedText(e.edit.text));

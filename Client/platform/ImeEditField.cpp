@@ -163,6 +163,8 @@ void ImeEditField::OnComposition(std::string_view text) {
     }
     if (m_composition.empty())
         Send(EditMessage::ImeStartComposition, 0);
+    if (m_text.size() + text.size() > static_cast<size_t>(m_nLimit))
+        Send(EditMessage::ImeCompositionFull, 0);
     Send(EditMessage::ImeComposition, 0);
     m_composition.assign(text.substr(0, Cp949CutLength(text, kMaxText)));
 }
@@ -186,6 +188,10 @@ void ImeEditField::OnCommit(std::string_view text) {
 
 void ImeEditField::OnSetFocus() {
     Send(EditMessage::ImeSetContext, 0);
+}
+
+void ImeEditField::OnImeNotice(EditMessage message, uint32_t code) {
+    Send(message, code);
 }
 
 } // namespace plat

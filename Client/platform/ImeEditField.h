@@ -20,7 +20,16 @@ enum class EditMessage {
     ImeStartComposition, // a composition begins
     ImeComposition,      // the composition changed or was committed
     ImeEndComposition,   // the composition ended
+    ImeCompositionFull,  // the composition does not fit the limit
+    ImeSelect,           // the system's input method changed
+    ImeKeyDown,          // a key went down while composing (code: the key's scan code)
+    ImeKeyUp,            // a key came up while composing
+    ImeNotify,           // a notice of the input method (code: its number, 1 to 14)
+    ImeControl,          // a request to the input method
 };
+
+// Numbers of ImeNotify.
+constexpr uint32_t kImeNotifySetConversionMode = 6;
 
 // Editing keys besides the characters.
 enum class EditKey { Left, Right, Home, End, Delete };
@@ -77,6 +86,9 @@ public:
     // Committed text (code page 949), entered one character after the other.
     void OnCommit(std::string_view text);
     void OnSetFocus();
+    // A notice of the input method that changes nothing in the field (keys
+    // while composing, a notify number, another input method).
+    void OnImeNotice(EditMessage message, uint32_t code);
 
 private:
     bool Send(EditMessage message, uint32_t code);

@@ -250,6 +250,9 @@ bool FeedInputEvent(const SDL_Event& e) {
         if (s.bFocus)
             FeedImeEvent(e);
         return true;
+    case SDL_KEYMAPCHANGED:
+        FeedImeEvent(e);
+        return true;
     case SDL_MOUSEMOTION:
         s.cursorX = e.motion.x;
         s.cursorY = e.motion.y;

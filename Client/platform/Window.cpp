@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -200,6 +201,23 @@ bool IsMainWindowMinimized() {
 void ShowSystemCursor(bool bShow) {
     if (g_bVideo)
         SDL_ShowCursor(bShow ? SDL_ENABLE : SDL_DISABLE);
+}
+
+namespace {
+std::function<void()> g_raiseHook;
+} // namespace
+
+void RaiseMainWindow() {
+    if (g_raiseHook) {
+        g_raiseHook();
+        return;
+    }
+    if (SDL_Window* window = NativeMainWindow())
+        SDL_RaiseWindow(window);
+}
+
+void SetRaiseWindowHook(std::function<void()> hook) {
+    g_raiseHook = std::move(hook);
 }
 
 int PumpWindowEvents() {

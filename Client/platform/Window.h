@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ void SetMainWindowTitle(const std::string& title);
 bool IsMainWindowMinimized();
 // Shows or hides the system's mouse cursor over the main window.
 void ShowSystemCursor(bool bShow);
+// Brings the main window to the front with the keyboard focus. With a hook
+// set (tests) the hook is called instead.
+void RaiseMainWindow();
+void SetRaiseWindowHook(std::function<void()> hook);
 
 // Main thread: turns waiting window events (and a pending stop signal) into
 // posted messages, and hands keyboard, mouse and typed text to the input

@@ -27,6 +27,7 @@ class GfxSprite;
 class GfxTexture;
 } // namespace plat
 
+class CGameOptions;
 class CGuildUI;
 class CPackFile;
 struct ItemIndexRecord;
@@ -64,6 +65,11 @@ public:
     // windows (0, 4, 12), the font, the text tables and the remembered id.
     // kFail when the sprite or the font cannot be made.
     plat::HResult Init(const char* pszGameDir);
+    // Across a device reset: the sprite, and the font from its text font,
+    // made again (kFail when one cannot be); released before the reset and
+    // before the device goes.
+    plat::HResult RestoreDeviceObjects(plat::GfxDevice* pDevice);
+    void InvalidateDeviceObjects();
     // Windows 5..90 and 1..3 (29, 41 and 44 are never made), the warehouse
     // pages emptied, the item table, the loading picture and the list scroll
     // bars' layout; each step's time goes to the debug console.
@@ -380,6 +386,8 @@ public:
     std::unique_ptr<CGuildUI> m_pGuildUI;
     CCombatText m_CombatText;
     CDigitCounterSet m_DigitCounters;
+    // The options window's copy of the settings (made by Init).
+    std::unique_ptr<CGameOptions> m_pGameOptions;
 
     int m_nPlaySlot = -1; // the slot that was started, -1 none
     int m_nStorageValue = 0;

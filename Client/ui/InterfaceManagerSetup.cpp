@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "app/DebugConsole.h"
 #include "app/RmwTable.h"
+#include "app/GameOptions.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
 #include "platform/Clock.h"
@@ -52,6 +53,7 @@ CInterfaceManager::~CInterfaceManager() {
     m_pHammerTex.reset();
     m_pBackTex.reset();
     m_pGuildUI.reset();
+    m_pGameOptions.reset();
     FreeCreateCharState();
     Reset();
 }
@@ -73,8 +75,10 @@ plat::HResult CInterfaceManager::Init(const char* pszGameDir) {
     if (!m_pSprite)
         return plat::kFail;
     m_pGuildUI = std::make_unique<CGuildUI>();
-    // TODO: the hourly reminder's timer, the options copy and the list
-    // scroll bars are made here once they exist.
+    // TODO: the hourly reminder's timer and the list scroll bars are made
+    // here once they exist.
+    m_pGameOptions = std::make_unique<CGameOptions>();
+    m_pGameOptions->CopyFromSettings();
     m_pBackTexture = LoadPackTexture("interface\\tex\\img_bg.tga", plat::kImageFilterTriangle, 0xFF000000u);
     m_pExplanTexture = LoadPackTexture("interface\\tex\\ExplanTex.tga", plat::kImageFilterNone, 0xFF000001u);
     // TODO: the guild skins' base texture is loaded here once the character

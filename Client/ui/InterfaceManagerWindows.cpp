@@ -6,6 +6,7 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/FrameTime.h"
+#include "app/GameOptions.h"
 #include "app/InputManager.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
@@ -270,7 +271,8 @@ void CInterfaceManager::OpenWindow(int n) {
         break;
     }
     case 40:
-        // TODO: the options window copies the settings here (CGameOptions).
+        if (m_pGameOptions)
+            m_pGameOptions->CopyFromSettings();
         break;
     case 42:
         if (IsWindowShown(63)) {
@@ -569,8 +571,8 @@ void CInterfaceManager::CloseWindow(int n) {
     case 31:
         if (g_App.m_Settings.bySysMouse == 1)
             g_App.SetGameCursor(0);
-        // TODO: without the device cursor the application's cursor byte is
-        // cleared here once the game cursor keeps one.
+        else
+            g_App.m_nSoftCursorKind = 0;
         w.m_Controls[2].m_nPressed = 0;
         CloseWindow(32);
         break;

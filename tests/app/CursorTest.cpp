@@ -1,6 +1,7 @@
 // The device cursor by kind: hot spots, pressed forms, the held item and
 // the special cursor, the pictures from the pack and the window procedure.
 #include "AppFixture.h"
+#include "RecordingCursor.h"
 
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
@@ -8,19 +9,6 @@
 #include "ui/InterfaceManager.h"
 
 namespace {
-
-// Records the device cursor as (picture, hot spot) and the shown state.
-class RecordingCursor : public plat::CursorDevice {
-public:
-    struct Set {
-        const plat::CursorImage* image;
-        int x, y;
-    };
-    void SetCursor(const plat::CursorImage* image, int x, int y) override { sets.push_back({image, x, y}); }
-    void ShowCursor(bool bShow) override { shows.push_back(bShow); }
-    std::vector<Set> sets;
-    std::vector<bool> shows;
-};
 
 std::string Tga2x2() {
     std::string t(18, '\0');
@@ -207,6 +195,36 @@ TEST_F(CursorTest, TheWindowShowsTheDeviceCursorOnlyWithSysmouse) {
     app->m_Settings.bySysMouse = 0;
     CClientApp::StaticWndProc(plat::kMsgSetCursor, 0, 0);
     EXPECT_EQ(cursor.shows, std::vector<bool>{true});
+}
+
+TEST_F(CursorTest, ChangingTheSysmouseSettingMakesTheSheetAndTheSpriteAgain) {
+    const std::string pack = (dir / "main.cvf").string();
+    {
+        CPackArchive archive;
+        ASSERT_EQ(archive.Create(pack.c_str()), 1);
+        ASSERT_EQ(archive.Open(pack.c_str()), 1);
+        for (const char* folder : {"interface", "tex"}) {
+            ASSERT_EQ(archive.MakeDir(folder), 1);
+            ASSERT_EQ(archive.ChangeDir(folder), 1);
+        }
+        const std::string sheet = Tga2x2();
+        ASSERT_EQ(archive.AddData("cursor.tga", sheet.data(), static_cast<int>(sheet.size())), 1);
+    }
+    ASSERT_EQ(g_FileManager.OpenMainArchive(pack.c_str()), 1);
+    g_FileManager.OpenFolderArchives(pack.c_str()); // "interface\\tex" has an archive object of its own
+    for (uint8_t sysMouse : {0, 1}) {
+        app->m_Settings.bySysMouse = sysMouse;
+        app->m_pSoftCursorTex.reset();
+        app->m_pSprite.reset();
+        app->m_rcSoftCursor = {64, 64, 128, 128};
+        app->RecreateCursors();
+        ASSERT_NE(app->m_pSoftCursorTex, nullptr) << int(sysMouse);
+        EXPECT_EQ(app->m_pSoftCursorTex->Width(), 2);
+        EXPECT_NE(app->m_pSprite, nullptr) << int(sysMouse);
+        EXPECT_EQ(app->m_rcSoftCursor.right, 300);
+    }
+    g_FileManager.CloseAll();
+    EXPECT_EQ(cursor.shows, (std::vector<bool>{false, true}));
 }
 
 } // namespace

@@ -233,23 +233,19 @@ TEST_F(EditBoxTest, TheCompositionIsShownAtTheCaretUntilCommitted) {
     EXPECT_STREQ(small.GetText(), "ab");
 }
 
-TEST_F(EditBoxTest, TheInputMethodIsLoggedWithoutTheText) {
+// What the debug console wrote to standard error while f ran.
+template <typename F> std::string ConsoleOutput(F f) {
     std::fflush(stderr);
     char path[] = "/tmp/verholt-editbox-XXXXXX";
     const int capture = ::mkstemp(path);
-    ASSERT_GE(capture, 0);
+    if (capture < 0)
+        return "no capture file";
     ::unlink(path);
     const int saved = ::dup(STDERR_FILENO);
     ::dup2(capture, STDERR_FILENO);
     const bool bWasEnabled = g_DebugConsole.IsEnabled();
     g_DebugConsole.SetEnabled(true);
-
-    CEditBox& password = Box(1);
-    password.SetFocus();
-    password.m_hWnd->OnComposition(Cp("비"));
-    password.m_hWnd->OnCommit(Cp("비") + "q7");
-    EXPECT_EQ(std::string(password.GetText()), Cp("비") + "q7");
-
+    f();
     g_DebugConsole.SetEnabled(bWasEnabled);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -259,8 +255,61 @@ TEST_F(EditBoxTest, TheInputMethodIsLoggedWithoutTheText) {
     for (ssize_t n; (n = ::read(capture, buf, sizeof(buf))) > 0;)
         log.append(buf, static_cast<size_t>(n));
     ::close(capture);
+    return log;
+}
+
+TEST_F(EditBoxTest, TheInputMethodIsLoggedWithoutTheText) {
+    CEditBox& password = Box(1);
+    const std::string log = ConsoleOutput([&] {
+        password.SetFocus();
+        password.m_hWnd->OnComposition(Cp("비"));
+        password.m_hWnd->OnCommit(Cp("비") + "q7");
+    });
+    EXPECT_EQ(std::string(password.GetText()), Cp("비") + "q7");
     EXPECT_EQ(log, "\nWM_IME_SETCONTEXT\nWM_IME_STARTCOMPOSITION\nWM_IME_COMPOSITION\nWM_IME_COMPOSITION"
                    "\nWM_IME_ENDCOMPOSITION\nWM_IME_CHAR");
+}
+
+TEST_F(EditBoxTest, EveryInputMethodMessageIsLoggedByName) {
+    using M = plat::EditMessage;
+    const struct {
+        M message;
+        uint32_t code;
+        const char* line;
+    } rows[] = {
+        {M::ImeStartComposition, 0, "\nWM_IME_STARTCOMPOSITION"},
+        {M::ImeEndComposition, 0, "\nWM_IME_ENDCOMPOSITION"},
+        {M::ImeComposition, 0, "\nWM_IME_COMPOSITION"},
+        {M::ImeSetContext, 0, "\nWM_IME_SETCONTEXT"},
+        {M::ImeControl, 0, "\nWM_IME_CONTROL"},
+        {M::ImeCompositionFull, 0, "\nWM_IME_COMPOSITIONFULL"},
+        {M::ImeSelect, 0, "\nWM_IME_SELECT"},
+        {M::ImeChar, 0xB0A1, "\nWM_IME_CHAR"},
+        {M::ImeKeyDown, 0x1E, "\nWM_IME_KEYDOWN"},
+        {M::ImeKeyUp, 0x1E, "\nWM_IME_KEYUP"},
+        {M::ImeNotify, 1, "\nIMN_CLOSESTATUSWINDOW"},
+        {M::ImeNotify, 2, "\nIMN_OPENSTATUSWINDOW"},
+        {M::ImeNotify, 3, "\nIMN_CHANGECANDIDATE"},
+        {M::ImeNotify, 4, "\nIMN_CLOSECANDIDATE"},
+        {M::ImeNotify, 5, "\nIMN_OPENCANDIDATE"},
+        {M::ImeNotify, 6, "\nIMN_SETCONVERSIONMODE"},
+        {M::ImeNotify, 7, "\nIMN_SETSENTENCEMODE"},
+        {M::ImeNotify, 8, "\nIMN_SETOPENSTATUS"},
+        {M::ImeNotify, 9, "\nIMN_SETCANDIDATEPOS"},
+        {M::ImeNotify, 10, "\nIMN_SETCOMPOSITIONFONT"},
+        {M::ImeNotify, 11, "\nIMN_SETCOMPOSITIONWINDOW"},
+        {M::ImeNotify, 12, "\nIMN_SETSTATUSWINDOWPOS"},
+        {M::ImeNotify, 13, "\nIMN_GUIDELINE"},
+        {M::ImeNotify, 14, "\nIMN_PRIVATE"},
+        {M::ImeNotify, 0, ""}, // not a notify number: nothing
+        {M::ImeNotify, 15, ""},
+        {M::Char, 'a', ""},
+    };
+    for (const auto& r : rows) {
+        bool bTaken = true;
+        EXPECT_EQ(ConsoleOutput([&] { bTaken = CEditBox::WndProc(r.message, r.code); }), r.line) << r.line;
+        EXPECT_FALSE(bTaken) << r.line << ": the field goes on";
+    }
 }
 
 TEST(EditBoxLines, LinesAreCutAtCarriageReturnsAndBeforeASplitCharacter) {

@@ -8,6 +8,7 @@
 #include "app/Mouse.h"
 #include "app/RemainingTime.h"
 #include "app/Screenshot.h"
+#include "app/ServerSettings.h"
 #include "app/SoftwareCursor.h"
 #include "net/ClientSession.h"
 #include "net/MsgHeader.h"
@@ -461,6 +462,18 @@ TEST_F(FrameTest, TheVersionLineShowsOnTheLoginScreenOnly) {
     Null().ClearCallLog();
     app->RenderScene();
     EXPECT_TRUE(Null().TextDraws().empty());
+}
+
+TEST_F(FrameTest, TheVersionLineNamesTheSiteOfTheSettings) {
+    Start(0);
+    const std::string saved = g_ServerSettings.strVersionSite;
+    g_ServerSettings.strVersionSite = "example.org";
+    std::memset(g_Session.m_szLoginAddress, 0, sizeof(g_Session.m_szLoginAddress)); // the live server
+    app->m_nGameMode = CClientApp::kModeLogin;
+    app->RenderScene();
+    g_ServerSettings.strVersionSite = saved;
+    ASSERT_EQ(Null().TextDraws().size(), 2u);
+    EXPECT_EQ(Null().TextDraws()[1].text, "example.org - Version 1.08");
 }
 
 TEST_F(FrameTest, TheStatisticsTextIsBlack) {

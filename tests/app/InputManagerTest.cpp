@@ -1,9 +1,12 @@
 // The input manager on a headless window: the camera's input step, reading
 // only with the focus, and acquiring again after a lost read.
-#include "app/InputManager.h"
+#include "RecordingCursor.h"
+
 #include "app/ClientApp.h"
+#include "app/InputManager.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
+#include "platform/GfxDevice.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "world/Camera.h"
@@ -141,6 +144,22 @@ TEST_F(InputManagerTest, WithoutDevicesNothingIsRead) {
     EXPECT_EQ(keyboard.ProcessKeys(), 0);
     EXPECT_EQ(mouse.ProcessButtons(), 0);
     EXPECT_EQ(mouse.m_nPressX, CMouse::kNoPress);
+}
+
+TEST_F(InputManagerTest, CreateMovesTheDeviceCursorToTheSystemCursor) {
+    RecordingCursor cursor;
+    plat::SetCursorDevice(&cursor);
+    const auto device = plat::CreateGfxDevice(plat::GfxBackend::Null, {320, 200});
+    plat::GfxDevice* const saved = g_pDevice;
+    Move(70, 45, 0, 0);
+    g_pDevice = nullptr;
+    g_Input.Create(); // no device, no device cursor
+    EXPECT_TRUE(cursor.positions.empty());
+    g_pDevice = device.get();
+    g_Input.Create();
+    g_pDevice = saved;
+    plat::SetCursorDevice(nullptr);
+    EXPECT_EQ(cursor.positions, (std::vector<std::pair<int, int>>{{70, 45}}));
 }
 
 } // namespace

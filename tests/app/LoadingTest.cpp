@@ -10,6 +10,8 @@
 #include "net/ClientSession.h"
 #include "platform/GfxStates.h"
 #include "platform/NullDevice.h"
+#include "platform/Window.h"
+#include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
 #include "world/Camera.h"
 
@@ -140,6 +142,23 @@ TEST_F(LoadingTest, TheChatLayoutFollowsTheScreenSize) {
         EXPECT_EQ(g_ChatManager.m_nSizeClass, c.sizeClass) << c.screen;
         EXPECT_EQ(g_ChatManager.m_nLineOffset, c.offset) << c.screen;
     }
+}
+
+TEST_F(LoadingTest, TheLoadedClientComesToTheFrontWithNothingChosen) {
+    int raised = 0;
+    plat::SetRaiseWindowHook([&raised] { ++raised; });
+    g_InterfaceManager.m_nServerGroup = 4;
+    g_InterfaceManager.m_nServerIndex = 2;
+    g_InterfaceManager.m_nSelectedSlot = 1;
+    Start();
+    EXPECT_EQ(g_InterfaceManager.m_nServerGroup, 0);
+    EXPECT_EQ(g_InterfaceManager.m_nServerIndex, -1);
+    EXPECT_EQ(g_InterfaceManager.m_nSelectedSlot, -1);
+    WaitForStartupLoader();
+    EXPECT_EQ(raised, 0) << "the window belongs to the main thread";
+    plat::DispatchMessages(); // the loader's notice
+    plat::SetRaiseWindowHook(nullptr);
+    EXPECT_EQ(raised, 1);
 }
 
 TEST_F(LoadingTest, AMissingCursorSheetFallsBackToTheDeviceCursor) {

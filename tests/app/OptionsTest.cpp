@@ -5,6 +5,9 @@
 #include "app/GameOptions.h"
 #include "app/GameSettings.h"
 #include "app/ServerSettings.h"
+#include "platform/GfxDevice.h"
+#include "player/PcManager.h"
+#include "world/Map.h"
 
 #include <functional>
 #include <map>
@@ -134,6 +137,26 @@ TEST_F(OptionsTest, ShadowTargetsAreMadeOnceAndKept) {
         options.Apply();
     }
     EXPECT_EQ(host.calls, (std::vector<std::string>{"shadow targets", "shadow targets"}));
+}
+
+TEST_F(OptionsTest, TheGamesOwnHostMakesTheShadowTargetsOfTheCharacters) {
+    CClientApp app(dir.string());
+    const auto device = plat::CreateGfxDevice(plat::GfxBackend::Null, {800, 600});
+    plat::GfxDevice* const saved = g_pDevice;
+    g_pDevice = device.get();
+    CGameOptions options(app); // the game's own objects
+    options.CopyFromSettings();
+    options.m_byShadow = 2;
+    options.Apply();
+    EXPECT_TRUE(g_Pc.m_MyCharacter.m_Shadow.IsMade());
+    EXPECT_TRUE(g_Pc.m_PcCharacter[0].m_Shadow.IsMade());
+    EXPECT_TRUE(g_Pc.m_PcCharacter[255].m_Shadow.IsMade());
+    g_Pc.m_MyCharacter.m_Shadow.Release();
+    for (CCharacter& chr : g_Pc.m_PcCharacter)
+        chr.m_Shadow.Release();
+    for (CCharacter& chr : g_Map.m_NpcTable)
+        chr.m_Shadow.Release();
+    g_pDevice = saved;
 }
 
 TEST_F(OptionsTest, OddValuesSurviveAnApplyThatChangesNothing) {

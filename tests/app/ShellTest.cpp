@@ -9,6 +9,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/NullDevice.h"
 #include "platform/Window.h"
+#include "ui/InterfaceManager.h"
 
 #include <atomic>
 #include <csignal>
@@ -219,6 +220,51 @@ TEST_F(ShellTest, ALostDeviceIsResetThroughInvalidateAndRestore) {
               (std::vector<std::string>{"Reset 1024x768", "Clear 7 ff000000", "BeginScene", "EndScene",
                                         "Present all all"}));
     app.Shutdown();
+}
+
+// A client whose back buffer can be given any size.
+class ResizableApp : public CClientApp {
+public:
+    explicit ResizableApp(const std::string& dir) : CClientApp(dir) {}
+    plat::HResult ResizeTo(int w, int h) {
+        m_nBackBufferWidth = w;
+        m_nBackBufferHeight = h;
+        return Resize3DEnvironment();
+    }
+};
+
+TEST_F(ShellTest, DeviceResetsAreWrittenToTheErrorLog) {
+    ResizableApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
+    EXPECT_EQ(app.ResizeTo(640, 480), plat::kOk);
+    EXPECT_EQ(app.ResizeTo(0, 0), plat::kInvalidArg); // a size no device takes
+    app.Shutdown();
+    const std::string log = ReadFile("error.log");
+    const size_t done = log.find("\n\n\n Device Reset Sucess \n\n\n\n\n\n RestoreDeviceObjects \n\n\n");
+    const size_t failed = log.find("\n\n\n Device Reset Fail \n\n\n");
+    ASSERT_NE(done, std::string::npos) << log;
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_LT(done, failed);
+}
+
+TEST_F(ShellTest, TheInterfacesSpriteAndFontFollowTheDevice) {
+    CClientApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
+    CInterfaceManager& ui = g_InterfaceManager;
+    ASSERT_TRUE(ui.m_pSprite);
+    ASSERT_TRUE(ui.m_pFont);
+    app.InvalidateDeviceObjects();
+    EXPECT_FALSE(ui.m_pSprite);
+    EXPECT_FALSE(ui.m_pFont);
+    EXPECT_EQ(app.RestoreDeviceObjects(), plat::kOk);
+    EXPECT_TRUE(ui.m_pSprite);
+    ASSERT_TRUE(ui.m_pFont);
+    EXPECT_EQ(ui.m_pFont->Text().Desc().height, ui.m_hFont->Desc().height);
+    app.Shutdown(); // released before the device goes
+    EXPECT_FALSE(ui.m_pSprite);
+    EXPECT_FALSE(ui.m_pFont);
 }
 
 TEST_F(ShellTest, AFailedGameInitialisationEndsTheProcessWithAnError) {

@@ -1,12 +1,16 @@
 // Keyboard and mouse devices fed by synthetic SDL events through the main
 // window's event pump (offscreen video driver).
 #include "platform/Input.h"
+#include "platform/Ime.h"
+#include "platform/ImeEditField.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -299,6 +303,45 @@ TEST_F(InputTest, TheCursorIsGivenInTheBackBuffersPixels) {
     plat::CursorSpaceToWindow(x, y);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 50);
+}
+
+TEST_F(InputTest, TheInputMethodsNoticesReachTheFocusedField) {
+    using M = plat::EditMessage;
+    std::vector<std::pair<M, uint32_t>> seen;
+    plat::ImeEditField field;
+    field.SetLimit(2);
+    field.SetHook([&](M m, uint32_t code) {
+        if (m != M::ImeSetContext && m != M::ImeStartComposition && m != M::ImeComposition)
+            seen.push_back({m, code});
+        return false;
+    });
+    Focus(true);
+    plat::SetKeyboardFocus(&field);
+    auto editing = [](const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        std::snprintf(e.edit.text, sizeof(e.edit.text), "%s", utf8);
+        Push(e);
+    };
+    Key(SDL_SCANCODE_A, true); // not composing: no notice
+    Key(SDL_SCANCODE_A, false);
+    editing("\xE3\x85\x8E"); // a jamo that fits the limit of 2 bytes
+    Key(SDL_SCANCODE_A, true);
+    Key(SDL_SCANCODE_A, false);
+    editing("\xED\x95\x98\xED\x95\x98"); // two syllables: four bytes
+    editing("");
+    Key(SDL_SCANCODE_LANG1, true); // the Hangul key switches the conversion mode
+    SDL_Event keymap{};
+    keymap.type = SDL_KEYMAPCHANGED;
+    Push(keymap);
+    Pump();
+    plat::SetKeyboardFocus(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::pair<M, uint32_t>>{{M::ImeKeyDown, 0x1E},
+                                                         {M::ImeKeyUp, 0x1E},
+                                                         {M::ImeCompositionFull, 0},
+                                                         {M::ImeEndComposition, 0},
+                                                         {M::ImeNotify, plat::kImeNotifySetConversionMode},
+                                                         {M::ImeSelect, 0}}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 
 #include "app/ClientApp.h"
+#include "app/GameOptions.h"
 #include "ui/InterfaceManager.h"
 
 namespace {
@@ -159,6 +160,47 @@ TEST_F(SetupTest, InitMakesTheSpriteAndTheFirstWindows) {
     EXPECT_FALSE(ui.m_pExplanTexture);
     EXPECT_EQ(ui.m_pInterfaceMenu[0].m_nControlCount, 1u);
     EXPECT_FALSE(ui.IsWindowShown(12));
+}
+
+TEST_F(SetupTest, InitMakesTheOptionsCopyAndTheOptionsWindowRefreshesIt) {
+    UseArchive({});
+    CGameSettings& settings = g_App.m_Settings;
+    const CGameSettings saved = settings;
+    settings.sShadow = 2;
+    settings.byGameType = 1;
+    ui.m_pGameOptions.reset();
+    EXPECT_EQ(ui.Init(""), plat::kOk);
+    ASSERT_TRUE(ui.m_pGameOptions);
+    EXPECT_EQ(ui.m_pGameOptions->m_byShadow, 2);
+    EXPECT_EQ(ui.m_pGameOptions->m_byGameType, 1);
+
+    // Opening the options window takes the settings again, dropping what
+    // was changed but not applied.
+    settings.sShadow = 0;
+    ui.m_pGameOptions->m_byGameType = 0;
+    ui.m_pGameOptions->m_bChanged = 1;
+    ui.OpenWindow(CGameOptions::kWindow);
+    EXPECT_EQ(ui.m_pGameOptions->m_byShadow, 0);
+    EXPECT_EQ(ui.m_pGameOptions->m_byGameType, 1);
+    EXPECT_EQ(ui.m_pGameOptions->m_bChanged, 0);
+    ui.CloseWindow(CGameOptions::kWindow);
+    settings = saved;
+}
+
+TEST_F(SetupTest, EveryWorldEntryReadsTheQuestListAgain) {
+    const std::string line = ":\t3\t1\t1\t1\t0\t0\t0\t0\t0\t0\tquest\r\n";
+    ui.m_nPlaySlot = -1;
+    ui.m_nSelectedSlot = -1;
+    for (int lines : {2, 1, 3}) {
+        std::string file;
+        for (int i = 0; i < lines; ++i)
+            file += line;
+        UseArchive({{"Etc\\Quest\\QuestList.dat", file}});
+        ui.LoadInterfaceResources();
+        EXPECT_EQ(ui.m_nQuestListCount, lines);
+        EXPECT_STREQ(ui.m_QuestList[0].szName, "quest");
+    }
+    ui.ResetMapEntryState();
 }
 
 TEST_F(SetupTest, AutoPlayResetSetsTheFirstFlagOnly) {

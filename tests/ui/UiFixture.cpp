@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
+#include "app/GameOptions.h"
 #include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
@@ -121,6 +122,7 @@ void UiFixture::TearDown() {
     ui.m_pFont.reset();
     ui.m_hFont.reset();
     ui.m_pGuildUI.reset();
+    ui.m_pGameOptions.reset();
     TakeSentMessages();
     TakePlaceholderCalls();
     g_FileManager.CloseAll();

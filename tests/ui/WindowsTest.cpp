@@ -2,6 +2,7 @@
 // the requests some of them send.
 #include "UiFixture.h"
 
+#include "app/ClientApp.h"
 #include "app/Placeholder.h"
 #include "net/MessageTypes.h"
 #include "ui/InterfaceManager.h"
@@ -150,6 +151,22 @@ TEST_F(WindowsTest, CloseGameWindowsEndsTheItemService) {
     ui.CloseGameWindows(0);
     EXPECT_TRUE(uitest::TakeSentMessages().empty());
     EXPECT_EQ(Shown(), (std::vector<int>{6, 90}));
+}
+
+TEST_F(WindowsTest, ClosingTheItemServiceWindowGivesTheNormalCursorBack) {
+    const uint8_t saved = g_App.m_Settings.bySysMouse;
+    g_App.m_Settings.bySysMouse = 0; // the game draws its own cursor
+    g_App.m_nSoftCursorKind = 5;
+    ui.OpenWindow(31);
+    ui.CloseWindow(31);
+    EXPECT_EQ(g_App.m_nSoftCursorKind, 0);
+    g_App.m_Settings.bySysMouse = 1; // the device cursor: the drawn one is left alone
+    g_App.m_nSoftCursorKind = 5;
+    ui.OpenWindow(31);
+    ui.CloseWindow(31);
+    EXPECT_EQ(g_App.m_nSoftCursorKind, 5);
+    g_App.m_nSoftCursorKind = 0;
+    g_App.m_Settings.bySysMouse = saved;
 }
 
 TEST_F(WindowsTest, RequestsOfTradeAndCashShop) {
