@@ -119,7 +119,8 @@ void Serve(int listenFd, const std::string& path, const WindowListener::Handler&
            std::stop_token stop) {
     bool bRefusalLogged = false;
     while (!stop.stop_requested()) {
-        if (!WaitReadable(listenFd, 100))
+        // Stop() shuts the socket down after asking the stop: that ends the wait.
+        if (!WaitReadable(listenFd, -1))
             continue;
         int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
