@@ -1,16 +1,20 @@
 // The paced main loop on the real clock: updates per second and the share of
 // one core the process uses while the loop idles between updates. The null
 // backend measures the loop itself; the gl backend adds drawing a frame per
-// update (Mesa's software renderer when headless).
+// update (Mesa's software renderer when headless). The start-up loading has
+// finished before the loop is measured.
 #include "app/ClientApp.h"
+#include "app/ThreadTable.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -31,15 +35,24 @@ void RunLoop(benchmark::State& state, const char* backend) {
             state.SkipWithError("Create failed");
             return;
         }
+        g_ThreadTable[kThreadStartupLoader].thread.Join();
         g_dwFrameTime = plat::TickCount();
         g_dwQuitTime = g_dwFrameTime + runMs;
-        double cpu0 = ProcessCpuSeconds();
-        uint32_t t0 = plat::TickCount();
+        // The share of a core is taken inside the run, away from its first
+        // updates and from the shutdown at its end.
+        double cpu = 0.0, window = 0.0;
+        std::thread sampler([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(runMs / 10));
+            const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = ProcessCpuSeconds();
+            std::this_thread::sleep_for(std::chrono::milliseconds(runMs * 8 / 10));
+            cpu = ProcessCpuSeconds() - cpu0;
+            window = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        });
         app.Run(100);
-        double seconds = (plat::TickCount() - t0) / 1000.0;
-        double cpu = ProcessCpuSeconds() - cpu0;
-        state.counters["updates_per_s"] = app.UpdateCount() / seconds;
-        state.counters["cpu_percent"] = 100.0 * cpu / seconds;
+        sampler.join();
+        state.counters["updates_per_s"] = app.UpdateCount() * 1000.0 / runMs;
+        state.counters["cpu_percent"] = 100.0 * cpu / window;
         g_dwQuitTime = 0;
         plat::QuitVideo();
         plat::ResetMessageQueue();

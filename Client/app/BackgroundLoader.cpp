@@ -1,7 +1,7 @@
 #include "app/BackgroundLoader.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
@@ -44,12 +44,21 @@ bool CBackgroundLoader::PostRequest(int nKind, int nKey) {
         return false;
     const uint8_t kind = static_cast<uint8_t>(nKind);
     std::lock_guard<std::mutex> lock(m_csRequest);
-    if (m_nRequestKind == kNoKind && m_nRequestKey == -1) {
+    if (!HasRequestLocked()) {
         m_nRequestKind = kind;
         m_nRequestKey = nKey;
+        m_cvWake.notify_one();
     }
     // The same request stays; another one is dropped.
     return true;
+}
+
+void CBackgroundLoader::SetWorldActive(bool bWorld) {
+    if (m_bWorldActive.exchange(bWorld, std::memory_order_relaxed) == bWorld)
+        return;
+    // Taken and left so that the worker is either before its test or waiting.
+    { std::lock_guard<std::mutex> lock(m_csRequest); }
+    m_cvWake.notify_one();
 }
 
 bool CBackgroundLoader::PostSecondRequest(int nKey) {
@@ -113,11 +122,26 @@ bool CBackgroundLoader::Start(plat::Thread& thread) {
     return true;
 }
 
+uint32_t CBackgroundLoader::PurgeWaitMsLocked() const {
+    const uint32_t dwSince = LoadFrameTime() - m_dwLastPurgeTime;
+    const uint32_t dwLeft = dwSince >= kPurgeStepMs ? 0 : kPurgeStepMs - dwSince;
+    return std::max(dwLeft, kMinPurgeWaitMs);
+}
+
 void CBackgroundLoader::ThreadProc(std::stop_token stop) {
+    const auto world = [this] { return m_bWorldActive.load(std::memory_order_relaxed); };
+    std::unique_lock<std::mutex> lock(m_csRequest);
     while (!stop.stop_requested()) {
+        if (!world()) {
+            m_cvWake.wait(lock, stop, world);
+            continue;
+        }
+        lock.unlock();
         RunOnce();
-        // The idle pause is real time: a test's clock does not run the loop.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.lock();
+        // The waits are real time: a test's clock does not run the loop.
+        const auto wait = std::chrono::milliseconds(PurgeWaitMsLocked());
+        m_cvWake.wait_for(lock, stop, wait, [&] { return HasRequestLocked() || !world(); });
     }
     m_bRunning.store(false);
 }
@@ -130,6 +154,11 @@ void CBackgroundLoader::RunOnce() {
 }
 
 void CBackgroundLoader::ServeRequest() {
+    {
+        std::lock_guard<std::mutex> lock(m_csRequest);
+        if (!HasRequestLocked())
+            return;
+    }
     plat::SleepMs(kServeDelayMs);
     int nKey;
     uint8_t kind;

@@ -3,6 +3,7 @@
 #include "platform/Thread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -19,6 +20,8 @@ public:
     static constexpr uint32_t kPurgeStepMs = 5000;
     static constexpr int kPurgeIndexWrap = 1000; // 0 .. 1000 are visited
     static constexpr uint32_t kServeDelayMs = 10;
+    // The shortest wait for the next purge step while the frame clock stands.
+    static constexpr uint32_t kMinPurgeWaitMs = 10;
     // Video memory assumed when the driver does not tell it (KiB).
     // TODO: a setting of the settings record once it has one.
     static constexpr uint32_t kDefaultVideoMemoryKiB = 256 * 1024;
@@ -36,16 +39,19 @@ public:
     // the purge position, and stamp every texture and sound as used now.
     void OnWorldStart();
     // Whether the last update ran in the world; the per-frame update tells it.
-    void SetWorldActive(bool bWorld) { m_bWorldActive.store(bWorld, std::memory_order_relaxed); }
+    // Entering the world wakes the worker.
+    void SetWorldActive(bool bWorld);
 
     // Starts the worker on the thread (entry 1 of the thread table); asks the
     // drawing device once for its video memory first. False when the thread
     // does not start.
     bool Start(plat::Thread& thread);
-    // The thread routine: in the world serves the request and takes a purge
-    // step, then sleeps 1 ms; until asked to stop.
+    // The thread routine, until asked to stop: outside the world it waits
+    // for the world; in it, it serves a request as soon as one is posted and
+    // takes a purge step when one is due, waiting in between.
     void ThreadProc(std::stop_token stop);
-    // One pass of the routine (what the thread does every millisecond).
+    // One pass of the routine: in the world serves the request and takes a
+    // purge step.
     void RunOnce();
     // Takes the request out of the slot and loads it (after a 10 ms pause).
     void ServeRequest();
@@ -69,8 +75,12 @@ public:
 private:
     void ResetLocked();
     void QueryVideoMemory();
+    bool HasRequestLocked() const { return m_nRequestKind != kNoKind || m_nRequestKey != -1; }
+    // Real time until the next purge step is due by the frame clock.
+    uint32_t PurgeWaitMsLocked() const;
 
-    std::mutex m_csRequest; // the request slot, the purge position and time
+    std::mutex m_csRequest;               // the request slot, the purge position and time
+    std::condition_variable_any m_cvWake; // a request, the world, a stop
     int m_nPurgeIndex = 0;
     uint32_t m_dwLastPurgeTime = 0;
     int m_nRequestKey = -1;

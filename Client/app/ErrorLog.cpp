@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -35,6 +36,32 @@ void WriteToFile(const char* pszText) {
         return;
     std::fputs(pszText, g_fpErrorLog);
     std::fflush(g_fpErrorLog);
+}
+
+// What the compiler put before the source root in __FILE__ (an absolute
+// folder, "../" from the build folder, or nothing), learnt from this file.
+constexpr std::string_view SourceRootPrefix() {
+    constexpr std::string_view self = __FILE__;
+    constexpr std::string_view tail = "Client/app/ErrorLog.cpp";
+    return self.ends_with(tail) ? self.substr(0, self.size() - tail.size()) : std::string_view();
+}
+
+// A source file as the game writes it: relative to the source root, with
+// '\\' between folders ("Client\\app\\ClientAppCursor.cpp").
+std::string SourceName(std::string_view file) {
+    constexpr std::string_view prefix = SourceRootPrefix();
+    if (!prefix.empty() && file.starts_with(prefix)) {
+        file.remove_prefix(prefix.size());
+    } else if (file.starts_with('/')) {
+        // Built elsewhere: from the last folder named Client on.
+        const size_t at = file.rfind("/Client/");
+        file.remove_prefix(at == std::string_view::npos ? 0 : at + 1);
+    }
+    std::string name(file);
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    return name;
 }
 
 void WriteLine(const char* pszLine) {
@@ -77,7 +104,8 @@ void ErrorLogLocation(const char* pszSourceFile, const char* /*pszUnused*/, int 
         std::snprintf(szLine, sizeof(szLine), "%s\n", t_szLocation);
         WriteLine(szLine);
     }
-    std::snprintf(t_szLocation, sizeof(t_szLocation), "%s(%d): ", pszSourceFile ? pszSourceFile : "", nLine);
+    std::snprintf(t_szLocation, sizeof(t_szLocation),
+                  "%s(%d): ", SourceName(pszSourceFile ? pszSourceFile : "").c_str(), nLine);
     t_bLocationPending = true;
 }
 

@@ -14,7 +14,9 @@ int OpenErrorLogs();
 void CloseErrorLogs();
 bool IsErrorLogOpen();
 
-// Starts a line with "<source>(<line>): ". The second argument is not used.
+// Starts a line with "<source>(<line>): ", the source relative to the source
+// root with '\\' between folders (__FILE__ may be passed as it is). The
+// second argument is not used.
 void ErrorLogLocation(const char* pszSourceFile, const char* pszUnused, int nLine);
 inline void ErrorLogLocation(const char* pszSourceFile, int nLine) {
     ErrorLogLocation(pszSourceFile, nullptr, nLine);

@@ -50,7 +50,7 @@
 
 CDebugConsole g_DebugConsole;
 // Held by the threads of g_ThreadTable; it outlives them.
-plat::CriticalSection g_csWorld;
+plat::StoppableSection g_csWorld;
 CServerSettings g_ServerSettings;
 // Takes the cipher values of g_ServerSettings, so it follows it.
 CStreamCipher g_StreamCipher;

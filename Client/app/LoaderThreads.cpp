@@ -4,9 +4,7 @@
 #include "app/ThreadTable.h"
 #include "app/WorldLock.h"
 
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace {
 
@@ -37,13 +35,10 @@ bool CClientApp::IsLoadingStopped() const {
     return t_stop.stop_requested() || std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_bQuitting)).load() != 0;
 }
 
-std::unique_lock<plat::CriticalSection> LockWorldForLoader(const CClientApp& app) {
-    std::unique_lock<plat::CriticalSection> lock(g_csWorld, std::defer_lock);
-    while (!lock.try_lock()) {
-        if (app.IsLoadingStopped())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+std::unique_lock<plat::StoppableSection> LockWorldForLoader(const CClientApp& app) {
+    std::unique_lock<plat::StoppableSection> lock(g_csWorld, std::defer_lock);
+    if (g_csWorld.EnterUnlessStopped(t_stop, [&app] { return app.IsLoadingStopped(); }))
+        lock = std::unique_lock<plat::StoppableSection>(g_csWorld, std::adopt_lock);
     return lock;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/StoppableSection.h"
 #include "platform/Thread.h"
 
 #include <mutex>
@@ -34,4 +35,4 @@ std::stop_token CurrentLoaderStopToken();
 
 // Takes the world lock for a loader: waits while another thread holds it and
 // gives up, owning nothing, when the loader is asked to stop.
-std::unique_lock<plat::CriticalSection> LockWorldForLoader(const CClientApp& app);
+std::unique_lock<plat::StoppableSection> LockWorldForLoader(const CClientApp& app);

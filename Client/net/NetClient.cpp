@@ -17,6 +17,7 @@ namespace {
 constexpr int kDefaultConnectTimeoutMs = 10000;
 // Longest wait of the connection thread before it looks at the quit byte again.
 constexpr int kWaitSliceMs = 50;
+constexpr int kIdleWaitMs = 1000;
 
 } // namespace
 
@@ -311,8 +312,10 @@ void CNetClient::RunNetLoop() {
     CMessageFramer framer(g_MessageSizeTable, g_StreamCipher);
     framer.Reset();
     NetSlot outgoing;
-    // Without a wake signal a queued send waits for the next poll.
-    const int waitMs = m_Wake.IsValid() ? kWaitSliceMs : 1;
+    // A send, a stop and a close raise the wake signal; the time-out only
+    // looks at the quit byte, which is set without it. Without the signal a
+    // queued send waits for the next poll.
+    const int waitMs = m_Wake.IsValid() ? kIdleWaitMs : 1;
 
     for (;;) {
         if (StopRequested())

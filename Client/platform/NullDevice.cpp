@@ -52,6 +52,15 @@ HResult NullDevice::EndScene() {
 
 HResult NullDevice::Present(const GfxRect* source, const GfxRect* destination) {
     m_calls.push_back("Present " + RectText(source) + " " + RectText(destination));
+    // A client that runs on this device for hours keeps only the newest part.
+    const auto trim = [](auto& log) {
+        if (log.size() > kMaxLogEntries)
+            log.erase(log.begin(),
+                      log.begin() + static_cast<std::ptrdiff_t>(log.size() - kMaxLogEntries / 2));
+    };
+    trim(m_calls);
+    trim(m_sprites);
+    trim(m_texts);
     return kOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/GfxDevice.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     // The target of the running target scene; null when none.
     GfxRenderTarget* CurrentTarget() const { return m_pTarget; }
 
+    // The calls since the last ClearCallLog; past kMaxLogEntries a Present
+    // drops the oldest ones.
+    static constexpr size_t kMaxLogEntries = 1u << 18;
     const std::vector<std::string>& CallLog() const { return m_calls; }
     void ClearCallLog() {
         m_calls.clear();

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -117,7 +119,8 @@ void Serve(int listenFd, const std::string& path, const WindowListener::Handler&
            std::stop_token stop) {
     bool bRefusalLogged = false;
     while (!stop.stop_requested()) {
-        if (!WaitReadable(listenFd, 100))
+        // Stop() shuts the socket down after asking the stop: that ends the wait.
+        if (!WaitReadable(listenFd, -1))
             continue;
         int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
@@ -141,15 +144,41 @@ void Serve(int listenFd, const std::string& path, const WindowListener::Handler&
     }
 }
 
-// True when a program answers on the socket at addr.
-bool SomeoneListens(const sockaddr_un& addr, socklen_t len) {
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+// True when the socket at addr was left by a program that ended: nobody
+// listens there (refused) or it went meanwhile. Any other answer, a busy
+// listener included, means that a program holds it.
+bool IsLeftBehind(const sockaddr_un& addr, socklen_t len) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    bool listens = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0;
+    const bool bConnected = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0;
+    const int err = errno;
     ::close(fd);
-    return listens;
+    return !bConnected && (err == ECONNREFUSED || err == ENOENT);
 }
+
+// Held while a socket of the folder is taken, taken over or removed, so that
+// two programs starting at once never both remove a socket left behind and
+// then both believe they hold the title.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& socketPath) {
+        const size_t slash = socketPath.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : socketPath.substr(0, slash);
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 std::mutex g_publishMutex;
 std::unique_ptr<WindowListener> g_mainListener;
@@ -184,18 +213,28 @@ bool WindowListener::Start(std::string_view title, Handler handler) {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
-    if (!bound && errno == EADDRINUSE && !SomeoneListens(addr, len)) {
-        ::unlink(path.c_str()); // left behind by a program that ended
-        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+    {
+        FolderLock lock(path);
+        bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+        int err = errno;
+        if (!bound && err == EADDRINUSE && IsLeftBehind(addr, len)) {
+            ::unlink(path.c_str()); // left behind by a program that ended
+            bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+            err = errno;
+        }
+        if (bound && ::listen(fd, 8) != 0) {
+            bound = false;
+            err = errno;
+        }
+        if (!bound) {
+            LogLine("window socket %s: another program holds the title (%s)", path.c_str(),
+                    std::strerror(err));
+            ::close(fd);
+            return false;
+        }
+        struct stat st {};
+        m_inode = ::lstat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
     }
-    if (!bound || ::listen(fd, 8) != 0) {
-        LogLine("window socket %s: another program holds the title (%s)", path.c_str(), std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    struct stat st {};
-    m_inode = ::lstat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
     m_path = path;
     m_fd = fd;
     if (!m_thread.Start([fd, path, handler = std::move(handler)](
@@ -214,10 +253,13 @@ void WindowListener::Stop() {
     ::shutdown(m_fd, SHUT_RDWR); // wakes its poll at once
     m_thread.Join();
     ::close(m_fd);
-    // The socket file goes unless another program has taken the name since.
-    struct stat st {};
-    if (::lstat(m_path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_ino) == m_inode)
-        ::unlink(m_path.c_str());
+    {
+        // The socket file goes unless another program has taken the name since.
+        FolderLock lock(m_path);
+        struct stat st {};
+        if (::lstat(m_path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_ino) == m_inode)
+            ::unlink(m_path.c_str());
+    }
     m_fd = -1;
     m_path.clear();
     m_inode = 0;

@@ -8,10 +8,29 @@
 namespace plat {
 namespace {
 
-std::string Convert(std::string_view in, const char* to, const char* from) {
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+// One converter per direction and thread, opened on first use: text is
+// converted every frame, and opening a converter costs more than using it.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (IsOpen())
+            ::iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Handle() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+std::string Convert(std::string_view in, const Converter& converter) {
+    if (!converter.IsOpen())
         return std::string(in);
+    iconv_t cd = converter.Handle();
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
     std::string out;
     out.resize(in.size() * 4 + 4);
     char* src = const_cast<char*>(in.data());
@@ -35,18 +54,19 @@ std::string Convert(std::string_view in, const char* to, const char* from) {
         --srcLeft;
     }
     out.resize(out.size() - dstLeft);
-    ::iconv_close(cd);
     return out;
 }
 
 } // namespace
 
 std::string Cp949FromUtf8(std::string_view utf8) {
-    return Convert(utf8, "CP949", "UTF-8");
+    thread_local const Converter t_converter("CP949", "UTF-8");
+    return Convert(utf8, t_converter);
 }
 
 std::string Utf8FromCp949(std::string_view cp949) {
-    return Convert(cp949, "UTF-8", "CP949");
+    thread_local const Converter t_converter("UTF-8", "CP949");
+    return Convert(cp949, t_converter);
 }
 
 const std::string& Cp949Literal(std::string_view utf8) {

@@ -74,6 +74,29 @@ TEST_F(ErrorLogTest, LocationAndTextMakeOneLine) {
     EXPECT_EQ(Read("error_effect.log"), "");
 }
 
+TEST_F(ErrorLogTest, SourceFilesAreWrittenRelativeToTheSourceRoot) {
+    ASSERT_EQ(OpenErrorLogs(), 1);
+    const int nLine = __LINE__;
+    const struct {
+        std::string source, written;
+    } cases[] = {
+        {__FILE__, "tests\\app\\ErrorLogTest.cpp"},
+        {std::string(VERHOLT_SOURCE_DIR) + "/Client/app/ClientAppCursor.cpp",
+         "Client\\app\\ClientAppCursor.cpp"},
+        {"Client\\EngineLibs\\OBJ\\Player_Manager", "Client\\EngineLibs\\OBJ\\Player_Manager"},
+        {"Effect", "Effect"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        ErrorLogLocation(c.source.c_str(), nLine);
+        ErrorLogPrintf("text");
+        expected += c.written + "(" + std::to_string(nLine) + "): text\n";
+    }
+    const std::string log = Read("error.log");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(log.find('/'), std::string::npos) << log;
+}
+
 TEST_F(ErrorLogTest, LocationWithoutTextStaysOnItsOwnLine) {
     ASSERT_EQ(OpenErrorLogs(), 1);
     ErrorLogLocation("Effect", 1);

@@ -2,9 +2,11 @@
 #include "pack/PackArchive.h"
 #include "pack/TestArchive.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -75,7 +77,7 @@ TEST_F(PackToolTest, CreateListExtractRoundTrip) {
     EXPECT_EQ(ReadDiskFile(dir.File("out/Interface/\xc7\xd1.dat")), "korean name");
     run = Tool("packtool", "extract " + Quote(archive) + " MORE\\\\DEEP\\\\A.TXT " + Quote(dir.File("one")));
     ASSERT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(ReadDiskFile(dir.File("one/a.txt")), "hello");
+    EXPECT_EQ(ReadDiskFile(dir.File("one")), "hello"); // DEST is no folder: the member becomes it
 
     // The game's reader sees what the tool wrote.
     ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
@@ -130,6 +132,100 @@ TEST_F(PackToolTest, FailuresLeaveNoArchive) {
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.out.find("usage: packtool"), std::string::npos);
     EXPECT_EQ(Tool("packtool", "list " + Quote(dir.File("src/a.txt"))).code, 1);
+}
+
+TEST_F(PackToolTest, CommandsRefuseWhatWouldLoseDataAndExtractToTheirTarget) {
+    ASSERT_EQ(Tool("packtool", "create " + Quote(archive) + " " + Quote(dir.File("src"))).code, 0);
+    fs::create_directories(dir.File("folder"));
+    const struct Case {
+        std::string args;
+        int code;
+        std::string out;     // a part of the output
+        std::string written; // a file that then holds "hello" ("" none)
+    } cases[] = {
+        // Nothing to put in: the existing archive stays.
+        {"create " + Quote(archive), 2, "packtool: create needs a file or folder\nusage: packtool", ""},
+        {"add " + Quote(archive) + " /nonexistent/b.txt", 1,
+         "packtool: no file or folder /nonexistent/b.txt\n", ""},
+        {"add " + Quote(archive) + " -d more", 2, "usage: packtool", ""},
+        // A member to a DEST that is not a folder is written as that file.
+        {"extract " + Quote(archive) + " src/a.txt " + Quote(dir.File("copy.txt")), 0, "", "copy.txt"},
+        {"extract " + Quote(archive) + " src/a.txt " + Quote(dir.File("new/deeper/copy.txt")), 0, "",
+         "new/deeper/copy.txt"},
+        // An existing folder, or one named with a trailing '/', receives it.
+        {"extract " + Quote(archive) + " src/a.txt " + Quote(dir.File("folder")), 0, "", "folder/a.txt"},
+        {"extract " + Quote(archive) + " src/A.TXT " + Quote(dir.File("made/")), 0, "", "made/a.txt"},
+        {"extract " + Quote(archive) + " src/none.txt " + Quote(dir.File("none.txt")), 1,
+         "packtool: no member src/none.txt\n", ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Tool("packtool", c.args);
+        EXPECT_EQ(run.code, c.code) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.args << "\n" << run.out;
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadDiskFile(dir.File(c.written)), "hello") << c.args;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.File("none.txt")));
+    const ToolRun run = Tool("packtool", "list " + Quote(archive) + " src");
+    EXPECT_NE(run.out.find(" a.txt"), std::string::npos) << "the archive was kept\n" << run.out;
+}
+
+// Offset of the entry name in folder of the archive.
+int32_t EntryOffset(const std::string& archive, const std::string& folder, const std::string& name) {
+    CPackArchive pack;
+    int32_t offset = -1;
+    if (pack.Open(archive.c_str()) == 1 && pack.ChangeDir(folder.c_str()) == 1)
+        for (int i = 0; i < pack.GetListCount(); ++i)
+            if (name == pack.GetListEntry(i)->GetName())
+                offset = pack.GetListEntry(i)->m_nEntryPos;
+    return offset;
+}
+
+TEST_F(PackToolTest, CheckAndListReportFoldersTheReaderCannotEnter) {
+    const std::string longA(200, 'a'), longB(200, 'b');
+    const struct Case {
+        const char* what;
+        std::function<int32_t()> damage; // returns the offset of the folder entry concerned
+        std::string problem;             // check's line after "offset N: "
+        std::string listed;              // list -r's line on standard error
+    } cases[] = {
+        {"a folder without a chain",
+         [&] {
+             const int32_t offset = EntryOffset(archive, "/src", "Empty");
+             std::string bytes = ReadDiskFile(archive);
+             std::memset(&bytes[static_cast<size_t>(offset) + offsetof(PackEntry, nChildOffset)], 0, 4);
+             WriteDiskFile(archive, bytes);
+             return offset;
+         },
+         "folder \\src\\Empty\\ has no chain (child offset 0)",
+         "packtool: folder src\\Empty\\ not listed: it cannot be entered (run check)"},
+        {"a folder whose path passes 259 bytes",
+         [&] {
+             EXPECT_EQ(Tool("packtool", "rename " + Quote(archive) + " src/Interface/Tex " + longB).code, 0);
+             EXPECT_EQ(Tool("packtool", "rename " + Quote(archive) + " src/Interface " + longA).code, 0);
+             return EntryOffset(archive, "/src/" + longA, longB);
+         },
+         "folder \\src\\" + longA + "\\" + longB +
+             "\\: its path passes 259 bytes; the reader cannot enter it",
+         "packtool: folder src\\" + longA + "\\" + longB + "\\ not listed: its path passes 259 bytes"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Tool("packtool", "create " + Quote(archive) + " " + Quote(dir.File("src"))).code, 0);
+        const int32_t offset = c.damage();
+        ASSERT_GT(offset, 0) << c.what;
+        ToolRun run = Tool("packtool", "check " + Quote(archive));
+        EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out;
+        EXPECT_NE(run.out.find("offset " + std::to_string(offset) + ": " + c.problem + "\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << run.out;
+        run = Tool("packtool", "list " + Quote(archive) + " -r");
+        EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.listed + "\n"), std::string::npos) << c.what << "\n" << run.out;
+        EXPECT_NE(run.out.find("src\\a.txt"), std::string::npos) << "the rest is listed\n" << run.out;
+        fs::remove(archive);
+    }
 }
 
 TEST_F(PackToolTest, SampleDataFolder) {

@@ -126,20 +126,33 @@ TEST_F(BackgroundLoaderTest, OutsideTheWorldTheWorkerOnlySleeps) {
     EXPECT_TRUE(g_Player_Manager.m_Textures[5].IsLoaded());
 }
 
-TEST_F(BackgroundLoaderTest, TheThreadServesRequestsAndStopsWhenAsked) {
+TEST_F(BackgroundLoaderTest, TheThreadWaitsForTheWorldServesAndStopsWhenAsked) {
     plat::Thread thread;
-    loader.SetWorldActive(true);
+    StoreFrameTime(5000); // a purge step is due once in the world
     ASSERT_TRUE(loader.Start(thread));
     EXPECT_FALSE(loader.IsVideoMemoryFromDriver()); // the null device does not tell
     EXPECT_EQ(loader.GetVideoMemoryTotal(), CBackgroundLoader::kDefaultVideoMemoryKiB);
     EXPECT_TRUE(loader.PostRequest(1, 5));
+    EXPECT_EQ(Slot(), std::make_pair(1, 5)); // outside the world it waits
+
+    // Entering the world wakes it: the request is served, the step taken.
+    loader.SetWorldActive(true);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!g_Player_Manager.m_Textures[5].IsLoaded() && std::chrono::steady_clock::now() < deadline)
+    while ((!g_Player_Manager.m_Textures[5].IsLoaded() || loader.GetPurgeIndex() != 1) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(g_Player_Manager.m_Textures[5].IsLoaded());
+    EXPECT_EQ(loader.GetPurgeIndex(), 1);
+    EXPECT_EQ(loader.GetLastPurgeTime(), 5000u);
+
+    // Out of the world again, a request waits until the stop.
+    loader.SetWorldActive(false);
+    EXPECT_TRUE(loader.PostRequest(1, 3));
     thread.RequestStop();
     thread.Join();
     EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(Slot(), std::make_pair(1, 3));
+    EXPECT_FALSE(g_Player_Manager.m_Textures[3].IsLoaded());
 }
 
 } // namespace

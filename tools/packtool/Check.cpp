@@ -1,5 +1,6 @@
 #include "Check.h"
 
+#include "pack/PackArchive.h"
 #include "pack/PackEntry.h"
 #include "pack/PackName.h"
 
@@ -98,6 +99,21 @@ private:
         m_result.nUnpackedBytes += static_cast<int64_t>(nOut);
     }
 
+    // A folder entry: the reader enters it only with a chain and a path
+    // ("\\a\\b\\") below its path size.
+    void CheckFolder(int32_t nOffset, const PackEntry& entry, const std::string& path, const Chain& chain,
+                     std::vector<Chain>& work) {
+        if (entry.nChildOffset == 0) {
+            Problem(nOffset, "folder " + path + "\\ has no chain (child offset 0)");
+            return;
+        }
+        if (path.size() + 1 >= static_cast<size_t>(CPackArchive::kPathSize))
+            Problem(nOffset, "folder " + path + "\\: its path passes " +
+                                 std::to_string(CPackArchive::kPathSize - 1) +
+                                 " bytes; the reader cannot enter it");
+        work.push_back({entry.nChildOffset, chain.nStart, path + "\\"});
+    }
+
     void WalkChain(const Chain& chain, std::vector<Chain>& work) {
         std::set<std::string> names;
         std::unordered_set<int32_t> seen;
@@ -127,7 +143,7 @@ private:
             } else if (entry.nKind != kPackKindDir) {
                 Problem(nOffset, path + ": unknown kind " + std::to_string(entry.nKind));
             } else if (name != "." && name != "..") {
-                work.push_back({entry.nChildOffset, chain.nStart, path + "\\"});
+                CheckFolder(nOffset, entry, path, chain, work);
             }
             nOffset = entry.nNextOffset;
         }

@@ -21,12 +21,13 @@ namespace {
 
 const char kUsage[] =
     "usage: packtool COMMAND ARCHIVE [ARGUMENTS]\n"
-    "  create  ARCHIVE [PATH...]             make a new archive holding the given files and folder trees\n"
+    "  create  ARCHIVE PATH...               make a new archive holding the given files and folder trees\n"
     "  add     ARCHIVE [-d FOLDER] PATH...   add files and folder trees (into FOLDER, made when missing)\n"
     "  list    ARCHIVE [FOLDER] [-r]         kind, stored size, unpacked size and name of each entry\n"
     "                                        (-r: the whole tree below FOLDER)\n"
-    "  extract ARCHIVE PATH [DEST]           write a member, or a folder with its tree, under DEST (default "
-    ".)\n"
+    "  extract ARCHIVE PATH [DEST]           write a folder with its tree, or a member, into the folder "
+    "DEST\n"
+    "                                        (default .); a member to a DEST that is no folder becomes DEST\n"
     "  rename  ARCHIVE PATH NEW-NAME         rename a file or folder\n"
     "  delete  ARCHIVE PATH                  unlink a file or folder (the archive never shrinks)\n"
     "  check   ARCHIVE                       walk every chain, inflate every member, report problems\n"
@@ -137,7 +138,15 @@ int Create(const std::string& archivePath, const std::vector<std::string>& paths
     return 0;
 }
 
-void ListFolder(CPackArchive& archive, const std::string& prefix, bool recursive) {
+// The reader's path of a folder ("/a/b/") must stay below its path size.
+bool FitsReaderPath(const std::string& folderPath) {
+    return folderPath.size() + 2 < static_cast<size_t>(CPackArchive::kPathSize);
+}
+
+// Lists the folder; with recursive, the folders below it too. False when a
+// folder below could not be entered (reported on standard error).
+bool ListFolder(CPackArchive& archive, const std::string& prefix, bool recursive) {
+    bool bComplete = true;
     std::vector<PackEntry> entries;
     for (int i = 0; i < archive.GetListCount(); ++i)
         entries.push_back(archive.GetListEntry(i)->m_Entry);
@@ -147,11 +156,23 @@ void ListFolder(CPackArchive& archive, const std::string& prefix, bool recursive
         const bool dir = entry.nKind == kPackKindDir;
         std::printf("%s %10d %10d  %s%s%s\n", dir ? "dir " : "file", entry.nStoredSize, entry.nUnpackedSize,
                     prefix.c_str(), entry.szName, dir ? "\\" : "");
-        if (dir && recursive && archive.ChangeDir(entry.szName) == 1) {
-            ListFolder(archive, prefix + entry.szName + "\\", true);
+        if (!dir || !recursive)
+            continue;
+        const std::string path = prefix + entry.szName;
+        if (!FitsReaderPath(path)) {
+            std::fprintf(stderr, "packtool: folder %s\\ not listed: its path passes %d bytes\n", path.c_str(),
+                         CPackArchive::kPathSize - 1);
+            bComplete = false;
+        } else if (archive.ChangeDir(entry.szName) != 1) {
+            std::fprintf(stderr, "packtool: folder %s\\ not listed: it cannot be entered (run check)\n",
+                         path.c_str());
+            bComplete = false;
+        } else {
+            bComplete = ListFolder(archive, path + "\\", true) && bComplete;
             archive.ChangeDir("..");
         }
     }
+    return bComplete;
 }
 
 int List(const std::string& archivePath, const std::string& folder, bool recursive) {
@@ -159,8 +180,9 @@ int List(const std::string& archivePath, const std::string& folder, bool recursi
     OpenArchive(archive, archivePath);
     EnterFolder(archive, folder, false);
     std::printf("kind     stored   unpacked  name\n");
-    ListFolder(archive, "", recursive);
-    return 0;
+    const bool bComplete = ListFolder(archive, "", recursive);
+    std::fflush(stdout);
+    return bComplete ? 0 : 1;
 }
 
 void WriteMember(CPackFile* file, const fs::path& disk) {
@@ -211,8 +233,17 @@ int Extract(const std::string& archivePath, const std::string& inner, const std:
     CPackFile* file = archive.OpenFileHere(name.c_str());
     if (file == nullptr)
         throw Failure(archive.Exists(name.c_str()) ? inner + " does not inflate" : "no member " + inner);
-    fs::create_directories(dest);
-    WriteMember(file, fs::path(dest) / file->GetName()); // the name as stored
+    // Into an existing folder (or one named with a trailing separator) under
+    // the name as stored; otherwise as the file DEST.
+    const fs::path destPath(dest);
+    std::error_code ec;
+    fs::path target = destPath;
+    if (fs::is_directory(destPath, ec) || !destPath.has_filename()) {
+        target = destPath / file->GetName();
+    }
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ec);
+    WriteMember(file, target);
     return 0;
 }
 
@@ -250,8 +281,12 @@ int Run(const std::vector<std::string>& args) {
     const std::string& command = args[0];
     const std::string& archive = args[1];
     std::vector<std::string> rest(args.begin() + 2, args.end());
-    if (command == "create")
+    if (command == "create") {
+        // An archive with nothing in it would replace an existing one.
+        if (rest.empty())
+            throw UsageError("create needs a file or folder");
         return Create(archive, rest);
+    }
     if (command == "add") {
         std::string folder;
         if (rest.size() >= 2 && rest[0] == "-d") {
