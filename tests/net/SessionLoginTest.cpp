@@ -107,14 +107,14 @@ TEST_F(SessionLoginTest, AccountCheckNeedsAWordInEachBox) {
         g_InterfaceManager.m_EditBox[0].SetText(c.id);
         g_InterfaceManager.m_EditBox[1].SetText(c.password);
         g_InterfaceManager.m_bWaitingReply = 1;
-        g_InterfaceManager.m_bLoginBusy = 1;
+        g_InterfaceManager.m_bLoginPending = 1;
         g_Session.m_nConnectState = CClientSession::kStateLogin;
         g_Session.OnConnect();
         EXPECT_TRUE(TakeSent().empty());
         EXPECT_EQ(TakePlaceholderCalls(),
                   Calls{"CInterfaceManager::ShowSystemMessage(" + std::to_string(c.message) + ")"});
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
-        EXPECT_EQ(g_InterfaceManager.m_bLoginBusy, 0);
+        EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 0);
     }
     EXPECT_EQ(g_LoginInfo.szPassword[0], '\0') << "a refused login keeps nothing";
 }
