@@ -42,7 +42,7 @@ enum class AppText {
 // The interface manager: the 91 windows (numbers 0 to 90), the text boxes,
 // the interface sprite and font, the item containers the windows show and
 // the state of the windows (InterfaceState).
-// TODO: the text tables, the item grids' operations, the hover detection
+// TODO: the text tables, the item grids' operations, the grid hovers
 // and the per-frame render arrive with their windows; until then those
 // operations are placeholders that report their calls (app/Placeholder.h).
 class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables, public InterfaceState {

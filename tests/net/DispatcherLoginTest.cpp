@@ -278,10 +278,12 @@ TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
     for (const Case& c : cases) {
         g_Session.m_nConnectState = c.state;
         g_InterfaceManager.m_bWaitingReply = 1;
+        g_InterfaceManager.m_bLoginPending = 1;
         TakePlaceholderCalls();
         Dispatch(GroupInfo(0, 0));
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.state;
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0) << c.state;
+        EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 0) << c.state; // the check's answer
     }
 }
 

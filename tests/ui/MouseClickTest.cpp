@@ -5,6 +5,7 @@
 
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
+#include "app/Keyboard.h"
 #include "app/Mouse.h"
 #include "app/Placeholder.h"
 #include "net/ClientSession.h"
@@ -316,6 +317,22 @@ TEST_F(MouseClickTest, ButtonsWriteTheInputLog) {
     Turn();
     EXPECT_EQ(g_Session.m_nInputLogPos, 4);
     EXPECT_EQ(g_Input.m_pMouse->m_nPressX, CMouse::kNoPress);
+}
+
+TEST_F(MouseClickTest, CtrlRunsTheMouseFromTheKeyPassOnce) {
+    g_Session.m_nInputLogPos = 0;
+    MoveTo(10, 10);
+    Key(SDLK_LCTRL, true);
+    MouseButton(SDL_BUTTON_LEFT, true);
+    Turn();
+    // The key record, then one button record: the mouse ran once.
+    ASSERT_EQ(g_Session.m_nInputLogPos, 2);
+    EXPECT_EQ(g_Session.m_InputLog[0].nCode, 0x1D);
+    EXPECT_EQ(g_Session.m_InputLog[1].nCode, 1001);
+    EXPECT_EQ(g_Input.m_pKeyboard->m_bCtrl, 0); // cleared after the mouse saw it
+    Key(SDLK_LCTRL, false);
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
 }
 
 TEST_F(MouseClickTest, KeypadZeroTakesOneScreenshotPerPress) {
