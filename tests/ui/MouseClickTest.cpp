@@ -181,6 +181,34 @@ TEST_F(MouseClickTest, HoverTakesTheSmallestControlOfTheLastWindow) {
     EXPECT_EQ(ui.m_bCursorOnInterface, 0);
 }
 
+TEST_F(MouseClickTest, ControlsWithoutHoverAndTheChatLogsCorner) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    // Window 5's control 4 is never hovered: the panel under it is.
+    std::vector<MenuControl> bar(5, Ctl(0, 0, 10, 10, 300, 300));
+    bar[0] = Ctl(0, 0, 200, 100, 250, 250);
+    for (int c = 1; c <= 3; ++c)
+        bar[c].m_bHidden = 1;
+    Window(5, bar);
+    MoveOver(5, 4);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(5, 0));
+    EXPECT_EQ(ui.m_bCursorOnInterface, 1);
+    EXPECT_EQ(ui.m_bFadeIn, 0);
+    ui.m_pInterfaceMenu[5].m_bShown = 0;
+
+    // Window 4's controls 0..2 are no hover, but the chat log fades in.
+    std::vector<MenuControl> chat(4, Ctl(0, 0, 10, 10, 20, 20));
+    chat[3] = Ctl(0, 0, 100, 100, 0, 0);
+    Window(4, chat);
+    for (int c = 0; c < 3; ++c)
+        ui.m_pInterfaceMenu[4].m_Controls[c].m_bHidden = c == 1 ? 0 : 1;
+    MoveOver(4, 1);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(-1, -1));
+    EXPECT_EQ(ui.m_bCursorOnInterface, 0);
+    EXPECT_EQ(ui.m_bFadeIn, 1);
+}
+
 TEST_F(MouseClickTest, LoginWindowsAnswerOnTheirScreenAndOnlyCancelWhileTheCheckIsOut) {
     CInterfaceManager& ui = g_InterfaceManager;
     Window(0, {Ctl(0, 0, 300, 300, 0, 0), Button(40, 20, 20, 20), Button(40, 20, 100, 20)});
