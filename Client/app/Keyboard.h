@@ -12,6 +12,8 @@ public:
     // Scan codes the input code itself names.
     static constexpr int kLeftCtrl = 0x1D;
     static constexpr int kLeftAlt = 0x38;
+    static constexpr int kEscape = 0x01;
+    static constexpr int kInsert = 0x52; // also keypad 0
 
     CKeyboard();
     ~CKeyboard();
@@ -23,6 +25,8 @@ public:
     // device did not deliver: it was acquired again and this update's key
     // actions are skipped.
     bool ReadState();
+    // Ends a pass with no latched key held: the latch is cleared; 1.
+    int EndPass();
     bool IsKeyDown(int nScanCode) const {
         return nScanCode >= 0 && nScanCode < plat::kScanCodeCount && (m_byKeyState[nScanCode] & 0x80) != 0;
     }

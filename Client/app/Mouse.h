@@ -10,6 +10,12 @@
 class CMouse {
 public:
     static constexpr int kNoPress = 10000; // press position when there is none
+    static constexpr int kLeftButton = 0;
+    static constexpr int kRightButton = 1;
+    static constexpr int kMiddleButton = 2;
+    // Codes of the input log's button records.
+    static constexpr int kLeftButtonRecord = 1001;
+    static constexpr int kRightButtonRecord = 1002;
 
     CMouse();
     ~CMouse();

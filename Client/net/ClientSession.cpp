@@ -112,7 +112,7 @@ bool CClientSession::SendAccountCheck(const char* pszUserId, const char* pszPass
     if (!bId || !bPassword) {
         g_InterfaceManager.ShowSystemMessage(!bId ? 147 : 148);
         g_InterfaceManager.m_bWaitingReply = 0;
-        g_InterfaceManager.m_bLoginBusy = 0;
+        g_InterfaceManager.m_bLoginPending = 0;
         return false;
     }
 
@@ -124,6 +124,9 @@ bool CClientSession::SendAccountCheck(const char* pszUserId, const char* pszPass
     msg.nCheckMark = nCheckMark;
     m_NetClient.Send(&msg, sizeof(msg));
     std::memset(&msg, 0, sizeof(msg));
+    // Until its answer (the server list or a login error) only the login
+    // screens' cancel buttons react to the mouse.
+    g_InterfaceManager.m_bLoginPending = 1;
     return true;
 }
 

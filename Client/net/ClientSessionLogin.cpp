@@ -21,7 +21,6 @@ namespace {
 // Login-error codes and what they do besides the common steps.
 enum ErrorAction : unsigned {
     kClose = 1u << 0,     // close the login connection
-    kBusyOff = 1u << 1,   // the login window's busy state off
     kAdvance = 1u << 2,   // advance the screen mode
     kBackTwice = 1u << 3, // the back steps, before the message
 };
@@ -33,28 +32,28 @@ struct LoginErrorRow {
 };
 
 constexpr LoginErrorRow kLoginErrors[] = {
-    {4, 37, kBusyOff | kClose},
+    {4, 37, kClose},
     {12, 17, kClose},
     {14, -1, kAdvance | kClose},
     {16, -1, kClose},
     {17, 37, kClose},
     {101, 19, kClose},
     {134, 20, kClose},
-    {135, 21, kBusyOff},
+    {135, 21, 0},
     {139, 4, 0},
     {140, -1, 0},
-    {169, 185, kBusyOff},
-    {170, 22, kBusyOff},
-    {171, 1, kBusyOff},
-    {172, 0, kBusyOff | kClose},
+    {169, 185, 0},
+    {170, 22, 0},
+    {171, 1, 0},
+    {172, 0, kClose},
     {177, -1, 0},
     {178, 304, kBackTwice},
     {180, 306, 0},
     {181, 307, 0},
     {182, 310, kClose},
     {183, 334, 0},
-    {184, 335, kBackTwice | kBusyOff},
-    {185, 336, kBackTwice | kBusyOff},
+    {184, 335, kBackTwice},
+    {185, 336, kBackTwice},
     {15, -1, 0},
     {141, -1, 0},
 };
@@ -75,6 +74,9 @@ void CClientSession::OnLoginError(const MessageReader& m) {
     const int code = m.Int(8);
     g_DebugConsole.Log("\n RecvMsg : LSM_LOGIN_ERROR(%d)", code);
     ui.m_bWaitingReply = 0;
+    // Every answer ends the account check, so no refusal leaves the login
+    // screens deaf to the mouse.
+    ui.m_bLoginPending = 0;
 
     const LoginErrorRow* row = nullptr;
     for (const LoginErrorRow& r : kLoginErrors)
@@ -92,8 +94,6 @@ void CClientSession::OnLoginError(const MessageReader& m) {
         ui.ShowSystemMessage(row->nSystemMessage);
     if (row->actions & kAdvance)
         ui.AdvanceScreenMode();
-    if (row->actions & kBusyOff)
-        ui.m_bLoginBusy = 0;
 
     switch (code) {
     case 15: {
@@ -197,6 +197,7 @@ void CClientSession::OnGroupServInfo(const MessageReader& m) {
         }
     }
 
+    ui.m_bLoginPending = 0;
     switch (m_nConnectState) {
     case kStateReloginServers:
         ui.m_bWaitingReply = 0;

@@ -165,3 +165,8 @@ void CPcManager::ProcessPendingRemovals() {
 void CPcManager::DrawOverlays() {
     // TODO: the per-frame overlay pass of the players (marks, names).
 }
+
+bool CPcManager::OnWorldRelease() {
+    // TODO: the own character's pending world click claims the release.
+    return false;
+}

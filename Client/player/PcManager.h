@@ -159,6 +159,9 @@ public:
     void AddSelectCharacter();
     // 1: empties all three slots; 0: the slot marked for deletion.
     void ClearSelectCharacters(int nAll);
+    // True when a pending click of the own character claims the release of
+    // the left button (the interface then takes no click).
+    bool OnWorldRelease();
     void RenderSelectCharacters();
     // An appearance word (face bits 0..4, hair style 5..9, hair colour
     // 10..14) on select slot nKey in game mode 5, else on the own character

@@ -43,7 +43,7 @@ enum class AppText {
 // The interface manager: the 91 windows (numbers 0 to 90), the text boxes,
 // the interface sprite and font, the item containers the windows show and
 // the state of the windows (InterfaceState).
-// TODO: the text tables, the item grids' operations, the hover detection
+// TODO: the text tables, the item grids' operations, the grid hovers
 // and the per-frame render arrive with their windows; until then those
 // operations are placeholders that report their calls (app/Placeholder.h).
 class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables, public InterfaceState {
@@ -126,6 +126,24 @@ public:
     // The window under the point: the hovered window and control by the
     // smallest-extent rule (the message box keeps the hover once it has it).
     void FindHover(int x, int y, int& nWindow, int& nControl);
+
+    // The mouse on the interface (InterfaceManagerInput.cpp). Once per input
+    // update: the hovered window and control, the cursor-on-interface flag
+    // and the hovered control's look.
+    void UpdateHover();
+    // A window's hovered-control index: the control when it has a hover
+    // look, else none; nothing for window -1.
+    void UpdateHoverControl(int nWindow, int nControl);
+    // The left button went down on the pair: it becomes the pressed pair (the
+    // old one the previous pair); a toggle control flips, a push control is set.
+    void PressControl(int nWindow, int nControl);
+    // Every poll while the left button stays down on the pair.
+    void OnWindowScroll(int nWindow, int nControl);
+    // The left button came up on the pair. A pair outside the windows and
+    // their controls counts as a click on no window (-1).
+    void OnControlClick(int nWindow, int nControl);
+    // True while the map-name banner is shown (a click then does nothing).
+    bool IsMapNameBannerDue() const;
     // Stores a per-type setting and refreshes what shows it.
     void SetServerOption(int nType, int nValue);
     void AdvanceScreenMode();
@@ -354,7 +372,6 @@ public:
     std::unique_ptr<plat::GfxTexture> m_pBackTex;
     uint8_t m_bCursorOnInterface = 0;
     uint8_t m_bSlotHoverEnabled = 1;
-    uint8_t m_bLoginPending = 0;
     // The server-select window's state.
     struct {
         uint8_t byMode = 2;
@@ -450,6 +467,14 @@ public:
     const char* GetAppText(AppText text) const;
 
     uint8_t m_bInWorld = 0; // the world has started
+
+    // Steps of OnControlClick: the login screens' buttons (true when the
+    // click ends there), the grid pick-up and the skill-slot drag.
+    bool OnLoginScreenClick(int nWindow, int nControl);
+    void PickUpFromGrids();
+    void DragSkillSlot();
+    // The trade window's offer buttons while the own offer is locked.
+    bool IsTradeLockExempt(int nWindow, int nControl) const;
 
     // Sets the radio state of control nControl of window nWindow.
     void SetControlState(int nWindow, int nControl, bool bOn);

@@ -239,7 +239,7 @@ void CInterfaceManager::FindHover(int x, int y, int& nWindow, int& nControl) {
         CInterfaceMenu& menu = m_pInterfaceMenu[n];
         if (!menu.IsShown())
             continue;
-        const int c = menu.HitTest(x, y);
+        const int c = menu.HitTest(x, y, n);
         if (c >= 0 && nWindow != 12) {
             nWindow = n;
             nControl = c;

@@ -174,7 +174,26 @@ void CInterfaceMenu::CalcControlExtent(int nControl) {
     c->m_nExtent = static_cast<int32_t>(std::clamp<int64_t>(extent, INT32_MIN, INT32_MAX));
 }
 
-int CInterfaceMenu::HitTest(int x, int y) {
+bool CInterfaceMenu::IsNeverHovered(int nWindow, int nControl) {
+    switch (nWindow) {
+    case 5:
+        return nControl == 4 || nControl == 19 || nControl == 61 || nControl == 62;
+    case 8:
+        return nControl == 10;
+    case 14:
+        return nControl == 74;
+    case 17:
+        return nControl == 17;
+    case 19:
+        return nControl == 14;
+    case 26:
+        return nControl == 2 || nControl == 4 || nControl == 6 || nControl == 8 || nControl == 10;
+    default:
+        return false;
+    }
+}
+
+int CInterfaceMenu::HitTest(int x, int y, int nWindow) {
     int best = -1;
     m_nHitExtent = 10000;
     const int n = static_cast<int>(std::min<uint32_t>(m_nControlCount, kMaxControls));
@@ -182,7 +201,7 @@ int CInterfaceMenu::HitTest(int x, int y) {
         CalcControlRect(i);
         CalcControlExtent(i);
         const MenuControl& c = m_Controls[i];
-        if (!c.IsVisible())
+        if (!c.IsVisible() || IsNeverHovered(nWindow, i))
             continue;
         const int64_t left = int64_t{c.m_rcScreen[0]} + m_nOffsetX,
                       right = int64_t{c.m_rcScreen[2]} + m_nOffsetX;

@@ -50,8 +50,11 @@ public:
     void CalcControlRect(int nControl);
     void CalcControlExtent(int nControl);
     // The visible control with the smallest extent whose screen rectangle
-    // (moved by the window offsets) holds the point; -1 when none.
-    int HitTest(int x, int y);
+    // (moved by the window offsets) holds the point; -1 when none. Controls
+    // that window nWindow never hovers are left out.
+    int HitTest(int x, int y, int nWindow = -1);
+    // The controls without a hover (the grids' page buttons, frames drawn over others).
+    static bool IsNeverHovered(int nWindow, int nControl);
 
     // Moves a control read from the file to its screen place.
     static void ScreenLayout(int nWindow, int nControl, MenuControl& control, const MenuScreen& screen);

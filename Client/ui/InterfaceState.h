@@ -40,7 +40,7 @@ struct InterfaceState {
     int m_nServerGroup = 0;
     int m_nServerListValues[3] = {-1, -1, -1};
     uint8_t m_bWaitingReply = 0; // 1 while a login, lobby or naming request waits
-    uint8_t m_bLoginBusy = 0;    // the login window's busy state
+    uint8_t m_bLoginPending = 0; // 1 while the account check is out
     uint8_t m_bReturnFlag = 0;   // set: the login errors' back steps are skipped
     uint8_t m_bBackTwice = 0;    // 1: the login errors' back steps go two screens back
 
@@ -53,6 +53,8 @@ struct InterfaceState {
     int m_nHoverItemKind = 0;
     int m_nPressedWindow = -1;
     int m_nPressedControl = -1;
+    int m_nPrevPressedWindow = -1;
+    int m_nPrevPressedControl = -1;
 
     // Chat (window 4 and the main bar's chat buttons).
     uint8_t m_nChatFilter = 0x3F;

@@ -57,36 +57,35 @@ struct LoginErrorCase {
     int code;
     Calls calls;
     bool closes;
-    bool busyAfter; // the login window's busy state afterwards (it starts set)
 };
 
 TEST_F(DispatcherLoginTest, LoginErrorTable) {
     const std::string back = "CInterfaceManager::BackScreenMode()";
     const LoginErrorCase cases[] = {
-        {4, {SysMsg(37)}, true, false},
-        {12, {SysMsg(17)}, true, true},
-        {14, {"CInterfaceManager::AdvanceScreenMode()"}, true, true},
-        {16, {}, true, true},
-        {17, {SysMsg(37)}, true, true},
-        {101, {SysMsg(19)}, true, true},
-        {134, {SysMsg(20)}, true, true},
-        {135, {SysMsg(21)}, false, false},
-        {139, {SysMsg(4)}, false, true},
-        {140, {}, false, true},
-        {141, {}, false, true},
-        {169, {SysMsg(185)}, false, false},
-        {170, {SysMsg(22)}, false, false},
-        {171, {SysMsg(1)}, false, false},
-        {172, {SysMsg(0)}, true, false},
-        {177, {}, false, true},
-        {178, {back, back, SysMsg(304)}, false, true},
-        {180, {SysMsg(306)}, false, true},
-        {181, {SysMsg(307)}, false, true},
-        {182, {SysMsg(310)}, true, true},
-        {183, {SysMsg(334)}, false, true},
-        {184, {back, back, SysMsg(335)}, false, false},
-        {185, {back, back, SysMsg(336)}, false, false},
-        {999, {}, true, true},
+        {4, {SysMsg(37)}, true},
+        {12, {SysMsg(17)}, true},
+        {14, {"CInterfaceManager::AdvanceScreenMode()"}, true},
+        {16, {}, true},
+        {17, {SysMsg(37)}, true},
+        {101, {SysMsg(19)}, true},
+        {134, {SysMsg(20)}, true},
+        {135, {SysMsg(21)}, false},
+        {139, {SysMsg(4)}, false},
+        {140, {}, false},
+        {141, {}, false},
+        {169, {SysMsg(185)}, false},
+        {170, {SysMsg(22)}, false},
+        {171, {SysMsg(1)}, false},
+        {172, {SysMsg(0)}, true},
+        {177, {}, false},
+        {178, {back, back, SysMsg(304)}, false},
+        {180, {SysMsg(306)}, false},
+        {181, {SysMsg(307)}, false},
+        {182, {SysMsg(310)}, true},
+        {183, {SysMsg(334)}, false},
+        {184, {back, back, SysMsg(335)}, false},
+        {185, {back, back, SysMsg(336)}, false},
+        {999, {}, true},
     };
     nettest::LoopbackServer server;
     for (const LoginErrorCase& c : cases) {
@@ -97,7 +96,7 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
 
         CInterfaceManager& ui = g_InterfaceManager;
         ui.m_bWaitingReply = 1;
-        ui.m_bLoginBusy = 1;
+        ui.m_bLoginPending = 1;
         ui.m_bBackTwice = 1;
         ui.m_nScreenMode = 2;
         ui.m_EditBox[2].SetText("name");
@@ -114,7 +113,8 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         ui.CloseWindow(59);
         TakePlaceholderCalls();
         EXPECT_EQ(ui.m_bWaitingReply, c.code == 16 ? 1 : 0) << c.code;
-        EXPECT_EQ(ui.m_bLoginBusy, c.busyAfter ? 1 : 0) << c.code;
+        // Every answer ends the account check.
+        EXPECT_EQ(ui.m_bLoginPending, 0) << c.code;
         EXPECT_EQ(peer.WaitClosed(c.closes ? nettest::kWaitMs : 50), c.closes) << c.code;
         EXPECT_EQ(ui.m_nScreenMode, c.code == 177                                     ? 8
                                     : c.code == 178 || c.code == 180 || c.code == 181 ? 0
@@ -276,10 +276,12 @@ TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
     for (const Case& c : cases) {
         g_Session.m_nConnectState = c.state;
         g_InterfaceManager.m_bWaitingReply = 1;
+        g_InterfaceManager.m_bLoginPending = 1;
         TakePlaceholderCalls();
         Dispatch(GroupInfo(0, 0));
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.state;
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0) << c.state;
+        EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 0) << c.state; // the check's answer
     }
 }
 

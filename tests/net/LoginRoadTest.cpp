@@ -312,7 +312,7 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
 TEST_F(LoginRoadTest, WrongPasswordIsRefused) {
     TestServerProcess server(m_dir);
     ASSERT_GT(server.LoginPort(), 0) << server.Output();
-    g_InterfaceManager.m_bLoginBusy = 1;
+    g_InterfaceManager.m_bLoginPending = 1;
     LogInTo(server, "hero", "wrong");
     ASSERT_TRUE(PumpUntil([] {
         for (const std::string& call : TakePlaceholderCalls())
@@ -320,7 +320,7 @@ TEST_F(LoginRoadTest, WrongPasswordIsRefused) {
                 return true;
         return false;
     })) << server.Output();
-    EXPECT_EQ(g_InterfaceManager.m_bLoginBusy, 0);
+    EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 0);
     EXPECT_EQ(g_InterfaceManager.m_ServerList.byGroupCount, 0);
 }
 

@@ -112,7 +112,7 @@ void ResetSession() {
         if (ui.IsWindowShown(w))
             ui.CloseWindow(w);
     ui.m_bWaitingReply = 0;
-    ui.m_bLoginBusy = 0;
+    ui.m_bLoginPending = 0;
     ui.m_bReturnFlag = 0;
     ui.m_bBackTwice = 0;
     ui.m_nScreenMode = 0;

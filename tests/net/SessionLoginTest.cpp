@@ -68,6 +68,7 @@ TEST_F(SessionLoginTest, AccountCheckFromTheLoginWindow) {
     EXPECT_EQ(IntAt(m, 80), g_ServerSettings.nAccountCheckFirst);
     EXPECT_TRUE(AllZero(m, 84, 100));
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 1);
+    EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 1); // until the check's answer
     // Kept for the re-login, and the item-mall pair with the password's digest.
     EXPECT_STREQ(g_LoginInfo.szUserId, "hero");
     EXPECT_STREQ(g_LoginInfo.szPassword, "a-password");
@@ -80,9 +81,11 @@ TEST_F(SessionLoginTest, ReloginUsesTheKeptIdAndPassword) {
     std::snprintf(g_LoginInfo.szPassword, sizeof(g_LoginInfo.szPassword), "%s", "pw");
     for (int state : {7, 8, 9, 10, 11}) {
         g_Session.m_nConnectState = state;
+        g_InterfaceManager.m_bLoginPending = 0;
         g_Session.OnConnect();
         const std::vector<Bytes> sent = TakeSent();
         ASSERT_EQ(sent.size(), 1u) << state;
+        EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 1) << state;
         EXPECT_EQ(TextAt(sent[0], 8, 33), "twentyfivecharacters-long");
         EXPECT_EQ(TextAt(sent[0], 41, 33), "pw");
         EXPECT_EQ(IntAt(sent[0], 80), g_ServerSettings.nAccountCheckRelogin) << state;
@@ -107,14 +110,14 @@ TEST_F(SessionLoginTest, AccountCheckNeedsAWordInEachBox) {
         g_InterfaceManager.m_EditBox[0].SetText(c.id);
         g_InterfaceManager.m_EditBox[1].SetText(c.password);
         g_InterfaceManager.m_bWaitingReply = 1;
-        g_InterfaceManager.m_bLoginBusy = 1;
+        g_InterfaceManager.m_bLoginPending = 1;
         g_Session.m_nConnectState = CClientSession::kStateLogin;
         g_Session.OnConnect();
         EXPECT_TRUE(TakeSent().empty());
         EXPECT_EQ(TakePlaceholderCalls(),
                   Calls{"CInterfaceManager::ShowSystemMessage(" + std::to_string(c.message) + ")"});
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
-        EXPECT_EQ(g_InterfaceManager.m_bLoginBusy, 0);
+        EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 0);
     }
     EXPECT_EQ(g_LoginInfo.szPassword[0], '\0') << "a refused login keeps nothing";
 }

@@ -2,12 +2,15 @@
 // (headless): its panel, fields and buttons show where the layout puts them.
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
+#include "app/InputManager.h"
 #include "fixtures/HeadlessWindow.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
+#include "platform/Input.h"
 #include "platform/Window.h"
 #include "ui/InterfaceManager.h"
 
+#include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -48,6 +51,21 @@ protected:
         if (!dir.empty())
             std::filesystem::remove_all(dir, ec);
     }
+
+    // The login window drawn alone; the colour at (x, y).
+    uint32_t DrawnAt(int x, int y) {
+        CInterfaceManager& ui = g_InterfaceManager;
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        ui.m_pSprite->Begin();
+        ui.m_pInterfaceMenu[0].DrawControls(0);
+        ui.m_pSprite->End();
+        EXPECT_EQ(device->EndScene(), plat::kOk);
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        return px.empty() ? 0u : px[static_cast<size_t>(y * kW + x)] & 0x00FFFFFFu;
+    }
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
 
     std::unique_ptr<plat::GfxDevice> device;
     std::filesystem::path dir;
@@ -91,6 +109,71 @@ TEST_F(LoginWindowGlTest, LoginWindowShowsItsTextures) {
     // Outside the window the background stays.
     EXPECT_EQ(at(x0 - 5, y0 - 5), 0u);
     EXPECT_EQ(at(x0 + 230, y0 + 100), 0u);
+}
+
+TEST_F(LoginWindowGlTest, MouseOverAndOnTheLoginButtonShowsItsRows) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_pSprite = device->CreateSprite();
+    CInterfaceMenu& login = ui.m_pInterfaceMenu[0];
+    login.Create("", 0);
+    ASSERT_EQ(login.m_nControlCount, 7u);
+    ui.OpenWindow(0);
+    ui.m_nScreenMode = 0;
+    const int savedMode = g_App.m_nGameMode;
+    g_App.m_nGameMode = CClientApp::kModeLogin;
+    g_Input.Create();
+    plat::SetCursorSpace(0, 0);
+    const Uint32 id = SDL_GetWindowID(plat::NativeMainWindow());
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.windowID = id;
+    Push(e);
+    plat::PumpWindowEvents();
+    g_Input.Update(); // the devices are taken again with the focus
+
+    // The Login button (control 1) at (291 + 18, 191 + 160).
+    const int x = 291 + 18 + 4, y = 191 + 160 + 4;
+    const uint32_t normal = DrawnAt(x, y);
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = x;
+    e.motion.y = y;
+    Push(e);
+    plat::PumpWindowEvents();
+    g_Input.Update();
+    EXPECT_EQ(ui.m_nHoverWindow, 0);
+    EXPECT_EQ(ui.m_nHoverControl, 1);
+    const uint32_t hover = DrawnAt(x, y);
+
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+    plat::PumpWindowEvents();
+    g_Input.Update();
+    const uint32_t pressed = DrawnAt(x, y);
+    EXPECT_NE(hover, normal);
+    EXPECT_NE(pressed, hover);
+    EXPECT_NE(pressed, normal);
+
+    // Released there: the button comes up again, showing its hover row.
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    Push(e);
+    plat::PumpWindowEvents();
+    g_Input.Update();
+    EXPECT_EQ(DrawnAt(x, y), hover);
+
+    g_Input.Destroy();
+    g_App.m_nGameMode = savedMode;
+    ui.CloseWindow(0);
+    ui.Reset();
 }
 
 } // namespace

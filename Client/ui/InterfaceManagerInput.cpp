@@ -1,0 +1,191 @@
+// The mouse on the interface: what lies under the cursor, the press of a
+// control and the click when the button comes up again.
+#include "ui/InterfaceManager.h"
+
+#include "app/ClientApp.h"
+#include "app/InputManager.h"
+#include "app/Mouse.h"
+#include "app/Placeholder.h"
+#include "sound/SoundSystem.h"
+
+namespace {
+
+constexpr int kMessageBoxWindow = 12;
+constexpr int kTradeWindow = 10;
+constexpr int kClickSound = 47;
+
+// A pair outside the windows and their controls is a click on no window.
+void CheckPair(int& nWindow, int& nControl) {
+    if (nWindow < 0 || nWindow >= CInterfaceManager::kWindowCount || nControl < 0 ||
+        nControl >= CInterfaceMenu::kMaxControls) {
+        nWindow = -1;
+        nControl = -1;
+    }
+}
+
+// The buttons that still answer while the account check is out: each login
+// screen's cancel.
+bool AnswersWhileLoginPending(int nWindow, int nControl) {
+    return (nWindow == 0 && nControl == 2) || (nWindow == 1 && nControl == 7) ||
+           (nWindow == 2 && nControl == 15) || (nWindow == 3 && nControl == 18);
+}
+
+bool IsLeftButtonHeld() {
+    return g_Input.m_pMouse && g_Input.m_pMouse->IsButtonDown(0);
+}
+
+} // namespace
+
+void CInterfaceManager::UpdateHover() {
+    int w = -1, c = -1;
+    m_bCursorOnInterface = 0;
+    g_Input.GetCursorPos(m_ptMouse.x, m_ptMouse.y);
+    FindHover(m_ptMouse.x, m_ptMouse.y, w, c);
+
+    if (m_bLoginPending == 1 && g_App.m_nGameMode != CClientApp::kModeWorld &&
+        !AnswersWhileLoginPending(w, c)) {
+        w = -1;
+        c = -1;
+    }
+
+    m_bFadeIn =
+        m_pInterfaceMenu[4].m_Controls[9].m_nPressed != 0 || w == 4 || m_EditBox[3].m_bFocus != 0 ? 1 : 0;
+
+    if (w == 4 && c >= 0 && c <= 2) {
+        m_bCursorOnInterface = 0;
+        w = -1;
+        c = -1;
+    } else if (w >= 0 && c >= 0 && m_AutoPlay.m_bActive == 0) {
+        m_bCursorOnInterface = 1;
+        // TODO: the map's mouse-selected NPC is forgotten here once the map keeps one.
+        if (g_App.m_Settings.bySysMouse == 1)
+            g_App.SetGameCursor(0);
+    }
+
+    // The login windows answer only on their own screen.
+    if (w >= 0 && w < 4 && w != m_nScreenMode) {
+        w = -1;
+        c = -1;
+    }
+
+    if ((w != m_nPrevHoverWindow || c != m_nPrevHoverControl) && m_nPrevHoverWindow != -1)
+        if (CInterfaceMenu* prev = Menu(m_nPrevHoverWindow))
+            prev->m_nHotControl = CInterfaceMenu::kNoHotControl;
+
+    m_nHoverWindow = w;
+    m_nHoverControl = c;
+    // TODO: the item grids' hovers, the skill slots' hit test, the tooltip's
+    // kind and item, the control help popup and the closing of the tooltip
+    // windows 22 and 23 when the mouse leaves them.
+
+    if (!IsLeftButtonHeld()) {
+        m_nPrevHoverWindow = w;
+        m_nPrevHoverControl = c;
+    }
+    UpdateHoverControl(w, c);
+}
+
+void CInterfaceManager::UpdateHoverControl(int nWindow, int nControl) {
+    CInterfaceMenu* menu = Menu(nWindow);
+    if (menu == nullptr)
+        return;
+    const MenuControl* control = menu->Control(nControl);
+    menu->m_nHotControl =
+        control != nullptr && control->m_bButton == 1 ? nControl : CInterfaceMenu::kNoHotControl;
+}
+
+void CInterfaceManager::PressControl(int nWindow, int nControl) {
+    CheckPair(nWindow, nControl);
+    m_nPrevPressedWindow = m_nPressedWindow;
+    m_nPrevPressedControl = m_nPressedControl;
+    m_nPressedWindow = nWindow;
+    m_nPressedControl = nControl;
+    CInterfaceMenu* menu = Menu(nWindow);
+    MenuControl* control = menu != nullptr ? menu->Control(nControl) : nullptr;
+    if (control == nullptr)
+        return;
+    if (control->m_bToggle != 0)
+        control->m_nPressed = control->m_nPressed != 0 ? 0 : 1;
+    else if (control->m_bPush != 0)
+        control->m_nPressed = 1;
+}
+
+void CInterfaceManager::OnWindowScroll(int nWindow, int nControl) {
+    CheckPair(nWindow, nControl);
+    if (nWindow < 0)
+        return;
+    // TODO: the held arrows and scroll bars of the game windows and the
+    // turn of the character-creation preview.
+}
+
+bool CInterfaceManager::IsTradeLockExempt(int nWindow, int nControl) const {
+    return nWindow == kTradeWindow && (nControl == 3 || nControl == 5) &&
+           m_pInterfaceMenu[kTradeWindow].m_Controls[3].m_nPressed != 0;
+}
+
+void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
+    CheckPair(nWindow, nControl);
+
+    // Released elsewhere than pressed: the press is undone and nothing runs.
+    if (nWindow != m_nPressedWindow || nControl != m_nPressedControl) {
+        CInterfaceMenu* menu = Menu(m_nPressedWindow);
+        MenuControl* pressed = menu != nullptr ? menu->Control(m_nPressedControl) : nullptr;
+        if (pressed != nullptr && pressed->m_bButton == 1 &&
+            !IsTradeLockExempt(m_nPressedWindow, m_nPressedControl))
+            pressed->m_nPressed = pressed->m_nPressed != 0 ? 0 : 1;
+        return;
+    }
+
+    if (nWindow != -1 && nWindow != kMessageBoxWindow && m_nMessageBoxAction == 13)
+        m_NoticePanel.ClearChannel(3);
+
+    switch (nWindow) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 18:
+    case 47:
+    case 59:
+        if (OnLoginScreenClick(nWindow, nControl))
+            return;
+        break;
+    default:
+        // TODO: the game windows' buttons.
+        break;
+    }
+
+    // The trade window's offer buttons keep their state while the offer is locked.
+    const bool bTradeOffer = nWindow == kTradeWindow && (nControl == 3 || nControl == 5);
+    if (nWindow >= 0 && nControl >= 0 && !bTradeOffer) {
+        MenuControl& control = m_pInterfaceMenu[nWindow].m_Controls[nControl];
+        if (control.m_bToggle == 0)
+            control.m_nPressed = 0;
+        if ((nWindow == 5 && nControl == 24) || (nWindow == 17 && nControl >= 13 && nControl <= 16))
+            g_SoundSystem.PlaySound(kClickSound, 0.0f, 0.0f, 0.0f);
+    }
+
+    PickUpFromGrids();
+    DragSkillSlot();
+}
+
+bool CInterfaceManager::OnLoginScreenClick(int nWindow, int nControl) {
+    // TODO: the buttons of the login, server-select, character-select and
+    // creation screens.
+    PlaceholderCall("CInterfaceManager::OnLoginScreenClick(%d,%d)", nWindow, nControl);
+    return false;
+}
+
+void CInterfaceManager::PickUpFromGrids() {
+    // TODO: an item lifted from the grid under the mouse, or the held item
+    // dropped when the click is on no window.
+}
+
+void CInterfaceManager::DragSkillSlot() {
+    // TODO: a skill icon lifted from or dropped on the quick bar.
+}
+
+bool CInterfaceManager::IsMapNameBannerDue() const {
+    // TODO: true while the map-name banner is shown, once it has its time.
+    return false;
+}

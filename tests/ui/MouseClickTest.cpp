@@ -1,0 +1,429 @@
+// The mouse and the keys on the interface, fed as SDL events through the
+// main window's event pump (offscreen video driver, null drawing device):
+// the hover rule, presses and releases, the input log and the key latch.
+#include "UiFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/InputManager.h"
+#include "app/Keyboard.h"
+#include "app/Mouse.h"
+#include "app/Placeholder.h"
+#include "net/ClientSession.h"
+#include "net/NetClient.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
+#include "ui/InterfaceManager.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using uitest::Ctl;
+using uitest::MenuFile;
+
+constexpr int kLoginCall = -2; // marks a call of the login screens' clicks
+
+class MouseClickTest : public uitest::UiFixture {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        UiFixture::SetUp();
+        UseArchive({{"interface\\tex\\t.tga", uitest::Tga(64, 64, 0xFFFFFFFFu)}});
+        plat::WindowParams params;
+        params.title = "mouse";
+        params.bOpenGl = false;
+        ASSERT_TRUE(plat::CreateMainWindow(params));
+        g_Input.Create();
+        plat::SetCursorSpace(0, 0); // positions in the window's own pixels
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        e.window.windowID = SDL_GetWindowID(plat::NativeMainWindow());
+        Push(e);
+        m_nSavedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = CClientApp::kModeLogin;
+        g_App.m_bScreenshotRequested = 0;
+        Turn();
+        TakePlaceholderCalls();
+    }
+    void TearDown() override {
+        g_Input.Destroy();
+        plat::DestroyMainWindow();
+        plat::QuitVideo();
+        g_App.m_nGameMode = m_nSavedMode;
+        g_App.m_bScreenshotRequested = 0;
+        UiFixture::TearDown();
+    }
+
+    // Window n loaded from a ".menu" image with the controls and shown.
+    CInterfaceMenu& Window(int n, const std::vector<MenuControl>& controls) {
+        CInterfaceMenu& menu = g_InterfaceManager.m_pInterfaceMenu[n];
+        menu = CInterfaceMenu();
+        std::snprintf(menu.m_szTexDir, sizeof(menu.m_szTexDir), "interface\\tex\\");
+        const std::string file = MenuFile({"t.tga"}, controls);
+        EXPECT_TRUE(menu.LoadMenuImage(n, reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                       MenuScreen::ForSize(0)));
+        menu.m_bShown = 1;
+        return menu;
+    }
+    static MenuControl Button(int width, int height, float x, float y, bool bPush = true) {
+        MenuControl c = Ctl(0, 0, width, height, x, y);
+        c.m_bButton = 1;
+        c.m_bPush = bPush ? 1 : 0;
+        return c;
+    }
+
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+    // The mouse to the middle of a control as laid out.
+    static void MoveOver(int nWindow, int nControl) {
+        CInterfaceMenu& menu = g_InterfaceManager.m_pInterfaceMenu[nWindow];
+        menu.CalcControlRect(nControl);
+        const int32_t* rc = menu.m_Controls[nControl].m_rcScreen;
+        MoveTo((rc[0] + rc[2]) / 2 + menu.m_nOffsetX, (rc[1] + rc[3]) / 2 + menu.m_nOffsetY);
+    }
+    static void MoveTo(int x, int y) {
+        s_nX = x;
+        s_nY = y;
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(plat::NativeMainWindow());
+        e.motion.x = x;
+        e.motion.y = y;
+        Push(e);
+    }
+    static void MouseButton(uint8_t button, bool bDown) {
+        SDL_Event e{};
+        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(plat::NativeMainWindow());
+        e.button.button = button;
+        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = s_nX;
+        e.button.y = s_nY;
+        Push(e);
+    }
+    static void Key(SDL_Keycode sym, bool bDown) {
+        SDL_Event e{};
+        e.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(plat::NativeMainWindow());
+        e.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        Push(e);
+    }
+    // One input update after the events.
+    static void Turn() {
+        plat::PumpWindowEvents();
+        g_Input.Update();
+    }
+    static std::pair<int, int> Hover() {
+        return {g_InterfaceManager.m_nHoverWindow, g_InterfaceManager.m_nHoverControl};
+    }
+    static std::vector<std::string> LoginClicks() {
+        std::vector<std::string> out;
+        for (const std::string& call : TakePlaceholderCalls())
+            if (call.rfind("CInterfaceManager::OnLoginScreenClick", 0) == 0)
+                out.push_back(call);
+        return out;
+    }
+
+    int m_nSavedMode = 0;
+    static inline int s_nX = 0, s_nY = 0; // where the last motion event put the mouse
+};
+
+using Pair = std::pair<int, int>;
+
+TEST_F(MouseClickTest, HoverTakesTheSmallestControlOfTheLastWindow) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    // A panel with two equal buttons over it and a hidden smaller one.
+    std::vector<MenuControl> controls = {Ctl(0, 0, 200, 200, 0, 0), Button(20, 20, 30, 30),
+                                         Button(20, 20, 30, 30), Ctl(0, 0, 5, 5, 35, 35)};
+    controls[3].m_bHidden = 1;
+    CInterfaceMenu& win22 = Window(22, controls);
+    MoveOver(22, 1);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(22, 1)); // equal sizes: the lower number
+    EXPECT_EQ(win22.m_nHotControl, 1);
+    EXPECT_EQ(ui.m_bCursorOnInterface, 1);
+    MoveOver(22, 0);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(22, 0));
+    EXPECT_EQ(win22.m_nHotControl, CInterfaceMenu::kNoHotControl); // the panel has no hover look
+
+    // The right and bottom edges are outside.
+    win22.CalcControlRect(1);
+    const int32_t* rc = win22.m_Controls[1].m_rcScreen;
+    MoveTo(rc[2], rc[1] + 1);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(22, 0));
+
+    // A later window takes the hover, but the message box keeps it.
+    MoveOver(22, 1);
+    Window(23, {Ctl(0, 0, 800, 600, 0, 0)});
+    Turn();
+    EXPECT_EQ(Hover().first, 23);
+    EXPECT_EQ(win22.m_nHotControl, CInterfaceMenu::kNoHotControl); // the old window's look is reset
+    CInterfaceMenu& box = Window(12, {Ctl(0, 0, 800, 600, 0, 0)});
+    box.CalcControlRect(0);
+    MoveTo(box.m_Controls[0].m_rcScreen[0] + 5, box.m_Controls[0].m_rcScreen[1] + 5);
+    Window(88, {Ctl(0, 0, 800, 600, 0, 0)});
+    Turn();
+    EXPECT_EQ(Hover(), Pair(12, 0));
+
+    // The mouse over nothing.
+    for (int w : {12, 23, 88, 22})
+        ui.m_pInterfaceMenu[w].m_bShown = 0;
+    Turn();
+    EXPECT_EQ(Hover(), Pair(-1, -1));
+    EXPECT_EQ(ui.m_bCursorOnInterface, 0);
+}
+
+TEST_F(MouseClickTest, ControlsWithoutHoverAndTheChatLogsCorner) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    // Window 5's control 4 is never hovered: the panel under it is.
+    std::vector<MenuControl> bar(5, Ctl(0, 0, 10, 10, 300, 300));
+    bar[0] = Ctl(0, 0, 200, 100, 250, 250);
+    for (int c = 1; c <= 3; ++c)
+        bar[c].m_bHidden = 1;
+    Window(5, bar);
+    MoveOver(5, 4);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(5, 0));
+    EXPECT_EQ(ui.m_bCursorOnInterface, 1);
+    EXPECT_EQ(ui.m_bFadeIn, 0);
+    ui.m_pInterfaceMenu[5].m_bShown = 0;
+
+    // Window 4's controls 0..2 are no hover, but the chat log fades in.
+    std::vector<MenuControl> chat(4, Ctl(0, 0, 10, 10, 20, 20));
+    chat[3] = Ctl(0, 0, 100, 100, 0, 0);
+    Window(4, chat);
+    for (int c = 0; c < 3; ++c)
+        ui.m_pInterfaceMenu[4].m_Controls[c].m_bHidden = c == 1 ? 0 : 1;
+    MoveOver(4, 1);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(-1, -1));
+    EXPECT_EQ(ui.m_bCursorOnInterface, 0);
+    EXPECT_EQ(ui.m_bFadeIn, 1);
+}
+
+TEST_F(MouseClickTest, LoginWindowsAnswerOnTheirScreenAndOnlyCancelWhileTheCheckIsOut) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    Window(0, {Ctl(0, 0, 300, 300, 0, 0), Button(40, 20, 20, 20), Button(40, 20, 100, 20)});
+    Window(1, {Ctl(0, 0, 300, 300, 0, 0)}).m_bShown = 0;
+    struct Case {
+        int screen;
+        uint8_t pending;
+        int gameMode;
+        int control;
+        Pair hover;
+    };
+    const Case cases[] = {
+        {0, 0, CClientApp::kModeLogin, 1, {0, 1}},
+        {0, 0, CClientApp::kModeLogin, 2, {0, 2}},
+        {1, 0, CClientApp::kModeLogin, 1, {-1, -1}}, // window 0 on the server-select screen
+        {0, 1, CClientApp::kModeLogin, 1, {-1, -1}}, // Login while the check is out
+        {0, 1, CClientApp::kModeLogin, 0, {-1, -1}},
+        {0, 1, CClientApp::kModeLogin, 2, {0, 2}}, // Cancel answers
+        {0, 1, CClientApp::kModeWorld, 1, {0, 1}}, // not in the world
+    };
+    for (const Case& c : cases) {
+        ui.m_nScreenMode = c.screen;
+        ui.m_bLoginPending = c.pending;
+        g_App.m_nGameMode = c.gameMode;
+        MoveOver(0, c.control);
+        Turn();
+        EXPECT_EQ(Hover(), c.hover) << c.screen << " " << int(c.pending) << " " << c.control;
+    }
+    g_App.m_nGameMode = CClientApp::kModeLogin;
+    ui.m_bLoginPending = 0;
+}
+
+TEST_F(MouseClickTest, LoginPendingFromTheAccountCheckUntilItsAnswer) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    Window(0, {Ctl(0, 0, 300, 300, 0, 0), Button(40, 20, 20, 20), Button(40, 20, 100, 20)});
+    ui.m_EditBox[0].SetText("hero");
+    ui.m_EditBox[1].SetText("pw");
+    g_Session.m_nConnectState = CClientSession::kStateLogin;
+    g_Session.OnConnect(); // the account check goes out
+    uitest::TakeSentMessages();
+    EXPECT_EQ(ui.m_bLoginPending, 1);
+    MoveOver(0, 1);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(-1, -1));
+
+    // The connection closes: no answer can come any more.
+    g_App.MsgProc(kNetMsgClosed, 0, 0);
+    EXPECT_EQ(ui.m_bLoginPending, 0);
+    Turn();
+    EXPECT_EQ(Hover(), Pair(0, 1));
+    ui.m_bWaitingReply = 0;
+    g_Session.m_nConnectState = 0;
+}
+
+TEST_F(MouseClickTest, ReleaseElsewhereUndoesThePressAndRunsNothing) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& login =
+        Window(0, {Ctl(0, 0, 300, 300, 0, 0), Button(40, 20, 20, 20), Button(40, 20, 100, 20)});
+    MoveOver(0, 1);
+    Turn();
+    MouseButton(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(login.m_Controls[1].m_nPressed, 1); // the pressed look
+    EXPECT_EQ(ui.m_nPressedWindow, 0);
+    EXPECT_EQ(ui.m_nPressedControl, 1);
+    MoveOver(0, 2);
+    Turn(); // held: the hover moves, the previous pair stays
+    EXPECT_EQ(Hover(), Pair(0, 2));
+    EXPECT_EQ(ui.m_nPrevHoverControl, 1);
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
+    EXPECT_TRUE(LoginClicks().empty());
+    EXPECT_EQ(login.m_Controls[1].m_nPressed, 0);
+    EXPECT_EQ(login.m_Controls[2].m_nPressed, 0);
+    EXPECT_EQ(ui.m_nPrevHoverControl, 2);
+
+    // Pressed and released on the same button: its click, then released.
+    MouseButton(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(ui.m_nPrevPressedControl, 1);
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
+    EXPECT_EQ(LoginClicks(), std::vector<std::string>{"CInterfaceManager::OnLoginScreenClick(0,2)"});
+    EXPECT_EQ(login.m_Controls[2].m_nPressed, 0);
+    Turn(); // no second click without a new press
+    EXPECT_TRUE(LoginClicks().empty());
+}
+
+TEST_F(MouseClickTest, ToggleFlipsOncePerPressAndPushIsReleased) {
+    MenuControl toggle = Button(40, 20, 20, 20, false);
+    toggle.m_bToggle = 1;
+    MenuControl push = Ctl(0, 0, 40, 20, 100, 20); // no hover look, a push control
+    push.m_bPush = 1;
+    CInterfaceMenu& win = Window(22, {toggle, push});
+    MoveOver(22, 0);
+    for (int press = 1; press <= 2; ++press) {
+        MouseButton(SDL_BUTTON_LEFT, true);
+        for (int n = 0; n < 3; ++n)
+            Turn();
+        EXPECT_EQ(win.m_Controls[0].m_nPressed, press % 2) << press;
+        MouseButton(SDL_BUTTON_LEFT, false);
+        Turn();
+        EXPECT_EQ(win.m_Controls[0].m_nPressed, press % 2) << press; // the release rule skips toggles
+    }
+    MoveOver(22, 1);
+    MouseButton(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(win.m_Controls[1].m_nPressed, 1);
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
+    EXPECT_EQ(win.m_Controls[1].m_nPressed, 0);
+}
+
+TEST_F(MouseClickTest, ButtonsWriteTheInputLog) {
+    g_Session.m_nInputLogPos = 0;
+    std::memset(g_Session.m_InputLog, 0, sizeof(g_Session.m_InputLog));
+    MoveTo(123, 45);
+    MouseButton(SDL_BUTTON_MIDDLE, true);
+    Turn();
+    EXPECT_EQ(g_Session.m_nInputLogPos, 0); // the middle button is not logged
+    MouseButton(SDL_BUTTON_LEFT, true);
+    MouseButton(SDL_BUTTON_RIGHT, true);
+    Turn();
+    Turn(); // held: written again
+    ASSERT_EQ(g_Session.m_nInputLogPos, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g_Session.m_InputLog[i].nCode, i % 2 == 0 ? 1001 : 1002) << i;
+        EXPECT_EQ(g_Session.m_InputLog[i].nX, 123) << i;
+        EXPECT_EQ(g_Session.m_InputLog[i].nY, 45) << i;
+    }
+    MouseButton(SDL_BUTTON_LEFT, false);
+    MouseButton(SDL_BUTTON_RIGHT, false);
+    MouseButton(SDL_BUTTON_MIDDLE, false);
+    Turn();
+    EXPECT_EQ(g_Session.m_nInputLogPos, 4);
+    EXPECT_EQ(g_Input.m_pMouse->m_nPressX, CMouse::kNoPress);
+}
+
+TEST_F(MouseClickTest, CtrlRunsTheMouseFromTheKeyPassOnce) {
+    g_Session.m_nInputLogPos = 0;
+    MoveTo(10, 10);
+    Key(SDLK_LCTRL, true);
+    MouseButton(SDL_BUTTON_LEFT, true);
+    Turn();
+    // The key record, then one button record: the mouse ran once.
+    ASSERT_EQ(g_Session.m_nInputLogPos, 2);
+    EXPECT_EQ(g_Session.m_InputLog[0].nCode, 0x1D);
+    EXPECT_EQ(g_Session.m_InputLog[1].nCode, 1001);
+    EXPECT_EQ(g_Input.m_pKeyboard->m_bCtrl, 0); // cleared after the mouse saw it
+    Key(SDLK_LCTRL, false);
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
+}
+
+TEST_F(MouseClickTest, KeypadZeroTakesOneScreenshotPerPress) {
+    g_Session.m_nInputLogPos = 0;
+    Key(SDLK_KP_0, true);
+    Turn();
+    EXPECT_EQ(g_App.m_bScreenshotRequested, 1);
+    EXPECT_EQ(g_Session.m_InputLog[0].nCode, 0x52);
+    g_App.m_bScreenshotRequested = 0;
+    Turn(); // held: the latch
+    Turn();
+    EXPECT_EQ(g_App.m_bScreenshotRequested, 0);
+    EXPECT_EQ(g_Session.m_nInputLogPos, 3); // a held key is logged on every pass
+    Key(SDLK_KP_0, false);
+    Turn();
+    Key(SDLK_KP_0, true);
+    Turn();
+    EXPECT_EQ(g_App.m_bScreenshotRequested, 1); // a new press
+    Key(SDLK_KP_0, false);
+    Turn();
+
+    // A focused text box takes the keys.
+    g_App.m_bScreenshotRequested = 0;
+    g_InterfaceManager.m_EditBox[0].m_bFocus = 1;
+    Key(SDLK_KP_0, true);
+    Turn();
+    EXPECT_EQ(g_App.m_bScreenshotRequested, 0);
+    Key(SDLK_KP_0, false);
+    g_InterfaceManager.m_EditBox[0].m_bFocus = 0;
+}
+
+TEST_F(MouseClickTest, PairsOutsideTheWindowsAreClicksOnNoWindow) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    struct Case {
+        int window, control;
+    };
+    for (const Case& c : {Case{91, 0}, Case{-5, 1}, Case{5, 256}, Case{5, -1}, Case{100000, 100000}}) {
+        ui.PressControl(c.window, c.control);
+        EXPECT_EQ(ui.m_nPressedWindow, -1) << c.window << "," << c.control;
+        EXPECT_EQ(ui.m_nPressedControl, -1);
+        ui.OnControlClick(c.window, c.control);
+        ui.OnWindowScroll(c.window, c.control);
+    }
+    EXPECT_TRUE(LoginClicks().empty());
+}
+
+TEST_F(MouseClickTest, LockedTradeOfferKeepsItsButtons) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    std::vector<MenuControl> controls(6, Button(10, 10, 0, 0));
+    CInterfaceMenu& trade = Window(10, controls);
+    trade.m_Controls[3].m_nPressed = 1; // the own offer is locked
+    // Control 5 pressed, released elsewhere: kept while the offer is locked.
+    ui.PressControl(10, 5);
+    EXPECT_EQ(trade.m_Controls[5].m_nPressed, 1);
+    ui.OnControlClick(10, 1);
+    EXPECT_EQ(trade.m_Controls[5].m_nPressed, 1);
+    // Released on itself: the release rule leaves it too.
+    ui.OnControlClick(10, 5);
+    EXPECT_EQ(trade.m_Controls[5].m_nPressed, 1);
+    // Unlocked, another button's press is undone.
+    ui.PressControl(10, 2);
+    ui.OnControlClick(10, 1);
+    EXPECT_EQ(trade.m_Controls[2].m_nPressed, 0);
+}
+
+} // namespace
