@@ -21,14 +21,6 @@ void CInterfaceManager::SetServerOption(int nType, int nValue) {
     PlaceholderCall("CInterfaceManager::SetServerOption(%d,%d)", nType, nValue);
 }
 
-void CInterfaceManager::AdvanceScreenMode() {
-    PlaceholderCall("CInterfaceManager::AdvanceScreenMode()");
-}
-
-void CInterfaceManager::BackScreenMode() {
-    PlaceholderCall("CInterfaceManager::BackScreenMode()");
-}
-
 void CInterfaceManager::SetBannerText(const char* pszText) {
     PlaceholderCall("CInterfaceManager::SetBannerText(%.64s)", pszText != nullptr ? pszText : "");
 }
@@ -74,6 +66,7 @@ void CInterfaceManager::RenderInterface() {
         if (n != 12 && m_pInterfaceMenu[n].m_bShown != 0)
             m_pInterfaceMenu[n].DrawControls(n);
     m_pSprite->End();
+    UpdateLoginScreens();
 }
 
 void CInterfaceManager::SendTimedChatLines(uint32_t /*dwFrameTime*/) {}

@@ -5,10 +5,6 @@
 // TODO: the interface's handlers of received messages; until they are built
 // each reports its call with its arguments (a message or field by its first byte).
 
-void CInterfaceManager::OnLSM_CHARACTER_STORAGE() {
-    PlaceholderCall("CInterfaceManager::OnLSM_CHARACTER_STORAGE()");
-}
-
 void CInterfaceManager::OnLSM_139(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnLSM_139(@%u)", pMsg[0]);
 }

@@ -45,6 +45,8 @@ private:
     bool HandleLogin(Connection& c, const uint8_t* pMsg, int nLength);
     bool HandleZone(Connection& c, const uint8_t* pMsg, int nLength);
     bool SendAccountCharacters(Connection& c);
+    // The four storage pages of the account.
+    bool SendStorage(Connection& c);
     bool Send(Connection& c, void* pMsg, int nLength, const char* pszName);
     void Log(const Connection& c, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
 

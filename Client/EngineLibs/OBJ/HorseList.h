@@ -36,7 +36,8 @@ public:
     // The first entry of the owner in state 0..5, -1 none.
     int FindByOwner(int nOwnerId) const;
 
-    int m_nShownPage = 0; // the horse window's page, -1 none
+    int m_nShownPage = 0;    // the horse window's page, -1 none
+    uint8_t m_byOwnMode = 0; // the own character's mode byte
     HorseInfo m_Horse[kEntries];
 };
 
