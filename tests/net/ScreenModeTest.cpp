@@ -5,6 +5,7 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
+#include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/LoginInfo.h"
@@ -53,6 +54,8 @@ protected:
         plat::SetGameFolder(m_dir.string());
         ASSERT_EQ(OpenErrorLogs(), 1);
         m_device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{800, 600});
+        g_pDevice = m_device.get();
+        ASSERT_EQ(m_device->BeginScene(), plat::kOk);
         CInterfaceManager& ui = g_InterfaceManager;
         ui.m_pSprite = m_device->CreateSprite();
         ui.m_pFont = m_device->CreateFont({Cp("굴림"), 12, plat::kFontNormal});
@@ -93,6 +96,8 @@ protected:
         g_dwQuitTime = 0;
         g_ServerSettings = m_saved;
         g_Pc.m_bySelectedSlot = 255;
+        m_device->EndScene();
+        g_pDevice = nullptr;
         CloseErrorLogs();
         plat::SetGameFolder(m_savedFolder);
         std::error_code ec;
@@ -232,7 +237,7 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     ui.AdvanceScreenMode();
     EXPECT_EQ(ui.m_nScreenMode, 6);
     EXPECT_TRUE(ui.IsWindowShown(5));
-    EXPECT_FALSE(ui.IsWindowShown(4));
+    EXPECT_EQ(ui.m_pInterfaceMenu[4].m_Controls[1].m_bHidden, 1) << "the chat log collapsed";
     EXPECT_EQ(ui.m_pInterfaceMenu[5].m_Controls[36].m_bHidden, 1);
     EXPECT_TRUE(ui.IsWindowShown(7));
     EXPECT_EQ(ui.m_pInterfaceMenu[0].m_Textures[0].m_pTexture, nullptr) << "login textures released";
@@ -241,11 +246,13 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     // With the chat line hidden the chat window is left alone; no second weapon, no option.
     ui.m_pInterfaceMenu[5].m_Controls[28].m_bHidden = 1;
     ui.m_pInterfaceMenu[4].m_Controls[0].m_bHidden = 0;
+    ui.m_pInterfaceMenu[4].m_Controls[1].m_bHidden = 0;
     ui.m_pInterfaceMenu[4].m_bShown = 0;
     ui.m_Equipment[1].slots[1].m_Item.nItemCode = -1;
     ui.m_nScreenMode = 7;
     ui.AdvanceScreenMode();
     EXPECT_FALSE(ui.IsWindowShown(4));
+    EXPECT_EQ(ui.m_pInterfaceMenu[4].m_Controls[1].m_bHidden, 0);
     EXPECT_FALSE(Contains(TakePlaceholderCalls(), "CInterfaceManager::SetServerOption(4,3)"));
     g_HorseList.m_byOwnMode = 0;
 }
