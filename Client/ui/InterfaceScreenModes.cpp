@@ -133,6 +133,8 @@ void CInterfaceManager::BackScreenMode() {
         g_Session.SendReloginCheck();
         g_Pc.m_bySelectedSlot = 255;
         g_Pc.ClearSelectCharacters(1);
+        // The select slots are empty: the next list is counted from its first record.
+        g_Session.m_nCharCount = 0;
         CloseWindow(2);
         OpenWindow(1);
         g_Session.m_nConnectState = CClientSession::kStateReloginServers;

@@ -309,6 +309,7 @@ TEST_F(ScreenModeTest, BackFromCharacterSelectSendsTheAccountCheckAgain) {
     g_App.m_nClientVersion = 108;
     g_Session.m_nStorageCount = 3;
     g_Session.m_Storage[2][7] = 9;
+    g_Session.m_nCharCount = 1;
     g_Pc.m_bySelectedSlot = 1;
     g_Pc.m_SelectSlotUsed[0] = 1;
     g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
@@ -333,6 +334,7 @@ TEST_F(ScreenModeTest, BackFromCharacterSelectSendsTheAccountCheckAgain) {
 
     EXPECT_EQ(g_Session.m_nStorageCount, 0);
     EXPECT_EQ(g_Session.m_Storage[2][7], 0);
+    EXPECT_EQ(g_Session.m_nCharCount, 0);
     EXPECT_EQ(g_Pc.m_bySelectedSlot, 255);
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[0], 0);
     EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateReloginServers);
