@@ -1,6 +1,7 @@
 // The interface's screen modes on the null drawing device: the forward and
 // back steps, the login, creation and countdown screens, the storage pages
 // and the own items into the grids.
+#include "LoopbackServer.h"
 #include "SessionFixture.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
@@ -433,6 +434,24 @@ TEST_F(ScreenModeTest, EnterWhenTheConnectionCannotStart) {
     ui.UpdateLoginScreens();
     EXPECT_EQ(ui.m_EditBox[0].m_bFocus, 1);
     EXPECT_FALSE(plat::TakeKeyPress(0x1C)) << "the screen took the press";
+}
+
+TEST_F(ScreenModeTest, EnterInThePasswordBoxStartsTheLogin) {
+    nettest::LoopbackServer server;
+    InstallNoticeHandler();
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_nScreenMode = 0;
+    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+    g_ServerSettings.nLoginPort = server.Port();
+    ui.m_EditBox[1].SetFocus();
+    Press(SDL_SCANCODE_RETURN);
+    ui.UpdateLoginScreens();
+    EXPECT_EQ(ui.m_EditBox[0].m_bFocus, 0);
+    EXPECT_EQ(ui.m_EditBox[1].m_bFocus, 0);
+    EXPECT_EQ(ui.m_pFocusWindow, nullptr);
+    EXPECT_EQ(ui.m_pInterfaceMenu[0].m_Controls[1].m_nPressed, 1);
+    nettest::PeerConnection peer = server.Accept();
+    StopSessionConnection();
 }
 
 TEST_F(ScreenModeTest, CreationPreviewAndDescription) {
