@@ -43,6 +43,16 @@ void DrawLine(plat::GfxFont* pFont, const char* pszText, const plat::GfxRect& re
         pFont->DrawText(pszText, rect, flags | plat::kTextNoPrefix, colour);
 }
 
+// The text of the box that loses the focus into its own buffer, the text of
+// the one that takes it from its buffer.
+void SwapBoxText(CEditBox& from, CEditBox& to) {
+    from.GetText(); // reads the field into the box's buffer
+    char szKept[CEditBox::kTextSize];
+    std::memcpy(szKept, to.m_szText, sizeof(szKept));
+    szKept[sizeof(szKept) - 1] = '\0';
+    to.SetText(szKept);
+}
+
 } // namespace
 
 void CInterfaceManager::UpdateLoginScreens() {
@@ -87,12 +97,10 @@ void CInterfaceManager::UpdateLoginScreens() {
                 id.SetFocus();
             } else if (id.m_bFocus && !password.m_bFocus) {
                 password.SetFocus();
-                id.StoreText(id.GetText());
-                password.SetText(password.m_szText);
+                SwapBoxText(id, password);
             } else {
                 id.SetFocus();
-                password.StoreText(password.GetText());
-                id.SetText(id.m_szText);
+                SwapBoxText(password, id);
             }
         }
         break;
