@@ -130,6 +130,19 @@ bool CClientSession::SendAccountCheck(const char* pszUserId, const char* pszPass
     return true;
 }
 
+bool CClientSession::SendReloginCheck() {
+    char szUserId[33], szPassword[33];
+    CopyText(szUserId, sizeof(szUserId), g_LoginInfo.szUserId);
+    CopyText(szPassword, sizeof(szPassword), g_LoginInfo.szPassword);
+    const bool bSent = SendAccountCheck(szUserId, szPassword, g_ServerSettings.nAccountCheckRelogin);
+    if (bSent) {
+        g_DebugConsole.Log("\n LCP_Account_Check");
+        g_InterfaceManager.m_bWaitingReply = 1;
+    }
+    std::memset(szPassword, 0, sizeof(szPassword));
+    return bSent;
+}
+
 void CClientSession::SendZoneLogin(int32_t nCharacterId, bool bSystemInfo) {
     LoginZoneMsg msg = {};
     msg.header.wType = CM_LOGINZONE;
@@ -179,17 +192,9 @@ void CClientSession::OnConnect() {
     case kStateReloginCharacter:
     case 9:
     case kStateAutoLogin:
-    case 11: {
-        char szUserId[33], szPassword[33];
-        CopyText(szUserId, sizeof(szUserId), g_LoginInfo.szUserId);
-        CopyText(szPassword, sizeof(szPassword), g_LoginInfo.szPassword);
-        if (SendAccountCheck(szUserId, szPassword, g_ServerSettings.nAccountCheckRelogin)) {
-            g_DebugConsole.Log("\n LCP_Account_Check");
-            g_InterfaceManager.m_bWaitingReply = 1;
-        }
-        std::memset(szPassword, 0, sizeof(szPassword));
+    case 11:
+        SendReloginCheck();
         break;
-    }
     default:
         break;
     }

@@ -82,6 +82,10 @@ public:
     // The closed notice of an established connection: reconnects or quits by purpose.
     void OnDisconnect();
     bool SendCreateCharacter();
+    // The account check again with the kept id and password and the
+    // re-login mark (the return to the server select); false when the kept
+    // id or password is empty.
+    bool SendReloginCheck();
     // Writes one input-log record at the write index and advances it.
     void AddInputLog(int nX, int nY, int nCode, uint32_t dwTime);
 

@@ -19,6 +19,7 @@ struct InputState {
     bool bFocus = false;
     uint32_t focusEpoch = 1; // counts the focus losses
     uint8_t keys[kScanCodeCount] = {};
+    uint8_t pressLatch[kScanCodeCount] = {}; // pressed since the last TakeKeyPress
     uint8_t buttons[kButtonCount] = {};
     int cursorX = 0; // window coordinates
     int cursorY = 0;
@@ -65,6 +66,8 @@ void FeedKey(const SDL_KeyboardEvent& e) {
     if (code == 0 || e.repeat != 0)
         return;
     const bool bDown = e.state == SDL_PRESSED;
+    if (bDown)
+        s.pressLatch[code] = 1;
     if (!IsMomentaryKey(code))
         s.keys[code] = bDown ? 0x80 : 0;
     for (KeyboardDevice* k : s.keyboards)
@@ -233,6 +236,13 @@ void SetInputFocus(bool bFocus) {
         ++s.focusEpoch;
         OnImeFocusLost();
     }
+}
+
+bool TakeKeyPress(uint8_t scanCode) {
+    InputState& s = State();
+    const bool bPressed = s.pressLatch[scanCode] != 0;
+    s.pressLatch[scanCode] = 0;
+    return bPressed;
 }
 
 bool FeedInputEvent(const SDL_Event& e) {

@@ -114,4 +114,10 @@ void CursorSpaceToWindow(int& x, int& y);
 // True while the main window has the keyboard focus.
 bool HasInputFocus();
 
+// The "pressed since the last query" latch of a key (the asynchronous key
+// state's press bit): set by every press the main window gets, whether or
+// not a text box has the keyboard; the query reports it and clears it. Held
+// keys' repeats do not set it again.
+bool TakeKeyPress(uint8_t scanCode);
+
 } // namespace plat

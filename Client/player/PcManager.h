@@ -149,6 +149,7 @@ public:
     CMyCharacter m_SelectCharacter[3];
     CMyCharacter m_PreviewCharacter;
     int32_t m_nPreviewKind = -1;
+    uint8_t m_bySelectedSlot = 255; // the chosen select slot, 255 none
 
     // The character-select and creation screens (the records are
     // g_Session.m_CharInfo; select slot k shows record k).

@@ -21,14 +21,6 @@ void CInterfaceManager::SetServerOption(int nType, int nValue) {
     PlaceholderCall("CInterfaceManager::SetServerOption(%d,%d)", nType, nValue);
 }
 
-void CInterfaceManager::AdvanceScreenMode() {
-    PlaceholderCall("CInterfaceManager::AdvanceScreenMode()");
-}
-
-void CInterfaceManager::BackScreenMode() {
-    PlaceholderCall("CInterfaceManager::BackScreenMode()");
-}
-
 void CInterfaceManager::SetBannerText(const char* pszText) {
     PlaceholderCall("CInterfaceManager::SetBannerText(%.64s)", pszText != nullptr ? pszText : "");
 }
@@ -68,6 +60,7 @@ void CInterfaceManager::RenderInterface() {
             DrawWindowExtras(n);
         }
     m_pSprite->End();
+    UpdateLoginScreens();
 }
 
 void CInterfaceManager::SendTimedChatLines(uint32_t /*dwFrameTime*/) {}

@@ -146,8 +146,16 @@ public:
     bool IsMapNameBannerDue() const;
     // Stores a per-type setting and refreshes what shows it.
     void SetServerOption(int nType, int nValue);
+    // The screen modes (m_nScreenMode): the forward and back steps, and the
+    // per-frame step of the login, creation, game and countdown screens.
     void AdvanceScreenMode();
     void BackScreenMode();
+    void UpdateLoginScreens();
+    // Mode 6 of UpdateLoginScreens: the chat line, window 33's boxes and the
+    // game windows that follow other windows.
+    void UpdateGameScreen();
+    // The own character's items into the inventory and equipment grids.
+    void RefillItemGrids();
 
     // Messages to the player.
     void ShowSystemMessage(int nEntry);
@@ -162,6 +170,12 @@ public:
     // into m_pLoadingTex; kFail (and null) when it does not load.
     plat::HResult CreateLoadingTex(const char* pszGameDir);
     void PutInventoryItem(const ItemRecord& item);
+    // A storage item into cell nCell (page * 96 + cell) of the warehouse pages.
+    void PutWarehouseItem(const ItemRecord& item, int nCell);
+    // An item into slot nSlot of equipment group 1, 2 or 3.
+    void SetEquipItem(const ItemRecord& item, int nSlot);
+    void SetEquipItem2(const ItemRecord& item, int nSlot);
+    void SetEquipItem3(const ItemRecord& item, int nSlot);
     // Consumable kind 1..3 of an item code, 0 for other codes.
     int GetPotionKind(int nItemCode) const;
     // The reset at every zone log-in: window 4 shown with its control 0 and
@@ -467,6 +481,11 @@ public:
     const char* GetAppText(AppText text) const;
 
     uint8_t m_bInWorld = 0; // the world has started
+    // Game-window state the screen modes read.
+    // TODO: the inventory windows set the window-7 flag and the guild
+    // windows the notice flags.
+    uint8_t m_bShowWindow7 = 0;     // window 7 is to be shown in the game
+    uint8_t m_bGuildNotice[2] = {}; // a guild notice waits (both set)
 
     // Steps of OnControlClick: the login screens' buttons (true when the
     // click ends there), the grid pick-up and the skill-slot drag.

@@ -6,10 +6,6 @@
 // yet; each reports its call with its arguments (a message or field by its
 // first byte). The built ones are in InterfaceManagerReplies.cpp.
 
-void CInterfaceManager::OnLSM_CHARACTER_STORAGE() {
-    PlaceholderCall("CInterfaceManager::OnLSM_CHARACTER_STORAGE()");
-}
-
 void CInterfaceManager::OnSM_271(uint8_t byOp, int nValue, const uint8_t* pItem, uint8_t byValue) {
     PlaceholderCall("CInterfaceManager::OnSM_271(%u,%d,@%u,%u)", byOp, nValue, pItem[0], byValue);
 }

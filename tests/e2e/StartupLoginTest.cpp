@@ -170,7 +170,8 @@ TEST_F(StartupLoginTest, TheClientLoadsLogsInAndEndsCleanly) {
           "balance",     ".fnx_chr",   ".fnx_itm",        ".msh",       ".ani",     ".fnx_tex",
           "Item_Index",  "maploading", "map.dat",         "item_buff",  "leveltips"})
         EXPECT_EQ(errors.find(name), std::string::npos) << name << "\n" << errors;
-    EXPECT_EQ(errors, "");
+    // Only the screen modes of the login road: login -> 5 -> server select.
+    EXPECT_EQ(errors, "\n\nMenu Mode Value:5\n\nMenu Mode Value:1");
     // The window creation logged its six timed steps (code page 949 texts).
     for (const std::string& step :
          {std::string("m_pInterfaceMenu[i].Create(dir, i); ("), plat::Cp949FromUtf8("창고창 준비 ("),

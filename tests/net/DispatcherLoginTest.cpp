@@ -60,11 +60,10 @@ struct LoginErrorCase {
 };
 
 TEST_F(DispatcherLoginTest, LoginErrorTable) {
-    const std::string back = "CInterfaceManager::BackScreenMode()";
     const LoginErrorCase cases[] = {
         {4, {SysMsg(37)}, true},
         {12, {SysMsg(17)}, true},
-        {14, {"CInterfaceManager::AdvanceScreenMode()"}, true},
+        {14, {}, true},
         {16, {}, true},
         {17, {SysMsg(37)}, true},
         {101, {SysMsg(19)}, true},
@@ -78,13 +77,13 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         {171, {SysMsg(1)}, false},
         {172, {SysMsg(0)}, true},
         {177, {}, false},
-        {178, {back, back, SysMsg(304)}, false},
+        {178, {SysMsg(304)}, false},
         {180, {SysMsg(306)}, false},
         {181, {SysMsg(307)}, false},
         {182, {SysMsg(310)}, true},
         {183, {SysMsg(334)}, false},
-        {184, {back, back, SysMsg(335)}, false},
-        {185, {back, back, SysMsg(336)}, false},
+        {184, {SysMsg(335)}, false},
+        {185, {SysMsg(336)}, false},
         {999, {}, true},
     };
     nettest::LoopbackServer server;
@@ -98,7 +97,9 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         ui.m_bWaitingReply = 1;
         ui.m_bLoginPending = 1;
         ui.m_bBackTwice = 1;
-        ui.m_nScreenMode = 2;
+        // Mode 4: the screen steps change nothing there, so only the
+        // dispatcher's own steps show (the steps are tested on their own).
+        ui.m_nScreenMode = 4;
         ui.m_EditBox[2].SetText("name");
         g_Session.m_nCharCount = 2;
         TakePlaceholderCalls();
@@ -118,7 +119,7 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         EXPECT_EQ(peer.WaitClosed(c.closes ? nettest::kWaitMs : 50), c.closes) << c.code;
         EXPECT_EQ(ui.m_nScreenMode, c.code == 177                                     ? 8
                                     : c.code == 178 || c.code == 180 || c.code == 181 ? 0
-                                                                                      : 2)
+                                                                                      : 4)
             << c.code;
         EXPECT_EQ(ui.m_EditBox[2].GetText()[0] == '\0', c.code == 139) << c.code;
         EXPECT_EQ(g_Session.m_nCharCount, c.code == 141 ? 1 : 2) << c.code;
@@ -162,12 +163,16 @@ TEST_F(DispatcherLoginTest, LoginErrorsWithTheirOwnSteps) {
 
     // Without the second flag one back step, with the return flag none.
     g_InterfaceManager.m_bBackTwice = 0;
+    g_InterfaceManager.m_nScreenMode = 3; // creation: one back step leads to the select screen
     SetInt(m, 8, 184);
     Dispatch(m);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::BackScreenMode()", SysMsg(335)}));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{SysMsg(335)});
+    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2);
+    g_InterfaceManager.m_nScreenMode = 3;
     g_InterfaceManager.m_bReturnFlag = 1;
     Dispatch(m);
     EXPECT_EQ(TakePlaceholderCalls(), Calls{SysMsg(335)});
+    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 3);
 }
 
 // LSM_GROUPSERV_INFO with G groups and N servers.
@@ -267,21 +272,28 @@ TEST_F(DispatcherLoginTest, ServerGroupsWithMalformedCounts) {
 }
 
 TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
-    const Calls normal = {"CInterfaceManager::AdvanceScreenMode()", "CInterfaceManager::AdvanceScreenMode()"};
+    // The first list takes the login screen on to the server select (0 -> 5 -> 1).
+    const Calls normal = {"CInterfaceManager::HideCommunityMainTab()", "CInterfaceManager::HideGuildTab()"};
     struct Case {
         int state;
         Calls calls;
+        int mode;
     };
-    const Case cases[] = {{1, normal}, {10, normal}, {7, {}}, {8, {"CCamera::StartAutoCamera(0)"}}};
+    const Case cases[] = {
+        {1, normal, 1}, {10, normal, 1}, {7, {}, 0}, {8, {"CCamera::StartAutoCamera(0)"}, 0}};
     for (const Case& c : cases) {
         g_Session.m_nConnectState = c.state;
         g_InterfaceManager.m_bWaitingReply = 1;
         g_InterfaceManager.m_bLoginPending = 1;
+        g_InterfaceManager.m_nScreenMode = 0;
         TakePlaceholderCalls();
         Dispatch(GroupInfo(0, 0));
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.state;
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0) << c.state;
         EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 0) << c.state; // the check's answer
+        EXPECT_EQ(g_InterfaceManager.m_nScreenMode, c.mode) << c.state;
+        EXPECT_EQ(g_InterfaceManager.IsWindowShown(1), c.mode == 1) << c.state;
+        g_InterfaceManager.CloseWindow(1);
     }
 }
 
@@ -295,6 +307,7 @@ Bytes CharacterInfo(int total, int32_t id) {
 
 TEST_F(DispatcherLoginTest, CharacterList) {
     g_Camera.m_byAutoPathId = 255;
+    g_InterfaceManager.m_nScreenMode = 1;
     for (int i = 0; i < 3; ++i)
         Dispatch(CharacterInfo(3, 100 + i));
     EXPECT_EQ(g_Session.m_nCharCount, 3);
@@ -309,7 +322,7 @@ TEST_F(DispatcherLoginTest, CharacterList) {
             std::count(calls.begin(), calls.end(), "CMyCharacter::CreatePlayer(" + std::to_string(i) + ",1)"),
             1);
     }
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::AdvanceScreenMode()"), 1);
+    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2); // the complete list: server select -> character select
     EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");
     EXPECT_EQ(g_Camera.m_byAutoPathId, 200);
 
@@ -324,18 +337,21 @@ TEST_F(DispatcherLoginTest, CharacterListEndings) {
     // No characters: the screen still advances.
     g_Session.m_CharInfo[1][7] = 1;
     g_InterfaceManager.m_bWaitingReply = 1;
+    g_InterfaceManager.m_nScreenMode = 1;
     Dispatch(CharacterInfo(0, 0));
     EXPECT_EQ(g_Session.m_nCharCount, 0);
     EXPECT_EQ(g_Session.m_CharInfo[1][7], 0);
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::AdvanceScreenMode()"});
+    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2);
+    TakePlaceholderCalls();
     EXPECT_EQ(g_Camera.m_byAutoPathId, 200);
 
     // Back to character select: screen mode 3 first; a running path 2 goes on as path 5.
     g_Session.m_nConnectState = CClientSession::kStateReloginCharacter;
     g_Camera.m_byAutoPathId = 2;
     Dispatch(CharacterInfo(1, 5));
-    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 3);
+    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2); // set to creation, then its forward step
+    EXPECT_TRUE(g_InterfaceManager.IsWindowShown(2));
     const Calls calls = TakePlaceholderCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CCamera::StartAutoCamera(5)"), calls.end());
 }
@@ -405,7 +421,7 @@ TEST_F(DispatcherLoginTest, StoragePages) {
     EXPECT_EQ(g_Session.m_nStorageCount, 4);
     EXPECT_EQ(g_Session.m_nStorageValue, 503);
     EXPECT_EQ(g_InterfaceManager.m_nStorageValue, 503);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::OnLSM_CHARACTER_STORAGE()"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "no entry holds an item";
     // A fifth page starts the count again and is itself ignored.
     Bytes m = Message(137);
     SetInt(m, 1172, 999);

@@ -55,7 +55,9 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     g_Camera.m_byAutoPathId = 1;
     g_Pc.m_SelectSlotUsed[2] = 1; // a select character goes
     g_InterfaceManager.m_bWaitingReply = 1;
+    g_InterfaceManager.m_nScreenMode = 2;
     EXPECT_FALSE(Dispatch(Message(264))) << "ends the dispatch";
+    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 7); // the loading screen
     EXPECT_EQ(lists.nEntryCount, 0);
     EXPECT_EQ(lists.byNameCount, 0);
     EXPECT_EQ(lists.names[0].bUsed, 0);
@@ -69,8 +71,7 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     EXPECT_EQ(g_App.GetLoadingStep(), 8); // the object loader ran
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[2], 0);
-    for (const char* call : {"CMyCharacter::Destroy(2)", "CInterfaceManager::AdvanceScreenMode()",
-                             "CObjManager::LoadSelectionAndInfo()"})
+    for (const char* call : {"CMyCharacter::Destroy(2)", "CObjManager::LoadSelectionAndInfo()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
 }
 

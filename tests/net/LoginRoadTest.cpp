@@ -11,6 +11,7 @@
 #include "app/ServerSettings.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
+#include "platform/Clock.h"
 #include "platform/DiskPath.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
@@ -143,6 +144,7 @@ protected:
         g_ServerSettings = m_Saved;
         g_App.m_nGameMode = m_nSavedMode;
         g_App.m_nResolutionIndex = m_nSavedResolution;
+        g_App.m_dwWaitDeadline = 0;
         std::error_code ec;
         fs::remove_all(m_dir, ec);
         SessionTest::TearDown();
@@ -345,6 +347,94 @@ TEST_F(LoginRoadTest, MalformedInputClosesOnlyThatConnection) {
     LogInTo(server, "newbie", "newbie");
     ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
         << server.Output();
+}
+
+// The group choice as the server-select window sends it.
+void SendGroupChoice() {
+    GroupServSelectMsg choice = {};
+    choice.header.wType = LCM_GROUPSERV_SELECT;
+    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
+}
+
+size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+TEST_F(LoginRoadTest, ScreenModesToCharacterSelectAndBack) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.OpenWindow(0);
+    ASSERT_EQ(ui.m_nScreenMode, 0);
+
+    // The server list takes the login screen through mode 5 to the server select.
+    LogInTo(server, "hero", "secret");
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 1; })) << server.Output();
+    EXPECT_TRUE(ui.IsWindowShown(1));
+    EXPECT_FALSE(ui.IsWindowShown(0));
+
+    // The complete character list: the select screen; the storage follows it.
+    SendGroupChoice();
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 2 && g_Session.m_nStorageCount == 4; }))
+        << server.Output();
+    EXPECT_EQ(g_Session.m_nCharCount, 2);
+    EXPECT_TRUE(ui.IsWindowShown(2));
+    EXPECT_EQ(g_Session.m_nStorageValue, 1234);
+    const std::vector<std::string> calls = TakePlaceholderCalls();
+    EXPECT_TRUE(std::find(calls.begin(), calls.end(),
+                          "CInterfaceManager::PutWarehouseItem(268448768,5003,232)") != calls.end());
+
+    // Back to the server select: the account check goes again on this connection.
+    ui.BackScreenMode();
+    EXPECT_EQ(ui.m_nScreenMode, 1);
+    EXPECT_EQ(g_Session.m_nStorageCount, 0);
+    EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateReloginServers);
+    ASSERT_TRUE(PumpUntil([&] { return CountOf(server.Received(), "login LCP_Account_Check") == 2; }))
+        << server.Output();
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_bWaitingReply == 0; })) << server.Output();
+    EXPECT_EQ(ui.m_nScreenMode, 1) << "the answer of the re-sent check does not advance";
+
+    // The next choice builds the list and the storage again from their first parts.
+    SendGroupChoice();
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 2 && g_Session.m_nStorageCount == 4; }))
+        << server.Output();
+    EXPECT_EQ(g_Session.m_nCharCount, 2);
+    EXPECT_EQ(g_Pc.m_SelectSlotUsed[1], 1);
+    EXPECT_EQ(CountOf(server.Received(), "login LCM_GROUPSERV_SELECT"), 2u);
+}
+
+TEST_F(LoginRoadTest, SecondFactorWindowTimesOut) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.OpenWindow(0);
+    LogInTo(server, "guard", "guard");
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 8; })) << server.Output();
+    EXPECT_TRUE(ui.IsWindowShown(59));
+    EXPECT_FALSE(ui.IsWindowShown(0));
+    EXPECT_EQ(ui.m_ServerList.byGroupCount, 0);
+    ASSERT_NE(g_App.m_dwWaitDeadline, 0u);
+
+    // Three minutes later the login screen is back.
+    plat::ManualClock clock(uint64_t{plat::TickCount()} * 1000);
+    plat::SetClock(&clock);
+    ui.UpdateLoginScreens();
+    EXPECT_EQ(ui.m_nScreenMode, 8);
+    clock.Advance(uint64_t{180001} * 1000);
+    ui.UpdateLoginScreens();
+    plat::SetClock(nullptr);
+    EXPECT_EQ(ui.m_nScreenMode, 0);
+    EXPECT_TRUE(ui.IsWindowShown(0));
+    EXPECT_FALSE(ui.IsWindowShown(59));
+    EXPECT_EQ(g_App.m_dwWaitDeadline, 0u);
+
+    // The next check on that connection is accepted.
+    ui.m_EditBox[0].SetText("guard");
+    ui.m_EditBox[1].SetText("guard");
+    ASSERT_TRUE(g_Session.ConnectLoginServer());
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 1; })) << server.Output();
+    EXPECT_NE(server.Output().find("second factor asked"), std::string::npos);
 }
 
 } // namespace

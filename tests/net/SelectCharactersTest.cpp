@@ -92,9 +92,11 @@ protected:
 
 TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
     // No characters: nothing is built, the screen advances.
+    g_InterfaceManager.m_nScreenMode = 1;
     Dispatch(CharacterInfo(0, Record(0, 0, 0)));
     EXPECT_EQ(g_Session.m_nCharCount, 0);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::AdvanceScreenMode()"});
+    EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2);
+    TakePlaceholderCalls();
     EXPECT_EQ(g_Pc.FirstFreeSelectSlot(), 0);
 
     // Three characters, one of each creatable class: one slot each, in order.
@@ -115,7 +117,6 @@ TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
               (Calls{"CMyCharacter::CreatePlayer(0,1)", "CMyCharacter::CreatePlayer(1,1)",
                      "CMyCharacter::CreatePlayer(2,1)"}));
     EXPECT_EQ(Only(calls, "CCharacter::SetWorldMatrix").size(), 3u);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::AdvanceScreenMode()"), 1);
     EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");
 
     // A fourth is ignored.

@@ -237,6 +237,32 @@ TEST_F(InputTest, AShortPressIsSeenOnceAndAHeldKeyOnEveryRead) {
     EXPECT_EQ(Down(keys), std::vector<int>{0xCB});
 }
 
+TEST_F(InputTest, ThePressLatchReportsAPressOnce) {
+    Focus(true);
+    plat::TakeKeyPress(0x0F);
+    plat::TakeKeyPress(0x1C);
+    // No keyboard device is needed, and the keyboard's own reads leave it alone.
+    Key(SDL_SCANCODE_TAB, true);
+    Key(SDL_SCANCODE_TAB, false);
+    Pump();
+    EXPECT_TRUE(plat::TakeKeyPress(0x0F));
+    EXPECT_FALSE(plat::TakeKeyPress(0x0F));
+    EXPECT_FALSE(plat::TakeKeyPress(0x1C));
+    // A held key's repeats do not set it again; a release alone does not set it.
+    Key(SDL_SCANCODE_RETURN, true);
+    Pump();
+    EXPECT_TRUE(plat::TakeKeyPress(0x1C));
+    Key(SDL_SCANCODE_RETURN, true, true);
+    Key(SDL_SCANCODE_RETURN, false);
+    Pump();
+    EXPECT_FALSE(plat::TakeKeyPress(0x1C));
+    // Without the focus no press arrives.
+    Focus(false);
+    Key(SDL_SCANCODE_TAB, true);
+    Pump();
+    EXPECT_FALSE(plat::TakeKeyPress(0x0F));
+}
+
 TEST_F(InputTest, MovementAndWheelAddUpBetweenReads) {
     Focus(true);
     plat::MouseDevice mouse;

@@ -58,9 +58,13 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
         const std::string where = path + ":" + std::to_string(number) + ": ";
         if (kind == "account") {
             TestAccount account;
-            if (!(words >> account.strId >> account.strPassword) || account.strId.size() > 32 ||
-                account.strPassword.size() > 32) {
-                error = where + "expected: account <id> <password> (32 characters at most)";
+            std::string flag, rest;
+            const bool bRead = static_cast<bool>(words >> account.strId >> account.strPassword);
+            if (bRead && words >> flag)
+                account.bSecondFactor = flag == "second-factor";
+            if (!bRead || account.strId.size() > 32 || account.strPassword.size() > 32 ||
+                (!flag.empty() && !account.bSecondFactor) || (words >> rest)) {
+                error = where + "expected: account <id> <password> [second-factor] (32 characters at most)";
                 return false;
             }
             if (Find(account.strId) != nullptr) {

@@ -19,6 +19,7 @@ struct TestCharacter {
 struct TestAccount {
     std::string strId;
     std::string strPassword;
+    bool bSecondFactor = false;            // the first account check of a connection asks for a second factor
     std::vector<TestCharacter> characters; // at most 3
 };
 

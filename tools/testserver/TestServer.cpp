@@ -98,8 +98,9 @@ void FillGuildInfo(uint8_t (&msg)[928]) {
     }
 }
 
-// Login-error code for an unknown account or a wrong password.
+// Login-error codes: an unknown account or a wrong password; a second factor asked.
 constexpr int kErrorBadLogin = 171;
+constexpr int kErrorSecondFactor = 177;
 
 } // namespace
 
@@ -114,6 +115,8 @@ struct CTestServer::Connection {
     CMessageFramer framer;
     uint32_t dwSendSeq = 0;
     TestAccount* pAccount = nullptr; // after a good account check
+    bool bSecondFactorAsked = false; // the second factor was asked on this connection
+    bool bStorageDue = false;        // the storage pages follow the next character list
     bool bOpen = true;
 };
 
@@ -283,7 +286,16 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             PutInt(error + 8, kErrorBadLogin);
             return Send(c, error, sizeof(error), "LSM_LOGIN_ERROR");
         }
+        if (account->bSecondFactor && !c.bSecondFactorAsked) {
+            c.bSecondFactorAsked = true;
+            Log(c, "account %s: second factor asked", id.c_str());
+            uint8_t error[160] = {};
+            error[0] = static_cast<uint8_t>(LSM_LOGIN_ERROR);
+            PutInt(error + 8, kErrorSecondFactor);
+            return Send(c, error, sizeof(error), "LSM_LOGIN_ERROR");
+        }
         c.pAccount = account;
+        c.bStorageDue = true;
         Log(c, "account %s accepted (version %d)", id.c_str(), version);
         // One group ("Test", group 1) with one server in slot 0.
         static uint8_t groups[2100];
@@ -304,7 +316,13 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             Log(c, "refused: server choice before the account check");
             return false;
         }
-        return SendAccountCharacters(c);
+        if (!SendAccountCharacters(c))
+            return false;
+        if (c.bStorageDue) {
+            c.bStorageDue = false;
+            return SendStorage(c);
+        }
+        return true;
     case LCM_CHARACTER_SELECT: {
         int32_t id;
         std::memcpy(&id, pMsg + 8, sizeof(id));
@@ -353,6 +371,42 @@ bool CTestServer::SendAccountCharacters(Connection& c) {
         const CharacterRecord record = BuildCharacterRecord(ch);
         std::memcpy(info + 16, &record, sizeof(record));
         if (!Send(c, info, sizeof(info), "LSM_CHARACTER_INFO"))
+            return false;
+    }
+    return true;
+}
+
+bool CTestServer::SendStorage(Connection& c) {
+    // Four pages of 97 entries of 12 bytes (serial, item code, durability,
+    // upgrade, nibbles, cell; cell 255 empty), then the stored money.
+    constexpr int kEntries = 97, kEntrySize = 12, kMoneyAt = 8 + kEntries * kEntrySize;
+    struct StoredItem {
+        int nPage, nEntry, nSerial, nCode, nCell;
+    };
+    static constexpr StoredItem kItems[] = {
+        {0, 0, 5001, 268475648, 0},
+        {0, 1, 5002, 268475649, 12},
+        {2, 5, 5003, 268448768, 40},
+    };
+    uint8_t page[kMoneyAt + 4];
+    for (int p = 0; p < 4; ++p) {
+        std::memset(page, 0, sizeof(page));
+        page[0] = static_cast<uint8_t>(LSM_CHARACTER_STORAGE);
+        for (int e = 0; e < kEntries; ++e)
+            page[8 + e * kEntrySize + 11] = 255;
+        for (const StoredItem& item : kItems) {
+            if (item.nPage != p)
+                continue;
+            uint8_t* entry = page + 8 + item.nEntry * kEntrySize;
+            PutInt(entry, item.nSerial);
+            PutInt(entry + 4, item.nCode);
+            entry[8] = 30; // durability
+            entry[9] = 1;  // upgrade
+            entry[10] = 0x21;
+            entry[11] = static_cast<uint8_t>(item.nCell);
+        }
+        PutInt(page + kMoneyAt, 1234);
+        if (!Send(c, page, sizeof(page), "LSM_CHARACTER_STORAGE"))
             return false;
     }
     return true;

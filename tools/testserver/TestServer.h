@@ -48,6 +48,8 @@ private:
     // The entering character's status after SM_LOGINZONE: SM_318, SM_311,
     // SM_316 (sub-type 0) and SM_317.
     bool SendZoneStatus(Connection& c, const TestCharacter& character);
+    // The four storage pages of the account.
+    bool SendStorage(Connection& c);
     bool Send(Connection& c, void* pMsg, int nLength, const char* pszName);
     void Log(const Connection& c, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
 

@@ -55,6 +55,7 @@ public:
     int m_nShownPage = 0; // the horse window's page, -1 none
     int m_nCurrent = -1;  // the current horse's entry, -1 none
     HorseEntry m_Entries[kEntryCount];
+    uint8_t m_byOwnMode = 0; // the own character's mode byte
 };
 
 extern CHorseList g_HorseList;

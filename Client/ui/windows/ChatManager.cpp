@@ -16,6 +16,18 @@ void CChatManager::AddPartyChatLine(int nSenderId, const char* pszText, int nCha
     PlaceholderCall("CChatManager::AddPartyChatLine(%d,%s,%d)", nSenderId, pszText, nChatType);
 }
 
+const char* CChatManager::FriendName(int n) const {
+    // TODO: the friend list's names.
+    PlaceholderCall("CChatManager::FriendName(%d)", n);
+    return "";
+}
+
+const char* CChatManager::WhisperListName(int n) const {
+    // TODO: the whisper list's names.
+    PlaceholderCall("CChatManager::WhisperListName(%d)", n);
+    return "";
+}
+
 bool CChatManager::IsChatTypeShown(int /*nChatType*/) const {
     return true;
 }

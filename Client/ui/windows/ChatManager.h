@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class CCharacter;
 
 // The chat module: chat logs, speech balloons and private-shop signs.
@@ -35,6 +37,27 @@ public:
     void LoadTextures();
     void CreateFonts(const char* pszGameDir);
     void ScrollToEnd();
+
+    // The chat line's state that the interface's screen step reads.
+    // TODO: the chat line, the community window and the whisper list write
+    // these; until they are built the line is the plain input box.
+    static constexpr int kFixedTexts = 8;
+    static constexpr int kFixedTextSize = 76;
+    static constexpr int kTargetNameSize = 13;
+    uint8_t m_bFixedText = 0; // the line shows fixed text m_byFixedIndex
+    uint8_t m_byFixedIndex = 0;
+    char m_szFixedTexts[kFixedTexts][kFixedTextSize] = {};
+    uint8_t m_bWhisper = 0; // a whisper target is shown before the line
+    uint8_t m_bFriendTarget = 0;
+    uint8_t m_bTypedTarget = 0;
+    uint8_t m_bListTarget = 0;
+    int m_nFriendTarget = 0; // entry N of the friend list
+    int m_nListTarget = 0;   // entry N of the whisper list
+    char m_szTypedTarget[kTargetNameSize] = {};
+    uint8_t m_bChatLineLock = 0;
+    // The names of friend-list and whisper-list entries; an empty text when none.
+    const char* FriendName(int n) const;
+    const char* WhisperListName(int n) const;
 
     // The chat view's layout, set by the game initialisation by screen size.
     int m_nKeptLines = 1024;
