@@ -287,8 +287,9 @@ TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
         // State 8 sends the server choice again through camera path 0.
         const auto sent = TakeSent();
         ASSERT_EQ(sent.size(), c.state == 8 ? 1u : 0u) << c.state;
-        if (c.state == 8)
+        if (c.state == 8) {
             EXPECT_EQ(sent[0][0] | sent[0][1] << 8, LCM_GROUPSERV_SELECT);
+        }
     }
 }
 
