@@ -78,6 +78,7 @@ struct CTestServer::Connection {
     CMessageFramer framer;
     uint32_t dwSendSeq = 0;
     TestAccount* pAccount = nullptr; // after a good account check
+    int nServerGroup = -1;           // the LCM_GROUPSERV_SELECT choice, -1 none
     bool bOpen = true;
 };
 
@@ -268,6 +269,7 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             Log(c, "refused: server choice before the account check");
             return false;
         }
+        c.nServerGroup = pMsg[8] | pMsg[9] << 8;
         return SendAccountCharacters(c);
     case LCM_CHARACTER_SELECT: {
         int32_t id;
@@ -277,6 +279,11 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             Log(c, "refused: character %d is not of this account", id);
             return false;
         }
+        if (c.nServerGroup < 0 || pMsg[12] != (c.nServerGroup & 0xFF)) {
+            Log(c, "refused: character select for server %d, chosen %d", pMsg[12], c.nServerGroup);
+            return false;
+        }
+        m_SelectedCharacters.push_back(id);
         uint8_t ok[32] = {};
         ok[0] = static_cast<uint8_t>(LSM_LOGIN_OK);
         std::memcpy(ok + 8, "127.0.0.1", 9);
@@ -334,6 +341,12 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
             Log(c, "refused: no character %d", id);
             return false;
         }
+        const auto selected = std::find(m_SelectedCharacters.begin(), m_SelectedCharacters.end(), id);
+        if (selected == m_SelectedCharacters.end()) {
+            Log(c, "refused: character %d was not selected at the login server", id);
+            return false;
+        }
+        m_SelectedCharacters.erase(selected);
         c.pAccount = account;
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
