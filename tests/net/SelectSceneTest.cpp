@@ -372,6 +372,15 @@ TEST_F(SelectSceneTest, PathsInterpolateAndStepBySeconds) {
     EXPECT_FLOAT_EQ(g_Camera.m_fYaw, 1.0f);
     EXPECT_EQ(g_Camera.m_byAutoPathId, 6);
 
+    // The hold of a chosen character keeps its start time: the fade runs on it.
+    g_Camera = CCamera();
+    Tick(15000);
+    g_Camera.StartAutoCamera(1);
+    Tick(17500);
+    g_Camera.UpdateAutoCamera();
+    EXPECT_EQ(g_Camera.m_byAutoPathId, 1);
+    EXPECT_EQ(g_Camera.m_nAutoTime, 1000 + 15000);
+
     // A missing file starts nothing; the world does not run paths.
     g_Camera = CCamera();
     g_Camera.StartAutoCamera(7);
