@@ -1,5 +1,7 @@
 #include "app/ClientApp.h"
 
+#include "EngineLibs/OBJ/ObjManager.h"
+
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
@@ -256,6 +258,9 @@ void CClientApp::Shutdown() {
     if (m_nShutdownCount > 0)
         return;
     ++m_nShutdownCount;
+    // The title pictures go before the device (textures refuse to unload
+    // once the client is quitting).
+    g_ObjManager.ReleaseTitleTextures();
     g_bNetQuit = 1;
     std::atomic_ref<uint8_t>(m_bQuitting).store(1); // read by the worker threads
     CloseErrorLogs();

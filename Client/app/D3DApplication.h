@@ -52,6 +52,9 @@ public:
     void AdoptDevice(std::unique_ptr<plat::GfxDevice> pDevice);
 
     plat::GfxDevice* Device() const { return m_pDevice.get(); }
+    // The size the screen was made with.
+    int CreationWidth() const { return m_dwCreationWidth; }
+    int CreationHeight() const { return m_dwCreationHeight; }
     bool IsActive() const { return m_bActive; }
     bool IsReady() const { return m_bReady; }
     const char* FrameStats() const { return m_strFrameStats; }

@@ -237,6 +237,27 @@ HResult GfxDevice::SetTransform(uint32_t state, const Matrix4& matrix) {
     return kOk;
 }
 
+HResult GfxDevice::SetLight(uint32_t index, const GfxLight& light) {
+    if (index >= kLightCount)
+        return kInvalidArg;
+    m_lights[index] = light;
+    return kOk;
+}
+
+HResult GfxDevice::GetLight(uint32_t index, GfxLight& light) const {
+    if (index >= kLightCount)
+        return kInvalidArg;
+    light = m_lights[index];
+    return kOk;
+}
+
+HResult GfxDevice::LightEnable(uint32_t index, bool bEnable) {
+    if (index >= kLightCount)
+        return kInvalidArg;
+    m_lightOn[index] = bEnable;
+    return kOk;
+}
+
 HResult GfxDevice::GetTransform(uint32_t state, Matrix4& matrix) const {
     if (state == kTransformWorld)
         matrix = m_transforms.world;

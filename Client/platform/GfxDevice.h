@@ -173,6 +173,14 @@ public:
     // (kTransform*); kInvalidArg for another number.
     virtual HResult SetTransform(uint32_t state, const Matrix4& matrix);
     HResult GetTransform(uint32_t state, Matrix4& matrix) const;
+    // Lights 0 to 7: the values and whether each is on; kInvalidArg for
+    // another index.
+    // TODO: the gl backend keeps the lights but does not light with them yet.
+    HResult SetLight(uint32_t index, const GfxLight& light);
+    HResult GetLight(uint32_t index, GfxLight& light) const;
+    HResult LightEnable(uint32_t index, bool bEnable);
+    bool IsLightEnabled(uint32_t index) const { return index < kLightCount && m_lightOn[index]; }
+    static constexpr uint32_t kLightCount = 8;
 
     // A texture to draw into, width x height (1 to 8192 each) of a colour
     // format (A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4),
@@ -250,6 +258,8 @@ protected:
     GfxIndexBuffer* m_indices = nullptr;
     uint32_t m_baseVertex = 0;
     uint32_t m_fvf = 0;
+    GfxLight m_lights[kLightCount] = {};
+    bool m_lightOn[kLightCount] = {};
     Transforms m_transforms;
 
 private:

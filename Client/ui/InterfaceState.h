@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace plat {
+class GfxTexture;
+}
+
 // One entry of the party list: -1 for an empty entry; the state byte is the
 // member's health in percent.
 struct PartyMember {
@@ -43,6 +47,13 @@ struct InterfaceState {
     uint8_t m_bLoginPending = 0; // 1 while the account check is out
     uint8_t m_bReturnFlag = 0;   // set: the login errors' back steps are skipped
     uint8_t m_bBackTwice = 0;    // 1: the login errors' back steps go two screens back
+    // Character select: the highlight the scene stretches over the chosen
+    // slot, and the picture frame of the start fade (tenths of a second).
+    uint8_t m_bSelectHighlight = 0;
+    int m_nHighlightWidth = 0;
+    int m_nHighlightHeight = 0;
+    plat::GfxTexture* m_pHighlightTexture = nullptr;
+    int m_nSelectFadeFrame = 0;
 
     // Hover and press.
     int m_nHoverWindow = -1;

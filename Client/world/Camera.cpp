@@ -1,18 +1,16 @@
 #include "world/Camera.h"
 
+#include "app/FrameTime.h"
 #include "app/Placeholder.h"
 
-// TODO: every operation below but the input step is a placeholder until the
-// camera is built.
+// TODO: every operation below but the input step and the recorded paths
+// (CameraAutoPath.cpp) is a placeholder until the camera is built.
 
-void CCamera::UpdateAutoCamera() {}
+CCamera::CCamera() {
+    m_nAutoTime = static_cast<int>(g_dwFrameTime);
+}
 
 void CCamera::UpdateShake() {}
-
-void CCamera::StartAutoCamera(uint8_t byPathId) {
-    // TODO: read and play the path file; path 0 places the camera and sends LCM_GROUPSERV_SELECT.
-    PlaceholderCall("CCamera::StartAutoCamera(%u)", byPathId);
-}
 
 void CCamera::BeginInputFrame(float fSeconds) {
     m_fZoomStep = fSeconds * 4.0f;
@@ -36,6 +34,7 @@ void CCamera::SetView(float fYaw, float fPitch, float fDistance) {
     m_fYaw = fYaw;
     m_fPitch = fPitch;
     m_fDistance = fDistance;
+    m_fZoomGoal = fDistance;
 }
 
 void CCamera::UpdateView() {}

@@ -1,17 +1,24 @@
 #include "world/Map.h"
 
 #include "app/Placeholder.h"
-#include "player/PcManager.h"
+
+CMap::CMap() {
+    m_Light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_Light.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_Light.direction[0] = 0.0f;
+    m_Light.direction[1] = -1.0f;
+    m_Light.direction[2] = 0.0f;
+    ClearSelectSceneFlags();
+}
+
+void CMap::ClearSelectSceneFlags() {
+    m_bSelectWindowOpened = 0;
+    m_bSelectionSent = 0;
+}
 
 // TODO: every operation below is a placeholder until the world map is built.
 
 void CMap::Render() {}
-
-void CMap::RenderSelectScene() {
-    // TODO: the scene's states, background and camera paths.
-    g_Pc.RenderSelectCharacters();
-    g_Pc.RenderPreviewCharacter();
-}
 
 void CMap::UpdateOccupancyOverlay(int /*nCellX*/, int /*nCellY*/) {}
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/GfxTypes.h"
 #include "world/MapBase.h"
+
+namespace plat {
+class GfxSprite;
+}
 
 #include <atomic>
 #include <cstdint>
@@ -9,10 +14,25 @@
 // TODO: the world map; until then nothing is loaded or drawn.
 class CMap : public CMapBase {
 public:
+    CMap();
+
     // Draws the world of game mode 2.
     void Render();
-    // Draws the login and character-select scene (modes 3 and 5).
+    // Draws the login and character-select scene (modes 3 and 5): the
+    // background, the window of the first frame, the select characters and,
+    // once a character was chosen (camera path 1), a one-second fade that
+    // sends LCM_CHARACTER_SELECT once, 800 ms after the choice.
     void RenderSelectScene();
+    // The select scene's two flags cleared (construction and logout): the
+    // next visit opens its window and may send the selection again.
+    void ClearSelectSceneFlags();
+    void RenderStartFade(plat::GfxSprite& sprite);
+    void SendCharacterSelect();
+    uint8_t m_bSelectWindowOpened = 0;
+    uint8_t m_bSelectionSent = 0;
+    // TODO: the terrain light's values arrive with the map loading; until
+    // then a white light from above.
+    plat::GfxLight m_Light;
     // Refreshes the occupancy debug overlay around a cell.
     void UpdateOccupancyOverlay(int nCellX, int nCellY);
 

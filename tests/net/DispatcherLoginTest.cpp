@@ -4,6 +4,7 @@
 
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
+#include "net/MessageTypes.h"
 #include "platform/Clock.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -279,14 +280,14 @@ TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
         Calls calls;
         int mode;
     };
-    const Case cases[] = {
-        {1, normal, 1}, {10, normal, 1}, {7, {}, 0}, {8, {"CCamera::StartAutoCamera(0)"}, 0}};
+    const Case cases[] = {{1, normal, 1}, {10, normal, 1}, {7, {}, 0}, {8, {}, 0}};
     for (const Case& c : cases) {
         g_Session.m_nConnectState = c.state;
         g_InterfaceManager.m_bWaitingReply = 1;
         g_InterfaceManager.m_bLoginPending = 1;
         g_InterfaceManager.m_nScreenMode = 0;
         TakePlaceholderCalls();
+        TakeSent();
         Dispatch(GroupInfo(0, 0));
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.state;
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0) << c.state;
@@ -294,6 +295,12 @@ TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
         EXPECT_EQ(g_InterfaceManager.m_nScreenMode, c.mode) << c.state;
         EXPECT_EQ(g_InterfaceManager.IsWindowShown(1), c.mode == 1) << c.state;
         g_InterfaceManager.CloseWindow(1);
+        // State 8 sends the server choice again through camera path 0.
+        const auto sent = TakeSent();
+        ASSERT_EQ(sent.size(), c.state == 8 ? 1u : 0u) << c.state;
+        if (c.state == 8) {
+            EXPECT_EQ(sent[0][0] | sent[0][1] << 8, LCM_GROUPSERV_SELECT);
+        }
     }
 }
 
@@ -346,14 +353,14 @@ TEST_F(DispatcherLoginTest, CharacterListEndings) {
     TakePlaceholderCalls();
     EXPECT_EQ(g_Camera.m_byAutoPathId, 200);
 
-    // Back to character select: screen mode 3 first; a running path 2 goes on as path 5.
+    // Back to character select: screen mode 3 first; a running path 2 would
+    // go on as path 5, which needs its file: without it path 2 stays.
     g_Session.m_nConnectState = CClientSession::kStateReloginCharacter;
     g_Camera.m_byAutoPathId = 2;
     Dispatch(CharacterInfo(1, 5));
     EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2); // set to creation, then its forward step
     EXPECT_TRUE(g_InterfaceManager.IsWindowShown(2));
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCamera::StartAutoCamera(5)"), calls.end());
+    EXPECT_EQ(g_Camera.m_byAutoPathId, 2);
 }
 
 Bytes LoginOk(const std::string& host, int32_t port) {

@@ -194,6 +194,7 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
     CharacterSelectMsg select = {};
     select.header.wType = LCM_CHARACTER_SELECT;
     std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[1], 4);
+    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
     ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
 
     // LSM_LOGIN_OK, the hand-over, CM_LOGINZONE with the description, SM_LOGINZONE.
@@ -309,6 +310,29 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetHairStyle(2,0,0)"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetPartColour(2,4,11)"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetFaceStyle(2,6)"), calls.end());
+}
+
+TEST_F(LoginRoadTest, CharacterSelectForAnotherServerIsRefused) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    LogInTo(server, "hero", "secret");
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+        << server.Output();
+    g_GuildManager.m_nServerGroup = 5;
+    GroupServSelectMsg choice = {};
+    choice.header.wType = LCM_GROUPSERV_SELECT;
+    choice.wServer = 5;
+    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
+    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << server.Output();
+    CharacterSelectMsg select = {};
+    select.header.wType = LCM_CHARACTER_SELECT;
+    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
+    select.byServerGroup = 6;
+    ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+    ASSERT_TRUE(PumpUntil([] { return !g_Session.m_NetClient.IsConnected(); })) << server.Output();
+    EXPECT_NE(server.Output().find("refused: character select for server 6, chosen 5"), std::string::npos)
+        << server.Output();
+    EXPECT_EQ(g_Session.m_bLoggedInOnce, 0);
 }
 
 TEST_F(LoginRoadTest, WrongPasswordIsRefused) {

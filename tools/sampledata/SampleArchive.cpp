@@ -6,6 +6,7 @@
 #include "SampleSounds.h"
 #include "SampleStartup.h"
 #include "SampleTexts.h"
+#include "SampleTitle.h"
 
 #include "app/ServerSettings.h"
 #include "pack/PackArchive.h"
@@ -71,6 +72,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleStartupMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleItemMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleTitleMembers())
         members.push_back(std::move(member));
     return members;
 }

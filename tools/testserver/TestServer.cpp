@@ -117,6 +117,7 @@ struct CTestServer::Connection {
     TestAccount* pAccount = nullptr; // after a good account check
     bool bSecondFactorAsked = false; // the second factor was asked on this connection
     bool bStorageDue = false;        // the storage pages follow the next character list
+    int nServerGroup = -1;           // the LCM_GROUPSERV_SELECT choice, -1 none
     bool bOpen = true;
 };
 
@@ -316,6 +317,7 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             Log(c, "refused: server choice before the account check");
             return false;
         }
+        c.nServerGroup = pMsg[8] | pMsg[9] << 8;
         if (!SendAccountCharacters(c))
             return false;
         if (c.bStorageDue) {
@@ -331,6 +333,11 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             Log(c, "refused: character %d is not of this account", id);
             return false;
         }
+        if (c.nServerGroup < 0 || pMsg[12] != (c.nServerGroup & 0xFF)) {
+            Log(c, "refused: character select for server %d, chosen %d", pMsg[12], c.nServerGroup);
+            return false;
+        }
+        m_SelectedCharacters.push_back(id);
         uint8_t ok[32] = {};
         ok[0] = static_cast<uint8_t>(LSM_LOGIN_OK);
         std::memcpy(ok + 8, "127.0.0.1", 9);
@@ -425,6 +432,12 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
             Log(c, "refused: no character %d", id);
             return false;
         }
+        const auto selected = std::find(m_SelectedCharacters.begin(), m_SelectedCharacters.end(), id);
+        if (selected == m_SelectedCharacters.end()) {
+            Log(c, "refused: character %d was not selected at the login server", id);
+            return false;
+        }
+        m_SelectedCharacters.erase(selected);
         c.pAccount = account;
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);

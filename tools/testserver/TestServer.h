@@ -65,4 +65,6 @@ private:
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::FILE* m_pRecord = nullptr;
     int m_nNextConnection = 1;
+    // Characters chosen at the login server that the zone server lets in once.
+    std::vector<int32_t> m_SelectedCharacters;
 };

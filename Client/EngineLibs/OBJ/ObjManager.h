@@ -1,5 +1,11 @@
 #pragma once
 
+#include "EngineLibs/OBJ/ResTexture.h"
+
+namespace plat {
+class GfxTexture;
+}
+
 // The object resource manager: the map's object models and their textures.
 // TODO: the map resource sets, object models and object textures; until
 // then the background worker's calls into it do nothing.
@@ -13,8 +19,17 @@ public:
     // Loading stages: the title-screen textures, the selection scene and
     // information models, the resource set of the loaded map.
     void LoadTitleTextures();
+    // Unloads the title textures (before the device goes).
+    void ReleaseTitleTextures();
     void LoadSelectionAndInfo();
     void LoadMapResources();
+
+    // The title textures in load order: "Wide", "game_logo", "game_logo_0"
+    // to "game_logo_3", "background_00".
+    enum TitleTexture { kTitleWide, kTitleLogo, kTitleLogoFrame0, kTitleBackground = 6, kTitleCount };
+    CResTexture m_TitleTextures[kTitleCount];
+    // The title texture, null when it is not loaded.
+    plat::GfxTexture* GetTitleTexture(int nIndex) const;
 };
 
 extern CObjManager g_ObjManager;
