@@ -3,6 +3,8 @@
 // client writes to.
 #include "SampleArchive.h"
 
+#include "app/DebugConsole.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,8 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+    // The client's debug console (VERHOLT_CONSOLE) is the client's, not this tool's.
+    g_DebugConsole.SetEnabled(false);
     if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr,
                      "usage: sampledata FOLDER\n"
