@@ -254,7 +254,9 @@ TEST_F(UpdaterTest, AfterAReplacementTheNoticeShowsAndTheUpdaterStartsAgain) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Update");
     EXPECT_EQ(boxes[0].text, "The updater was renewed.");
-    for (int i = 0; i < 500 && !std::filesystem::exists(dir / "started"); ++i)
+    // The started program runs on its own; a loaded machine may take a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(dir / "started") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(dir / "started"));
     // With nothing pending the start goes on.
