@@ -65,19 +65,13 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<CClientApp> app;
-    std::unique_ptr<plat::GfxTexture> picture, bar;
-};
-
-TEST_F(LoadingScreenGlTest, ThePictureFillsTheClientAreaAtEverySize) {
-    struct Case {
-        int screen, width, height;
-    } cases[] = {{0, 800, 600}, {2, 1024, 768}};
-    for (const Case& c : cases) {
+    // Draws the loading screen on a window of the screen index and checks
+    // where the picture and the bar are.
+    void Check(int screen, int width, int height) {
         int w = 0, h = 0;
-        const std::vector<uint32_t> pixels = Draw(c.screen, w, h);
-        ASSERT_EQ(w, c.width);
-        ASSERT_EQ(h, c.height);
+        const std::vector<uint32_t> pixels = Draw(screen, w, h);
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(h, height);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
         const auto at = [&](int x, int y) {
             return pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] |
@@ -87,12 +81,12 @@ TEST_F(LoadingScreenGlTest, ThePictureFillsTheClientAreaAtEverySize) {
         // quarter of the picture covers that quarter inside it.
         const int cx = w / 2, cy = h / 2, m = 4, in = 20;
         for (int x : {1, cx / 2, cx, cx + cx / 2, w - 2}) {
-            EXPECT_EQ(at(x, 1), kFrame) << c.width << " top at " << x;
-            EXPECT_EQ(at(x, h - 2), kFrame) << c.width << " bottom at " << x;
+            EXPECT_EQ(at(x, 1), kFrame) << width << " top at " << x;
+            EXPECT_EQ(at(x, h - 2), kFrame) << width << " bottom at " << x;
         }
         for (int y : {1, cy / 2, cy, cy + cy / 2, h - 2}) {
-            EXPECT_EQ(at(1, y), kFrame) << c.width << " left at " << y;
-            EXPECT_EQ(at(w - 2, y), kFrame) << c.width << " right at " << y;
+            EXPECT_EQ(at(1, y), kFrame) << width << " left at " << y;
+            EXPECT_EQ(at(w - 2, y), kFrame) << width << " right at " << y;
         }
         const struct {
             int x0, y0, x1, y1;
@@ -104,7 +98,7 @@ TEST_F(LoadingScreenGlTest, ThePictureFillsTheClientAreaAtEverySize) {
         for (const auto& q : quarters) {
             for (int x : {q.x0, (q.x0 + q.x1) / 2, q.x1})
                 for (int y : {q.y0, q.y1}) {
-                    EXPECT_EQ(at(x, y), q.colour) << c.width << "x" << c.height << " at " << x << "," << y;
+                    EXPECT_EQ(at(x, y), q.colour) << width << "x" << height << " at " << x << "," << y;
                 }
         }
         // The full bar: the picture's place (719, 862) to (1201, 871.6) scaled
@@ -113,14 +107,25 @@ TEST_F(LoadingScreenGlTest, ThePictureFillsTheClientAreaAtEverySize) {
         const int barTop = static_cast<int>(862 * sy) + 1, barBottom = static_cast<int>(871.6f * sy) - 1;
         const int barLeft = static_cast<int>(719 * sx) + 1, barRight = static_cast<int>(1201 * sx) - 1;
         for (int x : {barLeft, cx - m, cx + m, barRight})
-            EXPECT_EQ(at(x, (barTop + barBottom) / 2), kBar) << c.width << " at " << x;
-        EXPECT_EQ(at(barLeft - 3, (barTop + barBottom) / 2), kBottomLeft) << c.width;
-        EXPECT_EQ(at(barRight + 3, (barTop + barBottom) / 2), kBottomRight) << c.width;
-        EXPECT_EQ(at(cx - 20, barTop - 3), kBottomLeft) << c.width;
-        EXPECT_EQ(at(cx + 20, barBottom + 3), kBottomRight) << c.width;
-
-        Close();
+            EXPECT_EQ(at(x, (barTop + barBottom) / 2), kBar) << width << " at " << x;
+        EXPECT_EQ(at(barLeft - 3, (barTop + barBottom) / 2), kBottomLeft) << width;
+        EXPECT_EQ(at(barRight + 3, (barTop + barBottom) / 2), kBottomRight) << width;
+        EXPECT_EQ(at(cx - 20, barTop - 3), kBottomLeft) << width;
+        EXPECT_EQ(at(cx + 20, barBottom + 3), kBottomRight) << width;
     }
+
+    std::unique_ptr<CClientApp> app;
+    std::unique_ptr<plat::GfxTexture> picture, bar;
+};
+
+// One window size a test: each test runs in a process of its own (ctest),
+// with one drawing device in it.
+TEST_F(LoadingScreenGlTest, ThePictureFillsTheClientAreaAt800x600) {
+    Check(0, 800, 600);
+}
+
+TEST_F(LoadingScreenGlTest, ThePictureFillsTheClientAreaAt1024x768) {
+    Check(2, 1024, 768);
 }
 
 } // namespace
