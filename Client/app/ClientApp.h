@@ -83,10 +83,22 @@ public:
     // The shutdown sequence; runs once however often it is asked for.
     void Shutdown();
 
+    // What the launcher's command line holds (ParseCommandLine).
+    enum class CommandLine { Start, Null, NoWords, BadToken, NoVersion, WrongVersion };
+
     // Start-up from the launcher.
     int ApplyUpdaterUpdate();
     int LoadUpdateNotice();
+    // Reads the command line (cut in place) into g_LoginInfo, m_bAutoLogin
+    // and the result below; true to go on starting. Shows nothing and
+    // writes no file: the entry point answers a refused line.
     bool ParseCommandLine(char* pszCmdLine);
+    CommandLine GetCommandLineResult() const { return m_CommandLine; }
+    // The update version of the last command line (0 when it had none).
+    int GetUpdateVersion() const { return m_nUpdateVersion; }
+    // The answer to a wrong update version: two messages, "version"
+    // written to the settings file, the updater closed.
+    void RefuseUpdateVersion();
 
     void SaveUserData();
 
@@ -231,6 +243,8 @@ private:
     void TakeUpdaterAccount();
 
     CreateFailure m_CreateFailure = CreateFailure::None;
+    CommandLine m_CommandLine = CommandLine::Null;
+    int m_nUpdateVersion = 0;
     bool m_bQuitPosted = false;
     int m_nExitCode = 0;
     int m_nShutdownCount = 0;

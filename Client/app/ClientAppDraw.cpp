@@ -11,6 +11,14 @@
 
 #include <cstdio>
 
+namespace {
+
+// The layout the loading picture is made for.
+constexpr float kLayoutWidth = 1920.0f;
+constexpr float kLayoutHeight = 1080.0f;
+
+} // namespace
+
 plat::HResult CClientApp::CreateFrameObjects() {
     if (!m_pDevice)
         return plat::kFail;
@@ -38,13 +46,20 @@ void CClientApp::ResetLoadingBar() {
 
 void CClientApp::RenderLoadingScreen(bool bBackground) {
     const int nStep = GetLoadingStep();
-    const float sx = GetLayoutMetric(0), sy = GetLayoutMetric(1);
-    const float ox = GetLayoutMetric(2), oy = GetLayoutMetric(3);
+    float sx = GetLayoutMetric(0), sy = GetLayoutMetric(1);
+    float ox = GetLayoutMetric(2), oy = GetLayoutMetric(3);
+    if (bBackground && m_pDevice) {
+        // The whole 1920 x 1080 picture fills the client area, whatever its
+        // size and shape; the bar keeps its place on the picture.
+        sx = static_cast<float>(m_pDevice->BackBufferWidth()) / kLayoutWidth;
+        sy = static_cast<float>(m_pDevice->BackBufferHeight()) / kLayoutHeight;
+        ox = oy = 0.0f;
+    }
     const float fWidth = m_LoadingBar.Step(nStep, plat::TickCount(), sx);
     if (!m_pSprite)
         return;
     if (bBackground && m_pLogoTextures[0] != nullptr) {
-        const plat::GfxRect layout{0, 0, 1920, 1080};
+        const plat::GfxRect layout{0, 0, static_cast<int>(kLayoutWidth), static_cast<int>(kLayoutHeight)};
         const plat::GfxVec2 scale{sx, sy}, move{ox, oy};
         m_pSprite->Draw(m_pLogoTextures[0], &layout, &scale, nullptr, 0.0f, &move, 0xFFFFFFFFu);
     }

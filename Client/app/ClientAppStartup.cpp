@@ -149,6 +149,8 @@ int CClientApp::ApplyUpdaterUpdate() {
 }
 
 bool CClientApp::ParseCommandLine(char* pszCmdLine) {
+    m_nUpdateVersion = 0;
+    m_CommandLine = CommandLine::Null;
     if (pszCmdLine == nullptr)
         return false;
 
@@ -164,34 +166,44 @@ bool CClientApp::ParseCommandLine(char* pszCmdLine) {
     char* save = nullptr;
     const char* token = ::strtok_r(pszCmdLine, " /", &save);
     if (token == nullptr) {
-        plat::ShowMessageBox("Verholt.exe execute please", "", plat::MessageBoxButtons::Ok);
+        m_CommandLine = CommandLine::NoWords;
         return false;
     }
-    if (!IsLaunchToken(token))
+    if (!IsLaunchToken(token)) {
+        m_CommandLine = CommandLine::BadToken;
         return false;
+    }
 
-    // A missing update version counts as a wrong one.
     const char* version = ::strtok_r(nullptr, " /", &save);
-    int nUpdateVersion = version ? std::atoi(version) : 0;
-    if (nUpdateVersion != kClientVersion) {
-        char szText[128];
-        std::snprintf(szText, sizeof(szText), "Version Wrong(Update:%d Client:%d", nUpdateVersion,
-                      kClientVersion);
-        plat::ShowMessageBox(szText, "Error", plat::MessageBoxButtons::Ok);
-        char szPath[256], szValue[16];
-        std::snprintf(szPath, sizeof(szPath), "%s\\Verholt.ini", m_szGameDir);
-        std::snprintf(szValue, sizeof(szValue), "%03d", kClientVersion);
-        plat::WriteProfileString(szPath, "Ruvo", "version", szValue);
-        plat::ShowMessageBox(plat::Cp949FromUtf8("종료 후 베르홀트을 다시한번 실행해 주십시오."), "Info",
-                             plat::MessageBoxButtons::Ok);
-        plat::ProgramWindows& windows = plat::CurrentProgramWindows();
-        if (windows.Exists(kUpdaterWindowTitle))
-            windows.Send(kUpdaterWindowTitle, plat::kMsgClose, 0, 0);
+    if (version == nullptr) {
+        m_CommandLine = CommandLine::NoVersion;
+        return false;
+    }
+    m_nUpdateVersion = std::atoi(version);
+    if (m_nUpdateVersion != kClientVersion) {
+        m_CommandLine = CommandLine::WrongVersion;
         return false;
     }
 
     const char* flag = ::strtok_r(nullptr, " /", &save);
     if (flag != nullptr && std::atoi(flag) == 1)
         m_bAutoLogin = 1;
+    m_CommandLine = CommandLine::Start;
     return true;
+}
+
+void CClientApp::RefuseUpdateVersion() {
+    char szText[128];
+    std::snprintf(szText, sizeof(szText), "Version Wrong(Update:%d Client:%d", m_nUpdateVersion,
+                  kClientVersion);
+    plat::ShowMessageBox(szText, "Error", plat::MessageBoxButtons::Ok);
+    char szPath[256], szValue[16];
+    std::snprintf(szPath, sizeof(szPath), "%s\\Verholt.ini", m_szGameDir);
+    std::snprintf(szValue, sizeof(szValue), "%03d", kClientVersion);
+    plat::WriteProfileString(szPath, "Ruvo", "version", szValue);
+    plat::ShowMessageBox(plat::Cp949FromUtf8("종료 후 베르홀트을 다시한번 실행해 주십시오."), "Info",
+                         plat::MessageBoxButtons::Ok);
+    plat::ProgramWindows& windows = plat::CurrentProgramWindows();
+    if (windows.Exists(kUpdaterWindowTitle))
+        windows.Send(kUpdaterWindowTitle, plat::kMsgClose, 0, 0);
 }

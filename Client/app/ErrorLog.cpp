@@ -1,8 +1,10 @@
 #include "app/ErrorLog.h"
 
 #include "app/DebugConsole.h"
+#include "app/LogFileOff.h"
 #include "platform/DiskPath.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +27,10 @@ thread_local bool t_bLocationPending = false;
 
 FILE* OpenEmpty(const char* pszName) {
     const std::string path = plat::ResolveDiskPath(pszName);
-    return std::fopen(path.c_str(), "w");
+    FILE* fp = std::fopen(path.c_str(), "w");
+    if (fp == nullptr)
+        ReportLogFileOff(path, errno);
+    return fp;
 }
 
 // Writes text into "error.log" under the lock. Lines are flushed at once so

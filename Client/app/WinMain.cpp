@@ -2,6 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
+#include "app/GameFolderCheck.h"
 #include "app/ServerSettings.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
@@ -21,6 +22,33 @@ bool IsVersionQuery(const char* pszCmdLine) {
            std::strcmp(pszCmdLine, g_ServerSettings.strVersionWord2.c_str()) == 0;
 }
 
+bool IsHelpRequest(const char* pszCmdLine) {
+    const size_t len = std::strcspn(pszCmdLine, " ");
+    return (len == 6 && std::strncmp(pszCmdLine, "--help", len) == 0) ||
+           (len == 2 && std::strncmp(pszCmdLine, "-h", len) == 0);
+}
+
+// The answer to a command line that does not start the client; its exit code.
+int RefuseCommandLine(CClientApp& app) {
+    switch (app.GetCommandLineResult()) {
+    case CClientApp::CommandLine::WrongVersion:
+        app.RefuseUpdateVersion();
+        return 0;
+    case CClientApp::CommandLine::NoWords:
+        plat::ShowMessageBox("Verholt.exe execute please", "", plat::MessageBoxButtons::Ok);
+        std::fprintf(stderr, "%s\n", kUsage);
+        return kExitUsage;
+    case CClientApp::CommandLine::BadToken:
+    case CClientApp::CommandLine::NoVersion:
+        std::fprintf(stderr, "%s\n", kUsage);
+        return kExitUsage;
+    case CClientApp::CommandLine::Null:
+    case CClientApp::CommandLine::Start:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunClient(CClientApp& app, const char* pszCmdLine) {
@@ -36,12 +64,25 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
         return 0;
     }
 
+    if (IsHelpRequest(pszCmdLine)) {
+        std::printf("%s\n", kUsage);
+        return 0;
+    }
+
     if (app.ApplyUpdaterUpdate() == 0)
         return 0;
 
     std::string cmdLine(pszCmdLine); // the words are cut in place
     if (!app.ParseCommandLine(cmdLine.data()))
-        return 0;
+        return RefuseCommandLine(app);
+
+    // Without its data the client cannot start: say so before anything
+    // else (a message box also goes to standard error).
+    std::string problem;
+    if (!CheckGameFolder(app.m_szGameDir, problem)) {
+        plat::ShowMessageBox(problem, "Error", plat::MessageBoxButtons::Ok);
+        return kExitNoGameData;
+    }
 
     plat::InstallStopSignalHandlers();
     plat::HResult hr = app.Create();

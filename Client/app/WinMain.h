@@ -2,6 +2,15 @@
 
 class CClientApp;
 
+// The launcher's command line, printed for --help and for a line that is not one.
+constexpr const char* kUsage =
+    "usage: verholt TOKEN/VERSION[/1] [ID=ACCOUNT] [PASS=PASSWORD]  (as the launcher starts it: launch "
+    "token, update version 108, 1 to log in at once)";
+// Exit codes besides 0 and the main loop's: a command line that is not the
+// launcher's, a game folder without readable data.
+constexpr int kExitUsage = 2;
+constexpr int kExitNoGameData = 1;
+
 // The process entry: version query, updater replacement, command line,
 // Create and the main loop. pszCmdLine is the whole command line without the
 // program name. Returns the process's exit code.

@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
 #include "app/ThreadTable.h"
+#include "pack/PackArchive.h"
 #include "platform/DiskPath.h"
 #include "platform/IpcNames.h"
 #include "platform/MessageBox.h"
@@ -99,6 +100,12 @@ protected:
 
     void WriteFile(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    // An empty pack archive "main.cvf" in the game folder: the start goes
+    // on past the data check.
+    void WriteMainArchive() {
+        CPackArchive archive;
+        ASSERT_EQ(archive.Create((dir / "main.cvf").c_str()), 1);
     }
     std::string ReadFile(const std::string& name) {
         std::ifstream in(dir / name, std::ios::binary);

@@ -247,7 +247,7 @@ TEST(LoadingBar, FollowsTheLoadingStep) {
     EXPECT_EQ(bar.Target(), 100);
 }
 
-TEST_F(FrameTest, TheLoadingScreenDrawsTheBarWhereTheLayoutPutsIt) {
+TEST_F(FrameTest, TheLoadingPictureFillsTheClientAreaAndTheBarSitsOnIt) {
     Start(0); // 800 x 600: sx = sy = 0.6
     auto logo = app->Device()->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
     app->m_pLogoTextures[0] = app->m_pLogoTextures[1] = logo.get();
@@ -260,15 +260,20 @@ TEST_F(FrameTest, TheLoadingScreenDrawsTheBarWhereTheLayoutPutsIt) {
     Null().EndScene();
     const auto& draws = Null().SpriteDraws();
     ASSERT_EQ(draws.size(), 3u);
-    const float ox = (800 - 0.6f * 1920) / 2, oy = (600 - 0.6f * 1080) / 2;
-    EXPECT_FLOAT_EQ(draws[0].scaling.x, 0.6f);
-    EXPECT_FLOAT_EQ(draws[0].translation.x, ox);
-    EXPECT_FLOAT_EQ(draws[0].translation.y, oy);
-    EXPECT_FLOAT_EQ(draws[1].scaling.x, 0.6f * 482);
-    EXPECT_FLOAT_EQ(draws[1].scaling.y, 0.6f * 4.8f);
-    EXPECT_FLOAT_EQ(draws[1].translation.x, 0.6f * 719 + ox);
-    EXPECT_FLOAT_EQ(draws[1].translation.y, 0.6f * 862 + oy);
-    EXPECT_FLOAT_EQ(draws[2].translation.y, 0.6f * 922 + oy); // without the background
+    // With the background the picture fills the client area and the bar
+    // sits on it; without, the bar follows the layout metrics.
+    const float sx = 800.0f / 1920, sy = 600.0f / 1080;
+    EXPECT_FLOAT_EQ(draws[0].scaling.x, sx);
+    EXPECT_FLOAT_EQ(draws[0].scaling.y, sy);
+    EXPECT_FLOAT_EQ(draws[0].translation.x, 0.0f);
+    EXPECT_FLOAT_EQ(draws[0].translation.y, 0.0f);
+    EXPECT_FLOAT_EQ(draws[1].scaling.x, sx * 482);
+    EXPECT_FLOAT_EQ(draws[1].scaling.y, sy * 4.8f);
+    EXPECT_FLOAT_EQ(draws[1].translation.x, sx * 719);
+    EXPECT_FLOAT_EQ(draws[1].translation.y, sy * 862);
+    const float oy = (600 - 0.6f * 1080) / 2;
+    EXPECT_FLOAT_EQ(draws[2].translation.x, 0.6f * 719 + (800 - 0.6f * 1920) / 2);
+    EXPECT_FLOAT_EQ(draws[2].translation.y, 0.6f * 922 + oy);
     EXPECT_EQ(draws[2].texture, logo.get());
 }
 

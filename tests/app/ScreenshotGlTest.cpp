@@ -87,13 +87,13 @@ TEST_F(ScreenshotGlTest, TheLoadingScreenIsSavedAsA24BitBmp) {
     EXPECT_EQ(planes, 1);
     EXPECT_EQ(bits, 24);
 
-    // The background covers the screen; the full bar (sx = sy = 0.6) runs
-    // from x 255 to 544 at y 493 to 499.
+    // The background covers the screen; the full bar (the picture scaled by
+    // 800 / 1920 and 600 / 1080) runs from x 300 to 500 at y 479 to 484.
     EXPECT_EQ(Pixel(bmp, 100, 100), 0x3060C0u);
     EXPECT_EQ(Pixel(bmp, 0, 599), 0x3060C0u);
-    EXPECT_EQ(Pixel(bmp, 400, 496), 0xFFFFFFu);
-    EXPECT_EQ(Pixel(bmp, 250, 496), 0x3060C0u);
-    EXPECT_EQ(Pixel(bmp, 400, 505), 0x3060C0u);
+    EXPECT_EQ(Pixel(bmp, 400, 481), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(bmp, 295, 481), 0x3060C0u);
+    EXPECT_EQ(Pixel(bmp, 400, 490), 0x3060C0u);
 }
 
 TEST_F(ScreenshotGlTest, TheVersionLineIsDrawnInItsRectangle) {

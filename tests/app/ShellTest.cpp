@@ -270,6 +270,7 @@ TEST_F(ShellTest, TheInterfacesSpriteAndFontFollowTheDevice) {
 TEST_F(ShellTest, AFailedGameInitialisationEndsTheProcessWithAnError) {
     WatchedApp app(dir.string());
     app.initResult = plat::kFail;
+    WriteMainArchive();
     EXPECT_NE(RunClient(app, "ABCDEFGHJKLMNPQRSTUVWa 108"), 0);
     EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::InitGame);
     ASSERT_EQ(boxes.size(), 1u);
@@ -284,6 +285,7 @@ TEST_F(ShellTest, AStopSignalClosesTheClient) {
         if (a.updateTimes.size() == 3)
             std::raise(SIGTERM);
     };
+    WriteMainArchive();
     EXPECT_EQ(RunClient(app, "ABCDEFGHJKLMNPQRSTUVWa 108"), 0);
     EXPECT_EQ(app.updateTimes.size(), 3u);
     EXPECT_EQ(app.ShutdownCount(), 1);

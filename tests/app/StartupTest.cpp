@@ -9,6 +9,8 @@
 #include "platform/TextEncoding.h"
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -18,61 +20,108 @@ const std::string kToken = "ABCDEFGHJKLMNPQRSTUVWa"; // 21 letters of the set, t
 class CommandLineTest : public AppTest {};
 
 TEST_F(CommandLineTest, ParsesTheLaunchersCommandLine) {
+    using Result = CClientApp::CommandLine;
     struct Case {
         std::string line;
-        bool ok;
+        Result result;
         const char* id;
         const char* password;
         int autoLogin;
     } cases[] = {
-        {kToken + " 108", true, "", "", 0},
-        {kToken + "/108/1", true, "", "", 1},
-        {kToken + " 108 01", true, "", "", 1},
-        {kToken + " 108 2", true, "", "", 0},
-        {kToken + " 108abc 1", true, "", "", 1},
-        {kToken + " 0108", true, "", "", 0},
-        {kToken + "xyz 108", true, "", "", 0},
-        {"WVUTSRQPNMLKJHGFEDCBA9 108", true, "", "", 0},
-        {kToken + " 108 1 ID=player one PASS=my secret pass", true, "player", "my secret pass", 1},
-        {kToken + " 108 1 ID=" + std::string(40, 'i'), true, "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", "", 1},
-        {kToken + " 108 PASS=" + std::string(40, 'p'), true, "", "pppppppppppppppppppppppppppppppp", 0},
-        {"ABCDEFGHJKLMNPQRSTUVWA 108", false, "", "", 0}, // 22 letters of the set
-        {"ABCDEFGHJKLMNPQRSTUV 108", false, "", "", 0},   // 20 letters
-        {"ABCDEFGHJKLMNPQRSTUVa 108", false, "", "", 0},  // 21 characters
-        {"abcdefghjklmnpqrstuvwa 108", false, "", "", 0}, // letters outside the set
-        {"ABCDEFGHJKLMNPQRSTUVW_ 108", false, "", "", 0}, // 22nd neither digit nor lower case
-        {"bad 108 ID=kept PASS=kept too", false, "kept", "kept too", 0},
+        {kToken + " 108", Result::Start, "", "", 0},
+        {kToken + "/108/1", Result::Start, "", "", 1},
+        {kToken + " 108 01", Result::Start, "", "", 1},
+        {kToken + " 108 2", Result::Start, "", "", 0},
+        {kToken + " 108abc 1", Result::Start, "", "", 1},
+        {kToken + " 0108", Result::Start, "", "", 0},
+        {kToken + "xyz 108", Result::Start, "", "", 0},
+        {"WVUTSRQPNMLKJHGFEDCBA9 108", Result::Start, "", "", 0},
+        {kToken + " 108 1 ID=player one PASS=my secret pass", Result::Start, "player", "my secret pass", 1},
+        {kToken + " 108 1 ID=" + std::string(40, 'i'), Result::Start, "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", "",
+         1},
+        {kToken + " 108 PASS=" + std::string(40, 'p'), Result::Start, "", "pppppppppppppppppppppppppppppppp",
+         0},
+        {"ABCDEFGHJKLMNPQRSTUVWA 108", Result::BadToken, "", "", 0}, // 22 letters of the set
+        {"ABCDEFGHJKLMNPQRSTUV 108", Result::BadToken, "", "", 0},   // 20 letters
+        {"ABCDEFGHJKLMNPQRSTUVa 108", Result::BadToken, "", "", 0},  // 21 characters
+        {"abcdefghjklmnpqrstuvwa 108", Result::BadToken, "", "", 0}, // letters outside the set
+        {"ABCDEFGHJKLMNPQRSTUVW_ 108", Result::BadToken, "", "", 0}, // 22nd neither digit nor lower case
+        {"bad 108 ID=kept PASS=kept too", Result::BadToken, "kept", "kept too", 0},
+        {"", Result::NoWords, "", "", 0},
+        {"  / ", Result::NoWords, "", "", 0},
+        {kToken, Result::NoVersion, "", "", 0},
+        {kToken + " 107 1", Result::WrongVersion, "", "", 0},
+        {kToken + " abc", Result::WrongVersion, "", "", 0},
     };
+    WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=8\r\n");
+    windows.open["RuvoUpdater"] = 1;
     for (const Case& c : cases) {
         std::memset(&g_LoginInfo, 0, sizeof(g_LoginInfo));
         CClientApp app(dir.string());
         std::string line = c.line;
-        EXPECT_EQ(app.ParseCommandLine(line.data()), c.ok) << c.line;
+        EXPECT_EQ(app.ParseCommandLine(line.data()), c.result == Result::Start) << c.line;
+        EXPECT_EQ(app.GetCommandLineResult(), c.result) << c.line;
         EXPECT_STREQ(g_LoginInfo.szUserId, c.id) << c.line;
         EXPECT_STREQ(g_LoginInfo.szPassword, c.password) << c.line;
         EXPECT_EQ(app.m_bAutoLogin, c.autoLogin) << c.line;
     }
-    EXPECT_TRUE(boxes.empty()); // neither a good line nor a wrong token says anything
-}
-
-TEST_F(CommandLineTest, NoWordsAskForTheLauncher) {
     CClientApp app(dir.string());
     EXPECT_FALSE(app.ParseCommandLine(nullptr));
+    EXPECT_EQ(app.GetCommandLineResult(), Result::Null);
+    // Reading the line says nothing, writes nothing and leaves the updater alone.
     EXPECT_TRUE(boxes.empty());
-    for (std::string line : {"", "  / "}) {
-        EXPECT_FALSE(app.ParseCommandLine(line.data()));
+    EXPECT_TRUE(windows.sent.empty());
+    EXPECT_EQ(ReadFile("Verholt.ini"), "[Ruvo]\r\nscreen=8\r\n");
+}
+
+// What the entry point answers to lines that do not start the client: its
+// exit code, the message boxes and the lines on standard output and error.
+TEST_F(CommandLineTest, TheEntryPointAnswersEveryRefusedLine) {
+    const std::string usage = std::string(kUsage) + "\n";
+    struct Case {
+        std::string line;
+        int exitCode;
+        std::vector<std::string> boxTexts;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"", 2, {"Verholt.exe execute please"}, "", usage},
+        {" / ", 2, {"Verholt.exe execute please"}, "", usage},
+        {"bad 108", 2, {}, "", usage},
+        {"vadevirazo ", 2, {}, "", usage}, // not the version query: a wrong token
+        {kToken, 2, {}, "", usage},
+        {"--help", 0, {}, usage, ""},
+        {"-h", 0, {}, usage, ""},
+        {"vadevirazo", 0, {"Ver = 108 May 28 2020   13:28:07"}, "", ""},
+        {g_ServerSettings.strVersionWord2, 0, {"Ver = 108 May 28 2020   13:28:07"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        CClientApp app(dir.string());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunClient(app, c.line.c_str()), c.exitCode) << c.line;
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, c.out) << c.line;
+        EXPECT_EQ(err, c.err) << c.line;
+        std::vector<std::string> texts;
+        for (const Box& box : boxes)
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, c.boxTexts) << c.line;
+        EXPECT_FALSE(app.IsReady()) << c.line;
+        EXPECT_FALSE(std::filesystem::exists(dir / "Verholt.ini")) << c.line;
     }
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, "Verholt.exe execute please");
-    EXPECT_EQ(boxes[0].title, "");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].title, "GG");
 }
 
 TEST_F(CommandLineTest, AVersionMismatchWritesTheVersionAndClosesTheUpdater) {
     WriteFile("verholt.INI", "[Ruvo]\r\nscreen=8\r\n");
     windows.open["RuvoUpdater"] = 1;
     CClientApp app(dir.string());
-    std::string line = kToken + " 107 1";
-    EXPECT_FALSE(app.ParseCommandLine(line.data()));
+    EXPECT_EQ(RunClient(app, (kToken + " 107 1").c_str()), 0);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Version Wrong(Update:107 Client:108");
     EXPECT_EQ(boxes[0].title, "Error");
@@ -82,28 +131,44 @@ TEST_F(CommandLineTest, AVersionMismatchWritesTheVersionAndClosesTheUpdater) {
     ASSERT_EQ(windows.sent.size(), 1u);
     EXPECT_EQ(windows.sent[0].msg, 0x0010u);
     EXPECT_EQ(app.m_bAutoLogin, 0);
-
-    // A token without a version is refused the same way.
-    boxes.clear();
-    std::string bare = kToken;
-    EXPECT_FALSE(app.ParseCommandLine(bare.data()));
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0].text, "Version Wrong(Update:0 Client:108");
+    EXPECT_FALSE(app.IsReady());
 }
 
-TEST_F(CommandLineTest, TheVersionQueryOnlyShowsTheVersion) {
-    CClientApp app(dir.string());
-    for (const char* word : {"vadevirazo", g_ServerSettings.strVersionWord2.c_str()}) {
+// A game folder without its data is reported before anything is created or
+// connected; the message names "main.cvf" and the folder.
+TEST_F(CommandLineTest, AGameFolderWithoutReadableDataEndsTheStart) {
+    const std::string folder = dir.string();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string game;
+        const char* says;
+    } cases[] = {
+        {"missing", [] {}, folder, "has no \"main.cvf\""},
+        {"a folder", [&] { std::filesystem::create_directory(dir / "main.cvf"); }, folder,
+         "Can not read \"main.cvf\""},
+        {"not an archive", [&] { WriteFile("main.cvf", "PK\3\4 not ours"); }, folder,
+         "is not a pack archive"},
+        {"empty", [&] { WriteFile("main.cvf", ""); }, folder, "is not a pack archive"},
+        {"no root entry", [&] { WriteFile("Main.CVF", std::string("SFILESYSTEM\0", 12)); }, folder,
+         "The root folder of \"main.cvf\""},
+        {"no game folder", [] {}, folder + "/gone", "Can not read the game folder"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"main.cvf", "Main.CVF"})
+            std::filesystem::remove_all(dir / name);
+        c.make();
         boxes.clear();
-        EXPECT_EQ(RunClient(app, word), 0);
-        ASSERT_EQ(boxes.size(), 1u) << word;
-        EXPECT_EQ(boxes[0].text, "Ver = 108 May 28 2020   13:28:07");
-        EXPECT_EQ(boxes[0].title, "GG");
+        CClientApp app(c.game);
+        EXPECT_EQ(RunClient(app, (kToken + " 108 1").c_str()), 1) << c.what;
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_NE(boxes[0].text.find(c.says), std::string::npos) << c.what << ": " << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("\"" + c.game + "\""), std::string::npos)
+            << c.what << ": " << boxes[0].text;
+        EXPECT_EQ(boxes[0].title, "Error");
+        EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::None) << c.what; // Create never ran
+        EXPECT_EQ(app.Device(), nullptr) << c.what;
     }
-    boxes.clear();
-    EXPECT_EQ(RunClient(app, "vadevirazo "), 0); // a wrong token, refused silently
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(app.IsReady());
 }
 
 // The updater's window and the clock are fakes; the files are real.
@@ -189,7 +254,9 @@ TEST_F(UpdaterTest, AfterAReplacementTheNoticeShowsAndTheUpdaterStartsAgain) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Update");
     EXPECT_EQ(boxes[0].text, "The updater was renewed.");
-    for (int i = 0; i < 500 && !std::filesystem::exists(dir / "started"); ++i)
+    // The started program runs on its own; a loaded machine may take a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(dir / "started") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(dir / "started"));
     // With nothing pending the start goes on.
@@ -223,6 +290,7 @@ TEST_F(ClientLimitTest, ByDefaultTheClientCountsCopiesOfItself) {
 
 TEST_F(ClientLimitTest, CreateRefusesTheTenthClientSilently) {
     processes.names.assign(10, "test_app");
+    WriteMainArchive();
     CClientApp app(dir.string());
     EXPECT_EQ(RunClient(app, (kToken + " 108").c_str()), 0);
     EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::TooManyClients);

@@ -4,6 +4,8 @@
 #include "SampleArchive.h"
 #include "SampleGuilds.h"
 
+#include "app/DebugConsole.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+    // The client's debug console (VERHOLT_CONSOLE) is the client's, not this tool's.
+    g_DebugConsole.SetEnabled(false);
     if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr,
                      "usage: sampledata FOLDER\n"

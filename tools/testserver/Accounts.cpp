@@ -2,6 +2,7 @@
 
 #include "platform/TextEncoding.h"
 
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -38,12 +39,45 @@ bool ReadOptional(std::istringstream& words, TestCharacter& c) {
     return !(words >> rest);
 }
 
+// The length of the UTF-8 sequence at text[i], 0 when it is not one.
+size_t Utf8Length(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > text.size())
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
 } // namespace
+
+std::string EscapedText(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const size_t n = c >= 0x80 ? Utf8Length(text, i) : 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof(esc), "\\x%02X", c);
+            out += esc;
+            ++i;
+        }
+    }
+    return out;
+}
 
 bool CTestAccounts::Load(const std::string& path, std::string& error) {
     std::ifstream in(path);
     if (!in) {
-        error = "cannot read " + path;
+        error = "cannot read " + EscapedText(path);
         return false;
     }
     m_Accounts.clear();
@@ -55,7 +89,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
         std::string kind;
         if (!(words >> kind) || kind[0] == '#')
             continue;
-        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::string where = EscapedText(path) + ":" + std::to_string(number) + ": ";
         if (kind == "account") {
             TestAccount account;
             std::string flag, rest;
@@ -68,7 +102,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                 return false;
             }
             if (Find(account.strId) != nullptr) {
-                error = where + "account " + account.strId + " given twice";
+                error = where + "account " + EscapedText(account.strId) + " given twice";
                 return false;
             }
             m_Accounts.push_back(std::move(account));
@@ -83,7 +117,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
             }
             TestAccount* account = Find(owner);
             if (account == nullptr || account->characters.size() >= 3) {
-                error = where + "no account " + owner + ", or it has three characters already";
+                error = where + "no account " + EscapedText(owner) + ", or it has three characters already";
                 return false;
             }
             c.strName = plat::Cp949FromUtf8(name);
@@ -93,9 +127,13 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
             }
             account->characters.push_back(std::move(c));
         } else {
-            error = where + "unknown line kind " + kind;
+            error = where + "unknown line kind " + EscapedText(kind);
             return false;
         }
+    }
+    if (m_Accounts.empty()) {
+        error = EscapedText(path) + ": no account (expected lines: account <id> <password>)";
+        return false;
     }
     return true;
 }

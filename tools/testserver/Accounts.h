@@ -2,7 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Text from a file as a message shows it: valid UTF-8 and printable ASCII as
+// they are, every other byte (and the backslash) as \xNN.
+std::string EscapedText(std::string_view text);
 
 // The accounts and characters that the test server knows, read from a small
 // text file (see accounts.txt).
@@ -25,7 +30,8 @@ struct TestAccount {
 
 class CTestAccounts {
 public:
-    // Reads the file; false with a message naming the line on an error.
+    // Reads the file; false with a message naming the line on an error. A
+    // file without an account is an error too.
     bool Load(const std::string& path, std::string& error);
 
     TestAccount* Find(const std::string& id);

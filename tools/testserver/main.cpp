@@ -21,8 +21,10 @@ void OnSignal(int) {
     g_bStop.store(true);
 }
 
-int Usage() {
-    std::fprintf(stderr,
+// The usage on standard output for --help (exit 0), on standard error after
+// a wrong argument (exit 2).
+int Usage(bool bAsked = false) {
+    std::fprintf(bAsked ? stdout : stderr,
                  "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
                  "[--record FILE]\n"
                  "  --port N       login port (default 3100; 0 takes a free port)\n"
@@ -31,7 +33,7 @@ int Usage() {
                  "                 else tools/testserver/accounts.txt)\n"
                  "  --config F     settings file with a [Server] section (default: Verholt.ini if present)\n"
                  "  --record F     writes every received and sent message, one line each\n");
-    return 2;
+    return bAsked ? 0 : 2;
 }
 
 bool ParsePort(const char* text, uint16_t& port) {
@@ -62,7 +64,9 @@ int main(int argc, char** argv) {
     std::string configPath = "Verholt.ini";
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--port") == 0 && more) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return Usage(true);
+        } else if (std::strcmp(argv[i], "--port") == 0 && more) {
             if (!ParsePort(argv[++i], options.wLoginPort))
                 return Usage();
         } else if (std::strcmp(argv[i], "--zone-port") == 0 && more) {

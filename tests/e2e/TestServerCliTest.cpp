@@ -1,0 +1,87 @@
+// The test server's command line and its refusals: each bad start ends with
+// one message on standard error and a non-zero exit code.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using e2e::Child;
+using e2e::ReadText;
+namespace fs = std::filesystem;
+
+class TestServerCliTest : public ::testing::Test {
+protected:
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), std::string(VERHOLT_BINARY_DIR) + "/testserver");
+        client = Child();
+        EXPECT_TRUE(client.Start(args, {}, out, err));
+        if (!client.WaitForExit(e2e::kStopTimeoutMs))
+            client.Stop(SIGKILL, e2e::kStopTimeoutMs);
+        return client.ExitCode();
+    }
+    fs::path Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir.path / name, std::ios::binary) << text;
+        return dir.path / name;
+    }
+
+    e2e::TempFolder dir{"verholt-e2e-server"};
+    Child client;
+    fs::path out = dir.path / "stdout.txt", err = dir.path / "stderr.txt";
+};
+
+TEST_F(TestServerCliTest, HelpAndWrongArguments) {
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_EQ(ReadText(out).rfind("usage: testserver ", 0), 0u) << ReadText(out);
+    EXPECT_EQ(ReadText(err), "");
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--bogus"}, {"--port", "70000"}, {"--port"}}) {
+        EXPECT_EQ(Run(args), 2) << args[0];
+        EXPECT_EQ(ReadText(err).rfind("usage: testserver ", 0), 0u) << ReadText(err);
+    }
+}
+
+TEST_F(TestServerCliTest, BadAccountFilesAreRefusedWithTheirBytesEscaped) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"empty", "", ": no account"},
+        {"comments only", "# nothing here\n\n", ": no account"},
+        {"a control byte and a bad byte", "account hero secret\nacc\x01ount\xFF x y\n",
+         ":2: unknown line kind acc\\x01ount\\xFF"},
+        {"a backslash", "account a\\b x\naccount a\\b y\n", ":2: account a\\x5Cb given twice"},
+        {"UTF-8 kept", "\xEA\xB3\x84\xEC\xA0\x95 x y\n", ":1: unknown line kind \xEA\xB3\x84\xEC\xA0\x95"},
+    };
+    for (const Case& c : cases) {
+        const fs::path accounts = Write("accounts.txt", c.text);
+        EXPECT_EQ(Run({"--port", "0", "--accounts", accounts.string()}), 1) << c.what;
+        const std::string e = ReadText(err);
+        EXPECT_EQ(e.rfind("testserver: " + accounts.string(), 0), 0u) << c.what << "\n" << e;
+        EXPECT_NE(e.find(c.says), std::string::npos) << c.what << "\n" << e;
+        EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << c.what << "\n" << e;
+        EXPECT_EQ(ReadText(out), "") << c.what;
+    }
+}
+
+TEST_F(TestServerCliTest, APortInUseIsNamed) {
+    // A listening socket holds the port.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+    const fs::path accounts = Write("accounts.txt", "account hero secret\n");
+    EXPECT_EQ(Run({"--port", port, "--accounts", accounts.string()}), 1);
+    EXPECT_EQ(ReadText(err),
+              "testserver: cannot listen on login port " + port + ": Address already in use\n");
+    ::close(fd);
+}
+
+} // namespace
