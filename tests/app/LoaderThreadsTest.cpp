@@ -136,6 +136,7 @@ TEST_F(LoaderThreadsTest, ASecondWarpIsTakenByTheRunningLoader) {
 
 TEST_F(LoaderThreadsTest, WarpsWhileTheMainThreadRunsItsFrames) {
     app->m_nGameMode = CClientApp::kModeMapLoading;
+    app->m_bWorldStart = 0; // the loaded world waits for the server's start flag
     for (int map : {3, 4, 4, 5, 6}) {
         Warp(map);
         // The frames go on meanwhile, each under the world lock.
@@ -144,13 +145,12 @@ TEST_F(LoaderThreadsTest, WarpsWhileTheMainThreadRunsItsFrames) {
             app->RenderScene();
         }
     }
-    for (int i = 0; i < 5000 && app->GetLoadingStep() != 20; ++i) {
-        app->FrameUpdate();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The loader serves the newest request and ends; the next frame sees it.
     g_ThreadTable[kThreadMapLoader].thread.Join();
+    app->FrameUpdate();
     EXPECT_EQ(g_Map.m_nLoadedMap, 6);
     EXPECT_EQ(app->GetLoadingStep(), 20);
+    EXPECT_EQ(app->m_nGameMode, CClientApp::kModeWorldLoaded);
 }
 
 TEST_F(LoaderThreadsTest, ShutdownStopsAndJoinsEveryThread) {
