@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kWaitMs = 60000; // generous: a loaded machine starts slowly
 
-std::string ReadText(const fs::path& path) {
+std::string ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -84,7 +84,7 @@ struct Program {
             ::kill(pid, sig);
         return WaitForExit(timeoutMs);
     }
-    std::string Errors() const { return ReadText(err); }
+    std::string Errors() const { return ReadWholeFile(err); }
     ~Program() {
         if (pid > 0)
             Stop(SIGKILL, 1000);

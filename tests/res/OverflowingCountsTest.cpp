@@ -125,8 +125,8 @@ std::string Bmp(int32_t width, int32_t height, uint16_t bpp, uint32_t compressio
     return s;
 }
 
-std::string Tga(uint8_t mapType, uint8_t imageType, uint16_t mapLength, uint16_t width, uint16_t height,
-                uint8_t depth) {
+std::string TgaHeader(uint8_t mapType, uint8_t imageType, uint16_t mapLength, uint16_t width, uint16_t height,
+                      uint8_t depth) {
     std::string s;
     s += '\0';
     s += static_cast<char>(mapType);
@@ -176,10 +176,10 @@ TEST(OverflowingImageCounts, HeadersFailBeforeAllocating) {
         {"bitmap allowed in size, without its pixels", Bmp(8192, 8192, 32, 0, 0)},
         {"bitmap RLE without its data", Bmp(8192, 8192, 8, 1, 0)},
         {"bitmap palette count", Bmp(4, 4, 8, 0, 0xFFFFFFFF)},
-        {"targa of the largest sides", Tga(0, 2, 0, 0xFFFF, 0xFFFF, 32)},
-        {"targa colour map", Tga(1, 1, 0xFFFF, 4, 4, 8)},
-        {"targa allowed in size, without its pixels", Tga(0, 2, 0, 8192, 8192, 32)},
-        {"targa RLE without its packets", Tga(0, 10, 0, 8192, 8192, 32)},
+        {"targa of the largest sides", TgaHeader(0, 2, 0, 0xFFFF, 0xFFFF, 32)},
+        {"targa colour map", TgaHeader(1, 1, 0xFFFF, 4, 4, 8)},
+        {"targa allowed in size, without its pixels", TgaHeader(0, 2, 0, 8192, 8192, 32)},
+        {"targa RLE without its packets", TgaHeader(0, 10, 0, 8192, 8192, 32)},
         {"surface of the largest sides", Dds(0xFFFFFFFF, 0xFFFFFFFF, 1, 0)},
         {"surface levels", Dds(4, 4, 0xFFFFFFFF, 0)},
         {"surface blocks without their data", Dds(8192, 8192, 1, 0x31545844)},

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Cp(const char* utf8) {
+std::string CpText(const char* utf8) {
     return plat::Cp949FromUtf8(utf8);
 }
 
@@ -29,7 +29,7 @@ std::string ItemLine(const std::string& name, int nCode, int nColumns) {
     for (int column = 3; column <= std::min(nColumns, 38); ++column)
         line += "\t" + std::to_string(column * 10);
     if (nColumns >= 41)
-        line += "\tup five\tup eight\t" + Cp("설명 문장");
+        line += "\tup five\tup eight\t" + CpText("설명 문장");
     return line + "\r\n";
 }
 
@@ -44,14 +44,14 @@ protected:
 
 TEST_F(ItemTableTest, RecordsFieldForField) {
     const std::string file = "// items\r\n3\r\n// comment before the first record\r\n" +
-                             ItemLine(Cp("짧은 검"), 1001, 23) + "// between records\r\n" +
+                             ItemLine(CpText("짧은 검"), 1001, 23) + "// between records\r\n" +
                              ItemLine("Long Bow", 1002, 41) + ItemLine("Cut", 1003, 30) + "// after\r\n";
     UseArchive({{"interface\\item\\Item_Index.dat", file}});
     ASSERT_TRUE(ui.Open_Item(""));
     ASSERT_EQ(ui.m_nItemIndexCount, 3);
 
     const ItemIndexRecord& a = ui.m_pItemIndex[0];
-    EXPECT_STREQ(a.name, Cp("짧은 검").c_str()); // a space belongs to the name
+    EXPECT_STREQ(a.name, CpText("짧은 검").c_str()); // a space belongs to the name
     EXPECT_EQ(a.code, 1001);
     EXPECT_EQ(a.sizeKind, 30);
     EXPECT_EQ(a.requiredLevel, 40);
@@ -79,7 +79,7 @@ TEST_F(ItemTableTest, RecordsFieldForField) {
     EXPECT_EQ(b.extraRequired, 380);
     EXPECT_STREQ(b.text1, "up five");
     EXPECT_STREQ(b.text2, "up eight");
-    EXPECT_STREQ(b.text3, Cp("설명 문장").c_str());
+    EXPECT_STREQ(b.text3, CpText("설명 문장").c_str());
 
     const ItemIndexRecord& c = ui.m_pItemIndex[2]; // ends after column 30
     EXPECT_EQ(c.optional[6], 300);
@@ -147,7 +147,7 @@ TEST_F(ItemTableTest, CountsAndEndsOfTheTable) {
 TEST_F(ItemTableTest, OverlongTextsAreCutAtACharacterBoundary) {
     std::string korean;
     while (korean.size() < 600)
-        korean += Cp("가");
+        korean += CpText("가");
     std::string line = korean.substr(0, 100) + "\t5";
     for (int column = 3; column <= 38; ++column)
         line += "\t1";
@@ -285,9 +285,9 @@ TEST_F(ItemTableTest, StockTableReading) {
 
 TEST_F(ItemTableTest, NamesFromTheTable) {
     UseArchive({{"interface\\item\\Item_Index.dat",
-                 "2\r\n" + ItemLine(Cp("붉은 물약"), 700, 23) + ItemLine("Dagger", 701, 41)}});
+                 "2\r\n" + ItemLine(CpText("붉은 물약"), 700, 23) + ItemLine("Dagger", 701, 41)}});
     ASSERT_TRUE(ui.Open_Item(""));
-    EXPECT_STREQ(ui.GetItemIndexName(700), Cp("붉은 물약").c_str());
+    EXPECT_STREQ(ui.GetItemIndexName(700), CpText("붉은 물약").c_str());
     EXPECT_EQ(ui.GetItemIndexName(5), nullptr);
     EXPECT_STREQ(CItemSlot::GetName(701), "Dagger");
     EXPECT_STREQ(CItemSlot::GetName(5), "");
@@ -295,7 +295,7 @@ TEST_F(ItemTableTest, NamesFromTheTable) {
 
     // System message 186 names the private-shop item with the serial being bought.
     SysMsgEntry& entry = ui.m_SysMsgTable[186];
-    const std::string text = Cp("[name] 을(를) 사시겠습니까?");
+    const std::string text = CpText("[name] 을(를) 사시겠습니까?");
     std::memset(entry.szText, 0, sizeof(entry.szText));
     std::memcpy(entry.szText, text.data(), text.size());
     entry.byKind = 0;
@@ -303,15 +303,15 @@ TEST_F(ItemTableTest, NamesFromTheTable) {
     ui.m_nShopBuySerial = 31;
     ui.ShowSystemMessage(186);
     EXPECT_STREQ(ui.m_NoticePanel.Channel(0).szText,
-                 Cp("[name] 을(를) 사시겠습니까?").c_str()); // first word kept
+                 CpText("[name] 을(를) 사시겠습니까?").c_str()); // first word kept
     std::memset(entry.szText, 0, sizeof(entry.szText));
-    const std::string second = Cp("상점 [name] 구매");
+    const std::string second = CpText("상점 [name] 구매");
     std::memcpy(entry.szText, second.data(), second.size());
     ui.ShowSystemMessage(186);
-    EXPECT_STREQ(ui.m_NoticePanel.Channel(0).szText, Cp("상점 붉은 물약 구매").c_str());
+    EXPECT_STREQ(ui.m_NoticePanel.Channel(0).szText, CpText("상점 붉은 물약 구매").c_str());
     ui.m_nShopBuySerial = 32;
     ui.ShowSystemMessage(186);
-    EXPECT_STREQ(ui.m_NoticePanel.Channel(0).szText, Cp("상점  구매").c_str());
+    EXPECT_STREQ(ui.m_NoticePanel.Channel(0).szText, CpText("상점  구매").c_str());
     ui.m_PrivateShop = {};
     std::memset(&entry, 0, sizeof(entry));
 }

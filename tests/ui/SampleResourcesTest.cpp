@@ -24,7 +24,7 @@
 namespace {
 
 // A text with Korean characters that converts from code page 949 and back unchanged.
-bool Readable(const char* psz) {
+bool ReadableText(const char* psz) {
     const std::string utf8 = plat::Utf8FromCp949(psz);
     return utf8.size() > std::strlen(psz) && plat::Cp949FromUtf8(utf8) == psz;
 }
@@ -56,7 +56,7 @@ TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
     ASSERT_EQ(ui.m_nItemIndexCount, 10);
     std::set<int> codes;
     for (int i = 0; i < ui.m_nItemIndexCount; ++i) {
-        EXPECT_TRUE(Readable(ui.m_pItemIndex[i].name)) << i;
+        EXPECT_TRUE(ReadableText(ui.m_pItemIndex[i].name)) << i;
         EXPECT_GT(ui.m_pItemIndex[i].value10, 0) << "a price " << i;
         codes.insert(ui.m_pItemIndex[i].code);
     }
@@ -64,7 +64,7 @@ TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
     // The listed items of the text tables are in the item table.
     for (int code : {268475648, 268475649, 268448768})
         EXPECT_TRUE(codes.count(code)) << code;
-    EXPECT_TRUE(Readable(ui.m_pItemIndex[4].text3));
+    EXPECT_TRUE(ReadableText(ui.m_pItemIndex[4].text3));
 
     EXPECT_EQ(ui.LoadInterfaceResources(), plat::kOk);
     EXPECT_EQ(ui.m_LevelTable[500] > ui.m_LevelTable[499], true);
@@ -81,7 +81,8 @@ TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
             for (const CItemSlot& slot : page.slots)
                 if (slot.m_Item.nItemCode != 0) {
                     ++sold;
-                    EXPECT_TRUE(Readable(CItemSlot::GetName(slot.m_Item.nItemCode))) << slot.m_Item.nItemCode;
+                    EXPECT_TRUE(ReadableText(CItemSlot::GetName(slot.m_Item.nItemCode)))
+                        << slot.m_Item.nItemCode;
                 }
         EXPECT_GE(sold, 4) << shop;
     }
@@ -105,11 +106,11 @@ TEST_F(SampleResourcesTest, StartUpTablesOfThePlayerManager) {
     g_Pc.LoadItemBuffTable();
     g_Pc.LoadLevelTips();
     for (int map : {0, 1, 2, 3, 10})
-        EXPECT_TRUE(Readable(g_Pc.GetMapName(map))) << map;
+        EXPECT_TRUE(ReadableText(g_Pc.GetMapName(map))) << map;
     EXPECT_STREQ(g_Pc.GetMapName(4), "");
-    EXPECT_TRUE(Readable(g_MapEntryText[0]));
-    EXPECT_TRUE(Readable(g_MapEntryText[1]));
-    EXPECT_TRUE(Readable(g_ItemBuffTable[0].szName));
+    EXPECT_TRUE(ReadableText(g_MapEntryText[0]));
+    EXPECT_TRUE(ReadableText(g_MapEntryText[1]));
+    EXPECT_TRUE(ReadableText(g_ItemBuffTable[0].szName));
     EXPECT_GT(g_ItemBuffTable[0].wMinutes, 0);
     bool bUntimed = false;
     for (const ItemBuffEntry& e : g_ItemBuffTable)

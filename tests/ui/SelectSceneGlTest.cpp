@@ -111,7 +111,7 @@ protected:
     int savedMode = 0;
 };
 
-constexpr uint32_t kBackground = 0x2E5E3Eu;
+constexpr uint32_t kSceneBackground = 0x2E5E3Eu;
 
 TEST_F(SelectSceneGlTest, LoginScreenShowsTheBackgroundAndTheLoginWindow) {
     DrawFrame();
@@ -120,7 +120,7 @@ TEST_F(SelectSceneGlTest, LoginScreenShowsTheBackgroundAndTheLoginWindow) {
     for (const auto& [tx, ty] : {std::pair{300, 300}, std::pair{200, 600}}) {
         BackgroundPixel(tx, ty, x, y);
         ASSERT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << x << "," << y;
-        EXPECT_TRUE(Near(At(x, y), kBackground, 2)) << std::hex << At(x, y);
+        EXPECT_TRUE(Near(At(x, y), kSceneBackground, 2)) << std::hex << At(x, y);
     }
     // The login window's panel outline over it.
     EXPECT_EQ(At(291, 191), 0xC8B070u);
@@ -142,7 +142,7 @@ TEST_F(SelectSceneGlTest, FadeHalfWayShowsGreyOverlayAndLogo) {
                                      0.5f)
                << shift;
     };
-    const uint32_t faded = mix(kBackground, 16) | mix(kBackground, 8) | mix(kBackground, 0);
+    const uint32_t faded = mix(kSceneBackground, 16) | mix(kSceneBackground, 8) | mix(kSceneBackground, 0);
     EXPECT_TRUE(Near(At(x, y), faded, 4)) << std::hex << At(x, y) << " want " << faded;
     // The logo, opaque, and frame 1 (500 ms is frame 5) over its corner.
     const int lx = g_App.CreationWidth() / 2 - 186, ly = g_App.CreationHeight() / 2 - 128;
