@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -395,7 +396,10 @@ std::unique_ptr<AudioDevice> OpenOpenAlDevice() {
     context->efx = alcIsExtensionPresent(context->device, "ALC_EXT_EFX") == ALC_TRUE;
     const bool bAll = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
     const char* name = alcGetString(context->device, bAll ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
-    if (alcIsExtensionPresent(context->device, "ALC_SOFT_pause_device") == ALC_TRUE) {
+    // OpenAL Soft's wave file writer (1.19) writes its mix over the file's
+    // header when it is resumed: a recording device is never paused.
+    const bool bWaveWriter = name != nullptr && std::strstr(name, "Wave File Writer") != nullptr;
+    if (!bWaveWriter && alcIsExtensionPresent(context->device, "ALC_SOFT_pause_device") == ALC_TRUE) {
         context->pauseDevice =
             reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(context->device, "alcDevicePauseSOFT"));
         context->resumeDevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(
