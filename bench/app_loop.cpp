@@ -7,6 +7,7 @@
 #include "app/ThreadTable.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "platform/NullDevice.h"
 #include "platform/Window.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ double ProcessCpuSeconds() {
 void RunLoop(benchmark::State& state, const char* backend) {
     ::setenv("VERHOLT_GFX", backend, 1);
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::NullDevice::KeepCallLogs(false); // as the client runs
     const uint32_t runMs = static_cast<uint32_t>(state.range(0));
     std::string dir = std::filesystem::temp_directory_path().string();
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include "app/ServerSettings.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
+#include "platform/NullDevice.h"
 #include "platform/Window.h"
 
 #include <cstdio>
@@ -117,5 +118,7 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
 }
 
 int WinMain(const char* pszCmdLine) {
+    // Only tests read what the null device draws.
+    plat::NullDevice::KeepCallLogs(false);
     return RunClient(g_App, pszCmdLine);
 }

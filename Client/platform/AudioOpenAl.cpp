@@ -4,10 +4,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <AL/efx.h>
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@ namespace {
 constexpr ALCint kMonoSources = 1024;
 constexpr ALCint kStereoSources = 64;
 constexpr int kMaxErrorLines = 16;
+// How often a running device looks whether any of its sources still plays.
+constexpr std::chrono::milliseconds kSilenceCheck{1000};
 
 bool Finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -43,6 +48,11 @@ struct AlContext {
     float rolloff = 1.0f;
     std::vector<ALuint> sources;
     int errorLines = 0;
+    // A device with nothing to play is paused so that its mixer does not run.
+    LPALCDEVICEPAUSESOFT pauseDevice = nullptr;
+    LPALCDEVICERESUMESOFT resumeDevice = nullptr;
+    bool paused = false;
+    std::chrono::steady_clock::time_point lastSilenceCheck{};
 
     ~AlContext() {
         if (context != nullptr) {
@@ -57,6 +67,39 @@ struct AlContext {
     void Bind() const {
         if (alcGetCurrentContext() != context)
             alcMakeContextCurrent(context);
+    }
+
+    void Pause() {
+        if (pauseDevice == nullptr || paused)
+            return;
+        pauseDevice(device);
+        paused = true;
+    }
+
+    // Called before a source starts to play.
+    void Resume() {
+        if (!paused)
+            return;
+        resumeDevice(device);
+        paused = false;
+    }
+
+    // Pauses the device once none of its sources plays; looks at most once
+    // per kSilenceCheck.
+    void PauseWhenSilent() {
+        if (pauseDevice == nullptr || paused)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastSilenceCheck < kSilenceCheck)
+            return;
+        lastSilenceCheck = now;
+        for (ALuint source : sources) {
+            ALint state = AL_STOPPED;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state == AL_PLAYING || state == AL_PAUSED)
+                return;
+        }
+        Pause();
     }
 
     // Logs the first errors of the context with what was being done.
@@ -178,6 +221,8 @@ bool AlClip::IsPlaying(int voice) {
     m_context->Bind();
     ALint state = AL_STOPPED;
     alGetSourcei(m_sources[static_cast<size_t>(voice)], AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING)
+        m_context->PauseWhenSilent();
     return state == AL_PLAYING;
 }
 
@@ -189,6 +234,7 @@ HResult AlClip::Play(int voice, bool loop) {
     if (source == 0)
         return kFail;
     alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    m_context->Resume();
     alSourcePlay(source);
     return m_context->Check("playing a voice") ? kOk : kFail;
 }
@@ -201,7 +247,9 @@ HResult AlClip::Stop(int voice) {
         return kOk;
     m_context->Bind();
     alSourceStop(source);
-    return m_context->Check("stopping a voice") ? kOk : kFail;
+    const bool ok = m_context->Check("stopping a voice");
+    m_context->PauseWhenSilent();
+    return ok ? kOk : kFail;
 }
 
 HResult AlClip::Rewind(int voice) {
@@ -318,6 +366,7 @@ public:
                 alSourcef(source, AL_ROLLOFF_FACTOR, m_context->rolloff);
         }
         ok = m_context->Check("setting the listener") && ok;
+        m_context->PauseWhenSilent();
         m_listener = listener;
         return ok ? kOk : kInvalidArg;
     }
@@ -347,6 +396,19 @@ std::unique_ptr<AudioDevice> OpenOpenAlDevice() {
     context->efx = alcIsExtensionPresent(context->device, "ALC_EXT_EFX") == ALC_TRUE;
     const bool bAll = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
     const char* name = alcGetString(context->device, bAll ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    // OpenAL Soft's wave file writer (1.19) writes its mix over the file's
+    // header when it is resumed: a recording device is never paused.
+    const bool bWaveWriter = name != nullptr && std::strstr(name, "Wave File Writer") != nullptr;
+    if (!bWaveWriter && alcIsExtensionPresent(context->device, "ALC_SOFT_pause_device") == ALC_TRUE) {
+        context->pauseDevice =
+            reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(context->device, "alcDevicePauseSOFT"));
+        context->resumeDevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(
+            alcGetProcAddress(context->device, "alcDeviceResumeSOFT"));
+        if (context->pauseDevice == nullptr || context->resumeDevice == nullptr)
+            context->pauseDevice = nullptr;
+        // Nothing plays yet.
+        context->Pause();
+    }
     return std::make_unique<AlDevice>(context, name != nullptr ? name : "OpenAL");
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/TextEncoding.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace plat {
@@ -17,7 +18,15 @@ std::string RectText(const GfxRect* r) {
 
 } // namespace
 
-NullDevice::NullDevice(const GfxCreateParams& params) {
+namespace {
+std::atomic<bool> g_bKeepCallLogs{true};
+} // namespace
+
+void NullDevice::KeepCallLogs(bool bKeep) {
+    g_bKeepCallLogs = bKeep;
+}
+
+NullDevice::NullDevice(const GfxCreateParams& params) : m_bKeepLog(g_bKeepCallLogs) {
     m_width = params.backBufferWidth;
     m_height = params.backBufferHeight;
     m_desc.videoDriver = "none";
@@ -28,6 +37,8 @@ NullDevice::NullDevice(const GfxCreateParams& params) {
 }
 
 HResult NullDevice::Clear(uint32_t flags, uint32_t argb, float, uint32_t) {
+    if (!m_bKeepLog)
+        return kOk;
     char buf[48];
     std::snprintf(buf, sizeof(buf), "Clear %u %08x", flags, argb);
     m_calls.emplace_back(buf);
@@ -38,7 +49,8 @@ HResult NullDevice::BeginScene() {
     if (m_bInScene)
         return kFail;
     m_bInScene = true;
-    m_calls.emplace_back("BeginScene");
+    if (m_bKeepLog)
+        m_calls.emplace_back("BeginScene");
     return kOk;
 }
 
@@ -46,11 +58,14 @@ HResult NullDevice::EndScene() {
     if (!m_bInScene || m_pTarget != nullptr)
         return kFail;
     m_bInScene = false;
-    m_calls.emplace_back("EndScene");
+    if (m_bKeepLog)
+        m_calls.emplace_back("EndScene");
     return kOk;
 }
 
 HResult NullDevice::Present(const GfxRect* source, const GfxRect* destination) {
+    if (!m_bKeepLog)
+        return kOk;
     m_calls.push_back("Present " + RectText(source) + " " + RectText(destination));
     // A client that runs on this device for hours keeps only the newest part.
     const auto trim = [](auto& log) {
@@ -76,6 +91,8 @@ std::unique_ptr<GfxTexture> NullDevice::MakeTexture(int width, int height, GfxFo
 HResult NullDevice::DrawSprite(const GfxSpriteDraw& draw) {
     if (!m_bInScene)
         return kFail;
+    if (!m_bKeepLog)
+        return kOk;
     char buf[96];
     std::snprintf(buf, sizeof(buf), "DrawSprite %dx%d %s %08x", draw.texture->Width(), draw.texture->Height(),
                   RectText(&draw.source).c_str(), draw.colour);
@@ -88,10 +105,12 @@ int NullDevice::DrawFontText(GfxFont& font, std::string_view text, const GfxRect
                              uint32_t argb) {
     if (!m_bInScene)
         return 0;
-    char buf[96];
-    std::snprintf(buf, sizeof(buf), "DrawText %s %u %08x ", RectText(&rect).c_str(), flags, argb);
-    m_calls.push_back(buf + Utf8FromCp949(text));
-    m_texts.push_back({std::string(text), rect, flags, argb});
+    if (m_bKeepLog) {
+        char buf[96];
+        std::snprintf(buf, sizeof(buf), "DrawText %s %u %08x ", RectText(&rect).c_str(), flags, argb);
+        m_calls.push_back(buf + Utf8FromCp949(text));
+        m_texts.push_back({std::string(text), rect, flags, argb});
+    }
     int height = 0;
     for (const TextExtent& e : font.Text().MeasureLines(text, flags))
         height += e.height;
@@ -99,46 +118,57 @@ int NullDevice::DrawFontText(GfxFont& font, std::string_view text, const GfxRect
 }
 
 HResult NullDevice::SetRenderState(uint32_t state, uint32_t value) {
-    char buf[64];
-    std::snprintf(buf, sizeof(buf), "SetRenderState %u %u", state, value);
-    m_calls.emplace_back(buf);
+    if (m_bKeepLog) {
+        char buf[64];
+        std::snprintf(buf, sizeof(buf), "SetRenderState %u %u", state, value);
+        m_calls.emplace_back(buf);
+    }
     return GfxDevice::SetRenderState(state, value);
 }
 
 HResult NullDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    char buf[80];
-    std::snprintf(buf, sizeof(buf), "SetTextureStageState %u %u %u", stage, type, value);
-    m_calls.emplace_back(buf);
+    if (m_bKeepLog) {
+        char buf[80];
+        std::snprintf(buf, sizeof(buf), "SetTextureStageState %u %u %u", stage, type, value);
+        m_calls.emplace_back(buf);
+    }
     return GfxDevice::SetTextureStageState(stage, type, value);
 }
 
 HResult NullDevice::SetTexture(uint32_t stage, GfxTexture* texture) {
-    char buf[64];
-    if (texture == nullptr)
-        std::snprintf(buf, sizeof(buf), "SetTexture %u null", stage);
-    else
-        std::snprintf(buf, sizeof(buf), "SetTexture %u %dx%d", stage, texture->Width(), texture->Height());
-    m_calls.emplace_back(buf);
+    if (m_bKeepLog) {
+        char buf[64];
+        if (texture == nullptr)
+            std::snprintf(buf, sizeof(buf), "SetTexture %u null", stage);
+        else
+            std::snprintf(buf, sizeof(buf), "SetTexture %u %dx%d", stage, texture->Width(),
+                          texture->Height());
+        m_calls.emplace_back(buf);
+    }
     return GfxDevice::SetTexture(stage, texture);
 }
 
 HResult NullDevice::SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride) {
-    m_calls.push_back("SetStreamSource " + std::to_string(stream) + " " + std::to_string(stride));
+    if (m_bKeepLog)
+        m_calls.push_back("SetStreamSource " + std::to_string(stream) + " " + std::to_string(stride));
     return GfxDevice::SetStreamSource(stream, buffer, stride);
 }
 
 HResult NullDevice::SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertexIndex) {
-    m_calls.push_back("SetIndices " + std::to_string(baseVertexIndex));
+    if (m_bKeepLog)
+        m_calls.push_back("SetIndices " + std::to_string(baseVertexIndex));
     return GfxDevice::SetIndices(buffer, baseVertexIndex);
 }
 
 HResult NullDevice::SetVertexShader(uint32_t fvf) {
-    m_calls.push_back("SetVertexShader " + std::to_string(fvf));
+    if (m_bKeepLog)
+        m_calls.push_back("SetVertexShader " + std::to_string(fvf));
     return GfxDevice::SetVertexShader(fvf);
 }
 
 HResult NullDevice::SetTransform(uint32_t state, const Matrix4& matrix) {
-    m_calls.push_back("SetTransform " + std::to_string(state));
+    if (m_bKeepLog)
+        m_calls.push_back("SetTransform " + std::to_string(state));
     return GfxDevice::SetTransform(state, matrix);
 }
 
@@ -150,6 +180,8 @@ HResult NullDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, u
     const HResult hr = CheckIndexedDraw(type, minIndex, numVertices, startIndex, primitiveCount, draw);
     if (Failed(hr))
         return hr;
+    if (!m_bKeepLog)
+        return kOk;
     char buf[96];
     std::snprintf(buf, sizeof(buf), "DrawIndexedPrimitive %u %u %u %u %u", static_cast<unsigned>(type),
                   minIndex, numVertices, startIndex, primitiveCount);
@@ -158,7 +190,8 @@ HResult NullDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, u
 }
 
 HResult NullDevice::ResetBuffers(int width, int height) {
-    m_calls.push_back("Reset " + std::to_string(width) + "x" + std::to_string(height));
+    if (m_bKeepLog)
+        m_calls.push_back("Reset " + std::to_string(width) + "x" + std::to_string(height));
     return kOk;
 }
 

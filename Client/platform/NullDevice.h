@@ -52,6 +52,10 @@ public:
     // The target of the running target scene; null when none.
     GfxRenderTarget* CurrentTarget() const { return m_pTarget; }
 
+    // Whether devices made from now on keep their call log (default yes); a
+    // device that keeps none spends nothing on it while it draws.
+    static void KeepCallLogs(bool bKeep);
+
     // The calls since the last ClearCallLog; past kMaxLogEntries a Present
     // drops the oldest ones.
     static constexpr size_t kMaxLogEntries = 1u << 18;
@@ -77,6 +81,7 @@ protected:
     std::unique_ptr<GfxTexture> MakeTexture(int width, int height, GfxFormat format, int levels) override;
 
 private:
+    bool m_bKeepLog;
     std::vector<std::string> m_calls;
     std::vector<GfxSpriteDraw> m_sprites;
     std::vector<TextDraw> m_texts;

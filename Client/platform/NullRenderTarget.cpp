@@ -10,9 +10,11 @@ HResult NullDevice::BeginTargetScene(GfxRenderTarget& target) {
         return kFail;
     m_bInScene = true;
     m_pTarget = &target;
-    char buf[48];
-    std::snprintf(buf, sizeof(buf), "BeginTargetScene %dx%d", target.Width(), target.Height());
-    m_calls.emplace_back(buf);
+    if (m_bKeepLog) {
+        char buf[48];
+        std::snprintf(buf, sizeof(buf), "BeginTargetScene %dx%d", target.Width(), target.Height());
+        m_calls.emplace_back(buf);
+    }
     return kOk;
 }
 
@@ -21,7 +23,8 @@ HResult NullDevice::EndTargetScene() {
         return kFail;
     m_bInScene = false;
     m_pTarget = nullptr;
-    m_calls.emplace_back("EndTargetScene");
+    if (m_bKeepLog)
+        m_calls.emplace_back("EndTargetScene");
     return kOk;
 }
 

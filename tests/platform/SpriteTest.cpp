@@ -78,6 +78,38 @@ TEST(NullFont, RecordsTheTextAndMeasuresIt) {
     EXPECT_EQ(null.CallLog()[1], "DrawText 10,580,400,595 0 ffffffff 버전 1.08");
 }
 
+// A device made without a call log draws and measures as before and keeps
+// nothing; a scene out of order still fails.
+TEST(NullFont, WithoutACallLogStillMeasuresAndKeepsNothing) {
+    plat::NullDevice::KeepCallLogs(false);
+    auto device = plat::CreateGfxDevice(plat::GfxBackend::Null, {800, 600});
+    plat::NullDevice::KeepCallLogs(true);
+    auto& null = static_cast<plat::NullDevice&>(*device);
+    auto font = device->CreateFont({plat::Cp949FromUtf8("돋움체"), 12, plat::kFontNormal});
+    auto tex = device->CreateTexture(8, 8, plat::GfxFormat::A8R8G8B8);
+    auto sprite = device->CreateSprite();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(null.EndScene(), plat::kFail);
+    EXPECT_EQ(font->DrawText("x", {0, 0, 10, 10}, 0, 0xFFFFFFFFu), 0);
+    EXPECT_EQ(null.Clear(1, 0xFF000000u, 1.0f, 0), plat::kOk);
+    ASSERT_EQ(null.BeginScene(), plat::kOk);
+    EXPECT_EQ(null.BeginScene(), plat::kFail);
+    EXPECT_EQ(font->DrawText("x", {0, 0, 10, 10}, 0, 0xFFFFFFFFu), font->Text().LineHeight());
+    ASSERT_EQ(sprite->Begin(), plat::kOk);
+    EXPECT_EQ(sprite->Draw(tex.get(), nullptr, nullptr, nullptr, 0.0f, nullptr, 0xFFFFFFFFu), plat::kOk);
+    EXPECT_EQ(sprite->End(), plat::kOk);
+    EXPECT_EQ(null.EndScene(), plat::kOk);
+    EXPECT_EQ(null.Present(nullptr, nullptr), plat::kOk);
+    EXPECT_TRUE(null.CallLog().empty());
+    EXPECT_TRUE(null.TextDraws().empty());
+    EXPECT_TRUE(null.SpriteDraws().empty());
+
+    // Devices made afterwards keep their log again.
+    auto logged = plat::CreateGfxDevice(plat::GfxBackend::Null, {64, 64});
+    logged->Clear(1, 0xFF000000u, 1.0f, 0);
+    EXPECT_EQ(static_cast<plat::NullDevice&>(*logged).CallLog().size(), 1u);
+}
+
 TEST(GfxObjects, OutliveTheirDevice) {
     auto device = plat::CreateGfxDevice(plat::GfxBackend::Null, {64, 64});
     auto tex = device->CreateTexture(8, 8, plat::GfxFormat::A8R8G8B8);
