@@ -62,7 +62,7 @@ void SetGameFolder(std::string folder) {
     GameFolderStorage() = std::move(folder);
 }
 
-const std::string& GameFolder() {
+std::string GameFolder() {
     std::lock_guard lock(g_folderMutex);
     std::string& folder = GameFolderStorage();
     if (folder.empty()) {

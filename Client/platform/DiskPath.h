@@ -16,7 +16,7 @@ namespace plat {
 
 // The game folder (by default the current directory at start).
 void SetGameFolder(std::string folder);
-const std::string& GameFolder();
+std::string GameFolder();
 
 // The folder that holds the running program.
 std::string ProgramFolder();

@@ -225,6 +225,7 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
     EXPECT_EQ(server.Output().find("secret"), std::string::npos) << "the password is never logged";
 
     // The world's first guild requests: the zone server answers for guild 7.
+    JoinLoaders(); // the loaders write into the game folder
     const std::string savedFolder = plat::GameFolder();
     plat::SetGameFolder(m_dir.string());
     g_GuildManager.SetServerLine(1);
