@@ -32,13 +32,19 @@ inline std::string ReadText(const fs::path& path) {
 class Child {
 public:
     // Starts args[0] with the environment of the test less its VERHOLT_ and
-    // SDL_VIDEODRIVER settings, plus extraEnv.
+    // SDL_VIDEODRIVER settings and the names extraEnv sets, plus extraEnv.
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
                const fs::path& out, const fs::path& err) {
+        const auto overridden = [&](const std::string& kv) {
+            for (const std::string& extra : extraEnv)
+                if (kv.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0)
+                    return true;
+            return false;
+        };
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             std::string kv = *e;
-            if (kv.rfind("VERHOLT_", 0) != 0 && kv.rfind("SDL_VIDEODRIVER=", 0) != 0)
+            if (kv.rfind("VERHOLT_", 0) != 0 && kv.rfind("SDL_VIDEODRIVER=", 0) != 0 && !overridden(kv))
                 env.push_back(kv);
         }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
