@@ -223,16 +223,10 @@ Matrix4 TextureMatrix(const Matrix4& m, uint32_t flags, bool bFromVertex) {
     return out;
 }
 
-// The states the game sets once at start for picture quality: multisample
-// antialiasing and the mip-map level bias of a stage. The W-buffer the game
-// asks for is the ordinary depth buffer; range fog stays depth fog.
-void ApplyMultisample(const uint32_t* renderStates) {
-    if (renderStates[rs::kMultisampleAntialias] != 0)
-        glEnable(GL_MULTISAMPLE);
-    else
-        glDisable(GL_MULTISAMPLE);
-}
-
+// The mip-map level bias of a stage. The W-buffer the game asks for is the
+// ordinary depth buffer; range fog stays depth fog. Edge and multisample
+// antialiasing, dithering and software vertex processing are kept as states
+// and change nothing.
 void ApplyLodBias(const uint32_t* stageStates) {
     glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
               std::bit_cast<float>(stageStates[tss::kMipMapLodBias]));
@@ -268,8 +262,7 @@ void GlDevice::ApplyRenderStates() {
                                      : fill == kFillWireframe ? GL_LINE
                                                               : GL_FILL);
     glShadeModel(r[rs::kShadeMode] == 1 ? GL_FLAT : GL_SMOOTH);
-    Enable(GL_DITHER, r[rs::kDitherEnable] != 0);
-    ApplyMultisample(r);
+    glDisable(GL_DITHER);
     const uint32_t mask = r[rs::kColorWriteEnable];
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
     GLfloat colour[4];

@@ -452,6 +452,39 @@ TEST_F(GlPipelineTest, ScrolledAndProjectedTexels) {
     Begin();
 }
 
+TEST_F(GlPipelineTest, AddressingAndFilters) {
+    auto texture = Texture({0xFFFF0000u, 0xFF00FF00u}, 2, 1); // red | green
+    struct Case {
+        uint32_t address, filter;
+        float u0, u1; // across the target
+        int x;
+        uint32_t want;
+    };
+    const float mix = (16.5f / 32.0f) * 2.0f - 0.5f; // green's weight at the middle pixel, linear
+    const Case cases[] = {
+        {kAddressWrap, kFilterPoint, 0, 2, 20, 0xFFFF0000u},  // u 1.28: wraps to red
+        {kAddressClamp, kFilterPoint, 0, 2, 20, 0xFF00FF00u}, // clamped to green
+        {kAddressWrap, kFilterPoint, 0, 2, 12, 0xFF00FF00u},  // u 0.78
+        {kAddressClamp, kFilterLinear, 0, 1, 16, Rgb(1 - mix, mix, 0)},
+        {kAddressClamp, kFilterNone, 0, 1, 16, 0xFF00FF00u},
+    };
+    for (const Case& c : cases) {
+        device->SetTexture(0, texture.get());
+        Stage(0, kTopSelectArg1, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse);
+        device->SetTextureStageState(0, tss::kAddressU, c.address);
+        device->SetTextureStageState(0, tss::kAddressV, c.address);
+        device->SetTextureStageState(0, tss::kMagFilter, c.filter);
+        device->SetTextureStageState(0, tss::kMinFilter, c.filter);
+        const CVertex v[4] = {{-1, 1, 0.5f, 0xFFFFFFFFu, c.u0, 0},
+                              {1, 1, 0.5f, 0xFFFFFFFFu, c.u1, 0},
+                              {1, -1, 0.5f, 0xFFFFFFFFu, c.u1, 1},
+                              {-1, -1, 0.5f, 0xFFFFFFFFu, c.u0, 1}};
+        device->SetVertexShader(kFvfColourTex);
+        ASSERT_EQ(device->DrawPrimitiveUP(GfxPrimitive::TriangleFan, 2, v, sizeof(CVertex)), kOk);
+        EXPECT_TRUE(Near(PixelAndRestart(c.x, kH / 2), c.want)) << c.address << " " << c.filter << " " << c.x;
+    }
+}
+
 TEST_F(GlPipelineTest, APointThroughLookAtAndPerspective) {
     const Matrix4 view = LookAtLH({3, 4, -10}, {0, 1, 0}, {0, 1, 0});
     const Matrix4 proj = PerspectiveFovLH(0.8f, 1.0f, 1.0f, 50.0f);
