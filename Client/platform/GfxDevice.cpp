@@ -287,8 +287,6 @@ HResult GfxDevice::CheckMemoryDraw(GfxPrimitive type, uint32_t primitiveCount, c
     DropReleased();
     m_stream = nullptr;
     m_streamStride = 0;
-    m_indices = nullptr;
-    m_baseVertex = 0;
     draw = {};
     draw.indexCount = IndexCountOf(type, primitiveCount);
     draw.stride = stride;

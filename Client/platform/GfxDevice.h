@@ -215,8 +215,7 @@ public:
     // kInvalidArg for an empty draw or one past the stream.
     virtual HResult DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount) = 0;
     // The same from vertices in memory, stride bytes apart, in the set vertex
-    // format; the stream and index buffer settings are dropped as the
-    // original device drops them.
+    // format; afterwards no vertex stream is set.
     virtual HResult DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
                                     uint32_t stride) = 0;
 
@@ -254,8 +253,7 @@ protected:
     // fills the draw's stream facts (no indices) on success.
     HResult CheckStreamDraw(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount,
                             IndexedDraw& draw);
-    // Checks a draw from memory (DrawPrimitiveUP) and drops the stream and
-    // index buffer settings.
+    // Checks a draw from memory (DrawPrimitiveUP) and drops the stream setting.
     HResult CheckMemoryDraw(GfxPrimitive type, uint32_t primitiveCount, const void* vertices, uint32_t stride,
                             IndexedDraw& draw);
 
