@@ -431,7 +431,9 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
         } else { // point (a spot light is lit as a point light)
             const GLfloat at[4] = {l.position[0], l.position[1], l.position[2], 1.0f};
             glLightfv(light, GL_POSITION, at);
-            glLightf(light, GL_CONSTANT_ATTENUATION, l.attenuation[0]);
+            const bool bNone =
+                l.attenuation[0] == 0.0f && l.attenuation[1] == 0.0f && l.attenuation[2] == 0.0f;
+            glLightf(light, GL_CONSTANT_ATTENUATION, bNone ? 1.0f : l.attenuation[0]);
             glLightf(light, GL_LINEAR_ATTENUATION, l.attenuation[1]);
             glLightf(light, GL_QUADRATIC_ATTENUATION, l.attenuation[2]);
         }
