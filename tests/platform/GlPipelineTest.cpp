@@ -485,6 +485,32 @@ TEST_F(GlPipelineTest, AddressingAndFilters) {
     }
 }
 
+TEST_F(GlPipelineTest, MipLevelsByTheLodBias) {
+    // 4 x 4 drawn over 32 x 32 is enlarged (level of detail -3); a bias of 4
+    // picks level 1, unless the mip filter is none.
+    auto texture = device->CreateTexture(4, 4, GfxFormat::A8R8G8B8, 3);
+    ASSERT_NE(texture, nullptr);
+    const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    for (int level = 0; level < 3; ++level) {
+        const std::vector<uint32_t> texels(16, colours[level]);
+        ASSERT_EQ(texture->UpdateLevel(level, texels.data(), texture->LevelWidth(level)), kOk);
+    }
+    struct Case {
+        float bias;
+        uint32_t mip;
+        uint32_t want;
+    };
+    for (const Case& c : {Case{0.0f, kFilterPoint, colours[0]}, Case{4.0f, kFilterPoint, colours[1]},
+                          Case{4.0f, kFilterNone, colours[0]}}) {
+        device->SetTexture(0, texture.get());
+        Stage(0, kTopSelectArg1, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse);
+        device->SetTextureStageState(0, tss::kMipFilter, c.mip);
+        device->SetTextureStageState(0, tss::kMipMapLodBias, std::bit_cast<uint32_t>(c.bias));
+        Quad(0xFFFFFFFFu);
+        EXPECT_TRUE(Near(PixelAndRestart(), c.want)) << c.bias << " " << c.mip;
+    }
+}
+
 TEST_F(GlPipelineTest, APointThroughLookAtAndPerspective) {
     const Matrix4 view = LookAtLH({3, 4, -10}, {0, 1, 0}, {0, 1, 0});
     const Matrix4 proj = PerspectiveFovLH(0.8f, 1.0f, 1.0f, 50.0f);
