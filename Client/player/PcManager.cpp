@@ -33,14 +33,10 @@ CPcManager::CPcManager() {
 CPcManager::~CPcManager() {
     ReleaseCharacterTextures();
     DestroyMapNames();
-    // The characters in reverse order: preview, select characters, the table
-    // (each through Remove), then the own character.
-    m_PreviewCharacter.Destroy();
-    for (int i = kSelectSlots - 1; i >= 0; --i)
-        m_SelectCharacter[i].Destroy();
+    // The table characters go through Remove; the members are then destroyed
+    // in reverse: preview, select characters, the table, the own character.
     for (int i = kMaxPcs - 1; i >= 0; --i)
         m_PcCharacter[i].DestroyTableElement();
-    m_MyCharacter.Destroy();
 }
 
 bool CPcManager::Init() {

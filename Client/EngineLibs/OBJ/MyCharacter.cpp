@@ -9,7 +9,7 @@ CMyCharacter::CMyCharacter() {
 }
 
 CMyCharacter::~CMyCharacter() {
-    Destroy();
+    Release();
 }
 
 void CMyCharacter::ResetLocalState() {
@@ -45,7 +45,12 @@ void CMyCharacter::CreatePlayer(int nMode) {
 }
 
 void CMyCharacter::Destroy() {
-    // TODO: the path lists of the step search.
+    // TODO: the path lists of the step search are freed here too.
+    PlaceholderCall("CMyCharacter::Destroy(%d)", m_nTableIndex);
+    Release();
+}
+
+void CMyCharacter::Release() {
     ResetLocalState();
     CCharacter::Destroy();
 }

@@ -38,4 +38,8 @@ public:
     uint8_t m_nMoveBurst = 0; // move sends allowed ahead of the throttle, 0..3
     int32_t m_nSkillCode = 0; // the skill of the last skill request
     int32_t m_nLocalSpare = 0;
+
+private:
+    // Destroy's steps without the report (the destructor's).
+    void Release();
 };
