@@ -13,6 +13,7 @@
 #include "net/SessionMessages.h"
 #include "platform/Clock.h"
 #include "platform/DiskPath.h"
+#include "platform/TextEncoding.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -172,12 +173,16 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
 
     // Account check, then the server list.
     LogInTo(server, "hero", "secret");
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
     const ServerList& list = g_InterfaceManager.m_ServerList;
-    EXPECT_STREQ(list.groups[0].szName, "Test");
-    EXPECT_EQ(list.slotMap[0][0], 0);
-    EXPECT_STREQ(list.servers[0].szName, "Test 1");
+    // Three groups in a random order: ten servers, one, none.
+    const auto wind = std::find_if(std::begin(list.groups), std::end(list.groups),
+                                   [](const ServerGroupRecord& g) { return g.nValue == 100; });
+    ASSERT_NE(wind, std::end(list.groups));
+    EXPECT_EQ(std::string(wind->szName), plat::Cp949FromUtf8("바람 서버군"));
+    EXPECT_EQ(list.slotMap[wind - std::begin(list.groups)][9], 9);
+    EXPECT_EQ(std::string(list.servers[0].szName), plat::Cp949FromUtf8("바람 1"));
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
 
     // The group choice (the server-select window's camera path sends it), then the characters.
@@ -250,7 +255,7 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
     ASSERT_GT(server.LoginPort(), 0) << server.Output();
     g_App.m_nResolutionIndex = 2; // no layout corrections
     LogInTo(server, "trio", "trio");
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
 
     // The group choice as the server-select window makes it: the select screen first.
@@ -317,7 +322,7 @@ TEST_F(LoginRoadTest, CharacterSelectForAnotherServerIsRefused) {
     TestServerProcess server(m_dir);
     ASSERT_GT(server.LoginPort(), 0) << server.Output();
     LogInTo(server, "hero", "secret");
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
     g_GuildManager.m_nServerGroup = 5;
     GroupServSelectMsg choice = {};
@@ -370,7 +375,7 @@ TEST_F(LoginRoadTest, MalformedInputClosesOnlyThatConnection) {
     // The server goes on serving.
     TakePlaceholderCalls();
     LogInTo(server, "newbie", "newbie");
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
 }
 

@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include "CharacterRecords.h"
+#include "ServerGroups.h"
 
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
@@ -298,19 +299,8 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
         c.pAccount = account;
         c.bStorageDue = true;
         Log(c, "account %s accepted (version %d)", id.c_str(), version);
-        // One group ("Test", group 1) with one server in slot 0.
-        static uint8_t groups[2100];
-        std::memset(groups, 0, sizeof(groups));
-        groups[0] = static_cast<uint8_t>(LSM_GROUPSERV_INFO);
-        groups[8] = 1;            // groups
-        groups[10] = 1;           // servers
-        PutInt(groups + 12, 1);   // the server's group number
-        PutInt(groups + 16, 100); // the group's value
-        std::memcpy(groups + 300, "Test 1", 6);
-        std::memcpy(groups + 322, "Test", 4);
-        groups[1956] = 0; // slot
-        groups[2028] = 0; // state
-        return Send(c, groups, sizeof(groups), "LSM_GROUPSERV_INFO");
+        std::vector<uint8_t> groups = BuildServerGroupsMessage();
+        return Send(c, groups.data(), static_cast<int>(groups.size()), "LSM_GROUPSERV_INFO");
     }
     case LCM_GROUPSERV_SELECT:
         if (c.pAccount == nullptr) {
