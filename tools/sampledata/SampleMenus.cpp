@@ -389,11 +389,27 @@ MenuBuilder MessageBoxWindow() {
 }
 
 // "interface\\tex\\img_bg.tga": the plate drawn under each character-select
-// slot is its rectangle (73, 61)-(210, 196).
+// slot is its rectangle (73, 61)-(210, 196): a dark band for the name (light
+// text) over a light field for the level, job and guild lines (dark text),
+// each labelled on the left where the render writes nothing.
 std::string SlotPlate() {
     Canvas c(256, 256);
-    c.Panel(73, 61, 137, 135, 0xFF403828u, 0xFF181410u, kEdge);
-    c.Text(73 + (137 - c.TextWidth("SLOT", 2)) / 2, 61 + 60, "SLOT", kLabel, 2);
+    constexpr int x = 73, y = 61;
+    c.Panel(x, y, 137, 135, 0xFFE8DEC4u, 0xFFC8BC9Cu, kEdge);
+    c.Panel(x, y, 137, 34, 0xFF403828u, 0xFF181410u, kEdge);
+    const char* labels[3] = {"LV", "JOB", "GUILD"};
+    for (int i = 0; i < 3; ++i)
+        c.Text(x + 10, y + 45 + 23 * i, labels[i], 0xFF504630u);
+    return c.Tga();
+}
+
+// "interface\\tex\\ExplanTex.tga": the server-select notice's box, drawn
+// from its first texel and tinted.
+std::string ExplanBox() {
+    Canvas c(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            c.Put(x, y, 0xFFFFFFFFu);
     return c.Tga();
 }
 
@@ -410,5 +426,6 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 4, ChatWindow());
     AddWindow(out, 12, MessageBoxWindow());
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
+    out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;
 }
