@@ -32,7 +32,7 @@ std::string_view FieldText(const char* pszField, size_t nSize) {
     return {pszField, strnlen(pszField, nSize)};
 }
 
-int Trunc(float f) {
+int PixelOf(float f) {
     return static_cast<int>(f);
 }
 
@@ -61,14 +61,14 @@ void CInterfaceManager::DrawServerGroupContents() {
     if (!m_pFont)
         return;
     plat::GfxFont& font = *m_pFont;
-    const int x = Trunc(fX), y = Trunc(fY);
+    const int x = PixelOf(fX), y = PixelOf(fY);
     font.Begin();
     DrawRow(font, title, x, y + 10, x + nWidth, y + 25, kPink);
     DrawRow(font, lines[0], x, y + 30, x + nWidth, y + 45, kLightYellow);
     DrawRow(font, lines[1], x, y + 45, x + nWidth, y + 60, kLightYellow);
     // The group rows, one per control 3.. of the window, ended by the list's
     // end mark; a count above the list's 20 records is taken as 20.
-    const int x3 = Trunc(w.m_Controls[3].m_fX), y3 = Trunc(w.m_Controls[3].m_fY);
+    const int x3 = PixelOf(w.m_Controls[3].m_fX), y3 = PixelOf(w.m_Controls[3].m_fY);
     const int nCount = std::min<int>(m_ServerList.byGroupCount, ServerList::kMaxGroupRecords);
     for (int i = 0; i < nCount; ++i) {
         const ServerGroupRecord& group = m_ServerList.groups[i];
@@ -85,7 +85,7 @@ void CInterfaceManager::DrawServerListContents() {
     if (!m_pFont || m_nServerGroup < 0 || m_nServerGroup >= ServerList::kMaxGroups)
         return;
     const CInterfaceMenu& w = m_pInterfaceMenu[47];
-    const int x = Trunc(w.m_Controls[1].m_fX), y = Trunc(w.m_Controls[1].m_fY);
+    const int x = PixelOf(w.m_Controls[1].m_fX), y = PixelOf(w.m_Controls[1].m_fY);
     const uint8_t* pLines = m_ServerList.slotMap[m_nServerGroup];
     const int nServers = std::clamp<int>(m_ServerList.nServerCount, 0, ServerList::kMaxServers);
     plat::GfxFont& font = *m_pFont;
@@ -118,8 +118,8 @@ void CInterfaceManager::DrawCharacterSlotContents() {
         if (g_Pc.m_SelectSlotUsed[k] != 1)
             continue;
         const MenuControl& c = w.m_Controls[k];
-        const int x0 = Trunc(static_cast<float>(Trunc(c.m_fX)) + 7.0f * s);
-        const int y0 = Trunc(static_cast<float>(Trunc(c.m_fY)) + 316.0f * s + d);
+        const int x0 = PixelOf(static_cast<float>(PixelOf(c.m_fX)) + 7.0f * s);
+        const int y0 = PixelOf(static_cast<float>(PixelOf(c.m_fY)) + 316.0f * s + d);
         const uint8_t* pRecord = g_Session.m_CharInfo[k];
         char szName[CharacterRecord::kNameSize];
         uint16_t wLevel = 0;
@@ -140,5 +140,5 @@ void CInterfaceManager::DrawCharacterSlotContents() {
 
 void CInterfaceManager::DrawPasswordBoxContents() {
     const MenuControl& field = m_pInterfaceMenu[18].m_Controls[3];
-    m_EditBox[1].Draw(Trunc(field.m_fX) + 5, Trunc(field.m_fY) + 2, 0xFFFFFFFFu, CEditBox::kModePassword);
+    m_EditBox[1].Draw(PixelOf(field.m_fX) + 5, PixelOf(field.m_fY) + 2, 0xFFFFFFFFu, CEditBox::kModePassword);
 }

@@ -32,28 +32,28 @@
 
 namespace {
 
-constexpr int kW = 1024, kH = 768;
+constexpr int kGoldenW = 1024, kGoldenH = 768;
 // A pixel differs when a channel is more than kChannelSlack apart; a picture
 // matches while at most kDifferingShare of its pixels differ.
 constexpr int kChannelSlack = 24;
 constexpr double kDifferingShare = 0.003;
 constexpr int kLoginWindows[] = {1, 2, 47};
 
-std::string Cp(const char* pszUtf8) {
+std::string Cp949(const char* pszUtf8) {
     return plat::Cp949FromUtf8(pszUtf8);
 }
 
 void CopyName(char* pDest, size_t nSize, const char* pszUtf8) {
-    const std::string name = Cp(pszUtf8);
+    const std::string name = Cp949(pszUtf8);
     std::memcpy(pDest, name.data(), std::min(name.size(), nSize));
 }
 
 class LoginScreensGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fixtures::OpenHeadlessWindow("login screens golden test", kW, kH))
+        if (!fixtures::OpenHeadlessWindow("login screens golden test", kGoldenW, kGoldenH))
             GTEST_SKIP() << "no video driver";
-        device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
+        device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kGoldenW, kGoldenH});
         if (!device)
             GTEST_SKIP() << "no GL context";
         dir = std::filesystem::temp_directory_path() / ("verholt-golden-" + std::to_string(::getpid()));
@@ -70,7 +70,7 @@ protected:
 
         CInterfaceManager& ui = g_InterfaceManager;
         ui.m_pSprite = device->CreateSprite();
-        ui.m_pFont = device->CreateFont({Cp("굴림"), 12, plat::kFontNormal});
+        ui.m_pFont = device->CreateFont({Cp949("굴림"), 12, plat::kFontNormal});
         ASSERT_TRUE(ui.m_pFont);
         ui.LoadTextTables();
         ui.m_pBackTexture =
@@ -120,14 +120,14 @@ protected:
 
     // Compares with the committed picture, or writes it when asked to.
     static void MatchGolden(const std::vector<uint32_t>& px, const char* pszName) {
-        ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH));
+        ASSERT_EQ(px.size(), static_cast<size_t>(kGoldenW * kGoldenH));
         const std::filesystem::path file =
             std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "ui" / "golden" / pszName;
         const char* update = std::getenv("VERHOLT_UPDATE_GOLDEN");
         if (update != nullptr && std::string(update) == "1") {
             std::vector<uint8_t> png;
             std::string error;
-            ASSERT_TRUE(plat::EncodePngRgb(px.data(), kW, kH, png, error)) << error;
+            ASSERT_TRUE(plat::EncodePngRgb(px.data(), kGoldenW, kGoldenH, png, error)) << error;
             std::ofstream(file, std::ios::binary)
                 .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
             GTEST_SKIP() << "wrote " << file;
@@ -139,8 +139,8 @@ protected:
         plat::DecodedImage expected;
         std::string error;
         ASSERT_TRUE(plat::DecodeImage(bytes.data(), bytes.size(), expected, error)) << error;
-        ASSERT_EQ(expected.width, kW);
-        ASSERT_EQ(expected.height, kH);
+        ASSERT_EQ(expected.width, kGoldenW);
+        ASSERT_EQ(expected.height, kGoldenH);
         const std::vector<uint32_t>& want = expected.levels[0];
         size_t differing = 0;
         for (size_t i = 0; i < px.size(); ++i)
