@@ -45,9 +45,9 @@ enum class AppText {
 // The interface manager: the 91 windows (numbers 0 to 90), the text boxes,
 // the interface sprite and font, the item containers the windows show and
 // the state of the windows (InterfaceState).
-// TODO: the text tables, the item grids' operations, the grid hovers
-// and the per-frame render arrive with their windows; until then those
-// operations are placeholders that report their calls (app/Placeholder.h).
+// TODO: the item grids' operations, the grid hovers and the game windows'
+// contents arrive with their windows; until then those operations are
+// placeholders (app/Placeholder.h).
 class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables, public InterfaceState {
 public:
     static constexpr int kWindowCount = 91;
@@ -529,6 +529,7 @@ public:
     // The render pass (InterfaceManagerRender.cpp) and its state.
     static constexpr int kCooldownTimers = 4;
     // The strip of timed-state icons: its right end and its first row.
+    // TODO: placed by the game screen's layout; until then at the origin.
     float m_fTimedStateAnchorX = 0.0f;
     float m_fTimedStateAnchorY = 0.0f;
     CIntervalTimer m_HourTimer;
