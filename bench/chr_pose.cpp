@@ -1,5 +1,6 @@
 // Posing characters once per frame: 256 player characters of 6 parts, 2,000
-// skinned vertices over 40 bones each, every bone moving between two keys.
+// skinned vertices over 40 bones each (a bone's vertices kept together, as
+// exported meshes have them), every bone moving between two keys.
 // Reports the time per frame of all 256 poses, with the shadow setting 1 and
 // 2, next to a plain loop that transforms the same 512,000 vertices by one
 // fixed matrix.
@@ -54,7 +55,8 @@ void BuildTables() {
         CResMesh& mesh = pm.m_Meshes[kMeshBase + p];
         for (int v = 0; v < PartVertices(p); ++v) {
             mesh.m_Vertices.push_back({float(v % 7), float(v % 11), float(v % 5), 0, 1, 0, 0, 0});
-            mesh.m_VertexBones.push_back((v * 7 + p) % kBones);
+            // Exported meshes keep a bone's vertices together.
+            mesh.m_VertexBones.push_back((v * kBones / PartVertices(p) + p) % kBones);
         }
         pm.m_ItemModels[kItemBase + p].m_nMesh = kMeshBase + p;
         pm.m_ItemModels[kItemBase + p].m_nTexture = -1;

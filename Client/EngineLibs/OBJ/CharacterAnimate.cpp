@@ -235,33 +235,49 @@ void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float&
     if (!ani.m_bLoaded)
         return;
     const int boneCount = static_cast<int>(std::min<size_t>({ani.m_nBoneCount, ani.m_Bones.size(), kBones}));
-    float* out = g_SkinnedPositions[nPart];
-    for (size_t v = 0; v < count; ++v) {
-        const plat::MeshVertex& src = mesh.m_Vertices[v];
-        const int b = mesh.m_VertexBones[v];
-        float* dst = out + v * 3;
-        if (b < 0 || b >= boneCount) {
-            dst[0] = src.x;
-            dst[1] = src.y;
-            dst[2] = src.z;
-            continue;
-        }
-        if (!m_bBoneDone[b]) {
+    const plat::MeshVertex* src = mesh.m_Vertices.data();
+    const int32_t* bones = mesh.m_VertexBones.data();
+    float* __restrict out = g_SkinnedPositions[nPart];
+    static const plat::Matrix4 kUnmoved = plat::Matrix4::Identity();
+    const plat::Matrix4 s = m_matShadowViewProj;
+    float maxX = fMaxX, maxY = fMaxY;
+    // Vertices come in runs of one bone: its matrix stays in registers.
+    for (size_t v = 0; v < count;) {
+        const int b = bones[v];
+        size_t end = v + 1;
+        while (end < count && bones[end] == b)
+            ++end;
+        // A bone outside the animation leaves the vertex where it is.
+        const bool moved = static_cast<unsigned>(b) < static_cast<unsigned>(boneCount);
+        // Each bone's matrix once per pose.
+        if (moved && !m_bBoneDone[b]) {
             m_bBoneDone[b] = 1;
             BlendBone(m_nAniIdx, b, nFrame, nNext, m_fFrac, m_matBone[b]);
         }
-        const plat::Matrix4& m = m_matBone[b];
-        dst[0] = src.x * m.m[0][0] + src.y * m.m[1][0] + src.z * m.m[2][0] + m.m[3][0];
-        dst[1] = src.x * m.m[0][1] + src.y * m.m[1][1] + src.z * m.m[2][1] + m.m[3][1];
-        dst[2] = src.x * m.m[0][2] + src.y * m.m[1][2] + src.z * m.m[2][2] + m.m[3][2];
-        if (bShadow) {
-            const plat::Vec4 p = plat::Transform({dst[0], dst[1], dst[2]}, m_matShadowViewProj);
-            if (p.z != 0.0f) {
-                fMaxX = std::max(fMaxX, std::fabs(p.x / p.z));
-                fMaxY = std::max(fMaxY, std::fabs(p.y / p.z));
+        const plat::Matrix4 m = moved ? m_matBone[b] : kUnmoved;
+        for (; v < end; ++v) {
+            const float x = src[v].x, y = src[v].y, z = src[v].z;
+            const float px = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+            const float py = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+            const float pz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+            float* dst = out + v * 3;
+            dst[0] = px;
+            dst[1] = py;
+            dst[2] = pz;
+            if (bShadow && moved) {
+                const float sz = std::fabs(px * s.m[0][2] + py * s.m[1][2] + pz * s.m[2][2] + s.m[3][2]);
+                const float sx = std::fabs(px * s.m[0][0] + py * s.m[1][0] + pz * s.m[2][0] + s.m[3][0]);
+                const float sy = std::fabs(px * s.m[0][1] + py * s.m[1][1] + pz * s.m[2][1] + s.m[3][1]);
+                // |x / z| above the maximum, without a division per vertex.
+                if (sx > maxX * sz && sz != 0.0f)
+                    maxX = sx / sz;
+                if (sy > maxY * sz && sz != 0.0f)
+                    maxY = sy / sz;
             }
         }
     }
+    fMaxX = maxX;
+    fMaxY = maxY;
 }
 
 void CCharacter::SkinWornItem(int nSlot, int nFrame, int nNext) {
@@ -336,9 +352,12 @@ bool CCharacter::AnimateSkeleton() {
                            m_matShadowView);
     }
 
-    std::memset(m_bBoneDone, 0, sizeof(m_bBoneDone));
-    for (plat::Matrix4& m : m_matBone)
-        m = plat::Matrix4::Identity();
+    // Only the bones of the last pose differ from identity.
+    for (int b = 0; b < kBones; ++b)
+        if (m_bBoneDone[b]) {
+            m_bBoneDone[b] = 0;
+            m_matBone[b] = plat::Matrix4::Identity();
+        }
 
     const int partCount = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
     const bool bModel2Pc = m_bPC && GetModelIndex() == 2;
