@@ -1,6 +1,8 @@
 // Skeletal pose: bone matrices, skinning, frame stepping, the shadow camera
 // and held-item matrices on a two-bone, three-frame animation.
 #include "ChrMotionFixture.h"
+#include "platform/GfxBuffer.h"
+#include "platform/GfxStates.h"
 #include "platform/MathOps.h"
 
 #include <cmath>
@@ -337,6 +339,28 @@ TEST_F(PoseTest, HeldSlotsDuringThePose) {
     EXPECT_FALSE(p.chr.IsHeldItemSheathed(0));
     st.held[0] = Item(3, 4);
     EXPECT_TRUE(p.chr.IsHeldItemSheathed(0));
+}
+
+TEST_F(PoseTest, WornItemIsSkinnedIntoItsOwnBuffer) {
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.5f);
+    CharPcState& st = p.chr.m_pPcState.operator*();
+    const int quiver = Item(1, 3); // worn on the back by models 0 and 1
+    CItemModel& item = g_Player_Manager.m_ItemModels[quiver];
+    item.m_nMesh = kMesh;
+    item.m_pVB = std::make_unique<plat::GfxVertexBuffer>(3 * 32, plat::kUsageDynamic, plat::kFvfMeshVertex,
+                                                         plat::GfxPool::Default);
+    st.held[1] = quiver;
+    Flags(p.chr, {4});
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    const std::vector<uint8_t> bytes = item.m_pVB->ReadBytes();
+    ASSERT_EQ(bytes.size(), 3u * 32u);
+    const auto* v = reinterpret_cast<const plat::MeshVertex*>(bytes.data());
+    ExpectNear({v[0].x, v[0].y, v[0].z}, Skinned(0));
+    ExpectNear({v[1].x, v[1].y, v[1].z}, {0.0f, 16.0f, 0.0f});
+    ExpectNear({v[2].x, v[2].y, v[2].z}, {5.0f, 5.0f, 5.0f});
+    EXPECT_EQ(v[1].ny, 1.0f) << "the rest of the vertex is copied";
+    EXPECT_FALSE(item.m_pVB->IsLocked());
 }
 
 } // namespace
