@@ -109,6 +109,9 @@ public:
     // into the shared buffers, the shadow camera, the held items. False
     // without animation.
     bool AnimateSkeleton();
+    // Dust under a running horse, the horse-area marker and the glow tick;
+    // at the start of every pose.
+    void UpdateFrameEffects();
     // Drawing (mode 1 select screen, 2 preview).
     void Render(int nMode, int nIndex);
     // The unite effect above the partner.
@@ -222,7 +225,6 @@ public:
 private:
     int ChoosePlayerMotion(int nKind, float& fFrameTime);
     void AdjustPlayerFrameTime();
-    void UpdateFrameEffects();
     void SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float& fMaxX, float& fMaxY);
     void SkinWornItem(int nSlot, int nFrame, int nNext);
     // The slerp-and-lerp matrix of a bone between two keys of the animation.

@@ -212,10 +212,6 @@ bool CCharacter::BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, 
     return true;
 }
 
-void CCharacter::UpdateFrameEffects() {
-    // TODO: riding dust, the horse's area marker and the weapon-glow tick.
-}
-
 void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float& fMaxX, float& fMaxY) {
     const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
     if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)

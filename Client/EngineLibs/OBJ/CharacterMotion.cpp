@@ -361,8 +361,8 @@ int CCharacter::SetMotion(int a) {
             m_fFrameTime = 150.0f;
             return -1;
         }
-        if (a == 7 && m_LinkInfo.byDisplay == 0 && g_Player_Manager.GetMotionAni(this, 8) >= 0 &&
-            g_Player_Manager.GetMotionFrames(this, 8) > 0) {
+        if (a == 7 && m_LinkInfo.byDisplay == 0 &&
+            g_Player_Manager.GetNpcMotionAni(GetModelIndex(), 8) >= 0) {
             a = 8;
             T = 68.0f;
         }
