@@ -251,25 +251,26 @@ void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float&
             BlendBone(m_nAniIdx, b, nFrame, nNext, m_fFrac, m_matBone[b]);
         }
         const plat::Matrix4 m = moved ? m_matBone[b] : kUnmoved;
+        const size_t first = v;
         for (; v < end; ++v) {
             const float x = src[v].x, y = src[v].y, z = src[v].z;
-            const float px = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
-            const float py = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
-            const float pz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
             float* dst = out + v * 3;
-            dst[0] = px;
-            dst[1] = py;
-            dst[2] = pz;
-            if (bShadow && moved) {
-                const float sz = std::fabs(px * s.m[0][2] + py * s.m[1][2] + pz * s.m[2][2] + s.m[3][2]);
-                const float sx = std::fabs(px * s.m[0][0] + py * s.m[1][0] + pz * s.m[2][0] + s.m[3][0]);
-                const float sy = std::fabs(px * s.m[0][1] + py * s.m[1][1] + pz * s.m[2][1] + s.m[3][1]);
-                // |x / z| above the maximum, without a division per vertex.
-                if (sx > maxX * sz && sz != 0.0f)
-                    maxX = sx / sz;
-                if (sy > maxY * sz && sz != 0.0f)
-                    maxY = sy / sz;
-            }
+            dst[0] = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+            dst[1] = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+            dst[2] = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+        }
+        if (!bShadow || !moved)
+            continue;
+        for (size_t w = first; w < end; ++w) {
+            const float px = out[w * 3], py = out[w * 3 + 1], pz = out[w * 3 + 2];
+            const float sz = std::fabs(px * s.m[0][2] + py * s.m[1][2] + pz * s.m[2][2] + s.m[3][2]);
+            const float sx = std::fabs(px * s.m[0][0] + py * s.m[1][0] + pz * s.m[2][0] + s.m[3][0]);
+            const float sy = std::fabs(px * s.m[0][1] + py * s.m[1][1] + pz * s.m[2][1] + s.m[3][1]);
+            // |x / z| above the maximum, without a division per vertex.
+            if (sx > maxX * sz && sz != 0.0f)
+                maxX = sx / sz;
+            if (sy > maxY * sz && sz != 0.0f)
+                maxY = sy / sz;
         }
     }
     fMaxX = maxX;
