@@ -76,7 +76,10 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
     buffer.WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t revision) {
         if (revision == m_uploaded)
             return;
-        const GLenum usage = (buffer.Usage() & kUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+        // A whole new store each change: a draw still reading the old bytes
+        // keeps them (the driver orphans the old store), so a buffer locked
+        // every frame never waits for the draws of the same frame.
+        const GLenum usage = (buffer.Usage() & kUsageDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
         gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
         GLenum err = glGetError();
         if (err != GL_NO_ERROR) {

@@ -160,4 +160,30 @@ Matrix4 RotationFromQuat(const Quat& q) {
              {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
+Quat QuatFromRotation(const Matrix4& m) {
+    const float trace = m.m[0][0] + m.m[1][1] + m.m[2][2];
+    Quat q;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = {(m.m[1][2] - m.m[2][1]) / s, (m.m[2][0] - m.m[0][2]) / s, (m.m[0][1] - m.m[1][0]) / s,
+             0.25f * s};
+    } else if (m.m[0][0] > m.m[1][1] && m.m[0][0] > m.m[2][2]) {
+        const float s = std::sqrt(1.0f + m.m[0][0] - m.m[1][1] - m.m[2][2]) * 2.0f;
+        q = {0.25f * s, (m.m[0][1] + m.m[1][0]) / s, (m.m[2][0] + m.m[0][2]) / s,
+             (m.m[1][2] - m.m[2][1]) / s};
+    } else if (m.m[1][1] > m.m[2][2]) {
+        const float s = std::sqrt(1.0f + m.m[1][1] - m.m[0][0] - m.m[2][2]) * 2.0f;
+        q = {(m.m[0][1] + m.m[1][0]) / s, 0.25f * s, (m.m[1][2] + m.m[2][1]) / s,
+             (m.m[2][0] - m.m[0][2]) / s};
+    } else {
+        const float s = std::sqrt(1.0f + m.m[2][2] - m.m[0][0] - m.m[1][1]) * 2.0f;
+        q = {(m.m[2][0] + m.m[0][2]) / s, (m.m[1][2] + m.m[2][1]) / s, 0.25f * s,
+             (m.m[0][1] - m.m[1][0]) / s};
+    }
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (len > 0.0f)
+        q = {q.x / len, q.y / len, q.z / len, q.w / len};
+    return q;
+}
+
 } // namespace plat

@@ -65,5 +65,8 @@ Vec3 Normalize(const Vec3& v);
 Quat Slerp(const Quat& a, const Quat& b, float t);
 // The rotation of a unit quaternion.
 Matrix4 RotationFromQuat(const Quat& q);
+// The unit quaternion of the rotation part of m (its upper 3 x 3, assumed
+// orthonormal); w is kept non-negative where the trace allows.
+Quat QuatFromRotation(const Matrix4& m);
 
 } // namespace plat

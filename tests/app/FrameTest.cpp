@@ -163,12 +163,10 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     // The first world frame: CM_WARP_READY, then the requests of the first
     // warp (guild members, guild info, dungeon list, the own guild's info).
     app->m_nWorldCounters[3] = 9;
-    g_Pc.m_MyCharacter.m_nMotion = 5;
     Update();
     EXPECT_EQ(g_bFirstWorldFrame, 0);
     EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391}));
     EXPECT_EQ(app->m_bFirstWarpDone, 1);
-    EXPECT_EQ(g_Pc.m_MyCharacter.m_nMotion, 0);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.time, static_cast<float>(g_dwFrameTime));
     EXPECT_EQ(app->m_nWorldCounters[3], 0);
     Update();

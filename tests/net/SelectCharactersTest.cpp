@@ -399,8 +399,8 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     // While the preview shows, only it is drawn.
     g_Pc.RenderSelectCharacters();
     g_Pc.RenderPreviewCharacter();
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CMyCharacter::UpdateMotionFrame(256)",
-                                             "CCharacter::AnimateSkeleton(256)", "CCharacter::Render(2,3)"}));
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (Calls{"CMyCharacter::UpdateMotionFrame(256)", "CCharacter::Render(2,3)"}));
 
     g_Pc.TurnPreviewCharacter(90);
     EXPECT_EQ(TakePlaceholderCalls(),

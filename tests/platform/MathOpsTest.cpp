@@ -93,4 +93,63 @@ TEST(MathOpsTest, VectorsAndQuaternions) {
     ExpectMatrix(RotationFromQuat(Slerp({0, 0, 0, 1}, {0, -s, 0, -c}, 0.5f)), RotationY(kPi / 4));
 }
 
+void ExpectQuat(const Quat& got, const Quat& want) {
+    EXPECT_NEAR(got.x, want.x, 1e-5);
+    EXPECT_NEAR(got.y, want.y, 1e-5);
+    EXPECT_NEAR(got.z, want.z, 1e-5);
+    EXPECT_NEAR(got.w, want.w, 1e-5);
+}
+
+TEST(MathOpsTest, QuaternionsByHand) {
+    const float s = std::sin(kPi / 4), c = std::cos(kPi / 4);
+    const float s8 = std::sin(kPi / 8), c8 = std::cos(kPi / 8);
+    const struct {
+        const char* name;
+        Quat a, b;
+        float t;
+        Quat want;
+    } slerps[] = {
+        {"quarter turn halfway", {0, 0, 0, 1}, {0, s, 0, c}, 0.5f, {0, s8, 0, c8}},
+        {"opposite signs take the short way", {0, 0, 0, 1}, {0, -s, 0, -c}, 0.5f, {0, s8, 0, c8}},
+        {"ends", {0, 0, 0, 1}, {s, 0, 0, c}, 1.0f, {s, 0, 0, c}},
+        // Nearly equal quaternions blend linearly (no division by a tiny sine).
+        {"nearly equal blend", {0, 0, 0, 1}, {0, 0, 0.01f, 0.99995f}, 0.5f, {0, 0, 0.005f, 0.999975f}},
+    };
+    for (const auto& r : slerps) {
+        SCOPED_TRACE(r.name);
+        ExpectQuat(Slerp(r.a, r.b, r.t), r.want);
+    }
+
+    // Round trips through the matrix, through every branch of the trace.
+    const Quat turns[] = {
+        {0, 0, 0, 1},
+        {0, s, 0, c},
+        {s, 0, 0, c},
+        {0, 0, s, c},
+        {1, 0, 0, 0},
+        {0, 1, 0, 0},
+        {0, 0, 1, 0},
+        {0.5f, 0.5f, 0.5f, 0.5f},
+        {0.1825742f, 0.3651484f, 0.5477226f, 0.7302967f},
+    };
+    for (const Quat& q : turns) {
+        SCOPED_TRACE(testing::Message() << q.x << " " << q.y << " " << q.z << " " << q.w);
+        ExpectMatrix(RotationFromQuat(QuatFromRotation(RotationFromQuat(q))), RotationFromQuat(q));
+    }
+    ExpectQuat(QuatFromRotation(RotationY(kPi / 2)), {0, s, 0, c});
+    // Translation is ignored.
+    Matrix4 moved = RotationZ(kPi / 2);
+    moved.m[3][0] = 7.0f;
+    ExpectQuat(QuatFromRotation(moved), {0, 0, s, c});
+
+    // Yaw-pitch-roll: roll about z, then pitch about x, then yaw about y.
+    const Matrix4 ypr = RotationYawPitchRoll(0.3f, -0.7f, 1.1f);
+    const Quat qz{0, 0, std::sin(0.55f), std::cos(0.55f)};
+    const Quat qx{std::sin(-0.35f), 0, 0, std::cos(-0.35f)};
+    ExpectMatrix(ypr, Multiply(Multiply(RotationFromQuat(qz), RotationFromQuat(qx)), RotationY(0.3f)));
+    ExpectVec(TransformNormal({1, 0, 0}, RotationYawPitchRoll(0, 0, kPi / 2)), {0, 1, 0},
+              "roll turns x to y");
+    ExpectVec(TransformNormal({0, 0, 1}, RotationYawPitchRoll(kPi / 2, 0, 0)), {1, 0, 0}, "yaw turns z to x");
+}
+
 } // namespace

@@ -73,6 +73,15 @@ TEST_F(SampleCharactersTest, EveryPlayerModelLoadsWithWhatItNames) {
             nBones = std::min(nBones, static_cast<int>(ani.m_nBoneCount));
         }
         EXPECT_GT(nMotions, 0);
+        // The rows the motion choice picks for standing (also resting, riding
+        // and with a weapon), walking, running, drawing the weapon, attacking,
+        // the hit and the death all play something.
+        for (int k : {0, 16, 17, 38, 60, 61, 64, 95, 1,  2,   27,  41, 7,
+                      8, 13, 14, 53, 47, 50, 65, 79, 86, 174, 181, 21}) {
+            EXPECT_GE(pm->m_Motions[m][k].nAni, 0) << "motion " << k;
+        }
+        EXPECT_EQ(pm->m_Motions[m][21].nAni % 10, 5) << "the death plays the falling animation";
+        EXPECT_EQ(pm->m_Motions[m][7].nAni % 10, 2) << "running";
 
         // The default parts and the bare parts of "ATTR.dat": the same item
         // models, each with a mesh whose bones every animation moves and a

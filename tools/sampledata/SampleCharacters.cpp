@@ -289,19 +289,45 @@ std::string ChrAttrTable() {
     return t;
 }
 
-// "chr\\ANI_%d.dat": animation, sound, key frame and, for the attack, a second sound.
+// The sample animation that a motion row plays: standing (idle, resting,
+// poses, standing with a weapon), walking, running, attacking (the action
+// motions and drawing the weapon), the hit reaction and the death; -1 for
+// rows the sample leaves empty.
+int SampleMotionKind(int nRow) {
+    auto in = [nRow](int lo, int hi) { return nRow >= lo && nRow <= hi; };
+    if (nRow == 0 || in(16, 19) || in(31, 38) || in(45, 46) || in(60, 64) || in(94, 95) || nRow == 171)
+        return kStand;
+    if (in(1, 6) || in(24, 29) || in(41, 42) || nRow == 108)
+        return kWalk;
+    if (in(7, 15) || in(43, 44) || nRow == 53 || in(55, 58) || nRow == 172)
+        return kRun;
+    if (in(47, 52) || in(65, 93) || in(96, 170))
+        return kAttack;
+    if (nRow == 174 || in(177, 184))
+        return kHit;
+    if (nRow == 21)
+        return kDie;
+    return -1;
+}
+
+// "chr\\ANI_%d.dat": per motion row the animation, sound, key frame and,
+// for attacks, a second sound. The row is the motion number that the motion
+// choice picks.
 std::string ChrAniTable(int m) {
     std::string t = "// motion rows: animation\tsound\tframes\t(second sound\tframe)\r\n";
-    for (int k = 0; k < kMotionKinds; ++k) {
+    for (int r = 0; r <= 184; ++r) {
+        const int k = SampleMotionKind(r);
+        if (k < 0) {
+            t += "-1\t-1\t-1\r\n";
+            continue;
+        }
         const int ani = m * 10 + k;
         if (k == kAttack)
-            t += Line("%d\t0\t%d\t44\t%d\r\n", ani, kMotionFrames[k], kMotionFrames[k] / 2);
+            t += Line("%d\t%d\t%d\t44\t%d\r\n", ani, r >= 47 && r <= 52 ? 47 : 0, kMotionFrames[k],
+                      kMotionFrames[k] / 2);
         else
             t += Line("%d\t%d\t%d\r\n", ani, k == kDie ? 45 : -1, kMotionFrames[k]);
     }
-    // The pose and the weapon draw reuse the standing and attacking animations.
-    t += Line("%d\t-1\t%d\r\n", m * 10 + kStand, kMotionFrames[kStand]);
-    t += Line("%d\t47\t%d\r\n", m * 10 + kAttack, kMotionFrames[kAttack]);
     return t;
 }
 

@@ -114,13 +114,6 @@ CharUniteEffect& CCharacter::CreateUniteEffect() {
     return *m_pUniteEffect;
 }
 
-int CCharacter::SetMotion(int nMotion) {
-    // TODO: the motion choice picks the animation and its frame timing.
-    m_nMotion = nMotion;
-    m_bMotionSound = m_bMotionSound2 = 0;
-    return 0;
-}
-
 // Identity.
 
 namespace {
@@ -309,10 +302,6 @@ void CCharacter::SetHairStyle(int nIndex, int nStyle, int nFlag) {
 
 void CCharacter::SetFaceStyle(int nIndex, int nStyle) {
     PlaceholderCall("CCharacter::SetFaceStyle(%d,%d)", nIndex, nStyle);
-}
-
-void CCharacter::AnimateSkeleton() {
-    PlaceholderCall("CCharacter::AnimateSkeleton(%d)", m_nTableIndex);
 }
 
 void CCharacter::Render(int nMode, int nIndex) {

@@ -10,6 +10,10 @@
 #include "EngineLibs/OBJ/ShadowRenderTarget.h"
 #include "platform/MathTypes.h"
 
+namespace plat {
+class GfxVertexBuffer;
+}
+
 #include <cstdint>
 #include <memory>
 
@@ -53,8 +57,47 @@ public:
     CharPcState& CreatePcState();
     CharUniteEffect& CreateUniteEffect();
 
-    // Starts motion nMotion (a row of the model's motion table); 0.
+    // Starts the motion for a requested kind (0 stand, 7 move, 21 die, 31
+    // pose, 47 draw or sheathe, 174, action motions): the model's motion row,
+    // frame time and frame range. 0 when started, -1 when refused.
     int SetMotion(int nMotion);
+    // The model has an animation for the motion and it differs from the
+    // current one or the motion is one that restarts.
+    bool CanChangeMotion(int nMotion) const;
+    // Milliseconds of the current motion / of a motion (an NPC's flag 1: the
+    // second set of ten rows).
+    float GetMotionTime() const;
+    float GetMotionTimeOf(int nMotion, int nFlag) const;
+    // Motion steps that one cell of movement takes.
+    int GetMoveSteps() const;
+    // State flag n (1..16) of a player's state is set.
+    bool HasStateFlag(int nFlag) const;
+    bool HasConditionCode(int nCode) const;
+    // A player (not model 2) on its horse.
+    bool IsRiding() const;
+    // The linked NPC (horse), null when none.
+    CCharacter* GetHorse() const;
+    // Subtype 0..5 of the held weapon's item model; 6 for any other and none.
+    int GetWeaponSubtype() const;
+
+    // The frame the current one blends toward (starts a motion at frame -1).
+    int GetNextFrame();
+    // Direction of frame stepping; action 403 holds its loop of frames 12..19.
+    bool IsPlayingForward();
+    // World matrix of a bone code's bone; nFrame -1 the current pose.
+    bool GetBoneMatrix(int nCode, plat::Matrix4& mOut, int nFrame = -1) const;
+    // The same, x lowered by 3 for skill 182.
+    bool GetBoneMatrixAdjusted(int nCode, plat::Matrix4& mOut, int nSkill, int nFrame = -1) const;
+    void GetMainHandMatrix(plat::Matrix4& mOut) const;
+    void GetOffHandMatrix(plat::Matrix4& mOut) const;
+    // Places a held item of slot s (4: the resting pose) into its hand matrix.
+    void PoseHeldItem(int nSlot, bool bSheathed, int nFrame, int nNext);
+    // The bone that poses the slot's held item (-1 none).
+    int GetHeldItemBone(int nSlot, bool bSheathed) const;
+    // The sheath matrix of an item on a body model (identity without a row).
+    static plat::Matrix4 SheathMatrix(int nModelIndex, bool bMainSlot, int nType, int nSubtype);
+    // The slot's item is carried on the body rather than held.
+    bool IsHeldItemSheathed(int nSlot) const;
     // Stores the world matrix; with nFlag also the cell position.
     void SetWorldMatrix(const plat::Matrix4& mat, int nFlag);
     // Hair colour, hair mesh and face mesh; nIndex is the character's table
@@ -62,8 +105,14 @@ public:
     void SetPartColour(int nIndex, int nPart, int nColour);
     void SetHairStyle(int nIndex, int nStyle, int nFlag);
     void SetFaceStyle(int nIndex, int nStyle);
-    // The per-frame bone matrices and drawing (mode 1 select screen, 2 preview).
-    void AnimateSkeleton();
+    // Poses the character for this frame: bone matrices, skinned positions
+    // into the shared buffers, the shadow camera, the held items. False
+    // without animation.
+    bool AnimateSkeleton();
+    // Dust under a running horse, the horse-area marker and the glow tick;
+    // at the start of every pose.
+    void UpdateFrameEffects();
+    // Drawing (mode 1 select screen, 2 preview).
     void Render(int nMode, int nIndex);
     // The unite effect above the partner.
     void StartUniteEffect();
@@ -165,4 +214,22 @@ public:
     // theirs from the tables.
     int m_nModelIndex = -1;
     float m_fHeading = 0.0f; // radians
+
+    // The process-wide skinned positions of part slot n (7680 x 3 floats)
+    // and the six dynamic vertex buffers of the parts (null before the first
+    // pose or without a device).
+    static constexpr int kMaxPartVertices = 7680;
+    static float* SkinnedPositions(int nPart);
+    static plat::GfxVertexBuffer* SharedPartBuffer(int nPart);
+
+private:
+    int ChoosePlayerMotion(int nKind, float& fFrameTime);
+    void AdjustPlayerFrameTime();
+    void SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float& fMaxX, float& fMaxY);
+    void SkinWornItem(int nSlot, int nFrame, int nNext);
+    // The slerp-and-lerp matrix of a bone between two keys of the animation.
+    // Stepping direction and the frame after nFrame, without changing the frame.
+    bool PlaysForward() const;
+    int NextFrameOf(int nFrame, bool bForward) const;
+    bool BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const;
 };

@@ -1,0 +1,501 @@
+// Skeletal animation: the pose of a character for the current frame, skinned
+// on the processor, its shadow camera and the matrices of held items.
+#include "EngineLibs/OBJ/Character.h"
+
+#include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "app/ErrorLog.h"
+#include "app/Placeholder.h"
+#include "platform/GfxDevice.h"
+#include "platform/MathOps.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t kPartBufferBytes = CCharacter::kMaxPartVertices * 32;
+
+float g_SkinnedPositions[CCharacter::kParts][CCharacter::kMaxPartVertices * 3];
+std::unique_ptr<plat::GfxVertexBuffer> g_pPartBuffers[CCharacter::kParts];
+std::once_flag g_PartBuffersOnce;
+std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
+
+void CreatePartBuffers() {
+    if (g_pDevice == nullptr)
+        return;
+    for (auto& vb : g_pPartBuffers)
+        (void)g_pDevice->CreateVertexBuffer(kPartBufferBytes, plat::kUsageDynamic | plat::kUsageWriteOnly,
+                                            plat::kFvfMeshVertex, plat::GfxPool::Default, vb);
+}
+
+bool IsHeightSkill(int nSkill) {
+    for (int s : {5, 15, 32, 50, 82, 262, 361, 403})
+        if (s == nSkill)
+            return true;
+    return false;
+}
+
+int ItemAttr(int nModel, int nAttr) {
+    if (nModel < 0 || nModel >= Player_Manager::kItemModelCount)
+        return -1;
+    return g_Player_Manager.m_ItemModels[nModel].m_Attr[nAttr];
+}
+
+int ItemType(int nModel) {
+    return ItemAttr(nModel, CItemModel::kAttrType);
+}
+
+int ItemSubtype(int nModel) {
+    return ItemAttr(nModel, CItemModel::kAttrSubType);
+}
+
+// Model-index bit masks of the sheath rows.
+constexpr uint8_t kModels01 = 0x03;
+constexpr uint8_t kModels012 = 0x07;
+constexpr uint8_t kModels34 = 0x18;
+
+// A row of the sheath matrices: models, slot (main hand or the others), the
+// item's type (-1 any; bTypeNot: any type but this) and subtypes (bit mask),
+// then yaw, pitch, roll, an optional translation and the 0.93 scaling.
+struct SheathRow {
+    uint8_t models;
+    bool bMain;
+    int nType;
+    bool bTypeNot;
+    uint32_t subtypes;
+    float ypr[3];
+    bool bTranslate;
+    float tr[3];
+    bool bScale;
+};
+
+constexpr uint32_t kAnySubtype = 0xFFFFFFFFu;
+constexpr uint32_t Sub(int n) {
+    return 1u << n;
+}
+
+constexpr SheathRow kSheathRows[] = {
+    {kModels01, true, -1, false, Sub(1), {0.7f, 2.8f, 1.25f}, true, {-0.5f, 2.0f, 0.5f}, true},
+    {kModels01, true, -1, false, kAnySubtype, {1.09f, -0.5f, 1.56f}, false, {}, false},
+    {kModels34, true, -1, false, Sub(1), {0.3f, 0.95f, 1.6f}, false, {}, true},
+    {kModels34, true, -1, false, Sub(2), {0.1f, 1.0f, -4.1f}, false, {}, true},
+    {kModels34, true, -1, false, Sub(3), {0.1f, -0.3f, 2.1f}, false, {}, false},
+    {kModels34, true, -1, false, Sub(5), {0.0f, -0.4f, 2.1f}, false, {}, false},
+    {kModels34, true, -1, false, kAnySubtype, {1.09f, -0.5f, 1.56f}, false, {}, false},
+    {kModels012, false, 1, false, Sub(2), {3.0f, -0.85f, -0.29f}, true, {0.2f, 3.23f, 0.14f}, false},
+    {kModels012, false, 1, false, Sub(3), {-0.26f, -0.88f, 0.78f}, false, {}, false},
+    {kModels012, false, 1, true, kAnySubtype, {-1.85f, 0.76f, -1.09f}, false, {}, false},
+    {kModels34, false, 0, true, kAnySubtype, {-1.85f, 0.76f, -1.09f}, false, {}, false},
+    {kModels34, false, 0, false, Sub(3), {1.5f, -1.0f, 0.9f}, false, {}, false},
+};
+
+// Sheathed bones by model index: the main hand's and the other slots'.
+constexpr int kSheathBoneMain[5] = {49, 60, 0, 39, 41};
+constexpr int kSheathBoneOther[5] = {51, 62, 32, 37, 43};
+
+} // namespace
+
+plat::Matrix4 CCharacter::SheathMatrix(int nModelIndex, bool bMainSlot, int nType, int nSubtype) {
+    if (nModelIndex < 0 || nModelIndex > 4)
+        return plat::Matrix4::Identity();
+    for (const SheathRow& r : kSheathRows) {
+        if (!(r.models & (1u << nModelIndex)) || r.bMain != bMainSlot)
+            continue;
+        if (r.nType >= 0 && ((nType == r.nType) == r.bTypeNot))
+            continue;
+        if (r.subtypes != kAnySubtype && (nSubtype < 0 || nSubtype > 31 || !(r.subtypes & Sub(nSubtype))))
+            continue;
+        plat::Matrix4 m = plat::RotationYawPitchRoll(r.ypr[0], r.ypr[1], r.ypr[2]);
+        if (r.bTranslate)
+            m = plat::Multiply(m, plat::Translation(r.tr[0], r.tr[1], r.tr[2]));
+        if (r.bScale)
+            m = plat::Multiply(m, plat::Scaling(0.93f, 0.93f, 0.93f));
+        return m;
+    }
+    return plat::Matrix4::Identity();
+}
+
+int CCharacter::GetHeldItemBone(int nSlot, bool bSheathed) const {
+    const CCharacter& c = *this;
+    const int model = c.GetModelIndex();
+    if (bSheathed) {
+        if (model < 0 || model > 4)
+            return -1;
+        return nSlot == 0 ? kSheathBoneMain[model] : kSheathBoneOther[model];
+    }
+    if (!c.m_bPC)
+        return g_Player_Manager.GetAttachBone(&c, nSlot);
+    if (c.m_pPcState == nullptr)
+        return -1;
+    const CharPcState& st = *c.m_pPcState;
+    if (nSlot == 1)
+        return ItemSubtype(st.held[1]) == 2 ? st.holdBone[0] : st.holdBone[1];
+    return st.holdBone[0];
+}
+
+float* CCharacter::SkinnedPositions(int nPart) {
+    return nPart >= 0 && nPart < kParts ? g_SkinnedPositions[nPart] : nullptr;
+}
+
+plat::GfxVertexBuffer* CCharacter::SharedPartBuffer(int nPart) {
+    return nPart >= 0 && nPart < kParts ? g_pPartBuffers[nPart].get() : nullptr;
+}
+
+bool CCharacter::IsPlayingForward() {
+    if (m_bPC && m_Action.code == 403 && m_Action.firstPhase == 1 && m_nFrame >= 20)
+        m_nFrame = 12;
+    return PlaysForward();
+}
+
+bool CCharacter::PlaysForward() const {
+    if (!m_bPC)
+        return true;
+    switch (m_Action.code) {
+    case 351:
+        return false;
+    case 407:
+        if (m_Action.kind == 4)
+            return HasStateFlag(4);
+        if (m_Action.kind == 5)
+            return HasStateFlag(1);
+        return true;
+    default:
+        return true;
+    }
+}
+
+int CCharacter::GetNextFrame() {
+    if (m_nFrame == -1) {
+        m_nFrame = 0;
+        return m_Action.firstPhase ? 1 : 0;
+    }
+    const bool forward = IsPlayingForward();
+    return NextFrameOf(m_nFrame, forward);
+}
+
+int CCharacter::NextFrameOf(int nFrame, bool bForward) const {
+    if (nFrame == -1)
+        return m_Action.firstPhase ? 1 : 0;
+    int next = nFrame + (bForward ? 1 : -1);
+    if (next == -1)
+        next = 0;
+    if (next > m_nFrameLast)
+        next = m_Action.firstPhase ? 0 : nFrame;
+    return next;
+}
+
+bool CCharacter::BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const {
+    if (nAni < 0 || nAni >= Player_Manager::kAniCount)
+        return false;
+    const CResAni& ani = g_Player_Manager.m_Anis[nAni];
+    const size_t count = std::min<size_t>({ani.m_nBoneCount, ani.m_Bones.size(), kBones});
+    if (nBone < 0 || static_cast<size_t>(nBone) >= count)
+        return false;
+    const std::vector<AniKey>& keys = ani.m_Bones[static_cast<size_t>(nBone)].keys;
+    if (keys.empty())
+        return false;
+    const int last = static_cast<int>(keys.size()) - 1;
+    const AniKey& k0 = keys[static_cast<size_t>(std::clamp(nFrame, 0, last))];
+    const AniKey& k1 = keys[static_cast<size_t>(std::clamp(nNext, 0, last))];
+    const plat::Quat q = plat::Slerp({k0.qx, k0.qy, k0.qz, k0.qw}, {k1.qx, k1.qy, k1.qz, k1.qw}, t);
+    mOut = plat::RotationFromQuat(q);
+    mOut.m[3][0] = k0.px + (k1.px - k0.px) * t;
+    mOut.m[3][1] = k0.py + (k1.py - k0.py) * t;
+    mOut.m[3][2] = k0.pz + (k1.pz - k0.pz) * t;
+    return true;
+}
+
+void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float& fMaxX, float& fMaxY) {
+    const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
+    if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
+        return;
+    const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
+    const size_t count = std::min(mesh.m_Vertices.size(), mesh.m_VertexBones.size());
+    if (count > static_cast<size_t>(kMaxPartVertices)) {
+        if (!g_OversizedLogged.test(static_cast<size_t>(meshIdx))) {
+            g_OversizedLogged.set(static_cast<size_t>(meshIdx));
+            ErrorLogPrintf("mesh %d: %zu vertices are more than a part can pose", meshIdx, count);
+        }
+        return;
+    }
+    if (m_nAniIdx < 0 || m_nAniIdx >= Player_Manager::kAniCount)
+        return;
+    const CResAni& ani = g_Player_Manager.m_Anis[m_nAniIdx];
+    if (!ani.m_bLoaded)
+        return;
+    const int boneCount = static_cast<int>(std::min<size_t>({ani.m_nBoneCount, ani.m_Bones.size(), kBones}));
+    const plat::MeshVertex* src = mesh.m_Vertices.data();
+    const int32_t* bones = mesh.m_VertexBones.data();
+    float* __restrict out = g_SkinnedPositions[nPart];
+    static const plat::Matrix4 kUnmoved = plat::Matrix4::Identity();
+    const plat::Matrix4 s = m_matShadowViewProj;
+    float maxX = fMaxX, maxY = fMaxY;
+    // Vertices come in runs of one bone: its matrix stays in registers.
+    for (size_t v = 0; v < count;) {
+        const int b = bones[v];
+        size_t end = v + 1;
+        while (end < count && bones[end] == b)
+            ++end;
+        // A bone outside the animation leaves the vertex where it is.
+        const bool moved = static_cast<unsigned>(b) < static_cast<unsigned>(boneCount);
+        // Each bone's matrix once per pose.
+        if (moved && !m_bBoneDone[b]) {
+            m_bBoneDone[b] = 1;
+            BlendBone(m_nAniIdx, b, nFrame, nNext, m_fFrac, m_matBone[b]);
+        }
+        const plat::Matrix4 m = moved ? m_matBone[b] : kUnmoved;
+        const size_t first = v;
+        for (; v < end; ++v) {
+            const float x = src[v].x, y = src[v].y, z = src[v].z;
+            float* dst = out + v * 3;
+            dst[0] = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+            dst[1] = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+            dst[2] = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+        }
+        if (!bShadow || !moved)
+            continue;
+        for (size_t w = first; w < end; ++w) {
+            const float px = out[w * 3], py = out[w * 3 + 1], pz = out[w * 3 + 2];
+            const float sz = std::fabs(px * s.m[0][2] + py * s.m[1][2] + pz * s.m[2][2] + s.m[3][2]);
+            const float sx = std::fabs(px * s.m[0][0] + py * s.m[1][0] + pz * s.m[2][0] + s.m[3][0]);
+            const float sy = std::fabs(px * s.m[0][1] + py * s.m[1][1] + pz * s.m[2][1] + s.m[3][1]);
+            // |x / z| above the maximum, without a division per vertex.
+            if (sx > maxX * sz && sz != 0.0f)
+                maxX = sx / sz;
+            if (sy > maxY * sz && sz != 0.0f)
+                maxY = sy / sz;
+        }
+    }
+    fMaxX = maxX;
+    fMaxY = maxY;
+}
+
+void CCharacter::SkinWornItem(int nSlot, int nFrame, int nNext) {
+    const int item = GetHeldItem(nSlot);
+    if (item < 0 || item >= Player_Manager::kItemModelCount)
+        return;
+    plat::GfxVertexBuffer* vb = g_Player_Manager.m_ItemModels[item].m_pVB.get();
+    const int partCount = g_Player_Manager.GetPartCount(this, 1);
+    const int meshIdx = g_Player_Manager.GetPartMesh(this, partCount + nSlot);
+    if (vb == nullptr || meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
+        return;
+    const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
+    const size_t count = std::min({mesh.m_Vertices.size(), mesh.m_VertexBones.size(),
+                                   static_cast<size_t>(vb->Length() / sizeof(plat::MeshVertex))});
+    void* p = nullptr;
+    if (count == 0 || !plat::Succeeded(vb->Lock(0, 0, &p)))
+        return;
+    auto* dst = static_cast<plat::MeshVertex*>(p);
+    for (size_t v = 0; v < count; ++v) {
+        plat::MeshVertex out = mesh.m_Vertices[v];
+        plat::Matrix4 m;
+        if (BlendBone(m_nAniIdx, mesh.m_VertexBones[v], nFrame, nNext, m_fFrac, m)) {
+            const plat::Vec4 q = plat::Transform({out.x, out.y, out.z}, m);
+            out.x = q.x;
+            out.y = q.y;
+            out.z = q.z;
+        }
+        dst[v] = out;
+    }
+    (void)vb->Unlock();
+}
+
+bool CCharacter::IsHeldItemSheathed(int nSlot) const {
+    const int item = GetHeldItem(nSlot);
+    if (ItemType(item) == 3 && ItemSubtype(item) == 4)
+        return true;
+    if (GetModelIndex() == 2 && !HasStateFlag(4))
+        return true;
+    if (HasStateFlag(1))
+        return true;
+    if (m_Action.code == 407 && m_Action.kind == 4)
+        return m_nFrame < (HasStateFlag(4) ? 4 : 5);
+    return !HasStateFlag(4);
+}
+
+bool CCharacter::AnimateSkeleton() {
+    if (!m_bPC && GetModelIndex() == 3)
+        return true;
+    if (m_nAniIdx == -1)
+        return false;
+    std::call_once(g_PartBuffersOnce, CreatePartBuffers);
+    UpdateFrameEffects();
+
+    const int next = GetNextFrame();
+    const int frame = m_nFrame;
+
+    if (!m_bPC && HasConditionCode(354)) {
+        if (m_fFrameTime == 84.0f)
+            m_fFrameTime = 168.0f;
+        else if (m_fFrameTime == 68.0f)
+            m_fFrameTime = 136.0f;
+    }
+
+    plat::Vec3 light{};
+    const bool bShadow = g_App.m_Settings.sShadow == 2 && g_Player_Manager.GetShadowLightOffset(this, light);
+    float fMaxX = 0.0f, fMaxY = 0.0f;
+    if (bShadow) {
+        const plat::Vec3 pos{m_matWorld.m[3][0], m_matWorld.m[3][1], m_matWorld.m[3][2]};
+        m_matShadowView = plat::LookAtLH(plat::Add(light, pos), pos, {0.0f, 1.0f, 0.0f});
+        m_matShadowViewProj =
+            plat::Multiply(plat::Multiply(plat::Scaling(m_vScale[0], m_vScale[1], m_vScale[2]), m_matWorld),
+                           m_matShadowView);
+    }
+
+    // Only the bones of the last pose differ from identity.
+    for (int b = 0; b < kBones; ++b)
+        if (m_bBoneDone[b]) {
+            m_bBoneDone[b] = 0;
+            m_matBone[b] = plat::Matrix4::Identity();
+        }
+
+    const int partCount = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
+    const bool bModel2Pc = m_bPC && GetModelIndex() == 2;
+    for (int i = 0; i < partCount; ++i) {
+        if (!g_Player_Manager.IsPartShown(this, i))
+            continue;
+        const int tex = g_Player_Manager.GetPartTexture(this, i);
+        uint8_t bHorse = 0;
+        g_Player_Manager.MarkHorseItem(g_Player_Manager.GetPartItem(this, i), bHorse);
+        m_PartFlag[i].m_byValue = g_Player_Manager.RequestTexture(m_bPC | (bHorse << 8), tex) ? 1 : 0;
+        SkinPart(i, frame, next, bShadow && !(bModel2Pc && i == partCount - 1), fMaxX, fMaxY);
+    }
+
+    if (bShadow) {
+        m_matShadowProj = plat::PerspectiveFovLH(0.7853982f, 1.3f, 1.0f, 1000.0f);
+        if (fMaxX > 0.0f)
+            m_matShadowProj.m[0][0] = 0.96f / fMaxX;
+        if (fMaxY > 0.0f)
+            m_matShadowProj.m[1][1] = 0.96f / fMaxY;
+    }
+
+    if (m_bPC && m_pPcState != nullptr) {
+        for (int s = 0; s < 4; ++s) {
+            const int item = m_pPcState->held[s];
+            if (item < 0 || item >= Player_Manager::kItemModelCount)
+                continue;
+            if (!g_Player_Manager.RequestTexture(1, g_Player_Manager.m_ItemModels[item].m_nTexture))
+                continue;
+            const bool sheathed = IsHeldItemSheathed(s);
+            const int model = GetModelIndex();
+            const int type = ItemType(item), sub = ItemSubtype(item);
+            const bool worn = !sheathed && (((model == 0 || model == 1) && type == 1 && sub == 3) ||
+                                            ((model == 3 || model == 4) && type == 0 && sub == 0));
+            if (worn)
+                SkinWornItem(s, frame, next);
+            else
+                PoseHeldItem(s, sheathed, frame, next);
+        }
+        const uint8_t pose = m_pPcState->flags[8];
+        if (pose == 1 || pose == 2)
+            PoseHeldItem(4, false, frame, next);
+    }
+    return true;
+}
+
+void CCharacter::PoseHeldItem(int nSlot, bool bSheathed, int nFrame, int nNext) {
+    const int bone = GetHeldItemBone(nSlot, bSheathed);
+    plat::Matrix4 r;
+    if (!BlendBone(m_nAniIdx, bone, nFrame, nNext, m_fFrac, r))
+        return;
+    const int model = GetModelIndex();
+    int baseMotion = 0;
+    if (!bSheathed) {
+        if (!m_bPC) {
+            baseMotion = 3;
+        } else {
+            const int mainSub = ItemSubtype(GetHeldItem(0));
+            const int offSub = ItemSubtype(GetHeldItem(1));
+            if (model >= 0 && model <= 2)
+                baseMotion = mainSub == 1 ? 61 : offSub == 2 ? 64 : 60;
+            else
+                baseMotion = mainSub == 1 ? 61 : mainSub == 2 ? 95 : 60;
+        }
+    }
+    const plat::Vec3 t{r.m[3][0], r.m[3][1], r.m[3][2]};
+    r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
+    plat::Matrix4 m = plat::Multiply(g_Player_Manager.GetBoneBaseMatrix(this, baseMotion, bone), r);
+    m.m[3][0] = t.x;
+    m.m[3][1] = t.y;
+    m.m[3][2] = t.z;
+    m = plat::Multiply(m, plat::Scaling(m_vScale[0], m_vScale[1], m_vScale[2]));
+    m = plat::Multiply(m, plat::RotationFromQuat(plat::QuatFromRotation(m_matWorld)));
+    if (!IsUniteLinked()) {
+        const float wx = m_matWorld.m[3][0], wz = m_matWorld.m[3][2];
+        m.m[3][0] += wx;
+        m.m[3][2] += wz;
+        if (IsHeightSkill(m_Action.skill))
+            m.m[3][1] += g_Map.GetTerrainHeight(static_cast<int>(wx / 8.0f), static_cast<int>(wz / 8.0f));
+        else
+            m.m[3][1] += m_matWorld.m[3][1];
+    }
+    if (bSheathed) {
+        const int item = GetHeldItem(nSlot);
+        m = plat::Multiply(SheathMatrix(model, nSlot == 0, ItemType(item), ItemSubtype(item)), m);
+    }
+    const int hand = (m_bPC && nSlot == 1) ? 1 : nSlot == 4 ? 2 : 0;
+    m_matHand[hand] = m;
+}
+
+bool CCharacter::GetBoneMatrix(int nCode, plat::Matrix4& mOut, int nFrame) const {
+    if (m_nAniIdx == -1)
+        return false;
+    const int bone = g_Player_Manager.GetAttachBone(this, nCode);
+    if (bone <= 0)
+        return false;
+    int frame = nFrame, next = nFrame;
+    float t = 0.0f;
+    if (nFrame == -1) {
+        frame = std::max(m_nFrame, 0);
+        next = NextFrameOf(m_nFrame, PlaysForward());
+        t = m_fFrac;
+    }
+    plat::Matrix4 r;
+    if (!BlendBone(m_nAniIdx, bone, frame, next, t, r))
+        return false;
+    const plat::Vec3 tr{r.m[3][0], r.m[3][1], r.m[3][2]};
+    r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
+    mOut = plat::Multiply(g_Player_Manager.GetBoneBaseMatrix(this, m_bPC ? 60 : 3, bone), r);
+    mOut.m[3][0] = tr.x;
+    mOut.m[3][1] = tr.y;
+    mOut.m[3][2] = tr.z;
+    mOut = plat::Multiply(mOut, plat::Scaling(m_vScale[0], m_vScale[1], m_vScale[2]));
+    mOut = plat::Multiply(mOut, plat::RotationFromQuat(plat::QuatFromRotation(m_matWorld)));
+    mOut.m[3][0] += m_matWorld.m[3][0];
+    mOut.m[3][1] += m_matWorld.m[3][1];
+    mOut.m[3][2] += m_matWorld.m[3][2];
+    return true;
+}
+
+bool CCharacter::GetBoneMatrixAdjusted(int nCode, plat::Matrix4& mOut, int nSkill, int nFrame) const {
+    if (!GetBoneMatrix(nCode, mOut, nFrame))
+        return false;
+    if (nSkill == 182)
+        mOut.m[3][0] -= 3.0f;
+    return true;
+}
+
+void CCharacter::GetMainHandMatrix(plat::Matrix4& mOut) const {
+    const int item = GetHeldItem(0);
+    if (item != -1 && !(ItemType(item) == 3 && ItemSubtype(item) == 4)) {
+        mOut = m_matHand[0];
+        return;
+    }
+    GetBoneMatrix(0, mOut);
+}
+
+void CCharacter::GetOffHandMatrix(plat::Matrix4& mOut) const {
+    const int item = GetHeldItem(1);
+    if (item != -1 && HasStateFlag(4) && !(ItemType(item) == 1 && ItemSubtype(item) == 3)) {
+        mOut = m_matHand[1];
+        return;
+    }
+    GetBoneMatrix(1, mOut);
+}

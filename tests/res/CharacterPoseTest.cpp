@@ -1,0 +1,370 @@
+// Skeletal pose: bone matrices, skinning, frame stepping, the shadow camera
+// and held-item matrices on a two-bone, three-frame animation.
+#include "ChrMotionFixture.h"
+#include "platform/GfxBuffer.h"
+#include "platform/GfxStates.h"
+#include "platform/MathOps.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace chrtest;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr int kAni = 200; // motion 0 of model 0
+constexpr int kMesh = 50;
+
+void ExpectNear(const plat::Vec3& a, const plat::Vec3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+void ExpectMatrix(const plat::Matrix4& a, const plat::Matrix4& b) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-4f) << r << "," << c;
+}
+
+plat::Vec3 Skinned(int nVertex) {
+    const float* p = CCharacter::SkinnedPositions(0) + nVertex * 3;
+    return {p[0], p[1], p[2]};
+}
+
+class PoseTest : public ChrMotionFixture {
+protected:
+    void SetUp() override {
+        ChrMotionFixture::SetUp();
+        // Bone 0 turns from identity to 90 degrees about y and moves along
+        // x; bone 1 only rises.
+        CResAni& ani = g_Player_Manager.m_Anis[kAni];
+        ani.m_bLoaded = 1;
+        ani.m_nBoneCount = 2;
+        ani.m_nFrameCount = 3;
+        ani.m_Bones.resize(2);
+        const float s = std::sin(kPi / 4), c = std::cos(kPi / 4);
+        ani.m_Bones[0].keys = {{0, 0, 0, 1, 0, 0, 0}, {0, s, 0, c, 2, 0, 0}, {0, 1, 0, 0, 4, 0, 0}};
+        ani.m_Bones[1].keys = {{0, 0, 0, 1, 0, 10, 0}, {0, 0, 0, 1, 0, 20, 0}, {0, 0, 0, 1, 0, 30, 0}};
+        for (int motion : {0, 60})
+            g_Player_Manager.m_Motions[0][motion] = {kAni, -1, 3};
+        SetMesh({{1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {0, 1, 2});
+        body = Item(2, 0);
+        g_Player_Manager.m_ItemModels[body].m_nMesh = kMesh;
+        m_nSavedShadow = g_App.m_Settings.sShadow;
+    }
+    void TearDown() override {
+        g_App.m_Settings.sShadow = static_cast<int16_t>(m_nSavedShadow);
+        g_Player_Manager.m_Anis[kAni].Release();
+        g_Player_Manager.m_Meshes[kMesh].m_Vertices.clear();
+        g_Player_Manager.m_Meshes[kMesh].m_VertexBones.clear();
+        ChrMotionFixture::TearDown();
+    }
+    static void SetMesh(const std::vector<plat::Vec3>& positions, const std::vector<int32_t>& bones) {
+        CResMesh& mesh = g_Player_Manager.m_Meshes[kMesh];
+        mesh.m_Vertices.clear();
+        for (const plat::Vec3& p : positions)
+            mesh.m_Vertices.push_back({p.x, p.y, p.z, 0, 1, 0, 0, 0});
+        mesh.m_VertexBones = bones;
+    }
+    // A model-0 player in slot 3 wearing the mesh, frame 0 of the animation.
+    void Ready(CCharacter& c, float t) {
+        c.CreatePcState();
+        c.m_nPartItem[0] = body;
+        c.m_nAniIdx = kAni;
+        c.m_nFrame = 0;
+        c.m_nFrameLast = 2;
+        c.m_fFrac = t;
+        c.m_Action.firstPhase = 1;
+    }
+
+    int body = -1;
+
+private:
+    int m_nSavedShadow = 0;
+};
+
+TEST_F(PoseTest, BoneIsSlerpAndLerpAndVerticesFollowOnlyTheirBone) {
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.5f);
+    TakePlaceholderCalls();
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CCharacter::UpdateFrameEffects(3)"});
+    plat::Matrix4 want = plat::RotationY(kPi / 4);
+    want.m[3][0] = 1.0f;
+    ExpectMatrix(p.chr.m_matBone[0], want);
+    EXPECT_EQ(p.chr.m_bBoneDone[0], 1);
+    EXPECT_EQ(p.chr.m_bBoneDone[1], 1);
+    EXPECT_EQ(p.chr.m_bBoneDone[2], 0);
+    ExpectNear(Skinned(0), {std::cos(kPi / 4) + 1.0f, 0.0f, -std::sin(kPi / 4)});
+    ExpectNear(Skinned(1), {0.0f, 16.0f, 0.0f});
+    // A bone beyond the animation's leaves the vertex.
+    ExpectNear(Skinned(2), {5.0f, 5.0f, 5.0f});
+
+    // Frames past the file's keys read its last key.
+    p.chr.m_nFrame = 7;
+    p.chr.m_nFrameLast = 9;
+    p.chr.m_fFrac = 0.0f;
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    ExpectNear(Skinned(1), {0.0f, 31.0f, 0.0f});
+}
+
+TEST_F(PoseTest, NothingToPose) {
+    ScopedPlayer p(3, 0);
+    EXPECT_FALSE(p.chr.AnimateSkeleton()) << "no animation";
+    ScopedNpc npc(7, 3);
+    EXPECT_TRUE(npc.chr.AnimateSkeleton()) << "NPC model 3 is never posed";
+}
+
+TEST_F(PoseTest, OversizedMeshIsNotSkinned) {
+    std::vector<plat::Vec3> positions(CCharacter::kMaxPartVertices + 1, plat::Vec3{1, 1, 1});
+    SetMesh(positions, std::vector<int32_t>(positions.size(), 1));
+    float* out = CCharacter::SkinnedPositions(0);
+    out[0] = -7.0f;
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.0f);
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    EXPECT_EQ(out[0], -7.0f);
+    EXPECT_EQ(p.chr.m_bBoneDone[1], 0);
+
+    positions.pop_back();
+    SetMesh(positions, std::vector<int32_t>(positions.size(), 1));
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    ExpectNear(Skinned(CCharacter::kMaxPartVertices - 1), {1.0f, 11.0f, 1.0f});
+}
+
+TEST_F(PoseTest, NextFrameAndDirection) {
+    ScopedPlayer p(3, 0);
+    CCharacter& c = p.chr;
+    c.CreatePcState();
+    struct Step {
+        const char* name;
+        int action;
+        int kind;
+        int frame;
+        int last;
+        int firstPhase;
+        int wantNext;
+        int wantFrame;
+    };
+    const Step steps[] = {
+        {"start of a looping motion", 0, 0, -1, 4, 1, 1, 0},
+        {"start of a held motion", 0, 0, -1, 4, 0, 0, 0},
+        {"forward", 0, 0, 2, 4, 0, 3, 2},
+        {"one-frame loop", 0, 0, 0, 0, 1, 0, 0},
+        {"loop wraps", 0, 0, 4, 4, 1, 0, 4},
+        {"last frame holds", 0, 0, 4, 4, 0, 4, 4},
+        {"backward at frame 0", 351, 0, 0, 4, 0, 0, 0},
+        {"backward", 351, 0, 3, 4, 0, 2, 3},
+        {"403 holds frames 12..19", 403, 0, 20, 30, 1, 13, 12},
+        {"403 after its first phase", 403, 0, 20, 30, 0, 21, 20},
+        {"407 mode 4 sheathing", 407, 4, 3, 9, 0, 2, 3},
+        {"407 mode 5 standing up", 407, 5, 3, 9, 0, 2, 3},
+        {"407 other mode", 407, 6, 3, 9, 0, 4, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        c.m_Action.code = s.action;
+        c.m_Action.kind = s.kind;
+        c.m_Action.firstPhase = static_cast<uint8_t>(s.firstPhase);
+        c.m_nFrame = s.frame;
+        c.m_nFrameLast = s.last;
+        EXPECT_EQ(c.GetNextFrame(), s.wantNext);
+        EXPECT_EQ(c.m_nFrame, s.wantFrame);
+    }
+    // 407 mode 4 plays forward once the weapon is drawn.
+    c.m_Action = {};
+    c.m_Action.code = 407;
+    c.m_Action.kind = 4;
+    Flags(c, {4});
+    EXPECT_TRUE(c.IsPlayingForward());
+
+    ScopedNpc npc(7, 0);
+    npc.chr.m_Action.code = 351;
+    EXPECT_TRUE(npc.chr.IsPlayingForward());
+}
+
+TEST_F(PoseTest, ShadowCameraOnlyWithShadowSetting2) {
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.25f);
+    p.chr.m_matWorld = plat::Translation(8.0f, 100.0f, 16.0f);
+    const plat::Matrix4 mark = plat::Scaling(3.0f, 3.0f, 3.0f);
+    p.chr.m_matShadowProj = p.chr.m_matShadowView = p.chr.m_matShadowViewProj = mark;
+    g_App.m_Settings.sShadow = 1;
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    ExpectMatrix(p.chr.m_matShadowProj, mark);
+    ExpectMatrix(p.chr.m_matShadowView, mark);
+    ExpectMatrix(p.chr.m_matShadowViewProj, mark);
+
+    g_App.m_Settings.sShadow = 2;
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    ExpectMatrix(p.chr.m_matShadowView,
+                 plat::LookAtLH({-7.0f, 170.0f, -9.0f}, {8.0f, 100.0f, 16.0f}, {0.0f, 1.0f, 0.0f}));
+    float maxX = 0.0f, maxY = 0.0f;
+    for (int v : {0, 1}) {
+        const plat::Vec4 q =
+            plat::Transform(Skinned(v), plat::Multiply(p.chr.m_matShadowViewProj, p.chr.m_matShadowProj));
+        maxX = std::max(maxX, std::fabs(q.x / q.w));
+        maxY = std::max(maxY, std::fabs(q.y / q.w));
+    }
+    EXPECT_NEAR(maxX, 0.96f, 1e-4f);
+    EXPECT_NEAR(maxY, 0.96f, 1e-4f);
+    EXPECT_NEAR(p.chr.m_matShadowProj.m[2][3], 1.0f, 1e-6f) << "still the perspective";
+}
+
+TEST_F(PoseTest, HeldItemBonesAndSheathMatrices) {
+    ScopedPlayer p(3, 0);
+    CharPcState& st = p.chr.CreatePcState();
+    st.holdBone[0] = 11;
+    st.holdBone[1] = 12;
+    const int main[5] = {49, 60, 0, 39, 41};
+    const int other[5] = {51, 62, 32, 37, 43};
+    for (int model = 0; model < 5; ++model) {
+        p.SetModel(model);
+        EXPECT_EQ(p.chr.GetHeldItemBone(0, true), main[model]);
+        EXPECT_EQ(p.chr.GetHeldItemBone(1, true), other[model]);
+        EXPECT_EQ(p.chr.GetHeldItemBone(2, true), other[model]);
+    }
+    EXPECT_EQ(p.chr.GetHeldItemBone(0, false), 11);
+    EXPECT_EQ(p.chr.GetHeldItemBone(4, false), 11);
+    EXPECT_EQ(p.chr.GetHeldItemBone(1, false), 12);
+    st.held[1] = Item(1, 2);
+    EXPECT_EQ(p.chr.GetHeldItemBone(1, false), 11) << "an off-hand item of subtype 2 uses the main bone";
+
+    using plat::Multiply;
+    using plat::RotationYawPitchRoll;
+    const plat::Matrix4 s93 = plat::Scaling(0.93f, 0.93f, 0.93f);
+    const struct {
+        int model;
+        bool mainSlot;
+        int type;
+        int subtype;
+        plat::Matrix4 want;
+    } rows[] = {
+        {1, true, 0, 1,
+         Multiply(Multiply(RotationYawPitchRoll(0.7f, 2.8f, 1.25f), plat::Translation(-0.5f, 2.0f, 0.5f)),
+                  s93)},
+        {0, true, 0, 7, RotationYawPitchRoll(1.09f, -0.5f, 1.56f)},
+        {3, true, 0, 2, Multiply(RotationYawPitchRoll(0.1f, 1.0f, -4.1f), s93)},
+        {4, true, 0, 5, RotationYawPitchRoll(0.0f, -0.4f, 2.1f)},
+        {4, true, 0, 4, RotationYawPitchRoll(1.09f, -0.5f, 1.56f)},
+        {2, false, 1, 2,
+         Multiply(RotationYawPitchRoll(3.0f, -0.85f, -0.29f), plat::Translation(0.2f, 3.23f, 0.14f))},
+        {0, false, 1, 3, RotationYawPitchRoll(-0.26f, -0.88f, 0.78f)},
+        {1, false, 3, 0, RotationYawPitchRoll(-1.85f, 0.76f, -1.09f)},
+        {0, false, 1, 0, plat::Matrix4::Identity()},
+        {3, false, 2, 0, RotationYawPitchRoll(-1.85f, 0.76f, -1.09f)},
+        {4, false, 0, 3, RotationYawPitchRoll(1.5f, -1.0f, 0.9f)},
+        {4, false, 0, 1, plat::Matrix4::Identity()},
+        {2, true, 0, 1, plat::Matrix4::Identity()},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "model " << r.model << " main " << r.mainSlot << " type " << r.type
+                                        << " subtype " << r.subtype);
+        ExpectMatrix(CCharacter::SheathMatrix(r.model, r.mainSlot, r.type, r.subtype), r.want);
+    }
+}
+
+TEST_F(PoseTest, HeldItemPoseHeightAndHandMatrices) {
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.0f);
+    CharPcState& st = p.chr.m_pPcState.operator*();
+    st.holdBone[0] = 1;
+    st.holdBone[1] = 1;
+    p.chr.m_matWorld = plat::Translation(8.0f, 100.0f, 16.0f);
+
+    p.chr.PoseHeldItem(0, false, 0, 0);
+    ExpectNear({p.chr.m_matHand[0].m[3][0], p.chr.m_matHand[0].m[3][1], p.chr.m_matHand[0].m[3][2]},
+               {8.0f, 110.0f, 16.0f});
+    p.chr.m_Action.skill = 5; // a dash skill: the terrain height (0 off the map)
+    p.chr.PoseHeldItem(4, false, 0, 0);
+    EXPECT_NEAR(p.chr.m_matHand[2].m[3][1], 10.0f, 1e-4f);
+    p.chr.m_Action.skill = 0;
+
+    // A bone outside the animation keeps the old matrix.
+    st.holdBone[0] = 5;
+    const plat::Matrix4 before = p.chr.m_matHand[0];
+    p.chr.PoseHeldItem(0, false, 0, 0);
+    ExpectMatrix(p.chr.m_matHand[0], before);
+    st.holdBone[0] = 1;
+
+    // Hand matrices: the posed one for a held item, else the bone's own.
+    p.chr.m_matHand[0] = plat::Scaling(2.0f, 2.0f, 2.0f);
+    p.chr.m_matHand[1] = plat::Scaling(4.0f, 4.0f, 4.0f);
+    st.held[0] = Item(0, 0);
+    plat::Matrix4 out;
+    p.chr.GetMainHandMatrix(out);
+    ExpectMatrix(out, p.chr.m_matHand[0]);
+    st.held[0] = Item(3, 4);
+    p.chr.GetMainHandMatrix(out);
+    ExpectNear({out.m[3][0], out.m[3][1], out.m[3][2]}, {8.0f, 110.0f, 16.0f});
+    st.held[1] = Item(0, 0);
+    p.chr.GetOffHandMatrix(out);
+    ExpectNear({out.m[3][0], out.m[3][1], out.m[3][2]}, {8.0f, 110.0f, 16.0f}); // weapon not drawn
+    Flags(p.chr, {4});
+    p.chr.GetOffHandMatrix(out);
+    ExpectMatrix(out, p.chr.m_matHand[1]);
+    st.held[1] = Item(1, 3);
+    p.chr.GetOffHandMatrix(out);
+    ExpectNear({out.m[3][0], out.m[3][1], out.m[3][2]}, {8.0f, 110.0f, 16.0f}); // a worn off-hand item
+
+    // Bone matrices by code: none without an attach bone; a given frame is
+    // taken exactly; skill 182 moves x.
+    st.holdBone[0] = 0;
+    EXPECT_FALSE(p.chr.GetBoneMatrix(0, out));
+    EXPECT_TRUE(p.chr.GetBoneMatrix(1, out, 2));
+    ExpectNear({out.m[3][0], out.m[3][1], out.m[3][2]}, {8.0f, 130.0f, 16.0f});
+    EXPECT_TRUE(p.chr.GetBoneMatrixAdjusted(1, out, 182, 2));
+    EXPECT_NEAR(out.m[3][0], 5.0f, 1e-4f);
+    p.chr.m_nAniIdx = -1;
+    EXPECT_FALSE(p.chr.GetBoneMatrix(1, out));
+}
+
+TEST_F(PoseTest, HeldSlotsDuringThePose) {
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.0f);
+    CharPcState& st = p.chr.m_pPcState.operator*();
+    st.holdBone[0] = 1;
+    st.held[0] = Item(0, 0);
+    p.chr.m_matWorld = plat::Translation(8.0f, 100.0f, 16.0f);
+    Flags(p.chr, {4}); // drawn: posed in the hand
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    EXPECT_NEAR(p.chr.m_matHand[0].m[3][1], 110.0f, 1e-4f);
+    EXPECT_FALSE(p.chr.IsHeldItemSheathed(0));
+    st.flags[3] = 0;
+    EXPECT_TRUE(p.chr.IsHeldItemSheathed(0));
+    p.chr.m_Action.code = 407;
+    p.chr.m_Action.kind = 4;
+    p.chr.m_nFrame = 4;
+    EXPECT_TRUE(p.chr.IsHeldItemSheathed(0)) << "below frame 5 while drawing";
+    p.chr.m_nFrame = 5;
+    EXPECT_FALSE(p.chr.IsHeldItemSheathed(0));
+    st.held[0] = Item(3, 4);
+    EXPECT_TRUE(p.chr.IsHeldItemSheathed(0));
+}
+
+TEST_F(PoseTest, WornItemIsSkinnedIntoItsOwnBuffer) {
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.5f);
+    CharPcState& st = p.chr.m_pPcState.operator*();
+    const int quiver = Item(1, 3); // worn on the back by models 0 and 1
+    CItemModel& item = g_Player_Manager.m_ItemModels[quiver];
+    item.m_nMesh = kMesh;
+    item.m_pVB = std::make_unique<plat::GfxVertexBuffer>(3 * 32, plat::kUsageDynamic, plat::kFvfMeshVertex,
+                                                         plat::GfxPool::Default);
+    st.held[1] = quiver;
+    Flags(p.chr, {4});
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    const std::vector<uint8_t> bytes = item.m_pVB->ReadBytes();
+    ASSERT_EQ(bytes.size(), 3u * 32u);
+    const auto* v = reinterpret_cast<const plat::MeshVertex*>(bytes.data());
+    ExpectNear({v[0].x, v[0].y, v[0].z}, Skinned(0));
+    ExpectNear({v[1].x, v[1].y, v[1].z}, {0.0f, 16.0f, 0.0f});
+    ExpectNear({v[2].x, v[2].y, v[2].z}, {5.0f, 5.0f, 5.0f});
+    EXPECT_EQ(v[1].ny, 1.0f) << "the rest of the vertex is copied";
+    EXPECT_FALSE(item.m_pVB->IsLocked());
+}
+
+} // namespace
