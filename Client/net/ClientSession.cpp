@@ -22,7 +22,7 @@
 namespace {
 
 // Copies at most nField - 1 bytes of a text and terminates the field.
-void CopyText(char* pszField, int nField, const char* pszText) {
+void CopySessionText(char* pszField, int nField, const char* pszText) {
     const int len = static_cast<int>(strnlen(pszText, static_cast<size_t>(nField - 1)));
     std::memcpy(pszField, pszText, static_cast<size_t>(len));
     pszField[len] = '\0';
@@ -62,7 +62,7 @@ int CClientSession::HasLoginAddress() const {
 }
 
 void CClientSession::SetLoginAddress(const char* pszAddress) {
-    CopyText(m_szLoginAddress, sizeof(m_szLoginAddress), pszAddress != nullptr ? pszAddress : "");
+    CopySessionText(m_szLoginAddress, sizeof(m_szLoginAddress), pszAddress != nullptr ? pszAddress : "");
     if (m_szLoginAddress[0] != '\0')
         g_DebugConsole.Log("\n RuvoMsg : Login IP - %s", m_szLoginAddress);
 }
@@ -100,11 +100,11 @@ void CClientSession::AddInputLog(int nX, int nY, int nCode, uint32_t dwTime) {
 bool CClientSession::SendAccountCheck(const char* pszUserId, const char* pszPassword, int32_t nCheckMark) {
     // The item-mall pair: the first 20 bytes of the id, the digest of at most
     // 20 characters of the password.
-    CopyText(g_App.m_szItemMallId, sizeof(g_App.m_szItemMallId), pszUserId);
+    CopySessionText(g_App.m_szItemMallId, sizeof(g_App.m_szItemMallId), pszUserId);
     {
         Md5 md5;
         const char* digest = md5.Digest(pszPassword, static_cast<uint32_t>(strnlen(pszPassword, 20)));
-        CopyText(g_App.m_szItemMallPassword, sizeof(g_App.m_szItemMallPassword), digest);
+        CopySessionText(g_App.m_szItemMallPassword, sizeof(g_App.m_szItemMallPassword), digest);
     }
 
     const bool bId = HasWord(pszUserId);
@@ -118,8 +118,8 @@ bool CClientSession::SendAccountCheck(const char* pszUserId, const char* pszPass
 
     AccountCheckMsg msg = {};
     msg.header.wType = LCP_Account_Check;
-    CopyText(msg.szUserId, sizeof(msg.szUserId), pszUserId);
-    CopyText(msg.szPassword, sizeof(msg.szPassword), pszPassword);
+    CopySessionText(msg.szUserId, sizeof(msg.szUserId), pszUserId);
+    CopySessionText(msg.szPassword, sizeof(msg.szPassword), pszPassword);
     msg.nClientVersion = g_App.m_nClientVersion;
     msg.nCheckMark = nCheckMark;
     m_NetClient.Send(&msg, sizeof(msg));
@@ -132,8 +132,8 @@ bool CClientSession::SendAccountCheck(const char* pszUserId, const char* pszPass
 
 bool CClientSession::SendReloginCheck() {
     char szUserId[33], szPassword[33];
-    CopyText(szUserId, sizeof(szUserId), g_LoginInfo.szUserId);
-    CopyText(szPassword, sizeof(szPassword), g_LoginInfo.szPassword);
+    CopySessionText(szUserId, sizeof(szUserId), g_LoginInfo.szUserId);
+    CopySessionText(szPassword, sizeof(szPassword), g_LoginInfo.szPassword);
     const bool bSent = SendAccountCheck(szUserId, szPassword, g_ServerSettings.nAccountCheckRelogin);
     if (bSent) {
         g_DebugConsole.Log("\n LCP_Account_Check");
@@ -162,12 +162,12 @@ void CClientSession::OnConnect() {
     case kStateLogin: {
         // The id and password boxes of the login window.
         char szUserId[33], szPassword[33];
-        CopyText(szUserId, sizeof(szUserId), g_InterfaceManager.m_EditBox[0].GetText());
-        CopyText(szPassword, sizeof(szPassword), g_InterfaceManager.m_EditBox[1].GetText());
+        CopySessionText(szUserId, sizeof(szUserId), g_InterfaceManager.m_EditBox[0].GetText());
+        CopySessionText(szPassword, sizeof(szPassword), g_InterfaceManager.m_EditBox[1].GetText());
         if (SendAccountCheck(szUserId, szPassword, g_ServerSettings.nAccountCheckFirst)) {
             // Kept for the re-login and the password check.
-            CopyText(g_LoginInfo.szUserId, sizeof(g_LoginInfo.szUserId), szUserId);
-            CopyText(g_LoginInfo.szPassword, sizeof(g_LoginInfo.szPassword), szPassword);
+            CopySessionText(g_LoginInfo.szUserId, sizeof(g_LoginInfo.szUserId), szUserId);
+            CopySessionText(g_LoginInfo.szPassword, sizeof(g_LoginInfo.szPassword), szPassword);
             g_DebugConsole.Log("\n LCP_Account_Check : BN_Connect()");
             g_InterfaceManager.m_bWaitingReply = 1;
         }

@@ -63,7 +63,7 @@ constexpr FolderOpen kFolderOpenOrder[CFileManager::kFolderCount] = {
 
 const char* const kConvertedExtensions[] = {".dat", ".qtk", ".qtx", ".tga", ".menu"};
 
-void CopyText(char* pszOut, size_t nSize, const char* pszText) {
+void CopyPackText(char* pszOut, size_t nSize, const char* pszText) {
     const size_t nLength = strnlen(pszText, nSize - 1);
     std::memcpy(pszOut, pszText, nLength);
     pszOut[nLength] = '\0';
@@ -187,11 +187,11 @@ void CFileManager::AddLanguageConvertRule(char* pszMatch, int nKind, const char*
             return;
         LanguageConvertRule& rule = m_Rules[m_nRuleCount];
         std::memset(&rule, 0, sizeof(rule));
-        CopyText(rule.szMatch, sizeof(rule.szMatch), pszMatch);
+        CopyPackText(rule.szMatch, sizeof(rule.szMatch), pszMatch);
         // A kind that does not fit the byte is no kind: the rule changes nothing.
         rule.byKind = (nKind >= 0 && nKind <= 255) ? static_cast<uint8_t>(nKind) : 0;
-        CopyText(rule.szFolder, sizeof(rule.szFolder), pszFolder);
-        CopyText(rule.szFileName, sizeof(rule.szFileName), pszFileName);
+        CopyPackText(rule.szFolder, sizeof(rule.szFolder), pszFolder);
+        CopyPackText(rule.szFileName, sizeof(rule.szFileName), pszFileName);
         nCount = ++m_nRuleCount;
     }
     if (nCount > kRuleWarnCount)

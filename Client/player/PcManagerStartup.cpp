@@ -19,7 +19,7 @@ namespace {
 constexpr int kLineChars = 256;
 
 // Copies the text into an entry of nSize bytes, cut at a character boundary.
-void CopyText(char* pszDest, int nSize, const char* pszText) {
+void CopyStartupText(char* pszDest, int nSize, const char* pszText) {
     const int nTake = DbcsCutLength(pszText, static_cast<int>(std::strlen(pszText)), nSize - 1);
     std::memcpy(pszDest, pszText, static_cast<size_t>(nTake));
     std::memset(pszDest + nTake, 0, static_cast<size_t>(nSize - nTake));
@@ -78,7 +78,7 @@ void CPcManager::ReadMapTable(CPackFile& file) {
             // The text section: each line's first field is the next row.
             if (nRow >= kMapEntryRows)
                 return;
-            CopyText(g_MapEntryText[nRow++], kMapEntryTextSize, fields[0]);
+            CopyStartupText(g_MapEntryText[nRow++], kMapEntryTextSize, fields[0]);
             continue;
         }
         const int nMap = TextTableNumber(fields[0]);
@@ -86,7 +86,7 @@ void CPcManager::ReadMapTable(CPackFile& file) {
             return;
         if (nMap < 0 || nMap >= kMapCount || nFields < 2)
             continue;
-        CopyText(m_MapName[nMap], kMapNameSize, fields[1]);
+        CopyStartupText(m_MapName[nMap], kMapNameSize, fields[1]);
     }
 }
 
@@ -109,7 +109,7 @@ void CPcManager::ReadItemBuffTable(CPackFile& file) {
         entry.nValue = TextTableNumber(fields[0]);
         entry.wMinutes =
             static_cast<uint16_t>(nFields > 1 ? std::clamp(TextTableNumber(fields[1]), 0, 0xFFFF) : 0);
-        CopyText(entry.szName, sizeof(entry.szName), nFields > 2 ? fields[2] : "");
+        CopyStartupText(entry.szName, sizeof(entry.szName), nFields > 2 ? fields[2] : "");
     }
 }
 

@@ -55,15 +55,15 @@ private:
 };
 
 // Copies the text into its entry of nSize bytes, cut at a character boundary.
-void CopyText(char* pszDest, int nSize, const char* pszText) {
+void CopyTableText(char* pszDest, int nSize, const char* pszText) {
     const int nLength = static_cast<int>(std::strlen(pszText));
     const int nTake = DbcsCutLength(pszText, nLength, nSize - 1);
     std::memcpy(pszDest, pszText, static_cast<size_t>(nTake));
     std::memset(pszDest + nTake, 0, static_cast<size_t>(nSize - nTake));
 }
 
-template <size_t N> void CopyText(char (&szDest)[N], const char* pszText) {
-    CopyText(szDest, static_cast<int>(N), pszText);
+template <size_t N> void CopyTableText(char (&szDest)[N], const char* pszText) {
+    CopyTableText(szDest, static_cast<int>(N), pszText);
 }
 
 bool InRange(int n, int nCount) {
@@ -172,7 +172,7 @@ void CInterfaceTextTables::ReadSysMsg(CPackFile& file) {
         }
         SysMsgEntry& e = m_SysMsgTable[t.Number(0)];
         e.byKind = n > 1 ? static_cast<uint8_t>(t.Number(1)) : 0;
-        CopyText(e.szText, n > 2 ? t.Field(2) : "");
+        CopyTableText(e.szText, n > 2 ? t.Field(2) : "");
     }
     t.Report("Interface\\sysmsg.dat");
 }
@@ -189,7 +189,7 @@ void CInterfaceTextTables::ReadSvrMsg(CPackFile& file) {
         }
         SvrMsgEntry& e = m_SvrMsgTable[t.Number(0)];
         e.byKind = n > 1 ? static_cast<uint8_t>(t.Number(1)) : 0;
-        CopyText(e.szText, n > 2 ? t.Field(2) : "");
+        CopyTableText(e.szText, n > 2 ? t.Field(2) : "");
     }
     t.Report("Interface\\svrmsg.dat");
 }
@@ -209,11 +209,11 @@ void CInterfaceTextTables::ReadInterfaceStr(CPackFile& file) {
         const int nId = n > 0 ? t.Number(0) : -1;
         const char* pszText = n > 1 ? t.Field(1) : "";
         if (nSection == 0 && InRange(nId, InterfaceStrTable::kShortCount))
-            CopyText(m_InterfaceStrTable.szShort[nId], pszText);
+            CopyTableText(m_InterfaceStrTable.szShort[nId], pszText);
         else if (nSection == 1 && InRange(nId, InterfaceStrTable::kLongCount))
-            CopyText(m_InterfaceStrTable.szLong1[nId], pszText);
+            CopyTableText(m_InterfaceStrTable.szLong1[nId], pszText);
         else if (nSection == 2 && InRange(nId, InterfaceStrTable::kLongCount))
-            CopyText(m_InterfaceStrTable.szLong2[nId], pszText);
+            CopyTableText(m_InterfaceStrTable.szLong2[nId], pszText);
         else
             t.Bad();
     }
@@ -230,7 +230,7 @@ void CInterfaceTextTables::ReadJobNames(CPackFile& file) {
             t.Bad();
             continue;
         }
-        CopyText(m_szJobNames[t.Number(0)], n > 1 ? t.Field(1) : "");
+        CopyTableText(m_szJobNames[t.Number(0)], n > 1 ? t.Field(1) : "");
     }
     t.Report("Interface\\jobname.dat");
 }
@@ -247,7 +247,7 @@ void CInterfaceTextTables::ReadJenyItemIndex(CPackFile& file) {
         }
         JenyItemRecord& r = m_JenyItemIndex[t.Number(0)];
         r.nItemCode = t.Number(1);
-        CopyText(r.szName, n > 2 ? t.Field(2) : "");
+        CopyTableText(r.szName, n > 2 ? t.Field(2) : "");
     }
     t.Report("Interface\\item\\JenyItem_Index.dat");
 }
@@ -262,7 +262,7 @@ void CInterfaceTextTables::ReadIdFilterStrings(CPackFile& file) {
             t.Bad();
             continue;
         }
-        CopyText(m_szIdFilterStr[t.Number(0)], n > 1 ? t.Field(1) : "");
+        CopyTableText(m_szIdFilterStr[t.Number(0)], n > 1 ? t.Field(1) : "");
     }
     t.Report("Etc\\IDCreateFilterStr.dat");
 }
@@ -299,7 +299,7 @@ void CInterfaceTextTables::ReadQuestList(CPackFile& file, int nJob) {
         for (int i = 0; i < 3; ++i)
             q.nValues[i] = t.Number(7 + i);
         if (n > 10)
-            CopyText(q.szName, t.Field(10));
+            CopyTableText(q.szName, t.Field(10));
         ++m_nQuestListCount;
         if (q.byAvailability == 1)
             ++m_nQuestListOffered;

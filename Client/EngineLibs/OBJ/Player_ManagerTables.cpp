@@ -86,7 +86,7 @@ int Column(char* apszFields[], int nFields, int n) {
 }
 
 // Copies at most nSize - 1 bytes of a text and terminates it.
-void CopyText(char* pszDest, size_t nSize, const char* pszSrc) {
+void CopyChrText(char* pszDest, size_t nSize, const char* pszSrc) {
     size_t n = std::strlen(pszSrc);
     if (n >= nSize)
         n = nSize - 1;
@@ -167,7 +167,7 @@ bool Player_Manager::ReadNpcAttr(CPackFile* pFile) {
             return;
         NpcAttr& attr = m_NpcAttr[nRow++];
         attr.id = static_cast<int16_t>(Column(f, n, 1));
-        CopyText(attr.szName, sizeof(attr.szName), n >= 2 ? f[1] : "");
+        CopyChrText(attr.szName, sizeof(attr.szName), n >= 2 ? f[1] : "");
         attr.monster = static_cast<uint8_t>(Column(f, n, 3));
         attr.appear = static_cast<uint8_t>(Column(f, n, 4));
         attr.death = static_cast<uint8_t>(Column(f, n, 5));
@@ -192,7 +192,7 @@ bool Player_Manager::ReadNpcSpeech(CPackFile* pFile) {
         }
         NpcAttr& attr = m_NpcAttr[nModel];
         for (int i = 0; i < NpcAttr::kSpeechCount; ++i)
-            CopyText(attr.szSpeech[i], sizeof(attr.szSpeech[i]), 2 + i <= n ? f[1 + i] : "");
+            CopyChrText(attr.szSpeech[i], sizeof(attr.szSpeech[i]), 2 + i <= n ? f[1 + i] : "");
     });
 }
 
