@@ -258,6 +258,11 @@ HResult GfxDevice::LightEnable(uint32_t index, bool bEnable) {
     return kOk;
 }
 
+HResult GfxDevice::SetMaterial(const GfxMaterial& material) {
+    m_material = material;
+    return kOk;
+}
+
 HResult GfxDevice::GetTransform(uint32_t state, Matrix4& matrix) const {
     if (state == kTransformWorld)
         matrix = m_transforms.world;

@@ -181,6 +181,9 @@ public:
     HResult LightEnable(uint32_t index, bool bEnable);
     bool IsLightEnabled(uint32_t index) const { return index < kLightCount && m_lightOn[index]; }
     static constexpr uint32_t kLightCount = 8;
+    // The material lit surfaces are drawn with.
+    HResult SetMaterial(const GfxMaterial& material);
+    const GfxMaterial& GetMaterial() const { return m_material; }
 
     // A texture to draw into, width x height (1 to 8192 each) of a colour
     // format (A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4),
@@ -260,6 +263,7 @@ protected:
     uint32_t m_fvf = 0;
     GfxLight m_lights[kLightCount] = {};
     bool m_lightOn[kLightCount] = {};
+    GfxMaterial m_material;
     Transforms m_transforms;
 
 private:
