@@ -273,7 +273,9 @@ void CClientApp::LoadWorldMap() {
         world = LockWorldForLoader(*this);
         if (!world.owns_lock())
             return;
-        g_Pc.m_nMapWidth = 2 * g_Map.m_nMapSize;
+        // A map that never loaded has no size: the cell numbering stays.
+        if (g_Map.m_nMapSize > 0)
+            g_Pc.m_nMapWidth = 2 * g_Map.m_nMapSize;
         g_ObjManager.LoadMapResources();
         CGuildFlag::ReleaseOwnFlag();
         if (nMap == 39)
