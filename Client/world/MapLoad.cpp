@@ -98,12 +98,7 @@ bool CMap::StageMap(int nMapId, Staging& staging) {
 
     // The far-terrain picture: full chain, managed, triangle filter
     // mirrored, opaque black keyed; the minimap picture with defaults.
-    plat::GfxImageLoad far;
-    far.mipLevels = plat::kGfxDefault;
-    far.pool = plat::GfxPool::Managed;
-    far.filter = 0x70000 | plat::kImageFilterTriangle;
-    far.mipFilter = 0x70000 | plat::kImageFilterTriangle;
-    far.colourKey = 0xff000000u;
+    const plat::GfxImageLoad far = MapTextureLoad(plat::kGfxDefault, plat::GfxFormat::Unknown, 0xff000000u);
     const plat::GfxImageLoad mini;
     bool bPictures = true;
     for (int i = 0; i < 2; ++i) {

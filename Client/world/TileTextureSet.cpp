@@ -8,6 +8,17 @@
 
 #include <cstdio>
 
+plat::GfxImageLoad MapTextureLoad(uint32_t mipLevels, plat::GfxFormat format, uint32_t colourKey) {
+    plat::GfxImageLoad load;
+    load.mipLevels = mipLevels;
+    load.format = format;
+    load.pool = plat::GfxPool::Managed;
+    load.filter = 0x70000 | plat::kImageFilterTriangle;
+    load.mipFilter = 0x70000 | plat::kImageFilterTriangle;
+    load.colourKey = colourKey;
+    return load;
+}
+
 std::unique_ptr<plat::GfxTexture> LoadPackTexture(plat::GfxDevice* pDevice, const char* pszPath,
                                                   const plat::GfxImageLoad& load, std::string& error) {
     if (pDevice == nullptr) {
@@ -29,17 +40,6 @@ std::unique_ptr<plat::GfxTexture> LoadPackTexture(plat::GfxDevice* pDevice, cons
 }
 
 namespace {
-
-// Tiles: 4 levels asked as DXT5, managed, triangle filter mirrored, no key.
-plat::GfxImageLoad TileLoad() {
-    plat::GfxImageLoad load;
-    load.mipLevels = 4;
-    load.format = plat::GfxFormat::Dxt5;
-    load.pool = plat::GfxPool::Managed;
-    load.filter = 0x70000 | plat::kImageFilterTriangle;
-    load.mipFilter = 0x70000 | plat::kImageFilterTriangle;
-    return load;
-}
 
 void TilePath(char (&szPath)[64], int nTile) {
     std::snprintf(szPath, sizeof(szPath), "map\\tile%08d.tga", nTile);
@@ -76,7 +76,8 @@ plat::HResult CTileTextureSet::Load() {
     m_nTileCount = CountTiles();
     m_First.resize(static_cast<size_t>(m_nTileCount));
     m_Second.resize(static_cast<size_t>(m_nTileCount));
-    const plat::GfxImageLoad load = TileLoad();
+    // Tiles: 4 levels asked as DXT5, no key.
+    const plat::GfxImageLoad load = MapTextureLoad(4, plat::GfxFormat::Dxt5, 0);
     std::string error;
     for (int i = 0; i < m_nTileCount; ++i) {
         for (int variant = 0; variant < 2; ++variant) {
@@ -91,13 +92,7 @@ plat::HResult CTileTextureSet::Load() {
             }
         }
     }
-    plat::GfxImageLoad blend;
-    blend.mipLevels = 5;
-    blend.format = plat::GfxFormat::Unknown;
-    blend.pool = plat::GfxPool::Managed;
-    blend.filter = 0x70000 | plat::kImageFilterTriangle;
-    blend.mipFilter = 0x70000 | plat::kImageFilterTriangle;
-    blend.colourKey = 0xff000000u;
+    const plat::GfxImageLoad blend = MapTextureLoad(5, plat::GfxFormat::Unknown, 0xff000000u);
     char szBlend[64];
     std::snprintf(szBlend, sizeof(szBlend), "map\\%s", "alpha.tga");
     m_pBlend = LoadPackTexture(m_pDevice, szBlend, blend, error);

@@ -11,7 +11,12 @@ namespace plat {
 class GfxDevice;
 class GfxTexture;
 struct GfxImageLoad;
+enum class GfxFormat : uint32_t;
 } // namespace plat
+
+// The load options of the map's textures: managed, triangle filter with
+// mirroring (0x70004) for the picture and its levels.
+plat::GfxImageLoad MapTextureLoad(uint32_t mipLevels, plat::GfxFormat format, uint32_t colourKey);
 
 // A texture made from a member of the pack; null with a reason when the
 // member is missing or does not decode. Any thread.

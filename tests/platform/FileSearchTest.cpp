@@ -16,11 +16,21 @@ TEST(FileSearchTest, WildcardsMatchInAnyLetterCase) {
         const char* wildcard;
         bool bMatch;
     } cases[] = {
-        {"1.cdm", "*.cdm", true},        {"12.CDM", "*.cdm", true},     {"1.cdmx", "*.cdm", false},
-        {".cdm", "*.cdm", true},         {"a.cdm.bak", "*.cdm", false}, {"tile0.tga", "tile?.tga", true},
-        {"tile10.tga", "tile?.tga", false}, {"abcabd", "*ab?", true},   {"abc", "*", true},
-        {"", "*", true},                 {"", "?", false},              {"Map", "map", true},
-        {"aXbXc", "a*b*c", true},        {"aXbX", "a*b*c", false},      {"x", "", false},
+        {"1.cdm", "*.cdm", true},
+        {"12.CDM", "*.cdm", true},
+        {"1.cdmx", "*.cdm", false},
+        {".cdm", "*.cdm", true},
+        {"a.cdm.bak", "*.cdm", false},
+        {"tile0.tga", "tile?.tga", true},
+        {"tile10.tga", "tile?.tga", false},
+        {"abcabd", "*ab?", true},
+        {"abc", "*", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"Map", "map", true},
+        {"aXbXc", "a*b*c", true},
+        {"aXbX", "a*b*c", false},
+        {"x", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::MatchesWildcard(c.name, c.wildcard), c.bMatch) << c.name << " ~ " << c.wildcard;
