@@ -117,8 +117,9 @@ void CMap::FreeMap() {
     m_pFarTerrainTexture.reset();
     m_pMiniMapTexture.reset();
     if (m_bWaveGrid != 0) {
-        // TODO: the wave grid and the water-wave rings; until then nothing to release.
-        PlaceholderCall("CMap::ReleaseWaveGrid()");
+        m_WaveGrid.Release();
+        // TODO: the water-wave rings; until then there are none to reset.
+        PlaceholderCall("CMap::ResetWaterWaves()");
     }
     m_bFarTerrainMade = 0;
     m_bQuadTreeBuilt = 0;
@@ -142,6 +143,7 @@ void CMap::DeleteDeviceObjects() {
     m_pFarTerrainVB.reset();
     m_pFarTerrainTexture.reset();
     m_pMiniMapTexture.reset();
+    m_WaveGrid.Release();
     m_DecorationList.Clear();
 }
 
@@ -198,8 +200,8 @@ void CMap::UpdateVisibleArea(int nCellX, int nCellY) {
 
 void CMap::ClearSetupValues() {}
 
-// TODO: the far terrain, terrain blocks, plants, quadtree, map effects and
-// wave grid of a load; until then each reports itself.
+// TODO: the far terrain, terrain blocks, plants, quadtree and map effects of
+// a load; until then each reports itself.
 
 void CMap::CreateFarTerrain() {
     PlaceholderCall("CMap::CreateFarTerrain()");
@@ -224,5 +226,5 @@ void CMap::CreateMapEffect(int nSlot, int nKind) {
 }
 
 void CMap::BuildWaveGrid(int nSize) {
-    PlaceholderCall("CMap::BuildWaveGrid(%d)", nSize);
+    m_WaveGrid.Build(nSize, g_fWaterLevel, static_cast<uint8_t>(g_nWaveAmplitude));
 }

@@ -7,6 +7,7 @@
 #include "world/MapFile.h"
 #include "world/MapObject.h"
 #include "world/NpcInfo.h"
+#include "world/WaveGrid.h"
 
 #include <array>
 #include <atomic>
@@ -139,6 +140,7 @@ public:
 
     uint8_t m_nWaveTexture = 0;
     int32_t m_bWaveGrid = 0;
+    CWaveGrid m_WaveGrid;
 
     CMapEffectMesh m_MapEffects[kMapMaxEffects];
     int m_nMapEffectCount = 0;

@@ -15,11 +15,6 @@ using mapfixture::AddMap;
 using mapfixture::MapTest;
 using mapfixture::NumberedMap;
 
-long CountCalls(const std::vector<std::string>& calls, const std::string& prefix) {
-    return std::count_if(calls.begin(), calls.end(),
-                         [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-}
-
 // A header whose every byte is distinct (its offset + 1), N = 4.
 MapFileData DistinctHeaderMap() {
     MapFileData map = NumberedMap(4);
@@ -85,8 +80,9 @@ TEST_F(MapTest, EveryHeaderFieldReachesTheMap) {
     EXPECT_EQ(g_Map.GetTerrainHeight(7, 7), 707.0f);
     for (auto [x, z] : {std::pair{-1, 0}, {0, -1}, {8, 0}, {0, 8}})
         EXPECT_EQ(g_Map.GetTerrainHeight(x, z), 0.0f) << x << "," << z;
-    const auto calls = TakePlaceholderCalls();
-    EXPECT_EQ(CountCalls(calls, "CMap::BuildWaveGrid(4)"), 1) << "the wave-grid flag is set";
+    // The wave-grid flag is set: the grid has the map's level and amplitude.
+    EXPECT_EQ(g_Map.m_WaveGrid.m_fWaterLevel, level);
+    EXPECT_EQ(g_Map.m_WaveGrid.m_byAmplitude, 20);
 }
 
 TEST_F(MapTest, BothLightsAndTheTerrainMaterial) {
