@@ -110,7 +110,7 @@ void CClientApp::LoadResources() {
 
     dwStart = plat::TickCount();
     WriteLoadingLog("Init Device");
-    g_Map.InitDeviceObjects();
+    g_Map.InitDeviceObjects(m_pDevice.get());
     g_SkyDome.Init();
     g_ChatManager.LoadTextures();
     SetLoadingStep(11);
@@ -254,29 +254,46 @@ void CClientApp::LoadWorldMap() {
     if (!world.owns_lock())
         return;
     g_NpcTalk.EndService();
-    WriteLoadingLog("Create Map");
     const int nMap = g_Map.m_nRequestedMap;
-    if (nMap != g_Map.m_nLoadedMap) {
+    const bool bNewMap = nMap != g_Map.m_nLoadedMap;
+    world.unlock();
+    WriteLoadingLog("Create Map");
+
+    // Each hold of the world lock is short: the map file is read and its
+    // pictures decoded inside LoadMap without it.
+    if (bNewMap) {
+        world = LockWorldForLoader(*this);
+        if (!world.owns_lock())
+            return;
         g_Map.FreeMap();
         g_Map.ClearObjects();
         g_Map.ClearMapEffects();
+        world.unlock();
         g_Map.LoadMap(nMap);
-        g_Pc.m_nMapWidth = 2 * g_Map.m_nMapSize;
+        world = LockWorldForLoader(*this);
+        if (!world.owns_lock())
+            return;
+        // A map that never loaded has no size: the cell numbering stays.
+        if (g_Map.m_nMapSize > 0)
+            g_Pc.m_nMapWidth = 2 * g_Map.m_nMapSize;
         g_ObjManager.LoadMapResources();
         CGuildFlag::ReleaseOwnFlag();
         if (nMap == 39)
             CGuildFlag::BuildOwnFlag();
     } else {
+        world = LockWorldForLoader(*this);
+        if (!world.owns_lock())
+            return;
         g_Map.ClearOccupancyKeepBlocked();
     }
     world.unlock();
     if (IsLoadingStopped())
         return;
 
+    WriteLoadingLog("Map Created");
     world = LockWorldForLoader(*this);
     if (!world.owns_lock())
         return;
-    WriteLoadingLog("Map Created");
     g_Pc.ResetPcTable();
     g_Pc.ResetPcCharacters();
     g_Map.DeleteAllNpcs();
@@ -289,17 +306,29 @@ void CClientApp::LoadWorldMap() {
     g_Camera.SetDefaultView();
     g_Camera.InitView(m_pDevice.get(), nCellX, nCellY);
     g_Camera.UpdateView();
+    world.unlock();
 
     WriteLoadingLog("Update Terrain");
+    world = LockWorldForLoader(*this);
+    if (!world.owns_lock())
+        return;
     g_Map.UpdateVisibleArea(nCellX, nCellY);
+    world.unlock();
 
     WriteLoadingLog("Setup Map");
+    world = LockWorldForLoader(*this);
+    if (!world.owns_lock())
+        return;
     g_Map.ClearSetupValues();
+    world.unlock();
     WriteLoadingLog("Setup Sound");
     g_SoundSystem.StopAllSounds();
     g_SoundSystem.PlayMusic(0, nMap);
 
     WriteLoadingLog("Loading Complete");
+    world = LockWorldForLoader(*this);
+    if (!world.owns_lock())
+        return;
     if (m_bQuestListPending) {
         SendCP_Quest(4, 0, 0);
         m_bQuestListPending = 0;

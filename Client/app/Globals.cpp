@@ -46,6 +46,7 @@
 #include "world/SceneStartTime.h"
 #include "world/SceneTint.h"
 #include "world/SkyDome.h"
+#include "world/TileTextureSet.h"
 #include "world/WaterTextures.h"
 
 CDebugConsole g_DebugConsole;
@@ -73,6 +74,11 @@ plat::DisplayMode g_DisplayModeAtStart;
 CCamera g_Camera;
 CChrDataLoader g_ChrDataLoader;
 CMap g_Map;
+std::atomic<uint8_t> g_bTerrainReady{0};
+float g_fWaterLevel = 0.0f;
+int g_nWaveAmplitude = 0;
+uint16_t g_wMapSize = 0;
+CTileTextureSet g_TileTextureSet;
 uint32_t g_dwSceneStartTime = 0;
 CPcManager g_Pc;
 ItemBuffEntry g_ItemBuffTable[kItemBuffCount] = {};

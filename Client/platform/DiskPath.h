@@ -34,6 +34,15 @@ bool CreateDiskFolder(std::string_view path);
 // Names of the regular files of a folder that end in suffix (any letter
 // case), unsorted; empty when the folder is missing.
 std::vector<std::string> ListDiskFiles(std::string_view folder, std::string_view suffix);
+// File search (FileSearch.cpp): the names of the entries (files and
+// folders, "." and ".." left out) of the folder of pattern whose name
+// matches its last component, a wildcard of '*' (any run) and '?' (any one
+// character) compared in any letter case; unsorted, empty when the folder is
+// missing. "map\\*.cdm" lists the maps.
+std::vector<std::string> FindDiskFiles(std::string_view pattern);
+// True when name matches the wildcard in any letter case.
+bool MatchesWildcard(std::string_view name, std::string_view wildcard);
+
 // The first maxBytes bytes of a file at most (all of a shorter file); false
 // when it does not open or cannot be read.
 bool ReadDiskFile(std::string_view path, std::vector<uint8_t>& out, size_t maxBytes);

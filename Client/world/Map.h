@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/GfxTypes.h"
+#include "world/DecorationList.h"
 #include "world/MapBase.h"
+#include "world/OccupancyCell.h"
 
 namespace plat {
 class GfxSprite;
@@ -11,13 +13,13 @@ class GfxSprite;
 #include <cstdint>
 
 // The world map: terrain, objects, the select scene.
-// TODO: the world map; until then nothing is loaded or drawn.
 class CMap : public CMapBase {
 public:
     CMap();
+    ~CMap() override;
 
     // Draws the world of game mode 2.
-    void Render();
+    void Render() override;
     // Puts the device into render-state preset nPreset (0 to 42, taken
     // modulo 256; other numbers change nothing). MapRenderPreset.cpp.
     void SetRenderPreset(int nPreset);
@@ -48,22 +50,80 @@ public:
     int m_nRequestedMap = -1; // the map a warp asked for
     int m_nLoadedMap = -1;    // the map that is loaded, -1 none
 
-    // Loading (the loader threads call these under the world lock).
+    // Loading (the loader threads call these under the world lock, but
+    // LoadMap, which takes it for its second phase).
+    // The standard light of a map that is not indoor.
     void ResetLight(int nKind);
-    void InitDeviceObjects();
-    void FreeMap();
-    // Loads map nMapId; the map size in blocks goes to m_nMapSize.
-    void LoadMap(int nMapId);
-    // Clears the occupancy grid but keeps the blocked cells (a warp within the map).
+    // Device stage: the far-terrain and overlay buffers, the light, the
+    // tile textures; false for a null device or a buffer not made.
+    bool InitDeviceObjects(plat::GfxDevice* pDevice) override;
+    void FreeMap() override;
+    void DeleteDeviceObjects() override;
+    // Loads "map\\%d.cdm": reads and checks it and decodes its two pictures
+    // without the world lock, then under it frees the old map, stores the
+    // number and applies what was read. True when the map and both pictures
+    // loaded.
+    bool LoadMap(int nMapId);
+    // The two phases of LoadMap: StageMap without the lock (false: nothing
+    // to apply), ApplyStagedMap under it.
+    struct Staging;
+    bool StageMap(int nMapId, Staging& staging);
+    bool ApplyStagedMap(int nMapId, Staging& staging);
+    // Every cell of the map becomes empty; or every cell but the blocked ones.
+    void ClearOccupancy();
     void ClearOccupancyKeepBlocked();
     void ResetDroppedItems();
     void UpdateVisibleArea(int nCellX, int nCellY);
     // The two set-up values cleared after a map load.
     void ClearSetupValues();
-    int m_nMapSize = 256; // map size in blocks
+    int m_nMapSize = 0; // map size in blocks, 0 before the first load
+
+    // Dropped items.
+    static constexpr int kDroppedItems = 128;
+    int m_nHoveredDroppedItem = -1;
+    DroppedItem m_DroppedItems[kDroppedItems];
+    uint32_t m_dwDroppedItemClock = 0;
+
+    // Who stands on each cell, [x][z].
+    OccupancyCell m_OccupancyGrid[kGridSide][kGridSide];
+
+    float m_fDerivedLightSteps[8] = {};
+    uint8_t m_bQuadTreeBuilt = 0;
+    std::unique_ptr<plat::GfxVertexBuffer> m_pOverlayVB;
+    std::unique_ptr<plat::GfxIndexBuffer> m_pOverlayIB;
+    CDecorationList m_DecorationList;
+
+    // The object draw list: 8 bytes a placement, made for one map number.
+    int m_nDrawListMap = -1;
+    uint8_t m_bDrawListReady = 0;
+    std::vector<uint8_t> m_ObjectDrawList;
 
     // The terrain height at a cell; 0 outside the map.
     float GetTerrainHeight(int nCellX, int nCellZ);
+
+    // What the map loader reads before it takes the world lock.
+    struct Staging {
+        MapFileData file;
+        bool bFileRead = false;
+        // The placements grouped by object id, in order of first appearance.
+        struct ObjectGroup {
+            uint16_t nId = 0;
+            std::vector<int> placements;
+        };
+        std::vector<ObjectGroup> groups;
+        std::unique_ptr<plat::GfxTexture> pFarTerrainTexture;
+        std::unique_ptr<plat::GfxTexture> pMiniMapTexture;
+    };
+
+private:
+    void PlaceObjects(const Staging& staging);
+    // Parts of a load that other subsystems do.
+    void CreateFarTerrain();
+    void BuildTerrainBlocks(const MapFileData& file);
+    void ScatterPlants(int nArea);
+    void BuildQuadTree();
+    void CreateMapEffect(int nSlot, int nKind);
+    void BuildWaveGrid(int nSize);
 };
 
 extern CMap g_Map;

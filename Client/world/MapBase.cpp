@@ -1,6 +1,57 @@
 #include "world/MapBase.h"
 
 #include "app/Placeholder.h"
+#include "platform/GfxBuffer.h"
+#include "platform/GfxTexture.h"
+
+CMapBase::CMapBase() {
+    for (auto& gate : m_GateTable)
+        gate[0] = gate[1] = -1;
+    for (auto& row : m_HeightGrid)
+        for (HeightCell& cell : row)
+            cell = HeightCell{};
+}
+
+CMapBase::~CMapBase() {
+    CMapBase::DeleteDeviceObjects();
+}
+
+bool CMapBase::InitDeviceObjects(plat::GfxDevice* /*pDevice*/) {
+    return true;
+}
+
+void CMapBase::FreeMap() {
+    m_pTerrainVB.reset();
+    m_pTerrainIB.reset();
+    m_pShadowVB.reset();
+    m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
+    // TODO: the ground tile grid's tables; until then there are none.
+}
+
+void CMapBase::DeleteDeviceObjects() {
+    m_pDevice = nullptr;
+    m_pTerrainVB.reset();
+    m_pTerrainIB.reset();
+    m_pShadowVB.reset();
+    m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
+}
+
+void CMapBase::SetVisibleArea(int /*nCellX*/, int /*nCellZ*/) {
+    // TODO: the visible block window of the terrain.
+}
+
+void CMapBase::ClearObjects() {
+    for (CMapObject& object : m_Objects)
+        object.Clear();
+    m_nObjectCount = 0;
+    m_nPlacementCount = 0;
+}
+
+void CMapBase::ClearMapEffects() {
+    for (CMapEffectMesh& effect : m_MapEffects)
+        effect = CMapEffectMesh{};
+    m_nMapEffectCount = 0;
+}
 
 void CMapBase::RemoveFinishedNpcs() {
     // TODO: the NPC table.
@@ -108,15 +159,7 @@ plat::Vec3 CMapBase::GetNpcBoundsMax(int /*nKind*/, int /*nUnique*/) {
     return {0.0f, 0.0f, 0.0f};
 }
 
-// TODO: the placed objects, map effects and NPC table of a map load.
-void CMapBase::ClearObjects() {
-    PlaceholderCall("CMapBase::ClearObjects()");
-}
-
-void CMapBase::ClearMapEffects() {
-    PlaceholderCall("CMapBase::ClearMapEffects()");
-}
-
+// TODO: the NPC table of a map load.
 void CMapBase::DeleteAllNpcs() {
     PlaceholderCall("CMapBase::DeleteAllNpcs()");
 }

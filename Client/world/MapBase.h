@@ -1,16 +1,48 @@
 #pragma once
 
 #include "EngineLibs/OBJ/Character.h"
+#include "platform/GfxTypes.h"
 #include "platform/MathTypes.h"
 #include "world/GroundMark.h"
+#include "world/MapFile.h"
+#include "world/MapObject.h"
 #include "world/NpcInfo.h"
+#include "world/WaveGrid.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plat {
+class GfxDevice;
+class GfxIndexBuffer;
+class GfxTexture;
+class GfxVertexBuffer;
+} // namespace plat
 
 // The map's NPC table, placed objects and effects.
 // TODO: the NPC table and its handlers; until then the map has no NPCs.
 class CMapBase {
 public:
+    CMapBase();
+    virtual ~CMapBase();
+    CMapBase(const CMapBase&) = delete;
+    CMapBase& operator=(const CMapBase&) = delete;
+
+    // The slot table; only FreeMap (by the map load), RenderEnvironment and
+    // RenderEffects are called through it.
+    virtual bool InitDeviceObjects(plat::GfxDevice* pDevice);
+    virtual bool RestoreDeviceObjects() { return true; }
+    virtual void FreeMap();
+    virtual void DeleteDeviceObjects();
+    virtual void SetVisibleArea(int nCellX, int nCellZ);
+    virtual void Render() {}
+    virtual void FrameMove() {}
+    virtual void RenderEnvironment() {}
+    virtual bool RenderEffects() { return true; }
+
     // Map loading: the placed objects, the map's effects, the NPCs.
     void ClearObjects();
     void ClearMapEffects();
@@ -65,4 +97,63 @@ public:
     // stays empty.
     NpcInfo m_NpcInfo[kNpcSlots];
     CCharacter m_NpcTable[kNpcSlots + 1];
+
+    // The far terrain of the loaded map.
+    std::unique_ptr<plat::GfxVertexBuffer> m_pFarTerrainVB; // 2,400,000 bytes, made once
+    std::unique_ptr<plat::GfxTexture> m_pFarTerrainTexture;
+    std::unique_ptr<plat::GfxTexture> m_pMiniMapTexture;
+    plat::Matrix4 m_matFarTerrain = plat::Matrix4::Identity();
+    uint8_t m_bFarTerrainMade = 0;
+
+    // The device and the terrain buffers of the visible window.
+    plat::GfxDevice* m_pDevice = nullptr;
+    std::unique_ptr<plat::GfxVertexBuffer> m_pTerrainVB;
+    std::unique_ptr<plat::GfxIndexBuffer> m_pTerrainIB;
+    int m_nTerrainVertices = 0;
+    int m_nTerrainIndices = 0;
+    plat::Matrix4 m_matTerrain = plat::Matrix4::Identity();
+    std::unique_ptr<plat::GfxVertexBuffer> m_pShadowVB;
+    int m_nShadowVertices = 0;
+    plat::Matrix4 m_matShadow = plat::Matrix4::Identity();
+
+    plat::GfxMaterial m_TerrainMaterial;
+    plat::GfxMaterial m_BlockMaterials[2];
+    float m_fLightSteps[8] = {};
+
+    uint8_t m_nMapType = 0; // 1 indoor
+    int32_t m_GateTable[kMapGateCount][2];
+
+    static constexpr int kGridSide = 512;
+    // Heights and attributes of the loaded map, [z][x].
+    HeightCell m_HeightGrid[kGridSide][kGridSide];
+
+    static constexpr int kObjectDefinitions = 512;
+    int m_nObjectCount = 0;
+    int m_nPlacementCount = 0;
+    CMapObject m_Objects[kObjectDefinitions];
+
+    int m_nNpcCount = 0;
+    int m_nSelectedNpc = -1;
+    int m_nHoveredNpc = -1;
+
+    int m_nDecorationCount = 0;
+
+    uint8_t m_nWaveTexture = 0;
+    int32_t m_bWaveGrid = 0;
+    CWaveGrid m_WaveGrid;
+
+    CMapEffectMesh m_MapEffects[kMapMaxEffects];
+    int m_nMapEffectCount = 0;
+
+    MapFileHeader m_Header{};
+    // "Map\\%d.cdm" for each ".cdm" on disk at device init; nothing reads it.
+    std::vector<std::array<char, 128>> m_MapNames;
 };
+
+// The terrain blocks of the loaded map are built (the world render and the
+// visible window wait for it).
+extern std::atomic<uint8_t> g_bTerrainReady;
+// The loaded map's water level and wave amplitude, and its size as 16 bits.
+extern float g_fWaterLevel;
+extern int g_nWaveAmplitude;
+extern uint16_t g_wMapSize;

@@ -85,16 +85,17 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
             std::lock_guard guard(stepsLock);
             steps.clear();
         }
+        const size_t logBefore = ReadFile("error.log").size();
         app->LoadWorldMap();
         const Calls calls = TakePlaceholderCalls();
         const std::string what = std::to_string(c.loaded) + " -> " + std::to_string(c.requested);
         EXPECT_EQ(Steps(), (std::vector<int>{19, 20})) << what;
         EXPECT_EQ(g_Map.m_nLoadedMap, c.requested) << what;
-        EXPECT_EQ(Has(calls, "CMap::LoadMap(" + std::to_string(c.requested) + ")"), c.bNewMap) << what;
-        for (const char* call : {"CMap::FreeMap()", "CMapBase::ClearObjects()", "CMapBase::ClearMapEffects()",
-                                 "CObjManager::LoadMapResources()"})
-            EXPECT_EQ(Has(calls, call), c.bNewMap) << what << " " << call;
-        EXPECT_EQ(Has(calls, "CMap::ClearOccupancyKeepBlocked()"), !c.bNewMap) << what;
+        // The map is not in the pack: its load fails with one line.
+        const std::string tried =
+            "map\\" + std::to_string(c.requested) + ".cdm -> " + std::to_string(c.requested);
+        EXPECT_EQ(ReadFile("error.log").find(tried, logBefore) != std::string::npos, c.bNewMap) << what;
+        EXPECT_EQ(Has(calls, "CObjManager::LoadMapResources()"), c.bNewMap) << what;
         EXPECT_EQ(Has(calls, "CGuildFlag::BuildOwnFlag()"), c.bOwnFlag) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
         for (const char* call :
@@ -125,8 +126,10 @@ TEST_F(LoaderThreadsTest, ASecondWarpIsTakenByTheRunningLoader) {
     }
     g_ThreadTable[kThreadMapLoader].thread.Join();
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Count(calls, "CMap::LoadMap(7)"), 0) << "a superseded map is never loaded";
-    EXPECT_EQ(Count(calls, "CMap::LoadMap(8)"), 1);
+    const std::string log = ReadFile("error.log");
+    EXPECT_EQ(log.find("map\\7.cdm -> 7"), std::string::npos) << "a superseded map is never loaded";
+    EXPECT_NE(log.find("map\\8.cdm -> 8"), std::string::npos);
+    EXPECT_EQ(Count(calls, "CObjManager::LoadMapResources()"), 1);
     EXPECT_EQ(g_Map.m_nLoadedMap, 8);
     const std::vector<int> seen = Steps();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 20), 1) << "step 20 only for the last request";

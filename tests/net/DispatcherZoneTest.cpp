@@ -102,7 +102,7 @@ TEST_F(DispatcherZoneTest, Warp) {
     for (const char* call :
          {"CPcManager::SetMyWarpArrival(4321,6)", "CGuildSkinSlot::ClearUsers()",
           "CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)", "CPcManager::ClearAllPcs()",
-          "CMap::LoadMap(12)", "CMiniMap::ClearNpcLocations()"})
+          "CObjManager::LoadMapResources()", "CMiniMap::ClearNpcLocations()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
 }

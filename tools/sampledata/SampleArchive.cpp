@@ -1,6 +1,7 @@
 #include "SampleArchive.h"
 #include "SampleCharacters.h"
 #include "SampleItems.h"
+#include "SampleMaps.h"
 #include "SampleMenus.h"
 #include "SamplePlayers.h"
 #include "SampleSounds.h"
@@ -74,6 +75,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleItemMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleTitleMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleMapMembers())
         members.push_back(std::move(member));
     return members;
 }

@@ -6,7 +6,8 @@
 namespace {
 
 constexpr int32_t kMap = 1;
-constexpr int32_t kCell = 130 * 512 + 140;
+// An open cell of sample map 1 (32 blocks, 64 cells a row): x 20, z 24.
+constexpr int32_t kCell = 24 * 64 + 20;
 
 PackedItem Item(int32_t serial, int32_t code, uint8_t attr0, uint8_t attr1, uint8_t nibbles,
                 uint8_t position) {

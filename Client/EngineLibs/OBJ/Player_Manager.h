@@ -68,6 +68,10 @@ public:
     Player_Manager(const Player_Manager&) = delete;
     Player_Manager& operator=(const Player_Manager&) = delete;
 
+    // The number of disk entries matching the folder text followed by the
+    // pattern ("C:\\game\\map\\" and "*.cdm"); 0 when none matches.
+    static int CountFiles(const char* pszFolder, const char* pszPattern);
+
     // Loads every player mesh, animation and item model, the tables and the
     // model information; once, from the start-up loader.
     void Create(const char* pszFolder);

@@ -3,6 +3,7 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/GameRules.h"
+#include "platform/DiskPath.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -400,4 +401,10 @@ int Player_Manager::GetPartTexture(const CCharacter* pChr, int nPart) const {
     if (nModel < kNpcItemBase)
         return nTexture >= 0 && nTexture < kNpcTextureBase ? nTexture : -1;
     return nTexture >= 0 && nTexture < kTextureCount - kNpcTextureBase ? kNpcTextureBase + nTexture : -1;
+}
+
+int Player_Manager::CountFiles(const char* pszFolder, const char* pszPattern) {
+    if (pszFolder == nullptr || pszPattern == nullptr)
+        return 0;
+    return static_cast<int>(plat::FindDiskFiles(std::string(pszFolder) + pszPattern).size());
 }

@@ -1,0 +1,162 @@
+#include "SampleMaps.h"
+#include "SamplePicture.h"
+
+#include "world/MapFile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+plat::Matrix4 Placed(float x, float y, float z) {
+    plat::Matrix4 m = plat::Matrix4::Identity();
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+
+// Map 1: rolling hills, a pond in the south-west, a wall with a gate in
+// it, a patch of conditional cells and a wave grid.
+MapFileData OutdoorMap() {
+    constexpr int n = 32, cells = 2 * n;
+    MapFileData map = BlankMapFile(n);
+    MapFileHeader& h = map.header;
+    h.mapType = 0;
+    h.waveTexture = 0;
+    h.waveGrid = 1;
+    h.waveAmplitude = 3;
+    h.waterLevel = 4.0f;
+    auto hill = [](int x, int z) {
+        return static_cast<int16_t>(20.0 + 12.0 * std::sin(x * 0.2) * std::cos(z * 0.15));
+    };
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x) {
+            HeightCell& c = map.cells[static_cast<size_t>(z * cells + x)];
+            c.height = hill(x, z);
+            if (x >= 4 && x < 12 && z >= 4 && z < 12) { // the pond
+                c.kind = 14;
+                c.surface = 2;
+                c.height = 0;
+            } else if (x == 40 && z != 30) { // the wall, open at its gate
+                c.kind = 1;
+            } else if (x == 40 && z == 30) {
+                c.kind = 2;
+            } else if (x == 62 && z >= 2 && z < 10) { // gates at the east edge
+                c.kind = static_cast<int8_t>(4 + (z - 2));
+            } else if (x >= 50 && x < 54 && z >= 50 && z < 54) {
+                c.kind = 15;
+            }
+        }
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) {
+            const size_t i = static_cast<size_t>(z * (n + 1) + x);
+            map.vertexHeights[i] = hill(2 * x, 2 * z);
+            map.vertexColours[3 * i + 0] = static_cast<uint8_t>(120 + x * 3);
+            map.vertexColours[3 * i + 1] = 180;
+            map.vertexColours[3 * i + 2] = static_cast<uint8_t>(120 + z * 3);
+        }
+    for (int i = 0; i < n * n; ++i)
+        map.tileCodes[static_cast<size_t>(i)] = static_cast<uint16_t>(i % kSampleTileCount);
+    map.placements = {
+        {100, {}, Placed(200, 20, 200)}, {101, {}, Placed(300, 20, 260)}, {100, {}, Placed(360, 20, 180)}};
+    MapDecorationArea area{};
+    area.cellX = 30;
+    area.cellZ = 12;
+    area.plantKind = 0;
+    area.side = 40;
+    area.density = 5;
+    map.decorations = {area, area};
+    map.decorations[1].cellX = 16;
+    map.decorations[1].cellZ = 44;
+    map.decorations[1].plantKind = 1;
+    MapEffectRecord effect{};
+    effect.kind = 0;
+    effect.matWorld = Placed(64, 4, 64);
+    map.effects = {effect};
+    for (int k = 0; k < kMapGateCount; ++k) {
+        map.gates[k][0] = 2;                // leads to map 2
+        map.gates[k][1] = 16 * 32 + 16 + k; // an open cell there
+    }
+    return map;
+}
+
+// Map 2: a flat hall with walls around it.
+MapFileData IndoorMap() {
+    constexpr int n = 16, cells = 2 * n;
+    MapFileData map = BlankMapFile(n);
+    map.header.mapType = 1;
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x) {
+            HeightCell& c = map.cells[static_cast<size_t>(z * cells + x)];
+            c.height = 10;
+            if (x == 0 || z == 0 || x == cells - 1 || z == cells - 1)
+                c.kind = 1;
+        }
+    for (int16_t& h : map.vertexHeights)
+        h = 10;
+    for (uint8_t& c : map.vertexColours)
+        c = 200;
+    for (size_t i = 0; i < map.tileCodes.size(); ++i)
+        map.tileCodes[i] = static_cast<uint16_t>(i % 3);
+    map.gates[0][0] = 1;
+    map.gates[0][1] = 24 * 64 + 20;
+    return map;
+}
+
+std::string TilePicture(int nTile, bool bPartner) {
+    SamplePicture picture(64, 64);
+    const uint32_t hue = bPartner ? 0xFF6A4A2Au : 0xFF3A7A3Au;
+    picture.Fill(hue + static_cast<uint32_t>((nTile * 9) & 0x3F));
+    picture.Outline(0, 0, 64, 64, 2, bPartner ? 0xFF8A6A4Au : 0xFF5A9A5Au);
+    picture.Text(8, 22, 3, std::to_string(nTile), 0xFFFFFFFFu);
+    return picture.Tga();
+}
+
+std::string LodPicture(int nMap) {
+    SamplePicture picture(128, 128);
+    picture.Gradient(nMap == 1 ? 0xFF4A8A4Au : 0xFF6A6A6Au, 0xFF2A5A2Au);
+    picture.Text(40, 56, 4, std::to_string(nMap), 0xFFFFFFFFu);
+    return picture.Tga();
+}
+
+std::string MiniMapPicture(int nMap) {
+    SamplePicture picture(128, 128);
+    picture.Fill(nMap == 1 ? 0xFF3A6A3Au : 0xFF505050u);
+    if (nMap == 1)
+        picture.Rect(8, 8, 16, 16, 0xFF2A4AAAu); // the pond
+    picture.Outline(0, 0, 128, 128, 2, 0xFFD0D0D0u);
+    picture.Text(52, 52, 4, std::to_string(nMap), 0xFFFFFFFFu);
+    return picture.Tga();
+}
+
+} // namespace
+
+std::string SampleMapFile(int nMap) {
+    if (nMap == 1)
+        return WriteMapFile(OutdoorMap(), 2, 1);
+    return WriteMapFile(IndoorMap(), 0, 0);
+}
+
+std::vector<std::pair<std::string, std::string>> SampleMapMembers() {
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int nMap : {1, 2}) {
+        members.emplace_back("map\\" + std::to_string(nMap) + ".cdm", SampleMapFile(nMap));
+        members.emplace_back(std::to_string(nMap) + "lod.tga", LodPicture(nMap));
+        members.emplace_back(std::to_string(nMap) + "minimap.tga", MiniMapPicture(nMap));
+    }
+    for (int i = 0; i < kSampleTileCount; ++i) {
+        char szName[64];
+        std::snprintf(szName, sizeof(szName), "map\\tile%08d.tga", i);
+        members.emplace_back(szName, TilePicture(i, false));
+        std::snprintf(szName, sizeof(szName), "map\\tile%08d.tga", i + 10000000);
+        members.emplace_back(szName, TilePicture(i, true));
+    }
+    SamplePicture alpha(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            alpha.Set(x, y, (static_cast<uint32_t>(x * 4) << 24) | 0x00FFFFFFu);
+    members.emplace_back("map\\alpha.tga", alpha.Tga());
+    return members;
+}
