@@ -143,10 +143,28 @@ public:
     plat::HResult CreateFrameObjects();
     void ReleaseFrameObjects();
 
-    // Logout and world entry (ClientAppWorld.cpp).
+    // Logout and world entry (ClientAppWorld.cpp, Logout.cpp).
+    // State 1 of the normal logout past its deadline: state 2 and a close.
     void CheckLogoutDeadline();
+    // The countdown of the normal logout: "5..." to "1...", then system
+    // message 167; each text once.
     void DrawLogoutCountdown();
+    // The chosen character's record into the own state, the own character,
+    // game mode 6 and the map loader.
     void EnterWorld();
+    // Leaves the world: CM_NORMAL_LOGOUT, the connection closed (waiting
+    // at most 2000 ms for its end), the world reset, the login windows
+    // again; target 7 reconnects to the server select, 8 to the character
+    // select, any other only resets. True unless the close could not be asked.
+    bool Logout(int nTarget);
+    // Clears everything that belongs to one stay in the world.
+    void ResetWorld();
+    // The pause before CM_NORMAL_LOGOUT in Logout (ms; tests shorten it).
+    uint32_t m_dwLogoutPauseMs = 3000;
+    // Close notices handled (Logout waits for the next one).
+    int m_nCloseNotices = 0;
+    // The countdown second last shown, -1 none.
+    int m_nLogoutShownSecond = -1;
 
     // Section "Ruvo" of "Verholt.ini" into the settings, section "Server"
     // into g_ServerSettings.

@@ -16,3 +16,10 @@ void CEffectManager::LoadResources() {
     // TODO: the effects' meshes and textures.
     PlaceholderCall("CEffectManager::LoadResources()");
 }
+
+void CEffectManager::AddEffect(int nSet, int nUnique, int nTableIndex, float fParam, int nKind,
+                               float fStart) {
+    // TODO: the effect instance of the set on the actor.
+    PlaceholderCall("CEffectManager::AddEffect(%d,%d,%d,%.1f,%d,%.2f)", nSet, nUnique, nTableIndex, fParam,
+                    nKind, fStart);
+}

@@ -10,6 +10,9 @@ public:
     // The effect sets, then their meshes and textures (start-up loading).
     void LoadAll();
     void LoadResources();
+    // Starts effect set nSet on the actor (unique id, NPC table index or -1
+    // for a player) with its kind and start value.
+    void AddEffect(int nSet, int nUnique, int nTableIndex, float fParam, int nKind, float fStart);
 };
 
 extern CEffectManager g_EffectManager;

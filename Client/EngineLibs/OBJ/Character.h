@@ -34,6 +34,12 @@ public:
     void Render(int nMode, int nIndex);
     // The unite effect above the partner.
     void StartUniteEffect();
+    // Stands the character on a cell of the map (column, row).
+    void PlaceAtCell(int nCellX, int nCellY);
+    // Drops the queued and running actions.
+    void ResetActions();
+    // Puts the horse's saddle and gear on (a horse character).
+    void DressHorse();
 
     // The body model index (nIndex of a player's entry), -1 none.
     int GetModelIndex() const { return m_nModelIndex; }

@@ -13,6 +13,8 @@ public:
     void CreatePlayer(int nMode);
     // Resets the local state and empties the character.
     void Destroy();
+    // The own character's local state (pending moves and requests) cleared.
+    void ResetLocalState();
     // Advances the motion.
     void UpdateMotionFrame();
 };
