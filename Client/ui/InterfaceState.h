@@ -93,7 +93,7 @@ struct InterfaceState {
     uint8_t m_bShopViewDone = 1;
     uint8_t m_bShopPage[3] = {};
     int m_nShopRow = 0;
-    int m_nTradePartner = 0;
+    int m_nTradePartner = -1; // unique id of the trade partner, -1 none
     int m_nTradeValues[2] = {};
     int m_nTradeItem = -1;
     int m_nEnteredAmount = 0;

@@ -47,6 +47,9 @@ constexpr KnownType kZoneTypes[] = {
     {CM_MODE_CHANGE, 12, "CM_MODE_CHANGE"},
     {CM_CHAT_NOTICE, 76, "CM_CHAT_NOTICE"},
     {430, 8, "CM_NORMAL_LOGOUT"},
+    {CM_271, 20, "CM_271"},
+    {401, 8, "CM_401"},
+    {413, 20, "CM_413"},
     {CM_CHANGE_NAME, 28, "CM_CHANGE_NAME"},
 };
 
@@ -98,6 +101,8 @@ void FillGuildInfo(uint8_t (&msg)[928]) {
     }
 }
 
+constexpr int kCM_NORMAL_LOGOUT = 430;
+
 // Login-error codes: an unknown account or a wrong password; a second factor asked.
 constexpr int kErrorBadLogin = 171;
 constexpr int kErrorSecondFactor = 177;
@@ -118,6 +123,7 @@ struct CTestServer::Connection {
     bool bSecondFactorAsked = false; // the second factor was asked on this connection
     bool bStorageDue = false;        // the storage pages follow the next character list
     int nServerGroup = -1;           // the LCM_GROUPSERV_SELECT choice, -1 none
+    bool bWarpSent = false;          // the configured warp went out on this zone connection
     bool bOpen = true;
 };
 
@@ -139,6 +145,8 @@ CTestServer::~CTestServer() {
 }
 
 bool CTestServer::Open(const Options& options, std::string& error) {
+    m_nWarpMap = options.nWarpMap;
+    m_nWarpCell = options.nWarpCell;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
     int err = 0;
@@ -447,6 +455,19 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case CM_CLIENT_SYSTEM_INFO:
         Log(c, "adapter \"%s\"", FieldText(pMsg + 20, 128).c_str());
         return true;
+    case CM_WARP_READY:
+        // The configured warp follows the first arrival of a zone login.
+        if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)
+            return true;
+        c.bWarpSent = true;
+        return SendWarp(c, m_nWarpMap, m_nWarpCell);
+    case kCM_NORMAL_LOGOUT: {
+        // The logout is confirmed at once; the client closes the connection.
+        uint8_t kill[8] = {};
+        kill[0] = static_cast<uint8_t>(SM_KILL_CLIENT & 0xFF);
+        kill[1] = static_cast<uint8_t>(SM_KILL_CLIENT >> 8);
+        return Send(c, kill, sizeof(kill), "SM_KILL_CLIENT");
+    }
     case CM_INFO_REQUEST: {
         // Kind 4 asks for a guild the client does not know, kind 3 for one
         // it knows (with the version of the mark it holds).
@@ -462,6 +483,17 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     default:
         return true;
     }
+}
+
+bool CTestServer::SendWarp(Connection& c, int nMap, int nCell) {
+    uint8_t warp[36] = {};
+    warp[0] = static_cast<uint8_t>(SM_WARP & 0xFF);
+    warp[1] = static_cast<uint8_t>(SM_WARP >> 8);
+    PutInt(warp + 16, nMap);
+    PutInt(warp + 20, nCell);
+    warp[28] = 1; // accepted
+    Log(c, "warp to map %d cell %d", nMap, nCell);
+    return Send(c, warp, sizeof(warp), "SM_WARP");
 }
 
 bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) {
