@@ -5,6 +5,7 @@
 #include "app/ServerSettings.h"
 #include "net/StreamCipher.h"
 #include "pack/FileManager.h"
+#include "platform/Launch.h"
 #include "platform/Log.h"
 #include "platform/Profile.h"
 
@@ -197,6 +198,9 @@ void ReadServerSettings(const std::string& path, CServerSettings& s) {
              [](const std::string& t) { return IsPlainText(t, 1, 63, true, false); });
     ReadText(path, "ClientExeName", s.strClientExeName,
              [](const std::string& t) { return IsPlainText(t, 1, 255, false, true); });
+    ReadText(path, "HomePage", s.strHomePage, [](const std::string& t) { return plat::IsWebAddress(t); });
+    ReadText(path, "SecondFactorPage", s.strSecondFactorPage,
+             [](const std::string& t) { return plat::IsWebAddress(t); });
 }
 
 void CClientApp::LoadSettingsFile() {

@@ -28,6 +28,10 @@ struct CServerSettings {
     std::string strVersionSite = "Verholt";
     std::string strVersionWord2 = "zovo";
     std::string strClientExeName; // empty: the running program's own name
+
+    // Web pages the login screens open (http or https; empty: none).
+    std::string strHomePage;
+    std::string strSecondFactorPage;
 };
 
 extern CServerSettings g_ServerSettings;

@@ -101,6 +101,7 @@ void CClientSession::OnLoginError(const MessageReader& m) {
         m_nCharCount = 0;
         ui.m_nSelectedSlot = -1;
         ui.m_nPlaySlot = -1;
+        g_Pc.m_nSelectedPc = -1;
         g_Pc.ClearSelectCharacters(1);
         GroupServSelectMsg msg = {};
         msg.header.wType = LCM_GROUPSERV_SELECT;
@@ -120,6 +121,7 @@ void CClientSession::OnLoginError(const MessageReader& m) {
         break;
     case 141:
         g_Pc.ClearSelectCharacters(0);
+        g_Pc.m_nSelectedPc = -1;
         if (m_nCharCount > 0)
             --m_nCharCount;
         break;

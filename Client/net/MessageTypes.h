@@ -10,6 +10,7 @@ constexpr uint16_t LCP_Account_Check = 128;
 constexpr uint16_t LCM_GROUPSERV_SELECT = 129;
 constexpr uint16_t LCM_CHARACTER_SELECT = 130;
 constexpr uint16_t LCM_CHARACTER_CREATE = 131;
+constexpr uint16_t CM_132 = 132; // a character's deletion
 
 // Login server, received.
 constexpr uint16_t LSM_LOGIN_ERROR = 128;

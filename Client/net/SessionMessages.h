@@ -53,6 +53,16 @@ struct CharacterSelectMsg { // LCM_CHARACTER_SELECT, 16 bytes
 };
 static_assert(sizeof(CharacterSelectMsg) == 16);
 
+struct CharacterDeleteMsg { // CM_132, 24 bytes
+    MsgHeader header;
+    int32_t nCharacterId;
+    uint8_t reserved12[8];
+    uint8_t byKind; // 2: delete
+    uint8_t reserved21[3];
+};
+static_assert(sizeof(CharacterDeleteMsg) == 24);
+static_assert(offsetof(CharacterDeleteMsg, byKind) == 20);
+
 struct ChatMsg { // CM_CHAT_NORMAL, CM_CHAT_PARTY, CM_CHAT_GUILD, 72 bytes
     MsgHeader header;
     char szText[64];

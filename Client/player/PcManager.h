@@ -162,6 +162,7 @@ public:
     CMyCharacter m_PreviewCharacter;
     int32_t m_nPreviewKind = -1;
     uint8_t m_bySelectedSlot = 255; // the chosen select slot, 255 none
+    int16_t m_nSelectedPc = -1;     // the select slot whose character is chosen, -1 none
 
     // The character-select and creation screens (the records are
     // g_Session.m_CharInfo; select slot k shows record k).
@@ -186,6 +187,10 @@ public:
     void SetPreviewCharacter(int nKind);
     void TurnPreviewCharacter(int nDegrees);
     void RenderPreviewCharacter();
+    // The three select characters (and their horses) dressed again after the
+    // costume check boxes changed.
+    void DressSelectCharacters();
+    void DressSelectHorses();
     // The four item lists of a character record into m_MyItem.
     void SetMyItems(const uint8_t* pInventory, const uint8_t* pEquipment, const uint8_t* pSecond,
                     const uint8_t* pThird);

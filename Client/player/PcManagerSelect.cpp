@@ -4,6 +4,7 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
+#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
@@ -258,4 +259,16 @@ void CPcManager::SetMyItems(const uint8_t* pInventory, const uint8_t* pEquipment
     UnpackList(pSecond, m_MyItem1, CharacterRecord::kSecondList, false);
     UnpackList(pThird, m_MyItem2, CharacterRecord::kThirdList, false);
     UnpackList(pInventory, m_MyItem3, CharacterRecord::kInventory, true);
+}
+
+void CPcManager::DressSelectCharacters() {
+    // TODO: each select character's ten visible parts take the appearance
+    // item before the equipped item while m_bSelectShowCostume is 1.
+    PlaceholderCall("CPcManager::DressSelectCharacters(%d)", m_bSelectShowCostume);
+}
+
+void CPcManager::DressSelectHorses() {
+    // TODO: the select slots' horses take their appearance items while
+    // m_bSelectShowHorseCostume is 1.
+    PlaceholderCall("CPcManager::DressSelectHorses(%d)", m_bSelectShowHorseCostume);
 }

@@ -487,9 +487,19 @@ public:
     uint8_t m_bShowWindow7 = 0;     // window 7 is to be shown in the game
     uint8_t m_bGuildNotice[2] = {}; // a guild notice waits (both set)
 
-    // Steps of OnControlClick: the login screens' buttons (true when the
-    // click ends there), the grid pick-up and the skill-slot drag.
-    bool OnLoginScreenClick(int nWindow, int nControl);
+    // Steps of OnControlClick: the buttons of the login screens and the
+    // message box (true when the click ends there, before the release rule
+    // and the stages), the grid pick-up and the skill-slot drag.
+    bool OnLoginClick(int nControl);           // window 0
+    bool OnSecondFactorClick(int nControl);    // window 59
+    bool OnServerSelectClick(int nControl);    // window 1
+    bool OnServerListClick(int nControl);      // window 47
+    bool OnCharacterSelectClick(int nControl); // window 2
+    bool OnDeleteCheckClick(int nControl);     // window 18
+    bool OnCreationClick(int nControl);        // window 3
+    bool OnMessageBoxClick(int nControl);      // window 12
+    // Window 3's held turn buttons (controls 1 and 2).
+    void TurnCreationPreview(int nControl);
     void PickUpFromGrids();
     void DragSkillSlot();
     // The trade window's offer buttons while the own offer is locked.

@@ -5,7 +5,6 @@
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -114,8 +113,9 @@ void CInterfaceManager::OnWindowScroll(int nWindow, int nControl) {
     CheckPair(nWindow, nControl);
     if (nWindow < 0)
         return;
-    // TODO: the held arrows and scroll bars of the game windows and the
-    // turn of the character-creation preview.
+    if (nWindow == 3)
+        TurnCreationPreview(nControl);
+    // TODO: the held arrows and scroll bars of the game windows.
 }
 
 bool CInterfaceManager::IsTradeLockExempt(int nWindow, int nControl) const {
@@ -139,21 +139,38 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     if (nWindow != -1 && nWindow != kMessageBoxWindow && m_nMessageBoxAction == 13)
         m_NoticePanel.ClearChannel(3);
 
+    bool bEnds = false;
     switch (nWindow) {
     case 0:
+        bEnds = OnLoginClick(nControl);
+        break;
     case 1:
+        bEnds = OnServerSelectClick(nControl);
+        break;
     case 2:
+        bEnds = OnCharacterSelectClick(nControl);
+        break;
     case 3:
+        bEnds = OnCreationClick(nControl);
+        break;
+    case kMessageBoxWindow:
+        bEnds = OnMessageBoxClick(nControl);
+        break;
     case 18:
+        bEnds = OnDeleteCheckClick(nControl);
+        break;
     case 47:
+        bEnds = OnServerListClick(nControl);
+        break;
     case 59:
-        if (OnLoginScreenClick(nWindow, nControl))
-            return;
+        bEnds = OnSecondFactorClick(nControl);
         break;
     default:
         // TODO: the game windows' buttons.
         break;
     }
+    if (bEnds)
+        return;
 
     // The trade window's offer buttons keep their state while the offer is locked.
     const bool bTradeOffer = nWindow == kTradeWindow && (nControl == 3 || nControl == 5);
@@ -167,13 +184,6 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
 
     PickUpFromGrids();
     DragSkillSlot();
-}
-
-bool CInterfaceManager::OnLoginScreenClick(int nWindow, int nControl) {
-    // TODO: the buttons of the login, server-select, character-select and
-    // creation screens.
-    PlaceholderCall("CInterfaceManager::OnLoginScreenClick(%d,%d)", nWindow, nControl);
-    return false;
 }
 
 void CInterfaceManager::PickUpFromGrids() {

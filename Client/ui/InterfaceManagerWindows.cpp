@@ -84,7 +84,10 @@ void CInterfaceManager::OpenWindow(int n) {
         w.m_Controls[6].m_bHidden = 0;
         SetHidden(w, {7, 8}, 1);
         SetPressed(w, {9, 13}, 1);
-        SetPressed(w, {10, 11, 22}, 0);
+        SetPressed(w, {10, 11, 20, 22}, 0);
+        // The request's choices as the pressed buttons show them.
+        m_nCreateClass = 1;
+        m_nCreateBody = 1;
         break;
     case 4:
         // Expand the chat log.

@@ -132,6 +132,7 @@ void CInterfaceManager::BackScreenMode() {
         g_Session.m_nStorageCount = 0;
         g_Session.SendReloginCheck();
         g_Pc.m_bySelectedSlot = 255;
+        g_Pc.m_nSelectedPc = -1;
         g_Pc.ClearSelectCharacters(1);
         // The select slots are empty: the next list is counted from its first record.
         g_Session.m_nCharCount = 0;

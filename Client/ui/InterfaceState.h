@@ -46,8 +46,10 @@ struct InterfaceState {
     int m_nDeleteSlot = -1;
     int m_nServerIndex = -1;
     int m_nServerGroup = 0;
+    uint8_t m_nServerLine = 0; // line 1..10 of window 47 taken at the last connect
     int m_nServerListValues[3] = {-1, -1, -1};
     uint8_t m_bWaitingReply = 0; // 1 while a login, lobby or naming request waits
+    uint8_t m_bStartPressed = 0; // Start was pressed on the character-select screen
     uint8_t m_bLoginPending = 0; // 1 while the account check is out
     uint8_t m_bReturnFlag = 0;   // set: the login errors' back steps are skipped
     uint8_t m_bBackTwice = 0;    // 1: the login errors' back steps go two screens back

@@ -11,6 +11,7 @@
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
 #include "world/Map.h"
 
 #include <chrono>
@@ -131,6 +132,16 @@ void ResetSession() {
     std::memset(ui.m_szNameChange, 0, sizeof(ui.m_szNameChange));
     ui.m_ServerList = ServerList();
     ui.m_ListWindows = ListWindows();
+    ui.m_nServerGroup = 0;
+    ui.m_nServerLine = 0;
+    ui.m_nServerIndex = -1;
+    ui.m_nDeleteSlot = -1;
+    ui.m_bStartPressed = 0;
+    ui.m_dwLastClickTime = 0;
+    ui.m_nPressedWindow = ui.m_nPressedControl = -1;
+    g_GuildManager.m_nServerGroup = 0;
+    g_Pc.m_nSelectedPc = -1;
+    g_dwQuitTime = 0;
 
     g_Pc.m_MyEntry.nUnique = -1;
     ResetSelectScreen();

@@ -162,13 +162,16 @@ TEST_F(LoginWindowGlTest, MouseOverAndOnTheLoginButtonShowsItsRows) {
     EXPECT_NE(pressed, hover);
     EXPECT_NE(pressed, normal);
 
-    // Released there: the button comes up again, showing its hover row.
+    // Released there while a request waits (no login starts): the button
+    // comes up again, showing its hover row.
+    ui.m_bWaitingReply = 1;
     e.type = SDL_MOUSEBUTTONUP;
     e.button.state = SDL_RELEASED;
     Push(e);
     plat::PumpWindowEvents();
     g_Input.Update();
     EXPECT_EQ(DrawnAt(x, y), hover);
+    ui.m_bWaitingReply = 0;
 
     g_Input.Destroy();
     g_App.m_nGameMode = savedMode;

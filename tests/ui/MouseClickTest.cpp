@@ -8,6 +8,7 @@
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
 #include "app/Placeholder.h"
+#include "app/ServerSettings.h"
 #include "net/ClientSession.h"
 #include "net/NetClient.h"
 #include "platform/Input.h"
@@ -24,8 +25,6 @@ namespace {
 
 using uitest::Ctl;
 using uitest::MenuFile;
-
-constexpr int kLoginCall = -2; // marks a call of the login screens' clicks
 
 class MouseClickTest : public uitest::UiFixture {
 protected:
@@ -121,13 +120,6 @@ protected:
     }
     static std::pair<int, int> Hover() {
         return {g_InterfaceManager.m_nHoverWindow, g_InterfaceManager.m_nHoverControl};
-    }
-    static std::vector<std::string> LoginClicks() {
-        std::vector<std::string> out;
-        for (const std::string& call : TakePlaceholderCalls())
-            if (call.rfind("CInterfaceManager::OnLoginScreenClick", 0) == 0)
-                out.push_back(call);
-        return out;
     }
 
     int m_nSavedMode = 0;
@@ -265,8 +257,16 @@ TEST_F(MouseClickTest, LoginPendingFromTheAccountCheckUntilItsAnswer) {
 
 TEST_F(MouseClickTest, ReleaseElsewhereUndoesThePressAndRunsNothing) {
     CInterfaceManager& ui = g_InterfaceManager;
-    CInterfaceMenu& login =
-        Window(0, {Ctl(0, 0, 300, 300, 0, 0), Button(40, 20, 20, 20), Button(40, 20, 100, 20)});
+    // 1 Login, 2 Cancel, 3 the home page.
+    CInterfaceMenu& login = Window(0, {Ctl(0, 0, 300, 300, 0, 0), Button(40, 20, 20, 20),
+                                       Button(40, 20, 100, 20), Button(40, 20, 180, 20)});
+    const auto logged = [this](const char* text) {
+        for (const std::string& line : ErrorLines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    g_Session.m_nConnectState = 0;
     MoveOver(0, 1);
     Turn();
     MouseButton(SDL_BUTTON_LEFT, true);
@@ -280,21 +280,26 @@ TEST_F(MouseClickTest, ReleaseElsewhereUndoesThePressAndRunsNothing) {
     EXPECT_EQ(ui.m_nPrevHoverControl, 1);
     MouseButton(SDL_BUTTON_LEFT, false);
     Turn();
-    EXPECT_TRUE(LoginClicks().empty());
+    // Neither Login (no connection attempt) nor Cancel (no quit) ran.
+    EXPECT_FALSE(logged("ITF_LOGIN Cancel Button"));
+    EXPECT_EQ(g_Session.m_nConnectState, 0);
+    EXPECT_EQ(g_dwQuitTime, 0u);
+    EXPECT_FALSE(g_Session.m_NetClient.IsConnected());
     EXPECT_EQ(login.m_Controls[1].m_nPressed, 0);
     EXPECT_EQ(login.m_Controls[2].m_nPressed, 0);
     EXPECT_EQ(ui.m_nPrevHoverControl, 2);
 
     // Pressed and released on the same button: its click, then released.
+    g_ServerSettings.strHomePage.clear();
+    MoveOver(0, 3);
+    Turn();
     MouseButton(SDL_BUTTON_LEFT, true);
     Turn();
     EXPECT_EQ(ui.m_nPrevPressedControl, 1);
     MouseButton(SDL_BUTTON_LEFT, false);
     Turn();
-    EXPECT_EQ(LoginClicks(), std::vector<std::string>{"CInterfaceManager::OnLoginScreenClick(0,2)"});
-    EXPECT_EQ(login.m_Controls[2].m_nPressed, 0);
-    Turn(); // no second click without a new press
-    EXPECT_TRUE(LoginClicks().empty());
+    EXPECT_TRUE(logged("HomePage is empty"));
+    EXPECT_EQ(login.m_Controls[3].m_nPressed, 0);
 }
 
 TEST_F(MouseClickTest, ToggleFlipsOncePerPressAndPushIsReleased) {
@@ -404,7 +409,8 @@ TEST_F(MouseClickTest, PairsOutsideTheWindowsAreClicksOnNoWindow) {
         ui.OnControlClick(c.window, c.control);
         ui.OnWindowScroll(c.window, c.control);
     }
-    EXPECT_TRUE(LoginClicks().empty());
+    EXPECT_EQ(ui.m_nScreenMode, 0);
+    EXPECT_EQ(g_dwQuitTime, 0u);
 }
 
 TEST_F(MouseClickTest, LockedTradeOfferKeepsItsButtons) {

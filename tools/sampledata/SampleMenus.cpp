@@ -283,6 +283,13 @@ MenuBuilder ServerListWindow() {
     return m;
 }
 
+// Window 2's controls 13 and 14: nothing to show, but the message box's
+// button releases control 14 (areas without size are never hit).
+void AddSelectExtras(MenuBuilder& m) {
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+}
+
 // Window 2: 0..2 the slots, 3..5 their frames, 6 new, 7 delete, 8 back,
 // 9 start, 10 exit, 11 and 12 the costume check boxes.
 MenuBuilder CharacterSelectWindow() {
@@ -298,6 +305,7 @@ MenuBuilder CharacterSelectWindow() {
     m.Button(670, 500, 100, 24, "EXIT");
     m.CheckBox(340, 506, "COSTUME");
     m.CheckBox(440, 506, "HORSE");
+    AddSelectExtras(m);
     return m;
 }
 
@@ -366,13 +374,58 @@ MenuBuilder ChatWindow() {
     return m;
 }
 
-// Window 12: 0 panel, 1 OK, 2 cancel.
+// Window 12 (the notice panel draws the text): 0 the box's own button of
+// an informing message, 1 OK and 2 cancel of a question.
 MenuBuilder MessageBoxWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 240, 110, "MESSAGE");
+    m.Button(75, 76, 90, 24, "OK");
     m.Button(20, 76, 90, 24, "OK");
     m.Button(130, 76, 90, 24, "CANCEL");
     return m;
+}
+
+// Window 59, the second-factor code: 0 panel, 1 OK, 2 back, 3 the code
+// field (text box 13 is drawn at 85, 71), 4 the time-left area, 5 the page
+// that explains the code.
+MenuBuilder SecondFactorWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 218, 200, "CODE");
+    m.Label(panel, 16, 50, "SIX DIGITS");
+    m.Button(18, 160, 84, 24, "OK");
+    m.Button(116, 160, 84, 24, "BACK");
+    m.Field(80, 66, 120, 18);
+    m.Area(16, 100, 186, 20);
+    m.Button(16, 126, 186, 20, "WEB");
+    return m;
+}
+
+// Window 6, the inventory: 0 panel, 1..3 the pages, 4..13 the equipment
+// cells (the bigger ones for 4..9), 14 the equipment tab, 15..23 the
+// sort and money buttons, 24 close. "6_d.menu" is the layout of the
+// second body models: the equipment column on the other side.
+MenuBuilder InventoryWindow(bool bSecondLayout) {
+    MenuBuilder m;
+    m.Panel(0, 0, 240, 420, bSecondLayout ? "BAG" : "INVENTORY");
+    for (int p = 0; p < 3; ++p) {
+        const std::string label = std::to_string(p + 1);
+        m.Button(12 + p * 40, 36, 36, 16, label.c_str());
+    }
+    const int column = bSecondLayout ? 168 : 12;
+    for (int e = 0; e < 10; ++e)
+        m.Frame(column + (e % 2) * 32, 60 + (e / 2) * 64, 31, e < 6 ? 61 : 31, 0xFF8090C0u);
+    m.Button(150, 36, 78, 16, "EQUIP");
+    for (int b = 0; b < 9; ++b)
+        m.Button(12 + (b % 3) * 74, 384 - (b / 3) * 20, 70, 16, b == 0 ? "SORT" : "");
+    m.Button(204, 8, 24, 16, "X");
+    return m;
+}
+
+// "6.menu" and "6_d.menu" with their textures.
+void AddInventoryMenus(Members& out) {
+    AddWindow(out, 6, InventoryWindow(false));
+    const MenuBuilder second = InventoryWindow(true);
+    out.emplace_back("interface\\6_d.menu", second.MenuFile("sample6_d.tga"));
+    out.emplace_back("interface\\tex\\sample6_d.tga", second.Texture());
 }
 
 // "interface\\tex\\img_bg.tga": the plate drawn under each character-select
@@ -396,6 +449,8 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 3, CharacterCreationWindow());
     AddWindow(out, 4, ChatWindow());
     AddWindow(out, 12, MessageBoxWindow());
+    AddWindow(out, 59, SecondFactorWindow());
+    AddInventoryMenus(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     return out;
 }
