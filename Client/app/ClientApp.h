@@ -20,6 +20,8 @@
 // start-up from the launcher's command line, the paced main loop and the
 // shutdown sequence. Later parts of the game fill the four game slots
 // (FrameUpdate, RenderScene, InitGame, EndFrame).
+class CScriptDriver;
+
 class CClientApp : public CD3DApplication {
 public:
     static constexpr int kClientVersion = 108;
@@ -165,6 +167,11 @@ public:
     int m_nCloseNotices = 0;
     // The countdown second last shown, -1 none.
     int m_nLogoutShownSecond = -1;
+
+    // The development script (VERHOLT_SCRIPT), stepped after every update;
+    // a failed step sets the exit code that Run returns.
+    std::unique_ptr<CScriptDriver> m_pScript;
+    int m_nFailExitCode = 0;
 
     // Section "Ruvo" of "Verholt.ini" into the settings, section "Server"
     // into g_ServerSettings.
