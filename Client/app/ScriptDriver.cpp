@@ -2,6 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
+#include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"
 #include "platform/SyntheticInput.h"
@@ -141,6 +142,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             step.kind = Kind::Shot;
         } else if (verb == "close") {
             step.kind = Kind::Close;
+        } else if (verb == "mark") {
+            words >> step.text;
+            step.kind = Kind::Mark;
+            bOk = !step.text.empty();
         } else {
             bOk = false;
         }
@@ -260,6 +265,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return m_nPhase++ >= step.a;
     case Kind::Close:
         plat::PostMessage(plat::kMsgClose, 0, 0);
+        return true;
+    case Kind::Mark:
+        std::fprintf(stderr, "script: mark %s %u\n", step.text.c_str(), plat::TickCount());
         return true;
     }
     return true;

@@ -22,6 +22,7 @@ class CClientApp;
 //   shot                 a screenshot into "Capture"
 //   frames N             N updates pass
 //   close                the window is asked to close
+//   mark NAME            "script: mark NAME <ms>" on standard error (the tick count)
 // A wait that is not reached in time ends the client with exit code 3 and a
 // line on standard error naming the step.
 class CScriptDriver {
@@ -49,7 +50,8 @@ public:
             Key,
             Shot,
             Frames,
-            Close
+            Close,
+            Mark
         };
         Kind kind;
         int nLine;

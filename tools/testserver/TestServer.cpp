@@ -363,6 +363,8 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
         character.nJob = create.nKindCode & 0xFF;
         character.nBody = create.nKindCode >> 8 & 1;
         character.dwStyle = static_cast<uint32_t>(create.nStyle) & 0x7FFF;
+        Log(c, "character %d created: \"%s\" kind 0x%06X style 0x%04X", character.nId,
+            character.strName.c_str(), static_cast<unsigned>(create.nKindCode), character.dwStyle);
         c.pAccount->characters.push_back(character);
         return SendAccountCharacters(c);
     }
@@ -447,6 +449,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         }
         m_SelectedCharacters.erase(selected);
         c.pAccount = account;
+        Log(c, "character %d enters the zone", id);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
