@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kCountdownSeconds = 5;
 constexpr int kMsgLogoutClosing = 167;
-constexpr int kCellsPerMap = 10000000;
+constexpr int kPositionsPerMap = 10000000;
 
 // Signed milliseconds from now to the deadline on the wrapping frame clock.
 int32_t MsUntil(uint32_t dwDeadline, uint32_t dwNow) {
@@ -89,7 +89,7 @@ void CClientApp::EnterWorld() {
 
         g_Pc.CreateMyCharacter(entry);
         g_Pc.m_WarpEntry = g_Pc.m_MyEntry;
-        g_Map.m_nRequestedMap = record.nPosition / kCellsPerMap;
+        g_Map.m_nRequestedMap = record.nPosition / kPositionsPerMap;
 
         // TODO: the skill system's per-character data (name strips, icons,
         // "%s\\User\\%s.dat"), the quick-slot page and the guide's level notes.

@@ -24,7 +24,7 @@ struct ScriptLog {
     size_t nDropped = 0; // bytes dropped from the front
 };
 
-ScriptLog& Log() {
+ScriptLog& KeptLog() {
     static ScriptLog s_log;
     return s_log;
 }
@@ -32,7 +32,7 @@ ScriptLog& Log() {
 // Finds the text at or after position nFrom (counted from the start of the
 // run); the position after it, or 0 when it is not there yet.
 size_t FindLogText(const std::string& wanted, size_t nFrom) {
-    ScriptLog& log = Log();
+    ScriptLog& log = KeptLog();
     std::lock_guard guard(log.lock);
     const size_t from = nFrom > log.nDropped ? nFrom - log.nDropped : 0;
     const size_t at = log.text.find(wanted, from);
@@ -64,7 +64,7 @@ std::string RestAfter(const std::string& line, int nWords) {
 } // namespace
 
 void ScriptLogText(const char* pszText) {
-    ScriptLog& log = Log();
+    ScriptLog& log = KeptLog();
     std::lock_guard guard(log.lock);
     log.text += pszText;
     if (log.text.size() > ScriptLog::kLimit) {

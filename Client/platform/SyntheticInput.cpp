@@ -9,7 +9,7 @@ namespace plat {
 
 namespace {
 
-bool Push(SDL_Event& e) {
+bool PushSdlEvent(SDL_Event& e) {
     return SDL_PushEvent(&e) == 1;
 }
 
@@ -19,7 +19,7 @@ Uint32 MainWindowId() {
 }
 
 // The length of the UTF-8 character that starts with byte c (1 for a stray byte).
-size_t Utf8Length(unsigned char c) {
+size_t TypedCharLength(unsigned char c) {
     if (c >= 0xF0 && c < 0xF8)
         return 4;
     if (c >= 0xE0)
@@ -36,7 +36,7 @@ bool PushFocusGained() {
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     e.window.windowID = MainWindowId();
-    return e.window.windowID != 0 && Push(e);
+    return e.window.windowID != 0 && PushSdlEvent(e);
 }
 
 bool PushMouseMove(int x, int y) {
@@ -45,7 +45,7 @@ bool PushMouseMove(int x, int y) {
     e.motion.windowID = MainWindowId();
     e.motion.x = x;
     e.motion.y = y;
-    return e.motion.windowID != 0 && Push(e);
+    return e.motion.windowID != 0 && PushSdlEvent(e);
 }
 
 bool PushMouseButton(bool bDown, int x, int y) {
@@ -57,7 +57,7 @@ bool PushMouseButton(bool bDown, int x, int y) {
     e.button.clicks = 1;
     e.button.x = x;
     e.button.y = y;
-    return e.button.windowID != 0 && Push(e);
+    return e.button.windowID != 0 && PushSdlEvent(e);
 }
 
 bool PushKey(const std::string& name, bool bDown) {
@@ -70,7 +70,7 @@ bool PushKey(const std::string& name, bool bDown) {
     e.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = code;
     e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    return e.key.windowID != 0 && Push(e);
+    return e.key.windowID != 0 && PushSdlEvent(e);
 }
 
 bool PushText(const std::string& utf8) {
@@ -79,7 +79,7 @@ bool PushText(const std::string& utf8) {
         return false;
     size_t at = 0;
     while (at < utf8.size()) {
-        const size_t n = Utf8Length(static_cast<unsigned char>(utf8[at]));
+        const size_t n = TypedCharLength(static_cast<unsigned char>(utf8[at]));
         if (at + n > utf8.size())
             return false;
         SDL_Event e{};
@@ -87,7 +87,7 @@ bool PushText(const std::string& utf8) {
         e.text.windowID = id;
         static_assert(sizeof(e.text.text) > 4);
         std::memcpy(e.text.text, utf8.data() + at, n);
-        if (!Push(e))
+        if (!PushSdlEvent(e))
             return false;
         at += n;
     }

@@ -25,7 +25,7 @@ namespace {
 using namespace sessiontest;
 using Calls = std::vector<std::string>;
 
-std::string SysMsg(int n) {
+std::string LogoutSysMsg(int n) {
     return "CInterfaceManager::ShowSystemMessage(" + std::to_string(n) + ")";
 }
 
@@ -39,7 +39,7 @@ bool ReceivesHeader(nettest::PeerConnection& peer, uint16_t wType) {
 }
 
 // The calls of the list, in their order, with others between them allowed.
-bool InOrder(const Calls& calls, const Calls& wanted) {
+bool InOrderCalls(const Calls& calls, const Calls& wanted) {
     auto at = calls.begin();
     for (const std::string& w : wanted) {
         at = std::find(at, calls.end(), w);
@@ -105,7 +105,7 @@ TEST_F(LogoutTest, CloseRequestWaitsForTheDeadlineWithACountdown) {
     EXPECT_FALSE(RequestNormalLogout());
     EXPECT_EQ(g_LogoutState, 1);
     EXPECT_EQ(g_dwLogoutDeadline, 8000u);
-    EXPECT_TRUE(InOrder(TakePlaceholderCalls(), {SysMsg(165)}));
+    EXPECT_TRUE(InOrderCalls(TakePlaceholderCalls(), {LogoutSysMsg(165)}));
     ASSERT_TRUE(ReceivesHeader(peer, 430));
     // Further requests during the wait change nothing and send nothing.
     EXPECT_FALSE(RequestNormalLogout());
@@ -123,7 +123,7 @@ TEST_F(LogoutTest, CloseRequestWaitsForTheDeadlineWithACountdown) {
     EXPECT_EQ(countdown,
               (Calls{"CInterfaceManager::PostNotice(5...,0)", "CInterfaceManager::PostNotice(4...,0)",
                      "CInterfaceManager::PostNotice(3...,0)", "CInterfaceManager::PostNotice(2...,0)",
-                     "CInterfaceManager::PostNotice(1...,0)", SysMsg(167)}));
+                     "CInterfaceManager::PostNotice(1...,0)", LogoutSysMsg(167)}));
     // Up to the deadline itself the window stays.
     EXPECT_EQ(g_LogoutState, 1);
     ASSERT_TRUE(PumpUntil([] { return true; }));
@@ -257,15 +257,15 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     TakePlaceholderCalls();
     g_App.ResetWorld();
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(
-        InOrder(calls, {"CNpcTalkWindow::EndService()", "CMap::ClearOccupancyKeepBlocked()",
-                        "CInterfaceManager::ResetWorldSlots()", "CInterfaceManager::RefreshPartyWindow()",
-                        "CGuildSkinSlot::LoadBaseTexture()", "CGuildSkinSlot::ClearUsers()",
-                        "CMyCharacter::Destroy(256)", "CInterfaceManager::ResetSkillBarAndTracker()",
-                        "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
-                        "CInterfaceManager::ClearTradeGrids()", "CMapBase::DeleteAllNpcsAndHorse()",
-                        "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
-                        "CBillboardManager::RemoveAllBillboards()", "CEffectManager::ResetTargets()"}))
+    EXPECT_TRUE(InOrderCalls(
+        calls, {"CNpcTalkWindow::EndService()", "CMap::ClearOccupancyKeepBlocked()",
+                "CInterfaceManager::ResetWorldSlots()", "CInterfaceManager::RefreshPartyWindow()",
+                "CGuildSkinSlot::LoadBaseTexture()", "CGuildSkinSlot::ClearUsers()",
+                "CMyCharacter::Destroy(256)", "CInterfaceManager::ResetSkillBarAndTracker()",
+                "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
+                "CInterfaceManager::ClearTradeGrids()", "CMapBase::DeleteAllNpcsAndHorse()",
+                "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
+                "CBillboardManager::RemoveAllBillboards()", "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
