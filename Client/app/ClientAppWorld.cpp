@@ -64,7 +64,7 @@ void CClientApp::DrawLogoutCountdown() {
         std::snprintf(text, sizeof(text), "%d...", nSeconds);
         g_InterfaceManager.PostNotice(text, 0);
         m_nLogoutShownSecond = nSeconds;
-    } else if (nSeconds <= 0 && m_nLogoutShownSecond > 0) {
+    } else if (nSeconds <= 0 && m_nLogoutShownSecond != 0) {
         g_InterfaceManager.ShowSystemMessage(kMsgLogoutClosing);
         m_nLogoutShownSecond = 0;
     }
