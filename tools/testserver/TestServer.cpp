@@ -477,6 +477,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         int32_t index;
         std::memcpy(&index, pMsg + 12, sizeof(index));
         const uint8_t kind = pMsg[8];
+        Log(c, "info request kind %u for %d", kind, index);
         if (c.pAccount == nullptr || (kind != 3 && kind != 4) || index != kGuildIndex)
             return true;
         static uint8_t info[928];
