@@ -131,6 +131,8 @@ bool CInterfaceManager::OnSecondFactorClick(int nControl) {
         box.SetFocus();
         break;
     case 1: {
+        if (m_bLoginPending == 1)
+            break; // one check at a time
         int32_t nCode = 0;
         if (!ParseSecondFactorCode(box.GetText(), nCode)) {
             ShowSystemMessage(148);
@@ -153,6 +155,8 @@ bool CInterfaceManager::OnSecondFactorClick(int nControl) {
         g_Session.m_NetClient.Send(&msg, sizeof(msg));
         std::memset(&msg, 0, sizeof(msg));
         g_DebugConsole.Log("\n LCP_Account_Check");
+        // Until its answer the window is deaf, as for every account check.
+        m_bLoginPending = 1;
         break;
     }
     case 2:

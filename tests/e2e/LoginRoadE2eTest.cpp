@@ -188,10 +188,10 @@ TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
     ASSERT_TRUE(WaitForText(dir.path / "record.txt", "send SM_KILL_CLIENT", server, e2e::kStopTimeoutMs))
         << ReadText(dir.path / "record.txt");
     const std::string record = ReadText(dir.path / "record.txt");
-    const std::vector<std::string> wanted = {"login LCP_Account_Check",    "login LCM_GROUPSERV_SELECT",
-                                             "login LCM_CHARACTER_CREATE", "login LCM_CHARACTER_SELECT",
-                                             "zone CM_LOGINZONE",          "zone ClientSystemInfo",
-                                             "zone CM_WARP_READY",         "zone CM_NORMAL_LOGOUT"};
+    const std::vector<std::string> wanted = {
+        "login LCP_Account_Check",    "login LCM_GROUPSERV_SELECT", "login LCM_CHARACTER_CREATE",
+        "login LCM_GROUPSERV_SELECT", "login LCM_CHARACTER_SELECT", "zone CM_LOGINZONE",
+        "zone ClientSystemInfo",      "zone CM_WARP_READY",         "zone CM_NORMAL_LOGOUT"};
     const std::vector<std::string> received = Received(record);
     auto at = received.begin();
     for (const std::string& w : wanted) {
@@ -202,10 +202,9 @@ TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
     // The typed Korean name with the chosen class (1, body 1) and hair style 1; the new
     // character (the next id of the accounts file) enters the zone.
     const std::string created =
-        "character 1202 created: \"" + plat::Cp949FromUtf8("새용사") + "\" kind 0x000000 style 0x0020";
+        "character 1202 \"" + plat::Cp949FromUtf8("새용사") + "\" created (job 0, body 0, style 0x0020)";
     EXPECT_NE(record.find(created), std::string::npos) << record;
     EXPECT_NE(record.find("character 1202 enters the zone"), std::string::npos) << record;
-    EXPECT_NE(record.find("login recv LCM_GROUPSERV_SELECT"), std::string::npos);
 
     // The screen modes of the road and no data error.
     EXPECT_EQ(ReadText(game / "error.log"),

@@ -187,6 +187,11 @@ TEST_F(LoginClicksTest, SecondFactorCodeIsSentWithTheDigest) {
         EXPECT_EQ(IntAt(m, 76), g_App.m_nClientVersion);
         EXPECT_EQ(IntAt(m, 80), c.code) << c.typed;
         EXPECT_TRUE(Shown().empty());
+        // One check at a time: until its answer OK sends nothing.
+        EXPECT_EQ(ui.m_bLoginPending, 1);
+        Click(59, 1);
+        EXPECT_TRUE(TakeSent().empty());
+        ui.m_bLoginPending = 0;
     }
 
     // Back: the login window again.

@@ -7,16 +7,20 @@
 
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
+#include "app/FrameTime.h"
 #include "app/Placeholder.h"
 #include "app/ServerSettings.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
 #include "platform/Clock.h"
 #include "platform/DiskPath.h"
+#include "platform/NullDevice.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 #include <spawn.h>
 #include <sstream>
@@ -460,6 +465,188 @@ TEST_F(LoginRoadTest, SecondFactorWindowTimesOut) {
     ASSERT_TRUE(g_Session.ConnectLoginServer());
     ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 1; })) << server.Output();
     EXPECT_NE(server.Output().find("second factor asked"), std::string::npos);
+}
+
+// The road as the player clicks it, on windows without pictures: the
+// buttons' own handlers send every request.
+class LoginClickRoadTest : public LoginRoadTest {
+protected:
+    void SetUp() override {
+        LoginRoadTest::SetUp();
+        JoinLoaders();
+        m_savedFolder = plat::GameFolder();
+        plat::SetGameFolder(m_dir.string()); // the guild folders of the chosen server
+        CInterfaceManager& ui = g_InterfaceManager;
+        for (CInterfaceMenu& w : ui.m_pInterfaceMenu)
+            w = CInterfaceMenu();
+        std::memset(ui.m_SysMsgTable, 0, sizeof(ui.m_SysMsgTable));
+        ui.m_SysMsgTable[6].byKind = 3; // the deletion question
+        g_Camera.m_byAutoPathId = 255;
+        g_Map.m_bSelectionSent = 0;
+        StoreFrameTime(100000);
+    }
+    void TearDown() override {
+        JoinLoaders();
+        CInterfaceManager& ui = g_InterfaceManager;
+        for (CInterfaceMenu& w : ui.m_pInterfaceMenu)
+            w = CInterfaceMenu();
+        std::memset(ui.m_SysMsgTable, 0, sizeof(ui.m_SysMsgTable));
+        ui.m_pPreviewTurn.reset();
+        g_Camera.m_byAutoPathId = 255;
+        g_Map.m_bSelectionSent = 0;
+        plat::SetGameFolder(m_savedFolder);
+        LoginRoadTest::TearDown();
+    }
+    static void Click(int nWindow, int nControl) {
+        g_InterfaceManager.PressControl(nWindow, nControl);
+        g_InterfaceManager.OnControlClick(nWindow, nControl);
+    }
+    // The system messages shown since the last call.
+    static std::vector<int> Shown() {
+        std::vector<int> out;
+        const std::string prefix = "CInterfaceManager::ShowSystemMessage(";
+        for (const std::string& call : TakePlaceholderCalls())
+            if (call.rfind(prefix, 0) == 0)
+                out.push_back(std::stoi(call.substr(prefix.size())));
+        return out;
+    }
+    // Types in the login boxes and clicks Login.
+    void ClickLogin(const TestServerProcess& server, const char* id, const char* password) {
+        g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+        g_ServerSettings.nLoginPort = server.LoginPort();
+        g_InterfaceManager.m_EditBox[0].SetText(id);
+        g_InterfaceManager.m_EditBox[1].SetText(password);
+        Click(0, 1);
+    }
+
+    std::string m_savedFolder;
+};
+
+TEST_F(LoginClickRoadTest, CreateDeleteAndStartByClicks) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    CInterfaceManager& ui = g_InterfaceManager;
+    g_Session.m_nConnectState = CClientSession::kStateLogin;
+    ui.OpenWindow(0);
+
+    // Login: the button stays down until the server list takes the screen on.
+    ClickLogin(server, "hero", "secret");
+    EXPECT_EQ(ui.m_pInterfaceMenu[0].m_Controls[1].m_nPressed, 1);
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 1; })) << server.Output();
+    EXPECT_TRUE(ui.IsWindowShown(1));
+    EXPECT_EQ(ui.m_pInterfaceMenu[0].m_Controls[1].m_nPressed, 0);
+    ASSERT_EQ(ui.m_ServerList.nServerCount, 3);
+
+    // The group, then the two refusing servers and the open one.
+    Click(1, 3);
+    EXPECT_TRUE(ui.IsWindowShown(47));
+    for (int line = 1; line <= 3; ++line)
+        EXPECT_EQ(ui.m_pInterfaceMenu[47].m_Controls[line].m_bHidden, 0) << line;
+    TakePlaceholderCalls();
+    Click(47, 2);
+    Click(1, 1);
+    Click(47, 3);
+    Click(1, 1);
+    EXPECT_EQ(Shown(), (std::vector<int>{142, 141}));
+    EXPECT_EQ(g_App.m_nGameMode, CClientApp::kModeLogin);
+    Click(47, 1);
+    Click(1, 1);
+    EXPECT_EQ(g_App.m_nGameMode, CClientApp::kModeCharacterSelect);
+    EXPECT_TRUE(fs::is_directory(m_dir / "NGuild" / "0"));
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 2 && g_Session.m_nCharCount == 2; }))
+        << server.Output();
+
+    // New character: a name in use is refused (139), then Nova is made (15)
+    // and the list comes back with her in the free slot.
+    Click(2, 6);
+    ASSERT_EQ(ui.m_nScreenMode, 3);
+    EXPECT_EQ(ui.m_nSelectedSlot, 2);
+    Click(3, 11);
+    Click(3, 22);
+    Click(3, 15);
+    ui.m_EditBox[2].SetText("Aria");
+    Click(3, 20);
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_bWaitingReply == 0; })) << server.Output();
+    EXPECT_EQ(Shown(), std::vector<int>{4});
+    EXPECT_STREQ(ui.m_EditBox[2].GetText(), "");
+    ui.m_EditBox[2].SetText("Nova");
+    Click(3, 20);
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 2 && g_Session.m_nCharCount == 3; }))
+        << server.Output();
+    const CharacterRecord nova = ReadCharacterRecord(g_Session.m_CharInfo[2]);
+    EXPECT_EQ(std::string(nova.szName), "Nova");
+    EXPECT_EQ(nova.byJob, 30);
+    EXPECT_EQ(nova.dwAppearance, 0x400u);
+    EXPECT_EQ(g_Pc.m_SelectSlotUsed[2], 1);
+    EXPECT_TRUE(ui.IsWindowShown(2));
+    EXPECT_NE(server.Output().find("character creation refused: the name is in use"), std::string::npos);
+
+    // Delete Aria: the password window, the question, CM_132, code 141.
+    Click(2, 0);
+    Click(2, 7);
+    ASSERT_TRUE(ui.IsWindowShown(18));
+    ui.m_EditBox[1].SetText("secret");
+    Click(18, 1);
+    EXPECT_FALSE(ui.IsWindowShown(18));
+    EXPECT_EQ(ui.m_nMessageBoxAction, 2);
+    Click(12, 1);
+    ASSERT_TRUE(PumpUntil([&] { return g_Session.m_nCharCount == 2; })) << server.Output();
+    EXPECT_EQ(g_Pc.m_SelectSlotUsed[0], 0);
+    EXPECT_EQ(ui.m_nDeleteSlot, -1);
+    EXPECT_NE(server.Output().find("character 1001 deleted"), std::string::npos);
+
+    // Start Brom: the fade ends in LCM_CHARACTER_SELECT, the login server answers LSM_LOGIN_OK.
+    Click(2, 1);
+    Click(2, 9);
+    EXPECT_EQ(ui.m_nPlaySlot, 1);
+    EXPECT_EQ(ui.m_bStartPressed, 1);
+    EXPECT_FALSE(ui.IsWindowShown(2));
+    auto device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{800, 600});
+    std::unique_ptr<plat::GfxSprite> sprite = device->CreateSprite();
+    g_Map.RenderStartFade(*sprite);
+    EXPECT_EQ(g_Map.m_bSelectionSent, 0) << "the fade runs first";
+    StoreFrameTime(g_dwFrameTime + 900);
+    g_Map.RenderStartFade(*sprite);
+    EXPECT_EQ(g_Map.m_bSelectionSent, 1);
+    ASSERT_TRUE(PumpUntil([] { return g_App.m_nGameMode == 4; })) << server.Output();
+    ASSERT_TRUE(PumpUntil([&] { return server.Output().find("recv CM_LOGINZONE") != std::string::npos; }))
+        << server.Output();
+    const std::vector<std::string> received = server.Received();
+    EXPECT_EQ(std::vector<std::string>(received.begin(), received.begin() + 8),
+              (std::vector<std::string>{"login LCP_Account_Check", "login LCM_GROUPSERV_SELECT",
+                                        "login LCM_CHARACTER_CREATE", "login LCM_CHARACTER_CREATE",
+                                        "login LCM_GROUPSERV_SELECT", "login CM_132",
+                                        "login LCM_CHARACTER_SELECT", "zone CM_LOGINZONE"}));
+    EXPECT_EQ(server.Output().find("secret"), std::string::npos) << "the password is never logged";
+}
+
+TEST_F(LoginClickRoadTest, SecondFactorCodeByClicks) {
+    TestServerProcess server(m_dir);
+    ASSERT_GT(server.LoginPort(), 0) << server.Output();
+    CInterfaceManager& ui = g_InterfaceManager;
+    g_Session.m_nConnectState = CClientSession::kStateLogin;
+    ui.OpenWindow(0);
+    ClickLogin(server, "guard", "guard");
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 8; })) << server.Output();
+    ASSERT_TRUE(ui.IsWindowShown(59));
+
+    // A wrong code: 178, the login window again; the next login asks again.
+    TakePlaceholderCalls();
+    ui.m_EditBox[13].SetText("111111");
+    Click(59, 1);
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 0; })) << server.Output();
+    EXPECT_EQ(Shown(), std::vector<int>{304});
+    EXPECT_TRUE(ui.IsWindowShown(0));
+    ClickLogin(server, "guard", "guard");
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 8; })) << server.Output();
+
+    // The right code opens the server list.
+    ui.m_EditBox[13].SetText("246810");
+    Click(59, 1);
+    ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 1; })) << server.Output();
+    EXPECT_TRUE(ui.IsWindowShown(1));
+    EXPECT_FALSE(ui.IsWindowShown(59));
+    EXPECT_NE(server.Output().find("second-factor code accepted"), std::string::npos);
 }
 
 } // namespace

@@ -121,4 +121,39 @@ TEST_F(SampleResourcesTest, StartUpTablesOfThePlayerManager) {
     EXPECT_TRUE(ErrorLines().empty());
 }
 
+TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {
+    // The highest control each window's clicks read.
+    struct Expected {
+        int nWindow;
+        uint32_t nControls;
+    };
+    for (const Expected& e : {Expected{0, 7}, Expected{1, 13}, Expected{47, 11}, Expected{2, 15},
+                              Expected{18, 4}, Expected{3, 23}, Expected{12, 3}, Expected{59, 6}}) {
+        CInterfaceMenu menu;
+        menu.Create("", e.nWindow);
+        EXPECT_GE(menu.m_nControlCount, e.nControls) << e.nWindow;
+    }
+    // The message box's own button is a button.
+    CInterfaceMenu box;
+    box.Create("", 12);
+    EXPECT_EQ(box.m_Controls[0].m_bButton, 1);
+
+    // Window 6 by the chosen character's body model: "6_d.menu" for 3 and 4.
+    const int savedSlot = ui.m_nSelectedSlot;
+    ui.m_nSelectedSlot = 0;
+    std::string names[2];
+    for (int model : {0, 3}) {
+        g_Pc.m_SelectBodyModel[0] = model;
+        CInterfaceMenu inventory;
+        inventory.Create("", 6);
+        EXPECT_GE(inventory.m_nControlCount, 25u) << model;
+        names[model == 3 ? 1 : 0] = inventory.m_Textures[0].m_szName;
+    }
+    g_Pc.m_SelectBodyModel[0] = 0;
+    ui.m_nSelectedSlot = savedSlot;
+    EXPECT_EQ(names[0], "sample6.tga");
+    EXPECT_EQ(names[1], "sample6_d.tga");
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
 } // namespace

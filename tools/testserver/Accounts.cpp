@@ -74,6 +74,21 @@ std::string EscapedText(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The optional code after "second-factor": six digits; false for another word.
+bool ReadSecondFactorCode(std::istringstream& words, int32_t& nCode) {
+    std::string code;
+    if (!(words >> code))
+        return true; // the default code
+    if (code.size() != 6 || code.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    nCode = std::stoi(code);
+    return true;
+}
+
+} // namespace
+
 bool CTestAccounts::Load(const std::string& path, std::string& error) {
     std::ifstream in(path);
     if (!in) {
@@ -96,9 +111,15 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
             const bool bRead = static_cast<bool>(words >> account.strId >> account.strPassword);
             if (bRead && words >> flag)
                 account.bSecondFactor = flag == "second-factor";
+            const bool bCode =
+                account.bSecondFactor && ReadSecondFactorCode(words, account.nSecondFactorCode);
             if (!bRead || account.strId.size() > 32 || account.strPassword.size() > 32 ||
-                (!flag.empty() && !account.bSecondFactor) || (words >> rest)) {
-                error = where + "expected: account <id> <password> [second-factor] (32 characters at most)";
+                (!flag.empty() && !account.bSecondFactor) || (account.bSecondFactor && !bCode) ||
+                (words >> rest)) {
+                error =
+                    where +
+                    "expected: account <id> <password> [second-factor [<code of 6 digits>]] (32 characters "
+                    "at most)";
                 return false;
             }
             if (Find(account.strId) != nullptr) {
@@ -165,4 +186,12 @@ int32_t CTestAccounts::NextCharacterId() const {
             if (c.nId >= next)
                 next = c.nId + 1;
     return next;
+}
+
+bool CTestAccounts::IsNameTaken(const std::string& name) const {
+    for (const TestAccount& a : m_Accounts)
+        for (const TestCharacter& c : a.characters)
+            if (c.strName == name)
+                return true;
+    return false;
 }

@@ -25,6 +25,7 @@ struct TestAccount {
     std::string strId;
     std::string strPassword;
     bool bSecondFactor = false;            // the first account check of a connection asks for a second factor
+    int32_t nSecondFactorCode = 123456;    // the code the second-factor window sends
     std::vector<TestCharacter> characters; // at most 3
 };
 
@@ -39,6 +40,8 @@ public:
     TestAccount* FindByCharacter(int32_t nCharacterId, const TestCharacter** ppCharacter = nullptr);
     // A new character id, above every id in use.
     int32_t NextCharacterId() const;
+    // True when a character of any account has the name (code page 949).
+    bool IsNameTaken(const std::string& name) const;
 
 private:
     std::vector<TestAccount> m_Accounts;

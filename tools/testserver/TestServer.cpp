@@ -2,6 +2,7 @@
 
 #include "CharacterRecords.h"
 
+#include "net/Md5.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
 #include "platform/Clock.h"
@@ -276,17 +277,22 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
     case LCP_Account_Check: {
         AccountCheckMsg check;
         std::memcpy(&check, pMsg, sizeof(check));
-        if (check.nCheckMark != m_Settings.nAccountCheckFirst &&
-            check.nCheckMark != m_Settings.nAccountCheckRelogin) {
-            Log(c, "refused: the account check carries an unknown mark");
-            return false;
-        }
         const std::string id =
             FieldText(reinterpret_cast<const uint8_t*>(check.szUserId), sizeof(check.szUserId));
         const std::string password =
             FieldText(reinterpret_cast<const uint8_t*>(check.szPassword), sizeof(check.szPassword));
         const int version = check.nClientVersion;
+        const int32_t mark = check.nCheckMark;
         std::memset(&check, 0, sizeof(check));
+        if (c.bSecondFactorAsked) {
+            TestAccount* coded = m_Accounts.Find(id);
+            if (coded != nullptr && coded->bSecondFactor && password == PasswordDigest(coded->strPassword))
+                return AnswerSecondFactorCode(c, *coded, mark, version);
+        }
+        if (mark != m_Settings.nAccountCheckFirst && mark != m_Settings.nAccountCheckRelogin) {
+            Log(c, "refused: the account check carries an unknown mark");
+            return false;
+        }
         TestAccount* account = m_Accounts.Find(id);
         if (account == nullptr || account->strPassword != password) {
             Log(c, "account %s refused (version %d)", id.c_str(), version);
@@ -303,22 +309,7 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             PutInt(error + 8, kErrorSecondFactor);
             return Send(c, error, sizeof(error), "LSM_LOGIN_ERROR");
         }
-        c.pAccount = account;
-        c.bStorageDue = true;
-        Log(c, "account %s accepted (version %d)", id.c_str(), version);
-        // One group ("Test", group 1) with one server in slot 0.
-        static uint8_t groups[2100];
-        std::memset(groups, 0, sizeof(groups));
-        groups[0] = static_cast<uint8_t>(LSM_GROUPSERV_INFO);
-        groups[8] = 1;            // groups
-        groups[10] = 1;           // servers
-        PutInt(groups + 12, 1);   // the server's group number
-        PutInt(groups + 16, 100); // the group's value
-        std::memcpy(groups + 300, "Test 1", 6);
-        std::memcpy(groups + 322, "Test", 4);
-        groups[1956] = 0; // slot
-        groups[2028] = 0; // state
-        return Send(c, groups, sizeof(groups), "LSM_GROUPSERV_INFO");
+        return AcceptAccount(c, *account, version);
     }
     case LCM_GROUPSERV_SELECT:
         if (c.pAccount == nullptr) {
@@ -352,22 +343,10 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
         PutInt(ok + 24, m_wZonePort);
         return Send(c, ok, sizeof(ok), "LSM_LOGIN_OK");
     }
-    case LCM_CHARACTER_CREATE: {
-        CharacterCreateMsg create;
-        std::memcpy(&create, pMsg, sizeof(create));
-        if (c.pAccount == nullptr || c.pAccount->characters.size() >= 3)
-            return SendAccountCharacters(c);
-        TestCharacter character;
-        character.nId = m_Accounts.NextCharacterId();
-        character.strName = FieldText(reinterpret_cast<const uint8_t*>(create.szName), sizeof(create.szName));
-        character.nJob = create.nKindCode & 0xFF;
-        character.nBody = create.nKindCode >> 8 & 1;
-        character.dwStyle = static_cast<uint32_t>(create.nStyle) & 0x7FFF;
-        Log(c, "character %d created: \"%s\" kind 0x%06X style 0x%04X", character.nId,
-            character.strName.c_str(), static_cast<unsigned>(create.nKindCode), character.dwStyle);
-        c.pAccount->characters.push_back(character);
-        return SendAccountCharacters(c);
-    }
+    case LCM_CHARACTER_CREATE:
+        return CreateCharacter(c, pMsg);
+    case CM_132:
+        return DeleteCharacter(c, pMsg);
     default:
         return true;
     }
@@ -539,4 +518,170 @@ bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) 
     uint8_t points[12] = {};
     typed(points, 317);
     return Send(c, points, sizeof(points), "SM_317");
+}
+
+// The login server's answers to the account check with a second factor, the
+// server list, and the creation and deletion of characters.
+
+namespace {
+
+// Login-error codes of these steps.
+constexpr int32_t kErrorRecreateList = 15; // a character was made: ask for the list again
+constexpr int32_t kErrorNameRefused = 139;
+constexpr int32_t kErrorNotYours = 140;
+constexpr int32_t kErrorDeleted = 141;
+constexpr int32_t kErrorWrongCode = 178;
+
+void PutLoginInt(uint8_t* p, int32_t v) {
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// One server of the list: its name, place (slot) in its group and state
+// byte (3 and 4 refuse a connection).
+struct ListedServer {
+    const char* pszName;
+    uint8_t bySlot;
+    uint8_t byState;
+};
+
+// One group ("Test", group 1) with a server that takes players and two that refuse them.
+constexpr ListedServer kServers[] = {
+    {"Test 1", 0, 0},
+    {"Test 2", 1, 3},
+    {"Test 3", 2, 4},
+};
+constexpr int kGroupNumber = 1;
+constexpr const char* kGroupName = "Test";
+
+// The creatable classes and their body choices.
+bool IsCreatableKind(int32_t nKind) {
+    const int job = nKind & 0xFF, body = nKind >> 8 & 0xFF, third = nKind >> 16 & 0xFF;
+    if ((nKind >> 24) != 0)
+        return false;
+    switch (job) {
+    case 0:
+        return body <= 1 && third == 0;
+    case 30:
+        return body <= 1 && third == 1;
+    case 4:
+        return body == 0 && third == 0;
+    default:
+        return false;
+    }
+}
+
+// Hair colour 0..9, hair style 0..5 and face 0..3 in 5-bit fields.
+bool IsCreatableStyle(int32_t nStyle) {
+    return (nStyle & ~0x7FFF) == 0 && (nStyle >> 10 & 31) <= 9 && (nStyle >> 5 & 31) <= 5 &&
+           (nStyle & 31) <= 3;
+}
+
+} // namespace
+
+std::string PasswordDigest(const std::string& password) {
+    Md5 md5;
+    const std::string digest = md5.Digest(password.data(), static_cast<uint32_t>(password.size()));
+    std::memset(g_szMd5Text, 0, sizeof(g_szMd5Text));
+    return digest;
+}
+
+bool CTestServer::SendLoginError(Connection& c, int32_t nCode) {
+    uint8_t error[160] = {};
+    error[0] = static_cast<uint8_t>(LSM_LOGIN_ERROR);
+    PutLoginInt(error + 8, nCode);
+    return Send(c, error, sizeof(error), "LSM_LOGIN_ERROR");
+}
+
+bool CTestServer::AcceptAccount(Connection& c, TestAccount& account, int nVersion) {
+    c.pAccount = &account;
+    c.bStorageDue = true;
+    Log(c, "account %s accepted (version %d)", account.strId.c_str(), nVersion);
+    return SendServerGroups(c);
+}
+
+bool CTestServer::AnswerSecondFactorCode(Connection& c, TestAccount& account, int32_t nCode, int nVersion) {
+    if (nCode != account.nSecondFactorCode) {
+        Log(c, "account %s: wrong second-factor code", account.strId.c_str());
+        // The next check of this connection asks for the factor again.
+        c.bSecondFactorAsked = false;
+        return SendLoginError(c, kErrorWrongCode);
+    }
+    Log(c, "account %s: second-factor code accepted", account.strId.c_str());
+    return AcceptAccount(c, account, nVersion);
+}
+
+bool CTestServer::SendServerGroups(Connection& c) {
+    constexpr int kServerCount = static_cast<int>(std::size(kServers));
+    constexpr int kValues = 12, kNames = 300, kNameSize = 22, kSlots = 1956, kStates = 2028;
+    static uint8_t groups[2100];
+    std::memset(groups, 0, sizeof(groups));
+    groups[0] = static_cast<uint8_t>(LSM_GROUPSERV_INFO);
+    groups[8] = 1; // groups
+    groups[10] = static_cast<uint8_t>(kServerCount);
+    for (int j = 0; j < kServerCount; ++j) {
+        PutLoginInt(groups + kValues + 4 * j, kGroupNumber);
+        std::memcpy(groups + kNames + kNameSize * j, kServers[j].pszName, std::strlen(kServers[j].pszName));
+        groups[kSlots + j] = kServers[j].bySlot;
+        groups[kStates + j] = kServers[j].byState;
+    }
+    // The group's value (group number * 100) and name follow the servers'.
+    PutLoginInt(groups + kValues + 4 * kServerCount, kGroupNumber * 100);
+    std::memcpy(groups + kNames + kNameSize * kServerCount, kGroupName, std::strlen(kGroupName));
+    return Send(c, groups, sizeof(groups), "LSM_GROUPSERV_INFO");
+}
+
+bool CTestServer::CreateCharacter(Connection& c, const uint8_t* pMsg) {
+    if (c.pAccount == nullptr) {
+        Log(c, "refused: character creation before the account check");
+        return false;
+    }
+    CharacterCreateMsg create;
+    std::memcpy(&create, pMsg, sizeof(create));
+    TestCharacter character;
+    character.strName.assign(create.szName, strnlen(create.szName, sizeof(create.szName)));
+    const char* pszWhy = nullptr;
+    if (c.pAccount->characters.size() >= 3)
+        pszWhy = "the account has three characters";
+    else if (character.strName.empty() || character.strName.find(' ') != std::string::npos)
+        pszWhy = "no name";
+    else if (m_Accounts.IsNameTaken(character.strName))
+        pszWhy = "the name is in use";
+    else if (!IsCreatableKind(create.nKindCode) || !IsCreatableStyle(create.nStyle))
+        pszWhy = "no such class, body or style";
+    if (pszWhy != nullptr) {
+        Log(c, "character creation refused: %s", pszWhy);
+        return SendLoginError(c, kErrorNameRefused);
+    }
+    character.nId = m_Accounts.NextCharacterId();
+    character.nJob = create.nKindCode & 0xFF;
+    character.nBody = create.nKindCode >> 8 & 1;
+    character.dwStyle = static_cast<uint32_t>(create.nStyle);
+    c.pAccount->characters.push_back(character);
+    Log(c, "character %d \"%s\" created (job %d, body %d, style 0x%04X)", character.nId,
+        character.strName.c_str(), character.nJob, character.nBody, static_cast<unsigned>(character.dwStyle));
+    // The client asks for the list again.
+    return SendLoginError(c, kErrorRecreateList);
+}
+
+bool CTestServer::DeleteCharacter(Connection& c, const uint8_t* pMsg) {
+    CharacterDeleteMsg request;
+    std::memcpy(&request, pMsg, sizeof(request));
+    if (c.pAccount == nullptr) {
+        Log(c, "refused: character deletion before the account check");
+        return false;
+    }
+    if (request.byKind != 2) {
+        Log(c, "CM_132 of kind %d ignored", request.byKind);
+        return true;
+    }
+    auto& characters = c.pAccount->characters;
+    const auto it = std::find_if(characters.begin(), characters.end(),
+                                 [&](const TestCharacter& ch) { return ch.nId == request.nCharacterId; });
+    if (it == characters.end()) {
+        Log(c, "character deletion refused: %d is not of this account", request.nCharacterId);
+        return SendLoginError(c, kErrorNotYours);
+    }
+    characters.erase(it);
+    Log(c, "character %d deleted", request.nCharacterId);
+    return SendLoginError(c, kErrorDeleted);
 }

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// The MD5 text (32 lower-case hexadecimal characters) of a password, as the
+// second-factor window sends it.
+std::string PasswordDigest(const std::string& password);
+
 // A local login server and zone server on 127.0.0.1 that speak the client's
 // framing, cipher and message sizes. Every received message is logged by
 // name, one line each; a malformed stream is refused with a log line and a
@@ -49,6 +53,15 @@ private:
     bool HandleLogin(Connection& c, const uint8_t* pMsg, int nLength);
     bool HandleZone(Connection& c, const uint8_t* pMsg, int nLength);
     bool SendAccountCharacters(Connection& c);
+    // The login steps: a good account check (the server
+    // list follows), the second-factor window's check, the server list,
+    // a new character and a deletion.
+    bool AcceptAccount(Connection& c, TestAccount& account, int nVersion);
+    bool AnswerSecondFactorCode(Connection& c, TestAccount& account, int32_t nCode, int nVersion);
+    bool SendServerGroups(Connection& c);
+    bool CreateCharacter(Connection& c, const uint8_t* pMsg);
+    bool DeleteCharacter(Connection& c, const uint8_t* pMsg);
+    bool SendLoginError(Connection& c, int32_t nCode);
     // The entering character's status after SM_LOGINZONE: SM_318, SM_311,
     // SM_316 (sub-type 0) and SM_317.
     bool SendZoneStatus(Connection& c, const TestCharacter& character);
