@@ -24,6 +24,7 @@
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
+#include "world/Map.h"
 
 #include <atomic>
 #include <cstdio>
@@ -169,15 +170,15 @@ plat::HResult CClientApp::Create() {
 
 plat::HResult CClientApp::RestoreDeviceObjects() {
     // TODO: the minimap's sprites and fonts, the chat fonts, the object
-    // manager's device objects, the characters' shadow textures and
-    // render-state preset 17, once the minimap, the chat module, the object
-    // models, the shadow pass and the presets are built.
+    // manager's device objects and the characters' shadow textures, once the
+    // minimap, the chat module, the object models and the shadow pass are built.
     plat::HResult hr = CreateFrameObjects();
     const plat::HResult hrInterface = g_InterfaceManager.RestoreDeviceObjects(m_pDevice.get());
     if (plat::Succeeded(hr))
         hr = hrInterface;
     // A box without its font is not drawn; the game goes on without it.
     g_InterfaceManager.CreateEditBoxFonts(m_pDevice.get());
+    g_Map.SetRenderPreset(17);
     return hr;
 }
 

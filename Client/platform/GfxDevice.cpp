@@ -258,6 +258,45 @@ HResult GfxDevice::LightEnable(uint32_t index, bool bEnable) {
     return kOk;
 }
 
+HResult GfxDevice::SetMaterial(const GfxMaterial& material) {
+    m_material = material;
+    return kOk;
+}
+
+HResult GfxDevice::CheckStreamDraw(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount,
+                                   IndexedDraw& draw) {
+    DropReleased();
+    draw = {};
+    draw.indexCount = IndexCountOf(type, primitiveCount);
+    draw.vertices = m_stream;
+    draw.stride = m_streamStride;
+    draw.fvf = m_fvf;
+    const uint32_t vertexSize = FvfVertexSize(draw.fvf);
+    if (draw.indexCount == 0 || draw.vertices == nullptr || vertexSize == 0 || draw.stride < vertexSize)
+        return kInvalidArg;
+    const uint64_t streamVertices =
+        draw.vertices->Length() < vertexSize ? 0 : (draw.vertices->Length() - vertexSize) / draw.stride + 1;
+    if (uint64_t{startVertex} + draw.indexCount > streamVertices)
+        return kInvalidArg;
+    draw.baseVertex = startVertex;
+    return kOk;
+}
+
+HResult GfxDevice::CheckMemoryDraw(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                                   uint32_t stride, IndexedDraw& draw) {
+    DropReleased();
+    m_stream = nullptr;
+    m_streamStride = 0;
+    draw = {};
+    draw.indexCount = IndexCountOf(type, primitiveCount);
+    draw.stride = stride;
+    draw.fvf = m_fvf;
+    const uint32_t vertexSize = FvfVertexSize(draw.fvf);
+    if (draw.indexCount == 0 || vertices == nullptr || vertexSize == 0 || stride < vertexSize)
+        return kInvalidArg;
+    return kOk;
+}
+
 HResult GfxDevice::GetTransform(uint32_t state, Matrix4& matrix) const {
     if (state == kTransformWorld)
         matrix = m_transforms.world;

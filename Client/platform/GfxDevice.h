@@ -174,11 +174,13 @@ public:
     virtual HResult SetTransform(uint32_t state, const Matrix4& matrix);
     HResult GetTransform(uint32_t state, Matrix4& matrix) const;
     // Lights 0 to 7: the values and whether each is on; kInvalidArg for
-    // another index.
-    // TODO: the gl backend keeps the lights but does not light with them yet.
-    HResult SetLight(uint32_t index, const GfxLight& light);
+    // another index. The gl backend lights with the directional ones.
+    virtual HResult SetLight(uint32_t index, const GfxLight& light);
     HResult GetLight(uint32_t index, GfxLight& light) const;
-    HResult LightEnable(uint32_t index, bool bEnable);
+    virtual HResult LightEnable(uint32_t index, bool bEnable);
+    // The material of lit vertices (a vertex colour stands in for its diffuse).
+    virtual HResult SetMaterial(const GfxMaterial& material);
+    const GfxMaterial& GetMaterial() const { return m_material; }
     bool IsLightEnabled(uint32_t index) const { return index < kLightCount && m_lightOn[index]; }
     static constexpr uint32_t kLightCount = 8;
 
@@ -207,6 +209,15 @@ public:
     // draw.
     virtual HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                          uint32_t startIndex, uint32_t primitiveCount) = 0;
+
+    // Between BeginScene and EndScene: draws primitiveCount primitives of the
+    // set vertex stream from vertex startVertex on. kFail outside a scene,
+    // kInvalidArg for an empty draw or one past the stream.
+    virtual HResult DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+    // The same from vertices in memory, stride bytes apart, in the set vertex
+    // format; afterwards no vertex stream is set.
+    virtual HResult DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                                    uint32_t stride) = 0;
 
     // Indices a draw of primitiveCount primitives of the type reads; 0 for an
     // unknown type.
@@ -238,6 +249,13 @@ protected:
     };
     HResult CheckIndexedDraw(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
                              uint32_t primitiveCount, IndexedDraw& draw);
+    // Checks a draw of the set stream from startVertex on (DrawPrimitive);
+    // fills the draw's stream facts (no indices) on success.
+    HResult CheckStreamDraw(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount,
+                            IndexedDraw& draw);
+    // Checks a draw from memory (DrawPrimitiveUP) and drops the stream setting.
+    HResult CheckMemoryDraw(GfxPrimitive type, uint32_t primitiveCount, const void* vertices, uint32_t stride,
+                            IndexedDraw& draw);
 
     struct Transforms {
         Matrix4 world = Matrix4::Identity();
@@ -260,6 +278,7 @@ protected:
     uint32_t m_fvf = 0;
     GfxLight m_lights[kLightCount] = {};
     bool m_lightOn[kLightCount] = {};
+    GfxMaterial m_material;
     Transforms m_transforms;
 
 private:

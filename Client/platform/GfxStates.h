@@ -123,6 +123,7 @@ constexpr uint32_t kTopBlendDiffuseAlpha = 12;
 constexpr uint32_t kTopBlendTextureAlpha = 13;
 constexpr uint32_t kTopBlendFactorAlpha = 14;
 constexpr uint32_t kTopBlendCurrentAlpha = 16;
+constexpr uint32_t kTopModulateAlphaAddColor = 17; // arg1 + arg1 alpha x arg2
 
 constexpr uint32_t kTaDiffuse = 0;
 constexpr uint32_t kTaCurrent = 1;

@@ -41,4 +41,14 @@ struct GfxLight {
 };
 static_assert(sizeof(GfxLight) == 104);
 
+// A material in the Direct3D 8 layout (68 bytes).
+struct GfxMaterial {
+    GfxColourValue diffuse;
+    GfxColourValue ambient;
+    GfxColourValue specular;
+    GfxColourValue emissive;
+    float power = 0.0f;
+};
+static_assert(sizeof(GfxMaterial) == 68);
+
 } // namespace plat

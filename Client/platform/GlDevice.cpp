@@ -82,8 +82,8 @@ GlDevice::~GlDevice() {
     if (m_impl->context != nullptr) {
         SDL_GL_MakeCurrent(NativeMainWindow(), m_impl->context);
         DeleteDeadTextures(*m_impl->shared);
-        if (m_impl->white != 0)
-            glDeleteTextures(1, &m_impl->white);
+        if (m_impl->black != 0)
+            glDeleteTextures(1, &m_impl->black);
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
         SDL_GL_DeleteContext(m_impl->context);

@@ -27,6 +27,9 @@ public:
     bool QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) override;
     HResult DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                  uint32_t startIndex, uint32_t primitiveCount) override;
+    HResult DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount) override;
+    HResult DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride) override;
     // GlRenderTarget.cpp: draws into a framebuffer object with the texture.
     HResult BeginTargetScene(GfxRenderTarget& target) override;
     HResult EndTargetScene() override;
@@ -48,6 +51,10 @@ private:
     void ApplyRenderStates();
     void ApplyStages(const IndexedDraw& draw);
     void ApplyTransforms(bool bPretransformed);
+    void ApplyLighting(uint32_t fvf, bool bPretransformed);
+    // Draws a checked draw: from the vertex buffer or from memory, by the
+    // index buffer from startIndex on or by the vertices in order.
+    HResult DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory, uint32_t startIndex);
 
     std::unique_ptr<Impl> m_impl;
 };

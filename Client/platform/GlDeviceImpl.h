@@ -27,7 +27,7 @@ struct GlDevice::Impl {
     Target screen; // what the window shows
     bool bInScene = false;
     bool bScreenValid = false;        // the screen copy holds what the window shows
-    GLuint white = 0;                 // 1 x 1 white: what a stage without a texture reads
+    GLuint black = 0;                 // 1 x 1 opaque black: what a stage without a texture reads
     int textureUnits = 0;             // units the draws use (at most kStageCount)
     GlRenderTarget* target = nullptr; // the target of a running target scene
 

@@ -1,7 +1,9 @@
-// Indexed draws of the OpenGL device: the kept render states, texture-stage
-// states and transforms are put into the fixed-function pipeline before each
-// draw, and the pipeline is left as the sprite and text draws expect it.
+// Draws of the OpenGL device: the kept render states, texture-stage states,
+// lights, material and transforms are put into the fixed-function pipeline
+// (texture combine) before each draw, and the pipeline is left as the sprite
+// and text draws expect it.
 #include "platform/GlDeviceImpl.h"
+#include "platform/MathOps.h"
 
 #include <algorithm>
 #include <bit>
@@ -52,13 +54,18 @@ void Enable(GLenum cap, bool bOn) {
         glDisable(cap);
 }
 
-Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
-    Matrix4 out{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k)
-                out.m[i][j] += a.m[i][k] * b.m[k][j];
-    return out;
+// arg0 x arg2 + arg1 (GL_ATI_texture_env_combine3).
+constexpr GLenum kModulateAdd = 0x8744;
+
+bool FormatHasAlpha(GfxFormat format) {
+    return format == GfxFormat::A8R8G8B8 || format == GfxFormat::A1R5G5B5 || format == GfxFormat::A4R4G4B4;
+}
+
+void Colour(const GfxColourValue& c, GLfloat out[4]) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
 }
 
 GLenum ArgSource(uint32_t arg) {
@@ -115,10 +122,21 @@ void Combine(bool bAlpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
         arg(1, arg2);
         break;
     case kTopAdd:
-    case kTopAddSmooth: // arg1 + arg2 - arg1 * arg2, drawn as the sum
         mode = GL_ADD;
         arg(0, arg1);
         arg(1, arg2);
+        break;
+    case kTopAddSmooth: // arg1 + arg2 - arg1 x arg2 = arg2 x (1 - arg1) + arg1
+        mode = kModulateAdd;
+        arg(0, arg2);
+        arg(1, arg1);
+        arg(2, arg1 ^ kTaComplement);
+        break;
+    case kTopModulateAlphaAddColor: // arg1 + arg1 alpha x arg2
+        mode = kModulateAdd;
+        arg(0, arg2);
+        arg(1, arg1);
+        arg(2, arg1 | kTaAlphaReplicate);
         break;
     case kTopAddSigned2x:
         scale = 2.0f;
@@ -205,16 +223,10 @@ Matrix4 TextureMatrix(const Matrix4& m, uint32_t flags, bool bFromVertex) {
     return out;
 }
 
-// The states the game sets once at start for picture quality: multisample
-// antialiasing and the mip-map level bias of a stage. The W-buffer the game
-// asks for is the ordinary depth buffer; range fog stays depth fog.
-void ApplyMultisample(const uint32_t* renderStates) {
-    if (renderStates[rs::kMultisampleAntialias] != 0)
-        glEnable(GL_MULTISAMPLE);
-    else
-        glDisable(GL_MULTISAMPLE);
-}
-
+// The mip-map level bias of a stage. The W-buffer the game asks for is the
+// ordinary depth buffer; range fog stays depth fog. Edge and multisample
+// antialiasing, dithering and software vertex processing are kept as states
+// and change nothing.
 void ApplyLodBias(const uint32_t* stageStates) {
     glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
               std::bit_cast<float>(stageStates[tss::kMipMapLodBias]));
@@ -230,7 +242,16 @@ void GlDevice::ApplyRenderStates() {
     Enable(GL_ALPHA_TEST, r[rs::kAlphaTestEnable] != 0);
     glAlphaFunc(CompareFunc(r[rs::kAlphaFunc]), static_cast<GLfloat>(r[rs::kAlphaRef] & 0xFF) / 255.0f);
     Enable(GL_BLEND, r[rs::kAlphaBlendEnable] != 0);
-    glBlendFunc(BlendFactor(r[rs::kSrcBlend]), BlendFactor(r[rs::kDestBlend]));
+    // The back buffer and the shadow targets keep no alpha: it reads 1.
+    const bool bDestAlpha = m_impl->target != nullptr && FormatHasAlpha(m_impl->target->Format());
+    auto factor = [bDestAlpha](uint32_t v) {
+        if (!bDestAlpha && v == kBlendDestAlpha)
+            return GLenum(GL_ONE);
+        if (!bDestAlpha && v == kBlendInvDestAlpha)
+            return GLenum(GL_ZERO);
+        return BlendFactor(v);
+    };
+    glBlendFunc(factor(r[rs::kSrcBlend]), factor(r[rs::kDestBlend]));
     // Faces of the given screen winding are culled.
     const uint32_t cull = r[rs::kCullMode];
     Enable(GL_CULL_FACE, cull == kCullCw || cull == kCullCcw);
@@ -241,16 +262,10 @@ void GlDevice::ApplyRenderStates() {
                                      : fill == kFillWireframe ? GL_LINE
                                                               : GL_FILL);
     glShadeModel(r[rs::kShadeMode] == 1 ? GL_FLAT : GL_SMOOTH);
-    Enable(GL_DITHER, r[rs::kDitherEnable] != 0);
-    ApplyMultisample(r);
+    glDisable(GL_DITHER);
     const uint32_t mask = r[rs::kColorWriteEnable];
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-    // TODO: lights and materials; until they exist lit geometry gets the
-    // ambient light only.
-    Enable(GL_LIGHTING, r[rs::kLighting] != 0);
     GLfloat colour[4];
-    Colour(r[rs::kAmbient], colour);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, colour);
     const uint32_t fogMode = r[rs::kFogTableMode] != kFogNone ? r[rs::kFogTableMode] : r[rs::kFogVertexMode];
     Enable(GL_FOG, r[rs::kFogEnable] != 0 && fogMode != kFogNone);
     glFogi(GL_FOG_MODE, fogMode == kFogExp ? GL_EXP : fogMode == kFogExp2 ? GL_EXP2 : GL_LINEAR);
@@ -273,12 +288,12 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
         impl.textureUnits = std::clamp(static_cast<int>(units), 1, static_cast<int>(kStageCount));
     }
-    if (impl.white == 0) {
-        const uint32_t white = 0xFFFFFFFFu;
-        glGenTextures(1, &impl.white);
-        glBindTexture(GL_TEXTURE_2D, impl.white);
+    if (impl.black == 0) {
+        const uint32_t black = 0xFF000000u;
+        glGenTextures(1, &impl.black);
+        glBindTexture(GL_TEXTURE_2D, impl.black);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &black);
     }
     // Texture-coordinate planes are taken in eye space as they are given.
     glMatrixMode(GL_MODELVIEW);
@@ -290,16 +305,19 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
-        bOn = bOn && s[tss::kColorOp] != kTopDisable;
+        auto* texture = bOn ? dynamic_cast<GlTexture*>(m_textures[unit]) : nullptr;
+        if (texture != nullptr && (texture->Shared() != impl.shared.get() || !texture->Bind()))
+            texture = nullptr;
+        // A stage whose first colour argument is a missing texture ends the
+        // cascade like a disabled one; other reads of it see opaque black.
+        bOn = bOn && s[tss::kColorOp] != kTopDisable &&
+              !(texture == nullptr && (s[tss::kColorArg1] & kTaSelectMask) == kTaTexture);
         if (!bOn) {
             glDisable(GL_TEXTURE_2D);
             continue;
         }
-        auto* texture = dynamic_cast<GlTexture*>(m_textures[unit]);
-        if (texture == nullptr || texture->Shared() != impl.shared.get() || !texture->Bind()) {
-            glBindTexture(GL_TEXTURE_2D, impl.white);
-            texture = nullptr;
-        }
+        if (texture == nullptr)
+            glBindTexture(GL_TEXTURE_2D, impl.black);
         glEnable(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                         s[tss::kMagFilter] >= kFilterLinear ? GL_LINEAR : GL_NEAREST);
@@ -373,36 +391,136 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
     glLoadMatrixf(&modelView.m[0][0]);
 }
 
+void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
+    const uint32_t* r = m_renderStates;
+    const bool bLit = r[rs::kLighting] != 0 && !bPretransformed;
+    Enable(GL_LIGHTING, bLit);
+    glDisable(GL_COLOR_MATERIAL);
+    if (!bLit)
+        return;
+    GLfloat colour[4];
+    Colour(r[rs::kAmbient], colour);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, colour);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glDisable(GL_NORMALIZE);
+    // Light positions and directions are in world space: GL takes them
+    // through the current model-view matrix, here the view.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(&m_transforms.view.m[0][0]);
+    const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (uint32_t i = 0; i < kLightCount; ++i) {
+        const GLenum light = GL_LIGHT0 + i;
+        const GfxLight& l = m_lights[i];
+        if (!m_lightOn[i]) {
+            glDisable(light);
+            continue;
+        }
+        glEnable(light);
+        Colour(l.ambient, colour);
+        glLightfv(light, GL_AMBIENT, colour);
+        Colour(l.diffuse, colour);
+        glLightfv(light, GL_DIFFUSE, colour);
+        glLightfv(light, GL_SPECULAR, none);
+        glLightf(light, GL_SPOT_CUTOFF, 180.0f);
+        if (l.type == 3) {
+            const GLfloat towards[4] = {-l.direction[0], -l.direction[1], -l.direction[2], 0.0f};
+            glLightfv(light, GL_POSITION, towards);
+            glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
+            glLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
+            glLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
+        } else { // point (a spot light is lit as a point light)
+            const GLfloat at[4] = {l.position[0], l.position[1], l.position[2], 1.0f};
+            glLightfv(light, GL_POSITION, at);
+            const bool bNone =
+                l.attenuation[0] == 0.0f && l.attenuation[1] == 0.0f && l.attenuation[2] == 0.0f;
+            glLightf(light, GL_CONSTANT_ATTENUATION, bNone ? 1.0f : l.attenuation[0]);
+            glLightf(light, GL_LINEAR_ATTENUATION, l.attenuation[1]);
+            glLightf(light, GL_QUADRATIC_ATTENUATION, l.attenuation[2]);
+        }
+    }
+    Colour(m_material.ambient, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+    Colour(m_material.diffuse, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+    Colour(m_material.emissive, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+    // A vertex's own colour stands in for the material's diffuse.
+    if ((fvf & kFvfDiffuse) != 0 && r[rs::kColorVertex] != 0) {
+        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    }
+    if ((fvf & kFvfNormal) == 0)
+        glNormal3f(0.0f, 0.0f, 0.0f);
+}
+
 HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) {
-    Impl& impl = *m_impl;
-    if (!impl.bInScene)
+    if (!m_impl->bInScene)
         return kFail;
     IndexedDraw draw;
     HResult hr = CheckIndexedDraw(type, minIndex, numVertices, startIndex, primitiveCount, draw);
     if (Failed(hr))
         return hr;
+    return DrawChecked(type, draw, nullptr, startIndex);
+}
+
+HResult GlDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount) {
+    if (!m_impl->bInScene)
+        return kFail;
+    IndexedDraw draw;
+    HResult hr = CheckStreamDraw(type, startVertex, primitiveCount, draw);
+    if (Failed(hr))
+        return hr;
+    return DrawChecked(type, draw, nullptr, 0);
+}
+
+HResult GlDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                                  uint32_t stride) {
+    if (!m_impl->bInScene)
+        return kFail;
+    IndexedDraw draw;
+    HResult hr = CheckMemoryDraw(type, primitiveCount, vertices, stride, draw);
+    if (Failed(hr))
+        return hr;
+    return DrawChecked(type, draw, vertices, 0);
+}
+
+HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory,
+                              uint32_t startIndex) {
+    Impl& impl = *m_impl;
     auto* vertices = dynamic_cast<GlVertexBuffer*>(draw.vertices);
     auto* indices = dynamic_cast<GlIndexBuffer*>(draw.indices);
-    if (vertices == nullptr || indices == nullptr || vertices->Object().Shared() != impl.shared.get() ||
-        indices->Object().Shared() != impl.shared.get())
+    if (memory == nullptr && (vertices == nullptr || vertices->Object().Shared() != impl.shared.get()))
+        return kInvalidArg;
+    if (draw.indices != nullptr && (indices == nullptr || indices->Object().Shared() != impl.shared.get()))
         return kInvalidArg;
 
     const GlApi& gl = Gl();
     const uint32_t fvf = draw.fvf;
     const bool bPretransformed = (fvf & 0x00E) == kFvfXyzRhw;
     ApplyRenderStates();
+    ApplyLighting(fvf, bPretransformed);
     ApplyStages(draw);
     ApplyTransforms(bPretransformed);
 
-    if (!vertices->Object().Bind(GL_ARRAY_BUFFER, *vertices) ||
-        !indices->Object().Bind(GL_ELEMENT_ARRAY_BUFFER, *indices)) {
+    bool bBound = true;
+    if (memory != nullptr)
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    else
+        bBound = vertices->Object().Bind(GL_ARRAY_BUFFER, *vertices);
+    if (indices != nullptr)
+        bBound = bBound && indices->Object().Bind(GL_ELEMENT_ARRAY_BUFFER, *indices);
+    else
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (!bBound) {
         gl.BindBuffer(GL_ARRAY_BUFFER, 0);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         return kFail;
     }
-    // The base vertex moves every attribute.
-    const uintptr_t base = uintptr_t{draw.baseVertex} * draw.stride;
+    // The base (or start) vertex moves every attribute.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(memory) + uintptr_t{draw.baseVertex} * draw.stride;
     const GLsizei stride = static_cast<GLsizei>(draw.stride);
     auto at = [&](uintptr_t offset) { return reinterpret_cast<const void*>(base + offset); };
     uintptr_t offset = 0;
@@ -447,10 +565,15 @@ HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uin
 
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
-    const uint32_t indexSize = draw.indices->IndexSize();
-    glDrawElements(kModes[static_cast<uint32_t>(type)], static_cast<GLsizei>(draw.indexCount),
-                   indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(uintptr_t{startIndex} * indexSize));
+    const GLenum mode = kModes[static_cast<uint32_t>(type)];
+    if (indices != nullptr) {
+        const uint32_t indexSize = indices->IndexSize();
+        glDrawElements(mode, static_cast<GLsizei>(draw.indexCount),
+                       indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(uintptr_t{startIndex} * indexSize));
+    } else {
+        glDrawArrays(mode, 0, static_cast<GLsizei>(draw.indexCount));
+    }
 
     // Back to what the sprite and text draws expect.
     for (int unit = impl.textureUnits - 1; unit >= 0; --unit) {
@@ -473,10 +596,12 @@ HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uin
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_LIGHTING);
     glMatrixMode(GL_MODELVIEW);
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
-        LogLine("gl: indexed draw failed (0x%x)", err);
+        LogLine("gl: draw failed (0x%x)", err);
         return kFail;
     }
     return kOk;

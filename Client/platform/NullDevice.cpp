@@ -189,6 +189,53 @@ HResult NullDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, u
     return kOk;
 }
 
+HResult NullDevice::SetLight(uint32_t index, const GfxLight& light) {
+    if (m_bKeepLog)
+        m_calls.push_back("SetLight " + std::to_string(index) + " " + std::to_string(light.type));
+    return GfxDevice::SetLight(index, light);
+}
+
+HResult NullDevice::LightEnable(uint32_t index, bool bEnable) {
+    if (m_bKeepLog)
+        m_calls.push_back("LightEnable " + std::to_string(index) + (bEnable ? " 1" : " 0"));
+    return GfxDevice::LightEnable(index, bEnable);
+}
+
+HResult NullDevice::SetMaterial(const GfxMaterial& material) {
+    if (m_bKeepLog)
+        m_calls.emplace_back("SetMaterial");
+    return GfxDevice::SetMaterial(material);
+}
+
+HResult NullDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount) {
+    if (!m_bInScene)
+        return kFail;
+    IndexedDraw draw;
+    const HResult hr = CheckStreamDraw(type, startVertex, primitiveCount, draw);
+    if (Failed(hr) || !m_bKeepLog)
+        return hr;
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "DrawPrimitive %u %u %u", static_cast<unsigned>(type), startVertex,
+                  primitiveCount);
+    m_calls.emplace_back(buf);
+    return kOk;
+}
+
+HResult NullDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                                    uint32_t stride) {
+    if (!m_bInScene)
+        return kFail;
+    IndexedDraw draw;
+    const HResult hr = CheckMemoryDraw(type, primitiveCount, vertices, stride, draw);
+    if (Failed(hr) || !m_bKeepLog)
+        return hr;
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "DrawPrimitiveUP %u %u %u", static_cast<unsigned>(type), primitiveCount,
+                  stride);
+    m_calls.emplace_back(buf);
+    return kOk;
+}
+
 HResult NullDevice::ResetBuffers(int width, int height) {
     if (m_bKeepLog)
         m_calls.push_back("Reset " + std::to_string(width) + "x" + std::to_string(height));

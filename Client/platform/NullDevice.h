@@ -39,6 +39,15 @@ public:
     HResult SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertexIndex) override;
     HResult SetVertexShader(uint32_t fvf) override;
     HResult SetTransform(uint32_t state, const Matrix4& matrix) override;
+    // "SetLight 0 3", "LightEnable 0 1", "SetMaterial" (type of the light)
+    HResult SetLight(uint32_t index, const GfxLight& light) override;
+    HResult LightEnable(uint32_t index, bool bEnable) override;
+    HResult SetMaterial(const GfxMaterial& material) override;
+    // "DrawPrimitive 2 0 12" (type, start vertex, primitives) and
+    // "DrawPrimitiveUP 4 2 24" (type, primitives, stride)
+    HResult DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount) override;
+    HResult DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride) override;
     // "DrawIndexedPrimitive 4 0 3 0 1" (type, minimum index, vertices, start
     // index, primitives), checked against the set buffers as the gl backend
     // checks it

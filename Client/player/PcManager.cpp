@@ -13,8 +13,7 @@ CPcManager::CPcManager() {
     m_MyCharacter.m_nTableIndex = kOwnIndex;
     for (int i = 0; i < kMaxPcs; ++i)
         m_PcCharacter[i].m_nTableIndex = i;
-    Init();
-    ResetPcTable();
+    ResetState(0);
     m_bTargetIsPc = 0;
     m_bTargetMarked = 0;
     m_nTargetIndex = -1;
@@ -33,9 +32,18 @@ CPcManager::CPcManager() {
 
 CPcManager::~CPcManager() {
     ReleaseCharacterTextures();
+    DestroyMapNames();
+    // The table characters go through Remove; the members are then destroyed
+    // in reverse: preview, select characters, the table, the own character.
+    for (int i = kMaxPcs - 1; i >= 0; --i)
+        m_PcCharacter[i].DestroyTableElement();
 }
 
 bool CPcManager::Init() {
+    return ResetState(0);
+}
+
+bool CPcManager::ResetState(int /*nUnused*/) {
     m_nPcCount = 0;
     m_nMapWidth = 512;
     InitPcEntry(m_MyEntry);
@@ -46,8 +54,13 @@ bool CPcManager::Init() {
     m_nPreviewKind = -1;
     for (int32_t& id : m_PendingLinkId)
         id = -1;
-    m_nStatExtra = 0;
+    m_bBonusStatFlag = 0;
     return true;
+}
+
+void CPcManager::DestroyMapNames() {
+    for (int i = kMapCount - 1; i >= 0; --i)
+        std::memset(m_MapName[i], 0, kMapNameSize);
 }
 
 void CPcManager::InitPcEntry(PcTableEntry& e) {
@@ -136,7 +149,8 @@ void CPcManager::SetPcStateByte(int nId, int nKind, int nOn) {
             target = &m_PcCharacter[index];
     }
     if (target != nullptr) {
-        target->m_PcState.byState[byteIndex] = on;
+        if (target->m_pPcState != nullptr)
+            target->m_pPcState->flags[byteIndex] = on;
         if (kind == 8) {
             target->m_LinkInfo.byDisplay = on;
         } else if (kind == 14) {

@@ -7,6 +7,7 @@
 #include "platform/MathTypes.h"
 #include "player/PcManagerServices.h"
 #include "player/PcTableEntry.h"
+#include "player/QuestRecord.h"
 #include "ui/windows/ItemSlot.h"
 
 #include <cstdint>
@@ -54,6 +55,11 @@ public:
     // Counters, the own entry, the table and the selection fields to their
     // start state; true.
     bool Init();
+    // The start state of the counters, the own entry, the table and the
+    // selection fields (the argument is not used); true.
+    bool ResetState(int nUnused);
+    // Empties the 128 map names, the last first.
+    void DestroyMapNames();
     // One entry to its empty state: ids, model index, cells and the horse
     // block -1, variant 100, body shown; name, class, looks, items, map and
     // unite time stay.
@@ -199,7 +205,8 @@ public:
     uint8_t m_bSelectShowHorseCostume = 0; // and the horses' appearance items
     int32_t m_nUnitePartner = -1;          // unique id of the unite partner, -1 none
     OverheadMark m_OverheadMark[256];
-    // TODO: m_QuestRecord with the quest counters comes with the quests.
+    static constexpr int kQuestRecords = 5; // three accepted quests, two being read
+    QuestRecord m_QuestRecord[kQuestRecords];
     uint8_t m_nQuestCount = 0;
     char m_MapName[kMapCount][kMapNameSize] = {}; // "Etc\\map.dat", empty for no name
     WarpCommand m_WarpCommand[128] = {};
@@ -217,7 +224,7 @@ public:
     uint8_t m_bShowHorseOverlay = 1;
     int32_t m_nMapWidth = 512; // map width in cells
     int16_t m_wSkillTargetPc = -1;
-    int32_t m_nStatExtra = 0;
+    int32_t m_bBonusStatFlag = 0;    // message 432 with -100: bonus stats 1..3 get 30 more
     uint8_t m_byWorldFirstFrame = 0; // handed to the first-frame step of each login
 
 private:

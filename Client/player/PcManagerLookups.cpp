@@ -170,7 +170,7 @@ bool CPcManager::GetPcHandMatrix(int nWhich, int nId, plat::Matrix4& out) const 
     if (nWhich != 0 && nWhich != 1)
         return false;
     const CCharacter* c = FindCharacter(nId);
-    if (c == nullptr)
+    if (c == nullptr || c->m_pPcState == nullptr)
         return false;
     out = nWhich == 0 ? c->GetFirstAttachMatrix() : c->GetSecondAttachMatrix();
     return true;

@@ -13,7 +13,9 @@
 #include "ui/InterfaceMenu.h"
 #include "world/Map.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -251,10 +253,10 @@ void CPcManager::RenderPreviewCharacter() {
 void CPcManager::SetMyItems(const uint8_t* pInventory, const uint8_t* pEquipment, const uint8_t* pSecond,
                             const uint8_t* pThird) {
     // Emptied first: nothing of an earlier character stays behind.
-    std::memset(m_MyItem0, 0, sizeof(m_MyItem0));
-    std::memset(m_MyItem1, 0, sizeof(m_MyItem1));
-    std::memset(m_MyItem2, 0, sizeof(m_MyItem2));
-    std::memset(m_MyItem3, 0, sizeof(m_MyItem3));
+    std::fill(std::begin(m_MyItem0), std::end(m_MyItem0), ItemRecord{});
+    std::fill(std::begin(m_MyItem1), std::end(m_MyItem1), ItemRecord{});
+    std::fill(std::begin(m_MyItem2), std::end(m_MyItem2), ItemRecord{});
+    std::fill(std::begin(m_MyItem3), std::end(m_MyItem3), ItemRecord{});
     UnpackList(pEquipment, m_MyItem0, CharacterRecord::kEquipment, false);
     UnpackList(pSecond, m_MyItem1, CharacterRecord::kSecondList, false);
     UnpackList(pThird, m_MyItem2, CharacterRecord::kThirdList, false);

@@ -199,12 +199,12 @@ void CInterfaceManager::SendCM_359(uint8_t byChoice) {
         return;
     if (byChoice == 1) {
         // The own character's first two state flags refuse the request.
-        const CharPcState& state = g_Pc.m_MyCharacter.m_PcState;
-        if (state.byState[0] != 0) {
+        const CharPcState* state = g_Pc.m_MyCharacter.m_pPcState.get();
+        if (state != nullptr && state->flags[0] != 0) {
             ShowSystemMessage(174);
             return;
         }
-        if (state.byState[1] != 0) {
+        if (state != nullptr && state->flags[1] != 0) {
             ShowSystemMessage(175);
             return;
         }

@@ -18,6 +18,9 @@ public:
 
     // Draws the world of game mode 2.
     void Render();
+    // Puts the device into render-state preset nPreset (0 to 42, taken
+    // modulo 256; other numbers change nothing). MapRenderPreset.cpp.
+    void SetRenderPreset(int nPreset);
     // Draws the login and character-select scene (modes 3 and 5): the
     // background, the window of the first frame, the select characters and,
     // once a character was chosen (camera path 1), a one-second fade that

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "app/ClientSystemInfo.h"
+#include "app/D3DApplication.h"
 #include "app/ThreadTable.h"
 #include "app/WinMain.h"
 #include "platform/Clock.h"
@@ -265,6 +266,20 @@ TEST_F(ShellTest, TheInterfacesSpriteAndFontFollowTheDevice) {
     app.Shutdown(); // released before the device goes
     EXPECT_FALSE(ui.m_pSprite);
     EXPECT_FALSE(ui.m_pFont);
+}
+
+TEST_F(ShellTest, RestoringTheDeviceEndsWithPreset17) {
+    CClientApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
+    app.InvalidateDeviceObjects();
+    ASSERT_EQ(app.RestoreDeviceObjects(), plat::kOk);
+    const plat::GfxDevice& d = *g_pDevice;
+    EXPECT_EQ(d.GetRenderState(plat::rs::kZEnable), plat::kZUseW);
+    EXPECT_EQ(d.GetRenderState(plat::rs::kFogVertexMode), plat::kFogLinear);
+    EXPECT_EQ(d.GetTextureStageState(1, plat::tss::kTexCoordIndex), plat::kTciCameraSpacePosition);
+    EXPECT_EQ(d.GetTextureStageState(1, plat::tss::kTextureTransformFlags), 4u | plat::kTtfProjected);
+    app.Shutdown();
 }
 
 TEST_F(ShellTest, AFailedGameInitialisationEndsTheProcessWithAnError) {

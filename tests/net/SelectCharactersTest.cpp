@@ -410,7 +410,8 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     g_Pc.SetPreviewCharacter(-1);
     EXPECT_EQ(g_Pc.m_nPreviewKind, -1);
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_bActive, 1);
-    EXPECT_EQ(g_Pc.m_PreviewCharacter.GetModelIndex(), 3);
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nModelIndex, 3);
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.GetModelIndex(), -1); // the preview's kind
     g_Pc.TurnPreviewCharacter(10);
     g_Pc.RenderPreviewCharacter();
     g_Pc.RenderSelectCharacters();

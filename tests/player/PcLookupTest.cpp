@@ -223,6 +223,9 @@ TEST_F(PcLookupTest, OwnCellFromTheEntryOrTheCamera) {
 
 TEST_F(PcLookupTest, BoxesHandsAndActorPoints) {
     plat::Matrix4 out{};
+    EXPECT_FALSE(pc->GetPcHandMatrix(0, 100, out)); // no player state yet
+    pc->m_PcCharacter[3].CreatePcState();
+    pc->m_MyCharacter.CreatePcState();
     EXPECT_TRUE(pc->GetPcHandMatrix(0, 100, out));
     EXPECT_EQ(out.m[3][0], 33.0f);
     EXPECT_TRUE(pc->GetPcHandMatrix(1, kOwn, out));
@@ -249,19 +252,27 @@ TEST_F(PcLookupTest, StateBytesOfOwnAndTableCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        pc->m_PcCharacter[3].m_PcState = CharPcState{};
-        pc->m_MyCharacter.m_PcState = CharPcState{};
+        pc->m_PcCharacter[3].m_pPcState.reset();
+        pc->m_MyCharacter.m_pPcState.reset();
+        pc->m_PcCharacter[3].CreatePcState();
+        pc->m_MyCharacter.CreatePcState();
         TakePlaceholderCalls();
         pc->SetPcStateByte(c.id, c.kind, c.on);
         const CCharacter& ch = c.id == kOwn ? pc->m_MyCharacter : pc->m_PcCharacter[3];
         for (int b = 0; b < 16; ++b)
-            EXPECT_EQ(ch.m_PcState.byState[b], b == c.byteIndex ? 1 : 0) << b;
+            EXPECT_EQ(ch.m_pPcState->flags[b], b == c.byteIndex ? 1 : 0) << b;
     }
+    // A player without its state keeps none; the link byte still follows.
+    pc->m_PcCharacter[3].m_pPcState.reset();
+    pc->SetPcStateByte(100, 8, 1);
+    EXPECT_EQ(pc->m_PcCharacter[3].m_pPcState, nullptr);
+    EXPECT_EQ(pc->m_PcCharacter[3].m_LinkInfo.byDisplay, 1);
+    pc->m_PcCharacter[3].m_LinkInfo.byDisplay = 0;
     // Kind 14: the display byte follows the horse link; the own character
     // tells the interface.
     pc->m_MyCharacter.m_LinkInfo.link = 1;
     pc->SetPcStateByte(kOwn, 14, 1);
-    EXPECT_EQ(pc->m_MyCharacter.m_PcState.byState[8], 1);
+    EXPECT_EQ(pc->m_MyCharacter.m_pPcState->flags[8], 1);
     EXPECT_EQ(pc->m_MyCharacter.m_LinkInfo.byDisplay, 0);
     EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CInterfaceManager::SetServerOption(2,0)"});
     pc->m_MyCharacter.m_LinkInfo.link = 0;

@@ -14,7 +14,7 @@ TEST(PcManager, ConstructedStateIsEmpty) {
     EXPECT_EQ(pc->m_nMapWidth, 512);
     EXPECT_EQ(pc->m_nPcCount, 0);
     EXPECT_EQ(pc->m_nPreviewKind, -1);
-    EXPECT_EQ(pc->m_nStatExtra, 0);
+    EXPECT_EQ(pc->m_bBonusStatFlag, 0);
     EXPECT_EQ(pc->m_bTargetIsPc, 0);
     EXPECT_EQ(pc->m_bTargetMarked, 0);
     EXPECT_EQ(pc->m_nTargetIndex, -1);

@@ -7,6 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "fixtures/CharacterSlots.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "player/PcManager.h"
@@ -121,7 +122,8 @@ TEST_F(ItemModelTest, FileFieldsAndOwnVertexBuffer) {
 
 TEST_F(WorldTables, DisplayStatesAndHorseParts) {
     auto pm = WithTables();
-    pm->m_pNpcModelInfo[6].m_nPartCount = 2;
+    for (int kind : {6, 7, 9, 182, 295})
+        pm->m_pNpcModelInfo[kind].m_nPartCount = 2;
     pm->m_ItemModels[720].m_nMesh = 30; // a character saddle
     pm->m_ItemModels[720].m_nTexture = 31;
     pm->m_ItemModels[6002].m_nMesh = 30; // NPC item 2 with the same numbers
@@ -131,20 +133,20 @@ TEST_F(WorldTables, DisplayStatesAndHorseParts) {
     pm->m_ItemModels[6001].m_Attr[CItemModel::kAttrNumber] = 1;
     pm->m_ItemModels[6001].m_Attr[CItemModel::kAttrType] = 5;
 
-    CCharacter horse;
-    horse.m_bPC = 0;
-    horse.m_nModelIndex = 6;
-    horse.m_nTableIndex = 40;
+    chrtest::ScopedNpc slotHorse(40, 6);
+    CCharacter& horse = slotHorse.chr;
     horse.m_nPartItem[0] = 1;
     horse.m_nPartItem[1] = 1;
     horse.m_nPartItem[2] = 720;
     horse.m_nPartItem[3] = 2;
     // Horse codes: the NPC kind of the slot when it is 6, 182 or 295.
-    const struct { int kind, withFlag; } counts[] = {{6, 4}, {182, 4}, {295, 5}, {7, 2}, {-1, 2}};
+    const struct {
+        int kind, withFlag, without;
+    } counts[] = {{6, 4, 2}, {182, 4, 2}, {295, 5, 2}, {7, 2, 2}, {-1, -1, -1}};
     for (const auto& c : counts) {
         g_Map.m_NpcInfo[40].idx = c.kind;
         EXPECT_EQ(pm->GetPartCount(&horse, 1), c.withFlag) << c.kind;
-        EXPECT_EQ(pm->GetPartCount(&horse, 0), 2) << c.kind;
+        EXPECT_EQ(pm->GetPartCount(&horse, 0), c.without) << c.kind;
     }
     g_Map.m_NpcInfo[40].idx = 295;
     g_Map.m_NpcInfo[40].state = 5;
@@ -180,10 +182,10 @@ TEST_F(WorldTables, DisplayStatesAndHorseParts) {
 
     // Players: the own entry and the table entries give the state.
     pm->m_pPcModelInfo[0].m_nPartCount = 6;
-    CCharacter own, other;
-    own.m_nModelIndex = other.m_nModelIndex = 0;
-    own.m_nTableIndex = 256;
-    other.m_nTableIndex = 9;
+    chrtest::ScopedPlayer slotOther(9, 0);
+    CCharacter& own = g_Pc.m_MyCharacter;
+    CCharacter& other = slotOther.chr;
+    g_Pc.m_MyEntry.nIndex = 0;
     own.m_nPartItem[0] = other.m_nPartItem[0] = 720;
     const struct {
         uint8_t state;
@@ -199,6 +201,8 @@ TEST_F(WorldTables, DisplayStatesAndHorseParts) {
     }
     g_Pc.m_MyEntry.byState = 5;
     EXPECT_EQ(pm->GetPartTexture(&other, 0), 31); // the own entry is not the table's
+    g_Pc.m_MyEntry.nIndex = -1;
+    own.m_nPartItem[0] = -1;
 }
 
 TEST(ChrPartLookupTest, VertexCountsMaterialsAndItemVertices) {
@@ -217,13 +221,12 @@ TEST(ChrPartLookupTest, VertexCountsMaterialsAndItemVertices) {
     pm->m_ItemModels[4].m_nMesh = 2260; // an NPC mesh named by a character item: none
     pm->m_ItemModels[6008].m_nMesh = 10;
     pm->m_ItemModels[6008].m_Material.power = 8.0f;
-    CCharacter player;
-    player.m_nModelIndex = 1;
+    chrtest::ScopedPlayer slotPlayer(9, 1);
+    CCharacter& player = slotPlayer.chr;
     player.m_nPartItem[0] = 3;
-    player.m_PcState.nItemModel[1] = 3;
-    CCharacter npc;
-    npc.m_bPC = 0;
-    npc.m_nModelIndex = 0;
+    player.CreatePcState().held[1] = 3;
+    chrtest::ScopedNpc slotNpc(11, 0);
+    CCharacter& npc = slotNpc.chr;
     npc.m_nPartItem[1] = 8;
     const struct {
         const CCharacter* chr;
@@ -268,13 +271,13 @@ TEST(ChrBoneTest, BaseAndInterpolatedMatrices) {
     pm->m_Motions[2][3].nAni = 7;
     pm->m_Motions[2][60].nAni = 8;
     pm->m_Motions[1][60].nAni = 7;
-    CCharacter player;
-    player.m_nModelIndex = 2;
+    chrtest::ScopedPlayer slotPlayer(9, 2);
+    CCharacter& player = slotPlayer.chr;
     // Model 2 reads motion 60 as motion 3.
     EXPECT_EQ(pm->GetBoneBaseMatrix(&player, 60, 0).m[3][1], 2.0f);
     EXPECT_EQ(pm->GetBoneBaseMatrix(&player, 60, 1).m[3][3], 0.0f);
     EXPECT_EQ(pm->GetBoneBaseMatrix(nullptr, 3, 0).m[0][0], 0.0f);
-    player.m_nModelIndex = 1;
+    slotPlayer.SetModel(1);
     EXPECT_EQ(pm->GetBoneBaseMatrix(&player, 60, 0).m[0][0], 1.0f);
 
     plat::Matrix4 m;
@@ -312,7 +315,7 @@ protected:
         target.m_matWorld.m[3][2] = 0.0f;
     }
     void TearDown() override {
-        g_Pc.m_PcCharacter[4] = CCharacter{};
+        g_Pc.m_PcCharacter[4].Remove();
         WorldTables::TearDown();
     }
 };
@@ -384,9 +387,9 @@ TEST(SkinCacheTest, StoreFindAndClear) {
     pm->m_ItemModels[50].m_nMesh = 7;
     pm->m_ItemModels[51].m_nMesh = 8;
     pm->m_pPcModelInfo[0].m_nPartCount = 6;
-    CCharacter chr;
-    chr.m_nModelIndex = 0;
-    chr.m_nTableIndex = 3;
+    chrtest::ScopedPlayer slotChr(3, 0);
+    CCharacter& chr = slotChr.chr;
+    chr.CreatePcState();
     chr.m_nPartItem[0] = 50;
     chr.m_nPartItem[1] = 51;
     chr.m_nAniIdx = 27; // slot 0
@@ -406,10 +409,11 @@ TEST(SkinCacheTest, StoreFindAndClear) {
     // neither store nor find.
     for (auto change :
          {+[](CCharacter& c) { c.m_nFrame = 12; }, +[](CCharacter& c) { c.m_fFrac = 0.5f; },
-          +[](CCharacter& c) { c.m_PcState.byHeadTurn = 1; }, +[](CCharacter& c) { c.m_nAniIdx = 5; }}) {
-        CCharacter other = CCharacter{};
-        other.m_nModelIndex = 0;
-        other.m_nTableIndex = 3;
+          +[](CCharacter& c) { c.CreatePcState().byHeadTurn = 1; }, +[](CCharacter& c) { c.m_nAniIdx = 5; },
+          +[](CCharacter& c) { c.m_pPcState.reset(); }}) {
+        chrtest::ScopedPlayer slotOther(4, 0);
+        CCharacter& other = slotOther.chr;
+        other.CreatePcState();
         other.m_nPartItem[0] = 50;
         other.m_nAniIdx = 27;
         other.m_nFrame = 11;
@@ -422,6 +426,7 @@ TEST(SkinCacheTest, StoreFindAndClear) {
     EXPECT_EQ(nSlot, 1);
 
     g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_Pc.m_MyEntry.nIndex = 0;
     chr.m_nTableIndex = 256;
     pm->StoreSkinnedVertices(&chr, 1, pos, 6);
     EXPECT_EQ(pm->FindSkinnedVertices(&chr, nSlot, 1), 1);
@@ -430,6 +435,7 @@ TEST(SkinCacheTest, StoreFindAndClear) {
     EXPECT_EQ(pm->m_SkinCache[0][0].nKey, 7); // the key stays
     EXPECT_EQ(pm->FindSkinnedVertices(&chr, nSlot, 1), 1);
     g_App.m_nGameMode = 0;
+    g_Pc.m_MyEntry.nIndex = -1;
 }
 
 TEST_F(WorldTables, NpcCharactersSortListAndFootprints) {

@@ -3,6 +3,7 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
 #include "app/FrameTime.h"
+#include "fixtures/CharacterSlots.h"
 #include "player/PcManager.h"
 
 #include <cstring>
@@ -281,10 +282,10 @@ TEST(ItemSearchTest, KindSwapTwinsAndKeys) {
     SetCode(pm->m_ItemModels[6100], 1, 2, 3, 4, 5, 7); // NPC items are not searched
     const uint32_t dwCode = 0x01234506u;
     EXPECT_EQ(pm->FindItemModel(dwCode, nullptr), 10);
-    CCharacter chr;
+    chrtest::ScopedPlayer player(7, 0);
     for (int model : {0, 1, 2, 3, 4}) {
-        chr.m_nModelIndex = model;
-        EXPECT_EQ(pm->FindItemModel(dwCode, &chr), model == 1 || model == 4 ? 20 : 10) << model;
+        player.SetModel(model);
+        EXPECT_EQ(pm->FindItemModel(dwCode, &player.chr), model == 1 || model == 4 ? 20 : 10) << model;
     }
     EXPECT_EQ(pm->FindItemModel(0x01234507u, nullptr), -1);
     EXPECT_EQ(pm->FindTwinItemModel(10), 30);
@@ -391,11 +392,10 @@ TEST(ChrSortListTest, AddRemoveReset) {
 
 TEST(ChrLookupTest, ByCharacter) {
     auto pm = std::make_unique<Player_Manager>();
-    CCharacter player;
-    player.m_nModelIndex = 2;
-    CCharacter npc;
-    npc.m_bPC = 0;
-    npc.m_nModelIndex = 7;
+    chrtest::ScopedPlayer slotPlayer(7, 2);
+    chrtest::ScopedNpc slotNpc(9, 7);
+    CCharacter& player = slotPlayer.chr;
+    CCharacter& npc = slotNpc.chr;
     npc.m_nAniIdx = 650;
     plat::Vec3 v{9, 9, 9};
     EXPECT_EQ(pm->GetPartCount(&player, 0), -1); // before Create
@@ -448,7 +448,7 @@ TEST(ChrLookupTest, ByCharacter) {
     const int bones[][2] = {{0, 13}, {1, 37}, {3, 9}, {4, 13}, {5, 37}, {6, 7}, {7, 9}, {8, 8}, {-2, -2}};
     for (const auto& b : bones)
         EXPECT_EQ(pm->GetAttachBone(&npc, b[0]), b[1]) << b[0];
-    npc.m_nModelIndex = 650;
+    slotNpc.SetModel(650);
     EXPECT_EQ(pm->GetPartCount(&npc, 0), -1);
     EXPECT_EQ(pm->GetAttachBone(&npc, 0), -1);
 }
@@ -500,23 +500,26 @@ TEST(ItemSearchTest, HeldWeapon) {
         {{40, 41}, 40}, {{42, 41}, 41}, {{-1, 43}, 43}, {{42, 42}, -1}, {{-1, -1}, -1}, {{7000, 6100}, -1},
     };
     CCharacter& chr = g_Pc.m_PcCharacter[5];
+    EXPECT_EQ(pm->GetHeldWeaponModel(1, 5), -1); // no player state
+    CharPcState& state = chr.CreatePcState();
     for (const auto& c : cases) {
-        chr.m_PcState.nItemModel[0] = c.held[0];
-        chr.m_PcState.nItemModel[1] = c.held[1];
+        state.held[0] = c.held[0];
+        state.held[1] = c.held[1];
         EXPECT_EQ(pm->GetHeldWeaponModel(1, 5), c.nModel) << c.held[0] << " " << c.held[1];
         EXPECT_EQ(pm->GetHeldWeaponModel(0, 5), -1);
     }
-    chr.m_PcState.nItemModel[0] = 40;
+    state.held[0] = 40;
     EXPECT_EQ(pm->GetHeldWeaponValue(5), 12);
     EXPECT_EQ(pm->GetHeldWeaponValue(-1), -1);
-    chr.m_PcState = CharPcState{};
-    CharPcState& own = g_Pc.m_MyCharacter.m_PcState;
+    chr.Remove();
+    EXPECT_FALSE(pm->HasOwnWeaponReady()); // no player state
+    CharPcState& own = g_Pc.m_MyCharacter.CreatePcState();
     EXPECT_FALSE(pm->HasOwnWeaponReady());
-    own.nItemModel[1] = 43;
+    own.held[1] = 43;
     EXPECT_TRUE(pm->HasOwnWeaponReady());
-    own.nItemModel[1] = 41;
+    own.held[1] = 41;
     EXPECT_FALSE(pm->HasOwnWeaponReady());
-    own = CharPcState{};
+    g_Pc.m_MyCharacter.Remove();
 }
 
 TEST(ChrLookupTest, PartMeshAndTextureRanges) {
@@ -531,18 +534,17 @@ TEST(ChrLookupTest, PartMeshAndTextureRanges) {
     pm->m_ItemModels[6003].m_nTexture = 449;
     pm->m_ItemModels[6004].m_nMesh = 350; // beyond the NPC meshes
     pm->m_ItemModels[6004].m_nTexture = 450;
-    CCharacter player;
-    player.m_nModelIndex = 0;
+    chrtest::ScopedPlayer slotPlayer(7, 0);
+    CCharacter& player = slotPlayer.chr;
     player.m_nPartItem[1] = 8;
-    player.m_PcState.nItemModel[1] = 9;
+    player.CreatePcState().held[1] = 9;
     EXPECT_EQ(pm->GetPartMesh(&player, 1), 100);
     EXPECT_EQ(pm->GetPartTexture(&player, 1), 200);
     EXPECT_EQ(pm->GetPartMesh(&player, 3), 101); // the second held item
     EXPECT_EQ(pm->GetPartMesh(&player, 4), -1);
     EXPECT_EQ(pm->GetPartMesh(&player, 0), -1);
-    CCharacter npc;
-    npc.m_bPC = 0;
-    npc.m_nModelIndex = 1;
+    chrtest::ScopedNpc slotNpc(9, 1);
+    CCharacter& npc = slotNpc.chr;
     const struct {
         int32_t item;
         int mesh, texture;

@@ -4,6 +4,7 @@
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
+#include "fixtures/CharacterSlots.h"
 #include "pack/FileManager.h"
 #include "platform/TextEncoding.h"
 
@@ -143,9 +144,8 @@ TEST_F(SampleCharactersTest, TheTablesHoldTheirRows) {
     const uint32_t dwSword = 0x01010001u; // kind 1, class 1, type 0, subtype 0, number 1
     const int nSword = pm->FindItemModel(dwSword, nullptr);
     ASSERT_GE(nSword, 0);
-    CCharacter chr;
-    chr.m_nModelIndex = 1;
-    const int nTwin = pm->FindItemModel(dwSword, &chr);
+    chrtest::ScopedPlayer player(7, 1);
+    const int nTwin = pm->FindItemModel(dwSword, &player.chr);
     ASSERT_GE(nTwin, 0);
     EXPECT_NE(nTwin, nSword);
     EXPECT_EQ(pm->m_ItemModels[nTwin].m_Attr[CItemModel::kAttrKind], 2);

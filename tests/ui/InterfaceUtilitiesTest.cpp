@@ -36,7 +36,8 @@ protected:
         UiFixture::SetUp();
         std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", dir.c_str());
         g_HorseList.m_nCurrent = -1;
-        g_Pc.m_MyCharacter.m_PcState = CharPcState{};
+        g_Pc.m_MyCharacter.Destroy();
+        g_Pc.m_MyCharacter.m_nTableIndex = 256;
         for (CEditBox& box : ui.m_EditBox)
             box.ClearText();
     }
@@ -478,7 +479,7 @@ TEST_F(InterfaceUtilitiesTest, SmallRequests) {
     EXPECT_EQ(ui.m_bWaiting150, 1);
 
     // Request 359: choice 1 is refused while the own character is blocked.
-    CharPcState& state = g_Pc.m_MyCharacter.m_PcState;
+    CharPcState& state = g_Pc.m_MyCharacter.CreatePcState();
     struct Case {
         int choice;
         uint8_t flag0, flag1;
@@ -486,8 +487,8 @@ TEST_F(InterfaceUtilitiesTest, SmallRequests) {
     };
     for (const Case& c : {Case{0, 1, 1, true}, Case{1, 0, 0, true}, Case{1, 1, 0, false},
                           Case{1, 0, 1, false}, Case{2, 0, 0, false}}) {
-        state.byState[0] = c.flag0;
-        state.byState[1] = c.flag1;
+        state.flags[0] = c.flag0;
+        state.flags[1] = c.flag1;
         ui.SendCM_359(static_cast<uint8_t>(c.choice));
         sent = TakeSentMessages();
         ASSERT_EQ(sent.size(), c.sent ? 1u : 0u) << c.choice << c.flag0 << c.flag1;

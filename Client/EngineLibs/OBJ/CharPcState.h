@@ -2,11 +2,40 @@
 
 #include <cstdint>
 
-// The extra record of a player character: the item models of the two held
-// items and the sixteen state bytes (byState[0] is state byte 1).
-struct CharPcState {
-    int32_t nItemModel[2] = {-1, -1}; // -1 none; the first is the first attached model
-    int32_t nHoldBone[4] = {};        // bones of attachment slots 0..3
-    uint8_t byHeadTurn = 0;           // 1: the head is turned (no cached skinning)
-    uint8_t byState[16] = {};
+// A weapon-trail block of a held blade.
+// TODO: the trail's anchors and points; until the trail is drawn its bytes only.
+struct CharTrailBlock {
+    uint8_t bytes[3036];
 };
+
+// The extra record of a player character (6160 bytes): the held items, the
+// pulsing glow, the two weapon trails, the head turn, the sixteen state flags
+// (flags[0] is state flag 1) and the skill pose.
+struct CharPcState {
+    int32_t held[4];     // item model of each held item, -1 none: [0] main hand, [1] off hand
+    int32_t holdBone[4]; // bones that pose them
+    uint8_t glowDir;
+    uint8_t reserved0;
+    int16_t glowFrame; // 0..11
+    uint32_t glowNext; // tick of the next glow frame
+    CharTrailBlock trail[2];
+    int32_t headTurn;     // 0..18, 9 straight ahead
+    int32_t prevHeadTurn; // the code before
+    uint32_t headTurnTime;
+    uint8_t byHeadTurn; // 1: the head is turned (no cached skinning)
+    uint8_t flags[16];
+    uint8_t reserved1[3];
+    int32_t poseCode;
+    float poseSpeed;
+    uint8_t poseByte;
+    uint8_t reserved2[3];
+    float lastScale; // 1.0 after a reset
+
+    // Held items none, bones, flags and glow 0, head straight ahead since now,
+    // the trails emptied, the last float 1.
+    void Reset();
+    // Keeps the current code as the previous one and stores the new code with
+    // the frame time.
+    void SetHeadTurn(int32_t nCode);
+};
+static_assert(sizeof(CharPcState) == 6160);

@@ -2,26 +2,59 @@
 
 #include "EngineLibs/OBJ/CharAction.h"
 #include "EngineLibs/OBJ/CharLinkInfo.h"
+#include "EngineLibs/OBJ/CharMaterial.h"
 #include "EngineLibs/OBJ/CharPcState.h"
+#include "EngineLibs/OBJ/CharPosition.h"
 #include "EngineLibs/OBJ/CharUniteEffect.h"
+#include "EngineLibs/OBJ/PartFlag.h"
 #include "EngineLibs/OBJ/ShadowRenderTarget.h"
 #include "platform/MathTypes.h"
 
 #include <cstdint>
+#include <memory>
+
+// The line box of a character.
+// TODO: the character's line box is a CBoundingBox; until the drawables
+// arrive it keeps its created flag only.
+struct CharLineBox {
+    uint8_t bCreated = 0;
+};
 
 // A visible being of the world: another player, an NPC, a horse, and as
-// CMyCharacter the own character.
-// TODO: the character object (model, animation, equipment, actions); until
-// then it holds its records, its world matrix and the motion number only.
+// CMyCharacter the own character. Characters live in fixed tables and are
+// never copied or moved: other code keeps (m_bPC, m_nTableIndex) or a unique
+// id. A free object has table index -1 and m_bActive 0.
+// TODO: animation, drawing, equipment, motion choice and the actions.
 class CCharacter {
 public:
-    // Starts motion nMotion (a row of the model's motion table); 0.
-    int SetMotion(int nMotion);
+    static constexpr int kParts = 6;
+    static constexpr int kBones = 256;
+    static constexpr int kConditions = 10;
+    static constexpr int kOwnIndex = 256;
+
+    CCharacter();
+    ~CCharacter();
+    CCharacter(const CCharacter&) = delete;
+    CCharacter& operator=(const CCharacter&) = delete;
+
+    // Every field to the free state (player, no table index, identity bones
+    // and matrices); the owned records are dropped without freeing, so call
+    // Destroy for a set-up character. 0.
+    int Init();
+    // Resets and frees the player state, frees the unite effect, then Init.
+    int Destroy();
+    // The element destructor of the character tables: Remove, then the
+    // destructor's steps.
+    void DestroyTableElement();
     // Empties the character for reuse; safe on an empty one.
     void Remove();
-    // Every field to its empty state (player, no table index, no parts); the
-    // shadow target is kept.
-    void Init();
+    // The set-up code's allocations: the player state (reset) and the unite
+    // effect, each only when there is none.
+    CharPcState& CreatePcState();
+    CharUniteEffect& CreateUniteEffect();
+
+    // Starts motion nMotion (a row of the model's motion table); 0.
+    int SetMotion(int nMotion);
     // Stores the world matrix; with nFlag also the cell position.
     void SetWorldMatrix(const plat::Matrix4& mat, int nFlag);
     // Hair colour, hair mesh and face mesh; nIndex is the character's table
@@ -41,35 +74,101 @@ public:
     // Puts the horse's saddle and gear on (a horse character).
     void DressHorse();
 
-    // The body model index (nIndex of a player's entry), -1 none.
-    int GetModelIndex() const { return m_nModelIndex; }
-    // Body model 2 united with its partner.
-    bool IsUniteLinked() const { return m_nModelIndex == 2 && m_LinkInfo.link != 0; }
+    // Identity. A character whose table index is outside its table answers
+    // -1 (0 for a byte, false for a test).
+    // The model index into the character resources: on the select screen the
+    // NPC kind, the preview's kind (index 256) or the select slot's model;
+    // in the world the player entry's model, 2 for a live item, else the NPC kind.
+    int GetModelIndex() const;
+    int GetUniqueId() const;
+    // The job of a player, -1 for an NPC.
+    int GetJob() const;
+    // -1 for a player; 2 for a live item, else the NPC kind.
+    int GetNpcModelIndex() const;
+    // 0 for NPC models 0..2, 1 for 3..4, -1 otherwise.
+    int GetNpcBodyClass() const;
+    // 100 for model 2, 101 for jobs 35, 36, 50 and 51, else 0.
+    int GetUniteKind() const;
+    // Model 2 riding its link.
+    bool IsUniteLinked() const;
+    // The mode byte of the entry (1 drawn faint); an NPC's state byte, the
+    // own mode for the NPC that the own character is linked with.
+    uint8_t GetMode() const;
+    // The ground-mark byte of a player's entry; 0 for an NPC.
+    uint8_t GetMarkKind() const;
+    // In the world, for any character but the own: both cell distances to
+    // the own cell at most nLimit. True outside the world and for the own.
+    bool IsNearOwn(int nLimit) const;
+    // A player (with its state) whose resting flag (state flag 1) is clear.
+    bool IsPlayerNotResting() const;
     // The model's bounding-box corners.
     plat::Vec3 GetBoundMax() const;
     plat::Vec3 GetBoundMin() const;
+    // The item model held in hand n (0 main, 1 off hand, 2..3), -1 none or
+    // without a player state.
+    int GetHeldItem(int n) const {
+        return m_pPcState != nullptr && n >= 0 && n < 4 ? m_pPcState->held[n] : -1;
+    }
+    // The yaw of a facing direction 0..7 (0 for any other).
+    static float GetDirYaw(int nDir);
     // World matrices of the first and second attached item model.
     plat::Matrix4 GetFirstAttachMatrix() const;
     plat::Matrix4 GetSecondAttachMatrix() const;
 
     uint8_t m_bPC = 1;      // 1 player character, 0 NPC
     int m_nTableIndex = -1; // slot of m_PcTable or the map's NPC table, 256 own
-    // Item model of each part (an NPC: its NPC item number), -1 none.
-    int32_t m_nPartItem[6] = {-1, -1, -1, -1, -1, -1};
-    int32_t m_nAniIdx = -1; // current animation table index
-    int32_t m_nFrame = -1;  // current frame, -1 not started
-    float m_fFrac = 0.0f;   // blend toward the next frame, 0..1
-    CharAction m_Action = {};
-    int m_nMotion = 0;
-    int m_nModelIndex = -1;
-    CharPcState m_PcState;
+    uint8_t m_nDir = 1;     // facing direction 0..7
+    uint8_t m_bMotionSound = 0;
+    uint8_t m_bMotionSound2 = 0;
+    std::unique_ptr<CharPcState> m_pPcState; // players only, null when none
     CharLinkInfo m_LinkInfo;
-    CharUniteEffect* m_pUniteEffect = nullptr; // null when none
-    float m_fHeading = 0.0f;                   // radians
-    plat::Matrix4 m_matWorld = plat::Matrix4::Identity();
-    uint8_t m_bInView = 0;   // set each frame by the visibility test
-    uint8_t m_bActive = 0;   // set up and in use
-    float m_fOwnDist = 0.0f; // horizontal distance from the own character
+    CharPosition m_Pos;
+    CharAction m_Action;
+    CharAction m_NextAction;
+    CharAction m_EventAction;
+    int32_t m_nCondition[kConditions]; // active condition codes, 0 empty, packed to the front
+    uint8_t m_StatusBytes[64];         // byte k: stat k + 4 raised
+    uint8_t m_bDrawn = 0;              // world transform set this frame
+    uint8_t m_bySpare = 1;
+    float m_fWalkFrameTime = 84.0f; // milliseconds per frame of the moving motions
+    float m_fRunFrameTime = 50.0f;
+    float m_fRideFrameTime = 30.0f;
+    // Item model of each part (an NPC: its NPC item number), -1 none.
+    int32_t m_nPartItem[kParts];
+    int32_t m_nPartMesh[kParts];
+    int32_t m_nPartTex[kParts];
+    CharMaterial m_PartMtrl[kParts];
+    CPartFlag m_PartFlag[kParts];
     // Made once when shadow maps are on; kept when the character is emptied.
     ShadowRenderTarget m_Shadow;
+    plat::Matrix4 m_matShadowProj;
+    plat::Matrix4 m_matShadowViewProj;
+    plat::Matrix4 m_matShadowView;
+    float m_vScale[3];
+    uint8_t m_bBoneDone[kBones];
+    plat::Matrix4 m_matBone[kBones];
+    int32_t m_nAniIdx = -1; // current animation table index
+    int32_t m_nAniSpare = -1;
+    int m_nMotion = 0;
+    int32_t m_nFrame = -1; // current frame, -1 not started
+    int32_t m_nFrameLast = 0;
+    float m_fPrevFrac = 0.0f;
+    float m_fFrameTime = 0.3f; // milliseconds per frame of the motion
+    float m_fFrac = 0.0f;      // blend toward the next frame, 0..1
+    uint32_t m_dwFrameStart = 0;
+    uint32_t m_dwIdleTime = 0;
+    plat::Matrix4 m_matWorld;
+    plat::Matrix4 m_matHand[3]; // main hand, off hand, resting pose
+    float m_fCamDist = 0.0f;
+    float m_fOwnDist = 0.0f;                         // horizontal distance from the own character
+    uint8_t m_bInView = 0;                           // set each time by the visibility test
+    uint8_t m_bActive = 0;                           // set up and in use
+    std::unique_ptr<CharUniteEffect> m_pUniteEffect; // null when none
+    float m_fUniteClock = 0.0f;
+    int32_t m_nUniteSpare = 0;
+    CharLineBox m_Box;
+    // The model index the set-up code chose, -1 none; the queries compute
+    // theirs from the tables.
+    int m_nModelIndex = -1;
+    float m_fHeading = 0.0f; // radians
 };

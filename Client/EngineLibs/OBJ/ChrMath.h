@@ -1,23 +1,17 @@
 #pragma once
 
-#include "platform/MathTypes.h"
+#include "platform/MathOps.h"
 
-// Matrix and quaternion helpers of the character code, in the row-vector
-// convention of plat::Matrix4 (p' = p * M, translation in the fourth row).
+// The character code's names for the matrix and quaternion helpers of the
+// platform layer.
 namespace chrmath {
 
-struct Quat {
-    float x, y, z, w;
-};
-
-plat::Matrix4 Multiply(const plat::Matrix4& a, const plat::Matrix4& b);
-// Spherical interpolation from a toward b by t along the shorter arc.
-Quat Slerp(const Quat& a, const Quat& b, float t);
-// The rotation of a unit quaternion.
-plat::Matrix4 RotationFromQuat(const Quat& q);
-// Rotation about z by roll, then about x by pitch, then about y by yaw.
-plat::Matrix4 RotationYawPitchRoll(float yaw, float pitch, float roll);
-plat::Matrix4 RotationY(float angle);
+using plat::Multiply;
+using plat::Quat;
+using plat::RotationFromQuat;
+using plat::RotationY;
+using plat::RotationYawPitchRoll;
+using plat::Slerp;
 inline plat::Matrix4 Zero() {
     return plat::Matrix4{};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineLibs/OBJ/Character.h"
 #include "ui/windows/ItemSlot.h"
 
 #include <cstdint>
@@ -56,6 +57,7 @@ public:
     int m_nCurrent = -1;  // the current horse's entry, -1 none
     HorseEntry m_Entries[kEntryCount];
     uint8_t m_byOwnMode = 0; // the own character's mode byte
+    CCharacter m_Preview;    // the horse shown by the horse window
 };
 
 extern CHorseList g_HorseList;

@@ -80,8 +80,9 @@ void Player_Manager::RemoveFlyingItemsOf(uint8_t bTargetKind, int nTarget) {
 
 void Player_Manager::StoreSkinnedVertices(const CCharacter* pChr, int nPart, const float* pPositions,
                                           size_t nFloats) {
-    if (pChr == nullptr || !pChr->m_bPC || pChr->m_fFrac != 0.0f || pChr->m_PcState.byHeadTurn == 1 ||
-        pChr->m_nFrame < 0 || pChr->m_nFrame >= SkinCacheEntry::kFrames || pPositions == nullptr)
+    if (pChr == nullptr || !pChr->m_bPC || pChr->m_fFrac != 0.0f || pChr->m_pPcState == nullptr ||
+        pChr->m_pPcState->byHeadTurn == 1 || pChr->m_nFrame < 0 ||
+        pChr->m_nFrame >= SkinCacheEntry::kFrames || pPositions == nullptr)
         return;
     const int nSlot = SkinSlot(pChr->m_nAniIdx);
     const int nMesh = GetPartMesh(pChr, nPart);
@@ -110,8 +111,8 @@ void Player_Manager::StoreSkinnedVertices(const CCharacter* pChr, int nPart, con
 }
 
 int Player_Manager::FindSkinnedVertices(const CCharacter* pChr, int& nSlot, int nPart) const {
-    if (pChr == nullptr || !pChr->m_bPC || pChr->m_PcState.byHeadTurn == 1 || pChr->m_fFrac != 0.0f ||
-        pChr->m_nFrame < 0)
+    if (pChr == nullptr || !pChr->m_bPC || pChr->m_pPcState == nullptr || pChr->m_pPcState->byHeadTurn == 1 ||
+        pChr->m_fFrac != 0.0f || pChr->m_nFrame < 0)
         return -1;
     nSlot = SkinSlot(pChr->m_nAniIdx);
     const int nModel = pChr->GetModelIndex();

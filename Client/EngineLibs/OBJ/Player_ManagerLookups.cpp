@@ -308,7 +308,9 @@ int Player_Manager::GetAttachBone(const CCharacter* pChr, int nSlot) const {
     const ChrModelInfo* pInfo = GetModelInfo(pChr);
     if (pInfo == nullptr)
         return -1;
-    return pChr->m_bPC ? pChr->m_PcState.nHoldBone[nSlot] : pInfo->m_nAttachBone[nSlot];
+    if (!pChr->m_bPC)
+        return pInfo->m_nAttachBone[nSlot];
+    return pChr->m_pPcState != nullptr ? pChr->m_pPcState->holdBone[nSlot] : -1;
 }
 
 namespace {
@@ -328,11 +330,12 @@ int Player_Manager::GetHeldWeaponModel(uint8_t bPC, int nIndex) const {
     const CCharacter* pChr = GetCharacter(bPC, nIndex);
     if (pChr == nullptr)
         return -1;
-    const int32_t* held = pChr->m_PcState.nItemModel;
-    if (ItemType(m_ItemModels, held[0]) == 0)
-        return held[0];
-    const int nType = ItemType(m_ItemModels, held[1]);
-    return nType == 1 || nType == 3 ? held[1] : -1;
+    const int main = pChr->GetHeldItem(0);
+    if (ItemType(m_ItemModels, main) == 0)
+        return main;
+    const int off = pChr->GetHeldItem(1);
+    const int nType = ItemType(m_ItemModels, off);
+    return nType == 1 || nType == 3 ? off : -1;
 }
 
 int Player_Manager::GetHeldWeaponValue(int nIndex) const {
@@ -341,8 +344,9 @@ int Player_Manager::GetHeldWeaponValue(int nIndex) const {
 }
 
 bool Player_Manager::HasOwnWeaponReady() const {
-    const int32_t* held = GetCharacter(1, 256)->m_PcState.nItemModel;
-    return ItemType(m_ItemModels, held[0]) == 0 || ItemType(m_ItemModels, held[1]) == 1;
+    const CCharacter* pOwn = GetCharacter(1, 256);
+    return ItemType(m_ItemModels, pOwn->GetHeldItem(0)) == 0 ||
+           ItemType(m_ItemModels, pOwn->GetHeldItem(1)) == 1;
 }
 
 // The item model table index of a character's part; an NPC item number is
@@ -355,7 +359,7 @@ int Player_Manager::GetPartItemModel(const CCharacter* pChr, int nPart) const {
         if (nPart < pInfo->m_nPartCount)
             return nPart < 6 ? pChr->m_nPartItem[nPart] : -1;
         const int nHeld = nPart - pInfo->m_nPartCount;
-        return nHeld < 2 ? pChr->m_PcState.nItemModel[nHeld] : -1;
+        return nHeld < 2 ? pChr->GetHeldItem(nHeld) : -1;
     }
     if (nPart >= 6)
         return -1;

@@ -22,7 +22,7 @@ int Player_Manager::GetPartVertexCount(const CCharacter* pChr, int nPart, int nS
         if (nSource == 0)
             nModel = PlayerPartItem(pChr, nPart);
         else if (nSource == 1)
-            nModel = nPart >= 0 && nPart < 2 ? pChr->m_PcState.nItemModel[nPart] : -1;
+            nModel = nPart >= 0 && nPart < 2 ? pChr->GetHeldItem(nPart) : -1;
         if (nModel < 0 || nModel >= kNpcItemBase)
             return -1;
         nMesh = m_ItemModels[nModel].m_nMesh;

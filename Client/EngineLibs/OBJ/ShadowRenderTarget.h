@@ -11,5 +11,7 @@ struct ShadowRenderTarget {
 
     bool IsMade() const { return pTarget != nullptr; }
     plat::GfxTexture* GetTexture() const { return pTarget ? pTarget->Texture() : nullptr; }
+    // Releases the drawing means, then its surface and texture (the target
+    // owns its texture, so one reset frees them in that order); empty after.
     void Release() { pTarget.reset(); }
 };

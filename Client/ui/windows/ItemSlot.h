@@ -11,11 +11,11 @@ class GfxTexture;
 // TODO: name the packed values (position code, durability, upgrade and option
 // bytes) when the item grids are built.
 struct ItemRecord {
-    int32_t nItemCode;
-    int32_t nSerial;
-    int32_t nPosition;
-    int32_t nDurability;
-    int32_t nValues[3];
+    int32_t nItemCode = 0;
+    int32_t nSerial = 0;
+    int32_t nPosition = 0;
+    int32_t nDurability = 0;
+    int32_t nValues[3] = {};
 };
 static_assert(sizeof(ItemRecord) == 28);
 

@@ -1,0 +1,163 @@
+#include "platform/MathOps.h"
+
+#include <cmath>
+
+namespace plat {
+
+Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
+    Matrix4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+bool Inverse(const Matrix4& m, Matrix4& out) {
+    // Gauss-Jordan elimination with partial pivoting, in double.
+    double a[4][8];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            a[i][j] = m.m[i][j];
+            a[i][j + 4] = i == j ? 1.0 : 0.0;
+        }
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int row = col + 1; row < 4; ++row)
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+                pivot = row;
+        if (std::fabs(a[pivot][col]) < 1e-12)
+            return false;
+        if (pivot != col)
+            for (int j = 0; j < 8; ++j)
+                std::swap(a[pivot][j], a[col][j]);
+        const double d = a[col][col];
+        for (int j = 0; j < 8; ++j)
+            a[col][j] /= d;
+        for (int row = 0; row < 4; ++row) {
+            if (row == col)
+                continue;
+            const double f = a[row][col];
+            for (int j = 0; j < 8; ++j)
+                a[row][j] -= f * a[col][j];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out.m[i][j] = static_cast<float>(a[i][j + 4]);
+    return true;
+}
+
+Matrix4 Translation(float x, float y, float z) {
+    Matrix4 r = Matrix4::Identity();
+    r.m[3][0] = x;
+    r.m[3][1] = y;
+    r.m[3][2] = z;
+    return r;
+}
+
+Matrix4 Scaling(float x, float y, float z) {
+    Matrix4 r = Matrix4::Identity();
+    r.m[0][0] = x;
+    r.m[1][1] = y;
+    r.m[2][2] = z;
+    return r;
+}
+
+Matrix4 RotationY(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+}
+
+Matrix4 RotationZ(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {{{c, s, 0.0f, 0.0f}, {-s, c, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+}
+
+Matrix4 RotationYawPitchRoll(float yaw, float pitch, float roll) {
+    const float cp = std::cos(pitch), sp = std::sin(pitch);
+    const Matrix4 x{
+        {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, cp, sp, 0.0f}, {0.0f, -sp, cp, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+    return Multiply(Multiply(RotationZ(roll), x), RotationY(yaw));
+}
+
+Matrix4 LookAtLH(const Vec3& eye, const Vec3& at, const Vec3& up) {
+    const Vec3 z = Normalize(Subtract(at, eye));
+    const Vec3 x = Normalize(Cross(up, z));
+    const Vec3 y = Cross(z, x);
+    return {{{x.x, y.x, z.x, 0.0f},
+             {x.y, y.y, z.y, 0.0f},
+             {x.z, y.z, z.z, 0.0f},
+             {-Dot(x, eye), -Dot(y, eye), -Dot(z, eye), 1.0f}}};
+}
+
+Matrix4 PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar) {
+    const float yScale = 1.0f / std::tan(fovY / 2.0f);
+    const float xScale = yScale / aspect;
+    const float q = zFar / (zFar - zNear);
+    return {{{xScale, 0.0f, 0.0f, 0.0f},
+             {0.0f, yScale, 0.0f, 0.0f},
+             {0.0f, 0.0f, q, 1.0f},
+             {0.0f, 0.0f, -zNear * q, 0.0f}}};
+}
+
+Vec4 Transform(const Vec3& v, const Matrix4& m) {
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2],
+            v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3]};
+}
+
+Vec3 TransformCoord(const Vec3& v, const Matrix4& m) {
+    const Vec4 t = Transform(v, m);
+    const float inv = t.w != 0.0f ? 1.0f / t.w : 0.0f;
+    return {t.x * inv, t.y * inv, t.z * inv};
+}
+
+Vec3 TransformNormal(const Vec3& v, const Matrix4& m) {
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+
+float Length(const Vec3& v) {
+    return std::sqrt(Dot(v, v));
+}
+
+Vec3 Normalize(const Vec3& v) {
+    const float len = Length(v);
+    return len > 0.0f ? Scale(v, 1.0f / len) : Vec3{0.0f, 0.0f, 0.0f};
+}
+
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+    float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    float sign = 1.0f;
+    if (dot < 0.0f) {
+        dot = -dot;
+        sign = -1.0f;
+    }
+    float wa = 1.0f - t, wb = t;
+    if (dot < 0.9999f) {
+        const float theta = std::acos(dot);
+        const float s = std::sin(theta);
+        wa = std::sin((1.0f - t) * theta) / s;
+        wb = std::sin(t * theta) / s;
+    }
+    wb *= sign;
+    return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+}
+
+Matrix4 RotationFromQuat(const Quat& q) {
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {{{1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy), 0.0f},
+             {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx), 0.0f},
+             {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy), 0.0f},
+             {0.0f, 0.0f, 0.0f, 1.0f}}};
+}
+
+} // namespace plat
