@@ -212,7 +212,6 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     EXPECT_EQ(pc->m_MyEntry.nCell, 1234);
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
     EXPECT_TRUE(Has(calls, "CCharacter::ResetActions(256)"));
-    EXPECT_TRUE(Has(calls, "CMyCharacter::ResetLocalState(256)"));
     EXPECT_TRUE(Has(calls, "CCharacter::PlaceAtCell(256,210,2)"));
     for (int b = 16; b <= 19; ++b)
         EXPECT_TRUE(Has(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",256,1.0)")) << b;

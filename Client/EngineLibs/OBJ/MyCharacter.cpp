@@ -58,8 +58,3 @@ void CMyCharacter::Release() {
 void CMyCharacter::UpdateMotionFrame() {
     PlaceholderCall("CMyCharacter::UpdateMotionFrame(%d)", m_nTableIndex);
 }
-
-void CMyCharacter::ResetLocalState() {
-    // TODO: the pending moves, the path list and the requests of the own character.
-    PlaceholderCall("CMyCharacter::ResetLocalState(%d)", m_nTableIndex);
-}

@@ -18,8 +18,6 @@ public:
     void CreatePlayer(int nMode);
     // The local state, then the character is emptied.
     void Destroy();
-    // The own character's local state (pending moves and requests) cleared.
-    void ResetLocalState();
     // Advances the motion.
     void UpdateMotionFrame();
     // Combo, step and burst state to the start, the time stamps to now and
