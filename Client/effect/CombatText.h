@@ -11,4 +11,6 @@ public:
     // The eleven pictures of the marks and digits; 0, or kFail at the first
     // picture that does not load.
     plat::HResult LoadTextures(const char* pszGameDir);
+    // Draws and advances the shown texts; called outside the interface sprite.
+    void Render(float fDelta);
 };

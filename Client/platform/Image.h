@@ -72,6 +72,11 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string
 bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
                const ImageLimits& limits);
 
+// A PNG file of 0xAARRGGBB pixels (rows from the top) without their alpha:
+// 8-bit RGB. False with a reason in error when it cannot be made.
+bool EncodePngRgb(const uint32_t* pixels, int width, int height, std::vector<uint8_t>& out,
+                  std::string& error);
+
 // Checks a size against the limits (and that both sides are at least 1).
 bool ImageSizeAllowed(int64_t width, int64_t height, const ImageLimits& limits, std::string& error);
 

@@ -110,4 +110,74 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::string&
     return true;
 }
 
+namespace {
+
+struct PngSink {
+    std::vector<uint8_t>* out;
+    char message[128];
+};
+
+void OnPngWrite(png_structp png, png_bytep data, png_size_t n) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->out->insert(sink->out->end(), data, data + n);
+}
+
+void OnPngWriteError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->message, sizeof(sink->message), "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnPngFlush(png_structp) {}
+
+// Writes the rows; the caller owns every object with a destructor.
+bool Encode(PngSink& sink, std::vector<png_bytep>& rows, int width, int height) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngWriteError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(sink.message, sizeof(sink.message), "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool EncodePngRgb(const uint32_t* pixels, int width, int height, std::vector<uint8_t>& out,
+                  std::string& error) {
+    if (pixels == nullptr || width < 1 || height < 1 || width > 16384 || height > 16384) {
+        error = "png: bad size";
+        return false;
+    }
+    const size_t stride = static_cast<size_t>(width) * 3;
+    std::vector<uint8_t> rgb(stride * static_cast<size_t>(height));
+    for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
+        rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = rgb.data() + y * stride;
+    out.clear();
+    PngSink sink{&out, ""};
+    if (Encode(sink, rows, width, height))
+        return true;
+    error = std::string("png: ") + sink.message;
+    return false;
+}
+
 } // namespace plat

@@ -43,26 +43,6 @@ int CInterfaceManager::GetPotionKind(int nItemCode) const {
     return nItemCode >= 0x10009D00 && nItemCode <= 0x10009D3A ? 1 : 0;
 }
 
-void CInterfaceManager::RenderInterface() {
-    const uint32_t dwNow = g_dwFrameTime;
-    m_fFrameDelta = m_dwLastFrameTime != 0 ? static_cast<float>(dwNow - m_dwLastFrameTime) * 0.001f : 0.0f;
-    m_dwLastFrameTime = dwNow;
-    if (!m_pSprite)
-        return;
-    // The pictures of the shown windows in window-number order; the message
-    // box lies over them in the overlay pass.
-    // TODO: the windows' own contents, the strips and labels over the world and
-    // the overlays on top of every window.
-    m_pSprite->Begin();
-    for (int n = 0; n < kWindowCount; ++n)
-        if (n != 12 && m_pInterfaceMenu[n].m_bShown != 0) {
-            m_pInterfaceMenu[n].DrawControls(n);
-            DrawWindowExtras(n);
-        }
-    m_pSprite->End();
-    UpdateLoginScreens();
-}
-
 void CInterfaceManager::SendTimedChatLines(uint32_t /*dwFrameTime*/) {}
 
 void CInterfaceManager::ReleaseLoadingTex() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/CombatText.h"
+#include "effect/SkillNameStrip.h"
 #include "platform/Result.h"
 #include "platform/TextFont.h"
 #include "ui/AutoPlay.h"
@@ -13,6 +14,7 @@
 #include "ui/ItemContainers.h"
 #include "ui/NoticePanel.h"
 #include "ui/ServerList.h"
+#include "ui/windows/IntervalTimer.h"
 #include "ui/windows/ItemSlot.h"
 #include "ui/windows/ListWindows.h"
 
@@ -43,9 +45,9 @@ enum class AppText {
 // The interface manager: the 91 windows (numbers 0 to 90), the text boxes,
 // the interface sprite and font, the item containers the windows show and
 // the state of the windows (InterfaceState).
-// TODO: the text tables, the item grids' operations, the grid hovers
-// and the per-frame render arrive with their windows; until then those
-// operations are placeholders that report their calls (app/Placeholder.h).
+// TODO: the item grids' operations, the grid hovers and the game windows'
+// contents arrive with their windows; until then those operations are
+// placeholders (app/Placeholder.h).
 class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables, public InterfaceState {
 public:
     static constexpr int kWindowCount = 91;
@@ -534,9 +536,64 @@ public:
     // TODO: loaded with the item windows' pictures.
     std::unique_ptr<plat::GfxTexture> m_pWarningTex;
 
+    // The render pass (InterfaceManagerRender.cpp) and its state.
+    static constexpr int kCooldownTimers = 4;
+    // The strip of timed-state icons: its right end and its first row.
+    // TODO: placed by the game screen's layout; until then at the origin.
+    float m_fTimedStateAnchorX = 0.0f;
+    float m_fTimedStateAnchorY = 0.0f;
+    CIntervalTimer m_HourTimer;
+    uint8_t m_bHourReminder = 0; // window 75 is up for its three seconds
+    float m_fBlinkTimer = 0.0f;
+    float m_fFade = 0.0f;
+    int m_nFadeAlpha = 0;
+    // Set by the servers' messages: 201 in the first and 250 in the second
+    // start the two timed progress windows (58 and 61).
+    uint8_t m_byProgressTrigger[2] = {};
+    // The cooldown timers (0 stopped) and the limit of timers 0 and 1.
+    float m_fCooldown[kCooldownTimers] = {};
+    uint8_t m_byCooldownLimit = 0;
+    // The progress windows' caption, amount (window 58) and count and
+    // fraction (window 61).
+    char m_szProgressCaption[20] = {};
+    uint32_t m_dwProgressAmount = 0;
+    int32_t m_nProgressCount = 0;
+    float m_fProgressFraction = 0.0f;
+    float m_fMapNameBannerTime = 0.0f;
+    CSkillNameStrip m_SkillNameStrip;
+
+    void TickCooldowns(float fDelta);
+    void StartCooldown(int n);
+    float GetCooldown(int n) const;
+    void UpdateEquipmentWarning();
+    void DrawHeldItemPlacement();
+    // The login screens' contents (InterfaceLoginContents.cpp): the server
+    // groups and the notice (window 1), the chosen group's servers (47), the
+    // three character slots (2) and the password box (18).
+    void DrawServerGroupContents();
+    void DrawServerListContents();
+    void DrawCharacterSlotContents();
+    void DrawPasswordBoxContents();
+
 private:
     // The extra drawing of window n after its controls.
     void DrawWindowExtras(int nWindow);
+    // Steps of RenderInterface.
+    void DrawTimedStateStrip();
+    void UpdateHourReminder();
+    void UpdateBlinkingControls();
+    void UpdateFade();
+    void StartTriggeredProgress();
+    void DrawLoginWindow(int nWindow);
+    void DrawGameWindows();
+    void DrawWindowContents(int nWindow);
+    void DrawModalWindow();
+    void ShowSkillTooltips();
+    void DrawCooldownCovers();
+    void DrawProgressWindow(int nWindow, int nPictureWindow);
+    void DrawLoadingPicture();
+    void DrawMapNameBanner();
+    void DrawHoverBox(const char* pszText, uint32_t dwTextColour);
 };
 
 // The kind group of a horse kind (low 5 bits of its kind byte): 1 for 3..5,

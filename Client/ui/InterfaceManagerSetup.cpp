@@ -75,8 +75,8 @@ plat::HResult CInterfaceManager::Init(const char* pszGameDir) {
     if (!m_pSprite)
         return plat::kFail;
     m_pGuildUI = std::make_unique<CGuildUI>();
-    // TODO: the hourly reminder's timer and the list scroll bars are made
-    // here once they exist.
+    m_HourTimer = CIntervalTimer(); // the hour counts from the first frame
+    // TODO: the list scroll bars are made here once they exist.
     m_pGameOptions = std::make_unique<CGameOptions>();
     m_pGameOptions->CopyFromSettings();
     m_pBackTexture = LoadPackTexture("interface\\tex\\img_bg.tga", plat::kImageFilterTriangle, 0xFF000000u);

@@ -332,7 +332,9 @@ const char* CInterfaceTextTables::GetInterfaceText(int nSection, int nEntry) con
 }
 
 const char* CInterfaceTextTables::GetJobName(int nJob) const {
-    return InRange(nJob, kJobCount) ? m_szJobNames[nJob] : "";
+    // Jobs 0..12, 30..36 and 40..51 have names; every other number shows entry 13.
+    const bool bNamed = (nJob >= 0 && nJob <= 12) || (nJob >= 30 && nJob <= 36) || (nJob >= 40 && nJob <= 51);
+    return m_szJobNames[bNamed ? nJob : kUnknownJob];
 }
 
 bool CInterfaceTextTables::IsCodeUnlisted(int nItemCode) const {

@@ -67,6 +67,7 @@ public:
     static constexpr int kSysMsgCount = 512;
     static constexpr int kSvrMsgCount = 1024;
     static constexpr int kJobCount = 64;
+    static constexpr int kUnknownJob = 13;
     static constexpr int kJenyItemCount = 256;
     static constexpr int kFilterStrCount = 10;
     static constexpr int kQuestListMax = 256;
@@ -100,7 +101,8 @@ public:
     // Entry nEntry of section nSection (0 short texts, 1 and 2 long texts);
     // an empty text outside the table.
     const char* GetInterfaceText(int nSection, int nEntry) const;
-    // The job's name; an empty text outside 0..63.
+    // The job's name: jobs 0..12, 30..36 and 40..51 have their own entry,
+    // every other number takes entry kUnknownJob.
     const char* GetJobName(int nJob) const;
     // True when the item code is in none of the listed-item records.
     bool IsCodeUnlisted(int nItemCode) const;

@@ -16,3 +16,7 @@ void CMiniMap::Create() {
     // TODO: the minimap's textures.
     PlaceholderCall("CMiniMap::Create()");
 }
+
+void CMiniMap::Render() {
+    // TODO: the minimap window, its arrows, marks and labels.
+}

@@ -10,4 +10,6 @@ public:
     void ClearNpcLocations();
     // Makes the minimap's textures.
     void Create();
+    // Draws the minimap window around the player; called between a sprite end and begin.
+    void Render();
 };

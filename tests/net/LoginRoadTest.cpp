@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/DiskPath.h"
 #include "platform/NullDevice.h"
+#include "platform/TextEncoding.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -177,12 +178,16 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
 
     // Account check, then the server list.
     LogInTo(server, "hero", "secret");
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
     const ServerList& list = g_InterfaceManager.m_ServerList;
-    EXPECT_STREQ(list.groups[0].szName, "Test");
-    EXPECT_EQ(list.slotMap[0][0], 0);
-    EXPECT_STREQ(list.servers[0].szName, "Test 1");
+    // Three groups in a random order: ten servers, one, none.
+    const auto wind = std::find_if(std::begin(list.groups), std::end(list.groups),
+                                   [](const ServerGroupRecord& g) { return g.nValue == 100; });
+    ASSERT_NE(wind, std::end(list.groups));
+    EXPECT_EQ(std::string(wind->szName), plat::Cp949FromUtf8("바람 서버군"));
+    EXPECT_EQ(list.slotMap[wind - std::begin(list.groups)][9], 9);
+    EXPECT_EQ(std::string(list.servers[0].szName), plat::Cp949FromUtf8("바람 1"));
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
 
     // The group choice (the server-select window's camera path sends it), then the characters.
@@ -255,7 +260,7 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
     ASSERT_GT(server.LoginPort(), 0) << server.Output();
     g_App.m_nResolutionIndex = 2; // no layout corrections
     LogInTo(server, "trio", "trio");
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
 
     // The group choice as the server-select window makes it: the select screen first.
@@ -322,7 +327,7 @@ TEST_F(LoginRoadTest, CharacterSelectForAnotherServerIsRefused) {
     TestServerProcess server(m_dir);
     ASSERT_GT(server.LoginPort(), 0) << server.Output();
     LogInTo(server, "hero", "secret");
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
     g_GuildManager.m_nServerGroup = 5;
     GroupServSelectMsg choice = {};
@@ -375,7 +380,7 @@ TEST_F(LoginRoadTest, MalformedInputClosesOnlyThatConnection) {
     // The server goes on serving.
     TakePlaceholderCalls();
     LogInTo(server, "newbie", "newbie");
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
 }
 
@@ -535,10 +540,14 @@ TEST_F(LoginClickRoadTest, CreateDeleteAndStartByClicks) {
     ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 1; })) << server.Output();
     EXPECT_TRUE(ui.IsWindowShown(1));
     EXPECT_EQ(ui.m_pInterfaceMenu[0].m_Controls[1].m_nPressed, 0);
-    ASSERT_EQ(ui.m_ServerList.nServerCount, 3);
+    ASSERT_EQ(ui.m_ServerList.nServerCount, 11);
 
-    // The group, then the two refusing servers and the open one.
-    Click(1, 3);
+    // The group of ten servers (its row, as the list's order is random), then
+    // the two refusing servers and the open one.
+    int nGroupRow = 0;
+    while (nGroupRow < 2 && ui.m_ServerList.groups[nGroupRow].nValue != 100)
+        ++nGroupRow;
+    Click(1, 3 + nGroupRow);
     EXPECT_TRUE(ui.IsWindowShown(47));
     for (int line = 1; line <= 3; ++line)
         EXPECT_EQ(ui.m_pInterfaceMenu[47].m_Controls[line].m_bHidden, 0) << line;

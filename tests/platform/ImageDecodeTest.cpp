@@ -90,6 +90,22 @@ TEST(ImageDecode, EveryLosslessFormatGivesThePixels) {
     }
 }
 
+TEST(ImageDecode, AnEncodedPngComesBackWithItsColoursOpaque) {
+    const std::vector<uint32_t> px = {0x80FF0000u, 0xFF00FF00u, 0x000000FFu,
+                                      0xFF123456u, 0xFFFFFFFFu, 0xFF000000u};
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(plat::EncodePngRgb(px.data(), 3, 2, png, error)) << error;
+    plat::DecodedImage image;
+    ASSERT_TRUE(plat::DecodeImage(png.data(), png.size(), image, error)) << error;
+    ASSERT_EQ(image.width, 3);
+    ASSERT_EQ(image.height, 2);
+    for (size_t i = 0; i < px.size(); ++i)
+        EXPECT_EQ(image.levels[0][i] & 0x00FFFFFFu, px[i] & 0x00FFFFFFu) << i;
+    EXPECT_FALSE(plat::EncodePngRgb(px.data(), 0, 2, png, error));
+    EXPECT_FALSE(plat::EncodePngRgb(nullptr, 3, 2, png, error));
+}
+
 TEST(ImageDecode, JpegComesBackCloseToItsPixels) {
     // A flat colour survives JPEG exactly enough; a varied image within a few steps.
     const std::vector<uint32_t> flat(16, 0xFF3080C0u);

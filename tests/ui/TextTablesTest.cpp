@@ -105,8 +105,8 @@ TEST_F(TextTablesTest, IdsOutsideTheirTableAreRefused) {
     EXPECT_STREQ(tables->m_SvrMsgTable[1023].szText, "last");
 
     tables->ReadJobNames(*Member(":\t64\tbeyond\r\n:\t63\t" + ga20 + "\r\n"));
-    EXPECT_STREQ(tables->GetJobName(64), "");
-    EXPECT_EQ(std::strlen(tables->GetJobName(63)), 30u) << "31 bytes would split a character";
+    EXPECT_STREQ(tables->GetJobName(64), tables->m_szJobNames[CInterfaceTextTables::kUnknownJob]);
+    EXPECT_EQ(std::strlen(tables->m_szJobNames[63]), 30u) << "31 bytes would split a character";
 
     tables->ReadJenyItemIndex(*Member(":\t256\t7\tbeyond\r\n:\t255\t268439552\tname\r\n:\t3\r\n"));
     EXPECT_EQ(tables->m_JenyItemIndex[255].nItemCode, 268439552);

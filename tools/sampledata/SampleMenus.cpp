@@ -189,6 +189,19 @@ public:
         return Add(ax, ay, w, h, x, y);
     }
 
+    // A list row whose text the render draws: light rows (normal, hover,
+    // pressed) for the dark row texts; a push button.
+    int ListRow(int x, int y, int w, int h) {
+        const auto [ax, ay] = Allocate(w, 3 * h);
+        const uint32_t fills[3] = {0xFFD8D0B8u, 0xFFF0E8D0u, 0xFFB8C8E8u};
+        for (int row = 0; row < 3; ++row)
+            m_tex.Panel(ax, ay + row * h, w, h, fills[row], fills[row], kEdge);
+        const int i = Add(ax, ay, w, h, x, y);
+        m_controls.back().m_bButton = 1;
+        m_controls.back().m_bPush = 1;
+        return i;
+    }
+
     MenuControl& Control(int i) { return m_controls[static_cast<size_t>(i)]; }
 
     // The ".menu" file naming the texture file.
@@ -261,25 +274,25 @@ MenuBuilder LoginWindow() {
     return m;
 }
 
-// Window 1: 0 panel, 1 connect, 2 back, 3..12 the ten server groups.
+// Window 1: 0 panel, 1 connect, 2 back, 3..12 the ten server groups: rows
+// 30 pixels apart, 206 wide, where the render writes the group names.
 MenuBuilder ServerSelectWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 250, 330, "SERVER");
-    m.Button(20, 290, 100, 24, "CONNECT");
-    m.Button(130, 290, 100, 24, "BACK");
-    for (int g = 0; g < 10; ++g) {
-        const std::string label = "GROUP " + std::to_string(g + 1);
-        m.Button(25, 44 + g * 24, 200, 20, label.c_str());
-    }
+    m.Panel(0, 0, 250, 390, "SERVER");
+    m.Button(20, 350, 100, 24, "CONNECT");
+    m.Button(130, 350, 100, 24, "BACK");
+    for (int g = 0; g < 10; ++g)
+        m.ListRow(22, 40 + g * 30, 206, 27);
     return m;
 }
 
-// Window 47: 0 panel, 1..10 the server lines.
+// Window 47: 0 panel, 1..10 the server lines: rows 30 pixels apart, the
+// name in the first 156 pixels, the state from 162 to 205.
 MenuBuilder ServerListWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 220, 300, "SERVERS");
+    m.Panel(0, 0, 221, 350, "SERVERS");
     for (int i = 0; i < 10; ++i)
-        m.Button(10, 40 + i * 25, 200, 22, "");
+        m.ListRow(8, 40 + i * 30, 205, 27);
     return m;
 }
 
@@ -429,11 +442,27 @@ void AddInventoryMenus(Members& out) {
 }
 
 // "interface\\tex\\img_bg.tga": the plate drawn under each character-select
-// slot is its rectangle (73, 61)-(210, 196).
+// slot is its rectangle (73, 61)-(210, 196): a dark band for the name (light
+// text) over a light field for the level, job and guild lines (dark text),
+// each labelled on the left where the render writes nothing.
 std::string SlotPlate() {
     Canvas c(256, 256);
-    c.Panel(73, 61, 137, 135, 0xFF403828u, 0xFF181410u, kEdge);
-    c.Text(73 + (137 - c.TextWidth("SLOT", 2)) / 2, 61 + 60, "SLOT", kLabel, 2);
+    constexpr int x = 73, y = 61;
+    c.Panel(x, y, 137, 135, 0xFFE8DEC4u, 0xFFC8BC9Cu, kEdge);
+    c.Panel(x, y, 137, 34, 0xFF403828u, 0xFF181410u, kEdge);
+    const char* labels[3] = {"LV", "JOB", "GUILD"};
+    for (int i = 0; i < 3; ++i)
+        c.Text(x + 10, y + 45 + 23 * i, labels[i], 0xFF504630u);
+    return c.Tga();
+}
+
+// "interface\\tex\\ExplanTex.tga": the server-select notice's box, drawn
+// from its first texel and tinted.
+std::string ExplanBox() {
+    Canvas c(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            c.Put(x, y, 0xFFFFFFFFu);
     return c.Tga();
 }
 
@@ -452,5 +481,6 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 59, SecondFactorWindow());
     AddInventoryMenus(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
+    out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;
 }

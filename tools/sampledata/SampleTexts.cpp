@@ -121,6 +121,38 @@ std::string ServerMessages() {
                  });
 }
 
+// The server-select screen's texts: the notice title (short text 250) and
+// the server states 0..4 (short texts 32..36).
+std::string LoginScreenShortTexts() {
+    return Table("server-select texts: id, text", {
+                                                      {32, -1, "원활"},
+                                                      {33, -1, "보통"},
+                                                      {34, -1, "혼잡"},
+                                                      {35, -1, "점검"},
+                                                      {36, -1, "불가"},
+                                                      {250, -1, "공지사항"},
+                                                  });
+}
+
+// The server-select notice's two lines (second long texts 56 and 57).
+std::string LoginScreenNoticeTexts() {
+    return Table("server-select notice: id, text", {
+                                                       {56, -1, "접속할 서버군과 서버를 선택해 주세요."},
+                                                       {57, -1, "점검 중인 서버에는 접속할 수 없습니다."},
+                                                   });
+}
+
+// The jobs the sample characters and the creation screen show beyond the
+// first classes, and entry 13, the name of every job without one.
+std::string MoreJobNames() {
+    return Table("more job names: job, text", {
+                                                  {13, -1, "알 수 없음"},
+                                                  {30, -1, "견습 궁사"},
+                                                  {31, -1, "궁사"},
+                                                  {32, -1, "정령사"},
+                                              });
+}
+
 std::string InterfaceStrings() {
     std::string out = "// interface strings: three sections, each opened by a brace line\r\n";
     out += "{ short texts\r\n";
@@ -140,6 +172,7 @@ std::string InterfaceStrings() {
                                               {243, -1, "말 가방"},
                                               {244, -1, "창고"},
                                           });
+    out += LoginScreenShortTexts();
     out += "}\r\n{ long texts\r\n";
     out += Table("long texts: id, text", {
                                              {41, -1, "을(를) 잃었습니다."},
@@ -177,25 +210,28 @@ std::string InterfaceStrings() {
                                                     {66, -1, "점검 시간: 매주 목요일 오전"},
                                                     {67, -1, "즐거운 모험 되세요!"},
                                                 });
+    out += LoginScreenNoticeTexts();
     out += "}\r\n";
     return out;
 }
 
 std::string JobNames() {
-    return Table("job names: job, text", {
-                                             {0, -1, "견습생"},
-                                             {1, -1, "검사"},
-                                             {2, -1, "궁수"},
-                                             {4, -1, "견습 마법사"},
-                                             {5, -1, "마법사"},
-                                             {6, -1, "치유사"},
-                                             {7, -1, "기사"},
-                                             {8, -1, "검투사"},
-                                             {9, -1, "사냥꾼"},
-                                             {10, -1, "명사수"},
-                                             {11, -1, "대마법사"},
-                                             {12, -1, "사제"},
-                                         });
+    return Table("job names: job, text",
+                 {
+                     {0, -1, "견습생"},
+                     {1, -1, "검사"},
+                     {2, -1, "궁수"},
+                     {4, -1, "견습 마법사"},
+                     {5, -1, "마법사"},
+                     {6, -1, "치유사"},
+                     {7, -1, "기사"},
+                     {8, -1, "검투사"},
+                     {9, -1, "사냥꾼"},
+                     {10, -1, "명사수"},
+                     {11, -1, "대마법사"},
+                     {12, -1, "사제"},
+                 }) +
+           MoreJobNames();
 }
 
 std::string ListedItems() {

@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include "CharacterRecords.h"
+#include "ServerGroups.h"
 
 #include "net/Md5.h"
 #include "net/MessageTypes.h"
@@ -536,23 +537,6 @@ void PutLoginInt(uint8_t* p, int32_t v) {
     std::memcpy(p, &v, sizeof(v));
 }
 
-// One server of the list: its name, place (slot) in its group and state
-// byte (3 and 4 refuse a connection).
-struct ListedServer {
-    const char* pszName;
-    uint8_t bySlot;
-    uint8_t byState;
-};
-
-// One group ("Test", group 1) with a server that takes players and two that refuse them.
-constexpr ListedServer kServers[] = {
-    {"Test 1", 0, 0},
-    {"Test 2", 1, 3},
-    {"Test 3", 2, 4},
-};
-constexpr int kGroupNumber = 1;
-constexpr const char* kGroupName = "Test";
-
 // The creatable classes and their body choices.
 bool IsCreatableKind(int32_t nKind) {
     const int job = nKind & 0xFF, body = nKind >> 8 & 0xFF, third = nKind >> 16 & 0xFF;
@@ -611,23 +595,8 @@ bool CTestServer::AnswerSecondFactorCode(Connection& c, TestAccount& account, in
 }
 
 bool CTestServer::SendServerGroups(Connection& c) {
-    constexpr int kServerCount = static_cast<int>(std::size(kServers));
-    constexpr int kValues = 12, kNames = 300, kNameSize = 22, kSlots = 1956, kStates = 2028;
-    static uint8_t groups[2100];
-    std::memset(groups, 0, sizeof(groups));
-    groups[0] = static_cast<uint8_t>(LSM_GROUPSERV_INFO);
-    groups[8] = 1; // groups
-    groups[10] = static_cast<uint8_t>(kServerCount);
-    for (int j = 0; j < kServerCount; ++j) {
-        PutLoginInt(groups + kValues + 4 * j, kGroupNumber);
-        std::memcpy(groups + kNames + kNameSize * j, kServers[j].pszName, std::strlen(kServers[j].pszName));
-        groups[kSlots + j] = kServers[j].bySlot;
-        groups[kStates + j] = kServers[j].byState;
-    }
-    // The group's value (group number * 100) and name follow the servers'.
-    PutLoginInt(groups + kValues + 4 * kServerCount, kGroupNumber * 100);
-    std::memcpy(groups + kNames + kNameSize * kServerCount, kGroupName, std::strlen(kGroupName));
-    return Send(c, groups, sizeof(groups), "LSM_GROUPSERV_INFO");
+    std::vector<uint8_t> groups = BuildServerGroupsMessage();
+    return Send(c, groups.data(), static_cast<int>(groups.size()), "LSM_GROUPSERV_INFO");
 }
 
 bool CTestServer::CreateCharacter(Connection& c, const uint8_t* pMsg) {

@@ -20,7 +20,8 @@ CCharacter::CCharacter() {
     m_NextAction.Clear();
     m_EventAction.Clear();
     m_Box = {};
-    std::memset(m_PartMtrl, 0, sizeof(m_PartMtrl));
+    for (CharMaterial& m : m_PartMtrl)
+        m = {};
     m_matShadowProj = m_matShadowViewProj = m_matShadowView = plat::Matrix4::Identity();
     m_matHand[2] = plat::Matrix4::Identity();
     Init();

@@ -72,3 +72,17 @@ bool IsDbcsCharBoundary(const char* pszText, int nLength) {
     }
     return i <= nLength;
 }
+
+// TODO: the system lines, name labels, balloons and signs; until they are
+// built the render's steps draw nothing.
+void CChatManager::TickSystemLines(float /*fDelta*/) {}
+
+bool CChatManager::DrawNameLabels() {
+    return true;
+}
+
+void CChatManager::EndNameTagBatch() {}
+
+void CChatManager::DrawSpeechBalloons(float /*fDelta*/) {}
+
+void CChatManager::DrawShopSigns(float /*fDelta*/) {}

@@ -35,6 +35,14 @@ public:
     bool ClickShopSign();
 
     void LoadTextures();
+    // The interface render's steps: the system lines' timer, the name labels
+    // (false when no name tag was drawn, and the render then ends the name
+    // tags' text batch), the speech balloons and the private-shop signs.
+    void TickSystemLines(float fDelta);
+    bool DrawNameLabels();
+    void EndNameTagBatch();
+    void DrawSpeechBalloons(float fDelta);
+    void DrawShopSigns(float fDelta);
     void CreateFonts(const char* pszGameDir);
     void ScrollToEnd();
 

@@ -80,3 +80,30 @@ const char* CSkillManager::GetSkillName(int nSkillCode) const {
     PlaceholderCall("CSkillManager::GetSkillName(%d)", nSkillCode);
     return nullptr; // TODO: the skill table
 }
+
+// TODO: the active skill list, the delay and duration timers, the icon
+// counters, the dragged skill and the tooltips; until they are built the
+// render's steps draw nothing.
+void CSkillManager::DrawActiveSkillIcons() {}
+
+void CSkillManager::TickSkillDelays(float /*fDelta*/) {}
+
+void CSkillManager::TickSkillTimers(float /*fDelta*/) {}
+
+void CSkillManager::AdvanceSlowCounters() {}
+
+void CSkillManager::AdvanceFastCounters() {}
+
+void CSkillManager::DrawDraggedSkill() {}
+
+void CSkillManager::ShowSkillTooltip(int nSkillCode) {
+    PlaceholderCall("CSkillManager::ShowSkillTooltip(%d)", nSkillCode);
+}
+
+void CSkillManager::ShowLearnTooltip(int nSkillCode) {
+    PlaceholderCall("CSkillManager::ShowLearnTooltip(%d)", nSkillCode);
+}
+
+int CSkillManager::GetListEntry(int /*nPosition*/) const {
+    return -1;
+}

@@ -38,6 +38,20 @@ public:
     void ResetDelayDisplay();
     void SaveUserFile();
 
+    // The interface render's steps, in its order.
+    void DrawActiveSkillIcons();
+    void TickSkillDelays(float fDelta);
+    void TickSkillTimers(float fDelta);
+    void AdvanceSlowCounters();
+    void AdvanceFastCounters();
+    void DrawDraggedSkill();
+    void ShowSkillTooltip(int nSkillCode);
+    void ShowLearnTooltip(int nSkillCode);
+    // The skill at a position of the skill window's list; negative for a
+    // heading or an empty line. The list's first visible row.
+    int GetListEntry(int nPosition) const;
+    int m_nListTop = 0;
+
     void OnSM_409(int nSkillCode);
     void SetSkillLevel(int nSkillCode, uint8_t byLevel);
 };

@@ -1,0 +1,5 @@
+#include "ui/ItemTooltip.h"
+
+void BuildItemTooltip() {
+    // TODO: the tooltip's lines for the hovered item and its second item.
+}

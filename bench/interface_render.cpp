@@ -1,0 +1,120 @@
+// One interface render pass of the server-select screen (ten groups with
+// Korean names, ten servers, the login notice) on the GL backend in a
+// headless window at 1024 x 768, the frame presented so that the drawing is
+// done. Argument 0 draws the empty frame (clear and present) as the baseline;
+// argument 1 adds the pass. Target: the pass under 2 ms a frame.
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "app/FrameTime.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxFont.h"
+#include "platform/GfxSprite.h"
+#include "platform/TextEncoding.h"
+#include "platform/Window.h"
+#include "ui/InterfaceManager.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+
+void CopyCp(char* pDest, size_t nSize, const std::string& utf8) {
+    const std::string cp = plat::Cp949FromUtf8(utf8.c_str());
+    std::memcpy(pDest, cp.data(), std::min(cp.size(), nSize));
+}
+
+// A window of rows: a panel and nRows rows 30 pixels apart from control nFirstRow on.
+void MakeRowWindow(plat::GfxDevice& device, int n, float x, float y, int nFirstRow, int nRows) {
+    CInterfaceMenu& w = g_InterfaceManager.m_pInterfaceMenu[n];
+    w = CInterfaceMenu();
+    w.m_Textures[0].m_pTexture = device.CreateTexture(512, 512, plat::GfxFormat::A8R8G8B8);
+    w.m_nTextureCount = 1;
+    w.m_nControlCount = static_cast<uint32_t>(nFirstRow + nRows);
+    for (uint32_t i = 0; i < w.m_nControlCount; ++i) {
+        MenuControl& c = w.m_Controls[i];
+        c.m_fScaleX = c.m_fScaleY = 1.0f;
+        const bool bPanel = i == 0;
+        c.m_rcSource[0] = 0;
+        c.m_rcSource[1] = bPanel ? 0 : 400;
+        c.m_rcSource[2] = bPanel ? 250 : 206;
+        c.m_rcSource[3] = bPanel ? 390 : 427;
+        c.m_bButton = bPanel ? 0 : 1;
+        const int row = static_cast<int>(i) - nFirstRow;
+        c.m_fX = x + (bPanel ? 0.0f : 22.0f);
+        c.m_fY = y + (row >= 0 ? 40.0f + 30.0f * static_cast<float>(row) : 0.0f);
+    }
+    w.m_bShown = 1;
+}
+
+void BM_RenderServerSelect(benchmark::State& state) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    plat::WindowParams params;
+    params.title = "interface render bench";
+    params.width = kW;
+    params.height = kH;
+    if (!plat::CreateMainWindow(params)) {
+        state.SkipWithError("no video driver");
+        return;
+    }
+    std::unique_ptr<plat::GfxDevice> device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
+    if (!device) {
+        state.SkipWithError("no GL context");
+        plat::QuitVideo();
+        return;
+    }
+    g_pDevice = device.get();
+    g_App.m_nResolutionIndex = 2;
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_pSprite = device->CreateSprite();
+    ui.m_pFont = device->CreateFont({plat::Cp949FromUtf8("굴림"), 12, plat::kFontNormal});
+    ui.m_pExplanTexture = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    CopyCp(ui.m_InterfaceStrTable.szShort[250], 31, "공지사항");
+    CopyCp(ui.m_InterfaceStrTable.szLong2[56], 127, "접속할 서버군과 서버를 선택해 주세요.");
+    CopyCp(ui.m_InterfaceStrTable.szLong2[57], 127, "점검 중인 서버에는 접속할 수 없습니다.");
+    const char* states[5] = {"원활", "보통", "혼잡", "점검", "불가"};
+    for (int s = 0; s < 5; ++s)
+        CopyCp(ui.m_InterfaceStrTable.szShort[32 + s], 31, states[s]);
+    ServerList& list = ui.m_ServerList;
+    list.byGroupCount = 10;
+    list.nServerCount = 10;
+    for (int g = 0; g < 10; ++g) {
+        list.groups[g].nValue = 100 * (g + 1);
+        CopyCp(list.groups[g].szName, 22, "서버군 " + std::to_string(g + 1));
+        CopyCp(list.servers[g].szName, 22, "바람 " + std::to_string(g + 1));
+        list.servers[g].byState = static_cast<uint8_t>(g % 5);
+        list.slotMap[0][g] = static_cast<uint8_t>(g);
+    }
+    ui.m_nScreenMode = 1;
+    ui.m_nServerGroup = 0;
+    MakeRowWindow(*device, 1, 379.0f, 159.0f, 3, 10);
+    MakeRowWindow(*device, 47, 640.0f, 192.0f, 1, 10);
+    ui.m_pInterfaceMenu[1].m_Controls[3].m_nPressed = 1;
+
+    uint32_t dwNow = 1000000;
+    for (auto _ : state) {
+        StoreFrameTime(dwNow += 16);
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        device->BeginScene();
+        if (state.range(0) != 0)
+            ui.RenderInterface();
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+    }
+
+    for (int n : {1, 47})
+        ui.m_pInterfaceMenu[n] = CInterfaceMenu();
+    ui.m_ServerList = ServerList();
+    ui.m_pExplanTexture.reset();
+    ui.m_pFont.reset();
+    ui.m_pSprite.reset();
+    g_pDevice = nullptr;
+    device.reset();
+    plat::QuitVideo();
+}
+BENCHMARK(BM_RenderServerSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
