@@ -149,11 +149,11 @@ TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
         << ReadText(dir.path / "sample.err");
 
     Child server;
-    ASSERT_TRUE(
-        server.Start({bin + "/testserver", "--port", "0", "--accounts",
-                      std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                      (game / "Verholt.ini").string(), "--record", (dir.path / "record.txt").string()},
-                     {}, dir.path / "server.out", dir.path / "server.err"));
+    ASSERT_TRUE(server.Start({bin + "/testserver", "--port", "0", "--accounts",
+                              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
+                              (game / "Verholt.ini").string(), "--record", (dir.path / "record.txt").string(),
+                              "--one-group"},
+                             {}, dir.path / "server.out", dir.path / "server.err"));
     ASSERT_TRUE(WaitForText(dir.path / "server.out", "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
         << ReadText(dir.path / "server.err");
     std::smatch m;
@@ -238,9 +238,9 @@ TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
     EXPECT_GT(CountDifferent(select, three), 0u);
     // The fade darkens the whole scene.
     EXPECT_GT(CountDifferent(three, fade), 1024u * 768u / 2);
-    // TODO: the loading picture in mode 4 comes with the interface render's
-    // contents; until then the loading screen of that mode is empty.
-    EXPECT_EQ(loading.w, 1024);
+    // The loading picture covers the screen in mode 4.
+    EXPECT_GT(CountDifferent(fade, loading), 1024u * 768u / 2);
+    EXPECT_LT(CountColour(loading, 0x000000u), 1024u * 768u / 10);
 
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }

@@ -148,6 +148,7 @@ CTestServer::~CTestServer() {
 
 bool CTestServer::Open(const Options& options, std::string& error) {
     m_nWarpMap = options.nWarpMap;
+    m_bOneGroup = options.bOneGroup;
     m_nWarpCell = options.nWarpCell;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -596,6 +597,9 @@ bool CTestServer::AnswerSecondFactorCode(Connection& c, TestAccount& account, in
 
 bool CTestServer::SendServerGroups(Connection& c) {
     std::vector<uint8_t> groups = BuildServerGroupsMessage();
+    // One group: the first alone (its rows keep their order on the client).
+    if (m_bOneGroup)
+        groups[8] = 1;
     return Send(c, groups.data(), static_cast<int>(groups.size()), "LSM_GROUPSERV_INFO");
 }
 

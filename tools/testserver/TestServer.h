@@ -31,6 +31,7 @@ public:
         // CM_WARP_READY of each zone login.
         int nWarpMap = -1;
         int nWarpCell = 0;
+        bool bOneGroup = false; // the server list holds its first group alone
     };
 
     CTestServer(const CServerSettings& settings, CTestAccounts& accounts);
@@ -85,6 +86,7 @@ private:
     int m_nNextConnection = 1;
     int m_nWarpMap = -1;
     int m_nWarpCell = 0;
+    bool m_bOneGroup = false;
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

@@ -1,6 +1,6 @@
 // The local test server: a login server and a zone server on 127.0.0.1.
 //   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
-//              [--warp MAP,CELL]
+//              [--warp MAP,CELL] [--one-group]
 #include "Accounts.h"
 #include "TestServer.h"
 
@@ -27,7 +27,7 @@ void OnSignal(int) {
 int Usage(bool bAsked = false) {
     std::fprintf(bAsked ? stdout : stderr,
                  "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
-                 "[--record FILE] [--warp MAP,CELL]\n"
+                 "[--record FILE] [--warp MAP,CELL] [--one-group]\n"
                  "  --port N       login port (default 3100; 0 takes a free port)\n"
                  "  --zone-port N  zone port (default: a free port)\n"
                  "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
@@ -35,7 +35,8 @@ int Usage(bool bAsked = false) {
                  "  --config F     settings file with a [Server] section (default: Verholt.ini if present)\n"
                  "  --record F     writes every received and sent message, one line each\n"
                  "  --warp M,C     sends SM_WARP to map M, cell C after the first CM_WARP_READY of each\n"
-                 "                 zone login\n");
+                 "                 zone login\n"
+                 "  --one-group    the server list holds its first group alone\n");
     return bAsked ? 0 : 2;
 }
 
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
             configPath = argv[++i];
         } else if (std::strcmp(argv[i], "--record") == 0 && more) {
             options.strRecordPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--one-group") == 0) {
+            options.bOneGroup = true;
         } else if (std::strcmp(argv[i], "--warp") == 0 && more) {
             if (!ParseWarp(argv[++i], options.nWarpMap, options.nWarpCell))
                 return Usage();
