@@ -130,6 +130,8 @@ void CClientApp::ResetWorld() {
     g_Player_Manager.ResetChrSortList(1);
     g_Pc.ClearAllPcs();
     g_Pc.m_MyCharacter.Destroy();
+    // The emptied character stays the own one (table index 256).
+    g_Pc.m_MyCharacter.m_nTableIndex = CPcManager::kOwnIndex;
     CPcManager::InitPcEntry(g_Pc.m_MyEntry);
     ui.m_bItemHeld = 0;
     m_bFirstWarpDone = 0;

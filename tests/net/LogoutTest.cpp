@@ -43,8 +43,10 @@ bool InOrderCalls(const Calls& calls, const Calls& wanted) {
     auto at = calls.begin();
     for (const std::string& w : wanted) {
         at = std::find(at, calls.end(), w);
-        if (at == calls.end())
+        if (at == calls.end()) {
+            ADD_FAILURE() << "missing in its place: " << w;
             return false;
+        }
         ++at;
     }
     return true;

@@ -122,7 +122,7 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     ASSERT_TRUE(server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
                               std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
                               (m_dir.path / "none.ini").string(), "--record",
-                              (m_dir.path / "record.txt").string(), "--warp", "2,4321"},
+                              (m_dir.path / "record.txt").string(), "--warp", "2,4321", "--one-group"},
                              {}, m_dir.path / "server.out", m_dir.path / "server.err"));
     const fs::path out = m_dir.path / "server.out";
     ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs));
