@@ -152,6 +152,7 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     // The server answers the first arrival with its warp: mode 6 again, a
     // new map, the second arrival.
     ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone CM_WARP_READY") == 2; })) << e2e::ReadText(out);
+    JoinLoaders(); // a map load the last dispatch started writes the own entry
     EXPECT_EQ(m_Modes, (std::vector<int>{4, 6, 1, 2, 6, 1, 2}));
     EXPECT_EQ(m_WorldMaps, (std::vector<int>{1, 2})) << "the sample characters stand on map 1";
     EXPECT_NE(e2e::ReadText(out).find("warp to map 2 cell 4321"), std::string::npos);
@@ -184,6 +185,7 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     EXPECT_NE(e2e::ReadText(out).find("character 1002 enters the zone"), std::string::npos)
         << e2e::ReadText(out);
     ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone CM_WARP_READY") == 3; })) << e2e::ReadText(out);
+    JoinLoaders();
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1002);
     EXPECT_EQ(CountReceived("zone CM_442"), 2u);
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
