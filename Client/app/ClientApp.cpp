@@ -1,4 +1,5 @@
 #include "app/ClientApp.h"
+#include "app/ScriptDriver.h"
 
 #include "EngineLibs/OBJ/ObjManager.h"
 
@@ -240,6 +241,8 @@ int CClientApp::Run(int nUpdatesPerSecond) {
         ++m_dwUpdateCount;
         if (m_pDevice && plat::Failed(Render3DEnvironment()))
             plat::SendMessage(plat::kMsgClose, 0, 0);
+        if (m_pScript)
+            m_pScript->Step(*this);
         // Keep the update grid; after a stall of more than one update, start
         // a new grid instead of catching up in a burst.
         next += ticksPerUpdate;
@@ -247,7 +250,7 @@ int CClientApp::Run(int nUpdatesPerSecond) {
             next = now + ticksPerUpdate;
     }
     g_DebugConsole.Log("\n Run : %u updates in %u ms", m_dwUpdateCount, clock.Milliseconds() - dwStart);
-    return m_nExitCode;
+    return m_nFailExitCode != 0 ? m_nFailExitCode : m_nExitCode;
 }
 
 void CClientApp::SaveUserData() {

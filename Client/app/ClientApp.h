@@ -20,6 +20,8 @@
 // start-up from the launcher's command line, the paced main loop and the
 // shutdown sequence. Later parts of the game fill the four game slots
 // (FrameUpdate, RenderScene, InitGame, EndFrame).
+class CScriptDriver;
+
 class CClientApp : public CD3DApplication {
 public:
     static constexpr int kClientVersion = 108;
@@ -143,10 +145,33 @@ public:
     plat::HResult CreateFrameObjects();
     void ReleaseFrameObjects();
 
-    // Logout and world entry (ClientAppWorld.cpp).
+    // Logout and world entry (ClientAppWorld.cpp, Logout.cpp).
+    // State 1 of the normal logout past its deadline: state 2 and a close.
     void CheckLogoutDeadline();
+    // The countdown of the normal logout: "5..." to "1...", then system
+    // message 167; each text once.
     void DrawLogoutCountdown();
+    // The chosen character's record into the own state, the own character,
+    // game mode 6 and the map loader.
     void EnterWorld();
+    // Leaves the world: CM_NORMAL_LOGOUT, the connection closed (waiting
+    // at most 2000 ms for its end), the world reset, the login windows
+    // again; target 7 reconnects to the server select, 8 to the character
+    // select, any other only resets. True unless the close could not be asked.
+    bool Logout(int nTarget);
+    // Clears everything that belongs to one stay in the world.
+    void ResetWorld();
+    // The pause before CM_NORMAL_LOGOUT in Logout (ms; tests shorten it).
+    uint32_t m_dwLogoutPauseMs = 3000;
+    // Close notices handled (Logout waits for the next one).
+    int m_nCloseNotices = 0;
+    // The countdown second last shown, -1 none.
+    int m_nLogoutShownSecond = -1;
+
+    // The development script (VERHOLT_SCRIPT), stepped after every update;
+    // a failed step sets the exit code that Run returns.
+    std::unique_ptr<CScriptDriver> m_pScript;
+    int m_nFailExitCode = 0;
 
     // Section "Ruvo" of "Verholt.ini" into the settings, section "Server"
     // into g_ServerSettings.

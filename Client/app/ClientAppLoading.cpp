@@ -301,8 +301,8 @@ void CClientApp::LoadWorldMap() {
     g_Map.ResetDroppedItems();
     g_ParticleManager.RemoveAllParticleSys();
     g_BillboardManager.RemoveAllBillboards();
-    g_Pc.PlaceCharactersOnMap(g_Pc.m_MyEntry);
-    const int nCellX = g_Pc.GetMyCellX(0), nCellY = g_Pc.GetMyCellY(0);
+    g_Pc.PlaceMyCharacterOnMap(g_Pc.m_WarpEntry);
+    const int nCellX = g_Pc.GetMyCellX(1), nCellY = g_Pc.GetMyCellY(1);
     g_Camera.SetDefaultView();
     g_Camera.InitView(m_pDevice.get(), nCellX, nCellY);
     g_Camera.UpdateView();

@@ -137,6 +137,7 @@ void CClientApp::OnExitSizeMove() {
 }
 
 void CClientApp::OnConnectionClosed(intptr_t lParam) {
+    ++m_nCloseNotices;
     // No answer to an account check comes over a closed connection.
     g_InterfaceManager.m_bLoginPending = 0;
     if (lParam != 1) {

@@ -1,17 +1,107 @@
-// Logout, world reset and world entry.
+// World entry and the normal logout's deadline and countdown.
 #include "app/ClientApp.h"
+#include "app/DebugConsole.h"
+#include "app/ErrorLog.h"
+#include "app/LoaderThreads.h"
+#include "app/Logout.h"
+#include "app/Placeholder.h"
+#include "net/ClientSession.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+#include "player/CharacterRecord.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "world/Map.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kCountdownSeconds = 5;
+constexpr int kMsgLogoutClosing = 167;
+constexpr int kPositionsPerMap = 10000000;
+
+// Signed milliseconds from now to the deadline on the wrapping frame clock.
+int32_t MsUntil(uint32_t dwDeadline, uint32_t dwNow) {
+    return static_cast<int32_t>(dwDeadline - dwNow);
+}
+
+// The two booster slots of the record: the remaining uses are kept in
+// hundredths for the large kinds, in tenths for the others.
+void EnterBoosters(const CharacterRecord& record) {
+    static constexpr uint8_t kLarge[2][3] = {{34, 40, 42}, {35, 41, 43}};
+    for (int slot = 0; slot < 2; ++slot) {
+        const uint8_t kind = record.byBooster[slot][0];
+        const uint8_t used = record.byBooster[slot][1];
+        bool bLarge = false;
+        for (uint8_t k : kLarge[slot])
+            bLarge = bLarge || kind == k;
+        // TODO: the booster slots (item code from the kind, uses against the capacity).
+        PlaceholderCall("CInterfaceManager::SetBoosterSlot(%d,%u,%d)", slot, kind,
+                        used / (bLarge ? 100 : 10));
+    }
+}
+
+} // namespace
 
 void CClientApp::CheckLogoutDeadline() {
-    // TODO: the normal logout's deadline (state 1 past its 7000 ms closes the window).
+    if (g_LogoutState != 1 || MsUntil(g_dwLogoutDeadline, g_dwFrameTime) >= 0)
+        return;
+    g_LogoutState = 2;
+    // Posted: the close passes the gate after this update.
+    plat::PostMessage(plat::kMsgClose, 0, 0);
 }
 
 void CClientApp::DrawLogoutCountdown() {
-    // TODO: the countdown texts of the normal logout.
+    if (g_LogoutState != 1 && g_LogoutState != 2)
+        return;
+    const int nSeconds = MsUntil(g_dwLogoutDeadline, g_dwFrameTime) / 1000;
+    // Each text once, when its second begins.
+    if (nSeconds == m_nLogoutShownSecond)
+        return;
+    if (nSeconds > 0 && nSeconds <= kCountdownSeconds) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d...", nSeconds);
+        g_InterfaceManager.PostNotice(text, 0);
+        m_nLogoutShownSecond = nSeconds;
+    } else if (nSeconds <= 0 && m_nLogoutShownSecond != 0) {
+        g_InterfaceManager.ShowSystemMessage(kMsgLogoutClosing);
+        m_nLogoutShownSecond = 0;
+    }
 }
 
 void CClientApp::EnterWorld() {
-    // TODO: the chosen character's record into the own character's state,
-    // its skills and quests, and the map loader thread; until then only the
-    // mode change that the map loader's step 20 continues from.
+    CInterfaceManager& ui = g_InterfaceManager;
+    const int slot = ui.m_nPlaySlot;
+    if (slot >= 0 && slot < CClientSession::kMaxCharacters) {
+        const CharacterRecord record = ReadCharacterRecord(g_Session.m_CharInfo[slot]);
+        const PcTableEntry entry = CPcManager::EntryFromRecord(record, g_Pc.m_bShowOverlayItems);
+
+        InterfaceStatus& status = ui.m_Status;
+        status.nLevel = record.wLevel;
+        status.wRecordValue18 = record.wStatus0;
+        status.llExp = static_cast<int64_t>(uint64_t{record.dwCounterHigh} << 32 | record.dwCounterLow);
+        status.dwMoney = static_cast<uint32_t>(record.nStatus1);
+        status.nRecordValue2600 = record.nValue2600;
+        for (int i = 0; i < 7; ++i)
+            ui.m_StatusValues[i] = record.wStatus[i];
+        EnterBoosters(record);
+
+        g_Pc.CreateMyCharacter(entry);
+        g_Pc.m_WarpEntry = g_Pc.m_MyEntry;
+        g_Map.m_nRequestedMap = record.nPosition / kPositionsPerMap;
+
+        // TODO: the skill system's per-character data (name strips, icons,
+        // "%s\\User\\%s.dat"), the quick-slot page and the guide's level notes.
+        PlaceholderCall("CSkillManager::LoadCharacterData(%d)", slot);
+        PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(0)");
+        PlaceholderCall("CGuide::OnLevelChange(%u)", record.byLevel);
+        PlaceholderCall("CInterfaceManager::BuildAvailableQuestList()");
+        ui.BuildAcceptedQuestList();
+    } else {
+        ErrorLogLocation(__FILE__, __LINE__);
+        ErrorLogPrintf("world entry without a chosen character (slot %d)", slot);
+    }
     m_nGameMode = kModeMapLoading;
+    StartMapLoader(*this);
 }

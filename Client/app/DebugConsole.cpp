@@ -55,14 +55,19 @@ int CDebugConsole::Write(const char* pszText) {
 }
 
 void CDebugConsole::Log(const char* pszFormat, ...) {
-    if (!IsEnabled())
-        return;
-    if (m_hConsole.load() < 0 && !Open())
+    const TextObserver pfnObserver = m_pfnObserver.load();
+    if (!IsEnabled() && pfnObserver == nullptr)
         return;
     char szBuffer[1024];
     va_list args;
     va_start(args, pszFormat);
     std::vsnprintf(szBuffer, sizeof(szBuffer), pszFormat, args);
     va_end(args);
+    if (pfnObserver != nullptr)
+        pfnObserver(szBuffer);
+    if (!IsEnabled())
+        return;
+    if (m_hConsole.load() < 0 && !Open())
+        return;
     Write(szBuffer);
 }

@@ -18,10 +18,15 @@ public:
     void Close();
     int Write(const char* pszText);
     void Log(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Called with every logged text, the console enabled or not (the script
+    // driver's log waits); any thread. Null: none.
+    using TextObserver = void (*)(const char* pszText);
+    void SetTextObserver(TextObserver pfnObserver) { m_pfnObserver.store(pfnObserver); }
 
 private:
     std::atomic<int> m_hConsole; // output descriptor, -1 while no console is open
     std::atomic<bool> m_bEnabled;
+    std::atomic<TextObserver> m_pfnObserver{nullptr};
 };
 
 extern CDebugConsole g_DebugConsole;

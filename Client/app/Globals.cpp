@@ -122,6 +122,7 @@ uint8_t g_bTick = 0;
 uint8_t g_bFirstWorldFrame = 0;
 char g_szMd5Text[128] = {};
 uint8_t g_LogoutState = 0;
+uint32_t g_dwLogoutDeadline = 0;
 
 // The worker threads use the objects above: they are stopped and joined
 // first when the process ends.

@@ -1,6 +1,7 @@
 #include "app/InputManager.h"
 
 #include "app/ClientApp.h"
+#include "app/FrameTime.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
 #include "platform/Cursor.h"
@@ -36,7 +37,7 @@ void CInputManager::Create() {
     if (g_pDevice != nullptr)
         plat::CurrentCursorDevice().SetCursorPosition(x, y);
 
-    m_dwLastUpdate = g_dwFrameTime;
+    m_dwLastUpdate = LoadFrameTime(); // the start-up loader runs this beside the frame
 }
 
 bool CInputManager::Update() {

@@ -1,8 +1,156 @@
+// The normal logout on a close request, the logout to the login screens and
+// the reset of one stay in the world.
 #include "app/Logout.h"
 
-// TODO: in the world the normal logout (the server's answer or a deadline of
-// seven seconds) holds the close back; there is no world yet, so the window
-// may always close.
+#include "EngineLibs/OBJ/GuildSkin.h"
+#include "EngineLibs/OBJ/ObjManager.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/ClientApp.h"
+#include "app/DebugConsole.h"
+#include "app/Placeholder.h"
+#include "effect/BillboardManager.h"
+#include "effect/ParticleManager.h"
+#include "net/ClientSession.h"
+#include "net/MessageTypes.h"
+#include "net/MsgHeader.h"
+#include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+#include "player/PcManager.h"
+#include "sound/SoundSystem.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
+#include "ui/windows/NpcTalkWindow.h"
+#include "ui/windows/SkillManager.h"
+#include "world/Map.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr uint16_t kCM_NORMAL_LOGOUT = 430;
+constexpr uint32_t kLogoutDeadlineMs = 7000;
+constexpr int kMsgLogoutWait = 165;
+// How long the logout waits for the connection's end before it connects again.
+constexpr int kCloseWaitMs = 2000;
+
+void SendNormalLogout() {
+    MsgHeader msg = {};
+    msg.wType = kCM_NORMAL_LOGOUT;
+    g_Session.m_NetClient.Send(&msg, sizeof(msg));
+    g_DebugConsole.Log("\n SendMsg : CM_NORMAL_LOGOUT ");
+}
+
+} // namespace
+
 bool RequestNormalLogout() {
+    if (g_App.m_nGameMode != CClientApp::kModeWorld || !g_Session.m_NetClient.IsConnected())
+        return true;
+    switch (g_LogoutState) {
+    case 0:
+        g_dwLogoutDeadline = g_dwFrameTime + kLogoutDeadlineMs;
+        g_LogoutState = 1;
+        g_InterfaceManager.HideMessageBox();
+        g_InterfaceManager.ShowSystemMessage(kMsgLogoutWait);
+        SendNormalLogout();
+        return false;
+    case 1:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool CClientApp::Logout(int nTarget) {
+    if (g_Session.m_nConnectState == 0)
+        return true;
+    // TODO: the party quests given up on leaving the world.
+    PlaceholderCall("CInterfaceManager::AbandonPartyQuests(0)");
+    if (m_dwLogoutPauseMs > 0)
+        plat::SleepMs(m_dwLogoutPauseMs);
+    SendNormalLogout();
+
+    // The purpose first: the close notice then shows no lost connection.
+    if (nTarget == 7 || nTarget == 8)
+        g_Session.m_nConnectState = nTarget;
+    const int nClosesBefore = m_nCloseNotices;
+    if (g_Session.m_NetClient.RequestCloseAfterSends() == 0)
+        return false;
+    // The close notice comes through the window messages: handled here, so
+    // that the next connection never overlaps this one.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    while (m_nCloseNotices == nClosesBefore && std::chrono::steady_clock::now() < until) {
+        plat::WaitForMessagesUntilTime(until);
+        plat::DispatchMessages();
+    }
+
+    m_bUserDataSaved = 0;
+    SaveUserData();
+    ResetWorld();
+
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_bInWorld = 0;
+    ui.RecreateLoginWindows();
+    g_ObjManager.LoadTitleTextures();
+    ui.CreateLoadingTex(m_szGameDir);
+    g_Map.ClearSelectSceneFlags();
+    // TODO: the login scene's values of the camera and the interface.
+    PlaceholderCall("CCamera::ClearLoginSceneValues()");
+    // The next character choice is a first entry again.
+    g_Session.m_bLoggedInOnce = 0;
+
+    if (nTarget == 7) {
+        g_Session.ConnectLoginServer();
+        ui.m_nScreenMode = 1;
+        ui.OpenWindow(1);
+        m_nGameMode = kModeLogin;
+    } else if (nTarget == 8) {
+        g_Session.ConnectLoginServer();
+        ui.m_nScreenMode = 2;
+        m_nGameMode = kModeCharacterSelect;
+        ui.OpenWindow(2);
+    }
+    g_SoundSystem.PlayMusic(0, -1);
     return true;
+}
+
+void CClientApp::ResetWorld() {
+    CInterfaceManager& ui = g_InterfaceManager;
+    g_NpcTalk.EndService();
+    g_Map.ClearOccupancyKeepBlocked();
+    for (int window = 6; window <= 90; ++window)
+        ui.CloseWindow(window);
+    // TODO: the interface's world state (the texture, the 12-kind slot table,
+    // the party window, the list area) comes with the game windows.
+    PlaceholderCall("CInterfaceManager::ResetWorldSlots()");
+    PlaceholderCall("CInterfaceManager::RefreshPartyWindow()");
+    for (CGuildSkinSlot& slot : g_GuildSkinSlots) {
+        slot.LoadBaseTexture();
+        slot.ClearUsers();
+    }
+    g_Player_Manager.ResetChrSortList(1);
+    g_Pc.ClearAllPcs();
+    g_Pc.m_MyCharacter.Destroy();
+    // The emptied character stays the own one (table index 256).
+    g_Pc.m_MyCharacter.m_nTableIndex = CPcManager::kOwnIndex;
+    CPcManager::InitPcEntry(g_Pc.m_MyEntry);
+    ui.m_bItemHeld = 0;
+    m_bFirstWarpDone = 0;
+    g_SkillManager.ClearSkillDelays();
+    // TODO: the skill bar's icons, the text pairs and the quest tracker rows.
+    PlaceholderCall("CInterfaceManager::ResetSkillBarAndTracker()");
+    ui.ResetMapEntryState();
+    // TODO: the quest records and the item containers of the game windows.
+    PlaceholderCall("CInterfaceManager::ClearItemContainers()");
+    g_ChatManager.RemoveShopSign(0, 0);
+    PlaceholderCall("CInterfaceManager::ClearTradeGrids()");
+    g_Map.DeleteAllNpcsAndHorse();
+    g_Map.ClearGroundMarks();
+    g_Map.ResetDroppedItems();
+    g_ParticleManager.RemoveAllParticleSys();
+    g_BillboardManager.RemoveAllBillboards();
+    g_Pc.m_nTargetIndex = -1;
+    g_Pc.m_wSkillTargetPc = -1;
+    // TODO: the third target index and the effect area of the effects.
+    PlaceholderCall("CEffectManager::ResetTargets()");
+    g_SoundSystem.StopAllSounds();
 }

@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/GameFolderCheck.h"
+#include "app/ScriptDriver.h"
 #include "app/ServerSettings.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
@@ -10,7 +11,9 @@
 #include "platform/Window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -83,6 +86,17 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
     if (!CheckGameFolder(app.m_szGameDir, problem)) {
         plat::ShowMessageBox(problem, "Error", plat::MessageBoxButtons::Ok);
         return kExitNoGameData;
+    }
+
+    // A development run may follow a script of steps.
+    if (const char* pszScript = std::getenv("VERHOLT_SCRIPT"); pszScript != nullptr && pszScript[0] != '\0') {
+        auto script = std::make_unique<CScriptDriver>();
+        std::string error;
+        if (!script->Load(pszScript, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitBadScript;
+        }
+        app.m_pScript = std::move(script);
     }
 
     plat::InstallStopSignalHandlers();

@@ -10,6 +10,8 @@ constexpr const char* kUsage =
 // launcher's, a game folder without readable data.
 constexpr int kExitUsage = 2;
 constexpr int kExitNoGameData = 1;
+// The script of VERHOLT_SCRIPT can not be read or has a bad line.
+constexpr int kExitBadScript = 4;
 
 // The process entry: version query, updater replacement, command line,
 // Create and the main loop. pszCmdLine is the whole command line without the

@@ -16,4 +16,5 @@ public:
     void LoadResources();
 };
 
+
 extern CEffectManager g_EffectManager;

@@ -1,8 +1,15 @@
 #include "effect/ParticleManager.h"
 
+#include "EngineLibs/OBJ/Character.h"
 #include "app/Placeholder.h"
 
 void CParticleManager::RemoveAllParticleSys() {
     // TODO: the particle systems.
     PlaceholderCall("CParticleManager::RemoveAllParticleSys()");
+}
+
+void CParticleManager::AddParticleSys(int nKind, const CCharacter* pChr, float fValue) {
+    // TODO: the particle system bound to the character.
+    PlaceholderCall("CParticleManager::AddParticleSys(%d,%d,%.1f)", nKind,
+                    pChr != nullptr ? pChr->m_nTableIndex : -1, fValue);
 }

@@ -196,6 +196,16 @@ int CNetClient::RequestClose() {
     return StopNetThread();
 }
 
+int CNetClient::RequestCloseAfterSends() {
+    if (m_bThreadActive.load(std::memory_order_acquire)) {
+        std::lock_guard lock(m_csStop);
+        if (m_bStopThread == 0)
+            m_bStopThread = kStopAfterSends;
+    }
+    m_Wake.Raise();
+    return 1;
+}
+
 int CNetClient::StopNetThread() {
     if (m_bThreadActive.load(std::memory_order_acquire)) {
         std::lock_guard lock(m_csStop);
@@ -208,6 +218,11 @@ int CNetClient::StopNetThread() {
 bool CNetClient::StopRequested() {
     std::lock_guard lock(m_csStop);
     return m_bStopThread != 0;
+}
+
+bool CNetClient::StopNowRequested() {
+    std::lock_guard lock(m_csStop);
+    return m_bStopThread == 1;
 }
 
 void CNetClient::JoinNetThread() {
@@ -318,10 +333,10 @@ void CNetClient::RunNetLoop() {
     const int waitMs = m_Wake.IsValid() ? kIdleWaitMs : 1;
 
     for (;;) {
-        if (StopRequested())
+        if (StopNowRequested())
             break;
         int wait = plat::WaitForSocket(m_Socket, false, &m_Wake, waitMs);
-        if (StopRequested() || (wait & plat::kSocketFailed))
+        if (StopNowRequested() || (wait & plat::kSocketFailed))
             break;
         if (wait & plat::kSocketWoken)
             m_Wake.Clear();
@@ -337,12 +352,16 @@ void CNetClient::RunNetLoop() {
         // Send drain: every queued message leaves in this pass.
         bool bGoOn = true;
         for (;;) {
-            if (StopRequested() || g_bNetQuit.load(std::memory_order_acquire)) {
+            if (StopNowRequested() || g_bNetQuit.load(std::memory_order_acquire)) {
                 bGoOn = false;
                 break;
             }
-            if (!PopSend(outgoing))
+            if (!PopSend(outgoing)) {
+                // A close after the sends: everything queued has left.
+                if (StopRequested())
+                    bGoOn = false;
                 break;
+            }
             if (!SendSlot(outgoing)) {
                 bGoOn = false;
                 break;
@@ -368,7 +387,7 @@ bool CNetClient::SendSlot(const NetSlot& slot) {
         if (n != -2)
             return false;
         // The socket's buffer is full: wait for room, but not past a stop.
-        if (StopRequested() || g_bNetQuit.load(std::memory_order_acquire))
+        if (StopNowRequested() || g_bNetQuit.load(std::memory_order_acquire))
             return false;
         int wait = plat::WaitForSocket(m_Socket, true, &m_Wake, kWaitSliceMs);
         if (wait & plat::kSocketWoken)

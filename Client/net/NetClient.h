@@ -66,8 +66,12 @@ public:
     // until the next call. Main thread.
     NetSlot* PopReceived();
 
-    // Asks the connection thread to end; the close notice follows.
+    // Asks the connection thread to end; the close notice follows. Messages
+    // still queued are dropped.
     int RequestClose();
+    // Asks the connection thread to end once every message queued so far
+    // has been sent (a logout's last message); the close notice follows.
+    int RequestCloseAfterSends();
     // Sets the stop flag while a connection thread runs; always 1. A stop
     // during the connect ends the attempt with the connect-failed notice.
     int StopNetThread();
@@ -95,7 +99,10 @@ private:
     int PopSend(NetSlot& out);
     int PushReceived(const uint8_t* pMessage, int nLength);
     bool SplitReceived(CMessageFramer& framer, int nReceived);
+    // Any stop (a close after the sends included); a stop that drops the sends.
     bool StopRequested();
+    bool StopNowRequested();
+    static constexpr int kStopAfterSends = 2;
     void ConnectThreadProc();
     int OpenSocket();
     bool WaitConnected(int* pError);
@@ -116,7 +123,7 @@ private:
 
     mutable std::mutex m_csRecv;
     std::mutex m_csStop;
-    int m_bStopThread = 0; // under m_csStop
+    int m_bStopThread = 0; // under m_csStop; 1 stop, kStopAfterSends after the sends
     NetRing<kRecvSlots> m_RecvRing;
     std::mutex m_csSend;
     NetRing<kSendSlots> m_SendRing;

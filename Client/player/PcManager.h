@@ -14,6 +14,7 @@
 #include <memory>
 
 class CPackFile;
+struct CharacterRecord;
 
 // A mark drawn over a character until its end time.
 struct OverheadMark {
@@ -88,8 +89,19 @@ public:
     // message 425) into the chat log as a system line and rebuilds the
     // accepted-quest list; nothing for a map outside 0..127.
     void OnSM_425(int nMap, int nRow);
-    // Places the own and the other characters on the newly loaded map.
-    void PlaceCharactersOnMap(PcTableEntry myEntry);
+    // Entering the world (PcManagerWorld.cpp). The own entry from the chosen
+    // record; byPartLevel from the overlay items when bShowOverlayItems is set.
+    static PcTableEntry EntryFromRecord(const CharacterRecord& record, uint8_t bShowOverlayItems);
+    // The own character from the entry, once at world entry.
+    void CreateMyCharacter(const PcTableEntry& entry);
+    // The own character on the newly loaded map (map loader, world lock held).
+    void PlaceMyCharacterOnMap(PcTableEntry entry);
+    // Every table player removed (the warp and the world's end).
+    void ClearAllPcs();
+    // The warp's arrival into m_WarpEntry: the own entry with the cell and state byte.
+    void SetMyWarpArrival(int nCell, uint8_t byState);
+    // True when 0 <= nCell < width^2 of the loaded map.
+    bool IsCellOnMap(int nCell) const;
     void ReleaseCharacterTextures();
     plat::GfxTexture* GetCharacterTexture(int n) const;
     // The pack path of character texture n (0..60).
@@ -216,6 +228,9 @@ public:
     uint8_t m_byWorldFirstFrame = 0; // handed to the first-frame step of each login
 
 private:
+    // Places the own character on the cell; one error-log line and no move
+    // when the cell is not on the map.
+    bool PlaceMyCharacterAtCell(int nCell);
     // Index 0..255 of the present player with that id; -1 for -1 or absent.
     int FindPresent(int nId) const;
     bool IsOwnId(int nId) const { return nId == -1 || nId == m_MyEntry.nUnique; }

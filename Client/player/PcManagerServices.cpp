@@ -186,16 +186,8 @@ bool CPcManagerServices::PlayChatEmote(int nSpeakerId, const char* pszText) {
     return true;
 }
 
-void CPcManagerServices::ClearAllPcs() {
-    PlaceholderCall("CPcManager::ClearAllPcs()");
-}
-
 void CPcManagerServices::SetMyModelScaleOnce() {
     PlaceholderCall("CPcManager::SetMyModelScaleOnce()");
-}
-
-void CPcManagerServices::SetMyWarpArrival(int nCell, uint8_t byState) {
-    PlaceholderCall("CPcManager::SetMyWarpArrival(%d,%u)", nCell, byState);
 }
 
 void CPcManagerServices::RenamePc(int nId, const char* pszName) {

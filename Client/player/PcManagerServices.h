@@ -55,9 +55,7 @@ public:
     void CheckItemSerials();
     void SetQuestSlot(const uint8_t* pState);
     bool PlayChatEmote(int nSpeakerId, const char* pszText);
-    void ClearAllPcs();
     void SetMyModelScaleOnce();
-    void SetMyWarpArrival(int nCell, uint8_t byState);
     void RenamePc(int nId, const char* pszName); // a player's name and its name tag; -1 own
     void RenameHorseOfPc(int nId, const char* pszName);
 };

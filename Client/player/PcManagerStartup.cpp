@@ -140,11 +140,6 @@ void CPcManager::OnSM_425(int nMap, int nRow) {
     g_InterfaceManager.BuildAcceptedQuestList();
 }
 
-void CPcManager::PlaceCharactersOnMap(PcTableEntry myEntry) {
-    // TODO: the characters on the new map, their effects and message 271.
-    PlaceholderCall("CPcManager::PlaceCharactersOnMap(%d)", myEntry.nUnique);
-}
-
 void SendCP_Quest(uint8_t byCommand, uint8_t byClass, uint16_t wIndex) {
     // TODO: the quest messages.
     PlaceholderCall("SendCP_Quest(%u,%u,%u)", byCommand, byClass, wIndex);

@@ -28,6 +28,10 @@ struct InterfaceStatus {
     uint32_t dwMoney = 0;
     int64_t llExp = 0;     // current experience
     int64_t llExpNeed = 0; // experience of the next level
+    // Values of the character record at world entry that nothing draws yet.
+    uint16_t wRecordValue18 = 0;
+    int32_t nRecordValue2600 = 0;
+    uint16_t wGauge2 = 0; // the second status gauge's start value
 };
 
 // The state members of the interface windows, with their start values:
@@ -91,7 +95,7 @@ struct InterfaceState {
     uint8_t m_bShopViewDone = 1;
     uint8_t m_bShopPage[3] = {};
     int m_nShopRow = 0;
-    int m_nTradePartner = 0;
+    int m_nTradePartner = -1; // unique id of the trade partner, -1 none
     int m_nTradeValues[2] = {};
     int m_nTradeItem = -1;
     int m_nEnteredAmount = 0;

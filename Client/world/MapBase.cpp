@@ -167,3 +167,16 @@ void CMapBase::DeleteAllNpcs() {
 void CMapBase::ClearNpcTable() {
     PlaceholderCall("CMapBase::ClearNpcTable()");
 }
+
+int CMapBase::SpawnLocalNpc(int nKind, int nUnique, int nCell, uint8_t byLook, const uint8_t* /*pBlock*/,
+                            int nValue) {
+    // TODO: the NPC's model, motion and record block; until then a horse record.
+    PlaceholderCall("CMapBase::SpawnLocalNpc(%d,%d,%d,%u,%d)", nKind, nUnique, nCell, byLook, nValue);
+    return CreateHorse(nKind, nUnique, nCell, 0);
+}
+
+void CMapBase::DeleteAllNpcsAndHorse() {
+    // TODO: the own horse's removal beside the NPCs.
+    PlaceholderCall("CMapBase::DeleteAllNpcsAndHorse()");
+    DeleteAllNpcs();
+}

@@ -57,6 +57,11 @@ public:
     // already present with that unique id; nValue goes to its equipItem0.
     // 256 when the table is full.
     int CreateHorse(int nKind, int nUnique, int nCell, int nValue);
+    // A local NPC of the kind (the own horse at world entry): its slot, 256
+    // when the table is full. pBlock is a 24-byte block of its record.
+    int SpawnLocalNpc(int nKind, int nUnique, int nCell, uint8_t byLook, const uint8_t* pBlock, int nValue);
+    // Every NPC and the own horse removed (the world is left).
+    void DeleteAllNpcsAndHorse();
 
     void OnSM_275(int nA, int nB, uint8_t byC);
     void OnSM_276(const uint8_t* pMsg, int nFlag);

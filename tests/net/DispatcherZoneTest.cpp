@@ -89,6 +89,8 @@ TEST_F(DispatcherZoneTest, Warp) {
     m[28] = 1;
     g_Map.m_nLoadedMap = -1; // another map is loaded
     g_InterfaceManager.OpenWindow(16);
+    g_Pc.m_PcTable[3].nUnique = 77; // a player of the old map
+    g_Pc.m_nPcCount = 1;
     TakePlaceholderCalls();
     EXPECT_TRUE(Dispatch(m));
     JoinLoaders();
@@ -100,11 +102,15 @@ TEST_F(DispatcherZoneTest, Warp) {
         EXPECT_EQ(v, -1);
     const Calls calls = TakePlaceholderCalls();
     for (const char* call :
-         {"CPcManager::SetMyWarpArrival(4321,6)", "CGuildSkinSlot::ClearUsers()",
-          "CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)", "CPcManager::ClearAllPcs()",
+         {"CGuildSkinSlot::ClearUsers()", "CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)",
           "CObjManager::LoadMapResources()", "CMiniMap::ClearNpcLocations()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
+    // The arrival reached the own entry through the warp entry; the old map's players are gone.
+    EXPECT_EQ(g_Pc.m_MyEntry.nCell, 4321);
+    EXPECT_EQ(g_Pc.m_MyEntry.nPrevCell, 4321);
+    EXPECT_EQ(g_Pc.m_PcTable[3].nUnique, -1);
+    EXPECT_EQ(g_Pc.m_nPcCount, 0);
 }
 
 TEST_F(DispatcherZoneTest, ChatLines) {

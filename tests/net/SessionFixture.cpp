@@ -193,16 +193,25 @@ bool Dispatch(const Bytes& msg) {
 
 namespace {
 int g_nConnectedNotices = 0;
+int g_nCloseRequests = 0;
 } // namespace
+
+int CloseRequestCount() {
+    return g_nCloseRequests;
+}
 
 void InstallNoticeHandler() {
     plat::ResetMessageQueue();
     g_nConnectedNotices = 0;
+    g_nCloseRequests = 0;
     plat::SetMessageHandler([](const plat::Message& m) -> intptr_t {
-        if (m.msg == kNetMsgConnected) {
+        if (m.msg == plat::kMsgClose) {
+            ++g_nCloseRequests;
+        } else if (m.msg == kNetMsgConnected) {
             ++g_nConnectedNotices;
             g_Session.OnConnect();
         } else if (m.msg == kNetMsgClosed) {
+            ++g_App.m_nCloseNotices;
             if (m.lParam == 1) {
                 if (g_Session.m_nConnectState == CClientSession::kStateLogin)
                     g_InterfaceManager.ShowSystemMessage(18);

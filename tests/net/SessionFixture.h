@@ -54,9 +54,12 @@ void JoinLoaders();
 bool Dispatch(const Bytes& msg);
 
 // The main thread's side of the connection notices, as the application's
-// message procedure does it (connected: on-connect step; closed: the
-// connect-failed messages or the on-disconnect step).
+// message procedure does it (connected: on-connect step; closed: counted,
+// then the connect-failed messages or the on-disconnect step); close
+// requests are counted.
 void InstallNoticeHandler();
+// Close requests (the window's close message) the handler saw since it was installed.
+int CloseRequestCount();
 // Pumps until the connected notice of the current attempt was handled by
 // the main thread (the connection's thread then goes on to its loop).
 bool WaitConnected(int timeoutMs = 5000);

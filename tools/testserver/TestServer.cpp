@@ -49,6 +49,9 @@ constexpr KnownType kZoneTypes[] = {
     {CM_MODE_CHANGE, 12, "CM_MODE_CHANGE"},
     {CM_CHAT_NOTICE, 76, "CM_CHAT_NOTICE"},
     {430, 8, "CM_NORMAL_LOGOUT"},
+    {CM_271, 20, "CM_271"},
+    {401, 8, "CM_401"},
+    {413, 20, "CM_413"},
     {CM_CHANGE_NAME, 28, "CM_CHANGE_NAME"},
 };
 
@@ -100,6 +103,8 @@ void FillGuildInfo(uint8_t (&msg)[928]) {
     }
 }
 
+constexpr int kCM_NORMAL_LOGOUT = 430;
+
 // Login-error codes: an unknown account or a wrong password; a second factor asked.
 constexpr int kErrorBadLogin = 171;
 constexpr int kErrorSecondFactor = 177;
@@ -120,6 +125,7 @@ struct CTestServer::Connection {
     bool bSecondFactorAsked = false; // the second factor was asked on this connection
     bool bStorageDue = false;        // the storage pages follow the next character list
     int nServerGroup = -1;           // the LCM_GROUPSERV_SELECT choice, -1 none
+    bool bWarpSent = false;          // the configured warp went out on this zone connection
     bool bOpen = true;
 };
 
@@ -141,6 +147,9 @@ CTestServer::~CTestServer() {
 }
 
 bool CTestServer::Open(const Options& options, std::string& error) {
+    m_nWarpMap = options.nWarpMap;
+    m_bOneGroup = options.bOneGroup;
+    m_nWarpCell = options.nWarpCell;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
     int err = 0;
@@ -421,6 +430,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         }
         m_SelectedCharacters.erase(selected);
         c.pAccount = account;
+        Log(c, "character %d enters the zone", id);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
@@ -429,12 +439,26 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case CM_CLIENT_SYSTEM_INFO:
         Log(c, "adapter \"%s\"", FieldText(pMsg + 20, 128).c_str());
         return true;
+    case CM_WARP_READY:
+        // The configured warp follows the first arrival of a zone login.
+        if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)
+            return true;
+        c.bWarpSent = true;
+        return SendWarp(c, m_nWarpMap, m_nWarpCell);
+    case kCM_NORMAL_LOGOUT: {
+        // The logout is confirmed at once; the client closes the connection.
+        uint8_t kill[8] = {};
+        kill[0] = static_cast<uint8_t>(SM_KILL_CLIENT & 0xFF);
+        kill[1] = static_cast<uint8_t>(SM_KILL_CLIENT >> 8);
+        return Send(c, kill, sizeof(kill), "SM_KILL_CLIENT");
+    }
     case CM_INFO_REQUEST: {
         // Kind 4 asks for a guild the client does not know, kind 3 for one
         // it knows (with the version of the mark it holds).
         int32_t index;
         std::memcpy(&index, pMsg + 12, sizeof(index));
         const uint8_t kind = pMsg[8];
+        Log(c, "info request kind %u for %d", kind, index);
         if (c.pAccount == nullptr || (kind != 3 && kind != 4) || index != kGuildIndex)
             return true;
         static uint8_t info[928];
@@ -444,6 +468,17 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     default:
         return true;
     }
+}
+
+bool CTestServer::SendWarp(Connection& c, int nMap, int nCell) {
+    uint8_t warp[36] = {};
+    warp[0] = static_cast<uint8_t>(SM_WARP & 0xFF);
+    warp[1] = static_cast<uint8_t>(SM_WARP >> 8);
+    PutInt(warp + 16, nMap);
+    PutInt(warp + 20, nCell);
+    warp[28] = 1; // accepted
+    Log(c, "warp to map %d cell %d", nMap, nCell);
+    return Send(c, warp, sizeof(warp), "SM_WARP");
 }
 
 bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) {
@@ -562,6 +597,9 @@ bool CTestServer::AnswerSecondFactorCode(Connection& c, TestAccount& account, in
 
 bool CTestServer::SendServerGroups(Connection& c) {
     std::vector<uint8_t> groups = BuildServerGroupsMessage();
+    // One group: the first alone (its rows keep their order on the client).
+    if (m_bOneGroup)
+        groups[8] = 1;
     return Send(c, groups.data(), static_cast<int>(groups.size()), "LSM_GROUPSERV_INFO");
 }
 
@@ -592,8 +630,8 @@ bool CTestServer::CreateCharacter(Connection& c, const uint8_t* pMsg) {
     character.nBody = create.nKindCode >> 8 & 1;
     character.dwStyle = static_cast<uint32_t>(create.nStyle);
     c.pAccount->characters.push_back(character);
-    Log(c, "character %d created (job %d, body %d, style 0x%04X)", character.nId, character.nJob,
-        character.nBody, static_cast<unsigned>(character.dwStyle));
+    Log(c, "character %d \"%s\" created (job %d, body %d, style 0x%04X)", character.nId,
+        character.strName.c_str(), character.nJob, character.nBody, static_cast<unsigned>(character.dwStyle));
     // The client asks for the list again.
     return SendLoginError(c, kErrorRecreateList);
 }

@@ -27,6 +27,11 @@ public:
         uint16_t wLoginPort = 3100; // 0: a free port
         uint16_t wZonePort = 0;     // 0: a free port
         std::string strRecordPath;  // every received and sent message, one line each
+        // With a map (not -1): SM_WARP to the map and cell after the first
+        // CM_WARP_READY of each zone login.
+        int nWarpMap = -1;
+        int nWarpCell = 0;
+        bool bOneGroup = false; // the server list holds its first group alone
     };
 
     CTestServer(const CServerSettings& settings, CTestAccounts& accounts);
@@ -63,6 +68,7 @@ private:
     bool SendZoneStatus(Connection& c, const TestCharacter& character);
     // The four storage pages of the account.
     bool SendStorage(Connection& c);
+    bool SendWarp(Connection& c, int nMap, int nCell);
     bool Send(Connection& c, void* pMsg, int nLength, const char* pszName);
     void Log(const Connection& c, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
 
@@ -78,6 +84,9 @@ private:
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::FILE* m_pRecord = nullptr;
     int m_nNextConnection = 1;
+    int m_nWarpMap = -1;
+    int m_nWarpCell = 0;
+    bool m_bOneGroup = false;
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

@@ -1,5 +1,6 @@
 // The local test server: a login server and a zone server on 127.0.0.1.
 //   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
+//              [--warp MAP,CELL] [--one-group]
 #include "Accounts.h"
 #include "TestServer.h"
 
@@ -26,13 +27,16 @@ void OnSignal(int) {
 int Usage(bool bAsked = false) {
     std::fprintf(bAsked ? stdout : stderr,
                  "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
-                 "[--record FILE]\n"
+                 "[--record FILE] [--warp MAP,CELL] [--one-group]\n"
                  "  --port N       login port (default 3100; 0 takes a free port)\n"
                  "  --zone-port N  zone port (default: a free port)\n"
                  "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
                  "                 else tools/testserver/accounts.txt)\n"
                  "  --config F     settings file with a [Server] section (default: Verholt.ini if present)\n"
-                 "  --record F     writes every received and sent message, one line each\n");
+                 "  --record F     writes every received and sent message, one line each\n"
+                 "  --warp M,C     sends SM_WARP to map M, cell C after the first CM_WARP_READY of each\n"
+                 "                 zone login\n"
+                 "  --one-group    the server list holds its first group alone\n");
     return bAsked ? 0 : 2;
 }
 
@@ -42,6 +46,21 @@ bool ParsePort(const char* text, uint16_t& port) {
     if (end == text || *end != '\0' || v < 0 || v > 65535)
         return false;
     port = static_cast<uint16_t>(v);
+    return true;
+}
+
+// "MAP,CELL": a map 0..127 and a cell 0 or more.
+bool ParseWarp(const char* text, int& nMap, int& nCell) {
+    char* end = nullptr;
+    const long map = std::strtol(text, &end, 10);
+    if (end == text || *end != ',' || map < 0 || map > 127)
+        return false;
+    const char* cellText = end + 1;
+    const long cell = std::strtol(cellText, &end, 10);
+    if (end == cellText || *end != '\0' || cell < 0 || cell > 0x7FFFFFFF)
+        return false;
+    nMap = static_cast<int>(map);
+    nCell = static_cast<int>(cell);
     return true;
 }
 
@@ -78,6 +97,11 @@ int main(int argc, char** argv) {
             configPath = argv[++i];
         } else if (std::strcmp(argv[i], "--record") == 0 && more) {
             options.strRecordPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--one-group") == 0) {
+            options.bOneGroup = true;
+        } else if (std::strcmp(argv[i], "--warp") == 0 && more) {
+            if (!ParseWarp(argv[++i], options.nWarpMap, options.nWarpCell))
+                return Usage();
         } else {
             return Usage();
         }

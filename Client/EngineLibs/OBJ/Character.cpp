@@ -311,3 +311,18 @@ void CCharacter::Render(int nMode, int nIndex) {
 void CCharacter::StartUniteEffect() {
     PlaceholderCall("CCharacter::StartUniteEffect(%d)", m_nTableIndex);
 }
+
+void CCharacter::PlaceAtCell(int nCellX, int nCellY) {
+    // TODO: the cell position, the height of the ground and the direction's yaw.
+    PlaceholderCall("CCharacter::PlaceAtCell(%d,%d,%d)", m_nTableIndex, nCellX, nCellY);
+}
+
+void CCharacter::ResetActions() {
+    // TODO: the action queue of the character.
+    PlaceholderCall("CCharacter::ResetActions(%d)", m_nTableIndex);
+}
+
+void CCharacter::DressHorse() {
+    // TODO: the horse's saddle and gear models.
+    PlaceholderCall("CCharacter::DressHorse(%d)", m_nTableIndex);
+}

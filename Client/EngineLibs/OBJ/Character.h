@@ -116,6 +116,12 @@ public:
     void Render(int nMode, int nIndex);
     // The unite effect above the partner.
     void StartUniteEffect();
+    // Stands the character on a cell of the map (column, row).
+    void PlaceAtCell(int nCellX, int nCellY);
+    // Drops the queued and running actions.
+    void ResetActions();
+    // Puts the horse's saddle and gear on (a horse character).
+    void DressHorse();
 
     // Identity. A character whose table index is outside its table answers
     // -1 (0 for a byte, false for a test).

@@ -18,3 +18,9 @@ bool COwnGuildSkin::Build(int nGuildId) {
     PlaceholderCall("COwnGuildSkin::Build(%d)", nGuildId);
     return false;
 }
+
+void CGuildSkinSlot::LoadBaseTexture() {
+    // TODO: the slot's skin texture from the base skin.
+    PlaceholderCall("CGuildSkinSlot::LoadBaseTexture()");
+    m_nGuildId = -1;
+}

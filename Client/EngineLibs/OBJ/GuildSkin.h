@@ -9,6 +9,8 @@ public:
     static constexpr int kSlotCount = 10;
 
     void ClearUsers();
+    // The slot's texture released and made again from the base skin.
+    void LoadBaseTexture();
     // Paints the guild's colour and mark into the skin; false when the id is
     // -1 or no guild record has it.
     bool Build(int nGuildId);

@@ -23,6 +23,8 @@ public:
     void ReleaseTitleTextures();
     void LoadSelectionAndInfo();
     void LoadMapResources();
+    // The textures shared by the select scene's characters released (the world is entered).
+    void UnloadSharedTextures();
 
     // The title textures in load order: "Wide", "game_logo", "game_logo_0"
     // to "game_logo_3", "background_00".

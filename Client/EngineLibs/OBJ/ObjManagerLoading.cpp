@@ -49,3 +49,8 @@ void CObjManager::LoadSelectionAndInfo() {
 void CObjManager::LoadMapResources() {
     PlaceholderCall("CObjManager::LoadMapResources()");
 }
+
+void CObjManager::UnloadSharedTextures() {
+    // TODO: the shared character textures of the select scene.
+    PlaceholderCall("CObjManager::UnloadSharedTextures()");
+}

@@ -1,0 +1,282 @@
+#include "app/ScriptDriver.h"
+
+#include "app/ClientApp.h"
+#include "app/DebugConsole.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/MessageQueue.h"
+#include "platform/SyntheticInput.h"
+#include "ui/InterfaceManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+// The debug-console texts since the start, the oldest dropped past the limit.
+struct ScriptLog {
+    static constexpr size_t kLimit = 4u << 20;
+    std::mutex lock;
+    std::string text;
+    size_t nDropped = 0; // bytes dropped from the front
+};
+
+ScriptLog& KeptLog() {
+    static ScriptLog s_log;
+    return s_log;
+}
+
+// Finds the text at or after position nFrom (counted from the start of the
+// run); the position after it, or 0 when it is not there yet.
+size_t FindLogText(const std::string& wanted, size_t nFrom) {
+    ScriptLog& log = KeptLog();
+    std::lock_guard guard(log.lock);
+    const size_t from = nFrom > log.nDropped ? nFrom - log.nDropped : 0;
+    const size_t at = log.text.find(wanted, from);
+    return at == std::string::npos ? 0 : log.nDropped + at + wanted.size();
+}
+
+bool ParseInt(const std::string& word, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || v < -1000000000L || v > 1000000000L)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// The rest of the line after the first nWords words and their blanks.
+std::string RestAfter(const std::string& line, int nWords) {
+    size_t at = 0;
+    for (int i = 0; i < nWords; ++i) {
+        at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(" \t", at);
+        if (at == std::string::npos)
+            return {};
+    }
+    at = line.find_first_not_of(" \t", at);
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+} // namespace
+
+void ScriptLogText(const char* pszText) {
+    ScriptLog& log = KeptLog();
+    std::lock_guard guard(log.lock);
+    log.text += pszText;
+    if (log.text.size() > ScriptLog::kLimit) {
+        const size_t drop = log.text.size() - ScriptLog::kLimit / 2;
+        log.text.erase(0, drop);
+        log.nDropped += drop;
+    }
+}
+
+bool CScriptDriver::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "script \"" + path + "\" can not be read";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!Parse(text.str(), error)) {
+        error = "script \"" + path + "\": " + error;
+        return false;
+    }
+    g_DebugConsole.SetTextObserver(ScriptLogText);
+    return true;
+}
+
+bool CScriptDriver::Parse(const std::string& text, std::string& error) {
+    using Kind = ScriptStep::Kind;
+    m_Steps.clear();
+    std::istringstream in(text);
+    int nLine = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++nLine;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string verb, what;
+        words >> verb;
+        if (verb.empty() || verb[0] == '#')
+            continue;
+        ScriptStep step{Kind::Shot, nLine, 0, 0, {}, line};
+        bool bOk = true;
+        std::string a, b;
+        if (verb == "wait") {
+            words >> what;
+            if (what == "log") {
+                step.kind = Kind::WaitLog;
+                step.text = RestAfter(line, 2);
+                bOk = !step.text.empty();
+            } else {
+                words >> a;
+                step.kind = what == "screen" ? Kind::WaitScreen
+                            : what == "mode" ? Kind::WaitMode
+                                             : Kind::WaitWindow;
+                bOk = (what == "screen" || what == "mode" || what == "window") && ParseInt(a, step.a);
+            }
+        } else if (verb == "timeout" || verb == "frames") {
+            words >> a;
+            step.kind = verb == "timeout" ? Kind::Timeout : Kind::Frames;
+            bOk = ParseInt(a, step.a) && step.a >= 0;
+        } else if (verb == "click") {
+            words >> a >> b;
+            step.kind = Kind::Click;
+            bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 &&
+                  step.a < CInterfaceManager::kWindowCount && step.b >= 0 &&
+                  step.b < CInterfaceMenu::kMaxControls;
+        } else if (verb == "type") {
+            step.kind = Kind::Type;
+            step.text = RestAfter(line, 1);
+            bOk = !step.text.empty();
+        } else if (verb == "key") {
+            words >> step.text;
+            step.kind = Kind::Key;
+            bOk = !step.text.empty();
+        } else if (verb == "shot") {
+            step.kind = Kind::Shot;
+        } else if (verb == "close") {
+            step.kind = Kind::Close;
+        } else if (verb == "mark") {
+            words >> step.text;
+            step.kind = Kind::Mark;
+            bOk = !step.text.empty();
+        } else {
+            bOk = false;
+        }
+        if (!bOk) {
+            error = "line " + std::to_string(nLine) + " is not a step: " + line;
+            return false;
+        }
+        m_Steps.push_back(std::move(step));
+    }
+    m_nNext = 0;
+    m_nPhase = 0;
+    m_bStepStarted = false;
+    return true;
+}
+
+void CScriptDriver::Step(CClientApp& app) {
+    if (m_bFailed)
+        return;
+    if (!m_bFocusSent) {
+        // A headless window never gets the keyboard focus by itself.
+        m_bFocusSent = plat::PushFocusGained();
+        return;
+    }
+    // Steps that finish at once run in the same update; those with phases
+    // go on in the next.
+    while (m_nNext < m_Steps.size() && !m_bFailed) {
+        const ScriptStep& step = m_Steps[m_nNext];
+        if (!m_bStepStarted) {
+            m_bStepStarted = true;
+            m_nPhase = 0;
+            m_StepStart = std::chrono::steady_clock::now();
+        }
+        if (!Run(app, step))
+            return;
+        ++m_nNext;
+        m_bStepStarted = false;
+        if (m_nNext == m_Steps.size())
+            std::fprintf(stderr, "script: done\n");
+    }
+}
+
+bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
+    using Kind = ScriptStep::Kind;
+    CInterfaceManager& ui = g_InterfaceManager;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_StepStart)
+            .count();
+    const auto waitFor = [&](bool bReached) {
+        if (bReached)
+            return true;
+        if (waited > m_nTimeoutMs)
+            Fail(app, step, "not reached");
+        return false;
+    };
+    switch (step.kind) {
+    case Kind::Timeout:
+        m_nTimeoutMs = step.a;
+        return true;
+    case Kind::WaitScreen:
+        return waitFor(ui.m_nScreenMode == step.a);
+    case Kind::WaitMode:
+        return waitFor(app.m_nGameMode == step.a);
+    case Kind::WaitWindow:
+        return waitFor(ui.IsWindowShown(step.a));
+    case Kind::WaitLog: {
+        const size_t after = FindLogText(step.text, m_nLogCursor);
+        if (after != 0)
+            m_nLogCursor = after;
+        return waitFor(after != 0);
+    }
+    case Kind::Click: {
+        // The window must be up before its control can be hit.
+        if (m_nPhase == 0 && !waitFor(ui.IsWindowShown(step.a)))
+            return false;
+        const MenuControl& control = ui.m_pInterfaceMenu[step.a].m_Controls[step.b];
+        int x = (control.m_rcScreen[0] + control.m_rcScreen[2]) / 2;
+        int y = (control.m_rcScreen[1] + control.m_rcScreen[3]) / 2;
+        plat::CursorSpaceToWindow(x, y);
+        // One event an update; the update after the release has taken the
+        // click before the next step's events arrive.
+        switch (m_nPhase++) {
+        case 0:
+            plat::PushMouseMove(x, y);
+            return false;
+        case 1:
+            plat::PushMouseButton(true, x, y);
+            return false;
+        case 2:
+            plat::PushMouseButton(false, x, y);
+            return false;
+        default:
+            return true;
+        }
+    }
+    case Kind::Type:
+        if (m_nPhase++ == 0) {
+            plat::PushText(step.text);
+            return false;
+        }
+        return true;
+    case Kind::Key:
+        switch (m_nPhase++) {
+        case 0:
+            if (!plat::PushKey(step.text, true))
+                Fail(app, step, "unknown key");
+            return false;
+        case 1:
+            plat::PushKey(step.text, false);
+            return false;
+        default:
+            return true;
+        }
+    case Kind::Shot:
+        app.m_bScreenshotRequested = 1;
+        return true;
+    case Kind::Frames:
+        return m_nPhase++ >= step.a;
+    case Kind::Close:
+        plat::PostMessage(plat::kMsgClose, 0, 0);
+        return true;
+    case Kind::Mark:
+        std::fprintf(stderr, "script: mark %s %u\n", step.text.c_str(), plat::TickCount());
+        return true;
+    }
+    return true;
+}
+
+void CScriptDriver::Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy) {
+    m_bFailed = true;
+    std::fprintf(stderr, "script: line %d: %s: %s in %d ms\n", step.nLine, step.source.c_str(), pszWhy,
+                 m_nTimeoutMs);
+    app.m_nFailExitCode = kExitScriptFailed;
+    app.Shutdown();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CClientApp;
+
+// Drives a development run from a text file of steps (VERHOLT_SCRIPT): it
+// waits for screen modes, game modes, windows and debug-console lines, and
+// plays clicks, typed text and keys through the window's event queue, so the
+// client sees them as a player's. One step a line, '#' starts a comment:
+//   timeout MS           the time-out of the following waits (default 30000)
+//   wait screen N        the interface's screen mode is N
+//   wait mode N          the game mode is N
+//   wait window N        window N is shown
+//   wait log TEXT        a debug-console text holds TEXT (after the last one found)
+//   click N C            window N's control C at its rectangle's centre
+//   type TEXT            typed text (UTF-8)
+//   key NAME             a key pressed and released ("Return", "Tab", ...)
+//   shot                 a screenshot into "Capture"
+//   frames N             N updates pass
+//   close                the window is asked to close
+//   mark NAME            "script: mark NAME <ms>" on standard error (the tick count)
+// A wait that is not reached in time ends the client with exit code 3 and a
+// line on standard error naming the step.
+class CScriptDriver {
+public:
+    static constexpr int kExitScriptFailed = 3;
+
+    // Reads the steps; false with a message for an unreadable file or a bad line.
+    bool Load(const std::string& path, std::string& error);
+    // Parses the steps from text (tests).
+    bool Parse(const std::string& text, std::string& error);
+    // Once per update on the main thread, after the frame.
+    void Step(CClientApp& app);
+    bool IsDone() const { return m_nNext >= m_Steps.size(); }
+    bool HasFailed() const { return m_bFailed; }
+
+    struct ScriptStep {
+        enum class Kind {
+            Timeout,
+            WaitScreen,
+            WaitMode,
+            WaitWindow,
+            WaitLog,
+            Click,
+            Type,
+            Key,
+            Shot,
+            Frames,
+            Close,
+            Mark
+        };
+        Kind kind;
+        int nLine;
+        int a = 0;
+        int b = 0;
+        std::string text;
+        std::string source; // the line as written
+    };
+    const std::vector<ScriptStep>& Steps() const { return m_Steps; }
+
+private:
+    // True when the step has finished (its phases played or its wait reached).
+    bool Run(CClientApp& app, const ScriptStep& step);
+    void Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy);
+
+    std::vector<ScriptStep> m_Steps;
+    size_t m_nNext = 0;
+    int m_nPhase = 0;
+    int m_nTimeoutMs = 30000;
+    bool m_bStepStarted = false;
+    bool m_bFocusSent = false;
+    bool m_bFailed = false;
+    std::chrono::steady_clock::time_point m_StepStart;
+    size_t m_nLogCursor = 0; // where the next log wait starts looking
+};
+
+// The debug console's texts kept for the script's log waits (any thread).
+void ScriptLogText(const char* pszText);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// Input events put into the main window's event queue as the window system
+// would deliver them (the script driver of development runs). The pump hands
+// them to the input and ime layers like real ones. Main thread; false when
+// there is no window or the queue refused the event.
+namespace plat {
+
+// The main window gains the keyboard focus (a headless window never gets it).
+bool PushFocusGained();
+// Coordinates are the main window's client coordinates.
+bool PushMouseMove(int x, int y);
+bool PushMouseButton(bool bDown, int x, int y);
+// A key by its name ("Return", "Tab", "Backspace", "A"); false for an unknown name.
+bool PushKey(const std::string& name, bool bDown);
+// Typed text (UTF-8), one event per whole character.
+bool PushText(const std::string& utf8);
+
+} // namespace plat

@@ -1,0 +1,79 @@
+// The development script: its steps as read, and the refusals that name the line.
+#include "app/ScriptDriver.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using Kind = CScriptDriver::ScriptStep::Kind;
+
+TEST(ScriptDriver, ReadsEveryStep) {
+    CScriptDriver script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("# the road\r\n"
+                             "timeout 5000\n"
+                             "\n"
+                             "wait screen 1\n"
+                             "wait mode 2\n"
+                             "wait window 47\n"
+                             "wait log  RecvMsg : SM_WARP \n"
+                             "click 3 20\n"
+                             "type 새 용사\n"
+                             "key Return\n"
+                             "shot\n"
+                             "frames 10\n"
+                             "mark start\n"
+                             "close\n",
+                             error))
+        << error;
+    const auto& steps = script.Steps();
+    ASSERT_EQ(steps.size(), 12u);
+    struct Expected {
+        Kind kind;
+        int line, a, b;
+        std::string text;
+    };
+    const Expected expected[] = {
+        {Kind::Timeout, 2, 5000, 0, ""},
+        {Kind::WaitScreen, 4, 1, 0, ""},
+        {Kind::WaitMode, 5, 2, 0, ""},
+        {Kind::WaitWindow, 6, 47, 0, ""},
+        {Kind::WaitLog, 7, 0, 0, "RecvMsg : SM_WARP "},
+        {Kind::Click, 8, 3, 20, ""},
+        {Kind::Type, 9, 0, 0, "새 용사"},
+        {Kind::Key, 10, 0, 0, "Return"},
+        {Kind::Shot, 11, 0, 0, ""},
+        {Kind::Frames, 12, 10, 0, ""},
+        {Kind::Mark, 13, 0, 0, "start"},
+        {Kind::Close, 14, 0, 0, ""},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(steps[i].nLine, expected[i].line) << i;
+        EXPECT_EQ(steps[i].a, expected[i].a) << i;
+        EXPECT_EQ(steps[i].b, expected[i].b) << i;
+        EXPECT_EQ(steps[i].text, expected[i].text) << i;
+    }
+    EXPECT_FALSE(script.IsDone());
+}
+
+TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
+    const char* bad[] = {
+        "jump 3",     "wait screen", "wait screen x", "wait colour 2", "wait log",
+        "click 91 0", "click 0 256", "click -1 0",    "click 1",       "type",
+        "key",        "frames -1",   "timeout 1e3",   "mark",          "wait mode 99999999999",
+    };
+    for (const char* line : bad) {
+        CScriptDriver script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(std::string("shot\n") + line + "\n", error)) << line;
+        EXPECT_EQ(error.rfind("line 2 is not a step: ", 0), 0u) << error;
+    }
+    CScriptDriver script;
+    std::string error;
+    EXPECT_FALSE(script.Load("/nonexistent/road.txt", error));
+    EXPECT_NE(error.find("can not be read"), std::string::npos) << error;
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The normal logout on a close request (its deadline and countdown on the
+// frame clock), the logout back to the login screens and the world reset.
+#include "LoopbackServer.h"
+#include "SessionFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/LoginInfo.h"
+#include "app/Logout.h"
+#include "app/Placeholder.h"
+#include "app/ServerSettings.h"
+#include "net/MsgHeader.h"
+#include "net/StreamCipher.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sessiontest;
+using Calls = std::vector<std::string>;
+
+std::string LogoutSysMsg(int n) {
+    return "CInterfaceManager::ShowSystemMessage(" + std::to_string(n) + ")";
+}
+
+// The next message the peer receives is header-only type wType.
+bool ReceivesHeader(nettest::PeerConnection& peer, uint16_t wType) {
+    MsgHeader header = {};
+    if (!peer.ReceiveExact(&header, sizeof(header)))
+        return false;
+    g_StreamCipher.Decode(&header, sizeof(header));
+    return header.wType == wType;
+}
+
+// The calls of the list, in their order, with others between them allowed.
+bool InOrderCalls(const Calls& calls, const Calls& wanted) {
+    auto at = calls.begin();
+    for (const std::string& w : wanted) {
+        at = std::find(at, calls.end(), w);
+        if (at == calls.end()) {
+            ADD_FAILURE() << "missing in its place: " << w;
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+class LogoutTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        m_nSavedMode = g_App.m_nGameMode;
+        m_Saved = g_ServerSettings;
+        g_LogoutState = 0;
+        g_dwLogoutDeadline = 0;
+        g_App.m_nLogoutShownSecond = -1;
+        g_App.m_dwLogoutPauseMs = 0;
+        CClientSession::InitMessageSizes();
+        InstallNoticeHandler();
+    }
+    void TearDown() override {
+        StopSessionConnection();
+        g_LogoutState = 0;
+        g_dwLogoutDeadline = 0;
+        g_App.m_nLogoutShownSecond = -1;
+        g_App.m_dwLogoutPauseMs = 3000;
+        g_App.m_nGameMode = m_nSavedMode;
+        g_ServerSettings = m_Saved;
+        g_dwFrameTime = 0;
+        SessionTest::TearDown();
+    }
+
+    // g_Session connected to the server in the world; the peer's end.
+    nettest::PeerConnection EnterWorld(nettest::LoopbackServer& server) {
+        EXPECT_TRUE(g_Session.Connect("127.0.0.1", server.Port()));
+        nettest::PeerConnection peer = server.Accept();
+        EXPECT_TRUE(WaitConnected());
+        g_Session.m_nConnectState = CClientSession::kStateInWorld;
+        g_App.m_nGameMode = CClientApp::kModeWorld;
+        return peer;
+    }
+
+    // One frame at time t: the deadline check and the countdown.
+    void Frame(uint32_t t) {
+        g_dwFrameTime = t;
+        g_App.CheckLogoutDeadline();
+        g_App.DrawLogoutCountdown();
+    }
+
+    int m_nSavedMode = 0;
+    CServerSettings m_Saved;
+};
+
+TEST_F(LogoutTest, CloseRequestWaitsForTheDeadlineWithACountdown) {
+    nettest::LoopbackServer server;
+    nettest::PeerConnection peer = EnterWorld(server);
+    g_dwFrameTime = 1000;
+    TakePlaceholderCalls();
+
+    EXPECT_FALSE(RequestNormalLogout());
+    EXPECT_EQ(g_LogoutState, 1);
+    EXPECT_EQ(g_dwLogoutDeadline, 8000u);
+    EXPECT_TRUE(InOrderCalls(TakePlaceholderCalls(), {LogoutSysMsg(165)}));
+    ASSERT_TRUE(ReceivesHeader(peer, 430));
+    // Further requests during the wait change nothing and send nothing.
+    EXPECT_FALSE(RequestNormalLogout());
+    EXPECT_FALSE(RequestNormalLogout());
+    EXPECT_EQ(g_dwLogoutDeadline, 8000u);
+    EXPECT_TRUE(peer.NothingArrives(100));
+
+    for (uint32_t t = 1000; t <= 8000; t += 50)
+        Frame(t);
+    Calls countdown;
+    for (const std::string& call : TakePlaceholderCalls())
+        if (call.rfind("CInterfaceManager::PostNotice(", 0) == 0 ||
+            call.rfind("CInterfaceManager::Show", 0) == 0)
+            countdown.push_back(call);
+    EXPECT_EQ(countdown,
+              (Calls{"CInterfaceManager::PostNotice(5...,0)", "CInterfaceManager::PostNotice(4...,0)",
+                     "CInterfaceManager::PostNotice(3...,0)", "CInterfaceManager::PostNotice(2...,0)",
+                     "CInterfaceManager::PostNotice(1...,0)", LogoutSysMsg(167)}));
+    // Up to the deadline itself the window stays.
+    EXPECT_EQ(g_LogoutState, 1);
+    ASSERT_TRUE(PumpUntil([] { return true; }));
+    EXPECT_EQ(CloseRequestCount(), 0);
+
+    Frame(8001);
+    EXPECT_EQ(g_LogoutState, 2);
+    ASSERT_TRUE(PumpUntil([] { return CloseRequestCount() == 1; }));
+    EXPECT_TRUE(RequestNormalLogout()) << "after state 2 the close passes";
+    Frame(9000);
+    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "each countdown text once";
+}
+
+TEST_F(LogoutTest, ServerConfirmationClosesAtOnce) {
+    nettest::LoopbackServer server;
+    nettest::PeerConnection peer = EnterWorld(server);
+    g_dwFrameTime = 500;
+    EXPECT_FALSE(RequestNormalLogout());
+    ASSERT_TRUE(ReceivesHeader(peer, 430));
+
+    Bytes kill(8, 0);
+    kill[0] = 388 & 0xFF;
+    kill[1] = 388 >> 8;
+    Dispatch(kill);
+    EXPECT_EQ(g_LogoutState, 2);
+    ASSERT_TRUE(PumpUntil([] { return CloseRequestCount() == 1; }));
+    EXPECT_TRUE(RequestNormalLogout());
+}
+
+TEST_F(LogoutTest, OutsideTheWorldOrWithoutConnectionTheWindowClosesAtOnce) {
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    EXPECT_TRUE(RequestNormalLogout()) << "no connection";
+    nettest::LoopbackServer server;
+    nettest::PeerConnection peer = EnterWorld(server);
+    for (int mode : {1, 3, 4, 5, 6}) {
+        g_App.m_nGameMode = mode;
+        EXPECT_TRUE(RequestNormalLogout()) << mode;
+    }
+    EXPECT_EQ(g_LogoutState, 0);
+    EXPECT_TRUE(peer.NothingArrives(100));
+}
+
+TEST_F(LogoutTest, LogoutWithoutPurposeDoesNothing) {
+    g_Session.m_nConnectState = 0;
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_Pc.m_MyEntry.nUnique = 1001;
+    TakePlaceholderCalls();
+    EXPECT_TRUE(g_App.Logout(8));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1001);
+    EXPECT_EQ(g_App.m_nGameMode, CClientApp::kModeWorld);
+    CPcManager::InitPcEntry(g_Pc.m_MyEntry);
+}
+
+TEST_F(LogoutTest, LogoutByTarget) {
+    struct Case {
+        int target;
+        int purpose; // after the logout
+        int mode;
+        int screenMode;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {7, CClientSession::kStateReloginServers, CClientApp::kModeLogin, 1, true},
+        {8, CClientSession::kStateReloginCharacter, CClientApp::kModeCharacterSelect, 2, true},
+        {3, CClientSession::kStateInWorld, CClientApp::kModeWorld, 6, false},
+    };
+    CInterfaceManager& ui = g_InterfaceManager;
+    std::snprintf(g_LoginInfo.szUserId, sizeof(g_LoginInfo.szUserId), "%s", "hero");
+    std::snprintf(g_LoginInfo.szPassword, sizeof(g_LoginInfo.szPassword), "%s", "secret");
+    for (const Case& c : cases) {
+        InstallNoticeHandler();
+        nettest::LoopbackServer zone, login;
+        g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+        g_ServerSettings.nLoginPort = login.Port();
+        nettest::PeerConnection peer = EnterWorld(zone);
+        ui.m_nScreenMode = 6;
+        ui.m_bInWorld = 1;
+        g_Session.m_bLoggedInOnce = 1;
+        g_Pc.m_MyEntry.nUnique = 1002;
+        g_App.m_bFirstWarpDone = 1;
+
+        ASSERT_TRUE(g_App.Logout(c.target)) << c.target;
+        // CM_NORMAL_LOGOUT left before the connection closed.
+        EXPECT_TRUE(ReceivesHeader(peer, 430)) << c.target;
+        EXPECT_TRUE(peer.WaitClosed()) << c.target;
+        EXPECT_EQ(g_Session.m_nConnectState, c.purpose) << c.target;
+        EXPECT_EQ(g_App.m_nGameMode, c.mode) << c.target;
+        EXPECT_EQ(ui.m_nScreenMode, c.screenMode) << c.target;
+        EXPECT_EQ(ui.IsWindowShown(2), c.target == 8) << c.target;
+        // The world is reset whatever the target.
+        EXPECT_EQ(g_Pc.m_MyEntry.nUnique, -1) << c.target;
+        EXPECT_EQ(g_App.m_bFirstWarpDone, 0) << c.target;
+        EXPECT_EQ(ui.m_bInWorld, 0) << c.target;
+        EXPECT_EQ(g_Session.m_bLoggedInOnce, 0) << c.target;
+
+        nettest::PeerConnection again = login.Accept(c.reconnects ? nettest::kWaitMs : 200);
+        EXPECT_EQ(again.IsOpen(), c.reconnects) << c.target;
+        if (c.reconnects) {
+            ASSERT_TRUE(WaitConnected()) << c.target;
+            // The re-login's account check with the kept account.
+            uint8_t check[100] = {};
+            EXPECT_TRUE(again.ReceiveExact(check, sizeof(check))) << c.target;
+        }
+        if (c.target == 8) {
+            // The next LSM_LOGIN_OK is a first entry: items set, the login server left.
+            ui.m_nPlaySlot = 0;
+            Bytes ok(32, 0);
+            ok[0] = 131;
+            std::memcpy(ok.data() + 8, "127.0.0.1", 9);
+            const int32_t port = nettest::ClosedPort();
+            std::memcpy(ok.data() + 24, &port, sizeof(port));
+            Dispatch(ok);
+            EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateLeaveLogin);
+            EXPECT_EQ(g_Session.m_bLoggedInOnce, 1);
+            ui.m_nPlaySlot = -1;
+        }
+        ui.CloseWindow(1);
+        ui.CloseWindow(2);
+        StopSessionConnection();
+    }
+    std::memset(&g_LoginInfo, 0, sizeof(g_LoginInfo));
+}
+
+TEST_F(LogoutTest, ResetWorldInItsOrder) {
+    g_Pc.m_MyEntry.nUnique = 1001;
+    g_Pc.m_PcTable[5].nUnique = 77;
+    g_Pc.m_nPcCount = 1;
+    g_App.m_bFirstWarpDone = 1;
+    g_InterfaceManager.OpenWindow(6);
+    TakePlaceholderCalls();
+    g_App.ResetWorld();
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_TRUE(InOrderCalls(
+        calls, {"CNpcTalkWindow::EndService()", "CMap::ClearOccupancyKeepBlocked()",
+                "CInterfaceManager::ResetWorldSlots()", "CInterfaceManager::RefreshPartyWindow()",
+                "CGuildSkinSlot::LoadBaseTexture()", "CGuildSkinSlot::ClearUsers()",
+                "CMyCharacter::Destroy(256)", "CInterfaceManager::ResetSkillBarAndTracker()",
+                "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
+                "CInterfaceManager::ClearTradeGrids()", "CMapBase::DeleteAllNpcsAndHorse()",
+                "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
+                "CBillboardManager::RemoveAllBillboards()", "CEffectManager::ResetTargets()"}))
+        << ::testing::PrintToString(calls);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
+    EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
+    EXPECT_EQ(g_Pc.m_MyEntry.nUnique, -1);
+    EXPECT_EQ(g_Pc.m_PcTable[5].nUnique, -1);
+    EXPECT_EQ(g_Pc.m_nPcCount, 0);
+    EXPECT_EQ(g_App.m_bFirstWarpDone, 0);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// Into the world, one warp, the logout back to character select and the
+// entry with the other character, in process against the local test server
+// (run as a child process with a warp after the first arrival). The frame
+// update drives the modes as the main loop does.
+#include "SessionFixture.h"
+#include "e2e/ChildProcess.h"
+
+#include "app/ClientApp.h"
+#include "app/ClientSystemInfo.h"
+#include "app/FrameTime.h"
+#include "app/ServerSettings.h"
+#include "net/MessageTypes.h"
+#include "net/SessionMessages.h"
+#include "platform/Clock.h"
+#include "platform/DiskPath.h"
+#include "platform/MessageQueue.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace sessiontest;
+
+class WarpLogoutTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        m_Saved = g_ServerSettings;
+        m_nSavedMode = g_App.m_nGameMode;
+        m_savedFolder = plat::GameFolder();
+        plat::SetGameFolder(m_dir.path.string());
+        fs::create_directories(m_dir.path / "NGuild" / "0");
+        g_App.m_nGameMode = CClientApp::kModeLogin;
+        g_App.m_dwLogoutPauseMs = 0;
+        CClientSession::InitMessageSizes();
+        InstallNoticeHandler();
+    }
+    void TearDown() override {
+        StopSessionConnection();
+        JoinLoaders();
+        g_ServerSettings = m_Saved;
+        g_App.m_nGameMode = m_nSavedMode;
+        g_App.m_dwLogoutPauseMs = 3000;
+        g_App.m_bFirstWarpDone = 0;
+        g_Map.m_nLoadedMap = -1;
+        g_Map.m_nRequestedMap = -1;
+        plat::SetGameFolder(m_savedFolder);
+        SessionTest::TearDown();
+    }
+
+    // The received messages of the server's record ("login X", "zone X").
+    std::vector<std::string> Received() const {
+        std::vector<std::string> out;
+        std::istringstream in(e2e::ReadText(m_dir.path / "record.txt"));
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find(" recv ");
+            if (at != std::string::npos)
+                out.push_back(line.substr(0, at) + " " + line.substr(at + 6));
+        }
+        return out;
+    }
+    size_t CountReceived(const std::string& name) const {
+        const std::vector<std::string> r = Received();
+        return static_cast<size_t>(std::count(r.begin(), r.end(), name));
+    }
+
+    // Frames of the main loop (messages, then the update) until the condition
+    // holds; every game mode seen is appended once per change.
+    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            plat::DispatchMessages();
+            g_App.FrameUpdate();
+            const int mode = g_App.m_nGameMode;
+            if (m_Modes.empty() || m_Modes.back() != mode) {
+                m_Modes.push_back(mode);
+                if (mode == CClientApp::kModeWorld)
+                    m_WorldMaps.push_back(g_Map.m_nRequestedMap);
+            }
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // The character of slot nSlot chosen as the select screen sends it.
+    void ChooseCharacter(int nSlot) {
+        g_InterfaceManager.m_nPlaySlot = nSlot;
+        CharacterSelectMsg select = {};
+        select.header.wType = LCM_CHARACTER_SELECT;
+        std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[nSlot], 4);
+        select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
+        ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+    }
+
+    e2e::TempFolder m_dir{"verholt-warp"};
+    CServerSettings m_Saved;
+    int m_nSavedMode = 0;
+    std::string m_savedFolder;
+    std::vector<int> m_Modes;
+    std::vector<int> m_WorldMaps; // the map of each arrival in mode 2
+};
+
+TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
+    e2e::Child server;
+    ASSERT_TRUE(server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+                              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
+                              (m_dir.path / "none.ini").string(), "--record",
+                              (m_dir.path / "record.txt").string(), "--warp", "2,4321", "--one-group"},
+                             {}, m_dir.path / "server.out", m_dir.path / "server.err"));
+    const fs::path out = m_dir.path / "server.out";
+    ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs));
+    std::smatch m;
+    const std::string banner = e2e::ReadText(out);
+    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
+
+    // The account check, the group choice and the first character (Aria, 1001).
+    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+    g_ServerSettings.nLoginPort = std::stoi(m[1]);
+    g_InterfaceManager.m_EditBox[0].SetText("hero");
+    g_InterfaceManager.m_EditBox[1].SetText("secret");
+    g_Session.m_nConnectState = CClientSession::kStateLogin;
+    ASSERT_TRUE(g_Session.ConnectLoginServer());
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+        << e2e::ReadText(out);
+    GroupServSelectMsg choice = {};
+    choice.header.wType = LCM_GROUPSERV_SELECT;
+    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
+    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
+    ChooseCharacter(0);
+
+    // SM_LOGINZONE, the objects, the world entry, the map and the first frame.
+    ASSERT_TRUE(FramesUntil([] { return g_App.m_nGameMode == CClientApp::kModeZoneLoading; }));
+    m_Modes.clear();
+    // The server answers the first arrival with its warp: mode 6 again, a
+    // new map, the second arrival.
+    ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone CM_WARP_READY") == 2; })) << e2e::ReadText(out);
+    JoinLoaders(); // a map load the last dispatch started writes the own entry
+    EXPECT_EQ(m_Modes, (std::vector<int>{4, 6, 1, 2, 6, 1, 2}));
+    EXPECT_EQ(m_WorldMaps, (std::vector<int>{1, 2})) << "the sample characters stand on map 1";
+    EXPECT_NE(e2e::ReadText(out).find("warp to map 2 cell 4321"), std::string::npos);
+    EXPECT_EQ(g_Pc.m_MyEntry.nCell, 4321);
+    EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1001);
+    EXPECT_EQ(CountReceived("zone CM_442"), 1u) << "the first-frame requests go once a login";
+
+    // The logout back to character select (the game menu's buttons come later).
+    ASSERT_TRUE(g_App.Logout(8));
+    EXPECT_EQ(g_App.m_nGameMode, CClientApp::kModeCharacterSelect);
+    EXPECT_EQ(g_Session.m_bLoggedInOnce, 0);
+    EXPECT_EQ(g_Pc.m_MyEntry.nUnique, -1);
+    ASSERT_TRUE(PumpUntil([&] { return CountReceived("login LCP_Account_Check") == 2; }))
+        << e2e::ReadText(out);
+    ASSERT_TRUE(PumpUntil([] {
+        return g_Session.m_nCharCount == 2 && g_InterfaceManager.m_bWaitingReply == 0;
+    })) << e2e::ReadText(out);
+
+    // The other character (Brom, 1002): a first entry again.
+    ChooseCharacter(1);
+    ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone ClientSystemInfo") == 2; }))
+        << e2e::ReadText(out);
+    const std::vector<std::string> received = Received();
+    ASSERT_GE(received.size(), 6u);
+    const std::vector<std::string> tail(received.end() - 6, received.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"zone CM_NORMAL_LOGOUT", "login LCP_Account_Check",
+                                              "login LCM_GROUPSERV_SELECT", "login LCM_CHARACTER_SELECT",
+                                              "zone CM_LOGINZONE", "zone ClientSystemInfo"}))
+        << ::testing::PrintToString(received);
+    EXPECT_NE(e2e::ReadText(out).find("character 1002 enters the zone"), std::string::npos)
+        << e2e::ReadText(out);
+    ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone CM_WARP_READY") == 3; })) << e2e::ReadText(out);
+    JoinLoaders();
+    EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1002);
+    EXPECT_EQ(CountReceived("zone CM_442"), 2u);
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+} // namespace

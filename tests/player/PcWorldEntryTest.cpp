@@ -1,0 +1,287 @@
+// Entering the world: the own entry from the chosen record, the own
+// character and its horse, and its placing after each map load.
+#include "EngineLibs/OBJ/HorseList.h"
+#include "app/ClientApp.h"
+#include "app/Placeholder.h"
+#include "net/ClientSession.h"
+#include "net/StreamCipher.h"
+#include "player/CharacterRecord.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+bool Has(const Calls& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+size_t CountPrefix(const Calls& calls, const std::string& prefix) {
+    return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
+                                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+}
+
+CharacterRecord SampleRecord() {
+    CharacterRecord r = {};
+    r.nUnique = 1001;
+    std::memcpy(r.szName, "Aria", 4);
+    r.wLevel = 12;
+    r.byJob = 0;
+    r.byGender = 1;
+    r.byClassStep = 2;
+    r.nGuild = 7;
+    r.byLevel = 12;
+    r.nPosition = 3 * 10000000 + 1234;
+    r.dwAppearance = 3 | 5 << 5 | 9 << 10;
+    for (int i = 0; i < 10; ++i)
+        r.equipment[i] = {100 + i, 3000 + i, 30, static_cast<uint8_t>(i + 1), 0, static_cast<uint8_t>(i)};
+    return r;
+}
+
+class PcWorldEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc = std::make_unique<CPcManager>();
+        m_nSavedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = CClientApp::kModeZoneLoading;
+        for (HorseEntry& horse : g_HorseList.m_Entries)
+            horse = HorseEntry{};
+        for (int i = 0; i < CMapBase::kNpcSlots; ++i) {
+            g_Map.m_NpcInfo[i] = NpcInfo{};
+            g_Map.m_NpcTable[i].Init();
+        }
+        g_Map.ClearGroundMarks();
+        g_InterfaceManager.m_nTradePartner = -1;
+        TakePlaceholderCalls();
+    }
+    void TearDown() override {
+        g_App.m_nGameMode = m_nSavedMode;
+        g_InterfaceManager.m_nPlaySlot = -1;
+        std::memset(g_Session.m_CharInfo, 0, sizeof(g_Session.m_CharInfo));
+        for (HorseEntry& horse : g_HorseList.m_Entries)
+            horse = HorseEntry{};
+        g_HorseList.m_nCurrent = -1;
+        g_Map.ClearGroundMarks();
+        TakePlaceholderCalls();
+    }
+    // The record as the chosen slot 0 of the character list.
+    void Choose(const CharacterRecord& record) {
+        std::memcpy(g_Session.m_CharInfo[0], &record, sizeof(record));
+        g_InterfaceManager.m_nPlaySlot = 0;
+    }
+
+    std::unique_ptr<CPcManager> pc;
+    int m_nSavedMode = 0;
+};
+
+TEST_F(PcWorldEntryTest, EntryFromTheRecordWithTheOverlayRule) {
+    CharacterRecord r = SampleRecord();
+    r.thirdList[0] = {1, 5000, 0, 9, 0, 0};  // an overlay item: its level
+    r.secondList[1] = {2, 5001, 0, 8, 0, 0}; // only a second-list item: level 0
+    const PcTableEntry e = CPcManager::EntryFromRecord(r, 1);
+    EXPECT_STREQ(e.szName, "Aria");
+    EXPECT_EQ(e.nJob, 0);
+    EXPECT_EQ(e.nGender, 1);
+    EXPECT_EQ(e.nClassStep, 2);
+    EXPECT_EQ(e.byFace, 3);
+    EXPECT_EQ(e.byHairStyle, 5);
+    EXPECT_EQ(e.byHairColour, 9);
+    EXPECT_EQ(e.nUnique, 1001);
+    EXPECT_EQ(e.nGuild, 7);
+    EXPECT_EQ(e.nMap, 3);
+    EXPECT_EQ(e.nCell, 1234);
+    EXPECT_EQ(e.nPrevCell, 1234);
+    EXPECT_EQ(e.byLevel, 12);
+    EXPECT_EQ(e.byVariant, 100);
+    EXPECT_EQ(e.byShowBody, 1);
+    EXPECT_EQ(e.nIndex, -1);
+    EXPECT_EQ(e.byHorseState, 0);
+    EXPECT_EQ(e.nHorseKind, -1);
+    EXPECT_EQ(e.dwUniteTime, 0u);
+    EXPECT_EQ(e.byState, 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(e.nPartItem[i], 3000 + i) << i;
+    EXPECT_EQ((std::vector<int>(e.byPartLevel, e.byPartLevel + 6)), (std::vector<int>{9, 0, 3, 4, 5, 6}));
+
+    const PcTableEntry plain = CPcManager::EntryFromRecord(r, 0);
+    EXPECT_EQ((std::vector<int>(plain.byPartLevel, plain.byPartLevel + 6)),
+              (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
+    const CharacterRecord r = SampleRecord();
+    Choose(r);
+    pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(pc->m_MyEntry.nUnique, 1001);
+    EXPECT_EQ(pc->m_MyEntry.nIndex, 1) << "class 0, body 1";
+    EXPECT_EQ(pc->m_nMyGridCell, 1234);
+    EXPECT_EQ(pc->m_wSkillTargetPc, -1);
+    EXPECT_TRUE(Has(calls, "CMyCharacter::CreatePlayer(256,0)"));
+    EXPECT_TRUE(Has(calls, "CCharacter::PlaceAtCell(256,210,2)")) << "1234 = 2 * 512 + 210";
+    EXPECT_EQ(CountPrefix(calls, "CGuildSkinSlot::ClearUsers"), 3u);
+    EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
+    EXPECT_EQ(CountPrefix(calls, "CMapBase::SpawnLocalNpc"), 0u) << "no horse";
+}
+
+TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
+    for (const uint8_t state : {0, 1, 2, 5}) {
+        SetUp();
+        const CharacterRecord r = SampleRecord();
+        Choose(r);
+        HorseEntry& horse = g_HorseList.m_Entries[2];
+        horse.nOwnerId = 1001;
+        horse.byState = state;
+        horse.byLevel = 85;
+        std::memcpy(horse.szName, "Swift", 5);
+        pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
+        const Calls calls = TakePlaceholderCalls();
+        const bool out = state <= 1;
+        EXPECT_EQ(g_HorseList.m_nCurrent, 2) << int(state);
+        EXPECT_EQ(pc->m_MyEntry.byHorseState, out ? 1 : 0) << int(state);
+        EXPECT_EQ(pc->m_MyCharacter.m_LinkInfo.link, out ? 1 : 0) << int(state);
+        EXPECT_EQ(CountPrefix(calls, "CMapBase::SpawnLocalNpc(6,1001,1234,0,-1)"), out ? 1u : 0u)
+            << int(state);
+        if (out) {
+            const int npc = pc->m_MyCharacter.m_LinkInfo.lkIdx;
+            ASSERT_GE(npc, 0);
+            ASSERT_LT(npc, CMapBase::kNpcSlots);
+            EXPECT_EQ(g_Map.m_NpcTable[npc].m_LinkInfo.lkIdx, 256);
+            EXPECT_EQ(g_Map.m_NpcTable[npc].m_LinkInfo.byDisplay, 1) << "level 80 or more";
+            EXPECT_STREQ(g_Map.m_NpcInfo[npc].name, "Swift");
+            EXPECT_EQ(pc->m_MyEntry.nHorseMode, 0);
+            EXPECT_TRUE(Has(calls, "CCharacter::DressHorse(" + std::to_string(npc) + ")"));
+            EXPECT_TRUE(Has(calls, "CCharacter::StartUniteEffect(256)"));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(PcWorldEntryTest, DisplayStateEffectsAtPlacing) {
+    struct Case {
+        uint8_t state;
+        Calls effects;   // CEffectManager::AddEffect calls
+        int nGroundMark; // the mark type under the character, -2 none
+    };
+    const Case cases[] = {
+        {0, {}, -2},
+        {5, {}, -2},
+        {4, {"CEffectManager::AddEffect(0.00,48,0,101.0,1001,-1)"}, -2},
+        {8, {"CEffectManager::AddEffect(1.00,88,18,101.0,1001,-1)"}, -2},
+        {17, {"CEffectManager::AddEffect(0.00,198,98,101.0,1001,-1)"}, -2},
+        {20, {"CEffectManager::AddEffect(0.00,208,0,101.0,1001,-1)"}, -2},
+        {150,
+         {"CEffectManager::AddEffect(0.25,45,17,101.0,1001,-1)",
+          "CEffectManager::AddEffect(0.25,46,0,101.0,1001,-1)"},
+         -2},
+        {9, {}, 9},
+        {99, {}, 99},
+    };
+    for (const Case& c : cases) {
+        g_Map.ClearGroundMarks();
+        PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
+        entry.nIndex = 0;
+        entry.byState = c.state;
+        TakePlaceholderCalls();
+        pc->PlaceMyCharacterOnMap(entry);
+        Calls effects;
+        for (const std::string& call : TakePlaceholderCalls())
+            if (call.rfind("CEffectManager::AddEffect(", 0) == 0)
+                effects.push_back(call);
+        EXPECT_EQ(effects, c.effects) << int(c.state);
+        const int mark = g_Map.FindGroundMark(-1, 1001);
+        EXPECT_EQ(mark >= 0 ? g_Map.m_GroundMarks[mark].nType : -2, c.nGroundMark) << int(c.state);
+    }
+}
+
+TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
+    PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
+    entry.nIndex = 0;
+    g_InterfaceManager.m_nTradePartner = 55;
+    pc->PlaceMyCharacterOnMap(entry);
+    const Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(pc->m_MyEntry.nCell, 1234);
+    EXPECT_EQ(pc->m_nMyGridCell, 1234);
+    EXPECT_TRUE(Has(calls, "CCharacter::ResetActions(256)"));
+    EXPECT_TRUE(Has(calls, "CCharacter::PlaceAtCell(256,210,2)"));
+    for (int b = 16; b <= 19; ++b)
+        EXPECT_TRUE(Has(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",256,1.0)")) << b;
+    EXPECT_EQ(CountPrefix(calls, "CParticleManager::AddParticleSys"), 0u) << "body model 0";
+    // The trade is left: CM_271 kind 5 went out.
+    std::vector<uint16_t> types;
+    NetSlot slot;
+    while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
+        g_StreamCipher.Decode(slot.data, slot.nLength);
+        types.push_back(static_cast<uint16_t>(slot.data[0] | slot.data[1] << 8));
+    }
+    EXPECT_EQ(types, (std::vector<uint16_t>{271}));
+
+    // Body model 2: its particle system and billboards.
+    entry.nIndex = 2;
+    g_InterfaceManager.m_nTradePartner = -1;
+    pc->PlaceMyCharacterOnMap(entry);
+    const Calls model2 = TakePlaceholderCalls();
+    EXPECT_TRUE(Has(model2, "CParticleManager::AddParticleSys(7,256,100.0)"));
+    EXPECT_TRUE(Has(model2, "CBillboardManager::AddBillboard(29,256,1.0)"));
+    EXPECT_TRUE(Has(model2, "CBillboardManager::AddBillboard(30,256,1.0)"));
+    EXPECT_FALSE(g_Session.m_NetClient.TakeQueuedSend(slot)) << "no trade partner: nothing sent";
+}
+
+TEST_F(PcWorldEntryTest, WarpWhileUnitedMovesThePartnerUnlessBodyModelTwo) {
+    for (const int body : {0, 2}) {
+        pc->ResetPcTable();
+        pc->m_PcTable[3].nUnique = 77;
+        pc->m_PcTable[3].nCell = pc->m_PcTable[3].nPrevCell = 9;
+        pc->m_MyCharacter.m_LinkInfo.uniteUniq = 77;
+        g_Map.ClearGroundMarks();
+        PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
+        entry.nIndex = body;
+        TakePlaceholderCalls();
+        pc->PlaceMyCharacterOnMap(entry);
+        const Calls calls = TakePlaceholderCalls();
+        const bool moved = body != 2;
+        EXPECT_EQ(pc->m_PcTable[3].nCell, moved ? 1234 : 9) << body;
+        EXPECT_EQ(pc->m_PcTable[3].nPrevCell, moved ? 1234 : 9) << body;
+        EXPECT_EQ(Has(calls, "CCharacter::PlaceAtCell(3,210,2)"), moved) << body;
+        const int mark = g_Map.FindGroundMark(-1, 1001);
+        ASSERT_GE(mark, 0) << body;
+        EXPECT_EQ(g_Map.m_GroundMarks[mark].nType, 1) << body;
+    }
+}
+
+TEST_F(PcWorldEntryTest, CellOutsideTheMapKeepsThePlace) {
+    for (const int cell : {-1, 512 * 512, 2000000000}) {
+        PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
+        entry.nIndex = 0;
+        entry.nCell = cell;
+        pc->PlaceMyCharacterOnMap(entry);
+        EXPECT_EQ(CountPrefix(TakePlaceholderCalls(), "CCharacter::PlaceAtCell"), 0u) << cell;
+    }
+    pc->m_nMapWidth = 0; // no map: nothing divides by its width
+    PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
+    pc->PlaceMyCharacterOnMap(entry);
+    EXPECT_EQ(CountPrefix(TakePlaceholderCalls(), "CCharacter::PlaceAtCell"), 0u);
+}
+
+TEST_F(PcWorldEntryTest, ClearAllPcsEmptiesTheTable) {
+    pc->m_PcTable[0].nUnique = 5;
+    pc->m_PcTable[255].nUnique = 6;
+    pc->m_PcCharacter[0].m_bActive = 1;
+    pc->m_nPcCount = 2;
+    pc->ClearAllPcs();
+    EXPECT_EQ(pc->m_PcTable[0].nUnique, -1);
+    EXPECT_EQ(pc->m_PcTable[255].nUnique, -1);
+    EXPECT_EQ(pc->m_PcCharacter[0].m_bActive, 0);
+    EXPECT_EQ(pc->m_nPcCount, 0);
+}
+
+} // namespace
