@@ -16,5 +16,4 @@ public:
     void LoadResources();
 };
 
-
 extern CEffectManager g_EffectManager;

@@ -257,7 +257,8 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
     int count = 0;
     if (StateEffects(m_MyEntry.byState, effects, &count)) {
         for (int i = 0; i < count; ++i)
-            g_EffectManager.AddEffect(effects[i].fStart, effects[i].nSet, effects[i].nKind, 101.0f, nUnique, -1);
+            g_EffectManager.AddEffect(effects[i].fStart, effects[i].nSet, effects[i].nKind, 101.0f, nUnique,
+                                      -1);
     } else {
         g_Map.AddGroundMark(me.m_matWorld, m_MyEntry.byState, -1, nUnique);
     }

@@ -101,9 +101,9 @@ TEST_F(DispatcherZoneTest, Warp) {
     for (int32_t v : g_InterfaceManager.m_nWarpValues)
         EXPECT_EQ(v, -1);
     const Calls calls = TakePlaceholderCalls();
-    for (const char* call :
-         {"CGuildSkinSlot::ClearUsers()", "CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)",
-          "CObjManager::LoadMapResources()", "CMiniMap::ClearNpcLocations()"})
+    for (const char* call : {"CGuildSkinSlot::ClearUsers()", "CChatManager::RemoveShopSign(0,0)",
+                             "CChatManager::AddChatLine( ,2)", "CObjManager::LoadMapResources()",
+                             "CMiniMap::ClearNpcLocations()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
     // The arrival reached the own entry through the warp entry; the old map's players are gone.

@@ -256,18 +256,22 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_Pc.m_nPcCount = 1;
     g_App.m_bFirstWarpDone = 1;
     g_InterfaceManager.OpenWindow(6);
+    const int nSavedMapSize = g_Map.m_nMapSize;
+    g_Map.m_nMapSize = 16;
+    g_Map.m_OccupancyGrid[3][4] = {13, 0, 1001}; // the own character's cell
+    g_Map.m_OccupancyGrid[5][6].type = 1;        // a wall
     TakePlaceholderCalls();
     g_App.ResetWorld();
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(InOrderCalls(
-        calls, {"CNpcTalkWindow::EndService()", "CMap::ClearOccupancyKeepBlocked()",
-                "CInterfaceManager::ResetWorldSlots()", "CInterfaceManager::RefreshPartyWindow()",
-                "CGuildSkinSlot::LoadBaseTexture()", "CGuildSkinSlot::ClearUsers()",
-                "CMyCharacter::Destroy(256)", "CInterfaceManager::ResetSkillBarAndTracker()",
-                "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
-                "CInterfaceManager::ClearTradeGrids()", "CMapBase::DeleteAllNpcsAndHorse()",
-                "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
-                "CBillboardManager::RemoveAllBillboards()", "CEffectManager::ResetTargets()"}))
+    EXPECT_TRUE(
+        InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                             "CInterfaceManager::RefreshPartyWindow()", "CGuildSkinSlot::LoadBaseTexture()",
+                             "CGuildSkinSlot::ClearUsers()", "CMyCharacter::Destroy(256)",
+                             "CInterfaceManager::ResetSkillBarAndTracker()",
+                             "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
+                             "CInterfaceManager::ClearTradeGrids()", "CMapBase::DeleteAllNpcsAndHorse()",
+                             "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
+                             "CBillboardManager::RemoveAllBillboards()", "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
@@ -275,6 +279,10 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_EQ(g_Pc.m_PcTable[5].nUnique, -1);
     EXPECT_EQ(g_Pc.m_nPcCount, 0);
     EXPECT_EQ(g_App.m_bFirstWarpDone, 0);
+    EXPECT_EQ(g_Map.m_OccupancyGrid[3][4].type, 0);
+    EXPECT_EQ(g_Map.m_OccupancyGrid[5][6].type, 1);
+    g_Map.m_OccupancyGrid[5][6].Clear();
+    g_Map.m_nMapSize = nSavedMapSize;
 }
 
 } // namespace
