@@ -4,13 +4,16 @@
 // update drives the modes as the main loop does.
 #include "SessionFixture.h"
 #include "e2e/ChildProcess.h"
+#include "world/MapFixture.h"
 
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/FrameTime.h"
 #include "app/ServerSettings.h"
+#include "app/WorldLock.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
+#include "pack/FileManager.h"
 #include "platform/Clock.h"
 #include "platform/DiskPath.h"
 #include "platform/MessageQueue.h"
@@ -45,6 +48,11 @@ protected:
         m_savedFolder = plat::GameFolder();
         plat::SetGameFolder(m_dir.path.string());
         fs::create_directories(m_dir.path / "NGuild" / "0");
+        // Maps 1 (32 blocks) and 2 (16 blocks); cell (x, z) has height 100 z + x.
+        fixtures::PackMembers members;
+        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
+        mapfixture::AddMap(members, 2, WriteMapFile(mapfixture::NumberedMap(16), 0, 0));
+        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
         g_App.m_nGameMode = CClientApp::kModeLogin;
         g_App.m_dwLogoutPauseMs = 0;
         CClientSession::InitMessageSizes();
@@ -57,8 +65,12 @@ protected:
         g_App.m_nGameMode = m_nSavedMode;
         g_App.m_dwLogoutPauseMs = 3000;
         g_App.m_bFirstWarpDone = 0;
+        g_FileManager.CloseAll();
+        g_Map.FreeMap();
         g_Map.m_nLoadedMap = -1;
         g_Map.m_nRequestedMap = -1;
+        g_Map.m_nMapSize = 0;
+        g_Pc.m_nMapWidth = 512;
         plat::SetGameFolder(m_savedFolder);
         SessionTest::TearDown();
     }
@@ -89,8 +101,12 @@ protected:
             const int mode = g_App.m_nGameMode;
             if (m_Modes.empty() || m_Modes.back() != mode) {
                 m_Modes.push_back(mode);
-                if (mode == CClientApp::kModeWorld)
+                if (mode == CClientApp::kModeWorld) {
                     m_WorldMaps.push_back(g_Map.m_nRequestedMap);
+                    std::lock_guard world(g_csWorld);
+                    m_LoadedMaps.push_back(g_Map.m_nLoadedMap);
+                    m_Heights.push_back({g_Map.GetTerrainHeight(20, 24), g_Map.GetTerrainHeight(40, 0)});
+                }
             }
             if (condition())
                 return true;
@@ -114,7 +130,9 @@ protected:
     int m_nSavedMode = 0;
     std::string m_savedFolder;
     std::vector<int> m_Modes;
-    std::vector<int> m_WorldMaps; // the map of each arrival in mode 2
+    std::vector<int> m_WorldMaps;                   // the map of each arrival in mode 2
+    std::vector<int> m_LoadedMaps;                  // the loaded map of each arrival
+    std::vector<std::pair<float, float>> m_Heights; // cells (20, 24) and (40, 0) at each arrival
 };
 
 TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
@@ -155,6 +173,9 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     JoinLoaders(); // a map load the last dispatch started writes the own entry
     EXPECT_EQ(m_Modes, (std::vector<int>{4, 6, 1, 2, 6, 1, 2}));
     EXPECT_EQ(m_WorldMaps, (std::vector<int>{1, 2})) << "the sample characters stand on map 1";
+    EXPECT_EQ(m_LoadedMaps, (std::vector<int>{1, 2}));
+    // Map 1 has 64 cells a side, map 2 only 32: cell (40, 0) lies outside it.
+    EXPECT_EQ(m_Heights, (std::vector<std::pair<float, float>>{{2420.0f, 40.0f}, {2420.0f, 0.0f}}));
     EXPECT_NE(e2e::ReadText(out).find("warp to map 2 cell 4321"), std::string::npos);
     EXPECT_EQ(g_Pc.m_MyEntry.nCell, 4321);
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1001);
