@@ -100,7 +100,7 @@ bool CMap::InitDeviceObjects(plat::GfxDevice* pDevice) {
                                                 plat::GfxPool::Managed, m_pOverlayIB)))
         return false;
 
-    m_dwDroppedItemClock = g_dwFrameTime;
+    m_dwDroppedItemClock = LoadFrameTime();
     // TODO: the dropped items' box and coin meshes; until then none are loaded.
     PlaceholderCall("CMap::LoadDroppedItemMeshes()");
     if (plat::Succeeded(g_TileTextureSet.SetDevice(pDevice)))
