@@ -60,7 +60,7 @@ void ExpectFree(const CCharacter& c) {
     EXPECT_EQ(c.m_Action.firstPhase, 1);
     EXPECT_EQ(c.m_nCondition[9], 0);
     EXPECT_EQ(c.m_StatusBytes[63], 0);
-    EXPECT_EQ(c.m_Box.bCreated, 0);
+    EXPECT_EQ(c.m_Box.m_bBuilt, 0);
 }
 
 TEST(CharacterTest, ConstructedAndDestroyedStates) {

@@ -19,7 +19,6 @@ CCharacter::CCharacter() {
     m_Action.Clear();
     m_NextAction.Clear();
     m_EventAction.Clear();
-    m_Box = {};
     for (CharMaterial& m : m_PartMtrl)
         m = {};
     m_matShadowProj = m_matShadowViewProj = m_matShadowView = plat::Matrix4::Identity();

@@ -9,6 +9,7 @@
 #include "EngineLibs/OBJ/PartFlag.h"
 #include "EngineLibs/OBJ/ShadowRenderTarget.h"
 #include "platform/MathTypes.h"
+#include "world/BoundingBox.h"
 
 namespace plat {
 class GfxVertexBuffer;
@@ -16,13 +17,6 @@ class GfxVertexBuffer;
 
 #include <cstdint>
 #include <memory>
-
-// The line box of a character.
-// TODO: the character's line box is a CBoundingBox; until the drawables
-// arrive it keeps its created flag only.
-struct CharLineBox {
-    uint8_t bCreated = 0;
-};
 
 // A visible being of the world: another player, an NPC, a horse, and as
 // CMyCharacter the own character. Characters live in fixed tables and are
@@ -215,7 +209,7 @@ public:
     std::unique_ptr<CharUniteEffect> m_pUniteEffect; // null when none
     float m_fUniteClock = 0.0f;
     int32_t m_nUniteSpare = 0;
-    CharLineBox m_Box;
+    CBoundingBox m_Box; // the debug line box, unbuilt until asked for
     // The model index the set-up code chose, -1 none; the queries compute
     // theirs from the tables.
     int m_nModelIndex = -1;
