@@ -196,9 +196,11 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     ChooseCharacter(1);
     ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone ClientSystemInfo") == 2; }))
         << e2e::ReadText(out);
+    // From the logout on; later sends of the new entry may already follow.
     const std::vector<std::string> received = Received();
-    ASSERT_GE(received.size(), 6u);
-    const std::vector<std::string> tail(received.end() - 6, received.end());
+    const auto logout = std::find(received.begin(), received.end(), "zone CM_NORMAL_LOGOUT");
+    ASSERT_GE(received.end() - logout, 6) << ::testing::PrintToString(received);
+    const std::vector<std::string> tail(logout, logout + 6);
     EXPECT_EQ(tail, (std::vector<std::string>{"zone CM_NORMAL_LOGOUT", "login LCP_Account_Check",
                                               "login LCM_GROUPSERV_SELECT", "login LCM_CHARACTER_SELECT",
                                               "zone CM_LOGINZONE", "zone ClientSystemInfo"}))
@@ -208,7 +210,8 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone CM_WARP_READY") == 3; })) << e2e::ReadText(out);
     JoinLoaders();
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1002);
-    EXPECT_EQ(CountReceived("zone CM_442"), 2u);
+    // The first world frame after the entry sends the new login's requests.
+    EXPECT_TRUE(FramesUntil([&] { return CountReceived("zone CM_442") == 2; })) << e2e::ReadText(out);
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
