@@ -4,6 +4,7 @@
 #include "app/D3DApplication.h"
 #include "app/InputManager.h"
 #include "fixtures/HeadlessWindow.h"
+#include "fixtures/SampleFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/Input.h"
@@ -28,12 +29,7 @@ protected:
         if (!device)
             GTEST_SKIP() << "no GL context";
         dir = std::filesystem::temp_directory_path() / ("verholt-login-gl-" + std::to_string(::getpid()));
-        const std::string command =
-            std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir.string() + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        const std::string archive = (dir / "main.cvf").string();
-        ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
-        ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+        ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         savedScreen = g_App.m_nResolutionIndex;
         g_App.m_nResolutionIndex = 0;
