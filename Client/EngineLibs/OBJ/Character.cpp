@@ -280,8 +280,8 @@ plat::Matrix4 CCharacter::GetSecondAttachMatrix() const {
     return m_matWorld;
 }
 
-// TODO: placeholders until the character object is built; each reports its
-// call with its arguments and draws nothing.
+// TODO: placeholders until the character's placing, dressing and drawing are
+// built; each reports its call with its arguments and draws nothing.
 
 void CCharacter::SetWorldMatrix(const plat::Matrix4& mat, int nFlag) {
     // TODO: with the flag, the cell position from the translation / 8.
