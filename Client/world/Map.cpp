@@ -228,3 +228,44 @@ void CMap::CreateMapEffect(int nSlot, int nKind) {
 void CMap::BuildWaveGrid(int nSize) {
     m_WaveGrid.Build(nSize, g_fWaterLevel, static_cast<uint8_t>(g_nWaveAmplitude));
 }
+
+// TODO: the occupancy rules and the terrain tint; until then cells are
+// written as asked and the tint is not kept.
+void OccupancyCell::Set(int nType, int nFirstId, int nSecondId) {
+    type = static_cast<int8_t>(nType);
+    firstId = nFirstId;
+    secondId = nSecondId;
+}
+
+bool OccupancyCell::IsPassable() const {
+    return type != 1 && type != 12 && type != 13;
+}
+
+int CMap::GetCellType(int nCellX, int nCellZ) {
+    PlaceholderCall("CMap::GetCellType(%d,%d)", nCellX, nCellZ);
+    return 0;
+}
+
+bool CMap::MarkActorCells(int nType, int nSlot, int nCell, int nPlayerFlag) {
+    PlaceholderCall("CMap::MarkActorCells(%d,%d,%d,%d)", nType, nSlot, nCell, nPlayerFlag);
+    return true;
+}
+
+bool CMap::MarkActorCellsAt(int nType, int nSlot, int nCellX, int nCellZ, int nPlayerFlag) {
+    PlaceholderCall("CMap::MarkActorCellsAt(%d,%d,%d,%d,%d)", nType, nSlot, nCellX, nCellZ, nPlayerFlag);
+    return true;
+}
+
+void CMapBase::SetTerrainTintColour(int nRed, int nGreen, int nBlue) {
+    PlaceholderCall("CMapBase::SetTerrainTintColour(%d,%d,%d)", nRed, nGreen, nBlue);
+}
+
+void CMapBase::SetTerrainTint(int nCellX, int nCellZ, int nRed, int nGreen, int nBlue, float fDuration,
+                              float fEndOffset) {
+    PlaceholderCall("CMapBase::SetTerrainTint(%d,%d,%d,%d,%d,%.1f,%.1f)", nCellX, nCellZ, nRed, nGreen, nBlue,
+                    static_cast<double>(fDuration), static_cast<double>(fEndOffset));
+}
+
+void CMapBase::UpdateTerrainTint() {
+    PlaceholderCall("CMapBase::UpdateTerrainTint()");
+}

@@ -100,6 +100,13 @@ public:
 
     // The terrain height at a cell; 0 outside the map.
     float GetTerrainHeight(int nCellX, int nCellZ);
+    // The type byte of a cell.
+    int GetCellType(int nCellX, int nCellZ);
+    // Marks (type 12 or 13) or clears (type 0) the cells of the actor in
+    // table slot nSlot: the player table when nPlayerFlag is 1, else the
+    // map's NPC table. False outside the map or for a summon.
+    bool MarkActorCells(int nType, int nSlot, int nCell, int nPlayerFlag);
+    bool MarkActorCellsAt(int nType, int nSlot, int nCellX, int nCellZ, int nPlayerFlag);
 
     // What the map loader reads before it takes the world lock.
     struct Staging {

@@ -83,6 +83,14 @@ public:
     // The NPC's bounding-box maximum; zero when absent.
     plat::Vec3 GetNpcBoundsMax(int nKind, int nUnique);
 
+    // The terrain tint: a colour (-1 switches it off), a tint at a cell
+    // with a duration (-1.0 off) and an end offset (-1.0 no end), and the
+    // per-frame check of its end.
+    void SetTerrainTintColour(int nRed, int nGreen, int nBlue);
+    void SetTerrainTint(int nCellX, int nCellZ, int nRed, int nGreen, int nBlue, float fDuration,
+                        float fEndOffset);
+    void UpdateTerrainTint();
+
     // Ground marks (MapGroundMarks.cpp).
     static constexpr int kGroundMarks = 256;
     // Takes the first free slot for the key pair (other marks of the pair

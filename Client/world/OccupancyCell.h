@@ -13,5 +13,12 @@ struct OccupancyCell {
         firstId = -1;
         secondId = 0;
     }
+    // The one writer of a cell: a clear keeps a blocked cell, a player takes
+    // only an empty cell or one whose NPC mark is stale or its own horse.
+    void Set(int nType, int nFirstId, int nSecondId);
+    bool IsPassable() const;
+    bool IsOccupiedBy(int nFirstId, int nSecondId) const {
+        return firstId == nFirstId && secondId == nSecondId;
+    }
 };
 static_assert(sizeof(OccupancyCell) == 12);
