@@ -95,7 +95,7 @@ public:
     // already present with that unique id; nValue goes to its equipItem0.
     // 256 when the table is full.
     int CreateHorse(int nKind, int nUnique, int nCell, int nValue);
-    // A local NPC through an arrival record: nValue is its word at +12,
+    // A local NPC through an arrival record: byLook is its word at +12,
     // pBlock the 24 bytes at +24 (name, look, state bytes, two item codes),
     // nLinkIndex the link index of the lookup. The slot, or -1.
     int SpawnLocalNpc(int nKind, int nUnique, int nCell, uint8_t byLook, const uint8_t* pBlock,
