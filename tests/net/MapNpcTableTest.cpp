@@ -63,7 +63,7 @@ bool HasCall(const Calls& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-Calls Only(const Calls& calls, const std::string& prefix) {
+Calls CallsStartingWith(const Calls& calls, const std::string& prefix) {
     Calls out;
     for (const std::string& c : calls)
         if (c.rfind(prefix, 0) == 0)
@@ -143,8 +143,8 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(chr.m_bInView, 1);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Only(calls, "CCharacter::PlaceAtCell"), Calls{"CCharacter::PlaceAtCell(1,4,3)"});
-    EXPECT_EQ(Only(calls, "CMap::MarkActorCells"), Calls{"CMap::MarkActorCells(12,1,52,0)"});
+    EXPECT_EQ(CallsStartingWith(calls, "CCharacter::PlaceAtCell"), Calls{"CCharacter::PlaceAtCell(1,4,3)"});
+    EXPECT_EQ(CallsStartingWith(calls, "CMap::MarkActorCells"), Calls{"CMap::MarkActorCells(12,1,52,0)"});
     EXPECT_TRUE(HasCall(calls, "CEffectManager::AddNpcEffects(5,100,1)"));
 
     // The same NPC again: its slot, nothing changes.
@@ -207,8 +207,8 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
         TakePlaceholderCalls();
         const int slot = Arrive(a);
         const Calls calls = TakePlaceholderCalls();
-        const Calls effects = Only(calls, "CEffectManager::AddEffect");
-        const Calls textures = Only(calls, "CCharacter::RefreshPartTextures");
+        const Calls effects = CallsStartingWith(calls, "CEffectManager::AddEffect");
+        const Calls textures = CallsStartingWith(calls, "CCharacter::RefreshPartTextures");
         if (c.call == nullptr) {
             EXPECT_TRUE(effects.empty() && textures.empty()) << int(c.state);
             continue;
@@ -229,8 +229,8 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
     a.state = 2;
     ASSERT_GE(Arrive(a), 0);
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(Only(calls, "CMap::MarkActorCells").empty());
-    EXPECT_TRUE(Only(calls, "CEffectManager").empty());
+    EXPECT_TRUE(CallsStartingWith(calls, "CMap::MarkActorCells").empty());
+    EXPECT_TRUE(CallsStartingWith(calls, "CEffectManager").empty());
 }
 
 TEST_F(MapNpcTableTest, MountsAndHorseCodesBecomeHorses) {
@@ -480,7 +480,7 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(chr.m_EventAction.code, 257);
     EXPECT_EQ(chr.m_EventAction.cellX, 6);
     EXPECT_EQ(chr.m_EventAction.cellZ, 4);
-    EXPECT_EQ(Only(TakePlaceholderCalls(), "CMap::MarkActorCells"),
+    EXPECT_EQ(CallsStartingWith(TakePlaceholderCalls(), "CMap::MarkActorCells"),
               (Calls{"CMap::MarkActorCells(0,0,85,0)", "CMap::MarkActorCells(12,0,70,0)"}));
     g_Map.OnSM_277(kMonster, 4 * W + 6, 4 * W + 7, 9, 100, 1);
     EXPECT_EQ(chr.m_LinkInfo.byDisplay, 0);
@@ -503,7 +503,7 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(info.cell, 9 * W + 1);
     EXPECT_EQ(info.fromCell, 9 * W + 1);
     EXPECT_EQ(chr.m_EventAction.code, 257);
-    EXPECT_EQ(Only(TakePlaceholderCalls(), "CMap::MarkActorCells"),
+    EXPECT_EQ(CallsStartingWith(TakePlaceholderCalls(), "CMap::MarkActorCells"),
               (Calls{"CMap::MarkActorCells(0,0,71,0)", "CMap::MarkActorCells(12,0,145,0)"}));
 
     // A jump two cells east and one north.
@@ -517,7 +517,7 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(info.fromCell, 8 * W + 3);
     EXPECT_EQ(chr.m_Pos.cell[0].cellX, 3);
     EXPECT_EQ(chr.m_Pos.cell[0].cellZ, 8);
-    EXPECT_EQ(Only(TakePlaceholderCalls(), "CMap::MarkActorCells"),
+    EXPECT_EQ(CallsStartingWith(TakePlaceholderCalls(), "CMap::MarkActorCells"),
               (Calls{"CMap::MarkActorCells(0,0,145,0)", "CMap::MarkActorCells(12,0,131,0)"}));
 
     // States, highlights, poses.
