@@ -194,8 +194,7 @@ void CMap::CreateFarTerrain() {
 
 void CMap::BuildTerrainFromFile(const MapFileData& file) {
     if (!BuildTerrainBlocks(file.MapSize(), file.vertexHeights.data(), file.tileCodes.data(),
-                            file.vertexColours.data()))
-    {
+                            file.vertexColours.data())) {
         ErrorLogLocation(__FILE__, __LINE__);
         ErrorLogPrintf("terrain blocks of map %d not built: no window buffers", m_nLoadedMap);
     }

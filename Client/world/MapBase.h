@@ -192,9 +192,9 @@ public:
     bool CreateTerrainBuffers();
     bool IsInsideWindow(int nBlockX, int nBlockZ) const;
 
-    TerrainBlock m_TerrainBlocks[kTerrainMaxSize][kTerrainMaxSize]; // [z][x]
+    TerrainBlock m_TerrainBlocks[kTerrainMaxSize][kTerrainMaxSize];  // [z][x]
     FlatTerrainBlock m_FlatBlocks[kTerrainMaxSize][kTerrainMaxSize]; // [z][x]
-    int m_nTerrainSize = 0; // N of the built blocks
+    int m_nTerrainSize = 0;                                          // N of the built blocks
     TerrainWindow m_VisibleArea;
     TerrainTint m_TerrainTint;
     uint8_t m_bBadTileLogged = 0; // one line a map for a tile code past the tiles

@@ -110,7 +110,6 @@ void CMap::RenderNearTerrain() {
     d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
     const int nTiles = g_TileTextureSet.GetTileCount();
     const TerrainWindow& w = m_VisibleArea;
-    uint32_t nIndexStart = 0;
     for (int z = w.firstZ; z < w.endZ; ++z)
         for (int x = w.firstX; x < w.endX; ++x) {
             const TerrainBlock& block = m_TerrainBlocks[z][x];
@@ -124,9 +123,9 @@ void CMap::RenderNearTerrain() {
                                block.tileCode, x, z, nTile, nTiles);
             }
             d.SetTexture(0, nTile < nTiles ? g_TileTextureSet.GetTileTexture(nTile, block.variant) : nullptr);
-            d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, static_cast<uint32_t>(block.firstVertex), 4,
-                                   nIndexStart, 2);
-            nIndexStart += 6;
+            // The block's own six indices, wherever a hidden block left a gap.
+            const uint32_t v = static_cast<uint32_t>(block.firstVertex);
+            d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4, v / 4 * 6, 2);
         }
 }
 
@@ -186,9 +185,9 @@ void CMapBase::RenderBlobShadowBlocks(int nCellX, int nCellZ) {
             if (!IsInsideWindow(x, z))
                 continue;
             const TerrainBlock& block = m_TerrainBlocks[z][x];
-            d.SetTexture(0, bWater ? g_TileTextureSet.GetBlendTexture()
-                                   : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode),
-                                                                     block.variant));
+            d.SetTexture(
+                0, bWater ? g_TileTextureSet.GetBlendTexture()
+                          : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
             DrawWindowBlock(d, block);
         }
 }
@@ -220,7 +219,8 @@ void CMapBase::RenderBlocksUnderBox(const plat::Vec3& vMin, const plat::Vec3& vM
         return;
     plat::GfxDevice& d = *m_pDevice;
     const auto toBlock = [](float f) {
-        return static_cast<int>(std::clamp(std::floor(f / 16.0f), -1.0f, static_cast<float>(kTerrainMaxSize)));
+        return static_cast<int>(
+            std::clamp(std::floor(f / 16.0f), -1.0f, static_cast<float>(kTerrainMaxSize)));
     };
     const int x0 = toBlock(std::min(vMin.x, vMax.x)), x1 = toBlock(std::max(vMin.x, vMax.x));
     const int z0 = toBlock(std::min(vMin.z, vMax.z)), z1 = toBlock(std::max(vMin.z, vMax.z));

@@ -59,13 +59,14 @@ TerrainWindow CMapBase::WindowAround(int nCellX, int nCellZ) const {
 }
 
 bool CMapBase::IsInsideWindow(int nBlockX, int nBlockZ) const {
-    return nBlockX >= m_VisibleArea.firstX && nBlockX < m_VisibleArea.endX && nBlockZ >= m_VisibleArea.firstZ &&
-           nBlockZ < m_VisibleArea.endZ;
+    return nBlockX >= m_VisibleArea.firstX && nBlockX < m_VisibleArea.endX &&
+           nBlockZ >= m_VisibleArea.firstZ && nBlockZ < m_VisibleArea.endZ;
 }
 
 uint32_t CMapBase::TintColour(uint32_t dwColour) const {
     const auto scale = [](uint32_t c, int32_t t) {
-        return static_cast<uint32_t>(static_cast<int>(static_cast<float>(c) / 255.0f * static_cast<float>(t))) &
+        return static_cast<uint32_t>(
+                   static_cast<int>(static_cast<float>(c) / 255.0f * static_cast<float>(t))) &
                0xFFu;
     };
     const uint32_t r = scale(dwColour >> 16 & 0xFFu, m_TerrainTint.red);
@@ -170,7 +171,8 @@ void CMapBase::SetTerrainTintColour(int nRed, int nGreen, int nBlue) {
     m_TerrainTint.green = nGreen;
     m_TerrainTint.blue = nBlue;
     m_TerrainTint.packed = 0xFF000000u | (static_cast<uint32_t>(nRed) & 0xFFu) << 16 |
-                           (static_cast<uint32_t>(nGreen) & 0xFFu) << 8 | (static_cast<uint32_t>(nBlue) & 0xFFu);
+                           (static_cast<uint32_t>(nGreen) & 0xFFu) << 8 |
+                           (static_cast<uint32_t>(nBlue) & 0xFFu);
     m_TerrainTint.on = 1;
 }
 

@@ -71,7 +71,7 @@ protected:
     void CheckUnderLock() {
         std::lock_guard world(g_csWorld);
         for (const std::string& call : TakePlaceholderCalls())
-            nFilesApplied += call.rfind("CMap::BuildTerrainBlocks(", 0) == 0;
+            nFilesApplied += call == "CMap::BuildQuadTree()";
         if (!g_Map.m_bLoaded || !g_bTerrainReady) {
             ++nNotReady;
             return;
