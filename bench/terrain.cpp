@@ -122,7 +122,8 @@ struct TerrainFixture {
         g_Map.UpdateVisibleArea(256, 256, 0, 0);
         device->SetTransform(plat::kTransformView,
                              plat::LookAtLH({2048.0f, 300.0f, 1800.0f}, {2048.0f, 0.0f, 2100.0f}, {0, 1, 0}));
-        device->SetTransform(plat::kTransformProjection, plat::PerspectiveFovLH(0.9f, 640.0f / 480.0f, 1.0f, 2000.0f));
+        device->SetTransform(plat::kTransformProjection,
+                             plat::PerspectiveFovLH(0.9f, 640.0f / 480.0f, 1.0f, 2000.0f));
     }
     ~TerrainFixture() {
         g_Map.FreeMap();

@@ -2,13 +2,14 @@
 
 #include "platform/GfxStates.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The near terrain: blocks of 16 x 16 world units (2 x 2 cells), drawn from a
 // window of up to 36 x 36 blocks around the viewpoint.
 
-#pragma pack(push, 1)
-// Position, diffuse colour and one texture coordinate pair.
+// Position, diffuse colour and one texture coordinate pair (the layout the
+// vertex buffers take).
 struct TerrainVertex {
     float x, y, z;
     uint32_t colour; // 0xAARRGGBB
@@ -24,14 +25,13 @@ struct TerrainBlock {
     // (x0, z0), (x0, z1), (x1, z1), (x1, z0)
     TerrainVertex corners[4];
 };
-static_assert(sizeof(TerrainBlock) == 102);
+static_assert(offsetof(TerrainBlock, corners) % alignof(float) == 0);
 
 // A block laid flat at the height of its first cell: the shadow receiver.
 struct FlatTerrainBlock {
     TerrainVertex corners[4];
 };
 static_assert(sizeof(FlatTerrainBlock) == 96);
-#pragma pack(pop)
 
 constexpr uint32_t kTerrainFvf = plat::kFvfXyz | plat::kFvfDiffuse | (1u << plat::kFvfTexCountShift);
 constexpr int kTerrainMaxSize = 256;
