@@ -1,6 +1,7 @@
 #include "world/Map.h"
 
 #include "app/ClientApp.h"
+#include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
 #include "platform/DiskPath.h"
@@ -162,19 +163,6 @@ void CMap::ClearOccupancyKeepBlocked() {
                 m_OccupancyGrid[x][z].Clear();
 }
 
-float CMap::GetTerrainHeight(int nCellX, int nCellZ) {
-    const int nSide = std::min(2 * m_nMapSize, kGridSide);
-    if (nCellX < 0 || nCellZ < 0 || nCellX >= nSide || nCellZ >= nSide)
-        return 0.0f;
-    return static_cast<float>(m_HeightGrid[nCellZ][nCellX].height);
-}
-
-// TODO: every operation below is a placeholder until the world map is built.
-
-void CMap::Render() {}
-
-void CMap::UpdateOccupancyOverlay(int /*nCellX*/, int /*nCellY*/) {}
-
 // TODO: placeholders until the subsystem is built; each reports its call with
 // its arguments (a message or field by its first byte).
 
@@ -194,10 +182,6 @@ void CMap::ResetDroppedItems() {
     PlaceholderCall("CMap::ResetDroppedItems()");
 }
 
-void CMap::UpdateVisibleArea(int nCellX, int nCellY) {
-    PlaceholderCall("CMap::UpdateVisibleArea(%d,%d)", nCellX, nCellY);
-}
-
 void CMap::ClearSetupValues() {}
 
 // TODO: the far terrain, terrain blocks, plants, quadtree and map effects of
@@ -208,8 +192,18 @@ void CMap::CreateFarTerrain() {
     m_bFarTerrainMade = 1;
 }
 
-void CMap::BuildTerrainBlocks(const MapFileData& file) {
-    PlaceholderCall("CMap::BuildTerrainBlocks(%d)", file.MapSize());
+void CMap::BuildTerrainFromFile(const MapFileData& file) {
+    if (!BuildTerrainBlocks(file.MapSize(), file.vertexHeights.data(), file.tileCodes.data(),
+                            file.vertexColours.data())) {
+        ErrorLogLocation(__FILE__, __LINE__);
+        ErrorLogPrintf("terrain blocks of map %d not built: no window buffers", m_nLoadedMap);
+    }
+}
+
+void CMap::UpdateFarTerrain(int nCellX, int nCellZ) {
+    // TODO: the far terrain's level of detail; until then it has no triangles.
+    PlaceholderCall("CMap::UpdateFarTerrain(%d,%d)", nCellX, nCellZ);
+    m_nFarTerrainTriangles = 0;
 }
 
 void CMap::ScatterPlants(int nArea) {
@@ -217,6 +211,8 @@ void CMap::ScatterPlants(int nArea) {
 }
 
 void CMap::BuildQuadTree() {
+    // TODO: the object quadtree; until then an empty root, so that the world
+    // render runs.
     PlaceholderCall("CMap::BuildQuadTree()");
     m_bQuadTreeBuilt = 1;
 }
@@ -227,45 +223,4 @@ void CMap::CreateMapEffect(int nSlot, int nKind) {
 
 void CMap::BuildWaveGrid(int nSize) {
     m_WaveGrid.Build(nSize, g_fWaterLevel, static_cast<uint8_t>(g_nWaveAmplitude));
-}
-
-// TODO: the occupancy rules and the terrain tint; until then cells are
-// written as asked and the tint is not kept.
-void OccupancyCell::Set(int nType, int nFirstId, int nSecondId) {
-    type = static_cast<int8_t>(nType);
-    firstId = nFirstId;
-    secondId = nSecondId;
-}
-
-bool OccupancyCell::IsPassable() const {
-    return type != 1 && type != 12 && type != 13;
-}
-
-int CMap::GetCellType(int nCellX, int nCellZ) {
-    PlaceholderCall("CMap::GetCellType(%d,%d)", nCellX, nCellZ);
-    return 0;
-}
-
-bool CMap::MarkActorCells(int nType, int nSlot, int nCell, int nPlayerFlag) {
-    PlaceholderCall("CMap::MarkActorCells(%d,%d,%d,%d)", nType, nSlot, nCell, nPlayerFlag);
-    return true;
-}
-
-bool CMap::MarkActorCellsAt(int nType, int nSlot, int nCellX, int nCellZ, int nPlayerFlag) {
-    PlaceholderCall("CMap::MarkActorCellsAt(%d,%d,%d,%d,%d)", nType, nSlot, nCellX, nCellZ, nPlayerFlag);
-    return true;
-}
-
-void CMapBase::SetTerrainTintColour(int nRed, int nGreen, int nBlue) {
-    PlaceholderCall("CMapBase::SetTerrainTintColour(%d,%d,%d)", nRed, nGreen, nBlue);
-}
-
-void CMapBase::SetTerrainTint(int nCellX, int nCellZ, int nRed, int nGreen, int nBlue, float fDuration,
-                              float fEndOffset) {
-    PlaceholderCall("CMapBase::SetTerrainTint(%d,%d,%d,%d,%d,%.1f,%.1f)", nCellX, nCellZ, nRed, nGreen, nBlue,
-                    static_cast<double>(fDuration), static_cast<double>(fEndOffset));
-}
-
-void CMapBase::UpdateTerrainTint() {
-    PlaceholderCall("CMapBase::UpdateTerrainTint()");
 }

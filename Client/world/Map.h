@@ -38,8 +38,12 @@ public:
     // TODO: the terrain light's values arrive with the map loading; until
     // then a white light from above.
     plat::GfxLight m_Light;
-    // Refreshes the occupancy debug overlay around a cell.
+    // Refreshes the occupancy debug overlay around a cell (while the player
+    // manager's debug display flag is on) and draws it.
     void UpdateOccupancyOverlay(int nCellX, int nCellY);
+    void RenderOccupancyOverlay();
+    int m_nOverlayVertices = 0;
+    int m_nOverlayIndices = 0;
 
     std::atomic<uint8_t> m_bLoaded{0}; // a map is loaded (the map loader sets it)
 
@@ -73,7 +77,13 @@ public:
     void ClearOccupancy();
     void ClearOccupancyKeepBlocked();
     void ResetDroppedItems();
-    void UpdateVisibleArea(int nCellX, int nCellY);
+    // Moves the terrain window to the block of a cell and refills it; with
+    // nRefresh 1 the visibility of what stands on the map follows. False
+    // when nothing was done (no terrain, no map, game mode 1, a failed lock).
+    bool UpdateVisibleArea(int nCellX, int nCellZ, int nRefresh = 1, int nSkipFill = 0);
+    // The far terrain's level of detail at a cell; its triangle count.
+    void UpdateFarTerrain(int nCellX, int nCellZ);
+    int m_nFarTerrainTriangles = 0;
     // The two set-up values cleared after a map load.
     void ClearSetupValues();
     int m_nMapSize = 0; // map size in blocks, 0 before the first load
@@ -107,6 +117,11 @@ public:
     // map's NPC table. False outside the map or for a summon.
     bool MarkActorCells(int nType, int nSlot, int nCell, int nPlayerFlag);
     bool MarkActorCellsAt(int nType, int nSlot, int nCellX, int nCellZ, int nPlayerFlag);
+    // The linear index of the first cell of attribute kind 2, rows first; 0
+    // when none.
+    int FindFirstGateCell() const;
+    // Takes two values and does nothing.
+    void IgnoreCellPair(int nA, int nB);
 
     // What the map loader reads before it takes the world lock.
     struct Staging {
@@ -126,7 +141,10 @@ private:
     void PlaceObjects(const Staging& staging);
     // Parts of a load that other subsystems do.
     void CreateFarTerrain();
-    void BuildTerrainBlocks(const MapFileData& file);
+    void BuildTerrainFromFile(const MapFileData& file);
+    // The world render's steps.
+    void RenderNearTerrain();
+    void RenderWaveGrid();
     void ScatterPlants(int nArea);
     void BuildQuadTree();
     void CreateMapEffect(int nSlot, int nKind);

@@ -24,6 +24,10 @@ void CMapBase::FreeMap() {
     m_pTerrainIB.reset();
     m_pShadowVB.reset();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
+    m_pPlainVB.reset();
+    m_pPlainIB.reset();
+    m_nTerrainSize = 0;
+    m_VisibleArea = TerrainWindow{};
     // TODO: the ground tile grid's tables; until then there are none.
 }
 
@@ -33,10 +37,6 @@ void CMapBase::DeleteDeviceObjects() {
     m_pTerrainIB.reset();
     m_pShadowVB.reset();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
-}
-
-void CMapBase::SetVisibleArea(int /*nCellX*/, int /*nCellZ*/) {
-    // TODO: the visible block window of the terrain.
 }
 
 void CMapBase::ClearObjects() {

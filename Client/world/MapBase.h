@@ -7,6 +7,7 @@
 #include "world/MapFile.h"
 #include "world/MapObject.h"
 #include "world/NpcInfo.h"
+#include "world/Terrain.h"
 #include "world/WaveGrid.h"
 
 #include <array>
@@ -37,7 +38,7 @@ public:
     virtual void FreeMap();
     virtual void DeleteDeviceObjects();
     virtual void SetVisibleArea(int nCellX, int nCellZ);
-    virtual void Render() {}
+    virtual void Render();
     virtual void FrameMove() {}
     virtual void RenderEnvironment() {}
     virtual bool RenderEffects() { return true; }
@@ -202,6 +203,45 @@ public:
     MapFileHeader m_Header{};
     // "Map\\%d.cdm" for each ".cdm" on disk at device init; nothing reads it.
     std::vector<std::array<char, 128>> m_MapNames;
+
+    // Terrain blocks (TerrainBlocks.cpp): built by each map load from the
+    // map file's corner heights (N+1 x N+1), tile codes (N x N) and corner
+    // colours (3 bytes a corner); false when a window buffer cannot be made.
+    bool BuildTerrainBlocks(int nSize, const int16_t* pHeights, const uint16_t* pCodes,
+                            const uint8_t* pColours);
+    // The same from 32-bit heights and grey corner brightness (alpha 0xFF).
+    bool BuildTerrainBlocks32(int nSize, const int32_t* pHeights, const uint16_t* pCodes,
+                              const uint8_t* pBrightness);
+    // The older builder: flat 16-unit blocks and its own small buffers.
+    bool BuildPlainBlocks(int nSize);
+    // The four texture coordinates of block (x, z) from its tile code.
+    void SetBlockTexCoords(int nBlockX, int nBlockZ);
+    // Each channel scaled by the tint's (truncated); alpha kept.
+    uint32_t TintColour(uint32_t dwColour) const;
+    // The block window around a cell, clamped to the map (TerrainWindow.cpp).
+    TerrainWindow WindowAround(int nCellX, int nCellZ) const;
+    // Fills the window buffers from the blocks of m_VisibleArea, with the
+    // tint and the edge fade when bShade; false when a buffer does not lock.
+    bool FillTerrainWindow(bool bShade);
+    // Shadow redraws around a character's cell (TerrainRender.cpp); the
+    // shadow texture is on stage 1 already.
+    void RenderBlobShadowBlocks(int nCellX, int nCellZ);
+    void RenderShadowMapBlocks(int nCellX, int nCellZ);
+    // Redraws the window's blocks under the box of two world corners.
+    void RenderBlocksUnderBox(const plat::Vec3& vMin, const plat::Vec3& vMax);
+    // The window vertex, index and shadow-receiver buffers.
+    bool CreateTerrainBuffers();
+    bool IsInsideWindow(int nBlockX, int nBlockZ) const;
+
+    TerrainBlock m_TerrainBlocks[kTerrainMaxSize][kTerrainMaxSize];  // [z][x]
+    FlatTerrainBlock m_FlatBlocks[kTerrainMaxSize][kTerrainMaxSize]; // [z][x]
+    int m_nTerrainSize = 0;                                          // N of the built blocks
+    TerrainWindow m_VisibleArea;
+    TerrainTint m_TerrainTint;
+    uint8_t m_bBadTileLogged = 0; // one line a map for a tile code past the tiles
+    // The older builder's buffers.
+    std::unique_ptr<plat::GfxVertexBuffer> m_pPlainVB;
+    std::unique_ptr<plat::GfxIndexBuffer> m_pPlainIB;
 };
 
 // The terrain blocks of the loaded map are built (the world render and the

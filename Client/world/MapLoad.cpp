@@ -172,8 +172,7 @@ bool CMap::ApplyStagedMap(int nMapId, Staging& staging) {
             m_OccupancyGrid[x][z].type = (kind == 12 || kind == 13 || kind == 14) ? 0 : kind;
         }
 
-    BuildTerrainBlocks(file);
-    g_bTerrainReady = 1;
+    BuildTerrainFromFile(file);
 
     m_DecorationList.m_Areas = file.decorations;
     m_DecorationList.m_Distances.assign(file.decorations.size(), 0.0f);

@@ -11,6 +11,11 @@ uint32_t CSceneTint::GetClearColour() const {
     return 0xFF000000u;
 }
 
+uint32_t CSceneTint::GetFogColour() const {
+    // TODO: the mood's fog colour; until then the constructed one.
+    return 0xffd5e4c6u;
+}
+
 void CSceneTint::HandleMessage(int nKind, int nValue) {
     // TODO: the weather change.
     PlaceholderCall("CSceneTint::HandleMessage(%d,%d)", nKind, nValue);

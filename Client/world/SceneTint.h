@@ -10,6 +10,8 @@ public:
     void Update();
     // The colour the back buffer is cleared to (0xAARRGGBB).
     uint32_t GetClearColour() const;
+    // The fog colour of the outdoor world (0xAARRGGBB).
+    uint32_t GetFogColour() const;
 
     void HandleMessage(int nKind, int nValue);
 };

@@ -1,6 +1,7 @@
 // The map loader thread loads maps while the main thread runs its frames:
 // under the world lock the main thread sees the map either not ready or
-// whole, and a map that is already loaded is not read again.
+// whole (and draws it and marks cells on it), and a map that is already
+// loaded is not read again.
 #include "app/AppFixture.h"
 #include "app/LoaderThreads.h"
 #include "app/Placeholder.h"
@@ -71,7 +72,7 @@ protected:
     void CheckUnderLock() {
         std::lock_guard world(g_csWorld);
         for (const std::string& call : TakePlaceholderCalls())
-            nFilesApplied += call.rfind("CMap::BuildTerrainBlocks(", 0) == 0;
+            nFilesApplied += call == "CMap::BuildQuadTree()";
         if (!g_Map.m_bLoaded || !g_bTerrainReady) {
             ++nNotReady;
             return;
@@ -85,6 +86,13 @@ protected:
             ASSERT_EQ(g_Map.GetTerrainHeight(i, cells - 1 - i), 1000 * nMap + 10 * (cells - 1 - i) + i);
         ASSERT_EQ(g_Map.m_OccupancyGrid[1][1].type, 1);
         ASSERT_NE(g_Map.m_pFarTerrainTexture, nullptr);
+        // The world drawn and a player marked and cleared on the loaded map.
+        ASSERT_EQ(g_Map.m_pDevice->BeginScene(), plat::kOk);
+        g_Map.Render();
+        g_Map.m_pDevice->EndScene();
+        ASSERT_TRUE(g_Map.MarkActorCellsAt(13, CPcManager::kOwnIndex, 3, 2, 1));
+        ASSERT_EQ(g_Map.GetCellType(3, 2), 13);
+        ASSERT_TRUE(g_Map.MarkActorCellsAt(0, CPcManager::kOwnIndex, 3, 2, 1));
     }
 
     // A warp as the dispatcher asks for it, then frames until its loader ended.

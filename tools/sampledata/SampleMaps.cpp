@@ -57,8 +57,15 @@ MapFileData OutdoorMap() {
             map.vertexColours[3 * i + 1] = 180;
             map.vertexColours[3 * i + 2] = static_cast<uint8_t>(120 + z * 3);
         }
-    for (int i = 0; i < n * n; ++i)
-        map.tileCodes[static_cast<size_t>(i)] = static_cast<uint16_t>(i % kSampleTileCount);
+    // Tile t = a + 5 b is code 10000 a + 14 b + p with pattern p: patches of
+    // 2 x 2 blocks run through every tile, the patterns through all 14.
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const int t = (x / 2 + 3 * (z / 2)) % kSampleTileCount, p = (x + 3 * z) % 14;
+            map.tileCodes[static_cast<size_t>(z * n + x)] =
+                static_cast<uint16_t>(10000 * (t % 5) + 14 * (t / 5) + p);
+        }
+    map.tileCodes[16 * n + 17] = 20028; // tile 12, pattern 0
     map.placements = {
         {100, {}, Placed(200, 20, 200)}, {101, {}, Placed(300, 20, 260)}, {100, {}, Placed(360, 20, 180)}};
     MapDecorationArea area{};

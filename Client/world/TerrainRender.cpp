@@ -1,0 +1,308 @@
+// The world render and the terrain's redraws: near terrain blocks, shadow
+// receivers and the occupancy overlay.
+#include "app/ErrorLog.h"
+#include "app/Placeholder.h"
+#include "platform/GfxBuffer.h"
+#include "platform/GfxDevice.h"
+#include "player/PcManager.h"
+#include "world/Map.h"
+#include "world/SceneTint.h"
+#include "world/TileTextureSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kIndoorFogColour = 0xFF2D281Eu;
+
+// TODO: the water textures; until then there are none to draw the waves with.
+int WaterTextureCount() {
+    return 0;
+}
+plat::GfxTexture* WaterTexture(int /*nIndex*/) {
+    return nullptr;
+}
+plat::GfxTexture* SharedWaterTexture() {
+    PlaceholderCall("CWaterTextures::GetSharedTexture()");
+    return nullptr;
+}
+
+// TODO: the terrain tile choice under a character; until then the block's
+// own tile on stage 0 and every cell accepted.
+bool ChooseShadowTiles(plat::GfxDevice& d, const TerrainBlock& block) {
+    d.SetTexture(0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
+    return true;
+}
+
+struct OverlayVertex {
+    float x, y, z;
+    uint32_t colour;
+};
+static_assert(sizeof(OverlayVertex) == 16);
+constexpr uint32_t kOverlayFvf = plat::kFvfXyz | plat::kFvfDiffuse;
+constexpr int kOverlayMaxVertices = 1000;
+constexpr int kOverlayMaxIndices = 1400;
+
+} // namespace
+
+void CMap::Render() {
+    if (!g_bTerrainReady || m_bQuadTreeBuilt == 0 || m_pDevice == nullptr)
+        return;
+    plat::GfxDevice& d = *m_pDevice;
+    d.SetRenderState(plat::rs::kFogEnable, 1);
+    d.SetRenderState(plat::rs::kFogColor, m_nMapType == 1 ? kIndoorFogColour : g_SceneTint.GetFogColour());
+
+    SetRenderPreset(0);
+    UpdateTerrainTint();
+    // TODO: the sky dome of the loaded map.
+    PlaceholderCall("CSkyDome::Render(%d)", m_nLoadedMap);
+    SetRenderPreset(1);
+    SetRenderPreset(2);
+
+    d.SetTransform(plat::kTransformWorld, m_matFarTerrain);
+    d.SetStreamSource(0, m_pFarTerrainVB.get(), sizeof(TerrainVertex));
+    d.SetTexture(0, m_pFarTerrainTexture.get());
+    if (m_nFarTerrainTriangles > 0) {
+        d.SetVertexShader(kTerrainFvf);
+        d.DrawPrimitive(plat::GfxPrimitive::TriangleList, 0, static_cast<uint32_t>(m_nFarTerrainTriangles));
+    }
+
+    SetRenderPreset(3);
+    SetRenderPreset(4);
+    RenderNearTerrain();
+
+    SetRenderPreset(5);
+    if (g_Pc.m_bDebugDisplay != 0)
+        RenderOccupancyOverlay();
+    SetRenderPreset(6);
+    // TODO: the placed objects, the dropped items and the other players.
+    PlaceholderCall("CMap::RenderObjects(0)");
+    PlaceholderCall("CMap::RenderDroppedItems()");
+    PlaceholderCall("CPcManager::RenderPlayers()");
+    SetRenderPreset(7);
+    SetRenderPreset(8);
+    RenderEnvironment();
+    SetRenderPreset(9);
+    SetRenderPreset(15);
+    // TODO: the ground marks.
+    PlaceholderCall("CMap::RenderGroundMarks()");
+    SetRenderPreset(16);
+    // TODO: the object definitions' extra pass and the effects.
+    PlaceholderCall("CMap::RenderObjectExtras()");
+    PlaceholderCall("CEffectManager::Render()");
+
+    if (m_bWaveGrid != 0)
+        RenderWaveGrid();
+
+    SetRenderPreset(13);
+    // TODO: the placed objects' second pass.
+    PlaceholderCall("CMap::RenderObjects(1)");
+    SetRenderPreset(14);
+}
+
+void CMap::RenderNearTerrain() {
+    plat::GfxDevice& d = *m_pDevice;
+    d.SetMaterial(m_TerrainMaterial);
+    d.SetVertexShader(kTerrainFvf);
+    d.SetStreamSource(0, m_pTerrainVB.get(), sizeof(TerrainVertex));
+    d.SetIndices(m_pTerrainIB.get(), 0);
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    const int nTiles = g_TileTextureSet.GetTileCount();
+    const TerrainWindow& w = m_VisibleArea;
+    for (int z = w.firstZ; z < w.endZ; ++z)
+        for (int x = w.firstX; x < w.endX; ++x) {
+            const TerrainBlock& block = m_TerrainBlocks[z][x];
+            if (block.visible == 0)
+                continue;
+            const int nTile = TerrainTileIndex(block.tileCode);
+            if (nTile >= nTiles && m_bBadTileLogged == 0) {
+                m_bBadTileLogged = 1;
+                ErrorLogLocation(__FILE__, __LINE__);
+                ErrorLogPrintf("map %d: tile code %u of block (%d, %d) names tile %d of %d", m_nLoadedMap,
+                               block.tileCode, x, z, nTile, nTiles);
+            }
+            d.SetTexture(0, nTile < nTiles ? g_TileTextureSet.GetTileTexture(nTile, block.variant) : nullptr);
+            // The block's own six indices, wherever a hidden block left a gap.
+            const uint32_t v = static_cast<uint32_t>(block.firstVertex);
+            d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4, v / 4 * 6, 2);
+        }
+}
+
+void CMap::RenderWaveGrid() {
+    plat::GfxDevice& d = *m_pDevice;
+    d.SetMaterial(m_TerrainMaterial);
+    SetRenderPreset(11);
+    // TODO: the water-wave rings.
+    PlaceholderCall("CMap::RenderWaterWaves()");
+    d.SetTextureStageState(0, plat::tss::kColorOp, plat::kTopModulate);
+    d.SetTexture(0, SharedWaterTexture());
+    if (m_nWaveTexture < WaterTextureCount()) {
+        SetRenderPreset(12);
+        d.SetTexture(0, WaterTexture(m_nWaveTexture));
+        m_WaveGrid.Update();
+        m_WaveGrid.Render();
+    }
+}
+
+void CMapBase::Render() {
+    if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0)
+        return;
+    plat::GfxDevice& d = *m_pDevice;
+    d.SetMaterial(m_TerrainMaterial);
+    d.SetTexture(0, nullptr);
+    d.SetVertexShader(kTerrainFvf);
+    d.SetStreamSource(0, m_pTerrainVB.get(), sizeof(TerrainVertex));
+    d.SetIndices(m_pTerrainIB.get(), 0);
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, static_cast<uint32_t>(m_nTerrainVertices), 0,
+                           static_cast<uint32_t>(m_nTerrainIndices / 3));
+}
+
+namespace {
+
+// Draws one window block as its two triangles.
+void DrawWindowBlock(plat::GfxDevice& d, const TerrainBlock& block) {
+    const uint32_t v = static_cast<uint32_t>(block.firstVertex);
+    d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4, v / 4 * 6, 2);
+}
+
+} // namespace
+
+void CMapBase::RenderBlobShadowBlocks(int nCellX, int nCellZ) {
+    if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0)
+        return;
+    plat::GfxDevice& d = *m_pDevice;
+    const bool bWater = nCellX >= 0 && nCellZ >= 0 && nCellX < kGridSide && nCellZ < kGridSide &&
+                        m_HeightGrid[nCellZ][nCellX].kind == 14;
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    d.SetVertexShader(kTerrainFvf);
+    d.SetStreamSource(0, bWater ? m_pShadowVB.get() : m_pTerrainVB.get(), sizeof(TerrainVertex));
+    d.SetIndices(m_pTerrainIB.get(), 0);
+    const int bx = nCellX >> 1, bz = nCellZ >> 1;
+    for (int z = bz - 1; z <= bz + 1; ++z)
+        for (int x = bx - 1; x <= bx + 1; ++x) {
+            if (!IsInsideWindow(x, z))
+                continue;
+            const TerrainBlock& block = m_TerrainBlocks[z][x];
+            d.SetTexture(
+                0, bWater ? g_TileTextureSet.GetBlendTexture()
+                          : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
+            DrawWindowBlock(d, block);
+        }
+}
+
+void CMapBase::RenderShadowMapBlocks(int nCellX, int nCellZ) {
+    if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0)
+        return;
+    plat::GfxDevice& d = *m_pDevice;
+    const bool bWater = nCellX >= 0 && nCellZ >= 0 && nCellX < kGridSide && nCellZ < kGridSide &&
+                        m_HeightGrid[nCellZ][nCellX].kind == 14;
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    d.SetVertexShader(kTerrainFvf);
+    d.SetStreamSource(0, bWater ? m_pShadowVB.get() : m_pTerrainVB.get(), sizeof(TerrainVertex));
+    d.SetIndices(m_pTerrainIB.get(), 0);
+    const int bx = nCellX >> 1, bz = nCellZ >> 1;
+    for (int z = bz; z <= bz + 1; ++z)
+        for (int x = bx; x <= bx + 1; ++x) {
+            if (!IsInsideWindow(x, z))
+                continue;
+            const TerrainBlock& block = m_TerrainBlocks[z][x];
+            if (!ChooseShadowTiles(d, block) && bWater)
+                continue;
+            DrawWindowBlock(d, block);
+        }
+}
+
+void CMapBase::RenderBlocksUnderBox(const plat::Vec3& vMin, const plat::Vec3& vMax) {
+    if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0)
+        return;
+    plat::GfxDevice& d = *m_pDevice;
+    const auto toBlock = [](float f) {
+        return static_cast<int>(
+            std::clamp(std::floor(f / 16.0f), -1.0f, static_cast<float>(kTerrainMaxSize)));
+    };
+    const int x0 = toBlock(std::min(vMin.x, vMax.x)), x1 = toBlock(std::max(vMin.x, vMax.x));
+    const int z0 = toBlock(std::min(vMin.z, vMax.z)), z1 = toBlock(std::max(vMin.z, vMax.z));
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    d.SetVertexShader(kTerrainFvf);
+    d.SetStreamSource(0, m_pTerrainVB.get(), sizeof(TerrainVertex));
+    d.SetIndices(m_pTerrainIB.get(), 0);
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+            if (!IsInsideWindow(x, z))
+                continue;
+            const TerrainBlock& block = m_TerrainBlocks[z][x];
+            d.SetTexture(0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
+            DrawWindowBlock(d, block);
+        }
+}
+
+void CMap::UpdateOccupancyOverlay(int nCellX, int nCellZ) {
+    if (g_Pc.m_bDebugDisplay == 0 || !m_pOverlayVB || !m_pOverlayIB || m_nMapSize <= 0)
+        return;
+    void* pV = nullptr;
+    void* pI = nullptr;
+    if (plat::Failed(m_pOverlayVB->Lock(0, 0, &pV)))
+        return;
+    if (plat::Failed(m_pOverlayIB->Lock(0, 0, &pI))) {
+        m_pOverlayVB->Unlock();
+        return;
+    }
+    auto* pVertices = static_cast<OverlayVertex*>(pV);
+    auto* pIndices = static_cast<uint16_t*>(pI);
+    constexpr int kMaxQuads = std::min(kOverlayMaxVertices / 4, kOverlayMaxIndices / 6);
+    int nQuads = 0;
+    const auto addQuad = [&](int cx, int cz, uint32_t dwColour) {
+        if (nQuads >= kMaxQuads)
+            return;
+        const float y = GetTerrainHeight(cx, cz) + 1.0f;
+        const float x0 = 8.0f * static_cast<float>(cx), z0 = 8.0f * static_cast<float>(cz);
+        OverlayVertex* v = pVertices + 4 * nQuads;
+        v[0] = {x0, y, z0, dwColour};
+        v[1] = {x0, y, z0 + 8.0f, dwColour};
+        v[2] = {x0 + 8.0f, y, z0 + 8.0f, dwColour};
+        v[3] = {x0 + 8.0f, y, z0, dwColour};
+        const uint16_t b = static_cast<uint16_t>(4 * nQuads);
+        uint16_t* i = pIndices + 6 * nQuads;
+        i[0] = b;
+        i[1] = static_cast<uint16_t>(b + 1);
+        i[2] = static_cast<uint16_t>(b + 2);
+        i[3] = static_cast<uint16_t>(b + 2);
+        i[4] = static_cast<uint16_t>(b + 3);
+        i[5] = b;
+        ++nQuads;
+    };
+    const int nSide = std::min(2 * m_nMapSize, kGridSide);
+    // Room for the three marker quads after the cells.
+    const int nCellQuads = kMaxQuads - 3;
+    for (int z = std::max(0, nCellZ - 10); z <= std::min(nSide - 1, nCellZ + 10); ++z)
+        for (int x = std::max(0, nCellX - 10); x <= std::min(nSide - 1, nCellX + 10); ++x) {
+            const int t = m_OccupancyGrid[x][z].type;
+            if ((t == 1 || t == 12 || t == 13) && nQuads < nCellQuads)
+                addQuad(x, z, 0xFF0000FFu);
+        }
+    // TODO: the terrain cell under the mouse comes with picking; until then
+    // no quad marks it.
+    addQuad(g_Pc.GetMyCellX(0), g_Pc.GetMyCellY(0), 0xFFFF00FFu);
+    const CharCell& step = g_Pc.m_MyCharacter.m_Pos.cell[3];
+    addQuad(step.cellX, step.cellZ, 0xFFFFFF00u);
+    m_nOverlayVertices = 4 * nQuads;
+    m_nOverlayIndices = 6 * nQuads;
+    m_pOverlayIB->Unlock();
+    m_pOverlayVB->Unlock();
+}
+
+void CMap::RenderOccupancyOverlay() {
+    if (m_nOverlayIndices == 0 || m_pDevice == nullptr)
+        return;
+    plat::GfxDevice& d = *m_pDevice;
+    d.SetRenderState(plat::rs::kLighting, 0);
+    d.SetTexture(0, nullptr);
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    d.SetVertexShader(kOverlayFvf);
+    d.SetStreamSource(0, m_pOverlayVB.get(), sizeof(OverlayVertex));
+    d.SetIndices(m_pOverlayIB.get(), 0);
+    d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, static_cast<uint32_t>(m_nOverlayVertices), 0,
+                           static_cast<uint32_t>(m_nOverlayIndices / 3));
+}

@@ -1,0 +1,176 @@
+// Sample map 1's terrain drawn by the world render on the GL backend
+// (headless): a window filled on another thread shows in the next frame,
+// and a fixed view matches the committed picture tests/world/golden/
+// terrain_map1.png. After an intended change, VERHOLT_UPDATE_GOLDEN=1
+// writes the picture anew.
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "app/ErrorLog.h"
+#include "app/FrameTime.h"
+#include "fixtures/HeadlessWindow.h"
+#include "fixtures/SampleFolder.h"
+#include "pack/FileManager.h"
+#include "platform/DiskPath.h"
+#include "platform/GfxDevice.h"
+#include "platform/Image.h"
+#include "platform/MathOps.h"
+#include "platform/Random.h"
+#include "platform/Window.h"
+#include "player/PcManager.h"
+#include "world/Map.h"
+#include "world/TileTextureSet.h"
+
+#include <bit>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+constexpr uint32_t kClear = 0xFF90A0B0u;
+// A pixel differs when a channel is more than kChannelSlack apart; a picture
+// matches while at most kDifferingShare of its pixels differ.
+constexpr int kChannelSlack = 24;
+constexpr double kDifferingShare = 0.003;
+
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+    return d;
+}
+
+class TerrainGlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fixtures::OpenHeadlessWindow("terrain test", kW, kH))
+            GTEST_SKIP() << "no video driver";
+        device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
+        if (!device)
+            GTEST_SKIP() << "no GL context";
+        dir = std::filesystem::temp_directory_path() / ("verholt-terrain-gl-" + std::to_string(::getpid()));
+        savedFolder = plat::GameFolder();
+        ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
+        plat::SetGameFolder(dir.string());
+        ASSERT_EQ(OpenErrorLogs(), 1);
+        g_pDevice = device.get();
+        ASSERT_TRUE(g_Map.InitDeviceObjects(device.get()));
+        ASSERT_EQ(g_TileTextureSet.GetTileCount(), 14);
+        savedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = CClientApp::kModeMapLoading;
+        g_Pc.m_nMapWidth = 64;
+        StoreFrameTime(1000);
+    }
+    void TearDown() override {
+        if (!device)
+            return;
+        g_Map.FreeMap();
+        g_Map.ClearObjects();
+        g_Map.ClearMapEffects();
+        g_Map.DeleteDeviceObjects();
+        g_Map.m_nLoadedMap = -1;
+        g_Map.m_nMapSize = 0;
+        g_TileTextureSet.Release();
+        g_App.m_nGameMode = savedMode;
+        g_Pc.m_nMapWidth = 512;
+        g_FileManager.CloseAll();
+        CloseErrorLogs();
+        plat::SetGameFolder(savedFolder);
+        g_pDevice = nullptr;
+        device.reset();
+        plat::QuitVideo();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // One world render from eye toward at; the back buffer.
+    std::vector<uint32_t> Frame(const plat::Vec3& eye, const plat::Vec3& at, const plat::Vec3& up,
+                                float fFogEnd) {
+        device->SetTransform(plat::kTransformView, plat::LookAtLH(eye, at, up));
+        device->SetTransform(plat::kTransformProjection,
+                             plat::PerspectiveFovLH(0.9f, static_cast<float>(kW) / kH, 1.0f, 2000.0f));
+        device->SetRenderState(plat::rs::kFogTableMode, fFogEnd > 0.0f ? plat::kFogLinear : plat::kFogNone);
+        device->SetRenderState(plat::rs::kFogStart, std::bit_cast<uint32_t>(fFogEnd * 0.4f));
+        device->SetRenderState(plat::rs::kFogEnd, std::bit_cast<uint32_t>(fFogEnd));
+        device->Clear(plat::kClearTarget | plat::kClearZBuffer, kClear, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        g_Map.Render();
+        EXPECT_EQ(device->EndScene(), plat::kOk);
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        return px;
+    }
+    // The centre pixel of a view straight down on block (bx, bz).
+    uint32_t CentreAbove(int bx, int bz) {
+        const float x = 16.0f * bx + 8.0f, z = 16.0f * bz + 8.0f;
+        const std::vector<uint32_t> px = Frame({x, 120.0f, z}, {x, 0.0f, z}, {0.0f, 0.0f, 1.0f}, 0.0f);
+        return px.at(static_cast<size_t>(kH / 2 * kW + kW / 2));
+    }
+
+    std::unique_ptr<plat::GfxDevice> device;
+    std::filesystem::path dir;
+    std::string savedFolder;
+    int savedMode = 0;
+};
+
+TEST_F(TerrainGlTest, AWindowFilledOnTheLoaderThreadDrawsInTheNextFrame) {
+    std::thread loader([] {
+        ASSERT_TRUE(g_Map.LoadMap(1));
+        ASSERT_TRUE(g_Map.UpdateVisibleArea(0, 0, 0, 0)); // blocks 0 .. 17
+    });
+    loader.join();
+    const uint32_t inside = CentreAbove(5, 5);
+    EXPECT_GT(ChannelDistance(inside, kClear), 40) << std::hex << inside;
+    EXPECT_LE(ChannelDistance(CentreAbove(25, 25), kClear), 2) << "block (25, 25) is outside the window";
+
+    std::thread mover([] { ASSERT_TRUE(g_Map.UpdateVisibleArea(60, 60, 0, 0)); }); // blocks 12 .. 31
+    mover.join();
+    const uint32_t moved = CentreAbove(25, 25);
+    EXPECT_GT(ChannelDistance(moved, kClear), 40) << std::hex << moved;
+    EXPECT_LE(ChannelDistance(CentreAbove(5, 5), kClear), 2) << "block (5, 5) left the window";
+}
+
+TEST_F(TerrainGlTest, MapOneFromAFixedViewMatchesTheGoldenPicture) {
+    plat::CrtSrand(1); // the variants and rotations of the blocks
+    ASSERT_TRUE(g_Map.LoadMap(1));
+    // Blocks 0 .. 28 by 0 .. 23: the window's far rows fade into the clear
+    // colour inside the view.
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(20, 10, 0, 0));
+    const std::vector<uint32_t> px =
+        Frame({200.0f, 150.0f, -20.0f}, {220.0f, 10.0f, 220.0f}, {0.0f, 1.0f, 0.0f}, 420.0f);
+    ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH));
+
+    const std::filesystem::path file =
+        std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "world" / "golden" / "terrain_map1.png";
+    const char* update = std::getenv("VERHOLT_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::vector<uint8_t> png;
+        std::string error;
+        ASSERT_TRUE(plat::EncodePngRgb(px.data(), kW, kH, png, error)) << error;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        GTEST_SKIP() << "wrote " << file;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file << " is missing; VERHOLT_UPDATE_GOLDEN=1 writes it";
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    plat::DecodedImage expected;
+    std::string error;
+    ASSERT_TRUE(plat::DecodeImage(bytes.data(), bytes.size(), expected, error)) << error;
+    ASSERT_EQ(expected.width, kW);
+    ASSERT_EQ(expected.height, kH);
+    const std::vector<uint32_t>& want = expected.levels[0];
+    size_t differing = 0;
+    for (size_t i = 0; i < px.size(); ++i)
+        differing += ChannelDistance(px[i], want[i]) > kChannelSlack;
+    EXPECT_LE(static_cast<double>(differing), kDifferingShare * static_cast<double>(px.size()))
+        << differing << " pixels differ from " << file << " (VERHOLT_UPDATE_GOLDEN=1 rewrites it)";
+}
+
+} // namespace

@@ -1,0 +1,545 @@
+// The terrain of sample map 1 on the null device: blocks, the visible
+// window with its fade and tint, the world render's order, the shadow
+// redraws and the tile patterns.
+#include "MapFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "app/FrameTime.h"
+#include "fixtures/SampleFolder.h"
+#include "platform/GfxBuffer.h"
+#include "platform/Random.h"
+#include "player/PcManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr int kN = 32; // sample map 1
+
+// The null device that also keeps, for each indexed draw, the texture of
+// stage 0 and the vertex stream it drew with.
+class DrawRecorder : public plat::NullDevice {
+public:
+    DrawRecorder() : plat::NullDevice(plat::GfxCreateParams{800, 600}) {}
+    struct Draw {
+        plat::GfxTexture* texture;
+        plat::GfxVertexBuffer* stream;
+        uint32_t firstVertex;
+        uint32_t startIndex;
+        uint32_t primitives;
+    };
+    plat::HResult SetTexture(uint32_t stage, plat::GfxTexture* texture) override {
+        if (stage == 0)
+            pTexture = texture;
+        return NullDevice::SetTexture(stage, texture);
+    }
+    plat::HResult SetStreamSource(uint32_t stream, plat::GfxVertexBuffer* buffer, uint32_t stride) override {
+        pStream = buffer;
+        return NullDevice::SetStreamSource(stream, buffer, stride);
+    }
+    plat::HResult DrawIndexedPrimitive(plat::GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
+                                       uint32_t startIndex, uint32_t primitiveCount) override {
+        draws.push_back({pTexture, pStream, minIndex, startIndex, primitiveCount});
+        return NullDevice::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, primitiveCount);
+    }
+    std::vector<Draw> draws;
+    plat::GfxTexture* pTexture = nullptr;
+    plat::GfxVertexBuffer* pStream = nullptr;
+};
+
+std::vector<TerrainVertex> Vertices(const plat::GfxVertexBuffer& vb, int n) {
+    const std::vector<uint8_t> bytes = vb.ReadBytes();
+    std::vector<TerrainVertex> out(static_cast<size_t>(n));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(TerrainVertex));
+    return out;
+}
+
+class TerrainTest : public mapfixture::MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        device = std::make_unique<DrawRecorder>();
+        recorder = static_cast<DrawRecorder*>(device.get());
+        ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
+        ASSERT_TRUE(g_Map.InitDeviceObjects(device.get()));
+        g_pDevice = device.get();
+        ASSERT_TRUE(g_Map.LoadMap(1));
+        g_Pc.m_nMapWidth = 2 * kN;
+        savedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = CClientApp::kModeMapLoading;
+        StoreFrameTime(1000);
+        TakePlaceholderCalls();
+    }
+    void TearDown() override {
+        g_App.m_nGameMode = savedMode;
+        g_pDevice = nullptr;
+        g_Pc.m_nMapWidth = 512;
+        g_Pc.m_bDebugDisplay = 0;
+        g_Map.m_TerrainTint = TerrainTint{};
+        g_Map.m_nMapType = 0;
+        MapTest::TearDown();
+    }
+    std::vector<TerrainVertex> WindowVertices() const {
+        return Vertices(*g_Map.m_pTerrainVB, g_Map.m_nTerrainVertices);
+    }
+    plat::GfxTexture* TileOf(int x, int z) const {
+        const TerrainBlock& b = g_Map.m_TerrainBlocks[z][x];
+        return g_TileTextureSet.GetTileTexture(TerrainTileIndex(b.tileCode), b.variant);
+    }
+
+    DrawRecorder* recorder = nullptr;
+    int savedMode = 0;
+};
+
+TEST_F(TerrainTest, BlocksTakeTheirCornersHeightsColoursAndTheFlatTable) {
+    // Sample map 1: heights from the hill formula, colours 120 + 3x, 180,
+    // 120 + 3z.
+    const auto hill = [](int x, int z) {
+        return static_cast<int16_t>(20.0 + 12.0 * std::sin(x * 0.2) * std::cos(z * 0.15));
+    };
+    std::set<int> variants;
+    for (int z : {0, 7, kN - 1})
+        for (int x : {0, 12, kN - 1}) {
+            const TerrainBlock& b = g_Map.m_TerrainBlocks[z][x];
+            const int dx[4] = {0, 0, 1, 1}, dz[4] = {0, 1, 1, 0};
+            for (int k = 0; k < 4; ++k) {
+                const int cx = x + dx[k], cz = z + dz[k];
+                const TerrainVertex& v = b.corners[k];
+                EXPECT_EQ(v.x, 16.0f * cx);
+                EXPECT_EQ(v.z, 16.0f * cz);
+                EXPECT_EQ(v.y, hill(2 * cx, 2 * cz)) << x << "," << z << " corner " << k;
+                EXPECT_EQ(v.colour, static_cast<uint32_t>((120 + 3 * cx) << 16 | 180 << 8 | (120 + 3 * cz)));
+                const TerrainVertex& f = g_Map.m_FlatBlocks[z][x].corners[k];
+                EXPECT_EQ(f.x, v.x);
+                EXPECT_EQ(f.z, v.z);
+                EXPECT_EQ(f.y, g_Map.GetTerrainHeight(2 * x, 2 * z));
+            }
+        }
+    for (int z = 0; z < kN; ++z)
+        for (int x = 0; x < kN; ++x)
+            variants.insert(g_Map.m_TerrainBlocks[z][x].variant);
+    EXPECT_EQ(variants, (std::set<int>{0, 1}));
+    EXPECT_EQ(g_Map.m_pTerrainVB->Length(), 131424u);
+    EXPECT_EQ(g_Map.m_pShadowVB->Length(), 131424u);
+    EXPECT_EQ(g_Map.m_pTerrainIB->Length(), 16428u);
+
+    // Every tile of the sample set is used; code 20028 gives tile 12.
+    std::set<int> tiles;
+    for (int z = 0; z < kN; ++z)
+        for (int x = 0; x < kN; ++x)
+            tiles.insert(TerrainTileIndex(g_Map.m_TerrainBlocks[z][x].tileCode));
+    EXPECT_EQ(tiles.size(), 14u);
+    EXPECT_EQ(g_Map.m_TerrainBlocks[16][17].tileCode, 20028);
+    EXPECT_EQ(TerrainTileIndex(20028), 12);
+}
+
+TEST_F(TerrainTest, OtherBuildersAndAFailedBuffer) {
+    const int32_t heights[4] = {5, 6, 7, 8};
+    const uint16_t codes[1] = {3};
+    const uint8_t bright[4] = {0x10, 0x20, 0x30, 0x40};
+    ASSERT_TRUE(g_Map.BuildTerrainBlocks32(1, heights, codes, bright));
+    const TerrainBlock& b = g_Map.m_TerrainBlocks[0][0];
+    EXPECT_EQ(b.corners[0].colour, 0xFF101010u);
+    EXPECT_EQ(b.corners[1].colour, 0xFF303030u) << "corner (x0, z1) is index N + 1";
+    EXPECT_EQ(b.corners[2].y, 8.0f);
+    EXPECT_TRUE(g_bTerrainReady);
+
+    ASSERT_TRUE(g_Map.BuildPlainBlocks(4));
+    EXPECT_EQ(g_Map.m_pPlainVB->Length(), 57600u);
+    EXPECT_EQ(g_Map.m_pPlainIB->Length(), 4800u);
+    EXPECT_EQ(g_Map.m_TerrainBlocks[3][2].corners[2].x, 48.0f);
+    EXPECT_EQ(g_Map.m_TerrainBlocks[3][2].corners[2].y, 0.0f);
+
+    plat::GfxDevice* saved = g_Map.m_pDevice;
+    g_Map.m_pDevice = nullptr;
+    EXPECT_FALSE(g_Map.BuildTerrainBlocks32(1, heights, codes, bright));
+    EXPECT_FALSE(g_bTerrainReady) << "no buffers, no terrain";
+    EXPECT_FALSE(g_Map.UpdateVisibleArea(0, 0));
+    g_Map.m_pDevice = saved;
+}
+
+TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
+    const struct {
+        int cellX, cellZ;
+        TerrainWindow want;
+    } cases[] = {
+        {0, 0, {0, 0, 18, 18}},   {1, 1, {0, 0, 18, 18}},   {63, 63, {13, 13, 32, 32}},
+        {40, 10, {2, 0, 32, 23}}, {-9, -9, {0, 0, 13, 13}}, // arithmetic shift: block -5
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(g_Map.UpdateVisibleArea(c.cellX, c.cellZ, 0, 0)) << c.cellX;
+        const TerrainWindow& w = g_Map.m_VisibleArea;
+        EXPECT_EQ(w.firstX, c.want.firstX) << c.cellX << "," << c.cellZ;
+        EXPECT_EQ(w.firstZ, c.want.firstZ) << c.cellX << "," << c.cellZ;
+        EXPECT_EQ(w.endX, c.want.endX) << c.cellX << "," << c.cellZ;
+        EXPECT_EQ(w.endZ, c.want.endZ) << c.cellX << "," << c.cellZ;
+        const int blocks = (w.endX - w.firstX) * (w.endZ - w.firstZ);
+        EXPECT_EQ(g_Map.m_nTerrainVertices, 4 * blocks);
+        EXPECT_EQ(g_Map.m_nTerrainIndices, 6 * blocks);
+        int visible = 0;
+        for (int z = 0; z < kN; ++z)
+            for (int x = 0; x < kN; ++x)
+                visible += g_Map.m_TerrainBlocks[z][x].visible;
+        EXPECT_EQ(visible, blocks) << "the previous window's blocks are not visible";
+    }
+    TakePlaceholderCalls();
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
+    const std::vector<std::string> calls = TakePlaceholderCalls();
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
+                                        "CMapBase::UpdateNpcVisibility()", "CPcManager::UpdatePcVisibility()",
+                                        "CMap::UpdateDecorationVisibility()",
+                                        "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
+}
+
+TEST_F(TerrainTest, TheRefusals) {
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(0, 0, 0, 0));
+    const int before = g_Map.m_nTerrainVertices;
+    g_App.m_nGameMode = CClientApp::kModeWorldLoaded;
+    EXPECT_FALSE(g_Map.UpdateVisibleArea(60, 60, 0, 0)) << "game mode 1";
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_Map.m_bLoaded = 0;
+    EXPECT_FALSE(g_Map.UpdateVisibleArea(60, 60, 0, 0)) << "no map loaded";
+    g_Map.m_bLoaded = 1;
+    g_bTerrainReady = 0;
+    EXPECT_FALSE(g_Map.UpdateVisibleArea(60, 60, 0, 0)) << "no terrain";
+    g_bTerrainReady = 1;
+    EXPECT_EQ(g_Map.m_VisibleArea.firstX, 0);
+
+    // A buffer that does not lock: false, the previous contents stay.
+    void* p = nullptr;
+    ASSERT_EQ(g_Map.m_pTerrainIB->Lock(0, 0, &p), plat::kOk);
+    EXPECT_FALSE(g_Map.UpdateVisibleArea(60, 60, 0, 0));
+    g_Map.m_pTerrainIB->Unlock();
+    EXPECT_EQ(g_Map.m_nTerrainVertices, before);
+    EXPECT_FALSE(g_Map.m_pTerrainVB->IsLocked());
+    EXPECT_FALSE(g_Map.m_pShadowVB->IsLocked());
+
+    // The skip-fill flag moves the window but leaves the buffers.
+    EXPECT_TRUE(g_Map.UpdateVisibleArea(60, 60, 0, 1));
+    EXPECT_EQ(g_Map.m_VisibleArea.firstX, 12);
+    EXPECT_EQ(g_Map.m_nTerrainVertices, before);
+}
+
+TEST_F(TerrainTest, RingsFadeTowardsTheBorderInBothBuffersAndIndicesFollowThePattern) {
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(32, 32, 0, 0)); // blocks 0 .. 32: the whole map
+    const std::vector<TerrainVertex> v = WindowVertices();
+    const std::vector<TerrainVertex> s = Vertices(*g_Map.m_pShadowVB, g_Map.m_nShadowVertices);
+    const struct {
+        int x, z;
+        uint32_t alpha;
+    } cases[] = {{0, 0, 0x33}, {31, 5, 0x33}, {5, 1, 0x55}, {30, 30, 0x55}, {2, 20, 0x77},
+                 {3, 3, 0xAA}, {28, 9, 0xAA}, {4, 4, 0xFF}, {16, 16, 0xFF}};
+    for (const auto& c : cases) {
+        const TerrainBlock& b = g_Map.m_TerrainBlocks[c.z][c.x];
+        EXPECT_EQ(b.firstVertex, 4 * (c.z * kN + c.x));
+        for (int k = 0; k < 4; ++k) {
+            const TerrainVertex& got = v[static_cast<size_t>(b.firstVertex + k)];
+            EXPECT_EQ(got.colour >> 24, c.alpha) << c.x << "," << c.z;
+            EXPECT_EQ(got.colour & 0xFFFFFFu, b.corners[k].colour) << "no tint";
+            EXPECT_EQ(got.u, b.corners[k].u);
+            EXPECT_EQ(s[static_cast<size_t>(b.firstVertex + k)].colour >> 24, c.alpha);
+        }
+    }
+    const std::vector<uint8_t> ib = g_Map.m_pTerrainIB->ReadBytes();
+    std::vector<uint16_t> idx(ib.size() / 2);
+    std::memcpy(idx.data(), ib.data(), ib.size());
+    for (int b : {0, 1, 517, kN * kN - 1}) {
+        const uint16_t base = static_cast<uint16_t>(4 * b);
+        const std::vector<uint16_t> want = {base,
+                                            static_cast<uint16_t>(base + 1),
+                                            static_cast<uint16_t>(base + 2),
+                                            static_cast<uint16_t>(base + 2),
+                                            static_cast<uint16_t>(base + 3),
+                                            base};
+        EXPECT_EQ(std::vector<uint16_t>(idx.begin() + 6 * b, idx.begin() + 6 * b + 6), want) << b;
+    }
+}
+
+TEST_F(TerrainTest, TintScalesEachChannelAndEndsAsAsked) {
+    g_Map.SetTerrainTintColour(255, 128, 0);
+    EXPECT_EQ(g_Map.TintColour(0x00FF80FFu), 0x00FF4000u);
+    EXPECT_EQ(g_Map.TintColour(0xAAFF80FFu), 0xAAFF4000u) << "alpha unchanged";
+    EXPECT_EQ(g_Map.TintColour(0x00010101u), 0x00010000u) << "truncated";
+    EXPECT_EQ(g_Map.m_TerrainTint.packed, 0xFFFF8000u);
+    g_Map.SetTerrainTintColour(-1, -1, -1);
+    EXPECT_EQ(g_Map.m_TerrainTint.on, 0);
+
+    // The window is refilled around the own character, tinted.
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_Pc.m_MyEntry.nCell = 32 * 64 + 32;
+    g_Map.SetTerrainTint(32, 32, 255, 128, 0, 10000.0f, -1.0f);
+    ASSERT_EQ(g_Map.m_TerrainTint.on, 1);
+    EXPECT_EQ(g_Map.m_TerrainTint.endTime, -1.0f);
+    EXPECT_EQ(g_Map.m_TerrainTint.startTime, 1000.0f);
+    const TerrainBlock& b = g_Map.m_TerrainBlocks[16][16];
+    EXPECT_EQ(WindowVertices()[static_cast<size_t>(b.firstVertex)].colour,
+              0xFF000000u | g_Map.TintColour(b.corners[0].colour));
+    StoreFrameTime(100000000);
+    g_Map.UpdateTerrainTint();
+    EXPECT_EQ(g_Map.m_TerrainTint.on, 1) << "end offset -1 lasts";
+    g_Map.SetTerrainTint(0, 0, 0, 0, 0, -1.0f, 0.0f);
+    EXPECT_EQ(g_Map.m_TerrainTint.on, 0) << "duration -1 switches it off";
+    EXPECT_EQ(WindowVertices()[static_cast<size_t>(b.firstVertex)].colour, 0xFF000000u | b.corners[0].colour);
+
+    StoreFrameTime(2000);
+    g_Map.SetTerrainTint(1, 2, 30, 30, 30, 500.0f, 500.0f);
+    EXPECT_EQ(g_Map.m_TerrainTint.endTime, 2500.0f);
+    StoreFrameTime(2499);
+    g_Map.UpdateTerrainTint();
+    EXPECT_EQ(g_Map.m_TerrainTint.on, 1);
+    StoreFrameTime(2500);
+    g_Map.UpdateTerrainTint();
+    EXPECT_EQ(g_Map.m_TerrainTint.on, 0) << "ends at the frame clock";
+    EXPECT_EQ(WindowVertices()[static_cast<size_t>(b.firstVertex)].colour, 0xFF000000u | b.corners[0].colour);
+
+    g_Map.m_nMapType = 1;
+    g_Map.SetTerrainTint(1, 2, 30, 30, 30, 500.0f, -1.0f);
+    EXPECT_EQ(g_Map.m_TerrainTint.on, 0) << "an indoor map ignores tints";
+}
+
+// The calls a preset sends, on a device of their own.
+std::vector<std::string> PresetCalls(int n) {
+    plat::NullDevice d(plat::GfxCreateParams{800, 600});
+    plat::GfxDevice* saved = g_pDevice;
+    g_pDevice = &d;
+    g_Map.SetRenderPreset(n);
+    g_pDevice = saved;
+    return d.CallLog();
+}
+
+TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(20, 30, 0, 0));
+    g_Map.m_TerrainBlocks[15][10].visible = 0; // a block left out of the window
+    const TerrainWindow w = g_Map.m_VisibleArea;
+    recorder->ClearCallLog();
+    recorder->draws.clear();
+    TakePlaceholderCalls();
+    ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+    g_Map.Render();
+    recorder->EndScene();
+
+    std::vector<std::string> want = {"BeginScene", "SetRenderState 28 1", "SetRenderState 34 4292207814"};
+    const auto preset = [&](int n) {
+        for (const std::string& s : PresetCalls(n))
+            want.push_back(s);
+    };
+    preset(0);
+    preset(1);
+    preset(2);
+    for (const char* s : {"SetTransform 256", "SetStreamSource 0 24", "SetTexture 0 128x128"})
+        want.push_back(s);
+    preset(3);
+    preset(4);
+    for (const char* s :
+         {"SetMaterial", "SetVertexShader 322", "SetStreamSource 0 24", "SetIndices 0", "SetTransform 256"})
+        want.push_back(s);
+    int drawn = 0;
+    for (int z = w.firstZ; z < w.endZ; ++z)
+        for (int x = w.firstX; x < w.endX; ++x) {
+            if (x == 10 && z == 15)
+                continue;
+            const TerrainBlock& b = g_Map.m_TerrainBlocks[z][x];
+            want.push_back("SetTexture 0 64x64");
+            want.push_back("DrawIndexedPrimitive 4 " + std::to_string(b.firstVertex) + " 4 " +
+                           std::to_string(b.firstVertex / 4 * 6) + " 2");
+            ASSERT_LT(static_cast<size_t>(drawn), recorder->draws.size());
+            const DrawRecorder::Draw& d = recorder->draws[static_cast<size_t>(drawn)];
+            EXPECT_EQ(d.texture, TileOf(x, z)) << x << "," << z;
+            EXPECT_EQ(d.stream, g_Map.m_pTerrainVB.get());
+            ++drawn;
+        }
+    EXPECT_EQ(drawn, (w.endX - w.firstX) * (w.endZ - w.firstZ) - 1);
+    for (int n : {5, 6, 7, 8, 9, 15, 16})
+        preset(n);
+    // The wave grid of map 1: its material, preset 11, modulate.
+    want.push_back("SetMaterial");
+    preset(11);
+    want.push_back("SetTextureStageState 0 1 4");
+    want.push_back("SetTexture 0 null");
+    preset(13);
+    preset(14);
+    want.push_back("EndScene");
+    const std::vector<std::string>& got = recorder->CallLog();
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    EXPECT_TRUE(diff.first == got.end() && diff.second == want.end())
+        << "call " << (diff.first - got.begin()) << ": " << (diff.first == got.end() ? "(end)" : *diff.first)
+        << " instead of " << (diff.second == want.end() ? "(end)" : *diff.second);
+    EXPECT_EQ(TakePlaceholderCalls(),
+              (std::vector<std::string>{"CSkyDome::Render(1)", "CMap::RenderObjects(0)",
+                                        "CMap::RenderDroppedItems()", "CPcManager::RenderPlayers()",
+                                        "CMap::RenderGroundMarks()", "CMap::RenderObjectExtras()",
+                                        "CEffectManager::Render()", "CMap::RenderWaterWaves()",
+                                        "CWaterTextures::GetSharedTexture()", "CMap::RenderObjects(1)"}));
+
+    // Indoors the fog is the fixed brown; without terrain nothing is drawn.
+    g_Map.m_nMapType = 1;
+    recorder->ClearCallLog();
+    ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+    g_Map.Render();
+    EXPECT_EQ(recorder->CallLog().at(2), "SetRenderState 34 4281149470");
+    g_bTerrainReady = 0;
+    recorder->ClearCallLog();
+    g_Map.Render();
+    g_bTerrainReady = 1;
+    g_Map.m_bQuadTreeBuilt = 0;
+    g_Map.Render();
+    recorder->EndScene();
+    EXPECT_EQ(recorder->CallLog(), std::vector<std::string>{"EndScene"});
+}
+
+TEST_F(TerrainTest, ATileCodePastTheTilesDrawsUntexturedWithOneLogLine) {
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(0, 0, 0, 0));
+    g_Map.m_TerrainBlocks[0][0].tileCode = 100;    // tile 35 of 14
+    g_Map.m_TerrainBlocks[0][1].tileCode = 14 * 3; // tile 15
+    ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+    for (int i = 0; i < 3; ++i) {
+        recorder->draws.clear();
+        g_Map.Render();
+        ASSERT_GE(recorder->draws.size(), 2u);
+        EXPECT_EQ(recorder->draws[0].texture, nullptr);
+        EXPECT_EQ(recorder->draws[1].texture, nullptr);
+        EXPECT_EQ(recorder->draws[2].texture, TileOf(2, 0));
+    }
+    recorder->EndScene();
+    const std::string log = ErrorLog();
+    EXPECT_EQ(Lines(log.substr(log.find("tile code"))), 1) << log;
+    EXPECT_NE(log.find("tile code 100 of block (0, 0) names tile 35 of 14"), std::string::npos) << log;
+}
+
+TEST_F(TerrainTest, ShadowRedrawsStayInsideTheWindowAtTheMapCorner) {
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(0, 0, 0, 0));
+    ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+    const struct {
+        const char* what;
+        bool blob;
+        int cellX, cellZ;
+        std::vector<std::pair<int, int>> blocks;
+        bool water;
+    } cases[] = {
+        {"blob at (0, 0)", true, 0, 0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, false},
+        {"blob at (7, 3)",
+         true,
+         7,
+         3,
+         {{2, 0}, {3, 0}, {4, 0}, {2, 1}, {3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}},
+         false},
+        {"blob on water",
+         true,
+         6,
+         6,
+         {{2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}},
+         true},
+        {"map at (0, 0)", false, 0, 0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, false},
+        {"map at window end", false, 35, 35, {{17, 17}}, false},
+        {"map on water", false, 5, 5, {{2, 2}, {3, 2}, {2, 3}, {3, 3}}, true},
+    };
+    for (const auto& c : cases) {
+        recorder->draws.clear();
+        if (c.blob)
+            g_Map.RenderBlobShadowBlocks(c.cellX, c.cellZ);
+        else
+            g_Map.RenderShadowMapBlocks(c.cellX, c.cellZ);
+        ASSERT_EQ(recorder->draws.size(), c.blocks.size()) << c.what;
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            const auto [x, z] = c.blocks[i];
+            const TerrainBlock& b = g_Map.m_TerrainBlocks[z][x];
+            const DrawRecorder::Draw& d = recorder->draws[i];
+            EXPECT_EQ(d.firstVertex, static_cast<uint32_t>(b.firstVertex)) << c.what << " " << i;
+            EXPECT_EQ(d.startIndex, static_cast<uint32_t>(b.firstVertex) / 4 * 6) << c.what;
+            EXPECT_EQ(d.primitives, 2u);
+            EXPECT_EQ(d.stream, c.water ? g_Map.m_pShadowVB.get() : g_Map.m_pTerrainVB.get()) << c.what;
+            if (c.blob) {
+                EXPECT_EQ(d.texture, c.water ? g_TileTextureSet.GetBlendTexture() : TileOf(x, z)) << c.what;
+            }
+        }
+    }
+    recorder->draws.clear();
+    g_Map.RenderBlocksUnderBox({20.0f, 0.0f, 40.0f}, {-5.0f, 9.0f, 10.0f});
+    EXPECT_EQ(recorder->draws.size(), 6u) << "blocks 0..1 by 0..2";
+    recorder->draws.clear();
+    g_Map.CMapBase::Render();
+    ASSERT_EQ(recorder->draws.size(), 1u);
+    EXPECT_EQ(recorder->draws[0].texture, nullptr);
+    EXPECT_EQ(recorder->draws[0].primitives, 2u * 18 * 18);
+    recorder->EndScene();
+
+    // Slot 4 fills the window without fade.
+    g_Map.SetVisibleArea(0, 0);
+    EXPECT_EQ(WindowVertices()[0].colour, g_Map.m_TerrainBlocks[0][0].corners[0].colour);
+}
+
+TEST(TilePatternTest, PatternsAndRotationsWithTheInset) {
+    // Expected (u, v) of vertex 0..3 before the inset, by pattern index.
+    const float table[12][4][2] = {
+        {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}, {{1, 1}, {0, 1}, {0, 0}, {1, 0}},
+        {{1, 0}, {1, 1}, {0, 1}, {0, 0}}, {{0, 1}, {0, 0}, {1, 0}, {1, 1}}, {{1, 1}, {1, 0}, {0, 0}, {0, 1}},
+        {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {{1, 0}, {1, 1}, {0, 1}, {0, 0}}, {{0, 1}, {0, 0}, {1, 0}, {1, 1}},
+        {{1, 1}, {1, 0}, {0, 0}, {0, 1}}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {{1, 0}, {1, 1}, {0, 1}, {0, 0}},
+    };
+    const auto inset = [](float f) { return f == 1.0f ? 0.99f : 0.01f; };
+    TerrainBlock& b = g_Map.m_TerrainBlocks[3][4];
+    for (int p = 0; p < 12; ++p)
+        for (uint16_t code : {static_cast<uint16_t>(p), static_cast<uint16_t>(30000 + 14 * 2 + p)}) {
+            b.tileCode = code;
+            g_Map.SetBlockTexCoords(4, 3);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(b.corners[k].u, inset(table[p][k][0])) << code << " vertex " << k;
+                EXPECT_EQ(b.corners[k].v, inset(table[p][k][1])) << code << " vertex " << k;
+            }
+        }
+    // 12 and 13 take one of the four rotations (patterns 4 to 7) at random,
+    // drawn from the game's generator.
+    std::set<std::vector<float>> seen;
+    plat::CrtSrand(7);
+    std::vector<int> draws;
+    for (int i = 0; i < 40; ++i)
+        draws.push_back(plat::CrtRand() % 4);
+    plat::CrtSrand(7);
+    for (int i = 0; i < 40; ++i) {
+        b.tileCode = static_cast<uint16_t>(i % 2 == 0 ? 12 : 10000 + 13);
+        g_Map.SetBlockTexCoords(4, 3);
+        std::vector<float> uv;
+        for (int k = 0; k < 4; ++k) {
+            uv.push_back(b.corners[k].u);
+            uv.push_back(b.corners[k].v);
+            EXPECT_EQ(b.corners[k].u, inset(table[4 + draws[static_cast<size_t>(i)]][k][0])) << i;
+            EXPECT_EQ(b.corners[k].v, inset(table[4 + draws[static_cast<size_t>(i)]][k][1])) << i;
+        }
+        seen.insert(uv);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(TerrainTest, TheOverlayMarksTakenCellsNearTheOwnCharacter) {
+    g_Pc.m_MyEntry.nCell = 20 * 64 + 20;
+    g_Map.UpdateOccupancyOverlay(20, 20);
+    EXPECT_EQ(g_Map.m_nOverlayVertices, 0) << "only with the debug display";
+    g_Pc.m_bDebugDisplay = 1;
+    g_Map.m_OccupancyGrid[21][22].Set(12, 50, 3);
+    g_Map.m_OccupancyGrid[19][18].Set(13, 0, 9);
+    g_Map.m_OccupancyGrid[31][20].Set(13, 0, 9); // 11 cells away
+    g_Map.UpdateOccupancyOverlay(20, 20);
+    EXPECT_EQ(g_Map.m_nOverlayVertices, 4 * 4) << "two cells, the own cell, its step cell";
+    EXPECT_EQ(g_Map.m_nOverlayIndices, 6 * 4);
+    g_Map.m_OccupancyGrid[40][20].type = 1; // the sample wall runs at x = 40
+    for (int z = 0; z < 64; ++z)
+        for (int x = 0; x < 64; ++x)
+            g_Map.m_OccupancyGrid[x][z].Set(1, 0, 0);
+    g_Map.UpdateOccupancyOverlay(20, 20);
+    EXPECT_LE(g_Map.m_nOverlayVertices, 1000);
+    EXPECT_LE(g_Map.m_nOverlayIndices, 1400);
+    ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+    recorder->draws.clear();
+    g_Map.RenderOccupancyOverlay();
+    recorder->EndScene();
+    ASSERT_EQ(recorder->draws.size(), 1u);
+    EXPECT_EQ(recorder->draws[0].primitives, static_cast<uint32_t>(g_Map.m_nOverlayIndices / 3));
+    EXPECT_EQ(recorder->GetRenderState(plat::rs::kLighting), 0u);
+}
+
+} // namespace
