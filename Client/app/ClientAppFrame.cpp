@@ -151,19 +151,20 @@ plat::HResult CClientApp::RenderScene() {
                      dwClear == CSceneTint::kNoOverride ? 0xFF000000u : dwClear, 1.0f, 0);
     if (plat::Failed(m_pDevice->BeginScene()))
         return plat::kOk;
-    // A view the map loader built waits for this thread to set it.
-    g_Camera.ApplyPendingTransforms();
 
     switch (m_nGameMode) {
     case kModeWorldLoaded:
         m_bWorldDrawn = 1;
         break;
     case kModeWorld:
+        // A view the map loader built waits for this thread to set it.
+        g_Camera.ApplyPendingTransforms();
         g_Map.Render();
         g_Camera.UpdateShake();
         break;
     case kModeLogin:
     case kModeCharacterSelect:
+        g_Camera.ApplyPendingTransforms();
         g_Map.RenderSelectScene();
         break;
     case kModeStartup:
