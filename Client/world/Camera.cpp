@@ -194,11 +194,11 @@ void CCamera::UpdateTargetPosition() {
             return;
         m = g_Pc.GetPcMatrix(m_nFollowId);
     } else {
-        m = g_Map.GetNpcMatrix(m_nFollowNpcKind, m_nFollowId);
-        // An absent NPC answers the identity; the target stays.
-        const plat::Matrix4 identity = plat::Matrix4::Identity();
-        if (std::equal(&m.m[0][0], &m.m[0][0] + 16, &identity.m[0][0]))
+        // An NPC that is gone leaves the target where it was.
+        const int nSlot = g_Map.FindNpc(m_nFollowNpcKind, m_nFollowId, -1);
+        if (nSlot < 0 || nSlot >= CMapBase::kNpcSlots)
             return;
+        m = g_Map.m_NpcTable[nSlot].m_matWorld;
     }
     m_vTarget = {m.m[3][0], m.m[3][1], m.m[3][2]};
 }

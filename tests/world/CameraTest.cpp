@@ -385,12 +385,22 @@ TEST_F(CameraTest, TheFollowedActorGivesTheTargetAndAnAbsentOneKeepsIt) {
     EXPECT_FLOAT_EQ(camera.m_vTarget.x, 120.0f);
     EXPECT_FLOAT_EQ(camera.m_vTarget.z, 200.0f);
 
+    // The NPC arrives: the target follows it.
+    g_Map.m_NpcInfo[5].idx = 3;
+    g_Map.m_NpcInfo[5].uniq = 77;
+    g_Map.m_NpcTable[5].m_matWorld = plat::Translation(300.0f, 5.0f, 310.0f);
+    camera.UpdateTargetPosition();
+    EXPECT_FLOAT_EQ(camera.m_vTarget.x, 300.0f);
+    EXPECT_FLOAT_EQ(camera.m_vTarget.z, 310.0f);
+    g_Map.m_NpcInfo[5] = NpcInfo();
+    g_Map.m_NpcTable[5].m_matWorld = plat::Matrix4::Identity();
+
     // The own character's camera hold leaves the target alone.
     camera.m_nFollowId = -1;
     camera.m_nFollowNpcKind = -1;
     g_Pc.m_MyCharacter.m_Action.code = 351;
     camera.UpdateTargetPosition();
-    EXPECT_FLOAT_EQ(camera.m_vTarget.x, 120.0f);
+    EXPECT_FLOAT_EQ(camera.m_vTarget.x, 300.0f);
     g_Pc.m_MyCharacter.m_Action.code = 0;
     camera.UpdateTargetPosition();
     EXPECT_FLOAT_EQ(camera.m_vTarget.x, 10.0f);
