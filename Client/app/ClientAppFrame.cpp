@@ -145,8 +145,10 @@ plat::HResult CClientApp::RenderScene() {
         g_Pc.ProcessPendingRemovals();
         g_Map.RemoveFinishedNpcs();
     }
+    // Without a colour of the scene's own the back buffer is cleared black.
+    const uint32_t dwClear = g_SceneTint.GetClearColour();
     m_pDevice->Clear(plat::kClearTarget | plat::kClearZBuffer | plat::kClearStencil,
-                     g_SceneTint.GetClearColour(), 1.0f, 0);
+                     dwClear == CSceneTint::kNoOverride ? 0xFF000000u : dwClear, 1.0f, 0);
     if (plat::Failed(m_pDevice->BeginScene()))
         return plat::kOk;
 
@@ -155,11 +157,14 @@ plat::HResult CClientApp::RenderScene() {
         m_bWorldDrawn = 1;
         break;
     case kModeWorld:
+        // A view the map loader built waits for this thread to set it.
+        g_Camera.ApplyPendingTransforms();
         g_Map.Render();
         g_Camera.UpdateShake();
         break;
     case kModeLogin:
     case kModeCharacterSelect:
+        g_Camera.ApplyPendingTransforms();
         g_Map.RenderSelectScene();
         break;
     case kModeStartup:

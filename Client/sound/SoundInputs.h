@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-// What the sound system reads from other subsystems that do not exist yet.
+// What the sound system reads from other subsystems.
 
-// TODO: the camera (its eye and look-at points) is not built yet; until it
-// is, the listener follows the points set here (both at the origin at start).
+// The camera's eye and look-at points, set by every view rebuild (both at
+// the origin at start). Any thread.
 void GetSoundCamera(plat::Vec3& eye, plat::Vec3& lookAt);
 void SetSoundCamera(const plat::Vec3& eye, const plat::Vec3& lookAt);
 

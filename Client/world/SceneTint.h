@@ -2,18 +2,43 @@
 
 #include <cstdint>
 
-// The scene tint: light and fog colours by map and time, and the clear colour.
-// TODO: the scene tint; until then the scene is cleared to black.
+// The mood of the outdoor scene: a mood number chosen with the map's sky,
+// its fog colour and the light colour the terrain is tinted with, and a
+// timed black-out of the terrain (mood 200). Indoor maps and a few map
+// numbers are never tinted.
 class CSceneTint {
 public:
-    // The 100-ms step of the tint.
+    static constexpr int kTimedMood = 200;
+    // GetClearColour: the render keeps its own clear colour.
+    static constexpr uint32_t kNoOverride = 0xFFFFFFFFu;
+
+    CSceneTint();
+
+    // Stores the mood; moods 1, 3 and 5 also set the fog and the terrain
+    // tint colour (1 switches the colour off).
+    void SetMood(int nMood);
+    // Fog and terrain tint of a mood (0..5, or 200 for nDurationMs) at the
+    // own cell; nothing on untinted maps. The stored mood stays.
+    void Apply(int nMood, int nDurationMs);
+    // Per frame: a timed tint that has run out gives way to the stored mood.
     void Update();
-    // The colour the back buffer is cleared to (0xAARRGGBB).
+    bool IsDimMood() const;
+    // Decorations and map objects take the tint (in the world).
+    bool TintsObjects() const;
+    // The colour the back buffer is cleared to (0xAARRGGBB), kNoOverride
+    // when the scene does not choose one.
     uint32_t GetClearColour() const;
     // The fog colour of the outdoor world (0xAARRGGBB).
-    uint32_t GetFogColour() const;
-
+    uint32_t GetFogColour() const { return m_dwFogColour; }
+    // The server's weather message: the tint stays as it is.
     void HandleMessage(int nKind, int nValue);
+    // Indoor maps and the fixed list of map numbers.
+    static bool IsUntintedMap();
+
+    uint8_t m_bTimed = 0;                 // a mood-200 tint runs
+    int m_nEndTime = 0;                   // when it ends, ms
+    int m_nMood = 1;                      // 0..5
+    uint32_t m_dwFogColour = 0xFFD5E4C6u; // the map's fog colour
 };
 
 extern CSceneTint g_SceneTint;

@@ -68,7 +68,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {291, {}},
         {292, {}},
         {294, {Call(Pc + "OnSM_294", {PI(16), PI(12), PI(20), PI(24), PI(8), PB(28)})}},
-        {296, {Call("CSceneTint::HandleMessage", {PI(8), PI(12)})}},
+        {296, {}}, // the weather leaves the scene tint as it is
         {297, {}},
         {298, {Call(Map + "OnSM_298", {PI(8), PI(12), PB(24)})}},
         {300, {Call(Ui + "RemoveInventoryItem", {"0", "0"}), Call("CChatManager::AddChatLine", {"", "2"})}},

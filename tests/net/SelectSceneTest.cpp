@@ -60,7 +60,9 @@ std::string PathFile(const std::vector<Point>& points, int count = 1 << 20) {
 }
 
 const std::vector<Point> kPath2 = {{5.0f, -0.5f, 100.0f, 10, 0, 10}, {5.5f, -0.3f, 80.0f, 20, 2, 30}};
-const std::vector<Point> kPath3 = {{1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3}};
+// Within the select scene's limits (yaw 5..6, pitch -0.9..0.2, distance 42..120).
+const std::vector<Point> kPath3 = {
+    {5.0f, -0.8f, 50.0f, 1, 1, 1}, {5.4f, -0.5f, 80.0f, 2, 2, 2}, {5.8f, -0.2f, 110.0f, 3, 3, 3}};
 
 class SelectSceneTest : public SessionTest {
 protected:
@@ -330,6 +332,8 @@ TEST_F(SelectSceneTest, PathZeroSendsTheServerChoiceOnceWithOrWithoutItsFile) {
 }
 
 TEST_F(SelectSceneTest, PathsInterpolateAndStepBySeconds) {
+    // The paths run on the character-select screen, which keeps the target.
+    g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
     // Forwards: half-way between points 0 and 1 at 500 ms.
     Tick(1000);
     g_Camera.StartAutoCamera(2);
@@ -362,14 +366,14 @@ TEST_F(SelectSceneTest, PathsInterpolateAndStepBySeconds) {
     EXPECT_EQ(g_Camera.m_nAutoIndex, 2);
     Tick(10500);
     g_Camera.UpdateAutoCamera();
-    EXPECT_FLOAT_EQ(g_Camera.m_fYaw, 2.5f);
+    EXPECT_FLOAT_EQ(g_Camera.m_fYaw, 5.6f);
     Tick(11100);
     g_Camera.UpdateAutoCamera();
     EXPECT_EQ(g_Camera.m_nAutoIndex, 1);
     Tick(13500);
     g_Camera.UpdateAutoCamera();
     EXPECT_EQ(g_Camera.m_nAutoIndex, 0);
-    EXPECT_FLOAT_EQ(g_Camera.m_fYaw, 1.0f);
+    EXPECT_FLOAT_EQ(g_Camera.m_fYaw, 5.0f);
     EXPECT_EQ(g_Camera.m_byAutoPathId, 6);
 
     // The hold of a chosen character keeps its start time: the fade runs on it.
@@ -421,7 +425,7 @@ TEST(AutoCameraPathTest, ReaderBoundsTheCountAndTheBytes) {
     ASSERT_TRUE(ReadAutoCameraPath(reinterpret_cast<const uint8_t*>(three.data()), three.size(), path));
     EXPECT_EQ(path.nCount, 3);
     EXPECT_FLOAT_EQ(path.fTargetZ[2], 3.0f);
-    EXPECT_FLOAT_EQ(path.fDistance[1], 2.0f);
+    EXPECT_FLOAT_EQ(path.fDistance[1], 80.0f);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/MessageBox.h"
 #include "player/PcManager.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -162,9 +163,8 @@ void Player_Manager::SortCharacters() {
     if (!m_pSortList || static_cast<int32_t>(dwNow - m_dwNextSortTime) < 0)
         return;
     m_dwNextSortTime = dwNow + 2000;
-    // TODO: the eye point of the camera; until then the view runs along +z
-    // towards the point it looks at.
-    const float dx = 0.0f, dz = 1.0f;
+    // Depth along the horizontal view direction, eye to look-at point.
+    const float dx = g_Camera.m_vLookDir.x, dz = g_Camera.m_vLookDir.z;
     // The comparison answers "first" for two equal entries, which no sort
     // may be given; the same order comes from a rank and the depth.
     auto rank = [this](const ChrSortEntry& e) {

@@ -1,0 +1,170 @@
+// The scene tint: moods by map, the timed black-out, the clear colour. The
+// terrain tint itself is the map's: its calls are read back here.
+#include "world/SceneTint.h"
+#include "app/ClientApp.h"
+#include "app/FrameTime.h"
+#include "app/Placeholder.h"
+#include "platform/Clock.h"
+#include "player/PcManager.h"
+#include "world/Map.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SceneTintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::SetClock(&clock);
+        StoreFrameTime(plat::TickCount());
+        savedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = CClientApp::kModeWorld;
+        savedWidth = g_Pc.m_nMapWidth;
+        savedCell = g_Pc.m_MyEntry.nCell;
+        g_Pc.m_nMapWidth = 64;
+        g_Pc.m_MyEntry.nCell = 20 * 64 + 12; // cell (12, 20)
+        SetMap(1, 0);
+        g_SceneTint = CSceneTint();
+        TakePlaceholderCalls();
+    }
+    void TearDown() override {
+        g_SceneTint = CSceneTint();
+        g_App.m_nGameMode = savedMode;
+        g_Pc.m_nMapWidth = savedWidth;
+        g_Pc.m_MyEntry.nCell = savedCell;
+        SetMap(-1, 0);
+        g_Map.m_nRequestedMap = -1;
+        plat::SetClock(nullptr);
+        TakePlaceholderCalls();
+    }
+    static void SetMap(int nMap, int nType) {
+        g_Map.m_nLoadedMap = nMap;
+        g_Map.m_nRequestedMap = nMap;
+        g_Map.m_nMapType = static_cast<uint8_t>(nType);
+    }
+    static std::string Tint(int r, int g, int b) {
+        return "CMapBase::SetTerrainTint(12,20," + std::to_string(r) + "," + std::to_string(g) + "," +
+               std::to_string(b) + ",10000.0,-1.0)";
+    }
+    static std::string TintColour(int r, int g, int b) {
+        return "CMapBase::SetTerrainTintColour(" + std::to_string(r) + "," + std::to_string(g) + "," +
+               std::to_string(b) + ")";
+    }
+    void Advance(int ms) {
+        clock.Advance(static_cast<uint64_t>(ms) * 1000);
+        StoreFrameTime(plat::TickCount());
+    }
+
+    plat::ManualClock clock{9000000};
+    int savedMode = 0;
+    int savedWidth = 0;
+    int savedCell = 0;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(SceneTintTest, MoodsTintTheTerrainOnTintedMapsOnly) {
+    struct Row {
+        const char* name;
+        int map, type, mood;
+        Calls calls;
+        uint32_t fog;
+    } rows[] = {
+        {"mood 0", 1, 0, 0, {Tint(130, 160, 160)}, 0xFFD5E4C6u},
+        {"mood 2", 1, 0, 2, {Tint(220, 220, 220)}, 0xFFD5E4C6u},
+        {"mood 3", 1, 0, 3, {Tint(180, 150, 110)}, 0xFF0A1E08u},
+        {"mood 5", 1, 0, 5, {Tint(80, 80, 90)}, 0xFF000000u},
+        {"no such mood", 1, 0, 6, {}, 0x12345678u},
+        {"mood 3 indoors", 8, 0, 3, {}, 0x12345678u},
+        {"mood 3 on map 39", 39, 0, 3, {}, 0x12345678u},
+        {"mood 3 on map 43", 43, 0, 3, {}, 0x12345678u},
+    };
+    for (const Row& r : rows) {
+        SetMap(r.map, r.type);
+        CSceneTint& tint = g_SceneTint;
+        tint.m_dwFogColour = 0x12345678u;
+        tint.m_nMood = 4;
+        tint.Apply(r.mood, 0);
+        EXPECT_EQ(TakePlaceholderCalls(), r.calls) << r.name;
+        EXPECT_EQ(tint.m_dwFogColour, r.fog) << r.name;
+        EXPECT_EQ(tint.m_nMood, 4) << r.name << ": Apply keeps the stored mood";
+    }
+}
+
+TEST_F(SceneTintTest, SetMoodStoresTheMoodAndItsColours) {
+    struct Row {
+        int mood;
+        Calls calls;
+        uint32_t fog;
+    } rows[] = {
+        {1, {TintColour(-1, -1, -1)}, 0xFFD5E4C6u},
+        {3, {TintColour(180, 150, 110)}, 0xFFB4966Eu},
+        {5, {TintColour(80, 80, 90)}, 0xFF000000u},
+        {2, {}, 0x12345678u},
+    };
+    for (const Row& r : rows) {
+        g_SceneTint.m_dwFogColour = 0x12345678u;
+        g_SceneTint.SetMood(r.mood);
+        EXPECT_EQ(g_SceneTint.m_nMood, r.mood);
+        EXPECT_EQ(TakePlaceholderCalls(), r.calls) << r.mood;
+        EXPECT_EQ(g_SceneTint.m_dwFogColour, r.fog) << r.mood;
+    }
+}
+
+TEST_F(SceneTintTest, ATimedBlackOutGivesWayToTheStoredMood) {
+    g_SceneTint.SetMood(3);
+    TakePlaceholderCalls();
+    g_SceneTint.Apply(CSceneTint::kTimedMood, 5000);
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{Tint(30, 30, 30)});
+    EXPECT_EQ(g_SceneTint.m_dwFogColour, 0xFF000000u);
+    EXPECT_EQ(g_SceneTint.m_bTimed, 1);
+    Advance(4999);
+    g_SceneTint.Update();
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    Advance(1);
+    g_SceneTint.Update();
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{Tint(180, 150, 110)});
+    EXPECT_EQ(g_SceneTint.m_dwFogColour, 0xFF0A1E08u);
+    EXPECT_EQ(g_SceneTint.m_bTimed, 0);
+    g_SceneTint.Update();
+    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "once";
+}
+
+TEST_F(SceneTintTest, ClearColourAndObjectTint) {
+    constexpr uint32_t kNone = CSceneTint::kNoOverride, kBlack = 0xFF000000u;
+    struct Row {
+        int mode, map, mood;
+        uint32_t clear;
+        bool tintsObjects, dim;
+    } rows[] = {
+        {CClientApp::kModeWorld, 39, 0, kBlack, true, true},
+        {CClientApp::kModeWorld, 39, 2, kBlack, false, false},
+        {CClientApp::kModeWorld, 8, 1, kBlack, true, false},
+        {CClientApp::kModeWorld, 1, 1, kNone, true, false},
+        {CClientApp::kModeWorld, 1, 2, kNone, false, false},
+        {CClientApp::kModeWorld, 1, 3, kBlack, true, true},
+        {CClientApp::kModeWorld, 1, 5, kBlack, true, true},
+        {CClientApp::kModeLogin, 39, 3, kNone, false, true},
+    };
+    for (const Row& r : rows) {
+        g_App.m_nGameMode = r.mode;
+        SetMap(r.map, 0);
+        g_SceneTint.m_nMood = r.mood;
+        EXPECT_EQ(g_SceneTint.GetClearColour(), r.clear) << r.map << " mood " << r.mood;
+        EXPECT_EQ(g_SceneTint.TintsObjects(), r.tintsObjects) << r.map << " mood " << r.mood;
+        EXPECT_EQ(g_SceneTint.IsDimMood(), r.dim) << r.mood;
+    }
+}
+
+TEST_F(SceneTintTest, TheWeatherMessageLeavesTheTint) {
+    g_SceneTint.SetMood(3);
+    TakePlaceholderCalls();
+    g_SceneTint.HandleMessage(1, 2048);
+    EXPECT_EQ(g_SceneTint.m_nMood, 3);
+    EXPECT_EQ(g_SceneTint.m_dwFogColour, 0xFFB4966Eu);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+} // namespace
