@@ -47,12 +47,6 @@ void CMapBase::ClearObjects() {
     m_nPlacementCount = 0;
 }
 
-void CMapBase::ClearMapEffects() {
-    for (CMapEffectMesh& effect : m_MapEffects)
-        effect = CMapEffectMesh{};
-    m_nMapEffectCount = 0;
-}
-
 void CMapBase::RemoveFinishedNpcs() {
     // TODO: the NPC table.
 }
