@@ -26,7 +26,7 @@ constexpr int kDuskMaps[] = {3, 6, 15, 18, 20, 22, 24, 29, 35};
 constexpr int kNightMaps[] = {4, 11, 13, 17, 30, 41, 44, 50, 51, 52, 53};
 constexpr int kSkyMirrorLine = 24;
 
-template <size_t N> bool ListHas(const int (&list)[N], int nMapId) {
+template <size_t N> bool SkyListHas(const int (&list)[N], int nMapId) {
     return std::find(std::begin(list), std::end(list), nMapId) != std::end(list);
 }
 
@@ -126,13 +126,13 @@ plat::HResult CSkyDome::Create(plat::GfxDevice* pDevice, const char* pszTexture,
 }
 
 bool CSkyDome::HasSky(int nMapId) {
-    return !g_GameRules.IsIndoorMap(nMapId) && !ListHas(kSkylessMaps, nMapId);
+    return !g_GameRules.IsIndoorMap(nMapId) && !SkyListHas(kSkylessMaps, nMapId);
 }
 
 CSkyDome::SkyChoice CSkyDome::SkyForMap(int nMapId) {
-    if (ListHas(kDuskMaps, nMapId))
+    if (SkyListHas(kDuskMaps, nMapId))
         return {"sky1000", 5};
-    if (ListHas(kNightMaps, nMapId))
+    if (SkyListHas(kNightMaps, nMapId))
         return {"sky2000", 3};
     return {"sky0000", 1};
 }

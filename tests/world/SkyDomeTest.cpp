@@ -4,22 +4,26 @@
 
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "fixtures/SampleFolder.h"
 #include "platform/MathOps.h"
+#include "world/EnvTextureCount.h"
 #include "world/LensFlare.h"
 #include "world/SkyBox.h"
 #include "world/SkyDome.h"
+#include "world/WaterTextures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using mapfixture::MapTest;
 
-template <typename T> std::vector<T> ReadBuffer(const plat::GfxBuffer& b) {
+template <typename T> std::vector<T> ReadSkyBuffer(const plat::GfxBuffer& b) {
     const std::vector<uint8_t> bytes = b.ReadBytes();
     std::vector<T> out(bytes.size() / sizeof(T));
     std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
@@ -28,8 +32,8 @@ template <typename T> std::vector<T> ReadBuffer(const plat::GfxBuffer& b) {
 
 // The three skies of different sizes, so that a test can tell them apart.
 std::string SkyPicture(int nSide) {
-    return imagefiles::Tga(std::vector<uint32_t>(static_cast<size_t>(nSide * nSide), 0xFF4080C0u), nSide, nSide,
-                           2, 24, true, 0);
+    return imagefiles::Tga(std::vector<uint32_t>(static_cast<size_t>(nSide * nSide), 0xFF4080C0u), nSide,
+                           nSide, 2, 24, true, 0);
 }
 
 class SkyDomeTest : public MapTest {
@@ -55,9 +59,9 @@ protected:
                   {"Env\\sky2000.tga", SkyPicture(2)}});
     }
     int Draws() const {
-        return static_cast<int>(std::count_if(device->CallLog().begin(), device->CallLog().end(), [](const std::string& s) {
-            return s.rfind("DrawIndexedPrimitive", 0) == 0;
-        }));
+        return static_cast<int>(
+            std::count_if(device->CallLog().begin(), device->CallLog().end(),
+                          [](const std::string& s) { return s.rfind("DrawIndexedPrimitive", 0) == 0; }));
     }
     CSkyDome dome;
     uint32_t savedTime = 0;
@@ -98,11 +102,12 @@ TEST_F(SkyDomeTest, TheDomeIsACurvedGridMirroredAboutItsCentreLines) {
     EXPECT_EQ(dome.m_pVB->Fvf(), 0x102u);
     EXPECT_EQ(dome.m_pVB->Pool(), plat::GfxPool::Managed);
     EXPECT_EQ(dome.m_pIB->Usage(), plat::kUsageWriteOnly);
-    const auto vb = ReadBuffer<CSkyDome::Vertex>(*dome.m_pVB);
+    const auto vb = ReadSkyBuffer<CSkyDome::Vertex>(*dome.m_pVB);
     EXPECT_EQ(std::memcmp(vb.data(), v.data(), v.size() * sizeof(CSkyDome::Vertex)), 0);
-    const auto idx = ReadBuffer<uint16_t>(*dome.m_pIB);
+    const auto idx = ReadSkyBuffer<uint16_t>(*dome.m_pIB);
     ASSERT_EQ(idx.size(), 6u * 48u * 48u);
-    EXPECT_EQ(std::vector<uint16_t>(idx.begin(), idx.begin() + 6), (std::vector<uint16_t>{0, 1, 49, 1, 50, 49}));
+    EXPECT_EQ(std::vector<uint16_t>(idx.begin(), idx.begin() + 6),
+              (std::vector<uint16_t>{0, 1, 49, 1, 50, 49}));
     EXPECT_EQ(*std::max_element(idx.begin(), idx.end()), 2400);
 }
 
@@ -139,7 +144,7 @@ TEST_F(SkyDomeTest, EachMapGetsItsSkyAndMood) {
         int nMood;
         int nSide; // of the picture loaded, 0 none
     } maps[] = {
-        {19, false, nullptr, 0, 0}, {21, false, nullptr, 0, 0}, {43, false, nullptr, 0, 0},
+        {19, false, nullptr, 0, 0}, {21, false, nullptr, 0, 0},  {43, false, nullptr, 0, 0},
         {29, false, nullptr, 0, 0}, // indoor
         {35, false, nullptr, 0, 0}, // indoor
         {3, true, "sky1000", 5, 4}, {24, true, "sky1000", 5, 4}, {7, true, "sky0000", 1, 8},
@@ -187,9 +192,9 @@ TEST_F(SkyDomeTest, TheDomeTurnsWithTimeAroundThePointAboveTheCamera) {
     device->GetTransform(plat::kTransformWorld, world);
     EXPECT_EQ(std::memcmp(&world, &dome.m_matWorld, sizeof(world)), 0);
     // A missing picture draws the dome untextured.
-    const std::vector<std::string> want_calls = {"SetTransform 256", "SetVertexShader 258", "SetTexture 0 null",
-                                                 "SetStreamSource 0 20", "SetIndices 0",
-                                                 "DrawIndexedPrimitive 4 0 2401 0 4608"};
+    const std::vector<std::string> want_calls = {"SetTransform 256",  "SetVertexShader 258",
+                                                 "SetTexture 0 null", "SetStreamSource 0 20",
+                                                 "SetIndices 0",      "DrawIndexedPrimitive 4 0 2401 0 4608"};
     EXPECT_EQ(device->CallLog(), want_calls);
 
     // The same frame again does not turn it further; the angle keeps
@@ -240,7 +245,7 @@ TEST_F(SkyDomeTest, TheSkyBoxShowsAFifthOfTheTextureOnEachFace) {
     EXPECT_EQ(box.Render({0, 0, 0}, nullptr), plat::kFail);
     ASSERT_EQ(box.InitDeviceObjects(device.get()), plat::kOk);
     ASSERT_EQ(box.RestoreDeviceObjects(), plat::kOk);
-    const auto v = ReadBuffer<CSkyBox::Vertex>(*box.m_pVB);
+    const auto v = ReadSkyBuffer<CSkyBox::Vertex>(*box.m_pVB);
     ASSERT_EQ(v.size(), 20u);
     for (int f = 0; f < 5; ++f) {
         float uMin = 1.0f, uMax = 0.0f;
@@ -260,7 +265,7 @@ TEST_F(SkyDomeTest, TheSkyBoxShowsAFifthOfTheTextureOnEachFace) {
             nLow += v[static_cast<size_t>(f * 4 + k)].y == -2000.0f;
         EXPECT_LT(nLow, 4) << "face " << f << " is a floor";
     }
-    EXPECT_EQ(ReadBuffer<uint16_t>(*box.m_pIB).size(), 30u);
+    EXPECT_EQ(ReadSkyBuffer<uint16_t>(*box.m_pIB).size(), 30u);
     device->BeginScene();
     device->ClearCallLog();
     StoreFrameTime(777);
@@ -292,6 +297,41 @@ TEST_F(SkyDomeTest, TheLensFlareLinesUpThroughTheScreenCentre) {
     EXPECT_EQ(flare.Render(*device, eye, plat::Multiply(view, proj)), 2);
     EXPECT_EQ(device->CallLog().back(), "DrawPrimitiveUP 4 2 28");
     EXPECT_EQ(flare.Render(*device, eye, plat::Multiply(away, proj)), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleEnvironmentTest, TheSampleFolderHasThreeWaterTexturesAndThreeDistinctSkies) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("verholt-sample-env-" + std::to_string(::getpid()));
+    ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
+    plat::NullDevice device(plat::GfxCreateParams{64, 64});
+    EXPECT_EQ(CountWaterTextures(), 3);
+    EXPECT_TRUE(g_WaterTextureTable.Load(&device));
+    ASSERT_EQ(g_WaterTextureTable.GetCount(), 3);
+    const std::vector<uint32_t> water = g_WaterTextureTable.Get(0)->ReadPixels(0);
+    EXPECT_TRUE(std::any_of(water.begin(), water.end(), [](uint32_t p) { return (p >> 24) < 0xFF; }))
+        << "the water has alpha";
+    EXPECT_NE(water, g_WaterTextureTable.Get(2)->ReadPixels(0));
+    g_WaterTextureTable.Release();
+
+    CSkyDome dome;
+    dome.m_pDevice = &device;
+    std::vector<std::vector<uint32_t>> skies;
+    for (int nMap : {1, 3, 4}) {
+        dome.LoadForMap(nMap);
+        ASSERT_NE(dome.m_pTexture, nullptr) << nMap;
+        skies.push_back(dome.m_pTexture->ReadPixels(0));
+    }
+    EXPECT_NE(skies[0], skies[1]);
+    EXPECT_NE(skies[1], skies[2]);
+    EXPECT_NE(skies[0], skies[2]);
+    dome.ReleaseTexture();
+    g_FileManager.CloseAll();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ using mapfixture::AddMap;
 using mapfixture::MapTest;
 using mapfixture::NumberedMap;
 
-template <typename T> std::vector<T> ReadBuffer(const plat::GfxBuffer& b) {
+template <typename T> std::vector<T> ReadWaterBuffer(const plat::GfxBuffer& b) {
     const std::vector<uint8_t> bytes = b.ReadBytes();
     std::vector<T> out(bytes.size() / sizeof(T));
     std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
@@ -147,7 +147,7 @@ TEST_F(WaterTest, AMapEffectMeshIsACurvedSheetOverAGroundSquare) {
     EXPECT_EQ(mesh.m_pVB->Pool(), plat::GfxPool::SystemMem);
     EXPECT_EQ(mesh.m_pIB->Length(), 78u * 2u);
 
-    const auto v = ReadBuffer<CMapEffectMesh::Vertex>(*mesh.m_pVB);
+    const auto v = ReadWaterBuffer<CMapEffectMesh::Vertex>(*mesh.m_pVB);
     ASSERT_EQ(v.size(), 24u);
     const struct {
         int n;
@@ -168,7 +168,7 @@ TEST_F(WaterTest, AMapEffectMeshIsACurvedSheetOverAGroundSquare) {
     }
     for (const auto& vertex : v)
         EXPECT_EQ(vertex.colour, 0xC8FFFFFFu);
-    const auto idx = ReadBuffer<uint16_t>(*mesh.m_pIB);
+    const auto idx = ReadWaterBuffer<uint16_t>(*mesh.m_pIB);
     ASSERT_EQ(idx.size(), 78u);
     EXPECT_EQ(std::vector<uint16_t>(idx.begin(), idx.begin() + 6), (std::vector<uint16_t>{4, 0, 1, 1, 5, 4}));
     // Row 3, column 2: h = 14.
@@ -226,7 +226,7 @@ TEST_F(WaterTest, ARingSteppedEvery30MsGrowsToScale10ThenStops) {
     EXPECT_EQ(ring.m_nVertices, 4);
     EXPECT_EQ(ring.m_nIndices, 6);
     EXPECT_EQ(ring.m_pVB->Fvf(), 0x102u);
-    const auto v = ReadBuffer<CWaterWave::Vertex>(*ring.m_pVB);
+    const auto v = ReadWaterBuffer<CWaterWave::Vertex>(*ring.m_pVB);
     ASSERT_EQ(v.size(), 4u);
     const float corners[4][4] = {{-1, -1, 0, 1}, {-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}};
     for (int i = 0; i < 4; ++i) {
