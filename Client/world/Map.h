@@ -137,10 +137,6 @@ public:
     void StepWaterWaves();
     plat::HResult StartWaterWave();
     plat::HResult StartWaterWaveAt(float x, float y, float z);
-    // The world render's water pass of a map with a wave grid: the rings
-    // under the shared water texture, then the wave grid with the map's
-    // water texture while its index is below the table's count.
-    void RenderWater();
     CWaterWaveTriple m_WaterWaves[kWaterWaveTriples];
 
 private:

@@ -1,8 +1,5 @@
-// The map's water: the water-wave rings and the world render's water pass.
-#include "app/D3DApplication.h"
-#include "platform/GfxDevice.h"
+// The map's water-wave rings.
 #include "world/Map.h"
-#include "world/WaterTextures.h"
 
 void CMap::InitWaterWaves(plat::GfxDevice* pDevice) {
     for (CWaterWaveTriple& triple : m_WaterWaves) {
@@ -50,21 +47,4 @@ plat::HResult CMap::StartWaterWaveAt(float x, float y, float z) {
             return plat::kOk;
         }
     return plat::kFail;
-}
-
-void CMap::RenderWater() {
-    if (m_bWaveGrid == 0 || g_pDevice == nullptr)
-        return;
-    plat::GfxDevice& d = *g_pDevice;
-    d.SetMaterial(m_TerrainMaterial);
-    SetRenderPreset(11);
-    StepWaterWaves();
-    d.SetTextureStageState(0, plat::tss::kColorOp, plat::kTopModulate);
-    d.SetTexture(0, g_WaterTextures.GetShared());
-    if (m_nWaveTexture < g_WaterTextureTable.GetCount()) {
-        SetRenderPreset(12);
-        d.SetTexture(0, g_WaterTextureTable.Get(m_nWaveTexture));
-        m_WaveGrid.Update();
-        m_WaveGrid.Render();
-    }
 }

@@ -50,7 +50,7 @@ public:
     // kind not filled, also one outside any table.
     plat::GfxTexture* GetFirst(int nKind) const;
     plat::GfxTexture* GetSecond(int nKind) const;
-    plat::GfxTexture* GetShared() const { return m_pShared; }
+    plat::GfxTexture* GetSharedTexture() const { return m_pShared; }
     int16_t GetCount() const { return m_nCount; }
 
 private:

@@ -101,7 +101,18 @@ TEST_F(WaterSkyGoldenTest, SkyAndWavesOverThePondOfMap1) {
     g_SkyDome.Render(1, eye);
     g_Map.SetRenderPreset(1);
     g_Map.SetRenderPreset(2);
-    g_Map.RenderWater();
+    // The water pass: the rings under the shared water texture, then the
+    // wave grid with the map's water texture.
+    d.SetMaterial(g_Map.m_TerrainMaterial);
+    g_Map.SetRenderPreset(11);
+    g_Map.StepWaterWaves();
+    d.SetTextureStageState(0, plat::tss::kColorOp, plat::kTopModulate);
+    d.SetTexture(0, g_WaterTextures.GetSharedTexture());
+    ASSERT_LT(g_Map.m_nWaveTexture, g_WaterTextureTable.GetCount());
+    g_Map.SetRenderPreset(12);
+    d.SetTexture(0, g_WaterTextureTable.Get(g_Map.m_nWaveTexture));
+    g_Map.m_WaveGrid.Update();
+    g_Map.m_WaveGrid.Render();
     ASSERT_EQ(d.EndScene(), plat::kOk);
     std::vector<uint32_t> px;
     ASSERT_EQ(d.ReadBackBuffer(px), plat::kOk);

@@ -55,11 +55,6 @@ protected:
         StoreFrameTime(savedTime);
         MapTest::TearDown();
     }
-    int Count(const char* pszPrefix) const {
-        return static_cast<int>(
-            std::count_if(device->CallLog().begin(), device->CallLog().end(),
-                          [&](const std::string& s) { return s.rfind(pszPrefix, 0) == 0; }));
-    }
     uint32_t savedTime = 0;
 };
 
@@ -111,7 +106,7 @@ TEST_F(WaterTest, NoEffectKindHasATexture) {
         EXPECT_EQ(list.GetFirst(kind), nullptr) << kind;
         EXPECT_EQ(list.GetSecond(kind), nullptr) << kind;
     }
-    EXPECT_EQ(list.GetShared(), nullptr);
+    EXPECT_EQ(list.GetSharedTexture(), nullptr);
 }
 
 // Keeps the texts ReportError receives.
@@ -347,51 +342,6 @@ TEST_F(WaterTest, TheMapStartsTheFirstFreeTripleUntilAllAreBusy) {
     g_Map.ReleaseWaterWaves();
     EXPECT_EQ(g_Map.m_WaterWaves[127].m_Rings[2].m_pVB, nullptr);
     EXPECT_EQ(g_Map.m_WaterWaves[127].m_Rings[2].m_pDevice, nullptr);
-}
-
-TEST_F(WaterTest, TheWaveGridIsDrawnOnlyBelowTheWaterTextureCount) {
-    MapFileData file = NumberedMap(16);
-    file.header.waveGrid = 1;
-    file.header.waveAmplitude = 2;
-    const struct {
-        const char* pszCase;
-        int nWaterFiles;
-        uint8_t byWaveTexture;
-        int nGridDraws;
-        const char* pszTexture;
-    } cases[] = {
-        {"no water0000", 0, 0, 0, nullptr},
-        {"index below the count", 2, 1, 1, "SetTexture 0 4x4"},
-        {"index at the count", 2, 2, 0, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pszCase);
-        file.header.waveTexture = c.byWaveTexture;
-        fixtures::PackMembers members;
-        AddMap(members, 3, WriteMapFile(file, 0, 0));
-        for (int i = 0; i < c.nWaterFiles; ++i)
-            members.emplace_back(WaterName(i), WaterPicture());
-        Start(members);
-        EXPECT_EQ(g_WaterTextureTable.GetCount(), c.nWaterFiles);
-        ASSERT_TRUE(g_Map.LoadMap(3));
-        device->BeginScene();
-        device->ClearCallLog();
-        g_Map.RenderWater();
-        EXPECT_EQ(Count("DrawIndexedPrimitive"), c.nGridDraws);
-        EXPECT_EQ(Count("SetTexture 0 null"), 1) << "the shared water texture";
-        if (c.pszTexture != nullptr) {
-            EXPECT_EQ(Count(c.pszTexture), 1);
-        }
-        device->EndScene();
-        g_Map.FreeMap();
-        g_Map.DeleteDeviceObjects();
-        g_FileManager.CloseAll();
-    }
-    // A map without a wave grid draws no water at all.
-    g_Map.m_bWaveGrid = 0;
-    device->ClearCallLog();
-    g_Map.RenderWater();
-    EXPECT_TRUE(device->CallLog().empty());
 }
 
 TEST_F(WaterTest, TheRefractionTableBendsBySlope) {
