@@ -18,14 +18,11 @@ bool EffectBoxInView(const plat::Vec3& vMin, const plat::Vec3& vMax) {
 // The axis-aligned bounds of the effect box (-25, 0, -25)..(25, 100, 25)
 // carried by the matrix.
 void EffectBoxBounds(const plat::Matrix4& m, plat::Vec3& vMin, plat::Vec3& vMax) {
-    for (int i = 0; i < 8; ++i) {
+    vMin = vMax = plat::TransformCoord({-25.0f, 0.0f, -25.0f}, m);
+    for (int i = 1; i < 8; ++i) {
         const plat::Vec3 corner = {(i & 1) ? 25.0f : -25.0f, (i & 2) ? 100.0f : 0.0f,
                                    (i & 4) ? 25.0f : -25.0f};
         const plat::Vec3 p = plat::TransformCoord(corner, m);
-        if (i == 0) {
-            vMin = vMax = p;
-            continue;
-        }
         vMin = {std::min(vMin.x, p.x), std::min(vMin.y, p.y), std::min(vMin.z, p.z)};
         vMax = {std::max(vMax.x, p.x), std::max(vMax.y, p.y), std::max(vMax.z, p.z)};
     }
@@ -53,7 +50,7 @@ bool CMapBase::RenderEffects() {
     for (CMapEffectMesh& effect : m_MapEffects) {
         if (effect.m_bAnimating == 0)
             continue;
-        plat::Vec3 vMin, vMax;
+        plat::Vec3 vMin = {}, vMax = {};
         EffectBoxBounds(effect.m_matWorld, vMin, vMax);
         effect.m_bVisible = EffectBoxInView(vMin, vMax) ? 1 : 0;
     }
