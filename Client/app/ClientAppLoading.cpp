@@ -148,7 +148,7 @@ void CClientApp::LoadResources() {
     g_Environment.Load();
     SetLoadingStep(19);
     g_GrassTextures.Load();
-    g_WaterTextures.Create();
+    g_WaterTextures.Create(m_pDevice.get());
     g_DebugConsole.Log("\n 맵텍스쳐 (%d)", Elapsed(dwStart));
     dwStart = plat::TickCount();
     g_SoundSystem.Init();
@@ -268,6 +268,7 @@ void CClientApp::LoadWorldMap() {
         g_Map.FreeMap();
         g_Map.ClearObjects();
         g_Map.ClearMapEffects();
+        g_Map.StopAmbientParticles();
         world.unlock();
         g_Map.LoadMap(nMap);
         world = LockWorldForLoader(*this);

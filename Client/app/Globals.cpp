@@ -93,6 +93,7 @@ RmwTable g_RmwTable = {};
 CChatManager g_ChatManager;
 CSkyDome g_SkyDome;
 CWaterTextures g_WaterTextures;
+CWaterTextureTable g_WaterTextureTable;
 CSkillManager g_SkillManager;
 CResTexture g_LogoTextures[kLogoTextureCount];
 CSoundSystem g_SoundSystem;

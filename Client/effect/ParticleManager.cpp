@@ -13,3 +13,14 @@ void CParticleManager::AddParticleSys(int nKind, const CCharacter* pChr, float f
     PlaceholderCall("CParticleManager::AddParticleSys(%d,%d,%.1f)", nKind,
                     pChr != nullptr ? pChr->m_nTableIndex : -1, fValue);
 }
+
+void CParticleSystem::StopEmit() {
+    // TODO: the emitter's particles.
+    PlaceholderCall("CParticleSystem::StopEmit()");
+}
+
+void CParticleSystem::Restart() {
+    // TODO: the emitter's particles.
+    PlaceholderCall("CParticleSystem::Restart()");
+    m_bEmitting = 1;
+}

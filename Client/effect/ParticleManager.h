@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/MathTypes.h"
+
+#include <cstdint>
+
 class CCharacter;
 
 // The running particle systems.
@@ -13,3 +17,17 @@ public:
 };
 
 extern CParticleManager g_ParticleManager;
+
+// One particle emitter (the map's ambient particles).
+// TODO: the particles; until then the emitter only keeps its flag and place.
+class CParticleSystem {
+public:
+    // Ends the emission; particles already out live on.
+    void StopEmit();
+    // Starts emitting again from the emitter's place.
+    void Restart();
+    void SetPosition(const plat::Vec3& vPos) { m_vPosition = vPos; }
+
+    uint8_t m_bEmitting = 0;
+    plat::Vec3 m_vPosition = {0.0f, 0.0f, 0.0f};
+};

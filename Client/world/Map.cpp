@@ -59,7 +59,7 @@ bool CMap::InitDeviceObjects(plat::GfxDevice* pDevice) {
     m_matFarTerrain = plat::Matrix4::Identity();
     if (pDevice == nullptr)
         return false;
-    g_WaterTextures.Create();
+    g_WaterTextureTable.Load(pDevice);
 
     m_pDevice = pDevice;
     char szPattern[300];
@@ -106,8 +106,7 @@ bool CMap::InitDeviceObjects(plat::GfxDevice* pDevice) {
     PlaceholderCall("CMap::LoadDroppedItemMeshes()");
     if (plat::Succeeded(g_TileTextureSet.SetDevice(pDevice)))
         g_TileTextureSet.Load(); // a failure is logged there and not reported
-    // TODO: the water-wave rings; until then none are made.
-    PlaceholderCall("CMap::InitWaterWaves()");
+    InitWaterWaves(pDevice);
     return true;
 }
 
@@ -119,8 +118,7 @@ void CMap::FreeMap() {
     m_pMiniMapTexture.reset();
     if (m_bWaveGrid != 0) {
         m_WaveGrid.Release();
-        // TODO: the water-wave rings; until then there are none to reset.
-        PlaceholderCall("CMap::ResetWaterWaves()");
+        StopWaterWaves();
     }
     m_bFarTerrainMade = 0;
     m_bQuadTreeBuilt = 0;
@@ -184,8 +182,8 @@ void CMap::ResetDroppedItems() {
 
 void CMap::ClearSetupValues() {}
 
-// TODO: the far terrain, terrain blocks, plants, quadtree and map effects of
-// a load; until then each reports itself.
+// TODO: the far terrain, terrain blocks, plants and quadtree of a load; until
+// then each reports itself.
 
 void CMap::CreateFarTerrain() {
     PlaceholderCall("CMap::CreateFarTerrain()");
@@ -215,10 +213,6 @@ void CMap::BuildQuadTree() {
     // render runs.
     PlaceholderCall("CMap::BuildQuadTree()");
     m_bQuadTreeBuilt = 1;
-}
-
-void CMap::CreateMapEffect(int nSlot, int nKind) {
-    PlaceholderCall("CMap::CreateMapEffect(%d,%d)", nSlot, nKind);
 }
 
 void CMap::BuildWaveGrid(int nSize) {

@@ -4,6 +4,7 @@
 #include "world/DecorationList.h"
 #include "world/MapBase.h"
 #include "world/OccupancyCell.h"
+#include "world/WaterWave.h"
 
 namespace plat {
 class GfxSprite;
@@ -136,6 +137,22 @@ public:
         std::unique_ptr<plat::GfxTexture> pFarTerrainTexture;
         std::unique_ptr<plat::GfxTexture> pMiniMapTexture;
     };
+
+    // The placed effects are not tested here.
+    bool RenderEffects() override { return true; }
+
+    // The water-wave rings (MapWater.cpp): device objects of every ring,
+    // released, stopped (the map is freed), stepped (the world render);
+    // the first free triple started (kFail when all are busy), also at a
+    // position.
+    static constexpr int kWaterWaveTriples = 128;
+    void InitWaterWaves(plat::GfxDevice* pDevice);
+    void ReleaseWaterWaves();
+    void StopWaterWaves();
+    void StepWaterWaves();
+    plat::HResult StartWaterWave();
+    plat::HResult StartWaterWaveAt(float x, float y, float z);
+    CWaterWaveTriple m_WaterWaves[kWaterWaveTriples];
 
 private:
     void PlaceObjects(const Staging& staging);

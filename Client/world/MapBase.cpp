@@ -45,9 +45,3 @@ void CMapBase::ClearObjects() {
     m_nObjectCount = 0;
     m_nPlacementCount = 0;
 }
-
-void CMapBase::ClearMapEffects() {
-    for (CMapEffectMesh& effect : m_MapEffects)
-        effect = CMapEffectMesh{};
-    m_nMapEffectCount = 0;
-}

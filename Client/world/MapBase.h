@@ -1,9 +1,11 @@
 #pragma once
 
 #include "EngineLibs/OBJ/Character.h"
+#include "effect/ParticleManager.h"
 #include "platform/GfxTypes.h"
 #include "platform/MathTypes.h"
 #include "world/GroundMark.h"
+#include "world/MapEffectMesh.h"
 #include "world/MapFile.h"
 #include "world/MapObject.h"
 #include "world/NpcInfo.h"
@@ -41,7 +43,8 @@ public:
     virtual void Render();
     virtual void FrameMove() {}
     virtual void RenderEnvironment() {}
-    virtual bool RenderEffects() { return true; }
+    // The visibility test of the placed effects (CMap's answers true).
+    virtual bool RenderEffects();
 
     // Map loading: the placed objects, the map's effects, the NPCs.
     void ClearObjects();
@@ -197,8 +200,32 @@ public:
     int32_t m_bWaveGrid = 0;
     CWaveGrid m_WaveGrid;
 
+    // Placed map effects and the ambient particles (MapEffects.cpp).
+    // Stops the ambient emission (its particles live on); true.
+    bool StopAmbientParticles();
+    // The editing operations: the preview placed at a cell, re-made with a
+    // kind, animated; a slot added from it (the slot, -1 when all are used)
+    // and the last one taken back into it (false when none); the preview
+    // released; the ambient particles restarted or moved.
+    void PlaceEffectPreview(int nCellX, int nCellZ);
+    void RecreateEffectPreview(int16_t nKind);
+    void AnimateEffectPreview();
+    void AnimateMapEffects();
+    int AddMapEffect();
+    bool UndoMapEffect();
+    void ReleaseEffectPreview();
+    void RestartAmbientParticles();
+    void MoveAmbientParticles(const plat::Vec3& vPoint);
+    // The ground height of a cell (MapCellHeight.cpp); 0 outside the map.
+    float GetCellHeight(int nCellX, int nCellZ);
+
     CMapEffectMesh m_MapEffects[kMapMaxEffects];
     int m_nMapEffectCount = 0;
+    CMapEffectMesh m_EffectPreview;
+    int16_t m_nPreviewKind = 0;
+    plat::Matrix4 m_matEffectPreview = plat::Matrix4::Identity();
+    int16_t m_nLastMapEffect = -1;
+    CParticleSystem m_AmbientParticles;
 
     MapFileHeader m_Header{};
     // "Map\\%d.cdm" for each ".cdm" on disk at device init; nothing reads it.

@@ -10,6 +10,7 @@
 #include "platform/GfxTexture.h"
 #include "platform/TextEncoding.h"
 #include "world/Map.h"
+#include "world/SkyDome.h"
 #include "world/TileTextureSet.h"
 
 #include <algorithm>
@@ -188,15 +189,13 @@ bool CMap::ApplyStagedMap(int nMapId, Staging& staging) {
     for (int i = 0; i < m_nMapEffectCount; ++i) {
         const MapEffectRecord& record = file.effects[static_cast<size_t>(i)];
         CreateMapEffect(i, record.kind);
-        m_MapEffects[i].nKind = record.kind;
-        std::memcpy(&m_MapEffects[i].matWorld, reinterpret_cast<const uint8_t*>(&record) + 4,
+        std::memcpy(&m_MapEffects[i].m_matWorld, reinterpret_cast<const uint8_t*>(&record) + 4,
                     sizeof(plat::Matrix4));
     }
 
     if (m_bWaveGrid != 0)
         BuildWaveGrid(n);
-    // TODO: the sky of the map; until then the sky stays as it is.
-    PlaceholderCall("CSkyDome::SetMap(%d)", nMapId);
+    g_SkyDome.LoadForMap(nMapId);
 
     const bool bPictures = staging.pFarTerrainTexture && staging.pMiniMapTexture;
     m_pFarTerrainTexture = std::move(staging.pFarTerrainTexture);

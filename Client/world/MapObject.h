@@ -23,13 +23,6 @@ public:
     std::vector<MapObjectInstance> m_Instances;
 };
 
-// A placed map effect slot.
-// TODO: the effect's mesh and texture; until then its kind and matrix.
-struct CMapEffectMesh {
-    int32_t nKind = -1; // -1 empty
-    plat::Matrix4 matWorld = plat::Matrix4::Identity();
-};
-
 // A dropped item on the ground.
 struct DroppedItem {
     int32_t nItemCode = 0;

@@ -220,10 +220,12 @@ TEST_F(MapTest, DecorationsAndMapEffectsBeyondTheirTablesAreDropped) {
     EXPECT_EQ(g_Map.m_nMapEffectCount, 1024);
     EXPECT_EQ(g_Map.m_DecorationList.m_Areas.size(), 1024u);
     EXPECT_EQ(g_Map.m_DecorationList.m_Areas[0].active, 1) << "every area is active";
-    EXPECT_EQ(g_Map.m_MapEffects[1023].nKind, 1023 % 7);
+    EXPECT_EQ(g_Map.m_MapEffects[1023].m_nKind, 1023 % 7);
+    EXPECT_EQ(g_Map.m_MapEffects[1023].m_bAnimating, 1);
     EXPECT_EQ(Lines(ErrorLog()) - Lines(before), 1);
     g_Map.ClearMapEffects();
-    EXPECT_EQ(g_Map.m_MapEffects[0].nKind, -1);
+    EXPECT_EQ(g_Map.m_MapEffects[0].m_bAnimating, 0);
+    EXPECT_EQ(g_Map.m_MapEffects[1023].m_bAnimating, 0);
     EXPECT_EQ(g_Map.m_nMapEffectCount, 0);
 }
 
