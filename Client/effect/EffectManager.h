@@ -95,8 +95,10 @@ public:
     // Sets made by the last LoadAll.
     int32_t m_nEffectSetCount = 0;
 
-private:
+    // Every row of the NPC table -1.
     void ClearNpcEffects();
+
+private:
     void SetSceneLight();
 };
 
