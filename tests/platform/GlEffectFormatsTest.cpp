@@ -24,7 +24,8 @@ protected:
         device->SetRenderState(plat::rs::kLighting, 0);
         device->SetRenderState(plat::rs::kCullMode, plat::kCullNone);
     }
-    template <typename V> std::unique_ptr<plat::GfxVertexBuffer> Buffer(const V* vertices, size_t n, uint32_t fvf) {
+    template <typename V>
+    std::unique_ptr<plat::GfxVertexBuffer> Buffer(const V* vertices, size_t n, uint32_t fvf) {
         std::unique_ptr<plat::GfxVertexBuffer> vb;
         EXPECT_EQ(device->CreateVertexBuffer(static_cast<uint32_t>(n * sizeof(V)), plat::kUsageWriteOnly, fvf,
                                              plat::GfxPool::Managed, vb),

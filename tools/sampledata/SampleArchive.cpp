@@ -1,5 +1,6 @@
 #include "SampleArchive.h"
 #include "SampleCharacters.h"
+#include "SampleEffects.h"
 #include "SampleItems.h"
 #include "SampleMaps.h"
 #include "SampleMenus.h"
@@ -77,6 +78,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleTitleMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleMapMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleEffectMembers())
         members.push_back(std::move(member));
     return members;
 }
