@@ -99,6 +99,15 @@ plat::HResult CBillboardManager::LoadData(const char* /*pszGameDir*/) {
     return plat::kOk;
 }
 
+void CBillboardManager::ReleaseData() {
+    m_BillboardData.reset();
+    m_nDataCount = m_iBillboard_Data_Count = 0;
+    for (int i = 0; i < kBillboardMeshTypes; ++i) {
+        m_pVB[i].reset();
+        m_pIB[i].reset();
+    }
+}
+
 CBillboardData* CBillboardManager::GetData(int nType) const {
     if (!m_BillboardData || nType < 0 || nType >= m_nDataCount)
         return nullptr;

@@ -34,6 +34,8 @@ public:
     // The definition of a kind, null outside the loaded ones or when its
     // file was missing.
     CBillboardData* GetData(int nType) const;
+    // Frees the definitions and meshes; the count becomes 0.
+    void ReleaseData();
 
     std::unique_ptr<CBillboardData[]> m_BillboardData;
     std::unique_ptr<plat::GfxVertexBuffer> m_pVB[kBillboardMeshTypes];

@@ -76,11 +76,20 @@ CEffectManager::CEffectManager() {
 }
 
 CEffectManager::~CEffectManager() {
+    ReleaseData();
+}
+
+void CEffectManager::ReleaseData() {
     for (CMapObject& object : m_EffectObject)
         object.Destroy();
     for (CResMesh& mesh : m_EffectMesh)
         mesh.Release();
+    for (CResTexture& texture : m_EffectTexture)
+        texture.Init();
+    m_nEffectObjectCount = 0;
     m_pEffectSet.reset();
+    m_nEffectSetCount = m_iEffectSet_Data_Count = 0;
+    ClearNpcEffects();
 }
 
 void CEffectManager::ClearNpcEffects() {

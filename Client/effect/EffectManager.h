@@ -97,6 +97,9 @@ public:
 
     // Every row of the NPC table -1.
     void ClearNpcEffects();
+    // Frees the effect sets and resources and empties the NPC table; the set
+    // count becomes 0.
+    void ReleaseData();
 
 private:
     void SetSceneLight();

@@ -4,8 +4,7 @@
 #include "platform/TextEncoding.h"
 
 CMMTManager::~CMMTManager() {
-    m_pMMTSet.reset();
-    m_nSetCount = 0;
+    Release();
 }
 
 plat::HResult CMMTManager::Load() {
@@ -20,6 +19,11 @@ plat::HResult CMMTManager::Load() {
     for (int i = 0; i < m_nSetCount; ++i)
         m_pMMTSet[static_cast<size_t>(i)].Load("Effect", i);
     return plat::kOk;
+}
+
+void CMMTManager::Release() {
+    m_pMMTSet.reset();
+    m_nSetCount = m_iMMT_Data_Count = 0;
 }
 
 CMMTSet* CMMTManager::GetSet(int nIndex) const {

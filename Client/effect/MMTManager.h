@@ -18,6 +18,8 @@ public:
     plat::HResult Load();
     // The set, null outside the loaded ones.
     CMMTSet* GetSet(int nIndex) const;
+    // Frees the sets; the count becomes 0.
+    void Release();
 
     std::unique_ptr<CMMTSet[]> m_pMMTSet;
     int32_t m_iMMT_Data_Count = 0;

@@ -105,6 +105,15 @@ plat::HResult CParticleManager::LoadData(const char* /*pszGameDir*/) {
     return plat::kOk;
 }
 
+void CParticleManager::ReleaseData() {
+    m_pParticleData.reset();
+    m_nDataCount = m_iParticle_Data_Count = 0;
+    m_pPointVB.reset();
+    m_pLineVB.reset();
+    m_pQuadIB.reset();
+    m_pQuadVB.reset();
+}
+
 CParticleData* CParticleManager::GetData(int nType) const {
     if (!m_pParticleData || nType < 0 || nType >= m_nDataCount)
         return nullptr;

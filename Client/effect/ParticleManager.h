@@ -56,6 +56,8 @@ public:
     plat::HResult LoadData(const char* pszGameDir);
     // The definition of a type, null outside the loaded ones.
     CParticleData* GetData(int nType) const;
+    // Frees the definitions and buffers; the count becomes 0.
+    void ReleaseData();
 
     std::unique_ptr<CParticleData[]> m_pParticleData;
     std::unique_ptr<plat::GfxVertexBuffer> m_pPointVB;

@@ -176,31 +176,10 @@ void RemoveMember(Members& members, const std::string& path) {
 }
 
 void EffectFixture::ResetEffects() {
-    g_ParticleManager.m_pParticleData.reset();
-    g_ParticleManager.m_nDataCount = g_ParticleManager.m_iParticle_Data_Count = 0;
-    g_ParticleManager.m_pPointVB.reset();
-    g_ParticleManager.m_pLineVB.reset();
-    g_ParticleManager.m_pQuadVB.reset();
-    g_ParticleManager.m_pQuadIB.reset();
-    g_BillboardManager.m_BillboardData.reset();
-    g_BillboardManager.m_nDataCount = g_BillboardManager.m_iBillboard_Data_Count = 0;
-    for (int i = 0; i < kBillboardMeshTypes; ++i) {
-        g_BillboardManager.m_pVB[i].reset();
-        g_BillboardManager.m_pIB[i].reset();
-    }
-    g_MMTManager.m_pMMTSet.reset();
-    g_MMTManager.m_nSetCount = g_MMTManager.m_iMMT_Data_Count = 0;
-    CEffectManager& e = g_EffectManager;
-    e.m_pEffectSet.reset();
-    e.m_nEffectSetCount = e.m_iEffectSet_Data_Count = 0;
-    e.ClearNpcEffects();
-    e.m_nEffectObjectCount = 0;
-    for (CResMesh& mesh : e.m_EffectMesh)
-        mesh.Release();
-    for (CResTexture& texture : e.m_EffectTexture)
-        texture.Init();
-    for (CMapObject& object : e.m_EffectObject)
-        object.Destroy();
+    g_ParticleManager.ReleaseData();
+    g_BillboardManager.ReleaseData();
+    g_MMTManager.Release();
+    g_EffectManager.ReleaseData();
 }
 
 void EffectFixture::SetUp() {
