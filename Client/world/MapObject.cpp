@@ -2,7 +2,6 @@
 
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "app/ErrorLog.h"
-#include "app/FrameTime.h"
 #include "effect/EffectRead.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
@@ -14,8 +13,9 @@
 #include <limits>
 
 void CMapObjectPart::Init() {
-    StoreFrameTime(plat::TickCount());
-    const int32_t nNow = static_cast<int32_t>(LoadFrameTime());
+    // The system timer; the frame clock itself belongs to the main thread
+    // and is not written here (loaders make instances beside it).
+    const int32_t nNow = static_cast<int32_t>(plat::TickCount());
     m_matBase = m_matWorld = m_matYaw = plat::Matrix4::Identity();
     m_Material = plat::GfxMaterial{};
     m_fScale = 1.0f;

@@ -72,9 +72,8 @@ static_assert(sizeof(ObjectFileCycle) == 28);
 class CMapObjectPart {
 public:
     CMapObjectPart() { Init(); }
-    // Identity matrices, scale 1, key 0, clocks at the frame time (which it
-    // first refreshes from the system timer), not visible, light and fade
-    // states 2, no attachments.
+    // Identity matrices, scale 1, key 0, clocks at the system timer, not
+    // visible, light and fade states 2, no attachments.
     void Init();
     // Frees the cycles and attachment copies, then Init.
     void Destroy();

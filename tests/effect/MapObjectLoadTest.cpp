@@ -2,6 +2,7 @@
 #include "EffectFixture.h"
 
 #include "app/FrameTime.h"
+#include "platform/Clock.h"
 
 #include <cstring>
 
@@ -140,8 +141,9 @@ TEST_F(MapObjectLoadTest, FilesBreakingABoundFail) {
     EXPECT_FALSE(missing.Load("Effect\\0001.fnx_obj", 1));
 }
 
-TEST_F(MapObjectLoadTest, APartStartsAtTheSystemTime) {
+TEST_F(MapObjectLoadTest, APartStartsAtTheSystemTimeAndLeavesTheFrameClock) {
     StoreFrameTime(5);
+    const uint32_t dwBefore = plat::TickCount();
     CMapObjectPart part;
     part.m_Cycles.resize(2);
     part.m_nCurrentKey = 3;
@@ -151,7 +153,9 @@ TEST_F(MapObjectLoadTest, APartStartsAtTheSystemTime) {
     EXPECT_EQ(part.m_nCurrentKey, 0);
     EXPECT_EQ(part.m_bVisible, 0);
     EXPECT_EQ(part.m_byFadeState, 2);
-    EXPECT_EQ(static_cast<uint32_t>(part.m_nKeyClock), LoadFrameTime());
+    EXPECT_GE(static_cast<uint32_t>(part.m_nKeyClock), dwBefore);
+    EXPECT_LE(static_cast<uint32_t>(part.m_nKeyClock), plat::TickCount());
+    EXPECT_EQ(LoadFrameTime(), 5u) << "the main thread's frame clock";
     EXPECT_EQ(part.m_nSoundClock, part.m_nKeyClock);
 }
 
