@@ -3,6 +3,7 @@
 // Seeds: fuzz/corpus/effect_ini/ holds the sample's file.
 #include "EffectFuzz.h"
 #include "effect/EffectManager.h"
+#include <initializer_list>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16))

@@ -3,6 +3,7 @@
 // spark set, a set with an effect object).
 #include "EffectFuzz.h"
 #include "effect/EffectSet.h"
+#include <initializer_list>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16))
