@@ -120,10 +120,10 @@ void CClientApp::LoadResources() {
 
     dwStart = plat::TickCount();
     WriteLoadingLog("Create Particle");
-    g_EffectManager.LoadAll();
+    g_EffectManager.LoadAll(m_szGameDir); // the result only ends the effect steps
     g_DebugConsole.Log("\n 이펙트 생성 (%d)", Elapsed(dwStart));
     dwStart = plat::TickCount();
-    g_EffectManager.LoadResources();
+    g_EffectManager.LoadResources(m_szGameDir);
     SetLoadingStep(12);
     g_DebugConsole.Log("\n 이펙트 오브젝트 생성 (%d)", Elapsed(dwStart));
 

@@ -16,8 +16,10 @@
 #include "app/ServerSettings.h"
 #include "app/ThreadTable.h"
 #include "app/WorldLock.h"
+#include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
+#include "effect/MMTManager.h"
 #include "effect/ParticleManager.h"
 #include "net/ClientSession.h"
 #include "net/Md5.h"
@@ -100,9 +102,11 @@ CSoundSystem g_SoundSystem;
 CObjManager g_ObjManager;
 CGameRules g_GameRules;
 CSceneTint g_SceneTint;
+CAmbientCreatures g_AmbientCreatures;
 CEffectManager g_EffectManager;
 CParticleManager g_ParticleManager;
 CBillboardManager g_BillboardManager;
+CMMTManager g_MMTManager;
 CNpcTalkWindow g_NpcTalk;
 float g_fTickSeconds = 0.1f;
 

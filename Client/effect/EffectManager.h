@@ -1,9 +1,53 @@
 #pragma once
 
-// The effect manager: effect sets and the 1024 effect instances.
-// TODO: the effects subsystem; these are the services the dispatcher calls.
+#include "EngineLibs/OBJ/ResMesh.h"
+#include "EngineLibs/OBJ/ResTexture.h"
+#include "effect/EffectInstance.h"
+#include "effect/EffectSet.h"
+#include "effect/WeaponTrailSet.h"
+#include "platform/Result.h"
+#include "world/MapObject.h"
+
+#include <cstdint>
+#include <memory>
+
+class CPackFile;
+
+// One row of the NPC effect table (row n belongs to NPC kind n); -1 none.
+struct NpcEffectRow {
+    int32_t nNpcCode;
+    int32_t nSetAttach0;
+    int32_t nSetAttach1;
+    int32_t nSetAttach2;
+    int32_t nSetFollow;
+    int32_t nSetMissile;
+    int32_t nSetImpact;
+};
+static_assert(sizeof(NpcEffectRow) == 28);
+
+// The counts of "effect\\effect.ini".
+struct EffectIniCounts {
+    int32_t nParticles = 0;
+    int32_t nBillboards = 0;
+    int32_t nTextureSets = 0;
+    int32_t nEffectSets = 0;
+};
+
+// The effect manager: effect sets, the 1024 effect instances, the effect
+// resources and the NPC effect table.
 class CEffectManager {
 public:
+    static constexpr int kInstanceCount = 1024;
+    static constexpr int kNpcRows = 650;
+    static constexpr int kResourceCount = 128;
+    static constexpr int kObjectParts = 31;
+    static constexpr int kMaxEffectSets = 4096;
+
+    CEffectManager();
+    ~CEffectManager();
+    CEffectManager(const CEffectManager&) = delete;
+    CEffectManager& operator=(const CEffectManager&) = delete;
+
     // Particle type 19 over the ground cell for item codes 0x10009D00 to
     // 0x10009D07; nothing for other codes.
     void AddDropItemEffect(int nItemCode, int nCell);
@@ -11,9 +55,54 @@ public:
     void AddEffect(float fDelay, int nSet, int nKind, float fParam, int nTargetUniq, int nTargetIndex);
     // Ends the matching effect instances.
     void RemoveEffect(int nSet, int nKind, int nTargetUniq, int nTargetIndex);
-    // The effect sets, then their meshes and textures (start-up loading).
-    void LoadAll();
-    void LoadResources();
+
+    // Start-up loading: the counts, light 1, the particle, billboard and
+    // animated texture definitions, the effect sets, the creatures' and
+    // trail textures and the NPC table. kFail when a definition loader fails
+    // or there is no effect set; the later steps are then not done.
+    plat::HResult LoadAll(const char* pszGameDir);
+    // The effect meshes, textures and effect-object models; each list ends
+    // at its first missing file.
+    void LoadResources(const char* pszGameDir);
+
+    // Reads the four counts of "effect\\effect.ini" into the managers.
+    void LoadEffectIni();
+    // Reads "NPC\\NPC_EFF.dat" into the NPC table; false when the file is
+    // missing or a line has no column.
+    bool LoadNpcEffectTable();
+    // The readers of the two text files from an open member.
+    static void ReadEffectIni(CPackFile& file, EffectIniCounts& counts);
+    bool ReadNpcEffectTable(CPackFile& file);
+
+    // The set, null outside the loaded ones.
+    const CEffectSet* GetEffectSet(int nSet) const;
+    // The NPC table's row of a kind, null outside the table.
+    const NpcEffectRow* GetNpcEffect(int nKind) const;
+
+    uint8_t m_bHoldMeshEffects = 0;
+    CWeaponTrailSet m_Trails;
+    CEffectInstance m_Instance[kInstanceCount];
+    std::unique_ptr<CEffectSet[]> m_pEffectSet;
+    NpcEffectRow m_NpcEffect[kNpcRows];
+    int32_t m_iEffectSet_Data_Count = 0;
+    uint32_t m_dwLastFrameTime = 0;
+    float m_fSceneTime = 0.0f;
+    uint8_t m_bSceneRunning = 0;
+    int32_t m_nEffectObjectCount = 0;
+    CResMesh m_EffectMesh[kResourceCount];
+    CResTexture m_EffectTexture[kResourceCount];
+    CMapObject m_EffectObject[kResourceCount];
+    // Sets made by the last LoadAll.
+    int32_t m_nEffectSetCount = 0;
+
+    // Every row of the NPC table -1.
+    void ClearNpcEffects();
+    // Frees the effect sets and resources and empties the NPC table; the set
+    // count becomes 0.
+    void ReleaseData();
+
+private:
+    void SetSceneLight();
 };
 
 extern CEffectManager g_EffectManager;

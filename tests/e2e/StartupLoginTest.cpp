@@ -92,8 +92,10 @@ TEST_F(StartupLoginTest, TheClientLoadsLogsInAndEndsCleanly) {
          {std::string("m_pInterfaceMenu[i].Create(dir, i); ("), plat::Cp949FromUtf8("창고창 준비 ("),
           std::string("Open_Item ("), plat::Cp949FromUtf8("서버 인터페이스 준비 ("),
           plat::Cp949FromUtf8("캐릭터 인터페이스 준비 ("), plat::Cp949FromUtf8("캐릭터만들기 인터페이스 ("),
-          std::string("CreateLoadingTex (")})
+          std::string("CreateLoadingTex ("), plat::Cp949FromUtf8("파티클 생성 ("),
+          plat::Cp949FromUtf8("이펙트 로드 ("), plat::Cp949FromUtf8("이펙트 오브젝트 파일읽기 (")})
         EXPECT_NE(text.find("\n " + step), std::string::npos) << plat::Utf8FromCp949(step);
+    EXPECT_EQ(text.find("TODO : CEffectManager::LoadAll"), std::string::npos);
     server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 

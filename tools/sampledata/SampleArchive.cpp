@@ -1,6 +1,7 @@
 #include "SampleArchive.h"
 #include "SampleCharacters.h"
 #include "SampleEnvironment.h"
+#include "SampleEffects.h"
 #include "SampleItems.h"
 #include "SampleMaps.h"
 #include "SampleMenus.h"
@@ -80,6 +81,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleMapMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleEnvironmentMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleEffectMembers())
         members.push_back(std::move(member));
     return members;
 }

@@ -7,3 +7,13 @@ void CObjManager::WorkerLoadTexture(int /*nKind*/, int /*nIndex*/) {
 void CObjManager::TouchTextures() {
     // TODO: stamp the object textures of the current resource set.
 }
+
+int CObjManager::GetDistanceRule(int /*nObject*/) const {
+    // TODO: the rules of "Obj\\info.dat"; until then every object has rule 0.
+    return 0;
+}
+
+uint8_t CObjManager::GetLightRule(int /*nObject*/) const {
+    // TODO: the rules of "Obj\\info.dat"; until then every object has rule 0.
+    return 0;
+}

@@ -2,6 +2,8 @@
 
 #include "EngineLibs/OBJ/ResTexture.h"
 
+#include <cstdint>
+
 namespace plat {
 class GfxTexture;
 }
@@ -30,6 +32,9 @@ public:
     // to "game_logo_3", "background_00".
     enum TitleTexture { kTitleWide, kTitleLogo, kTitleLogoFrame0, kTitleBackground = 6, kTitleCount };
     CResTexture m_TitleTextures[kTitleCount];
+    // The level-of-detail and light rules of an object number ("Obj\\info.dat").
+    int GetDistanceRule(int nObject) const;
+    uint8_t GetLightRule(int nObject) const;
     // The title texture, null when it is not loaded.
     plat::GfxTexture* GetTitleTexture(int nIndex) const;
 };

@@ -1,0 +1,9 @@
+#include "effect/AmbientCreatures.h"
+
+#include "app/Placeholder.h"
+
+plat::HResult CAmbientCreatures::Init(const char* /*pszGameDir*/, int nKind) {
+    // TODO: the creatures' meshes and textures.
+    PlaceholderCall("CAmbientCreatures::Init(%d)", nKind);
+    return plat::kOk;
+}

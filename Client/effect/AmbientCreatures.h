@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/Result.h"
+
+// The butterflies and birds around the own character.
+// TODO: the creatures' meshes, textures and flight; until then Init answers
+// success and nothing flies.
+class CAmbientCreatures {
+public:
+    static constexpr int kButterflies = 1;
+    static constexpr int kBirds = 2;
+    // The kind's meshes and texture, then its creatures.
+    plat::HResult Init(const char* pszGameDir, int nKind);
+};
+
+extern CAmbientCreatures g_AmbientCreatures;

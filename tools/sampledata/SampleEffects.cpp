@@ -1,0 +1,373 @@
+#include "SampleEffects.h"
+#include "SamplePicture.h"
+
+#include "EngineLibs/OBJ/AniKey.h"
+#include "effect/BillboardData.h"
+#include "effect/EffectSet.h"
+#include "effect/ParticleData.h"
+#include "platform/GfxStates.h"
+#include "world/MapObject.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+constexpr int kParticleTypes = 180;  // 0..172 and a few more
+constexpr int kBillboardKinds = 120; // twelve of each mesh type
+constexpr int kTextureSets = 4;
+constexpr int kFramesPerSet = 4;
+constexpr int kEffectSets = 457; // 0..456
+constexpr int kNpcRows = 650;
+constexpr float kPi = 3.14159265f;
+
+template <typename T> void PutRecord(std::string& s, const T& v) {
+    s.append(reinterpret_cast<const char*>(&v), sizeof(T));
+}
+
+std::string FormatPath(const char* format, int n) {
+    char path[96];
+    std::snprintf(path, sizeof(path), format, n);
+    return path;
+}
+
+// The particle and billboard pictures: a soft round spot, a ring, a streak
+// and a puff, each on opaque black (keyed out when loaded).
+std::string EffectPicture(int look, uint32_t argb) {
+    SamplePicture p(32, 32);
+    p.Fill(0xFF000000u);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float dx = (float(x) - 15.5f) / 16.0f, dy = (float(y) - 15.5f) / 16.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            bool on = false;
+            switch (look) {
+            case 0:
+                on = r < 0.8f;
+                break; // spot
+            case 1:
+                on = r > 0.6f && r < 0.9f;
+                break; // ring
+            case 2:
+                on = std::fabs(dx) < 0.15f;
+                break; // streak
+            default:
+                on = r < 0.9f && ((x / 4 + y / 4) % 2 == 0);
+                break; // puff
+            }
+            if (on)
+                p.Set(x, y, argb);
+        }
+    return p.Tga();
+}
+
+// An animated frame: its set and frame number on a coloured square.
+std::string FramePicture(int set, int frame) {
+    SamplePicture p(32, 32);
+    const uint32_t colours[4] = {0xFFE04020u, 0xFF20C040u, 0xFF3060E0u, 0xFFE0C020u};
+    p.Fill(colours[frame % 4]);
+    p.Outline(0, 0, 32, 32, 2, 0xFFFFFFFFu);
+    p.Text(4, 10, 2, std::to_string(set) + "." + std::to_string(frame), 0xFFFFFFFFu);
+    return p.Tga();
+}
+
+const char* const kTextures[] = {"spark.tga", "glow.tga", "smoke.tga", "ring.tga", "streak.tga", "hit.tga"};
+
+std::string ParticleFile(int n) {
+    ParticleAttr a;
+    std::memset(&a, 0, sizeof(a));
+    const int look = n % 6;
+    a.m_iParticleType = n;
+    a.m_fLifeTime = 0.6f + 0.1f * float(look);
+    a.m_fLifeTimeVar = 0.2f;
+    a.m_fSpeed = look == 2 ? 4.0f : 20.0f;
+    a.m_fSpeedVar = 5.0f;
+    a.m_iEmitRate = look == 0 ? 60 : 30;
+    a.m_fSpreadAngle = look == 5 ? 10.0f : 60.0f;
+    a.m_fSizeStart = look == 1 ? 6.0f : 2.0f;
+    a.m_fSizeVar = 0.5f;
+    a.m_fSizeEnd = look == 2 ? 8.0f : 0.5f;
+    a.m_vAccelStart[1] = look == 5 ? -40.0f : 5.0f;
+    a.m_vAccelEnd[1] = look == 5 ? -40.0f : 0.0f;
+    const float colours[6][3] = {{1.0f, 0.8f, 0.3f}, {0.4f, 0.7f, 1.0f}, {0.6f, 0.6f, 0.6f},
+                                 {0.3f, 1.0f, 0.4f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.6f, 1.0f}};
+    for (int c = 0; c < 3; ++c) {
+        a.m_ColorStart[c] = colours[look][c];
+        a.m_ColorVar[c] = 0.1f;
+        a.m_ColorEnd[c] = colours[look][c] * 0.5f;
+    }
+    a.m_fAlphaStart = 1.0f;
+    a.m_fAlphaEnd = 0.0f;
+    a.m_bOneShot = look == 0 ? 1 : 0;
+    a.m_iEmitShape = look == 3 ? 1 : look == 2 ? 2 : 0;
+    a.m_fRingRadius = 8.0f;
+    a.m_vBoxExtent[0] = a.m_vBoxExtent[2] = 4.0f;
+    a.m_iRenderMode = look == 4 ? kPointRender : look == 5 ? kLineRender : kSpaceRender;
+    if (look != 5)
+        std::snprintf(a.m_szTexture, sizeof(a.m_szTexture), "%s", kTextures[look]);
+    if (n % 10 == 7 && look != 5) {
+        a.m_bAniTexture = 1;
+        a.m_iMMTIndex = n % kTextureSets;
+    }
+    a.m_iRotateDir = 2;
+    std::string s;
+    PutRecord(s, a);
+    return s;
+}
+
+std::string BillboardFile(int n) {
+    BillboardAttr a;
+    std::memset(&a, 0, sizeof(a));
+    a.m_iNumber = n;
+    a.m_iType = n % 10;
+    const bool bAnimated = n % 7 == 3;
+    if (bAnimated) {
+        a.m_bAniTexture = 1;
+        a.m_iMMTIndex = n % kTextureSets;
+    } else {
+        std::snprintf(a.m_szTexture, sizeof(a.m_szTexture), "%s", kTextures[(n / 10) % 5]);
+    }
+    a.m_bEndless = n % 11 == 0 ? 1 : 0;
+    a.m_iCycleCount = 1 + n % 3;
+    a.m_fCycleTime = 0.5f + 0.25f * float(n % 4);
+    for (int c = 0; c < 3; ++c) {
+        a.m_vStartScale[c] = 4.0f;
+        a.m_vEndScale[c] = n % 2 == 0 ? 10.0f : 4.0f;
+    }
+    a.m_bScaleBounce = n % 5 == 0 ? 1 : 0;
+    a.m_vMove[1] = n % 6 == 0 ? 6.0f : 0.0f;
+    a.m_fHeightRate = n % 3 == 1 ? 0.5f : 0.0f;
+    a.m_bFaceCamera = a.m_iType == 1 ? 1 : 0;
+    a.m_bFadeOut = n % 3 == 0 ? 1 : 0;
+    a.m_fSpinTurns = n % 4 == 1 ? 1.0f : 0.0f;
+    a.m_bSpinY = n % 4 == 1 ? 1 : 0;
+    a.m_iRotateOrder = n % 6;
+    std::string s;
+    PutRecord(s, a);
+    return s;
+}
+
+std::string MmtFile(int set) {
+    std::string s;
+    PutRecord(s, int32_t{kFramesPerSet});
+    PutRecord(s, 0.1f);
+    for (int f = 0; f < kFramesPerSet; ++f) {
+        char name[256] = {};
+        std::snprintf(name, sizeof(name), "mmt%d_%d.tga", set, f);
+        s.append(name, sizeof(name));
+    }
+    return s;
+}
+
+// Set n: one particle system and one billboard of the set's own numbers;
+// the hit sparks and a few sets of effect objects look different.
+std::string EffectSetFile(int n) {
+    std::vector<EffectSetEntry> particles, billboards, objects;
+    if (n == 9 || n == 10 || n == 52 || n == 53) {
+        particles = {{n == 9    ? 0
+                      : n == 10 ? 6
+                      : n == 52 ? 12
+                                : 18,
+                      0.0f,
+                      {0, 8, 0}},
+                     {n == 53 ? 23 : 5, 0.05f, {0, 8, 0}}};
+        billboards = {{10 + n % 10, 0.0f, {0, 0, 0}}};
+    } else {
+        particles = {{n % kParticleTypes, 0.0f, {0, 0, 0}}};
+        billboards = {{n % kBillboardKinds, 0.1f, {0, 0, 0}}};
+        if (n % 50 == 25)
+            objects = {{(n / 50) % 2, 0.0f, {0, 0, 0}}};
+    }
+    std::string s;
+    for (int32_t v :
+         {int32_t(n % 3), int32_t(particles.size()), int32_t(billboards.size()), int32_t(objects.size())})
+        PutRecord(s, v);
+    for (const auto* list : {&particles, &billboards, &objects})
+        for (const EffectSetEntry& e : *list)
+            PutRecord(s, e);
+    return s;
+}
+
+// Rows of the NPC effect table by NPC kind: attachment 0, 1, 2, follow,
+// missile, impact.
+std::string NpcEffectTable() {
+    const std::map<int, std::array<int, 6>> rows = {
+        {0, {30, -1, -1, 40, 60, 9}},
+        {1, {31, -1, -1, 41, -1, 10}},
+        {2, {-1, -1, -1, 42, -1, -1}},
+        {3, {32, 33, -1, 43, 61, 52}},
+    };
+    std::string s = "// code\tname\tattach 0\tattach 1\tattach 2\tfollow\tmissile\timpact\r\n";
+    for (int kind = 0; kind < kNpcRows; ++kind) {
+        std::array<int, 6> v{-1, -1, -1, -1, -1, -1};
+        if (auto it = rows.find(kind); it != rows.end())
+            v = it->second;
+        char line[160];
+        std::snprintf(line, sizeof(line), "%d\tnpc %d\t%d\t%d\t%d\t%d\t%d\t%d\r\n", kind, kind, v[0], v[1],
+                      v[2], v[3], v[4], v[5]);
+        s += line;
+    }
+    return s;
+}
+
+// ".msh" files of the effect objects: a flat ring, a box pillar with its
+// own turning keys, a small quad.
+std::string EffectMesh(int n) {
+    std::vector<plat::MeshVertex> vertices;
+    std::vector<uint16_t> faces;
+    int32_t keyType = 0;
+    std::vector<AniKey> keys;
+    if (n == 0) {
+        for (int k = 0; k <= 16; ++k) {
+            const float a = float(k) * 2.0f * kPi / 16.0f, s = std::sin(a), c = std::cos(a);
+            vertices.push_back({8 * s, 0.2f, 8 * c, 0, 1, 0, float(k) / 16.0f, 0});
+            vertices.push_back({12 * s, 0.2f, 12 * c, 0, 1, 0, float(k) / 16.0f, 1});
+        }
+        for (uint16_t k = 0; k < 16; ++k) {
+            const uint16_t i = uint16_t(2 * k);
+            for (uint16_t f :
+                 {i, uint16_t(i + 1), uint16_t(i + 2), uint16_t(i + 2), uint16_t(i + 1), uint16_t(i + 3)})
+                faces.push_back(f);
+        }
+    } else if (n == 1) {
+        const float x[2] = {-2, 2}, y[2] = {0, 20}, z[2] = {-2, 2};
+        for (int side = 0; side < 4; ++side)
+            for (int corner = 0; corner < 4; ++corner) {
+                const int cu = corner == 1 || corner == 2, cv = corner >= 2;
+                float px = 0, pz = 0;
+                switch (side) {
+                case 0:
+                    px = x[cu];
+                    pz = z[0];
+                    break;
+                case 1:
+                    px = x[1];
+                    pz = z[cu];
+                    break;
+                case 2:
+                    px = x[1 - cu];
+                    pz = z[1];
+                    break;
+                default:
+                    px = x[0];
+                    pz = z[1 - cu];
+                    break;
+                }
+                vertices.push_back({px, y[cv], pz, 0, 0, 1, float(cu), float(1 - cv)});
+            }
+        for (uint16_t side = 0; side < 4; ++side) {
+            const uint16_t b = uint16_t(side * 4);
+            for (uint16_t f : {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)})
+                faces.push_back(f);
+        }
+        keyType = 1;
+        for (int k = 0; k < 4; ++k) {
+            const float half = float(k) * kPi / 4.0f;
+            keys.push_back({0, std::sin(half), 0, std::cos(half), 0, 0, 0});
+        }
+    } else {
+        vertices = {{-2, 0, 0, 0, 0, -1, 0, 1},
+                    {-2, 4, 0, 0, 0, -1, 0, 0},
+                    {2, 4, 0, 0, 0, -1, 1, 0},
+                    {2, 0, 0, 0, 0, -1, 1, 1}};
+        faces = {0, 1, 2, 0, 2, 3};
+    }
+    std::string s;
+    for (int32_t v : {int32_t(vertices.size()), int32_t(faces.size() / 3), 0, 0, 0, int32_t(keys.size())})
+        PutRecord(s, v);
+    for (const plat::MeshVertex& v : vertices)
+        PutRecord(s, v);
+    for (size_t i = 0; i < vertices.size(); ++i)
+        PutRecord(s, int32_t{0});
+    for (uint16_t f : faces)
+        PutRecord(s, f);
+    PutRecord(s, keyType);
+    for (const AniKey& k : keys)
+        PutRecord(s, k);
+    return s;
+}
+
+std::string EffectDataTexture(int n) {
+    SamplePicture p(32, 32);
+    const uint32_t colours[3] = {0xFF60C0FFu, 0xFFC08040u, 0xFFF0F060u};
+    p.Gradient(colours[n % 3], 0xFF303030u);
+    p.Outline(0, 0, 32, 32, 1, 0xFFFFFFFFu);
+    p.Text(6, 11, 2, "E" + std::to_string(n), 0xFFFFFFFFu);
+    return p.Tga();
+}
+
+// Effect-object models: 0 the ring (mesh 0), 1 the key-animated pillar
+// (mesh 1) with a texture cycle and a spark attachment.
+std::string EffectObjectFile(int n) {
+    std::string s;
+    PutRecord(s, int32_t{n == 1 ? 3 : 0}); // last key
+    PutRecord(s, 0.25f);                   // seconds per key
+    for (float f : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+        PutRecord(s, f);
+    const float box[6] = {-12, 0, -12, 12, n == 1 ? 20.0f : 1.0f, 12};
+    for (float f : box)
+        PutRecord(s, f);
+    PutRecord(s, int32_t{-1});
+    PutRecord(s, int32_t{1});
+    ObjectFileMesh mesh{};
+    mesh.nMesh = n;
+    mesh.nKeyType = n == 1 ? 1 : 0;
+    mesh.nTextureSlot = 0;
+    for (int i = 0; i < 4; ++i)
+        mesh.fMaterial[i] = mesh.fMaterial[4 + i] = 1.0f;
+    PutRecord(s, mesh);
+    PutRecord(s, int32_t{2}); // texture table
+    PutRecord(s, int32_t{n});
+    PutRecord(s, int32_t{2});
+    PutRecord(s, int32_t{n == 1 ? 1 : 0}); // cycles
+    if (n == 1)
+        PutRecord(s, ObjectFileCycle{0, 2, {0, 1, 0, 0, 0}});
+    PutRecord(s, int32_t{0}); // no sound
+    PutRecord(s, int32_t{n == 1 ? 1 : 0});
+    if (n == 1)
+        PutRecord(s, ObjectAttachment{0, 0, {0, 20, 0}});
+    for (float f : {0.0f, 0.0f, 0.0f})
+        PutRecord(s, f);
+    PutRecord(s, int32_t{0});
+    return s;
+}
+
+} // namespace
+
+Members SampleEffectMembers() {
+    Members m;
+    char ini[128];
+    std::snprintf(ini, sizeof(ini), "// particles/billboards/texture sets/effect sets\r\n%d/%d/%d/%d\r\n",
+                  kParticleTypes, kBillboardKinds, kTextureSets, kEffectSets);
+    m.emplace_back("effect\\effect.ini", ini);
+    const uint32_t colours[] = {0xFFFFD060u, 0xFF80C0FFu, 0xFFA0A0A0u, 0xFF60FF80u, 0xFFFFFFFFu, 0xFFFF6040u};
+    for (int t = 0; t < 6; ++t)
+        m.emplace_back(std::string("Effect\\tex\\") + kTextures[t], EffectPicture(t % 4, colours[t]));
+    for (int n = 0; n < kParticleTypes; ++n)
+        m.emplace_back(FormatPath("Effect\\%d.nb", n), ParticleFile(n));
+    for (int n = 0; n < kBillboardKinds; ++n)
+        m.emplace_back(FormatPath("Effect\\%d.eb", n), BillboardFile(n));
+    for (int set = 0; set < kTextureSets; ++set) {
+        m.emplace_back(FormatPath("Effect\\tex\\ani\\%d.MMT", set), MmtFile(set));
+        for (int f = 0; f < kFramesPerSet; ++f) {
+            char name[64];
+            std::snprintf(name, sizeof(name), "Effect\\tex\\ani\\mmt%d_%d.tga", set, f);
+            m.emplace_back(name, FramePicture(set, f));
+        }
+    }
+    for (int n = 0; n < kEffectSets; ++n)
+        m.emplace_back(FormatPath("Effect\\%d.eff", n), EffectSetFile(n));
+    m.emplace_back("NPC\\NPC_EFF.dat", NpcEffectTable());
+    for (int n = 0; n < 3; ++n) {
+        m.emplace_back(FormatPath("Effect\\Data\\%04d.msh", n), EffectMesh(n));
+        m.emplace_back(FormatPath("Effect\\Data\\%04d.fnx_tex", n), EffectDataTexture(n));
+    }
+    for (int n = 0; n < 2; ++n)
+        m.emplace_back(FormatPath("Effect\\%04d.fnx_obj", n), EffectObjectFile(n));
+    return m;
+}
