@@ -25,7 +25,7 @@ void CMapBase::FreeMap() {
     m_pTerrainIB.reset();
     m_pShadowVB.reset();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
-    // TODO: the ground tile grid's tables; until then there are none.
+    m_GroundTileGrid.Release();
 }
 
 void CMapBase::DeleteDeviceObjects() {
@@ -34,6 +34,7 @@ void CMapBase::DeleteDeviceObjects() {
     m_pTerrainIB.reset();
     m_pShadowVB.reset();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
+    m_GroundTileGrid.Release();
 }
 
 void CMapBase::SetVisibleArea(int /*nCellX*/, int /*nCellZ*/) {
