@@ -7,7 +7,9 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,14 +97,16 @@ uint32_t NextPowerOfTwo(uint32_t n) {
 int RandomInt(int a, int b) {
     if (a == b)
         return a;
+    // From the lower bound, so that the result lies between a and b.
+    const int64_t low = std::min(a, b);
     const int64_t span = std::llabs(static_cast<int64_t>(b) - a) + 1;
-    return static_cast<int>(a + plat::CrtRand() % span);
+    return static_cast<int>(low + plat::CrtRand() % span);
 }
 
 float RandomFloat(float a, float b) {
     if (a == b)
         return a;
-    return a + static_cast<float>(plat::CrtRand()) * (1.0f / 32767.0f) * std::abs(b - a);
+    return std::min(a, b) + static_cast<float>(plat::CrtRand()) * (1.0f / 32767.0f) * std::abs(b - a);
 }
 
 void CutAtToken(std::string& text, char* pszHead, size_t nHeadSize, std::string_view token) {

@@ -38,9 +38,9 @@ bool IsPowerOfTwo(uint32_t n);
 // 32 bits.
 uint32_t NextPowerOfTwo(uint32_t n);
 
-// a when a equals b, else a + rand() modulo (|b - a| + 1).
+// a when a equals b, else the lower of the two + rand() modulo (|b - a| + 1).
 int RandomInt(int a, int b);
-// a when a equals b, else a + rand() / 32767 x |b - a|.
+// a when a equals b, else the lower of the two + rand() / 32767 x |b - a|.
 float RandomFloat(float a, float b);
 
 // Cuts the text at the token: the head (cleared first, at most nHeadSize - 1
