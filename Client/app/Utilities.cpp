@@ -6,6 +6,7 @@
 #include "platform/ProgramWindows.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
+#include "platform/WindowCentre.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +51,10 @@ void ScaleTo1024(int& nX, int& nY, int nLeftMargin, int nTopMargin) {
         nX = static_cast<int>(static_cast<int64_t>(1024 - nLeftMargin) * nX / (800 - nLeftMargin));
     if (nTopMargin != 600)
         nY = static_cast<int>(static_cast<int64_t>(768 - nTopMargin) * nY / (600 - nTopMargin));
+}
+
+bool CenterWindow() {
+    return plat::CentreMainWindow();
 }
 
 bool ReadWholeFile(const char* pszPath, std::string& text) {

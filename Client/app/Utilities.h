@@ -25,6 +25,10 @@ bool ReplaceFileAfterClose(const char* pszTarget, const char* pszNew);
 // nothing when a margin is 800 (or 600).
 void ScaleTo1024(int& nX, int& nY, int nLeftMargin, int nTopMargin);
 
+// Moves the main window to the centre of its display's work area, keeping
+// its size; false without a main window.
+bool CenterWindow();
+
 // Reads a disk file whole into the text; true when its whole length was read.
 bool ReadWholeFile(const char* pszPath, std::string& text);
 
