@@ -19,7 +19,7 @@
 
 namespace {
 
-using Pixel = std::pair<int, int>;
+using LinePixel = std::pair<int, int>;
 
 // A buffer of exactly width x height pixels, so that AddressSanitizer sees
 // any write beside it.
@@ -30,8 +30,8 @@ public:
         g_PixelLineTarget = {m_pixels.data(), width, height};
     }
     ~PixelBuffer() { g_PixelLineTarget = {}; }
-    std::set<Pixel> Set() const {
-        std::set<Pixel> out;
+    std::set<LinePixel> Set() const {
+        std::set<LinePixel> out;
         for (size_t i = 0; i < m_pixels.size(); ++i)
             if (m_pixels[i] != 0)
                 out.insert({static_cast<int>(i) % m_width, static_cast<int>(i) / m_width});
@@ -47,23 +47,23 @@ private:
 TEST(PixelLineTest, ShortLinesSetTheirPixelsBothEndsIncluded) {
     PixelBuffer buffer(8, 4);
     DrawPixelLine(0, 0, 3, 1, 0xFF112233u, 4);
-    EXPECT_EQ(buffer.Set(), (std::set<Pixel>{{0, 0}, {1, 0}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(buffer.Set(), (std::set<LinePixel>{{0, 0}, {1, 0}, {2, 1}, {3, 1}}));
     EXPECT_EQ(buffer.At(2, 1), 0xFF112233u);
 
     PixelBuffer point(8, 4);
     DrawPixelLine(5, 2, 5, 2, 1u, 4);
-    EXPECT_EQ(point.Set(), (std::set<Pixel>{{5, 2}}));
+    EXPECT_EQ(point.Set(), (std::set<LinePixel>{{5, 2}}));
 }
 
 TEST(PixelLineTest, EveryOctantDrawsAConnectedLineOnTheIdealOne) {
     const int cx = 10, cy = 10;
-    const Pixel ends[] = {{17, 13}, {13, 17}, {7, 17},  {3, 13}, {3, 7},  {7, 3},   {13, 3},
-                          {17, 7},  {17, 10}, {10, 17}, {3, 10}, {10, 3}, {16, 16}, {4, 4}};
+    const LinePixel ends[] = {{17, 13}, {13, 17}, {7, 17},  {3, 13}, {3, 7},  {7, 3},   {13, 3},
+                              {17, 7},  {17, 10}, {10, 17}, {3, 10}, {10, 3}, {16, 16}, {4, 4}};
     for (const auto& [ex, ey] : ends) {
         SCOPED_TRACE(testing::Message() << "to " << ex << "," << ey);
         PixelBuffer buffer(20, 20);
         DrawPixelLine(cx, cy, ex, ey, 7u, 10);
-        const std::set<Pixel> set = buffer.Set();
+        const std::set<LinePixel> set = buffer.Set();
         const int dx = ex - cx, dy = ey - cy;
         const int steps = std::max(std::abs(dx), std::abs(dy));
         ASSERT_EQ(set.size(), static_cast<size_t>(steps + 1));
@@ -89,7 +89,7 @@ TEST(PixelLineTest, ALineLeavingTheBufferWritesOnlyInsideIt) {
                             {25, 70, -7, -50},  {-90, 5, 90, 9},    {3, -150, 17, 150}};
     for (const auto& l : lines) {
         SCOPED_TRACE(testing::Message() << l[0] << "," << l[1] << " to " << l[2] << "," << l[3]);
-        std::set<Pixel> inside;
+        std::set<LinePixel> inside;
         {
             PixelBuffer whole(400, 400);
             DrawPixelLine(l[0] + 200, l[1] + 200, l[2] + 200, l[3] + 200, 9u, 200);
@@ -106,13 +106,13 @@ TEST(PixelLineTest, ALineLeavingTheBufferWritesOnlyInsideIt) {
         // Past the row's end the line does not wrap into the next row.
         PixelBuffer buffer(20, 4);
         DrawPixelLine(15, 2, 40, 2, 9u, 10);
-        EXPECT_EQ(buffer.Set(), (std::set<Pixel>{{15, 2}, {16, 2}, {17, 2}, {18, 2}, {19, 2}}));
+        EXPECT_EQ(buffer.Set(), (std::set<LinePixel>{{15, 2}, {16, 2}, {17, 2}, {18, 2}, {19, 2}}));
     }
     {
         // A half row length longer than the buffer's rows stays inside the buffer.
         PixelBuffer buffer(4, 4);
         DrawPixelLine(0, 0, 0, 10, 9u, 50);
-        EXPECT_EQ(buffer.Set(), (std::set<Pixel>{{0, 0}}));
+        EXPECT_EQ(buffer.Set(), (std::set<LinePixel>{{0, 0}}));
         DrawPixelLine(-1000000000, 3, 1000000000, 3, 9u, 2);
     }
     g_PixelLineTarget = {};

@@ -15,7 +15,8 @@
 
 namespace {
 
-std::vector<uint8_t> Records(uint32_t nHalfSide, uint16_t (*tile)(int, int), float (*height)(int, int)) {
+std::vector<uint8_t> GroundRecords(uint32_t nHalfSide, uint16_t (*tile)(int, int),
+                                   float (*height)(int, int)) {
     const int side = static_cast<int>(2 * nHalfSide);
     std::vector<uint8_t> bytes(static_cast<size_t>(side * side) * sizeof(GroundTileRecord));
     for (int r = 0; r < side; ++r)
@@ -127,7 +128,7 @@ TEST_F(GroundTileGridTest, ImportTakesTilesAndTruncatedHeightsAndRefusesBadInput
             return 40000.0f;
         return 2.9f + static_cast<float>(c);
     };
-    const std::vector<uint8_t> records = Records(1, tile, height);
+    const std::vector<uint8_t> records = GroundRecords(1, tile, height);
     ASSERT_TRUE(grid.Import(device.get(), 1, records));
     EXPECT_EQ(grid.m_pIB->Length(), 19200u);
     EXPECT_EQ(grid.m_pVB->Length(), 230400u);
@@ -271,7 +272,7 @@ TEST_F(GroundTileGridTest, BuildVisibleCopiesQuadsAndRenderDrawsThemInTheSameOrd
 }
 
 TEST_F(GroundTileGridTest, AVisibleSetLargerThanTheImportBuffersIsCutToWhatTheyHold) {
-    const std::vector<uint8_t> records = Records(
+    const std::vector<uint8_t> records = GroundRecords(
         64, [](int, int) -> uint16_t { return 0; }, [](int, int) { return 0.0f; });
     ASSERT_TRUE(grid.Import(device.get(), 64, records)); // 128 x 128 quads
     ASSERT_TRUE(grid.BuildVisible(0, 0, 0, 64, 64));
