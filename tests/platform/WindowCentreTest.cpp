@@ -1,9 +1,9 @@
 // The main window moved to the centre of its display's work area.
 #include "platform/WindowCentre.h"
-#include "fixtures/HeadlessWindow.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,7 +13,13 @@ TEST(WindowCentreTest, TheMainWindowGoesToTheCentreKeepingItsSize) {
     int x = 0, y = 0;
     EXPECT_FALSE(plat::GetMainWindowPosition(x, y));
 
-    ASSERT_TRUE(fixtures::OpenHeadlessWindow("centre test", 200, 100));
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    plat::WindowParams params;
+    params.title = "centre test";
+    params.width = 200;
+    params.height = 100;
+    params.bOpenGl = false;
+    ASSERT_TRUE(plat::CreateMainWindow(params));
     SDL_Rect area{};
     ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(plat::NativeMainWindow()), &area), 0);
     ASSERT_TRUE(plat::CentreMainWindow());
@@ -24,7 +30,6 @@ TEST(WindowCentreTest, TheMainWindowGoesToTheCentreKeepingItsSize) {
     plat::GetMainWindowClientSize(width, height);
     EXPECT_EQ(width, 200);
     EXPECT_EQ(height, 100);
-    plat::DestroyMainWindow();
     plat::QuitVideo();
 }
 
