@@ -39,6 +39,8 @@ bool IntersectGroundTriangle(const plat::Vec3& origin, const plat::Vec3& directi
     return IntersectRayTriangle(origin, direction, a, b, c, pT, pU, pV);
 }
 
+CGroundTileGrid::~CGroundTileGrid() = default;
+
 void CGroundTileGrid::Release() {
     m_pVB.reset();
     m_pIB.reset();

@@ -67,7 +67,7 @@ public:
     static constexpr uint32_t kImportVertexBytes = 230400;
 
     CGroundTileGrid() = default;
-    ~CGroundTileGrid() = default;
+    ~CGroundTileGrid();
     CGroundTileGrid(const CGroundTileGrid&) = delete;
     CGroundTileGrid& operator=(const CGroundTileGrid&) = delete;
 

@@ -66,6 +66,8 @@ void MoveScrollOffset(float& f, ScrollMove move, float fStep) {
 
 } // namespace
 
+ScrollQuad::~ScrollQuad() = default;
+
 bool ScrollQuad::Create(const plat::Vec3& c1, const plat::Vec3& c2, const plat::Vec3& c3,
                         const plat::Vec3& c4) {
     if (m_pDevice == nullptr)

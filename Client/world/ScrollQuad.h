@@ -20,7 +20,7 @@ public:
     static constexpr uint32_t kStepMs = 40;
 
     ScrollQuad() = default;
-    ~ScrollQuad() = default;
+    ~ScrollQuad();
     ScrollQuad(const ScrollQuad&) = delete;
     ScrollQuad& operator=(const ScrollQuad&) = delete;
 
