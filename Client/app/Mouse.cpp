@@ -11,7 +11,7 @@
 namespace {
 
 // As for the keyboard: "input lost" ends once the device is taken again.
-constexpr int kMaxAcquireTries = 16;
+constexpr int kMaxMouseAcquireTries = 16;
 
 } // namespace
 
@@ -28,7 +28,7 @@ bool CMouse::ReadState() {
         return true;
     }
     plat::HResult hr = m_pDevice->Acquire();
-    for (int n = 0; hr == plat::kInputLost && n < kMaxAcquireTries; ++n)
+    for (int n = 0; hr == plat::kInputLost && n < kMaxMouseAcquireTries; ++n)
         hr = m_pDevice->Acquire();
     return false;
 }
