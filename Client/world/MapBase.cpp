@@ -28,7 +28,7 @@ void CMapBase::FreeMap() {
     m_pPlainIB.reset();
     m_nTerrainSize = 0;
     m_VisibleArea = TerrainWindow{};
-    // TODO: the ground tile grid's tables; until then there are none.
+    m_GroundTileGrid.Release();
 }
 
 void CMapBase::DeleteDeviceObjects() {
@@ -37,6 +37,7 @@ void CMapBase::DeleteDeviceObjects() {
     m_pTerrainIB.reset();
     m_pShadowVB.reset();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
+    m_GroundTileGrid.Release();
 }
 
 void CMapBase::ClearObjects() {

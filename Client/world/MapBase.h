@@ -5,6 +5,7 @@
 #include "platform/GfxTypes.h"
 #include "platform/MathTypes.h"
 #include "world/GroundMark.h"
+#include "world/GroundTileGrid.h"
 #include "world/MapEffectMesh.h"
 #include "world/MapFile.h"
 #include "world/MapObject.h"
@@ -147,6 +148,9 @@ public:
     void RemoveDungeonMarks();
     void ClearGroundMarks();
     GroundMark m_GroundMarks[kGroundMarks];
+
+    // The editable ground grid; empty unless filled.
+    CGroundTileGrid m_GroundTileGrid;
 
     static constexpr int kNpcSlots = 256;
     // Slot n: its record and its character; character 256 is a spare that
