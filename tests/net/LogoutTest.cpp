@@ -12,6 +12,7 @@
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "world/Map.h"
 
 #include <algorithm>
 #include <cstdio>
