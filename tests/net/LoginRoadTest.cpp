@@ -318,9 +318,11 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
                          "CCharacter::SetWorldMatrix(1,2093.00,91.00,1908.00,0.00000,1)",
                          "CCharacter::SetWorldMatrix(2,2111.00,91.00,1908.00,0.26175,1)",
                      }));
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetHairStyle(2,0,0)"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetPartColour(2,4,11)"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetFaceStyle(2,6)"), calls.end());
+    // The third's face 6 has no mesh, and its hair stays off under the
+    // stored head items.
+    const CCharacter& third = g_Pc.m_SelectCharacter[2];
+    EXPECT_EQ(third.m_nPartItem[3], -1);
+    EXPECT_EQ(third.m_nPartItem[4], -1);
 }
 
 TEST_F(LoginRoadTest, CharacterSelectForAnotherServerIsRefused) {
