@@ -263,6 +263,9 @@ public:
     static constexpr int kMaxPartVertices = 7680;
     static float* SkinnedPositions(int nPart);
     static plat::GfxVertexBuffer* SharedPartBuffer(int nPart);
+    // Drops the six buffers (the device goes); the next pose makes them anew
+    // on the device of that time.
+    static void ReleaseSharedPartBuffers();
 
 private:
     int ChoosePlayerMotion(int nKind, float& fFrameTime);
