@@ -267,7 +267,9 @@ void GlDevice::ApplyRenderStates() {
     glShadeModel(r[rs::kShadeMode] == 1 ? GL_FLAT : GL_SMOOTH);
     glDisable(GL_DITHER);
     const uint32_t mask = r[rs::kColorWriteEnable];
-    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    // A target without alpha keeps the 1 of its clear.
+    const bool bNoTargetAlpha = m_impl->target != nullptr && !FormatHasAlpha(m_impl->target->Format());
+    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0 && !bNoTargetAlpha);
     GLfloat colour[4];
     const uint32_t fogMode = r[rs::kFogTableMode] != kFogNone ? r[rs::kFogTableMode] : r[rs::kFogVertexMode];
     Enable(GL_FOG, r[rs::kFogEnable] != 0 && fogMode != kFogNone);
