@@ -298,8 +298,10 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel) {
         plat::GfxVertexBuffer* vb = SharedPartBuffer(nPart);
         if (count == 0 || vb == nullptr || mesh.m_Vertices.size() > static_cast<size_t>(kMaxPartVertices))
             return false;
+        // Only the part's vertices are written (and copied to the card).
+        const uint32_t bytes = static_cast<uint32_t>(count * sizeof(plat::MeshVertex));
         void* p = nullptr;
-        if (!plat::Succeeded(vb->Lock(0, 0, &p)) && !plat::Succeeded(vb->Lock(0, 0, &p)))
+        if (!plat::Succeeded(vb->Lock(0, bytes, &p)) && !plat::Succeeded(vb->Lock(0, bytes, &p)))
             return false;
         auto* dst = static_cast<plat::MeshVertex*>(p);
         const float* pos = SkinnedPositions(nPart);
