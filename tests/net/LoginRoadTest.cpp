@@ -302,6 +302,9 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
         EXPECT_EQ(g_Pc.m_SelectBodyModel[i], e.body) << i;
         for (int part = 0; part < 6; ++part)
             EXPECT_NE(r.equipment[part].nItemCode, 0) << i << " part " << part;
+        // The hands: the codes of the sample's sword and shield item models.
+        EXPECT_EQ(r.equipment[6].nItemCode, 0x01010001) << i;
+        EXPECT_EQ(r.equipment[7].nItemCode, 0x01011001) << i;
         EXPECT_EQ(r.inventory[144].byPosition, PackedItem::kEmptyPosition) << i;
         for (const auto& quest : r.byQuest)
             EXPECT_EQ(quest[0], 0) << i;
