@@ -271,13 +271,11 @@ float CCharacter::GetDirYaw(int nDir) {
 }
 
 plat::Matrix4 CCharacter::GetFirstAttachMatrix() const {
-    // TODO: the attachment bone of the first item model.
-    return m_matWorld;
+    return m_matHand[0];
 }
 
 plat::Matrix4 CCharacter::GetSecondAttachMatrix() const {
-    // TODO: the attachment bone of the second item model.
-    return m_matWorld;
+    return m_matHand[1];
 }
 
 // TODO: placeholders until the character's placing and dressing are built;

@@ -196,7 +196,8 @@ public:
     }
     // The yaw of a facing direction 0..7 (0 for any other).
     static float GetDirYaw(int nDir);
-    // World matrices of the first and second attached item model.
+    // World matrices of the first and second held item (the hand matrices
+    // of the last pose).
     plat::Matrix4 GetFirstAttachMatrix() const;
     plat::Matrix4 GetSecondAttachMatrix() const;
 
