@@ -7,7 +7,8 @@
 // afresh for every input.
 // Seeds: fuzz/corpus/dispatcher/ holds a full-size message of every type
 // larger than 256 bytes (129, 130, 137, 259, 433, 437, 441, 442, 444, 449,
-// 461) and sequences of the login road.
+// 461), sequences of the login road and NPC arrivals, moves, places, jumps,
+// states and leaves (npc-*). The map's NPC table starts empty every input.
 #include "FuzzSupport.h"
 
 #include "app/ThreadTable.h"
@@ -16,6 +17,7 @@
 #include "net/MessageSizeTable.h"
 #include "platform/MessageQueue.h"
 #include "ui/InterfaceManager.h"
+#include "world/Map.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -36,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8)
         return 0;
     fuzz::ResetSessionAndInterface();
+    for (int i = 0; i < CMapBase::kNpcSlots; ++i) {
+        g_Map.m_NpcInfo[i] = NpcInfo{};
+        g_Map.m_NpcTable[i].Init();
+    }
+    g_Map.m_nNpcCount = 0;
     g_Session.m_nConnectState = data[3] % 13;
     g_Session.m_nCharCount = data[4] % 4;
     g_Session.m_nStorageCount = data[5] % 5;

@@ -23,7 +23,6 @@ class GfxVertexBuffer;
 } // namespace plat
 
 // The map's NPC table, placed objects and effects.
-// TODO: the NPC table and its handlers; until then the map has no NPCs.
 class CMapBase {
 public:
     CMapBase();
@@ -49,39 +48,79 @@ public:
     void DeleteAllNpcs();
     void ClearNpcTable();
 
-    // Releases the NPCs whose removal has finished.
+    // The NPC table (MapNpcTable.cpp). Lookups answer 256 when the NPC is
+    // absent (GetNpcKindAtCell, GetNpcCell and GetNpcSlot -1); a link index
+    // of -1 is not compared.
+    int FindNpc(int nKind, int nUnique, int nLinkIndex = -1) const;
+    int FindNpcByKindAndMaster(int nKind, int nMasterUnique) const;
+    int FindNpcByKind(int nKind) const;
+    int FindFreeNpcSlot() const;
+    int FindHorse(int nKind, int nUnique) const;
+    int GetNpcKindAtCell(int nCell) const;
+    int GetNpcCell(int nKind, int nUnique) const;
+    int GetNpcSlot(int nKind, int nUnique) const;
+    bool NpcExists(int nKind, int nUnique) const;
+    // Accessors of the NPC (kind, unique id); an absent one reads the spare
+    // character (identity matrix, heading -1).
+    plat::Matrix4 GetNpcMatrix(int nKind, int nUnique);
+    plat::Vec3 GetNpcWorldPosition(int nKind, int nUnique);
+    plat::Vec3 GetNpcBoundsMax(int nKind, int nUnique);
+    float GetNpcBoundsRadius(int nKind, int nUnique);
+    float GetNpcFacing(int nKind, int nUnique);
+    int GetNpcFacingInt(int nKind, int nUnique);
+    bool IsNpcInView(int nKind, int nUnique);
+    // By slot; a slot outside 0..255 is absent (the flag reads -1).
+    int GetNpcEffectFlag(int nSlot) const;
+    void SetNpcEffectFlag(int nSlot, uint8_t byFlag);
+    bool IsNpcMount(int nSlot) const;
+    bool IsNpcAlive(int nSlot) const;
+    bool CanTargetNpc(int nSlot) const;
+    // An attack action (294) on the NPC; uniq -1 when it cannot be targeted.
+    void GetNpcTarget(int nKind, int nUnique, CharAction& action);
+    // The record's cell and position from its NPC; false when absent or dying.
+    bool RefreshNpcTarget(CharAction& action);
+    void OnNpcDamageTextDone(int nKind, int nUnique);
+
+    // Table maintenance.
+    void UpdateNpcVisibility();
+    void UpdateNpcVisibilityOne(int nSlot);
+    // Releases the NPCs whose death or leaving motion has ended.
     void RemoveFinishedNpcs();
+    void RenderNpcs();
+    void RenderNpcShadows();
+    void RenderNpcShadowMaps();
     // The animation step of the live NPCs.
     void UpdateLiveNpcs();
     // The slot of a new horse NPC (race -3) of the kind, or of the one
     // already present with that unique id; nValue goes to its equipItem0.
     // 256 when the table is full.
     int CreateHorse(int nKind, int nUnique, int nCell, int nValue);
-    // A local NPC of the kind (the own horse at world entry): its slot, 256
-    // when the table is full. pBlock is a 24-byte block of its record.
-    int SpawnLocalNpc(int nKind, int nUnique, int nCell, uint8_t byLook, const uint8_t* pBlock, int nValue);
+    // A local NPC through an arrival record: byLook is its word at +12,
+    // pBlock the 24 bytes at +24 (name, look, state bytes, two item codes),
+    // nLinkIndex the link index of the lookup. The slot, or -1.
+    int SpawnLocalNpc(int nKind, int nUnique, int nCell, uint8_t byLook, const uint8_t* pBlock,
+                      int nLinkIndex);
     // Every NPC and the own horse removed (the world is left).
     void DeleteAllNpcsAndHorse();
+    // Removes the NPC (also SM_375).
+    void RemoveNpc(int nKind, int nUnique);
+    // "NPCLOG.txt" in the game folder: both tables of the 256 slots.
+    void WriteNpcLog();
 
-    void OnSM_275(int nA, int nB, uint8_t byC);
-    void OnSM_276(const uint8_t* pMsg, int nFlag);
-    void OnSM_277(int nA, int nB, int nC, int nD, int nE, uint8_t byF);
-    void OnSM_297(int nA, int nB, int nC, int nD);
+    // NPC messages (MapNpcMessages.cpp). OnSM_276 returns the slot or -1.
+    void OnSM_275(int nKind, int nUnique, uint8_t byValue);
+    int OnSM_276(const uint8_t* pMsg, int nLinkIndex);
+    void OnSM_277(int nKind, int nStartCell, int nTargetCell, int nStored, int nUnique, uint8_t byWalkMode);
+    void OnSM_297(int nKind, int nCell, int nValue, int nUnique);
     void OnSM_298(int nA, int nB, uint8_t byC);
     void OnSM_302(int nA, int nB, int nC, int nD, int nE, int nF);
-    void OnSM_306(int nA, int nB, int nC, int nD);
+    void OnSM_306(int nKind, int nUnique, int nUnread, int nCell);
     void OnSM_358(int nA, int nB, int nC, int nD, int nE, uint8_t byF, uint8_t byG, int nH);
-    void RemoveNpc(int nKind, int nUnique);
-    void OnSM_383(int nA, int nB, int nC);
-    void OnSM_395(int nA, int nB, uint8_t byC);
-    void OnSM_396(int nA, int nB, uint8_t byC);
+    void OnSM_383(int nKind, int nUnique, int nCell);
+    void OnSM_395(int nKind, int nUnique, uint8_t byDuration);
+    void OnSM_396(int nKind, int nUnique, uint8_t byState);
     void OnSM_397(int nA, int nB, int nC, uint8_t byD);
     void OnSM_447(const uint8_t* pMsg);
-
-    // The world matrix of the NPC (kind, unique id); identity when absent.
-    plat::Matrix4 GetNpcMatrix(int nKind, int nUnique);
-    // The NPC's bounding-box maximum; zero when absent.
-    plat::Vec3 GetNpcBoundsMax(int nKind, int nUnique);
 
     // The terrain tint: a colour (-1 switches it off), a tint at a cell
     // with a duration (-1.0 off) and an end offset (-1.0 no end), and the
@@ -148,6 +187,8 @@ public:
     int m_nNpcCount = 0;
     int m_nSelectedNpc = -1;
     int m_nHoveredNpc = -1;
+    // Message types whose out-of-range field was logged (bit per handler).
+    uint32_t m_dwNpcFieldLogged = 0;
 
     int m_nDecorationCount = 0;
 

@@ -98,10 +98,9 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         EXPECT_EQ(Has(calls, "CObjManager::LoadMapResources()"), c.bNewMap) << what;
         EXPECT_EQ(Has(calls, "CGuildFlag::BuildOwnFlag()"), c.bOwnFlag) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
-        for (const char* call :
-             {"CNpcTalkWindow::EndService()", "CMapBase::DeleteAllNpcs()", "CMapBase::ClearNpcTable()",
-              "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
-              "CBillboardManager::RemoveAllBillboards()", "SendCP_Quest(4,0,0)"})
+        for (const char* call : {"CNpcTalkWindow::EndService()", "CMap::ResetDroppedItems()",
+                                 "CParticleManager::RemoveAllParticleSys()",
+                                 "CBillboardManager::RemoveAllBillboards()", "SendCP_Quest(4,0,0)"})
             EXPECT_TRUE(Has(calls, call)) << what << " " << call;
         EXPECT_EQ(app->m_bQuestListPending, 0);
         EXPECT_EQ(ReadFile("loading_log.txt"), "Loading Complete\n");

@@ -264,15 +264,14 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     TakePlaceholderCalls();
     g_App.ResetWorld();
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(
-        InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                             "CInterfaceManager::RefreshPartyWindow()", "CGuildSkinSlot::LoadBaseTexture()",
-                             "CGuildSkinSlot::ClearUsers()", "CMyCharacter::Destroy(256)",
-                             "CInterfaceManager::ResetSkillBarAndTracker()",
-                             "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
-                             "CInterfaceManager::ClearTradeGrids()", "CMapBase::DeleteAllNpcsAndHorse()",
-                             "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
-                             "CBillboardManager::RemoveAllBillboards()", "CEffectManager::ResetTargets()"}))
+    EXPECT_TRUE(InOrderCalls(
+        calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                "CInterfaceManager::RefreshPartyWindow()", "CGuildSkinSlot::LoadBaseTexture()",
+                "CGuildSkinSlot::ClearUsers()", "CMyCharacter::Destroy(256)",
+                "CInterfaceManager::ResetSkillBarAndTracker()", "CInterfaceManager::ClearItemContainers()",
+                "CChatManager::RemoveShopSign(0,0)", "CInterfaceManager::ClearTradeGrids()",
+                "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
+                "CBillboardManager::RemoveAllBillboards()", "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));

@@ -130,7 +130,7 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     EXPECT_TRUE(Has(calls, "CCharacter::PlaceAtCell(256,210,2)")) << "1234 = 2 * 512 + 210";
     EXPECT_EQ(CountPrefix(calls, "CGuildSkinSlot::ClearUsers"), 3u);
     EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
-    EXPECT_EQ(CountPrefix(calls, "CMapBase::SpawnLocalNpc"), 0u) << "no horse";
+    EXPECT_EQ(CountPrefix(calls, "CCharacter::CreateNonPlayer"), 0u) << "no horse";
 }
 
 TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
@@ -149,8 +149,7 @@ TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
         EXPECT_EQ(g_HorseList.m_nCurrent, 2) << int(state);
         EXPECT_EQ(pc->m_MyEntry.byHorseState, out ? 1 : 0) << int(state);
         EXPECT_EQ(pc->m_MyCharacter.m_LinkInfo.link, out ? 1 : 0) << int(state);
-        EXPECT_EQ(CountPrefix(calls, "CMapBase::SpawnLocalNpc(6,1001,1234,0,-1)"), out ? 1u : 0u)
-            << int(state);
+        EXPECT_EQ(CountPrefix(calls, "CCharacter::CreateNonPlayer("), out ? 1u : 0u) << int(state);
         if (out) {
             const int npc = pc->m_MyCharacter.m_LinkInfo.lkIdx;
             ASSERT_GE(npc, 0);

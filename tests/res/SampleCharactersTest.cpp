@@ -178,6 +178,21 @@ TEST_F(SampleCharactersTest, TheTablesHoldTheirRows) {
     EXPECT_GT(pm->m_NpcAttr[1].level, 0);
     EXPECT_NE(pm->m_NpcAttr[1].szSpeech[0][0], '\0');
     EXPECT_EQ(pm->m_NpcAttr[0].szSpeech[0][0], '\0');
+    // Rows 10 (a walking monster), 11 (a large one), 13 (talks), 14 (a mount).
+    const struct {
+        int kind, cls, appear, death, size, footprint;
+    } rows[] = {{10, 1, 0, 2, 0, 0}, {11, 1, 1, 1, 2, 1}, {13, 0, 0, 0, 0, 0}, {14, 2, 0, 0, 0, 1}};
+    for (const auto& r : rows) {
+        const NpcAttr& a = pm->m_NpcAttr[r.kind];
+        EXPECT_EQ((std::vector<int>{a.monster, a.appear, a.death, a.size, a.footprint}),
+                  (std::vector<int>{r.cls, r.appear, r.death, r.size, r.footprint}))
+            << r.kind;
+    }
+    EXPECT_NE(pm->m_NpcAttr[13].szSpeech[2][0], '\0');
+    // The later models' motion rows: appear, stand, idle, walk, attack, hit, death.
+    for (int kind = 4; kind <= 14; ++kind)
+        for (int row : {0, 3, 4, 5, 7, 10, 11, 15, 19, 23})
+            EXPECT_GE(pm->GetNpcModelInfo(kind)->m_Motions[row].nAni, 0) << kind << " row " << row;
     // The live-item model casts no shadow map; the others use the usual light.
     float v[3];
     EXPECT_FALSE(pm->GetNpcShadowLightOffset(2, v));

@@ -67,21 +67,41 @@ constexpr Weapon kWeapons[] = {
 enum Motion { kStand, kWalk, kRun, kAttack, kHit, kDie, kMotionKinds };
 constexpr int kMotionFrames[kMotionKinds] = {16, 12, 8, 12, 8, 16};
 
-// Non-player models: their parts (NPC item numbers; NPC item n uses NPC mesh
-// and texture n) and motions (NPC animation n * 10 + k).
+// Non-player models (the row of "Npc\\NPC_ATTR.dat" is the kind): their
+// parts (NPC item numbers; NPC item n uses NPC mesh and texture n) and the
+// animation kind of each motion row (-1 none; row r plays NPC animation
+// firstAni + r).
 struct NpcModel {
     const char* name; // UTF-8
-    int monster, appear, death, footprint, level;
+    int monster, appear, death, size, footprint, level;
     std::vector<int32_t> parts;
-    int motions;
-    float size; // of the humanoid bounds
+    std::vector<int> motions;
+    int firstAni;
+    float scale; // of the bounds
     bool shadow;
 };
+constexpr int kNoRow = -1;
+// Rows of the later models: 0 appear, 3 stand, 4 and 5 idle, 7 walk, 10 and
+// 11 attack, 15 hit, 19 and 23 death.
+const std::vector<int> kFullMotions = {kStand, kNoRow, kNoRow,  kStand,  kStand, kStand, kNoRow, kWalk,
+                                       kNoRow, kNoRow, kAttack, kAttack, kNoRow, kNoRow, kNoRow, kHit,
+                                       kNoRow, kNoRow, kNoRow,  kDie,    kNoRow, kNoRow, kNoRow, kDie};
 const NpcModel kNpcModels[] = {
-    {"늑대", 1, 1, 1, 1, 5, {0}, 4, 0.35f, true},
-    {"경비병", 0, 0, 0, 1, 30, {1, 2}, 2, 1.1f, true},
-    {"아이템", 0, 0, 2, 0, 1, {3}, 1, 0.07f, false}, // what a live item is drawn with
-    {"상인", 0, 0, 0, 1, 20, {4, 5}, 2, 1.0f, true},
+    {"늑대", 1, 1, 1, 0, 1, 5, {0}, {kStand, kWalk, kRun, kAttack}, 0, 0.35f, true},
+    {"경비병", 0, 0, 0, 0, 1, 30, {1, 2}, {kStand, kWalk}, 10, 1.1f, true},
+    {"아이템", 0, 0, 2, 0, 0, 1, {3}, {kStand}, 20, 0.07f, false}, // what a live item is drawn with
+    {"상인", 0, 0, 0, 0, 1, 20, {4, 5}, {kStand, kWalk}, 30, 1.0f, true},
+    {"농부", 0, 0, 0, 0, 0, 8, {6}, kFullMotions, 120, 0.95f, true},
+    {"어부", 0, 0, 0, 0, 0, 9, {7}, kFullMotions, 150, 0.9f, true},
+    {"사냥꾼", 0, 0, 0, 0, 0, 14, {8}, kFullMotions, 180, 1.05f, true},
+    {"대장장이", 0, 0, 0, 0, 0, 25, {9}, kFullMotions, 210, 1.15f, true},
+    {"약초꾼", 0, 0, 0, 0, 0, 12, {10}, kFullMotions, 240, 0.85f, true},
+    {"순례자", 0, 0, 0, 0, 0, 16, {11}, kFullMotions, 270, 1.0f, true},
+    {"들개", 1, 0, 2, 0, 0, 6, {12}, kFullMotions, 300, 0.3f, true},
+    {"바위거인", 1, 1, 1, 2, 1, 40, {13}, kFullMotions, 330, 2.2f, true},
+    {"나무꾼", 0, 0, 0, 0, 0, 11, {14}, kFullMotions, 360, 1.0f, true},
+    {"이야기꾼", 0, 0, 0, 0, 0, 18, {15}, kFullMotions, 390, 0.9f, true},
+    {"조랑말", 2, 0, 0, 0, 1, 10, {16}, kFullMotions, 420, 0.6f, true},
 };
 
 void PutI32(std::string& s, int32_t v) {
@@ -221,11 +241,35 @@ std::string ItemFile(int32_t mesh, int32_t texture) {
     return s;
 }
 
+// A later NPC's one part: a beast on four legs or a standing figure (body,
+// head, legs, arms), scaled.
+std::string NpcFigureMesh(bool bBeast, float k) {
+    auto box = [k](float x0, float y0, float z0, float x1, float y1, float z1, int bone) {
+        return Box{x0 * k, y0 * k, z0 * k, x1 * k, y1 * k, z1 * k, bone};
+    };
+    if (bBeast)
+        return Mesh({box(-4.0f, 8.0f, -10.0f, 4.0f, 16.0f, 10.0f, kSpine),
+                     box(-3.0f, 12.0f, 10.0f, 3.0f, 18.0f, 16.0f, kHeadBone),
+                     box(-4.0f, 0.0f, -9.0f, -2.0f, 8.0f, -7.0f, kLegL),
+                     box(2.0f, 0.0f, -9.0f, 4.0f, 8.0f, -7.0f, kLegR),
+                     box(-4.0f, 0.0f, 7.0f, -2.0f, 8.0f, 9.0f, kFootL),
+                     box(2.0f, 0.0f, 7.0f, 4.0f, 8.0f, 9.0f, kFootR)},
+                    2);
+    return Mesh({box(-3.0f, 9.0f, -1.5f, 3.0f, 16.5f, 1.5f, kSpine),
+                 box(-1.5f, 16.5f, -1.5f, 1.5f, 19.5f, 1.5f, kHeadBone),
+                 box(-2.5f, 0.0f, -1.2f, -0.3f, 9.0f, 1.2f, kLegL),
+                 box(0.3f, 0.0f, -1.2f, 2.5f, 9.0f, 1.2f, kLegR),
+                 box(-4.5f, 9.0f, -1.0f, -3.0f, 16.0f, 1.0f, kHandL),
+                 box(3.0f, 9.0f, -1.0f, 4.5f, 16.0f, 1.0f, kHandR)},
+                2);
+}
+
 // A ".fnx_chr" file: header, scale, bounds, motion rows (player files: 100
-// unused rows; NPC files: 30 rows), parts and, for NPC files, the attachment
-// bones and the shadow light offset.
-std::string ModelFile(float k, bool bPlayer, const std::vector<int32_t>& parts, int npcMotions = 0,
-                      int npcFirstAni = 0, bool shadow = true) {
+// unused rows; NPC files: 30 rows, row r of kind k playing animation
+// firstAni + r), parts and, for NPC files, the attachment bones and the
+// shadow light offset.
+std::string ModelFile(float k, bool bPlayer, const std::vector<int32_t>& parts,
+                      const std::vector<int>& npcMotions = {}, int npcFirstAni = 0, bool shadow = true) {
     std::string s;
     PutI32(s, 1);
     PutI32(s, 0);
@@ -233,10 +277,10 @@ std::string ModelFile(float k, bool bPlayer, const std::vector<int32_t>& parts, 
          {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, -4.5f * k, 0.0f, -1.7f * k, 4.5f * k, 20.0f * k, 2.5f * k})
         PutF(s, f);
     for (int r = 0; r < (bPlayer ? 100 : 30); ++r) {
-        const bool used = !bPlayer && r < npcMotions;
-        PutI32(s, used ? npcFirstAni + r : -1);
+        const int kind = !bPlayer && r < static_cast<int>(npcMotions.size()) ? npcMotions[r] : -1;
+        PutI32(s, kind >= 0 ? npcFirstAni + r : -1);
         PutI32(s, -1);
-        PutI32(s, used ? kMotionFrames[r] : -1);
+        PutI32(s, kind >= 0 ? kMotionFrames[kind] : -1);
     }
     PutI32(s, static_cast<int32_t>(parts.size()));
     for (int32_t p : parts)
@@ -357,25 +401,26 @@ std::string TexAttrTable() {
     for (int n : {100, 101, 102})
         t += Line("%d\t0\n", n);
     t += "//NPC\n";
-    for (int n = 0; n < 6; ++n)
+    for (int n = 0; n < 17; ++n)
         t += Line("%d\t0\n", n);
     return t;
 }
 
 std::string NpcAttrTable() {
-    std::string t = "// id\tname\tmonster\tappear\tdeath\t-\tfootprint\tsound\tlevel\r\n";
+    std::string t = "// id\tname\tclass\tappear\tdeath\tsize\tfootprint\tsound\tlevel\r\n";
     int id = 100;
     for (const NpcModel& npc : kNpcModels)
         t += Line("%d\t", id++) + plat::Cp949FromUtf8(npc.name) +
-             Line("\t%d\t%d\t%d\t0\t%d\t0\t%d\r\n", npc.monster, npc.appear, npc.death, npc.footprint,
-                  npc.level);
+             Line("\t%d\t%d\t%d\t%d\t%d\t0\t%d\r\n", npc.monster, npc.appear, npc.death, npc.size,
+                  npc.footprint, npc.level);
     return t;
 }
 
 std::string NpcSpeechTable() {
     return plat::Cp949FromUtf8("// model\tspeech lines\r\n"
                                "1\t멈춰라!\t마을에 온 것을 환영한다.\t조심해서 다니게.\r\n"
-                               "3\t어서 오세요.\t좋은 물건 많아요.\r\n");
+                               "3\t어서 오세요.\t좋은 물건 많아요.\r\n"
+                               "13\t옛날 옛적에...\t이 언덕에는 거인이 산다네.\t밤에는 들개를 조심하게.\r\n");
 }
 
 // "chr\\balance.txt": a class code and eight coefficients a line.
@@ -429,13 +474,14 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("chr\\data\\%04d.fnx_tex", mesh), TextureFile(mesh));
     }
 
-    for (int n = 0; n < static_cast<int>(std::size(kNpcModels)); ++n) {
-        const NpcModel& npc = kNpcModels[n];
+    for (const NpcModel& npc : kNpcModels) {
+        const int n = static_cast<int>(&npc - kNpcModels);
         members.emplace_back(Path("Npc\\%04d.fnx_chr", n),
-                             ModelFile(npc.size, false, npc.parts, npc.motions, n * 10, npc.shadow));
-        for (int k = 0; k < npc.motions; ++k)
-            members.emplace_back(Path("Npc\\Ani\\%04d.ani", n * 10 + k),
-                                 AnimationFile(Motion(k), npc.shadow ? kBoneCount : 1));
+                             ModelFile(npc.scale, false, npc.parts, npc.motions, npc.firstAni, npc.shadow));
+        for (int r = 0; r < static_cast<int>(npc.motions.size()); ++r)
+            if (npc.motions[r] >= 0)
+                members.emplace_back(Path("Npc\\Ani\\%04d.ani", npc.firstAni + r),
+                                     AnimationFile(Motion(npc.motions[r]), npc.shadow ? kBoneCount : 1));
     }
     // NPC items: wolf, guard body, guard head, live item pouch, merchant body and head.
     const std::string npcMeshes[] = {
@@ -455,6 +501,15 @@ Members SampleCharacterMembers() {
     for (int n = 0; n < static_cast<int>(std::size(npcMeshes)); ++n) {
         members.emplace_back(Path("Npc\\%04d.fnx_itm", n), ItemFile(n, n));
         members.emplace_back(Path("Npc\\Data\\%04d.msh", n), npcMeshes[n]);
+        members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", n), TextureFile(1000 + n));
+    }
+    // Models 4 and later: one skinned part each, four-legged for the beasts
+    // and the mount, else a figure; NPC item n + 2.
+    for (int m = 4; m < static_cast<int>(std::size(kNpcModels)); ++m) {
+        const NpcModel& npc = kNpcModels[m];
+        const int n = npc.parts[0];
+        members.emplace_back(Path("Npc\\%04d.fnx_itm", n), ItemFile(n, n));
+        members.emplace_back(Path("Npc\\Data\\%04d.msh", n), NpcFigureMesh(npc.monster != 0, npc.scale));
         members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", n), TextureFile(1000 + n));
     }
     return members;

@@ -150,6 +150,8 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_nWarpMap = options.nWarpMap;
     m_bOneGroup = options.bOneGroup;
     m_nWarpCell = options.nWarpCell;
+    if (!options.strZonePath.empty() && !m_ZoneNpcs.Load(options.strZonePath, error))
+        return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
     int err = 0;
@@ -193,7 +195,9 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
         AcceptFrom(m_LoginListener, false);
         AcceptFrom(m_ZoneListener, true);
         for (auto& c : m_Connections) {
-            if (c->bOpen && !Receive(*c)) {
+            if (c->bOpen &&
+                (!Receive(*c) || (c->bZone && !m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c))))) {
+                m_ZoneNpcs.Forget(c->id);
                 plat::CloseSocket(c->s);
                 c->bOpen = false;
                 Log(*c, "closed");
@@ -431,6 +435,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         m_SelectedCharacters.erase(selected);
         c.pAccount = account;
         Log(c, "character %d enters the zone", id);
+        const int32_t position = BuildCharacterRecord(*character).nPosition;
+        m_ZoneNpcs.SetPosition(c.id, position / 10000000, position % 10000000);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
@@ -440,6 +446,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         Log(c, "adapter \"%s\"", FieldText(pMsg + 20, 128).c_str());
         return true;
     case CM_WARP_READY:
+        if (c.pAccount != nullptr && !m_ZoneNpcs.Arrive(c.id, NpcClockMs(), NpcSender(c)))
+            return false;
         // The configured warp follows the first arrival of a zone login.
         if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)
             return true;
@@ -459,6 +467,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         std::memcpy(&index, pMsg + 12, sizeof(index));
         const uint8_t kind = pMsg[8];
         Log(c, "info request kind %u for %d", kind, index);
+        if (c.pAccount != nullptr && (kind == 1 || kind == 2))
+            return m_ZoneNpcs.Answer(c.id, index, NpcSender(c));
         if (c.pAccount == nullptr || (kind != 3 && kind != 4) || index != kGuildIndex)
             return true;
         static uint8_t info[928];
@@ -478,6 +488,7 @@ bool CTestServer::SendWarp(Connection& c, int nMap, int nCell) {
     PutInt(warp + 20, nCell);
     warp[28] = 1; // accepted
     Log(c, "warp to map %d cell %d", nMap, nCell);
+    m_ZoneNpcs.SetPosition(c.id, nMap, nCell);
     return Send(c, warp, sizeof(warp), "SM_WARP");
 }
 

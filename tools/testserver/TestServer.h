@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Accounts.h"
+#include "ZoneNpcs.h"
 
 #include "app/ServerSettings.h"
 #include "net/MessageFramer.h"
@@ -31,7 +32,8 @@ public:
         // CM_WARP_READY of each zone login.
         int nWarpMap = -1;
         int nWarpCell = 0;
-        bool bOneGroup = false; // the server list holds its first group alone
+        bool bOneGroup = false;  // the server list holds its first group alone
+        std::string strZonePath; // the zone file's NPCs (none when empty)
     };
 
     CTestServer(const CServerSettings& settings, CTestAccounts& accounts);
@@ -87,6 +89,11 @@ private:
     int m_nWarpMap = -1;
     int m_nWarpCell = 0;
     bool m_bOneGroup = false;
+    // The zone file's NPCs and a sender of their messages to a connection
+    // (TestServerNpcs.cpp).
+    CZoneNpcs m_ZoneNpcs;
+    CZoneNpcs::Sender NpcSender(Connection& c);
+    static uint64_t NpcClockMs();
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

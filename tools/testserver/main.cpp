@@ -1,6 +1,6 @@
 // The local test server: a login server and a zone server on 127.0.0.1.
 //   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
-//              [--warp MAP,CELL] [--one-group]
+//              [--warp MAP,CELL] [--one-group] [--zone FILE]
 #include "Accounts.h"
 #include "TestServer.h"
 
@@ -27,7 +27,7 @@ void OnSignal(int) {
 int Usage(bool bAsked = false) {
     std::fprintf(bAsked ? stdout : stderr,
                  "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
-                 "[--record FILE] [--warp MAP,CELL] [--one-group]\n"
+                 "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE]\n"
                  "  --port N       login port (default 3100; 0 takes a free port)\n"
                  "  --zone-port N  zone port (default: a free port)\n"
                  "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
@@ -36,7 +36,9 @@ int Usage(bool bAsked = false) {
                  "  --record F     writes every received and sent message, one line each\n"
                  "  --warp M,C     sends SM_WARP to map M, cell C after the first CM_WARP_READY of each\n"
                  "                 zone login\n"
-                 "  --one-group    the server list holds its first group alone\n");
+                 "  --one-group    the server list holds its first group alone\n"
+                 "  --zone F       NPCs of the zone's map: spawns, patrols and scenario steps\n"
+                 "                 (tools/testserver/zone.txt is the sample's)\n");
     return bAsked ? 0 : 2;
 }
 
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
             options.strRecordPath = argv[++i];
         } else if (std::strcmp(argv[i], "--one-group") == 0) {
             options.bOneGroup = true;
+        } else if (std::strcmp(argv[i], "--zone") == 0 && more) {
+            options.strZonePath = argv[++i];
         } else if (std::strcmp(argv[i], "--warp") == 0 && more) {
             if (!ParseWarp(argv[++i], options.nWarpMap, options.nWarpCell))
                 return Usage();

@@ -159,6 +159,23 @@ public:
     // Puts the horse's saddle and gear on (a horse character).
     void DressHorse();
 
+    // An NPC of the map's table set up from its slot (CharacterNonPlayer.cpp);
+    // true when it is in use.
+    bool CreateNonPlayer();
+    // The parts re-read their textures.
+    void RefreshPartTextures();
+    // Actions (CharacterActions.cpp): hands an action to the character.
+    void SetActionEvent(const CharAction& action);
+    // Advances the motion frame: -1, or 298 / 375 when a death or leaving
+    // motion has ended.
+    int UpdateMotionFrame();
+    // The hit reaction once a damage number has gone.
+    void OnDamageTextDone();
+    // The direction 0..7 from cell 0 to cell 1 (m_nDir when they are equal);
+    // the second takes linear cells over the map width.
+    int GetDirToCell(int nX0, int nZ0, int nX1, int nZ1) const;
+    int GetDirBetweenCells(int nTargetCell, int nStartCell) const;
+
     // Identity. A character whose table index is outside its table answers
     // -1 (0 for a byte, false for a test).
     // The model index into the character resources: on the select screen the

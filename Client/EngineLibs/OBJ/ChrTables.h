@@ -23,7 +23,7 @@ struct NpcAttr {
     uint8_t monster;   // 1: can be attacked
     uint8_t appear;    // appearing kind
     uint8_t death;     // how the body leaves
-    uint8_t unused;    // stored, not read
+    uint8_t size;      // 2: small
     uint8_t footprint; // occupancy class 0..4
     int16_t sound;
     char szSpeech[kSpeechCount][kSpeechSize];

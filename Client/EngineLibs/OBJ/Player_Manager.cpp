@@ -183,8 +183,9 @@ void Player_Manager::SortCharacters() {
                          return Depth(*GetCharacter(a.bPC, a.tbIdx), dx, dz) >
                                 Depth(*GetCharacter(b.bPC, b.tbIdx), dx, dz);
                      });
-    // TODO: refresh the visibility of the other players and the map's NPCs
-    // unless the own character is moving (action 257).
+    // TODO: the other players' visibility beside the NPCs'.
+    if (g_Pc.m_MyCharacter.m_Action.code != 257)
+        g_Map.UpdateNpcVisibility();
 }
 
 void Player_Manager::AddChrSortEntry(uint8_t bPC, int16_t tbIdx) {

@@ -171,7 +171,7 @@ bool Player_Manager::ReadNpcAttr(CPackFile* pFile) {
         attr.monster = static_cast<uint8_t>(Column(f, n, 3));
         attr.appear = static_cast<uint8_t>(Column(f, n, 4));
         attr.death = static_cast<uint8_t>(Column(f, n, 5));
-        attr.unused = static_cast<uint8_t>(Column(f, n, 6));
+        attr.size = static_cast<uint8_t>(Column(f, n, 6));
         attr.footprint = static_cast<uint8_t>(Column(f, n, 7));
         attr.sound = static_cast<int16_t>(Column(f, n, 8));
         attr.level = static_cast<int16_t>(Column(f, n, 9));

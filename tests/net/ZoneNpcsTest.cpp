@@ -1,0 +1,191 @@
+// The NPCs of a zone file, in process against the local test server (a child
+// process): the table fills with the NPCs near the character, an NPC moved
+// before it was announced is asked for once and then appears, a despawn
+// frees its slot. The server warps the character to the same map after its
+// first arrival, so the map loader clears the table while the main thread
+// dispatches the first arrivals (the ThreadSanitizer build runs this too).
+#include "SessionFixture.h"
+#include "e2e/ChildProcess.h"
+#include "world/MapFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/ServerSettings.h"
+#include "app/WorldLock.h"
+#include "net/MessageTypes.h"
+#include "net/SessionMessages.h"
+#include "pack/FileManager.h"
+#include "platform/DiskPath.h"
+#include "platform/MessageQueue.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace sessiontest;
+
+// Map 1 has 64 cells a row; the sample characters stand at 20,24 (cell 1556).
+constexpr const char* kZone = R"(map 1 64
+patrol 2000
+npc 7001 0 22,26 100 aggressive            # near: announced, later despawned
+npc 7002 1 18,22 300 passive               # near
+npc 7003 0 60,60 100 aggressive            # 40 cells away: never announced
+npc 7004 0 26,24 100 aggressive silent patrol 27,24
+npc 7005 3 24,28 100 passive hidden
+step 500 appear 7005
+step 4000 despawn 7001
+)";
+
+class ZoneNpcsTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ResetSelectScreen();
+        m_Saved = g_ServerSettings;
+        m_nSavedMode = g_App.m_nGameMode;
+        m_savedFolder = plat::GameFolder();
+        plat::SetGameFolder(m_dir.path.string());
+        fs::create_directories(m_dir.path / "NGuild" / "0");
+        fixtures::PackMembers members;
+        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
+        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
+        g_App.m_nGameMode = CClientApp::kModeLogin;
+        g_App.m_dwLogoutPauseMs = 0;
+        CClientSession::InitMessageSizes();
+        InstallNoticeHandler();
+        std::ofstream(m_dir.path / "zone.txt") << kZone;
+    }
+    void TearDown() override {
+        StopSessionConnection();
+        JoinLoaders();
+        g_ServerSettings = m_Saved;
+        g_App.m_nGameMode = m_nSavedMode;
+        g_App.m_dwLogoutPauseMs = 3000;
+        g_App.m_bFirstWarpDone = 0;
+        g_FileManager.CloseAll();
+        g_Map.FreeMap();
+        g_Map.m_nLoadedMap = -1;
+        g_Map.m_nRequestedMap = -1;
+        g_Map.m_nMapSize = 0;
+        g_Map.m_nNpcCount = 0;
+        g_Pc.m_nMapWidth = 512;
+        ResetSelectScreen();
+        plat::SetGameFolder(m_savedFolder);
+        SessionTest::TearDown();
+    }
+
+    // Frames of the main loop until the condition holds; each frame also
+    // runs the watcher (under the world lock, as the frame does its work).
+    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            plat::DispatchMessages();
+            g_App.FrameUpdate();
+            {
+                std::lock_guard world(g_csWorld);
+                if (g_Map.NpcExists(0, 7001))
+                    m_bSeenFirst = true;
+                if (condition())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
+    size_t Count(const std::string& text) const {
+        const std::string r = Record();
+        size_t n = 0;
+        for (size_t at = r.find(text); at != std::string::npos; at = r.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    e2e::TempFolder m_dir{"verholt-zone-npcs"};
+    CServerSettings m_Saved;
+    int m_nSavedMode = 0;
+    std::string m_savedFolder;
+    bool m_bSeenFirst = false;
+};
+
+TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
+    e2e::Child server;
+    ASSERT_TRUE(
+        server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+                      std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
+                      (m_dir.path / "none.ini").string(), "--record", (m_dir.path / "record.txt").string(),
+                      "--zone", (m_dir.path / "zone.txt").string(), "--warp", "1,1556", "--one-group"},
+                     {}, m_dir.path / "server.out", m_dir.path / "server.err"));
+    const fs::path out = m_dir.path / "server.out";
+    ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs)) << e2e::ReadText(out);
+    std::smatch m;
+    const std::string banner = e2e::ReadText(out);
+    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
+
+    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+    g_ServerSettings.nLoginPort = std::stoi(m[1]);
+    g_InterfaceManager.m_EditBox[0].SetText("hero");
+    g_InterfaceManager.m_EditBox[1].SetText("secret");
+    g_Session.m_nConnectState = CClientSession::kStateLogin;
+    ASSERT_TRUE(g_Session.ConnectLoginServer());
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+        << e2e::ReadText(out);
+    GroupServSelectMsg choice = {};
+    choice.header.wType = LCM_GROUPSERV_SELECT;
+    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
+    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
+    g_InterfaceManager.m_nPlaySlot = 0;
+    CharacterSelectMsg select = {};
+    select.header.wType = LCM_CHARACTER_SELECT;
+    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
+    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+
+    // Both arrivals (the warp's map load clears the table in between); the
+    // near NPCs fill the table, the far one never comes.
+    ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
+    ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(1, 7002) && g_Map.NpcExists(3, 7005); })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        EXPECT_FALSE(g_Map.NpcExists(0, 7003));
+        const int guard = g_Map.FindNpc(1, 7002);
+        EXPECT_EQ(g_Map.m_NpcInfo[guard].cell, 22 * 64 + 18);
+        EXPECT_EQ(g_Map.m_NpcTable[guard].m_bActive, 1);
+        EXPECT_EQ(g_Map.m_NpcTable[g_Map.FindNpc(3, 7005)].m_EventAction.code, 297)
+            << "with its appear motion";
+    }
+
+    // The silent NPC's first move names an NPC the client does not know: it
+    // asks once, the server answers, the NPC appears.
+    ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(0, 7004); })) << Record();
+    EXPECT_EQ(Count("info request kind 1 for 7004"), 1u) << Record();
+    EXPECT_EQ(Count("info request kind 1 for"), 1u) << Record();
+    EXPECT_EQ(Count("info request kind 2 for"), 0u) << Record();
+
+    // The despawn frees the slot.
+    ASSERT_TRUE(FramesUntil([&] { return m_bSeenFirst && !g_Map.NpcExists(0, 7001); })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        for (const NpcInfo& info : g_Map.m_NpcInfo)
+            EXPECT_NE(info.uniq, 7001);
+        EXPECT_NE(Record().find("send SM_375"), std::string::npos);
+    }
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+#include "ZoneNpcs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int kAnnounceCells = 30; // SM_276 within this many cells
+constexpr int kForgetCells = 31;   // the client drops NPCs beyond this
+
+std::vector<uint8_t> ZoneMessage(uint16_t wType, size_t nSize) {
+    std::vector<uint8_t> m(nSize, 0);
+    m[0] = static_cast<uint8_t>(wType & 0xFF);
+    m[1] = static_cast<uint8_t>(wType >> 8);
+    return m;
+}
+
+void PutZoneInt(std::vector<uint8_t>& m, size_t nAt, int32_t v) {
+    std::memcpy(m.data() + nAt, &v, sizeof(v));
+}
+
+// A whole decimal number, nothing after it.
+bool ParseZoneInt(const std::string& text, long lo, long hi, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+bool CZoneNpcs::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read zone file " + path;
+        return false;
+    }
+    std::vector<Npc> npcs;
+    std::vector<Step> steps;
+    int lineNumber = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
+        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        // "x,z" inside the map as a linear cell.
+        auto cellOf = [&](const std::string& text, int& cell) {
+            const size_t comma = text.find(',');
+            int x = 0, z = 0;
+            if (comma == std::string::npos || !ParseZoneInt(text.substr(0, comma), 0, m_nWidth - 1, x) ||
+                !ParseZoneInt(text.substr(comma + 1), 0, m_nWidth - 1, z))
+                return false;
+            cell = z * m_nWidth + x;
+            return true;
+        };
+        if (w[0] == "map" && w.size() == 3) {
+            if (!ParseZoneInt(w[1], 0, 127, m_nMap) || !ParseZoneInt(w[2], 2, 1024, m_nWidth)) {
+                error = where + "map <number 0..127> <width 2..1024>";
+                return false;
+            }
+        } else if (w[0] == "patrol" && w.size() == 2) {
+            if (!ParseZoneInt(w[1], 100, 600000, m_nPatrolMs)) {
+                error = where + "patrol <milliseconds 100..600000>";
+                return false;
+            }
+        } else if (w[0] == "npc" && w.size() >= 6) {
+            Npc npc;
+            if (!ParseZoneInt(w[1], 0, 0x7FFFFFFF, npc.nUnique) || !ParseZoneInt(w[2], 0, 649, npc.nKind) ||
+                !cellOf(w[3], npc.nCell) || !ParseZoneInt(w[4], 1, 1000000, npc.nHealth) ||
+                (w[5] != "aggressive" && w[5] != "passive")) {
+                error = where + "npc <unique id> <kind 0..649> <x>,<z> <health> aggressive|passive ...";
+                return false;
+            }
+            npc.bAggressive = w[5] == "aggressive";
+            size_t i = 6;
+            for (; i < w.size() && w[i] != "patrol"; ++i) {
+                if (w[i] == "hidden") {
+                    npc.bHidden = true;
+                } else if (w[i] == "silent") {
+                    npc.bSilent = true;
+                } else {
+                    error = where + "unknown word " + w[i];
+                    return false;
+                }
+            }
+            for (++i; i < w.size(); ++i) {
+                int cell = 0;
+                if (!cellOf(w[i], cell)) {
+                    error = where + "patrol point " + w[i] + " is not a cell of the map";
+                    return false;
+                }
+                npc.patrol.push_back(cell);
+            }
+            if (!npc.patrol.empty())
+                npc.patrol.push_back(npc.nCell); // back to the start
+            const bool bTaken = std::any_of(npcs.begin(), npcs.end(),
+                                            [&](const Npc& other) { return other.nUnique == npc.nUnique; });
+            if (bTaken) {
+                error = where + "unique id " + w[1] + " is used twice";
+                return false;
+            }
+            npcs.push_back(npc);
+        } else if (w[0] == "step" && w.size() >= 4) {
+            Step step;
+            step.strWhat = w[2];
+            const bool bCell = step.strWhat == "place" || step.strWhat == "jump";
+            const bool bState = step.strWhat == "state";
+            const bool bPlain = step.strWhat == "appear" || step.strWhat == "despawn";
+            const size_t want = bPlain ? 4 : 5;
+            bool ok = (bCell || bState || bPlain) && w.size() == want &&
+                      ParseZoneInt(w[1], 0, 3600000, step.nAtMs) &&
+                      ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
+            if (ok && bCell)
+                ok = cellOf(w[4], step.nValue);
+            if (ok && bState)
+                ok = ParseZoneInt(w[4], 0, 255, step.nValue);
+            if (!ok) {
+                error = where + "step <ms> appear|despawn <id> | place|jump <id> <x>,<z> | state <id> <byte>";
+                return false;
+            }
+            steps.push_back(step);
+        } else {
+            error = where + "unknown line";
+            return false;
+        }
+    }
+    for (const Step& step : steps) {
+        if (std::none_of(npcs.begin(), npcs.end(), [&](const Npc& n) { return n.nUnique == step.nUnique; })) {
+            error = path + ": a step names unknown NPC " + std::to_string(step.nUnique);
+            return false;
+        }
+    }
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Step& a, const Step& b) { return a.nAtMs < b.nAtMs; });
+    m_Npcs = std::move(npcs);
+    m_Steps = std::move(steps);
+    m_bLoaded = true;
+    return true;
+}
+
+void CZoneNpcs::SetPosition(int nConnection, int nMap, int nCell) {
+    View& v = m_Views[nConnection];
+    v = View{};
+    v.nMap = nMap;
+    v.nCell = nCell;
+    v.npcs = m_Npcs;
+}
+
+void CZoneNpcs::Forget(int nConnection) {
+    m_Views.erase(nConnection);
+}
+
+bool CZoneNpcs::IsNear(const View& v, int nCell, int nCells) const {
+    if (v.nMap != m_nMap || v.nCell < 0)
+        return false;
+    const int dx = std::abs(nCell % m_nWidth - v.nCell % m_nWidth);
+    const int dz = std::abs(nCell / m_nWidth - v.nCell / m_nWidth);
+    return dx <= nCells && dz <= nCells;
+}
+
+bool CZoneNpcs::SendArrival(View& v, const Npc& npc, const Sender& send) {
+    std::vector<uint8_t> m = ZoneMessage(276, 52);
+    PutZoneInt(m, 8, npc.nKind);
+    PutZoneInt(m, 16, npc.nCell);
+    PutZoneInt(m, 20, npc.nUnique);
+    m[49] = npc.bAggressive ? 1 : 0;
+    v.known.insert(npc.nUnique);
+    return send(m, "SM_276");
+}
+
+bool CZoneNpcs::Refresh(View& v, const Sender& send) {
+    for (Npc& npc : v.npcs) {
+        if (npc.bHidden || npc.bGone)
+            continue;
+        const bool bKnown = v.known.count(npc.nUnique) != 0;
+        if (bKnown && !IsNear(v, npc.nCell, kForgetCells))
+            v.known.erase(npc.nUnique);
+        else if (!bKnown && !npc.bSilent && IsNear(v, npc.nCell, kAnnounceCells) &&
+                 !SendArrival(v, npc, send))
+            return false;
+    }
+    return true;
+}
+
+bool CZoneNpcs::Arrive(int nConnection, uint64_t qwNowMs, const Sender& send) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end() || it->second.bArrived)
+        return true;
+    View& v = it->second;
+    v.bArrived = true;
+    v.qwStartMs = qwNowMs;
+    v.qwNextPatrolMs = qwNowMs + static_cast<uint64_t>(m_nPatrolMs);
+    return Refresh(v, send);
+}
+
+bool CZoneNpcs::PatrolStep(View& v, Npc& npc, const Sender& send) {
+    if (npc.patrol.empty() || npc.bHidden || npc.bGone)
+        return true;
+    const int from = npc.nCell;
+    npc.nCell = npc.patrol[npc.nPatrolAt];
+    npc.nPatrolAt = (npc.nPatrolAt + 1) % npc.patrol.size();
+    const bool bKnown = v.known.count(npc.nUnique) != 0;
+    // A silent NPC's move goes out unannounced while it is near.
+    if (!bKnown && !(npc.bSilent && IsNear(v, npc.nCell, kAnnounceCells)))
+        return true;
+    std::vector<uint8_t> m = ZoneMessage(277, 32);
+    PutZoneInt(m, 8, npc.nKind);
+    PutZoneInt(m, 12, npc.nUnique);
+    PutZoneInt(m, 16, from);
+    PutZoneInt(m, 20, npc.nCell);
+    return send(m, "SM_277");
+}
+
+bool CZoneNpcs::RunStep(View& v, const Step& step, const Sender& send) {
+    const auto npc =
+        std::find_if(v.npcs.begin(), v.npcs.end(), [&](const Npc& n) { return n.nUnique == step.nUnique; });
+    if (npc == v.npcs.end() || npc->bGone)
+        return true;
+    const bool bKnown = v.known.count(npc->nUnique) != 0;
+    if (step.strWhat == "appear") {
+        if (!npc->bHidden)
+            return true;
+        npc->bHidden = false;
+        if (!IsNear(v, npc->nCell, kAnnounceCells))
+            return true;
+        std::vector<uint8_t> m = ZoneMessage(297, 28);
+        PutZoneInt(m, 8, npc->nKind);
+        PutZoneInt(m, 12, npc->nUnique);
+        PutZoneInt(m, 16, npc->nCell);
+        v.known.insert(npc->nUnique);
+        return send(m, "SM_297");
+    }
+    if (npc->bHidden)
+        return true;
+    if (step.strWhat == "despawn") {
+        npc->bGone = true;
+        v.known.erase(npc->nUnique);
+        if (!bKnown)
+            return true;
+        std::vector<uint8_t> m = ZoneMessage(375, 16);
+        PutZoneInt(m, 8, npc->nKind);
+        PutZoneInt(m, 12, npc->nUnique);
+        return send(m, "SM_375");
+    }
+    if (step.strWhat == "state") {
+        if (!bKnown)
+            return true;
+        std::vector<uint8_t> m = ZoneMessage(396, 20);
+        PutZoneInt(m, 8, npc->nKind);
+        PutZoneInt(m, 12, npc->nUnique);
+        m[16] = static_cast<uint8_t>(step.nValue);
+        return send(m, "SM_396");
+    }
+    // place or jump
+    npc->nCell = step.nValue;
+    if (bKnown) {
+        const bool bJump = step.strWhat == "jump";
+        std::vector<uint8_t> m = ZoneMessage(bJump ? 383 : 306, 24);
+        PutZoneInt(m, 8, npc->nKind);
+        PutZoneInt(m, 12, npc->nUnique);
+        PutZoneInt(m, 16, npc->nCell);
+        if (!send(m, bJump ? "SM_383" : "SM_306"))
+            return false;
+    }
+    return Refresh(v, send);
+}
+
+bool CZoneNpcs::Tick(int nConnection, uint64_t qwNowMs, const Sender& send) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end() || !it->second.bArrived)
+        return true;
+    View& v = it->second;
+    while (v.nNextStep < m_Steps.size() &&
+           v.qwStartMs + static_cast<uint64_t>(m_Steps[v.nNextStep].nAtMs) <= qwNowMs) {
+        if (!RunStep(v, m_Steps[v.nNextStep++], send))
+            return false;
+    }
+    if (qwNowMs < v.qwNextPatrolMs)
+        return true;
+    v.qwNextPatrolMs = qwNowMs + static_cast<uint64_t>(m_nPatrolMs);
+    for (Npc& npc : v.npcs)
+        if (!PatrolStep(v, npc, send))
+            return false;
+    return Refresh(v, send);
+}
+
+bool CZoneNpcs::Answer(int nConnection, int nUnique, const Sender& send) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end())
+        return true;
+    View& v = it->second;
+    for (Npc& npc : v.npcs) {
+        if (npc.nUnique != nUnique || npc.bHidden || npc.bGone || v.nMap != m_nMap)
+            continue;
+        npc.bSilent = false; // announced from now on
+        return SendArrival(v, npc, send);
+    }
+    return true;
+}

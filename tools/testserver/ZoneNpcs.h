@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// The NPCs of the test server's zone file and what each zone connection has
+// been told about them. A connection learns an NPC by SM_276 when it comes
+// within 30 cells of the character, forgets it beyond 31 cells (the client
+// drops it there itself) and hears SM_277 for its patrol steps while it
+// knows it. Scenario steps run at their time after a connection's first
+// arrival on the zone's map: SM_297 (appear), SM_306 (place), SM_383
+// (jump), SM_396 (state), SM_375 (despawn). Only cells inside the map are
+// ever sent.
+//
+// Zone file (UTF-8, '#' starts a comment):
+//   map <number> <width in cells>
+//   patrol <milliseconds between steps>
+//   npc <unique id> <kind> <x>,<z> <health> aggressive|passive [hidden] [silent] [patrol <x>,<z> ...]
+//   step <ms> appear|despawn <unique id>
+//   step <ms> place|jump <unique id> <x>,<z>
+//   step <ms> state <unique id> <state byte>
+// "hidden" NPCs wait for their appear step; a "silent" one is never
+// announced: its first patrol step reaches the client as a move of an NPC
+// it does not know (the client then asks for it).
+class CZoneNpcs {
+public:
+    struct Npc {
+        int32_t nUnique = 0;
+        int32_t nKind = 0;
+        int nCell = 0;
+        int nHealth = 0;
+        bool bAggressive = false;
+        bool bHidden = false; // not spawned until its appear step
+        bool bSilent = false;
+        std::vector<int> patrol; // cells, walked in a loop from the spawn cell
+        size_t nPatrolAt = 0;    // the next patrol point
+        bool bGone = false;      // despawned
+    };
+    struct Step {
+        int nAtMs = 0;
+        std::string strWhat;
+        int32_t nUnique = 0;
+        int nValue = 0; // a cell or a state byte
+    };
+
+    // Reads the zone file; false with a message naming the line.
+    bool Load(const std::string& path, std::string& error);
+    bool IsLoaded() const { return m_bLoaded; }
+
+    // A message to a connection: its bytes and its name for the log.
+    using Sender = std::function<bool(std::vector<uint8_t>& msg, const char* pszName)>;
+
+    // The character of a connection is on map nMap at cell nCell (zone login
+    // and warps); the scenario and the knowledge start afresh.
+    void SetPosition(int nConnection, int nMap, int nCell);
+    // The connection's client arrived (CM_WARP_READY): the NPCs near it.
+    bool Arrive(int nConnection, uint64_t qwNowMs, const Sender& send);
+    // Patrol and scenario steps that are due.
+    bool Tick(int nConnection, uint64_t qwNowMs, const Sender& send);
+    // CM_INFO_REQUEST sub-codes 1 and 2: SM_276 for a spawned NPC of that
+    // unique id; nothing for others.
+    bool Answer(int nConnection, int nUnique, const Sender& send);
+    void Forget(int nConnection);
+
+private:
+    struct View {
+        int nMap = -1;
+        int nCell = 0;
+        bool bArrived = false;
+        uint64_t qwStartMs = 0;
+        uint64_t qwNextPatrolMs = 0;
+        size_t nNextStep = 0;
+        std::vector<Npc> npcs; // this connection's copy of the zone
+        std::set<int32_t> known;
+    };
+
+    bool IsNear(const View& v, int nCell, int nCells) const;
+    bool SendArrival(View& v, const Npc& npc, const Sender& send);
+    bool RunStep(View& v, const Step& step, const Sender& send);
+    bool PatrolStep(View& v, Npc& npc, const Sender& send);
+    // Who may be told about an NPC now: near and on the zone's map.
+    bool Refresh(View& v, const Sender& send);
+
+    bool m_bLoaded = false;
+    int m_nMap = 1;
+    int m_nWidth = 64;
+    int m_nPatrolMs = 1500;
+    std::vector<Npc> m_Npcs;
+    std::vector<Step> m_Steps;
+    std::map<int, View> m_Views;
+};
