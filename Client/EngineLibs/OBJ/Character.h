@@ -162,8 +162,6 @@ public:
     // An NPC of the map's table set up from its slot (CharacterNonPlayer.cpp);
     // true when it is in use.
     bool CreateNonPlayer();
-    // The parts re-read their textures.
-    void RefreshPartTextures();
     // Actions (CharacterActions.cpp): hands an action to the character.
     void SetActionEvent(const CharAction& action);
     // Advances the motion frame: -1, or 298 / 375 when a death or leaving
