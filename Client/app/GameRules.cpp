@@ -1,5 +1,6 @@
 #include "app/GameRules.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 
 #include <cmath>
@@ -150,6 +151,49 @@ int CGameRules::GetHairStyleMesh(int nModel, int nStyle) const {
 
 int CGameRules::GetFaceStyleMesh(int nModel, int nStyle) const {
     return LookUpStyle(kFaceStyles, nModel, nStyle);
+}
+
+void CGameRules::BlendLightKey(plat::GfxMaterial& /*material*/, float /*t*/) const {
+    // TODO: the scene tint's current type selects the key; until the tint
+    // exists the material keeps its colours.
+}
+
+plat::GfxColourValue CGameRules::GetPartColour(int n) const {
+    // Hair colours of the creation screen's ten choices.
+    static constexpr plat::GfxColourValue kColours[kPartColourCount] = {
+        {0.20f, 0.16f, 0.12f, 1.0f}, {0.45f, 0.30f, 0.18f, 1.0f}, {0.70f, 0.55f, 0.30f, 1.0f},
+        {0.90f, 0.80f, 0.55f, 1.0f}, {0.60f, 0.15f, 0.10f, 1.0f}, {0.85f, 0.40f, 0.20f, 1.0f},
+        {0.55f, 0.55f, 0.60f, 1.0f}, {0.95f, 0.95f, 0.95f, 1.0f}, {0.20f, 0.25f, 0.55f, 1.0f},
+        {0.30f, 0.50f, 0.25f, 1.0f},
+    };
+    if (n < 0 || n >= kPartColourCount)
+        return {1.0f, 1.0f, 1.0f, 1.0f};
+    return kColours[n];
+}
+
+int GetWeaponClass(int nItemModel) {
+    if (nItemModel < 0 || nItemModel >= Player_Manager::kItemModelCount)
+        return -1;
+    const uint8_t* a = g_Player_Manager.m_ItemModels[nItemModel].m_Attr;
+    if (a[CItemModel::kAttrNumber] == 255 || a[CItemModel::kAttrClass] == 15)
+        return -1;
+    switch (a[CItemModel::kAttrType]) {
+    case 0:
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    case 3:
+        return a[CItemModel::kAttrSubType] == 6 ? 3 : -1;
+    case 4:
+        return 0;
+    case 5:
+        return 5;
+    case 6:
+        return 4;
+    default:
+        return -1;
+    }
 }
 
 bool IsFaceStyleMesh(int nModel, int nMeshId) {

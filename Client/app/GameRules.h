@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/GfxTypes.h"
+
 #include <cstdint>
 
 // The tint of a material under one scene-tint type: a diffuse colour triple
@@ -39,12 +41,22 @@ public:
     int GetHairStyleMesh(int nModel, int nStyle) const;
     int GetFaceStyleMesh(int nModel, int nStyle) const;
 
+    // Tints a material by the light key of the scene's tint type: t -1
+    // takes the key's colours, other t blend key + t x (material - key).
+    void BlendLightKey(plat::GfxMaterial& material, float t) const;
+    // The diffuse and ambient colour of hair colour n (0..9); white outside.
+    static constexpr int kPartColourCount = 10;
+    plat::GfxColourValue GetPartColour(int n) const;
+
     LightKey m_LightKeys[kLightKeyCount];
     int16_t m_MotionTable[kActionCount]; // by action code, -1 = none
 };
 
 // True for the face meshes of model indexes 0 to 2 (3 and 4 answer false).
 bool IsFaceStyleMesh(int nModel, int nMeshId);
+
+// The weapon class 0..5 of an item model by its attributes, -1 for none.
+int GetWeaponClass(int nItemModel);
 
 // 0..3 for the item codes 0x10003400..0x10003403, -1 for any other code.
 int GetSpecialItemGrade(int nItemCode);

@@ -19,6 +19,8 @@ HResult GfxBuffer::Lock(uint32_t offset, uint32_t size, void** data) {
     if (m_bLocked)
         return kFail;
     m_bLocked = true;
+    m_lastBegin = offset;
+    m_lastEnd = size == 0 ? m_length : offset + size;
     *data = m_bytes.data() + offset;
     return kOk;
 }

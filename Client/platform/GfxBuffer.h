@@ -45,6 +45,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         f(m_bytes, m_revision);
     }
+    // The same with the byte range of the last lock: the revision before it
+    // held the rest unchanged.
+    template <typename F> void WithChangedBytes(F&& f) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        f(m_bytes, m_revision, m_lastBegin, m_lastEnd);
+    }
 
     void SetDeviceLife(std::shared_ptr<GfxDeviceLife> life) { m_life = std::move(life); }
 
@@ -55,6 +61,8 @@ private:
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_bytes;
     uint64_t m_revision = 1;
+    uint32_t m_lastBegin = 0; // the range of the last lock
+    uint32_t m_lastEnd = 0;
     bool m_bLocked = false;
     std::shared_ptr<GfxDeviceLife> m_life;
 };

@@ -9,8 +9,10 @@
 // Made on any thread; drawn into on the drawing thread between
 // GfxDevice::BeginTargetScene and GfxDevice::EndTargetScene, then drawn with
 // like any texture (Texture()). Its pixels live on the graphics card: the
-// texture's memory copy is not what was drawn. On the gl backend the drawn
-// image lies bottom row first in the texture (v = 0 is its bottom).
+// texture's memory copy is not what was drawn. The gl backend draws into a
+// target upside down (its projection flipped, culling kept as the game sees
+// it), so that the drawn image's top row lies at v = 0 as on the null
+// backend; nothing outside the backend flips v.
 namespace plat {
 
 class GfxRenderTarget {

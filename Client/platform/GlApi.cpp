@@ -19,19 +19,19 @@ bool LoadGlApi() {
     if (g_bLoaded)
         return true;
     GlApi& a = g_api;
-    g_bLoaded = Load(a.GenFramebuffers, "glGenFramebuffers") &&
-                Load(a.DeleteFramebuffers, "glDeleteFramebuffers") &&
-                Load(a.BindFramebuffer, "glBindFramebuffer") &&
-                Load(a.FramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-                Load(a.CheckFramebufferStatus, "glCheckFramebufferStatus") &&
-                Load(a.GenRenderbuffers, "glGenRenderbuffers") &&
-                Load(a.DeleteRenderbuffers, "glDeleteRenderbuffers") &&
-                Load(a.BindRenderbuffer, "glBindRenderbuffer") &&
-                Load(a.RenderbufferStorage, "glRenderbufferStorage") &&
-                Load(a.BlitFramebuffer, "glBlitFramebuffer") && Load(a.GenBuffers, "glGenBuffers") &&
-                Load(a.DeleteBuffers, "glDeleteBuffers") && Load(a.BindBuffer, "glBindBuffer") &&
-                Load(a.BufferData, "glBufferData") && Load(a.ActiveTexture, "glActiveTexture") &&
-                Load(a.ClientActiveTexture, "glClientActiveTexture");
+    g_bLoaded =
+        Load(a.GenFramebuffers, "glGenFramebuffers") && Load(a.DeleteFramebuffers, "glDeleteFramebuffers") &&
+        Load(a.BindFramebuffer, "glBindFramebuffer") &&
+        Load(a.FramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+        Load(a.CheckFramebufferStatus, "glCheckFramebufferStatus") &&
+        Load(a.GenRenderbuffers, "glGenRenderbuffers") &&
+        Load(a.DeleteRenderbuffers, "glDeleteRenderbuffers") &&
+        Load(a.BindRenderbuffer, "glBindRenderbuffer") &&
+        Load(a.RenderbufferStorage, "glRenderbufferStorage") &&
+        Load(a.BlitFramebuffer, "glBlitFramebuffer") && Load(a.GenBuffers, "glGenBuffers") &&
+        Load(a.DeleteBuffers, "glDeleteBuffers") && Load(a.BindBuffer, "glBindBuffer") &&
+        Load(a.BufferData, "glBufferData") && Load(a.BufferSubData, "glBufferSubData") &&
+        Load(a.ActiveTexture, "glActiveTexture") && Load(a.ClientActiveTexture, "glClientActiveTexture");
     return g_bLoaded;
 }
 

@@ -23,6 +23,7 @@ struct GlApi {
     PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
     PFNGLBINDBUFFERPROC BindBuffer = nullptr;
     PFNGLBUFFERDATAPROC BufferData = nullptr;
+    PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
     // Texture units (GL 1.3).
     PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
     void(APIENTRY* ClientActiveTexture)(GLenum) = nullptr;

@@ -131,8 +131,13 @@ HResult GlDevice::ResetBuffers(int width, int height) {
 HResult GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
+        // A target of a format without alpha samples with alpha 1.
+        const GfxRenderTarget* target = m_impl->target;
+        const GfxFormat format = target != nullptr ? target->Format() : GfxFormat::A8R8G8B8;
+        const bool bKeepsAlpha =
+            format == GfxFormat::A8R8G8B8 || format == GfxFormat::A1R5G5B5 || format == GfxFormat::A4R4G4B4;
         glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
-                     ((argb >> 24) & 0xFF) / 255.0f);
+                     bKeepsAlpha ? ((argb >> 24) & 0xFF) / 255.0f : 1.0f);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }

@@ -252,10 +252,13 @@ void GlDevice::ApplyRenderStates() {
         return BlendFactor(v);
     };
     glBlendFunc(factor(r[rs::kSrcBlend]), factor(r[rs::kDestBlend]));
-    // Faces of the given screen winding are culled.
+    // Faces of the given screen winding are culled. A target scene draws
+    // upside down, which turns every winding: the faces culled stay those
+    // the game sees.
     const uint32_t cull = r[rs::kCullMode];
     Enable(GL_CULL_FACE, cull == kCullCw || cull == kCullCcw);
-    glFrontFace(cull == kCullCw ? GL_CCW : GL_CW);
+    const bool bFlipped = m_impl->target != nullptr;
+    glFrontFace((cull == kCullCw) != bFlipped ? GL_CCW : GL_CW);
     glCullFace(GL_BACK);
     const uint32_t fill = r[rs::kFillMode];
     glPolygonMode(GL_FRONT_AND_BACK, fill == kFillPoint       ? GL_POINT
@@ -264,7 +267,9 @@ void GlDevice::ApplyRenderStates() {
     glShadeModel(r[rs::kShadeMode] == 1 ? GL_FLAT : GL_SMOOTH);
     glDisable(GL_DITHER);
     const uint32_t mask = r[rs::kColorWriteEnable];
-    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    // A target without alpha keeps the 1 of its clear.
+    const bool bNoTargetAlpha = m_impl->target != nullptr && !FormatHasAlpha(m_impl->target->Format());
+    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0 && !bNoTargetAlpha);
     GLfloat colour[4];
     const uint32_t fogMode = r[rs::kFogTableMode] != kFogNone ? r[rs::kFogTableMode] : r[rs::kFogVertexMode];
     Enable(GL_FOG, r[rs::kFogEnable] != 0 && fogMode != kFogNone);
@@ -373,8 +378,11 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
         // Screen pixels (centres on whole numbers), depth 0 .. 1.
         glLoadIdentity();
         const Impl& impl = *m_impl;
-        glOrtho(0.0, impl.target ? impl.target->Width() : m_width,
-                impl.target ? impl.target->Height() : m_height, 0.0, 0.0, -1.0);
+        // A target's first row is its texture's v = 0: drawn upside down.
+        if (impl.target)
+            glOrtho(0.0, impl.target->Width(), 0.0, impl.target->Height(), 0.0, -1.0);
+        else
+            glOrtho(0.0, m_width, m_height, 0.0, 0.0, -1.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glTranslatef(0.5f, 0.5f, 0.0f);
@@ -384,6 +392,9 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
     Matrix4 depth = Matrix4::Identity();
     depth.m[2][2] = 2.0f;
     depth.m[3][2] = -1.0f;
+    // Into a target upside down, so that its top row lands at v = 0.
+    if (m_impl->target != nullptr)
+        depth.m[1][1] = -1.0f;
     const Matrix4 projection = Multiply(m_transforms.projection, depth);
     glLoadMatrixf(&projection.m[0][0]);
     glMatrixMode(GL_MODELVIEW);

@@ -73,22 +73,33 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
     }
     gl.BindBuffer(target, m_name);
     bool ok = true;
-    buffer.WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t revision) {
-        if (revision == m_uploaded)
-            return;
-        // A whole new store each change: a draw still reading the old bytes
-        // keeps them (the driver orphans the old store), so a buffer locked
-        // every frame never waits for the draws of the same frame.
-        const GLenum usage = (buffer.Usage() & kUsageDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
-        gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
-        GLenum err = glGetError();
-        if (err != GL_NO_ERROR) {
-            LogLine("gl: cannot fill a buffer of %zu bytes (0x%x)", bytes.size(), err);
-            ok = false;
-            return;
-        }
-        m_uploaded = revision;
-    });
+    buffer.WithChangedBytes(
+        [&](const std::vector<uint8_t>& bytes, uint64_t revision, uint32_t begin, uint32_t end) {
+            if (revision == m_uploaded)
+                return;
+            const GLenum usage = (buffer.Usage() & kUsageDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+            if (m_uploaded != 0 && revision == m_uploaded + 1 && begin < end && end <= bytes.size() &&
+                end - begin < bytes.size()) {
+                // One lock of a part since the last copy: only its bytes. A
+                // dynamic buffer written from its start gets a new store first,
+                // so that the draws still reading the old one need not finish.
+                if ((buffer.Usage() & kUsageDynamic) && begin == 0)
+                    gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), nullptr, usage);
+                gl.BufferSubData(target, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(end - begin),
+                                 bytes.data() + begin);
+            } else {
+                // A whole new store: a draw still reading the old bytes keeps
+                // them (the driver orphans the old store).
+                gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
+            }
+            GLenum err = glGetError();
+            if (err != GL_NO_ERROR) {
+                LogLine("gl: cannot fill a buffer of %zu bytes (0x%x)", bytes.size(), err);
+                ok = false;
+                return;
+            }
+            m_uploaded = revision;
+        });
     return ok;
 }
 

@@ -302,6 +302,8 @@ public:
     int FindInventoryItemSerial(int nItemCode) const;
     // True when the inventory has n (1..3) empty slots.
     bool HasFreeInventorySlots(int n) const;
+    // True when the code and serial lie in the equipment or the 8-slot set.
+    bool IsItemEquipped(int nItemCode, int nSerial) const;
 
     // Item operations of the game windows that the replies call.
     void RemoveInventoryItem(int nItemCode, int nSerial);

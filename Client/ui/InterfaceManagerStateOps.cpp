@@ -170,6 +170,18 @@ int CInterfaceManager::FindInventoryItemSerial(int nItemCode) const {
     return -1;
 }
 
+bool CInterfaceManager::IsItemEquipped(int nItemCode, int nSerial) const {
+    // TODO: which groups the equipment window shows; until it exists the
+    // first group is the equipment and the second the 8-slot set.
+    for (int g = 0; g < 2; ++g)
+        for (int i = 0; i < (g == 0 ? CEquipGroup::kSlotCount : 8); ++i) {
+            const ItemRecord& item = m_Equipment[g].slots[i].m_Item;
+            if (item.nItemCode == nItemCode && item.nSerial == nSerial)
+                return true;
+        }
+    return false;
+}
+
 bool CInterfaceManager::HasFreeInventorySlots(int n) const {
     if (n < 1 || n > 3)
         return false;

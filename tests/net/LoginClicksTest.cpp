@@ -7,6 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
+#include "app/GameRules.h"
 #include "app/LoginInfo.h"
 #include "app/Placeholder.h"
 #include "net/Md5.h"
@@ -493,12 +494,12 @@ TEST_F(LoginClicksTest, CreationChoicesByClassAndBody) {
     CInterfaceManager& ui = g_InterfaceManager;
     ui.OpenWindow(3);
     ASSERT_TRUE(ui.m_pPreviewTurn);
-    const auto faces = [] {
-        Calls out;
-        for (const std::string& call : TakePlaceholderCalls())
-            if (call.rfind("CCharacter::SetFaceStyle(", 0) == 0)
-                out.push_back(call);
-        return out;
+    // The preview's face was set since the last look.
+    const auto dressed = [] {
+        int32_t& face = g_Pc.m_PreviewCharacter.m_nPartItem[3];
+        const bool bSet = face != -7;
+        face = -7;
+        return bSet;
     };
 
     // Classes 0 and 2 with a body: colour cyclic over 0..9.
@@ -514,7 +515,7 @@ TEST_F(LoginClicksTest, CreationChoicesByClassAndBody) {
     EXPECT_EQ(ui.m_nCreateHairStyle, 0); // 0..5
     Click(3, 18);
     EXPECT_EQ(ui.m_nCreateFace, 3); // 0..3
-    TakePlaceholderCalls();
+    dressed();
 
     // Class 0 without a body: colour and style do nothing; the face does not
     // change but the preview is dressed again.
@@ -523,10 +524,12 @@ TEST_F(LoginClicksTest, CreationChoicesByClassAndBody) {
     Click(3, 17);
     EXPECT_EQ(ui.m_nCreateHairColour, 0);
     EXPECT_EQ(ui.m_nCreateHairStyle, 0);
-    EXPECT_TRUE(faces().empty());
+    EXPECT_FALSE(dressed());
     Click(3, 19);
     EXPECT_EQ(ui.m_nCreateFace, 3);
-    EXPECT_EQ(faces(), Calls{"CCharacter::SetFaceStyle(-1,3)"});
+    // Dressed again: face 3 where the kind has one (else the face stays).
+    const int face = g_GameRules.GetFaceStyleMesh(g_Pc.m_PreviewCharacter.GetModelIndex(), 3);
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nPartItem[3], face == -1 ? -7 : face);
 
     // Class 1 (control 10): no body; colour and style do nothing at all,
     // the face cycles over 0..2.
@@ -544,7 +547,7 @@ TEST_F(LoginClicksTest, CreationChoicesByClassAndBody) {
     Click(3, 16);
     EXPECT_EQ(ui.m_nCreateHairColour, 0);
     EXPECT_EQ(ui.m_nCreateHairStyle, 0);
-    EXPECT_TRUE(faces().empty());
+    EXPECT_FALSE(dressed());
     Click(3, 18);
     EXPECT_EQ(ui.m_nCreateFace, 2);
 

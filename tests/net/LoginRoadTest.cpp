@@ -302,6 +302,9 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
         EXPECT_EQ(g_Pc.m_SelectBodyModel[i], e.body) << i;
         for (int part = 0; part < 6; ++part)
             EXPECT_NE(r.equipment[part].nItemCode, 0) << i << " part " << part;
+        // The hands: the codes of the sample's sword and shield item models.
+        EXPECT_EQ(r.equipment[6].nItemCode, 0x01010001) << i;
+        EXPECT_EQ(r.equipment[7].nItemCode, 0x01011001) << i;
         EXPECT_EQ(r.inventory[144].byPosition, PackedItem::kEmptyPosition) << i;
         for (const auto& quest : r.byQuest)
             EXPECT_EQ(quest[0], 0) << i;
@@ -318,9 +321,11 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
                          "CCharacter::SetWorldMatrix(1,2093.00,91.00,1908.00,0.00000,1)",
                          "CCharacter::SetWorldMatrix(2,2111.00,91.00,1908.00,0.26175,1)",
                      }));
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetHairStyle(2,0,0)"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetPartColour(2,4,11)"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CCharacter::SetFaceStyle(2,6)"), calls.end());
+    // The third's face 6 has no mesh, and its hair stays off under the
+    // stored head items.
+    const CCharacter& third = g_Pc.m_SelectCharacter[2];
+    EXPECT_EQ(third.m_nPartItem[3], -1);
+    EXPECT_EQ(third.m_nPartItem[4], -1);
 }
 
 TEST_F(LoginRoadTest, CharacterSelectForAnotherServerIsRefused) {

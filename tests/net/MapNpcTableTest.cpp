@@ -196,7 +196,7 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
         {11, "CEffectManager::AddEffect(0.00,50,0,101.0,%d,%d)"},
         {6, "CEffectManager::AddEffect(0.00,230,0,101.0,%d,%d)"},
         {21, "CEffectManager::AddEffect(0.00,221,0,101.0,%d,%d)"},
-        {22, "CCharacter::RefreshPartTextures(%d)"},
+        {22, ""}, // the parts re-read their textures: no effect
         {3, nullptr},
     };
     int unique = 500;
@@ -208,16 +208,13 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
         const int slot = Arrive(a);
         const Calls calls = TakePlaceholderCalls();
         const Calls effects = CallsStartingWith(calls, "CEffectManager::AddEffect");
-        const Calls textures = CallsStartingWith(calls, "CCharacter::RefreshPartTextures");
-        if (c.call == nullptr) {
-            EXPECT_TRUE(effects.empty() && textures.empty()) << int(c.state);
+        if (c.call == nullptr || c.call[0] == '\0') {
+            EXPECT_TRUE(effects.empty()) << int(c.state);
+            EXPECT_EQ(g_Map.m_NpcInfo[slot].state, c.state);
             continue;
         }
         char want[96];
-        if (c.state == 22)
-            std::snprintf(want, sizeof(want), c.call, slot);
-        else
-            std::snprintf(want, sizeof(want), c.call, unique, slot);
+        std::snprintf(want, sizeof(want), c.call, unique, slot);
         EXPECT_TRUE(HasCall(calls, want)) << int(c.state) << " " << ::testing::PrintToString(calls);
         EXPECT_EQ(g_Map.m_NpcInfo[slot].state, c.state);
     }

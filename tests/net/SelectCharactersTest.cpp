@@ -5,7 +5,10 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "app/GameRules.h"
 #include "app/Placeholder.h"
+#include "platform/NullDevice.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -346,38 +349,61 @@ TEST_F(SelectCharactersTest, StyleWordBitFields) {
         {0x1F, 31, 0, 0},
         {0x3E0, 0, 31, 0},
         {0x7C00, 0, 0, 31},
-        {0xFFFF8000u | (3 << 10) | (5 << 5) | 7, 7, 5, 3}, // bits 15 and up are not read
+        {0xFFFF8000u | (3 << 10) | (5 << 5) | 2, 2, 5, 3}, // bits 15 and up are not read
     };
     g_Pc.m_MyEntry.nUnique = 55;
     g_Pc.m_PcTable[9].nUnique = 66;
+    g_Pc.m_MyEntry.nIndex = g_Pc.m_PcTable[9].nIndex = g_Pc.m_SelectBodyModel[2] = 0;
+    g_Pc.m_MyCharacter.m_nTableIndex = 256;
+    g_Pc.m_SelectCharacter[2].m_nTableIndex = 2;
+    // The looks a character shows: face and hair meshes and the hair colour
+    // (-1 and black where a value was refused).
+    struct Looks {
+        int face, hair;
+        float red;
+        bool operator==(const Looks&) const = default;
+    };
+    const auto looks = [](CCharacter& c) {
+        const Looks l{c.m_nPartItem[3], c.m_nPartItem[4], c.m_PartMtrl[4].diffuse.r};
+        c.m_nPartItem[3] = c.m_nPartItem[4] = -1;
+        c.m_PartMtrl[4] = {};
+        return l;
+    };
+    const auto expect = [](const Case& c) {
+        return Looks{g_GameRules.GetFaceStyleMesh(0, c.face), g_GameRules.GetHairStyleMesh(0, c.hair),
+                     c.colour < 10 ? g_GameRules.GetPartColour(c.colour).r : 0.0f};
+    };
+    CCharacter& slot = g_Pc.m_SelectCharacter[2];
+    CCharacter& own = g_Pc.m_MyCharacter;
+    CCharacter& other = g_Pc.m_PcCharacter[9];
+    for (CCharacter* c : {&slot, &own, &other})
+        looks(*c);
     for (const Case& c : cases) {
-        const auto expect = [&](int index) {
-            const std::string i = std::to_string(index);
-            return Calls{"CCharacter::SetPartColour(" + i + ",4," + std::to_string(c.colour) + ")",
-                         "CCharacter::SetHairStyle(" + i + "," + std::to_string(c.hair) + ",0)",
-                         "CCharacter::SetFaceStyle(" + i + "," + std::to_string(c.face) + ")"};
-        };
         g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
         g_Pc.ApplyStyleWord(c.word, 2);
-        EXPECT_EQ(TakePlaceholderCalls(), expect(2)) << c.word;
+        EXPECT_EQ(looks(slot), expect(c)) << c.word;
         g_App.m_nGameMode = CClientApp::kModeWorld;
         g_Pc.ApplyStyleWord(c.word, 55);
-        EXPECT_EQ(TakePlaceholderCalls(), expect(256)) << c.word;
+        EXPECT_EQ(looks(own), expect(c)) << c.word;
         g_Pc.ApplyStyleWord(c.word, 66);
-        EXPECT_EQ(TakePlaceholderCalls(), expect(9)) << c.word;
+        EXPECT_EQ(looks(other), expect(c)) << c.word;
     }
     // Nobody: an absent id, a slot outside 0..2.
     g_Pc.ApplyStyleWord(1, 77);
     g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
     g_Pc.ApplyStyleWord(1, 3);
     g_Pc.ApplyStyleWord(1, -1);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    for (CCharacter* c : {&slot, &own, &other})
+        EXPECT_EQ(looks(*c), (Looks{-1, -1, 0.0f}));
 
     // SetPcAppearance: low bytes; a table player's hair is refused under a helmet (flag 1).
-    g_Pc.SetPcAppearance(0x104, 0x205, 0x306, 66);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CCharacter::SetPartColour(9,4,4)", "CCharacter::SetHairStyle(9,5,1)",
-                     "CCharacter::SetFaceStyle(9,6)"}));
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_Pc.m_PcTable[9].nPartItem[0] = 0x1000;
+    g_Pc.SetPcAppearance(0x104, 0x205, 0x302, 66);
+    EXPECT_EQ(looks(other), (Looks{g_GameRules.GetFaceStyleMesh(0, 2), -1, g_GameRules.GetPartColour(4).r}));
+    g_Pc.m_PcTable[9].nPartItem[0] = 0;
+    g_Pc.SetPcAppearance(0x104, 0x205, 0x302, 66);
+    EXPECT_EQ(looks(other).hair, g_GameRules.GetHairStyleMesh(0, 5));
     g_Pc.m_PcTable[9].nUnique = -1;
     g_Pc.m_MyEntry.nUnique = -1;
 }
@@ -389,18 +415,25 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     g_Pc.SetPreviewCharacter(3);
     EXPECT_EQ(g_Pc.m_nPreviewKind, 3);
     EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CMyCharacter::CreatePlayer(256,2)", "CCharacter::SetPartColour(3,4,0)",
-                     "CCharacter::SetHairStyle(3,0,0)", "CCharacter::SetFaceStyle(3,0)",
+              (Calls{"CMyCharacter::CreatePlayer(256,2)",
                      "CCharacter::SetWorldMatrix(256,2085.50,93.50,1893.00,-0.26175,1)"}));
+    // Dressed in the kind's first styles.
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nPartItem[3], g_GameRules.GetFaceStyleMesh(3, 0));
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nPartItem[4], g_GameRules.GetHairStyleMesh(3, 0));
     EXPECT_EQ(g_Pc.m_PreviewCharacter.GetModelIndex(), 3);
     g_Pc.SetPreviewCharacter(3); // the same kind: nothing
     EXPECT_TRUE(TakePlaceholderCalls().empty());
 
     // While the preview shows, only it is drawn.
+    plat::NullDevice device{plat::GfxCreateParams{}};
+    plat::GfxDevice* const savedDevice = g_pDevice;
+    g_pDevice = &device;
+    uint32_t drawn = CCharacter::s_nDrawnCount;
     g_Pc.RenderSelectCharacters();
     g_Pc.RenderPreviewCharacter();
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CMyCharacter::UpdateMotionFrame(256)", "CCharacter::Render(2,3)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CMyCharacter::UpdateMotionFrame(256)"}));
+    EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 1u);
+    EXPECT_EQ(g_Pc.m_PreviewCharacter.m_bDrawn, 1);
 
     g_Pc.TurnPreviewCharacter(90);
     EXPECT_EQ(TakePlaceholderCalls(),
@@ -413,11 +446,14 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nModelIndex, 3);
     EXPECT_EQ(g_Pc.m_PreviewCharacter.GetModelIndex(), -1); // the preview's kind
     g_Pc.TurnPreviewCharacter(10);
+    drawn = CCharacter::s_nDrawnCount;
     g_Pc.RenderPreviewCharacter();
     g_Pc.RenderSelectCharacters();
     Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Only(calls, "CCharacter::Render"),
-              (Calls{"CCharacter::Render(1,0)", "CCharacter::Render(1,1)", "CCharacter::Render(1,2)"}));
+    EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 3u);
+    for (const CCharacter& c : g_Pc.m_SelectCharacter)
+        EXPECT_EQ(c.m_bDrawn, 1);
+    g_pDevice = savedDevice;
     EXPECT_EQ(calls.back(), "CMapBase::UpdateLiveNpcs()");
     EXPECT_TRUE(Only(calls, "CCharacter::SetWorldMatrix").empty());
 

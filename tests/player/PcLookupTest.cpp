@@ -226,10 +226,13 @@ TEST_F(PcLookupTest, BoxesHandsAndActorPoints) {
     EXPECT_FALSE(pc->GetPcHandMatrix(0, 100, out)); // no player state yet
     pc->m_PcCharacter[3].CreatePcState();
     pc->m_MyCharacter.CreatePcState();
+    // The hand matrices of the last pose: main hand, off hand.
+    pc->m_PcCharacter[3].m_matHand[0].m[3][0] = 34.0f;
+    pc->m_MyCharacter.m_matHand[1].m[3][0] = 12.0f;
     EXPECT_TRUE(pc->GetPcHandMatrix(0, 100, out));
-    EXPECT_EQ(out.m[3][0], 33.0f);
+    EXPECT_EQ(out.m[3][0], 34.0f);
     EXPECT_TRUE(pc->GetPcHandMatrix(1, kOwn, out));
-    EXPECT_EQ(out.m[3][0], 11.0f);
+    EXPECT_EQ(out.m[3][0], 12.0f);
     EXPECT_FALSE(pc->GetPcHandMatrix(2, 100, out));
     EXPECT_FALSE(pc->GetPcHandMatrix(0, 999, out));
     EXPECT_EQ(pc->GetPcBoxRadius(999), 0.0f);

@@ -210,3 +210,19 @@ TEST_F(SampleCharactersTest, TheTablesHoldTheirRows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SampleCharactersTest, SecondBodySetForTheOtherBodyKind) {
+    // Model 0's body, legs and hands have kind-2 twins with textures of their own.
+    for (int part : {1, 2, 3}) {
+        const int other = pm->FindItemModelForKind(part, 1);
+        EXPECT_EQ(other, 50 + part) << part;
+        if (other < 0)
+            continue;
+        EXPECT_EQ(pm->m_ItemModels[other].m_nMesh, pm->m_ItemModels[part].m_nMesh) << part;
+        EXPECT_EQ(pm->m_ItemModels[other].m_nTexture, 500 + pm->m_ItemModels[part].m_nMesh) << part;
+    }
+}
+
+} // namespace

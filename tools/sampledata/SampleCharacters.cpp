@@ -41,6 +41,17 @@ int PartItem(int m, int p) {
 int PartMesh(int m, int p) {
     return m * 10 + p;
 }
+// The second body set: the bodies, legs and hands of models 0 and 3 for the
+// other body kind (kind 2, the same codes), on the same meshes with
+// textures of their own (item model + 50, texture 500 + mesh).
+constexpr int kSecondSetModels[] = {0, 3};
+constexpr Part kSecondSetParts[] = {kBody, kLegs, kHands};
+int SecondSetItem(int m, int p) {
+    return PartItem(m, p) + 50;
+}
+int SecondSetTexture(int m, int p) {
+    return 500 + PartMesh(m, p);
+}
 // Weapons: item models, with the mesh and texture number they share.
 struct Weapon {
     int item, kind, cls, type, subtype, variant, range, value, mesh;
@@ -315,6 +326,9 @@ std::string ItemAttrTable() {
         for (int p = 0; p < kPartCount; ++p)
             t += Line("%d %d 0 0 0 %d %d 255 0 0 0 0\r\n", PartItem(m, p), m == 1 || m == 4 ? 2 : 1,
                       kPartType[p], m);
+    for (int m : kSecondSetModels)
+        for (Part p : kSecondSetParts)
+            t += Line("%d 2 0 0 0 %d %d 255 0 0 0 0\r\n", SecondSetItem(m, p), kPartType[p], m);
     for (const Weapon& w : kWeapons)
         t += Line("%d %d 0 %d %d %d %d 1 %d 0 0 %d\r\n", w.item, w.kind, w.variant, w.cls, w.type, w.subtype,
                   w.range, w.value);
@@ -381,6 +395,9 @@ std::string TexAttrTable() {
     for (int m = 0; m < kPlayerModels; ++m)
         for (int p = 0; p < kPartCount; ++p)
             t += Line("%d\t1\n", PartMesh(m, p));
+    for (int m : kSecondSetModels)
+        for (Part p : kSecondSetParts)
+            t += Line("%d\t1\n", SecondSetTexture(m, p));
     for (int n : {100, 101, 102})
         t += Line("%d\t0\n", n);
     t += "//NPC\n";
@@ -443,6 +460,13 @@ Members SampleCharacterMembers() {
             members.emplace_back(Path("chr\\ani\\%04d.ani", m * 10 + k),
                                  AnimationFile(Motion(k), kBoneCount));
     }
+    for (int m : kSecondSetModels)
+        for (Part p : kSecondSetParts) {
+            members.emplace_back(Path("chr\\%04d.fnx_itm", SecondSetItem(m, p)),
+                                 ItemFile(PartMesh(m, p), SecondSetTexture(m, p)));
+            members.emplace_back(Path("chr\\data\\%04d.fnx_tex", SecondSetTexture(m, p)),
+                                 TextureFile(SecondSetTexture(m, p)));
+        }
     for (const Weapon& w : kWeapons)
         members.emplace_back(Path("chr\\%04d.fnx_itm", w.item), ItemFile(w.mesh, w.mesh));
     for (int mesh : {100, 101, 102}) {

@@ -6,6 +6,8 @@
 namespace {
 
 constexpr int32_t kMap = 1;
+constexpr int32_t kSwordModelCode = 0x01010001;
+constexpr int32_t kShieldModelCode = 0x01011001;
 // An open cell of sample map 1 (32 blocks, 64 cells a row): x 20, z 24.
 constexpr int32_t kCell = 24 * 64 + 20;
 
@@ -41,7 +43,11 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     for (int part = 0; part < 6; ++part)
         r.equipment[part] = Item(++serial, 1000 + 100 * part + c.nJob, 100, static_cast<uint8_t>(part % 4),
                                  0x10, static_cast<uint8_t>(part));
-    r.equipment[6] = Item(++serial, 3000, 90, 2, 0x21, 6); // the sword in the hand slot
+    // The sword and the shield in the hand slots, by the codes that find the
+    // sample's item models 3000 and 3010 (kind 1, class 1, number 1; type 0
+    // a weapon, type 1 an off-hand item).
+    r.equipment[6] = Item(++serial, kSwordModelCode, 90, 2, 0x21, 6);
+    r.equipment[7] = Item(++serial, kShieldModelCode, 80, 0, 0, 7);
 
     Empty(r.inventory, CharacterRecord::kInventory);
     r.inventory[0] = Item(++serial, 3010, 80, 0, 0, 1);

@@ -271,17 +271,15 @@ float CCharacter::GetDirYaw(int nDir) {
 }
 
 plat::Matrix4 CCharacter::GetFirstAttachMatrix() const {
-    // TODO: the attachment bone of the first item model.
-    return m_matWorld;
+    return m_matHand[0];
 }
 
 plat::Matrix4 CCharacter::GetSecondAttachMatrix() const {
-    // TODO: the attachment bone of the second item model.
-    return m_matWorld;
+    return m_matHand[1];
 }
 
-// TODO: placeholders until the character's placing, dressing and drawing are
-// built; each reports its call with its arguments and draws nothing.
+// TODO: placeholders until the character's placing and dressing are built;
+// each reports its call with its arguments.
 
 void CCharacter::SetWorldMatrix(const plat::Matrix4& mat, int nFlag) {
     // TODO: with the flag, the cell position from the translation / 8.
@@ -289,22 +287,6 @@ void CCharacter::SetWorldMatrix(const plat::Matrix4& mat, int nFlag) {
     const float angle = std::atan2(-mat.m[0][2], mat.m[0][0]) + 0.0f;
     PlaceholderCall("CCharacter::SetWorldMatrix(%d,%.2f,%.2f,%.2f,%.5f,%d)", m_nTableIndex, mat.m[3][0],
                     mat.m[3][1], mat.m[3][2], angle, nFlag);
-}
-
-void CCharacter::SetPartColour(int nIndex, int nPart, int nColour) {
-    PlaceholderCall("CCharacter::SetPartColour(%d,%d,%d)", nIndex, nPart, nColour);
-}
-
-void CCharacter::SetHairStyle(int nIndex, int nStyle, int nFlag) {
-    PlaceholderCall("CCharacter::SetHairStyle(%d,%d,%d)", nIndex, nStyle, nFlag);
-}
-
-void CCharacter::SetFaceStyle(int nIndex, int nStyle) {
-    PlaceholderCall("CCharacter::SetFaceStyle(%d,%d)", nIndex, nStyle);
-}
-
-void CCharacter::Render(int nMode, int nIndex) {
-    PlaceholderCall("CCharacter::Render(%d,%d)", nMode, nIndex);
 }
 
 void CCharacter::StartUniteEffect() {

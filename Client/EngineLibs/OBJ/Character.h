@@ -22,7 +22,7 @@ class GfxVertexBuffer;
 // CMyCharacter the own character. Characters live in fixed tables and are
 // never copied or moved: other code keeps (m_bPC, m_nTableIndex) or a unique
 // id. A free object has table index -1 and m_bActive 0.
-// TODO: animation, drawing, equipment, motion choice and the actions.
+// TODO: the actions.
 class CCharacter {
 public:
     static constexpr int kParts = 6;
@@ -95,10 +95,52 @@ public:
     // Stores the world matrix; with nFlag also the cell position.
     void SetWorldMatrix(const plat::Matrix4& mat, int nFlag);
     // Hair colour, hair mesh and face mesh; nIndex is the character's table
-    // index (the slot on the select screen, the kind for the preview).
-    void SetPartColour(int nIndex, int nPart, int nColour);
-    void SetHairStyle(int nIndex, int nStyle, int nFlag);
-    void SetFaceStyle(int nIndex, int nStyle);
+    // index (the slot on the select screen, the kind for the preview). False
+    // when refused (model 2, colour 10 or above, the head covered, no mesh).
+    bool SetPartColour(int nIndex, int nPart, int nColour);
+    bool SetHairStyle(int nIndex, int nStyle, int nFlag);
+    bool SetFaceStyle(int nIndex, int nStyle);
+
+    // Equipment (CharacterEquip.cpp). Puts the item model of an item code on
+    // a part or a hand: 0, or -1 for no code, a code without item model, a
+    // hand item without player state, or outside the world after the change.
+    int EquipItemModel(int nItemCode, int nUnused, uint8_t byUpgrade);
+    // Takes the item's model off (the part gets its default): 0 or -1.
+    int RemoveItemModel(int nItemCode);
+    // The own character only when the interface holds the pair equipped.
+    void UnequipItem(int nItemCode, int nSerial);
+    // The item model of a code; 0 for no code or a code without item model
+    // (which writes a debugger line).
+    int CheckItemCode(int nItemCode);
+    // Re-reads a part's mesh and texture (part 4 of a hair style: the style).
+    void RefreshPart(int nPart);
+    void RefreshPartTextures();
+    // Another body kind of the same class: parts, model and motion anew.
+    bool ChangeBodyKind(int nKind);
+    // The appear fade of the parts' alpha: -1 finished, 0 waiting, 1 changed.
+    int UpdatePartFade();
+    // The weapon-trail anchors of a blade in a hand (0 main, 1 off hand).
+    void ComputeTrailAnchors(int nHand, int nItemModel, float fFactor);
+
+    // Drawing (CharacterRender.cpp).
+    // scaling(m_vScale) x m_matWorld, following the unite effect or the
+    // ground during the height skills.
+    plat::Matrix4 GetRenderMatrix();
+    // A summoned creature's matrix after its master; m[3][3] -1 when the
+    // master is absent (not drawn).
+    plat::Matrix4 GetSummonRenderMatrix();
+    // The alpha the character is drawn with (fAlpha: the alpha so far).
+    float GetDrawAlpha(float fAlpha) const;
+    // The character into its shadow target, between two scenes.
+    void RenderShadowPass();
+    // Draws the character's body into its shadow target.
+    void RenderShadowMap();
+    // The afterimages of a dash; true when drawn.
+    bool RenderDashTrail(const CharMaterial& mtrl);
+    // World transform of an unskinned NPC part (model 3) from its own keys.
+    void DrawStaticNpc(int nMesh);
+    // Characters drawn since the counter was last cleared.
+    static uint32_t s_nDrawnCount;
     // Poses the character for this frame: bone matrices, skinned positions
     // into the shared buffers, the shadow camera, the held items. False
     // without animation.
@@ -106,7 +148,7 @@ public:
     // Dust under a running horse, the horse-area marker and the glow tick;
     // at the start of every pose.
     void UpdateFrameEffects();
-    // Drawing (mode 1 select screen, 2 preview).
+    // Draws the posed character; both arguments are ignored.
     void Render(int nMode, int nIndex);
     // The unite effect above the partner.
     void StartUniteEffect();
@@ -120,8 +162,6 @@ public:
     // An NPC of the map's table set up from its slot (CharacterNonPlayer.cpp);
     // true when it is in use.
     bool CreateNonPlayer();
-    // The parts re-read their textures.
-    void RefreshPartTextures();
     // Actions (CharacterActions.cpp): hands an action to the character.
     void SetActionEvent(const CharAction& action);
     // Advances the motion frame: -1, or 298 / 375 when a death or leaving
@@ -171,7 +211,8 @@ public:
     }
     // The yaw of a facing direction 0..7 (0 for any other).
     static float GetDirYaw(int nDir);
-    // World matrices of the first and second attached item model.
+    // World matrices of the first and second held item (the hand matrices
+    // of the last pose).
     plat::Matrix4 GetFirstAttachMatrix() const;
     plat::Matrix4 GetSecondAttachMatrix() const;
 
@@ -238,6 +279,9 @@ public:
     static constexpr int kMaxPartVertices = 7680;
     static float* SkinnedPositions(int nPart);
     static plat::GfxVertexBuffer* SharedPartBuffer(int nPart);
+    // Drops the six buffers (the device goes); the next pose makes them anew
+    // on the device of that time.
+    static void ReleaseSharedPartBuffers();
 
 private:
     int ChoosePlayerMotion(int nKind, float& fFrameTime);
@@ -249,4 +293,16 @@ private:
     bool PlaysForward() const;
     int NextFrameOf(int nFrame, bool bForward) const;
     bool BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const;
+    // Rendering steps (CharacterRender.cpp).
+    void DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha);
+    bool DrawPartVertices(int nPart, int nModel);
+    // False when a sheathed worn item has no twin: the character ends there.
+    bool DrawHeldItems(float fAlpha);
+    // Part mesh and texture anew, without the hair-style rule.
+    void ReadPartResources(int nPart);
+    bool IsHeadCovered(int nIndex, int nFlag) const;
+    int DefaultPartItem(int nType, int nSubtype, int nItem) const;
+    // Hand rules of EquipItemModel; false when refused.
+    bool EquipHands(int nModel, int nType, int nSubtype);
+    void EquipPartByType(int nModel, int nType, int nSubtype);
 };

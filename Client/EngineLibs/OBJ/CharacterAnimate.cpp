@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -24,11 +23,10 @@ constexpr uint32_t kPartBufferBytes = CCharacter::kMaxPartVertices * 32;
 
 float g_SkinnedPositions[CCharacter::kParts][CCharacter::kMaxPartVertices * 3];
 std::unique_ptr<plat::GfxVertexBuffer> g_pPartBuffers[CCharacter::kParts];
-std::once_flag g_PartBuffersOnce;
 std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
 
 void CreatePartBuffers() {
-    if (g_pDevice == nullptr)
+    if (g_pDevice == nullptr || g_pPartBuffers[0] != nullptr)
         return;
     for (auto& vb : g_pPartBuffers)
         (void)g_pDevice->CreateVertexBuffer(kPartBufferBytes, plat::kUsageDynamic | plat::kUsageWriteOnly,
@@ -142,6 +140,11 @@ int CCharacter::GetHeldItemBone(int nSlot, bool bSheathed) const {
 
 float* CCharacter::SkinnedPositions(int nPart) {
     return nPart >= 0 && nPart < kParts ? g_SkinnedPositions[nPart] : nullptr;
+}
+
+void CCharacter::ReleaseSharedPartBuffers() {
+    for (auto& vb : g_pPartBuffers)
+        vb.reset();
 }
 
 plat::GfxVertexBuffer* CCharacter::SharedPartBuffer(int nPart) {
@@ -325,7 +328,7 @@ bool CCharacter::AnimateSkeleton() {
         return true;
     if (m_nAniIdx == -1)
         return false;
-    std::call_once(g_PartBuffersOnce, CreatePartBuffers);
+    CreatePartBuffers();
     UpdateFrameEffects();
 
     const int next = GetNextFrame();

@@ -9,8 +9,3 @@ bool CCharacter::CreateNonPlayer() {
     m_bActive = 1;
     return true;
 }
-
-void CCharacter::RefreshPartTextures() {
-    // TODO: the parts' textures of the NPC's state.
-    PlaceholderCall("CCharacter::RefreshPartTextures(%d)", m_nTableIndex);
-}

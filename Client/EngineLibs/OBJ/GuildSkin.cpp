@@ -1,6 +1,8 @@
 #include "EngineLibs/OBJ/GuildSkin.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/Placeholder.h"
+#include "player/PcManager.h"
 
 void CGuildSkinSlot::ClearUsers() {
     // TODO: forget the slot's users.
@@ -23,4 +25,11 @@ void CGuildSkinSlot::LoadBaseTexture() {
     // TODO: the slot's skin texture from the base skin.
     PlaceholderCall("CGuildSkinSlot::LoadBaseTexture()");
     m_nGuildId = -1;
+}
+
+plat::GfxTexture* Player_Manager::AssignGuildSkin(const CCharacter* pChr) {
+    // TODO: the skin slot of the character's guild (slot 10 the own guild's);
+    // until the skins are painted the default guild mark.
+    (void)pChr;
+    return g_Pc.GetCharacterTexture(60);
 }

@@ -17,6 +17,9 @@
 
 class CCharacter;
 class CPackFile;
+namespace plat {
+class GfxTexture;
+}
 
 // An entry of the character draw-order list (bPC 255: free).
 struct ChrSortEntry {
@@ -230,6 +233,18 @@ public:
     void CreateShadowTargets();
     // Main thread: the message box of a missing "chr\\balance.txt".
     static void ShowBalanceMessage();
+
+    // Draws item model nItem at the matrix (Player_ManagerItemDraw.cpp):
+    // nMesh / nTexture -1 take the item model's; without nFlag 1 the item's
+    // own vertex buffer is the stream (none: nothing drawn). Nothing for
+    // item -1 or a texture that does not bind.
+    void DrawItemModel(uint8_t byKind, const plat::Matrix4& mat, int nItem, int nMesh, int nTexture,
+                       int nFlag);
+    // The item at a resting player's feet and the pose item of state flag 9.
+    void DrawRestItem(const CCharacter* pChr, float fAlpha);
+    void DrawPoseItem(const CCharacter* pChr);
+    // The guild-mark texture of a character's guild skin; null when none.
+    plat::GfxTexture* AssignGuildSkin(const CCharacter* pChr);
 
     // Texture access, from the drawing code, the loaders and the background
     // worker. Each takes the record's busy byte for its work and answers

@@ -33,7 +33,8 @@ int CSkillManager::GetSkillTimerKind(int /*nSkillCode*/) const {
 }
 
 uint8_t CSkillManager::GetSkillTrailFlag(int /*nSkillCode*/) const {
-    return 0;
+    // TODO: the afterimage byte of the skill's row.
+    return m_byTrailFlag;
 }
 
 bool CSkillManager::CanLearnSkill(int /*nSkillCode*/) const {

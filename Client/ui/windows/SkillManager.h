@@ -17,6 +17,9 @@ public:
     int GetSkillTargetType(int nSkillCode) const;
     int GetSkillTimerKind(int nSkillCode) const; // 0 none, 1 delay and duration, 2 delay only
     uint8_t GetSkillTrailFlag(int nSkillCode) const;
+    // TODO: the afterimage byte every skill answers until the skill table
+    // exists (0: no afterimages).
+    uint8_t m_byTrailFlag = 0;
     // The own character may learn the skill now.
     bool CanLearnSkill(int nSkillCode) const;
 

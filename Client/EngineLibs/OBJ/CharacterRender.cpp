@@ -1,0 +1,500 @@
+// Drawing a posed character: its parts from the shared buffers, the texture
+// passes, the held items, the shadow-map step and the dash afterimages.
+#include "EngineLibs/OBJ/Character.h"
+
+#include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "app/DrawHelpers.h"
+#include "app/GameRules.h"
+#include "platform/GfxDevice.h"
+#include "platform/MathOps.h"
+#include "player/PcManager.h"
+#include "ui/windows/SkillManager.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint32_t CCharacter::s_nDrawnCount = 0;
+
+namespace {
+
+bool RenderIsDashSkill(int nSkill) {
+    for (int s : {5, 15, 32, 50, 82, 262, 361, 403})
+        if (s == nSkill)
+            return true;
+    return false;
+}
+
+int RenderItemAttr(int nModel, int nAttr) {
+    if (nModel < 0 || nModel >= Player_Manager::kItemModelCount)
+        return -1;
+    return g_Player_Manager.m_ItemModels[nModel].m_Attr[nAttr];
+}
+
+bool IsRenderWorld() {
+    return g_App.m_nGameMode == CClientApp::kModeWorld;
+}
+
+// TODO: the scene tint's override flag; until the scene tint exists the
+// light key always tints.
+bool IsSceneTintOverride() {
+    return false;
+}
+
+// TODO: the map flag that lets job-8 players show type-3 class-15 items.
+bool MapShowsJob8Items() {
+    return false;
+}
+
+const NpcInfo* RenderNpcInfo(const CCharacter& c) {
+    if (c.m_bPC || c.m_nTableIndex < 0 || c.m_nTableIndex >= CMapBase::kNpcSlots)
+        return nullptr;
+    return &g_Map.m_NpcInfo[c.m_nTableIndex];
+}
+
+const PcTableEntry* RenderPcEntry(const CCharacter& c) {
+    if (!c.m_bPC)
+        return nullptr;
+    if (c.m_nTableIndex == CCharacter::kOwnIndex)
+        return &g_Pc.m_MyEntry;
+    if (c.m_nTableIndex >= 0 && c.m_nTableIndex < CPcManager::kMaxPcs)
+        return &g_Pc.m_PcTable[c.m_nTableIndex];
+    return nullptr;
+}
+
+bool IsOwn(const CCharacter& c) {
+    return c.m_bPC && c.m_nTableIndex == CCharacter::kOwnIndex;
+}
+
+// Shared glow textures among the characters' textures.
+constexpr int kUpgradeGlowBase = 5; // three sets of 12 frames
+constexpr int kWeaponGlowTexture = 41;
+constexpr int kNpcGlowTexture = 42;
+
+// The texture passes around one part or held-item draw. On switches each
+// pass that applies and remembers it; Off restores exactly those.
+class PartPasses {
+public:
+    void On(const CCharacter& c, int nItem);
+    void Off();
+
+private:
+    uint8_t m_bHighlight = 0;
+    uint8_t m_bLightingOff = 0;
+    uint8_t m_bStage1 = 0; // a glow, the guild mark or the NPC glow
+    uint32_t m_nMag = 0;
+    uint32_t m_nMin = 0;
+    uint8_t m_bFilters = 0;
+};
+
+bool HighlightApplies(const CCharacter& c) {
+    if (!IsRenderWorld() || IsOwn(c) || g_Pc.m_nTargetIndex == -1)
+        return false;
+    const bool bSelected = c.m_bPC == g_Pc.m_bTargetIsPc && c.m_nTableIndex == g_Pc.m_nTargetIndex;
+    return bSelected || (c.m_Action.code >= 200 && c.m_Action.code <= 203);
+}
+
+void SetStage1Texture(plat::GfxTexture* pTexture, uint32_t nOp) {
+    g_pDevice->SetTexture(1, pTexture);
+    g_pDevice->SetTextureStageState(1, plat::tss::kTexCoordIndex, 0);
+    g_pDevice->SetTextureStageState(1, plat::tss::kColorOp, nOp);
+}
+
+void PartPasses::On(const CCharacter& c, int nItem) {
+    plat::GfxDevice& d = *g_pDevice;
+    const bool bFlagged = g_Player_Manager.IsItemModelFlagged(nItem);
+    const NpcInfo* npc = RenderNpcInfo(c);
+    const bool bNpc355 = npc != nullptr && npc->idx == 355;
+    if (HighlightApplies(c)) {
+        if (bFlagged || bNpc355) {
+            d.SetRenderState(plat::rs::kLighting, 0);
+            m_bLightingOff = 1;
+        } else {
+            d.SetTextureStageState(1, plat::tss::kColorArg1, plat::kTaCurrent);
+            d.SetTextureStageState(1, plat::tss::kColorOp, plat::kTopModulateAlphaAddColor);
+            m_bHighlight = 1;
+        }
+    }
+    if (c.m_bPC) {
+        const int wc = GetWeaponClass(nItem);
+        if (c.m_LinkInfo.link >= 2 && wc == 2) {
+            SetStage1Texture(g_Pc.GetCharacterTexture(kWeaponGlowTexture), plat::kTopModulate4x);
+            m_bStage1 = 1;
+        }
+        const PcTableEntry* entry = RenderPcEntry(c);
+        const bool bNoGlow = !IsOwn(c) && entry != nullptr && entry->byCombatFlag == 1;
+        const int level = wc < 0 || bNoGlow ? 0 : g_Pc.GetPcUpgradeLevel(c.m_nTableIndex, wc);
+        if (level >= 3) {
+            const int set = level >= 9 ? 2 : level >= 6 ? 1 : 0;
+            const int frame = c.m_pPcState != nullptr ? std::clamp<int>(c.m_pPcState->glowFrame, 0, 11) : 0;
+            SetStage1Texture(g_Pc.GetCharacterTexture(kUpgradeGlowBase + set * 12 + frame),
+                             plat::kTopModulate4x);
+            m_bStage1 = 1;
+        }
+    }
+    plat::GfxTexture* overlay = nullptr;
+    if (bNpc355)
+        overlay = g_Pc.GetCharacterTexture(kNpcGlowTexture);
+    else if (bFlagged)
+        overlay = g_Player_Manager.AssignGuildSkin(&c);
+    if (bNpc355 || bFlagged) {
+        m_nMag = d.GetTextureStageState(1, plat::tss::kMagFilter);
+        m_nMin = d.GetTextureStageState(1, plat::tss::kMinFilter);
+        m_bFilters = 1;
+        SetStage1Texture(overlay, plat::kTopAdd);
+        d.SetTextureStageState(1, plat::tss::kMagFilter, plat::kFilterLinear);
+        d.SetTextureStageState(1, plat::tss::kMinFilter, plat::kFilterLinear);
+        m_bStage1 = 1;
+    }
+}
+
+void PartPasses::Off() {
+    plat::GfxDevice& d = *g_pDevice;
+    if (m_bFilters) {
+        d.SetTextureStageState(1, plat::tss::kMagFilter, m_nMag);
+        d.SetTextureStageState(1, plat::tss::kMinFilter, m_nMin);
+    }
+    if (m_bStage1) {
+        d.SetTexture(1, nullptr);
+        d.SetTextureStageState(1, plat::tss::kTexCoordIndex, 1);
+        d.SetTextureStageState(1, plat::tss::kColorOp, plat::kTopModulate);
+    }
+    if (m_bHighlight) {
+        d.SetTextureStageState(1, plat::tss::kColorArg1, plat::kTaTexture);
+        d.SetTextureStageState(1, plat::tss::kColorOp, plat::kTopModulate);
+    }
+    if (m_bLightingOff)
+        d.SetRenderState(plat::rs::kLighting, 1);
+    *this = PartPasses{};
+}
+
+CharMaterial BlackMaterial(float fAlpha) {
+    CharMaterial m{};
+    m.diffuse.a = fAlpha;
+    return m;
+}
+
+} // namespace
+
+plat::Matrix4 CCharacter::GetRenderMatrix() {
+    plat::Matrix4 m = plat::Multiply(plat::Scaling(m_vScale[0], m_vScale[1], m_vScale[2]), m_matWorld);
+    if (IsUniteLinked()) {
+        // TODO: the unite effect's step (only after moving 4 units during a
+        // move); until then its stored position is taken as it is.
+        if (m_pUniteEffect != nullptr) {
+            m.m[3][0] = m_pUniteEffect->matWorld.m[3][0];
+            m.m[3][1] = m_pUniteEffect->matWorld.m[3][1];
+            m.m[3][2] = m_pUniteEffect->matWorld.m[3][2];
+        }
+    } else if (RenderIsDashSkill(m_Action.skill)) {
+        m.m[3][1] =
+            g_Map.GetTerrainHeight(static_cast<int>(m.m[3][0] / 8.0f), static_cast<int>(m.m[3][2] / 8.0f));
+    }
+    return m;
+}
+
+plat::Matrix4 CCharacter::GetSummonRenderMatrix() {
+    plat::Matrix4 absent = plat::Matrix4::Identity();
+    absent.m[3][3] = -1.0f;
+    if (m_bPC || m_nTableIndex < 0 || m_nTableIndex >= CMapBase::kNpcSlots)
+        return absent;
+    NpcInfo& info = g_Map.m_NpcInfo[m_nTableIndex];
+    CCharacter* master = nullptr;
+    const PcTableEntry* entry = nullptr;
+    if (info.masterUniq == g_Pc.GetMyUniqueId()) {
+        master = &g_Pc.m_MyCharacter;
+        entry = &g_Pc.m_MyEntry;
+    } else {
+        const int index = g_Pc.FindPcIndex(info.masterUniq);
+        if (index < 0 || index >= CPcManager::kMaxPcs)
+            return absent;
+        master = &g_Pc.m_PcCharacter[index];
+        entry = &g_Pc.m_PcTable[index];
+    }
+    info.fromCell = entry->nPrevCell;
+    info.cell = entry->nCell;
+    plat::Matrix4 follow = master->GetRenderMatrix();
+    const plat::Matrix4 result = GetRenderMatrix();
+    if (info.race == -4) {
+        if (info.idx == 109) {
+            follow.m[3][0] += 8.0f;
+            follow.m[3][2] -= 8.0f;
+        } else if (info.idx == 297) {
+            follow.m[3][0] -= 8.0f;
+            follow.m[3][2] -= 8.0f;
+        }
+        m_matWorld = follow;
+    }
+    return result;
+}
+
+float CCharacter::GetDrawAlpha(float fAlpha) const {
+    if (GetMode() == 1)
+        return 0.25f;
+    const int code = m_Action.code;
+    if ((code >= 200 && code <= 203) || code == 297 || code == 298)
+        return fAlpha;
+    const PcTableEntry* entry = RenderPcEntry(*this);
+    const bool bFades = !m_bPC || IsOwn(*this) || (entry != nullptr && entry->byShowBody == 1);
+    if (!bFades)
+        return fAlpha;
+    if (m_fOwnDist > 192.0f)
+        return std::clamp(1.0f - (m_fOwnDist - 192.0f) / 128.0f, 0.0f, 1.0f);
+    return 1.0f;
+}
+
+void CCharacter::DrawStaticNpc(int nMesh) {
+    if (nMesh < 0 || nMesh >= Player_Manager::kMeshCount)
+        return;
+    int frame = 0, next = 0;
+    if (m_nMotion == 23) {
+        frame = std::max(m_nFrame, 0);
+        next = m_nFrame == -1 ? 1 : std::min(m_nFrame + 1, m_nFrameLast);
+    } else {
+        m_nFrame = 0;
+    }
+    const CResMesh& mesh = g_Player_Manager.m_Meshes[nMesh];
+    plat::Matrix4 m = plat::Matrix4::Identity();
+    const size_t keys = mesh.m_Keys.size();
+    if (keys > 0) {
+        const AniKey& k0 =
+            mesh.m_Keys[static_cast<size_t>(std::clamp<int>(frame, 0, static_cast<int>(keys) - 1))];
+        const AniKey& k1 =
+            mesh.m_Keys[static_cast<size_t>(std::clamp<int>(next, 0, static_cast<int>(keys) - 1))];
+        const float t = m_fFrac;
+        m = plat::RotationFromQuat(
+            plat::Slerp({k0.qx, k0.qy, k0.qz, k0.qw}, {k1.qx, k1.qy, k1.qz, k1.qw}, t));
+        m.m[3][0] = k0.px + (k1.px - k0.px) * t;
+        m.m[3][1] = k0.py + (k1.py - k0.py) * t;
+        m.m[3][2] = k0.pz + (k1.pz - k0.pz) * t;
+    }
+    m.m[3][0] += m_matWorld.m[3][0];
+    m.m[3][1] += m_matWorld.m[3][1];
+    m.m[3][2] += m_matWorld.m[3][2];
+    g_pDevice->SetTransform(plat::kTransformWorld, m);
+}
+
+bool CCharacter::DrawPartVertices(int nPart, int nModel) {
+    const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
+    if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
+        return false;
+    const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
+    if (!mesh.m_bLoaded || mesh.m_pIB == nullptr)
+        return false;
+    int vertices = mesh.m_Header.nVertexCount;
+    if (!m_bPC && nModel == 3) {
+        // The static path reads the mesh's own buffer; a mesh loaded without
+        // it is skipped.
+        if (mesh.m_pVB == nullptr)
+            return false;
+        DrawStaticNpc(meshIdx);
+        g_pDevice->SetStreamSource(0, mesh.m_pVB.get(), sizeof(plat::MeshVertex));
+    } else {
+        // The skinned path reads the vertex copy for normals and texture
+        // coordinates; a mesh without it is skipped.
+        const size_t count = std::min(mesh.m_Vertices.size(), static_cast<size_t>(kMaxPartVertices));
+        plat::GfxVertexBuffer* vb = SharedPartBuffer(nPart);
+        if (count == 0 || vb == nullptr || mesh.m_Vertices.size() > static_cast<size_t>(kMaxPartVertices))
+            return false;
+        // Only the part's vertices are written (and copied to the card).
+        const uint32_t bytes = static_cast<uint32_t>(count * sizeof(plat::MeshVertex));
+        void* p = nullptr;
+        if (!plat::Succeeded(vb->Lock(0, bytes, &p)) && !plat::Succeeded(vb->Lock(0, bytes, &p)))
+            return false;
+        auto* dst = static_cast<plat::MeshVertex*>(p);
+        const float* pos = SkinnedPositions(nPart);
+        const plat::MeshVertex* src = mesh.m_Vertices.data();
+        for (size_t v = 0; v < count; ++v) {
+            dst[v] = src[v];
+            dst[v].x = pos[v * 3];
+            dst[v].y = pos[v * 3 + 1];
+            dst[v].z = pos[v * 3 + 2];
+        }
+        (void)vb->Unlock();
+        g_pDevice->SetStreamSource(0, vb, sizeof(plat::MeshVertex));
+        vertices = static_cast<int>(count);
+    }
+    g_pDevice->SetVertexShader(plat::kFvfMeshVertex);
+    g_pDevice->SetIndices(mesh.m_pIB.get(), 0);
+    PartPasses passes;
+    passes.On(*this, m_bPC ? m_nPartItem[nPart] : -1);
+    DrawIndexedTriangles(vertices, mesh.m_Header.nFaceCount);
+    passes.Off();
+    return true;
+}
+
+void CCharacter::DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha) {
+    const int item = g_Player_Manager.GetPartItem(this, nPart);
+    uint8_t bHorse = 0;
+    g_Player_Manager.MarkHorseItem(item, bHorse);
+    const int tex = g_Player_Manager.GetPartTexture(this, nPart);
+    if (!g_Player_Manager.BindTexture(m_bPC | (bHorse << 8), tex)) {
+        g_pDevice->SetMaterial(BlackMaterial(fAlpha));
+    } else if (nPart == 4 && nModel != 2 && g_GameRules.IsHairStyleMesh(nModel, m_nPartItem[4])) {
+        m_PartMtrl[4].diffuse.a = fAlpha;
+        g_pDevice->SetMaterial(m_PartMtrl[4]);
+    } else {
+        g_pDevice->SetMaterial(mtrl);
+    }
+    (void)DrawPartVertices(nPart, nModel);
+}
+
+bool CCharacter::DrawHeldItems(float fAlpha) {
+    (void)fAlpha;
+    const CharPcState& st = *m_pPcState;
+    const int model = GetModelIndex();
+    const int main = st.held[0];
+    const bool bHiddenKind =
+        model == 2 || ((model == 3 || model == 4) && RenderItemAttr(main, CItemModel::kAttrType) == 0 &&
+                       (RenderItemAttr(main, CItemModel::kAttrSubType) == 0 ||
+                        RenderItemAttr(main, CItemModel::kAttrSubType) == 4));
+    if (bHiddenKind && !HasStateFlag(4))
+        return true;
+    if (bHiddenKind && m_Action.code == 407 && m_Action.kind == 4 && m_nFrame <= m_nFrameLast / 2 + 1)
+        return true;
+    const int partCount = g_Player_Manager.GetPartCount(this, 1);
+    plat::Matrix4 mat = m_matHand[0];
+    for (int s = 0; s < 4; ++s) {
+        int item = st.held[s];
+        if (item < 0 || item >= Player_Manager::kItemModelCount)
+            continue;
+        const int type = RenderItemAttr(item, CItemModel::kAttrType);
+        const int sub = RenderItemAttr(item, CItemModel::kAttrSubType);
+        if (GetJob() == 8 && type == 3 && RenderItemAttr(item, CItemModel::kAttrClass) == 15 &&
+            !MapShowsJob8Items())
+            continue;
+        if (s < 2)
+            mat = m_matHand[s];
+        plat::Matrix4 at = mat;
+        if (IsUniteLinked() && m_pUniteEffect != nullptr) {
+            at.m[3][0] += m_pUniteEffect->matWorld.m[3][0];
+            at.m[3][1] += m_pUniteEffect->matWorld.m[3][1];
+            at.m[3][2] += m_pUniteEffect->matWorld.m[3][2];
+        }
+        int mesh = g_Player_Manager.GetPartMesh(this, partCount + s);
+        const bool bWorn = ((model == 0 || model == 1) && type == 1 && sub == 3) ||
+                           ((model == 3 || model == 4) && type == 0 && sub == 0);
+        if (bWorn) {
+            if (IsHeldItemSheathed(s)) {
+                item = g_Player_Manager.FindTwinItemModel(item);
+                if (item == -1)
+                    return false;
+                mesh = -1;
+            } else {
+                at = m_matWorld;
+            }
+        }
+        PartPasses passes;
+        passes.On(*this, item);
+        g_Player_Manager.DrawItemModel(m_bPC, at, item, mesh, -1, 0);
+        passes.Off();
+    }
+    return true;
+}
+
+void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
+    if (g_pDevice == nullptr)
+        return;
+    const int model = GetModelIndex();
+    CharMaterial mtrl = m_PartMtrl[0];
+    if (!IsSceneTintOverride())
+        g_GameRules.BlendLightKey(mtrl, -1.0f);
+    mtrl.diffuse.a = GetDrawAlpha(mtrl.diffuse.a);
+    const float alpha = mtrl.diffuse.a;
+
+    const NpcInfo* npc = RenderNpcInfo(*this);
+    plat::Matrix4 world;
+    if (npc != nullptr && (npc->race == -4 || npc->race == -5)) {
+        world = GetSummonRenderMatrix();
+        if (world.m[3][3] == -1.0f)
+            return;
+    } else {
+        world = GetRenderMatrix();
+    }
+    g_pDevice->SetTransform(plat::kTransformWorld, world);
+    m_bDrawn = 1;
+
+    // A model with more parts than slots (horses) draws its first six.
+    const int parts = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
+    for (int i = 0; i < parts; ++i) {
+        if (m_nPartItem[i] == -1 || !g_Player_Manager.IsPartShown(this, i))
+            continue;
+        DrawPart(i, model, mtrl, alpha);
+    }
+
+    g_pDevice->SetMaterial(mtrl);
+    g_Player_Manager.DrawRestItem(this, alpha);
+    g_Player_Manager.DrawPoseItem(this);
+    if (IsPlayerNotResting() && !DrawHeldItems(alpha))
+        return;
+
+    RenderShadowPass();
+    RenderDashTrail(mtrl);
+    ++s_nDrawnCount;
+}
+
+void CCharacter::RenderShadowMap() {
+    // TODO: the body drawn into the shadow target from the light's camera.
+}
+
+void CCharacter::RenderShadowPass() {
+    if (!IsRenderWorld() || !m_bDrawn || !m_Shadow.IsMade())
+        return;
+    plat::GfxDevice& d = *g_pDevice;
+    plat::Matrix4 view, projection;
+    d.GetTransform(plat::kTransformView, view);
+    d.GetTransform(plat::kTransformProjection, projection);
+    d.SetTransform(plat::kTransformView, plat::Matrix4::Identity());
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    d.EndScene();
+    d.SetTexture(0, nullptr);
+    g_Map.SetRenderPreset(32);
+    d.SetVertexShader(plat::kFvfMeshVertex);
+    RenderShadowMap();
+    d.BeginScene();
+    g_Map.SetRenderPreset(33);
+    d.SetTransform(plat::kTransformView, view);
+    d.SetTransform(plat::kTransformProjection, projection);
+}
+
+bool CCharacter::RenderDashTrail(const CharMaterial& mtrl) {
+    if (!m_bPC || m_Action.code != 377 || g_SkillManager.GetSkillTrailFlag(m_Action.skill) != 1 ||
+        m_nFrame < 2)
+        return false;
+    const int parts = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
+    const plat::Matrix4 savedWorld = m_matWorld;
+    const float savedFrac = m_fFrac;
+    g_Map.SetRenderPreset(34);
+    for (int k = std::max(1, m_nFrame - 5); k <= m_nFrame - 1; ++k) {
+        plat::Matrix4 world = savedWorld;
+        if (RenderIsDashSkill(m_Action.skill)) {
+            const float back = static_cast<float>(m_nFrame - k);
+            world.m[3][0] -= m_Action.step[0] * back;
+            world.m[3][2] -= m_Action.step[2] * back;
+            world.m[3][1] = g_Map.GetTerrainHeight(static_cast<int>(world.m[3][0] / 8.0f),
+                                                   static_cast<int>(world.m[3][2] / 8.0f));
+        }
+        m_matWorld = world;
+        g_pDevice->SetTransform(plat::kTransformWorld, GetRenderMatrix());
+        // Every bone anew at the half-key pose.
+        std::memset(m_bBoneDone, 0, sizeof(m_bBoneDone));
+        m_fFrac = 0.5f;
+        CharMaterial faded = mtrl;
+        faded.diffuse.a = static_cast<float>(k) / static_cast<float>(m_nFrame) * 0.5f;
+        g_pDevice->SetMaterial(faded);
+        for (int i = 0; i < parts; ++i) {
+            if (m_nPartItem[i] == -1 || !g_Player_Manager.IsPartShown(this, i))
+                continue;
+            float mx = 0.0f, my = 0.0f;
+            SkinPart(i, k - 1, k, false, mx, my);
+            (void)DrawPartVertices(i, GetModelIndex());
+        }
+    }
+    // The bones stay marked: the next pose puts them back to identity.
+    m_matWorld = savedWorld;
+    m_fFrac = savedFrac;
+    g_Map.SetRenderPreset(30);
+    return true;
+}
