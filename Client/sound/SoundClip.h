@@ -43,6 +43,7 @@ public:
     plat::HResult FillBuffer(bool bRepeat);
 
     int GetCount() const { return m_nCount; }
+    const CRiffWave* GetWave() const { return m_pWave.get(); }
     uint32_t GetBufferSize() const { return m_dwBufferSize; }
     // The buffer of the last positioned play (-1 before one) and its place.
     int Get3DBufferIndex() const { return m_n3DBuffer; }
