@@ -1,9 +1,8 @@
 #include "app/ImeTextInput.h"
 
-#include "app/ClientApp.h"
+#include "app/EditBox.h"
 #include "platform/GfxDevice.h"
 #include "platform/ImeEditField.h"
-#include "platform/TextEncoding.h"
 
 #include <algorithm>
 
@@ -25,8 +24,7 @@ CImeTextInput::~CImeTextInput() {
 }
 
 void CImeTextInput::Attach() {
-    const char* face = g_App.m_szFontFace[0];
-    m_GdiFont = {face[0] != '\0' ? std::string(face) : plat::Cp949FromUtf8("돋움체"), 12, plat::kFontNormal};
+    m_GdiFont = CEditBox::BoxFont();
     plat::SetImeTextSink(this);
 }
 
@@ -144,7 +142,7 @@ const std::string& CImeTextInput::GetDisplayText() {
 
 void CImeTextInput::SetLimit(int nLimit, bool bClear) {
     m_nLimit = std::clamp(nLimit, 0, kTextSize);
-    m_nHalfLimit = (nLimit - 1) / 2;
+    m_nHalfLimit = (m_nLimit - 1) / 2;
     if (bClear)
         Clear();
 }
@@ -162,7 +160,7 @@ plat::HResult CImeTextInput::CreateFont(plat::GfxDevice* pDevice) {
     if (pDevice == nullptr)
         return plat::kFail;
     if (m_GdiFont.face.empty())
-        m_GdiFont = {plat::Cp949FromUtf8("돋움체"), 12, plat::kFontNormal};
+        m_GdiFont = CEditBox::BoxFont();
     m_pFont = pDevice->CreateFont(m_GdiFont);
     return m_pFont ? plat::kOk : plat::kFail;
 }

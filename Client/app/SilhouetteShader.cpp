@@ -8,13 +8,11 @@
 
 namespace {
 
-using Vec4 = CSilhouetteShader::Vec4;
-
-float Dot4(const Vec4& a, const Vec4& b) {
+float Dot4(const plat::Vec4& a, const plat::Vec4& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
 
-float Dot3(const Vec4& a, const Vec4& b) {
+float Dot3(const plat::Vec4& a, const plat::Vec4& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 

@@ -37,6 +37,9 @@ public:
     // The first buffer that does not play; when all play, one chosen with the
     // game's random generator. -1 when there is none.
     int GetFreeBuffer();
+    // The device never loses a buffer: nothing to restore. 1 (nothing was
+    // lost, bRestored false) for a buffer of the clip, kInvalidArg otherwise.
+    plat::HResult RestoreBuffer(int nBuffer, bool& bRestored) const;
     // Copies the wave into the buffers from its start. A wave shorter than the
     // buffer is repeated (bRepeat) or followed by silence; an empty wave
     // leaves the buffers as they were.

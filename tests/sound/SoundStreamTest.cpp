@@ -169,6 +169,10 @@ TEST_F(SoundStreamTest, ClipsFromAnOpenFileAndFromBareSamples) {
     std::fclose(f);
     EXPECT_EQ(clip->GetCount(), 2);
     EXPECT_EQ(Text(recorder->ClipData(0)), "abcdef");
+    bool bRestored = true;
+    EXPECT_EQ(clip->RestoreBuffer(1, bRestored), 1) << "never lost";
+    EXPECT_FALSE(bRestored);
+    EXPECT_EQ(clip->RestoreBuffer(2, bRestored), plat::kInvalidArg);
 
     const WaveFormatEx format = Pcm(1, 22050, 16);
     ASSERT_EQ(device.CreateSoundFromMemory(clip, "1234", 4, &format, kFlags3D, Alg::HrtfFull, 1), plat::kOk);
