@@ -210,7 +210,7 @@ std::string CEditBox::DisplayText(std::string_view text, bool bCaret, bool bMask
     if (bMask)
         std::fill(shown.begin(), shown.end(), '*');
     if (bCaret)
-        shown.insert(caret, "|");
+        shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(caret), '|');
     return shown;
 }
 
