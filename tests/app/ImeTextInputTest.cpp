@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Cp(const char* utf8) {
+std::string ImeCp(const char* utf8) {
     return plat::Cp949FromUtf8(utf8);
 }
 
@@ -90,9 +90,9 @@ TEST_F(ImeTextInputTest, CompositionAndResultGiveTheDisplayText) {
     for (const Step& s : steps) {
         Text(s.type, s.utf8);
         Pump();
-        EXPECT_EQ(input.GetDisplayText(), Cp(s.display)) << s.utf8;
+        EXPECT_EQ(input.GetDisplayText(), ImeCp(s.display)) << s.utf8;
     }
-    EXPECT_EQ(input.GetText(), Cp("ab한글!"));
+    EXPECT_EQ(input.GetText(), ImeCp("ab한글!"));
     EXPECT_EQ(input.GetDoubleByteCount(), 2);
 
     // Tab, Enter and the other ignored codes change nothing.
@@ -101,7 +101,7 @@ TEST_F(ImeTextInputTest, CompositionAndResultGiveTheDisplayText) {
     Pump();
     for (uint32_t code : {3u, 7u, 24u, 26u})
         input.OnChar(code);
-    EXPECT_EQ(input.GetText(), Cp("ab한글!"));
+    EXPECT_EQ(input.GetText(), ImeCp("ab한글!"));
 
     // Another object or a text box takes the input method away.
     plat::ImeEditField field;
@@ -109,7 +109,7 @@ TEST_F(ImeTextInputTest, CompositionAndResultGiveTheDisplayText) {
     EXPECT_FALSE(input.HasFocus());
     Text(SDL_TEXTINPUT, "z");
     Pump();
-    EXPECT_EQ(input.GetText(), Cp("ab한글!"));
+    EXPECT_EQ(input.GetText(), ImeCp("ab한글!"));
     EXPECT_EQ(field.Text(), "z");
 }
 
@@ -119,14 +119,14 @@ TEST_F(ImeTextInputTest, BackspaceRemovesWholeDoubleByteCharacters) {
     // "똠" is 0x8C 0x63: its trail byte looks like the letter 'c'.
     Text(SDL_TEXTINPUT, "a똠한");
     Pump();
-    ASSERT_EQ(input.GetText(), "a" + Cp("똠") + Cp("한"));
+    ASSERT_EQ(input.GetText(), "a" + ImeCp("똠") + ImeCp("한"));
     ASSERT_EQ(input.GetDoubleByteCount(), 2);
     const struct {
         SDL_Keycode key;
         std::string after;
         int doubleBytes;
     } steps[] = {
-        {SDLK_BACKSPACE, "a" + Cp("똠"), 1},
+        {SDLK_BACKSPACE, "a" + ImeCp("똠"), 1},
         {SDLK_ESCAPE, "a", 0}, // both bytes, though the last looks like a letter
         {SDLK_BACKSPACE, "", 0},
         {SDLK_BACKSPACE, "", 0}, // nothing on an empty text
@@ -139,7 +139,7 @@ TEST_F(ImeTextInputTest, BackspaceRemovesWholeDoubleByteCharacters) {
     }
     // The text boxes follow the same rule.
     plat::ImeEditField field;
-    field.SetText("a" + Cp("똠"));
+    field.SetText("a" + ImeCp("똠"));
     field.OnChar(8);
     EXPECT_EQ(field.Text(), "a");
 }
@@ -171,7 +171,7 @@ TEST_F(ImeTextInputTest, TheLimitRefusesADoubleByteCharacterWhole) {
     // Byte by byte (a lead byte, then its trail byte) a character enters or
     // stays out whole, whatever its trail byte looks like.
     input.SetLimit(4, true);
-    const std::string ddom = Cp("똠");
+    const std::string ddom = ImeCp("똠");
     input.AppendText("ab");
     input.OnChar(static_cast<unsigned char>(ddom[0]));
     input.OnChar(static_cast<unsigned char>(ddom[1]));
@@ -194,8 +194,8 @@ TEST_F(ImeTextInputTest, DrawnAsTheTextBoxesAre) {
     plat::NullDevice device({320, 240});
     CImeTextInput input;
     ASSERT_EQ(input.CreateFont(&device), plat::kOk);
-    input.AppendText(Cp("ab한"));
-    input.OnCompositionString(Cp("글"));
+    input.AppendText(ImeCp("ab한"));
+    input.OnCompositionString(ImeCp("글"));
     device.BeginScene();
     input.Draw(10, 20, 0xFFFFFFFFu, 0);
     input.Attach();
@@ -203,12 +203,12 @@ TEST_F(ImeTextInputTest, DrawnAsTheTextBoxesAre) {
     device.EndScene();
     const auto& draws = device.TextDraws();
     ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].text, Cp("ab한글"));
+    EXPECT_EQ(draws[0].text, ImeCp("ab한글"));
     EXPECT_EQ(draws[0].rect.right - draws[0].rect.left, 15 * 6);
     EXPECT_EQ(draws[1].text, "******|") << "a star a byte, then the caret";
     EXPECT_EQ(draws[1].rect.right - draws[1].rect.left, 15 * 7);
-    input.SetCandidateText(Cp("漢字"));
-    EXPECT_EQ(input.GetCandidate(), Cp("漢"));
+    input.SetCandidateText(ImeCp("漢字"));
+    EXPECT_EQ(input.GetCandidate(), ImeCp("漢"));
 }
 
 } // namespace

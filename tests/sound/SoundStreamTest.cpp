@@ -17,11 +17,10 @@
 #include <vector>
 
 using namespace soundtest;
-using Kind = plat::AudioEvent::Kind;
 
 namespace {
 
-constexpr uint32_t kFlags3D = CSoundDevice::kBufferCtrl3D | CSoundDevice::kBufferCtrlVolume;
+constexpr uint32_t kStreamFlags3D = CSoundDevice::kBufferCtrl3D | CSoundDevice::kBufferCtrlVolume;
 using Alg = CSoundDevice::Sound3DAlgorithm;
 
 std::string Text(const std::vector<uint8_t>& bytes) {
@@ -165,7 +164,7 @@ TEST_F(SoundStreamTest, ClipsFromAnOpenFileAndFromBareSamples) {
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fseek(f, 4, SEEK_SET), 0);
     std::unique_ptr<CSoundClip> clip;
-    ASSERT_EQ(device.CreateSoundFromHandle(clip, f, kFlags3D, Alg::HrtfFull, 2), plat::kOk);
+    ASSERT_EQ(device.CreateSoundFromHandle(clip, f, kStreamFlags3D, Alg::HrtfFull, 2), plat::kOk);
     std::fclose(f);
     EXPECT_EQ(clip->GetCount(), 2);
     EXPECT_EQ(Text(recorder->ClipData(0)), "abcdef");
@@ -175,13 +174,15 @@ TEST_F(SoundStreamTest, ClipsFromAnOpenFileAndFromBareSamples) {
     EXPECT_EQ(clip->RestoreBuffer(2, bRestored), plat::kInvalidArg);
 
     const WaveFormatEx format = Pcm(1, 22050, 16);
-    ASSERT_EQ(device.CreateSoundFromMemory(clip, "1234", 4, &format, kFlags3D, Alg::HrtfFull, 1), plat::kOk);
+    ASSERT_EQ(device.CreateSoundFromMemory(clip, "1234", 4, &format, kStreamFlags3D, Alg::HrtfFull, 1),
+              plat::kOk);
     EXPECT_EQ(Text(recorder->ClipData(1)), "1234");
-    EXPECT_EQ(device.CreateSoundFromMemory(clip, "1234", 0, &format, kFlags3D, Alg::HrtfFull, 1),
+    EXPECT_EQ(device.CreateSoundFromMemory(clip, "1234", 0, &format, kStreamFlags3D, Alg::HrtfFull, 1),
               plat::kInvalidArg);
-    EXPECT_EQ(device.CreateSoundFromMemory(clip, "1234", 4, nullptr, kFlags3D, Alg::HrtfFull, 1),
+    EXPECT_EQ(device.CreateSoundFromMemory(clip, "1234", 4, nullptr, kStreamFlags3D, Alg::HrtfFull, 1),
               plat::kInvalidArg);
-    EXPECT_EQ(device.CreateSoundFromHandle(clip, nullptr, kFlags3D, Alg::HrtfFull, 1), plat::kInvalidArg);
+    EXPECT_EQ(device.CreateSoundFromHandle(clip, nullptr, kStreamFlags3D, Alg::HrtfFull, 1),
+              plat::kInvalidArg);
 
     CSoundDevice none;
     EXPECT_EQ(none.CreateSoundFromMemory(clip, "1234", 4, &format, 0, Alg::HrtfFull, 1),
@@ -195,10 +196,10 @@ TEST_F(SoundStreamTest, ASlotFromAHandleNeedsMonoPcmFor3D) {
         uint32_t flags;
         plat::HResult result;
     } cases[] = {
-        {"mono 3D", PcmWave("abcd"), kFlags3D, plat::kOk},
-        {"stereo 3D", PcmWave("abcd", 2), kFlags3D, plat::kFail},
+        {"mono 3D", PcmWave("abcd"), kStreamFlags3D, plat::kOk},
+        {"stereo 3D", PcmWave("abcd", 2), kStreamFlags3D, plat::kFail},
         {"stereo flat", PcmWave("abcd", 2), CSoundDevice::kBufferCtrlVolume, plat::kOk},
-        {"not a wave", "nothing", kFlags3D, plat::kFail},
+        {"not a wave", "nothing", kStreamFlags3D, plat::kFail},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File("slot.wav");
