@@ -103,6 +103,7 @@ plat::HResult CClientApp::Create() {
     // display mode itself is never switched, the picture is scaled instead.
     if (m_Settings.nWindowMode == 0 && plat::IsVideoReady())
         plat::GetDesktopDisplayMode(g_DisplayModeAtStart);
+    m_bFullScreenMode = m_Settings.nWindowMode == 0;
 
     plat::OsVersion os = plat::GetOsVersion();
     m_nOsMajor = os.major;

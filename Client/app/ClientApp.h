@@ -3,6 +3,7 @@
 #include "app/D3DApplication.h"
 #include "app/GameSettings.h"
 #include "app/LoadingBar.h"
+#include "app/LoadingText.h"
 #include "platform/Cursor.h"
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
@@ -112,6 +113,8 @@ public:
     void DrawSoftwareCursor();
     // A text at (x, y) with the statistics font, opaque black.
     void DrawStatsText(int x, int y, const char* pszText);
+    // The loading progress as a text (steps 1 to 9), centred low on the screen.
+    void DrawLoadingText();
     void InitCaptureFolder();
     // Scale (0, 1), offset (2, 3), layout size (4, 5) and position
     // corrections (6 to 11) that fit 1920 x 1080 layouts to the screen; -1
@@ -236,6 +239,7 @@ public:
     uint8_t m_bWorldDrawn = 0;        // a mode-1 frame was drawn
     int32_t m_nWorldCounters[6] = {}; // per-world counters and flags, cleared by the first world frame
     CLoadingBar m_LoadingBar;
+    CLoadingText m_LoadingText;
     std::unique_ptr<plat::GfxSprite> m_pSprite;  // the application sprite
     std::unique_ptr<plat::GfxFont> m_pStatsFont; // "Courier", 10 points, bold
     std::unique_ptr<plat::GfxFont> m_pFont;      // the first face, for the version line and the guide

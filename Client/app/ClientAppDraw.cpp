@@ -121,3 +121,22 @@ void CClientApp::DrawSoftwareCursor() {
     const plat::GfxVec2 move{static_cast<float>(x - 5), static_cast<float>(y - 10)};
     m_pSprite->Draw(m_pSoftCursorTex.get(), &m_rcSoftCursor, nullptr, nullptr, 0.0f, &move, 0xFFFFFFFFu);
 }
+
+void CClientApp::DrawLoadingText() {
+    const int nStep = GetLoadingStep();
+    const int nPercent = m_LoadingText.Step(nStep, plat::TickCount());
+    if (nPercent < 0 || !m_pFont || !m_pDevice)
+        return;
+    const std::string text =
+        CLoadingText::Format(g_InterfaceManager.GetInterfaceText(0, CLoadingText::kFirstLabelEntry + nStep -
+                                                                        CLoadingText::kFirstStep),
+                             nPercent);
+    const int w = m_dwCreationWidth, h = m_dwCreationHeight;
+    const plat::GfxRect band{w / 4, static_cast<int>(h * 0.95f), w * 3 / 4, static_cast<int>(h * 0.975f)};
+    const uint32_t flags = plat::kTextCenter | plat::kTextNoPrefix;
+    if (nStep < CLoadingText::kShadowBelowStep) {
+        const plat::GfxRect shadow{band.left + 1, band.top + 1, band.right + 1, band.bottom + 1};
+        m_pFont->DrawText(text, shadow, flags, 0xFF000000u);
+    }
+    m_pFont->DrawText(text, band, flags, 0xFFFFFFFFu);
+}

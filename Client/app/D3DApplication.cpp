@@ -3,6 +3,7 @@
 #include "app/ErrorLog.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/MessageBox.h"
 
 #include <cstdio>
 
@@ -39,9 +40,46 @@ void CD3DApplication::Pause(bool bPause) {
     m_bFrameMoving = m_nPauseCount == 0;
 }
 
+bool ChooseDisplayMode(const std::vector<plat::DisplayMode>& modes, int nWidth, int nHeight, int nRefreshRate,
+                       plat::DisplayMode& chosen) {
+    const plat::DisplayMode* pBest = nullptr;
+    for (const plat::DisplayMode& mode : modes) {
+        if (mode.width != nWidth || mode.height != nHeight)
+            continue;
+        if (mode.refreshRate == nRefreshRate) {
+            chosen = mode;
+            return true;
+        }
+        if (pBest == nullptr || mode.refreshRate > pBest->refreshRate)
+            pBest = &mode;
+    }
+    if (pBest == nullptr)
+        return false;
+    chosen = *pBest;
+    return true;
+}
+
+plat::DisplayMode CD3DApplication::CheckDisplayStatus(const std::vector<plat::DisplayMode>& modes,
+                                                      const plat::DisplayMode& current) {
+    plat::DisplayMode chosen;
+    if (!ChooseDisplayMode(modes, m_nBackBufferWidth, m_nBackBufferHeight, current.refreshRate, chosen)) {
+        plat::ShowMessageBox("Check Display Status", "Message");
+        m_DisplayMode = current;
+        return m_DisplayMode;
+    }
+    chosen.bitsPerPixel = current.bitsPerPixel;
+    m_DisplayMode = chosen;
+    plat::LogLine("display mode: %dx%d, %d Hz, %d bits", chosen.width, chosen.height, chosen.refreshRate,
+                  chosen.bitsPerPixel);
+    return m_DisplayMode;
+}
+
 plat::HResult CD3DApplication::Initialize3DEnvironment() {
     m_nBackBufferWidth = m_rcWindowClient.right - m_rcWindowClient.left;
     m_nBackBufferHeight = m_rcWindowClient.bottom - m_rcWindowClient.top;
+    plat::DisplayMode desktop;
+    if (m_bFullScreenMode && plat::GetDesktopDisplayMode(desktop))
+        CheckDisplayStatus(plat::ListDisplayModes(), desktop);
     if (plat::Failed(ConfirmDevice()))
         return plat::kFail;
     m_pDevice = plat::CreateGfxDevice(m_GfxBackend, {m_nBackBufferWidth, m_nBackBufferHeight});

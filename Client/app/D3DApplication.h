@@ -3,8 +3,11 @@
 #include "platform/GfxDevice.h"
 #include "platform/Result.h"
 
+#include "platform/Window.h"
+
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The application framework the client is built on: one window, one drawing
 // device, the device life cycle (create, lose, reset, release) and the
@@ -46,6 +49,17 @@ public:
     plat::HResult Resize3DEnvironment();
     plat::HResult Render3DEnvironment();
     void Cleanup3DEnvironment();
+    // The display mode for the back buffer among the display's modes: those of
+    // exactly the back buffer's size; of them the first with the current
+    // refresh rate, else the first with the highest; with the desktop's bit
+    // depth. When no mode has that size, "Check Display Status" is shown and
+    // the current mode is kept. Run in full-screen mode only: a window never
+    // changes the display. The display is not switched: the fake full screen
+    // stretches the back buffer over the desktop.
+    plat::DisplayMode CheckDisplayStatus(const std::vector<plat::DisplayMode>& modes,
+                                         const plat::DisplayMode& current);
+    const plat::DisplayMode& ChosenDisplayMode() const { return m_DisplayMode; }
+
     // Uses a device made without a window (tests run the game on the null
     // device this way); null gives it up. No device objects are made or
     // released.
@@ -65,6 +79,8 @@ protected:
     bool m_bActive = false;
     bool m_bReady = false;
     bool m_bWindowed = true;
+    bool m_bFullScreenMode = false;  // the settings ask for the (fake) full screen
+    plat::DisplayMode m_DisplayMode; // the mode chosen for the back buffer
     bool m_bFrameMoving = true;
     int m_nPauseCount = 0;
     // Creation size and the back buffer's current size.
@@ -86,6 +102,11 @@ private:
     uint32_t m_dwStatsStart = 0;
     uint32_t m_dwStatsFrames = 0;
 };
+
+// The first mode of width x height with the refresh rate, else the first of
+// that size with the highest refresh rate; false when none has that size.
+bool ChooseDisplayMode(const std::vector<plat::DisplayMode>& modes, int nWidth, int nHeight, int nRefreshRate,
+                       plat::DisplayMode& chosen);
 
 // The one framework object, for the window procedure.
 extern CD3DApplication* g_pFrameworkApp;

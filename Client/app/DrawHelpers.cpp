@@ -3,6 +3,9 @@
 #include "app/D3DApplication.h"
 #include "platform/GfxDevice.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 uint32_t g_nDrawnTriangles = 0;
 uint32_t g_nFrameDrawCounts[3] = {};
 
@@ -44,4 +47,18 @@ void EnableDepthBuffer(uint32_t nState) {
 void SetStage0TextureState(uint32_t nState, uint32_t nValue) {
     if (g_pDevice != nullptr)
         g_pDevice->SetTextureStageState(0, nState, nValue);
+}
+
+int FormatRecordText(char* pRecord, size_t nRecordSize, const char* pszFormat, ...) {
+    constexpr size_t kTextOffset = 13;
+    if (pRecord == nullptr || pszFormat == nullptr || nRecordSize <= kTextOffset)
+        return -1;
+    const size_t nRoom = nRecordSize - kTextOffset;
+    va_list args;
+    va_start(args, pszFormat);
+    const int n = std::vsnprintf(pRecord + kTextOffset, nRoom, pszFormat, args);
+    va_end(args);
+    if (n < 0)
+        return -1;
+    return static_cast<int>(static_cast<size_t>(n) < nRoom ? static_cast<size_t>(n) : nRoom - 1);
 }

@@ -3,6 +3,7 @@
 #include "platform/MathTypes.h"
 #include "platform/Result.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Triangles drawn in the current frame, and the three further per-frame draw
@@ -29,3 +30,9 @@ plat::HResult DrawIndexedRange(int nMinIndex, int nVertexCount, int nStartIndex,
 void EnableDepthBuffer(uint32_t nState);
 // A texture-stage state of stage 0.
 void SetStage0TextureState(uint32_t nState, uint32_t nValue);
+
+// Formats into the text that starts 13 bytes into a record of nRecordSize
+// bytes, cut to fit with its terminating zero. Returns the bytes written
+// (without the zero), -1 when the record has no room for the text.
+int FormatRecordText(char* pRecord, size_t nRecordSize, const char* pszFormat, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -99,9 +99,13 @@ void CEditBox::CreateWindow(bool bDigitsOnly) {
     m_hWnd = std::make_unique<plat::ImeEditField>(bDigitsOnly);
     m_hWnd->SetHook(&CEditBox::WndProc);
     m_bFocus = 0;
-    const char* face = g_App.m_szFontFace[0];
-    m_GdiFont = {face[0] != '\0' ? std::string(face) : plat::Cp949FromUtf8("돋움체"), 12, plat::kFontNormal};
+    m_GdiFont = BoxFont();
     SendLimit(m_nLimit);
+}
+
+plat::FontDesc CEditBox::BoxFont() {
+    const char* face = g_App.m_szFontFace[0];
+    return {face[0] != '\0' ? std::string(face) : plat::Cp949FromUtf8("돋움체"), 12, plat::kFontNormal};
 }
 
 void CEditBox::Create(int nIndex) {
@@ -206,7 +210,7 @@ std::string CEditBox::DisplayText(std::string_view text, bool bCaret, bool bMask
     if (bMask)
         std::fill(shown.begin(), shown.end(), '*');
     if (bCaret)
-        shown.insert(caret, "|");
+        shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(caret), '|');
     return shown;
 }
 

@@ -49,6 +49,8 @@ public:
     // The keyboard goes to this box; its focus flag alone is set.
     virtual void SetFocus();
 
+    // The face of the text boxes: the application's first face, 12 pixels high.
+    static plat::FontDesc BoxFont();
     // The font the box draws with; kFail when it cannot be made.
     plat::HResult CreateFont(plat::GfxDevice* pDevice);
     void ReleaseFont();

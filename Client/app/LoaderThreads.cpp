@@ -25,6 +25,25 @@ MapRequests& Requests() {
     return s_requests;
 }
 
+// The loading job's busy flag under its own lock.
+struct LoadingJobState {
+    std::mutex lock;
+    bool bBusy = false;
+};
+
+LoadingJobState& JobState() {
+    static LoadingJobState s_job;
+    return s_job;
+}
+
+void ClearJobBusy() {
+    LoadingJobState& job = JobState();
+    std::lock_guard guard(job.lock);
+    job.bBusy = false;
+}
+
+void RunNoStage(CClientApp&) {}
+
 } // namespace
 
 std::stop_token CurrentLoaderStopToken() {
@@ -122,4 +141,61 @@ void StartMapLoader(CClientApp& app) {
 
 void StartMapLoader() {
     StartMapLoader(g_App);
+}
+
+int LoadingJobThreadProc(CClientApp& app, int nKind, std::stop_token stop) {
+    t_stop = stop;
+    switch (nKind) {
+    case kJobWorldMap:
+        app.LoadWorldMap();
+        break;
+    case kJobResources:
+        app.LoadResources();
+        break;
+    case kJobMenus:
+        app.LoadMenus();
+        break;
+    case kJobWorldObjects:
+        app.LoadWorldObjects();
+        break;
+    default:
+        break;
+    }
+    ClearJobBusy();
+    return 1;
+}
+
+bool IsLoadingJobBusy() {
+    LoadingJobState& job = JobState();
+    std::lock_guard guard(job.lock);
+    return job.bBusy;
+}
+
+bool StartLoadingJob(CClientApp& app, int nKind) {
+    if (nKind < kJobWorldMap || nKind > kJobWorldObjects)
+        return false;
+    LoadingJobState& job = JobState();
+    {
+        std::lock_guard guard(job.lock);
+        if (job.bBusy)
+            return false;
+        job.bBusy = true;
+    }
+    // The entry's previous job has ended (the flag was clear): starting joins it.
+    if (!g_ThreadTable[kThreadJobWorker].thread.Start(
+            [&app, nKind](std::stop_token stop) { LoadingJobThreadProc(app, nKind, stop); }, "loading job")) {
+        ClearJobBusy();
+        return false;
+    }
+    return true;
+}
+
+int EmptyStageThreadProc(CClientApp& app, std::stop_token stop) {
+    t_stop = stop;
+    RunNoStage(app);
+    return 1;
+}
+
+int IdleThreadProc(CClientApp&, std::stop_token) {
+    return 1;
 }

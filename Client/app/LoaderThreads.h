@@ -14,6 +14,23 @@ int StartupLoaderThreadProc(CClientApp& app, std::stop_token stop); // LoadMenus
 int ObjectLoaderThreadProc(CClientApp& app, std::stop_token stop);  // LoadWorldObjects
 int MapLoaderThreadProc(CClientApp& app, std::stop_token stop);     // LoadWorldMap
 
+// Kinds of a loading job.
+constexpr int kJobWorldMap = 0;     // LoadWorldMap
+constexpr int kJobResources = 1;    // LoadResources
+constexpr int kJobMenus = 2;        // LoadMenus
+constexpr int kJobWorldObjects = 3; // LoadWorldObjects
+
+// Starts one loading stage by job kind on its own loader thread (entry 2).
+// The job is busy until the stage ends; false while a job is busy, for an
+// unknown kind or when no thread starts.
+bool StartLoadingJob(CClientApp& app, int nKind);
+bool IsLoadingJobBusy();
+// The job entry's routine: the stage of the kind, then the busy flag cleared.
+int LoadingJobThreadProc(CClientApp& app, int nKind, std::stop_token stop);
+// A loader routine whose stage does nothing, and one that only returns 1.
+int EmptyStageThreadProc(CClientApp& app, std::stop_token stop);
+int IdleThreadProc(CClientApp& app, std::stop_token stop);
+
 // Starts the start-up loader (entry 0, above normal priority).
 void StartStartupLoader(CClientApp& app);
 // Starts the object loader (after SM_LOGINZONE, entry 4); one still running

@@ -46,6 +46,8 @@ public:
     int AddFile(const char* pszDiskPath);
     int AddData(const char* pszName, const void* pData, int nLength);
     int AddRawData(const char* pszName, const void* pStored, int nStoredSize, int nUnpackedSize);
+    // The same operation under its second name.
+    int AddRawDataTwin(const char* pszName, const void* pStored, int nStoredSize, int nUnpackedSize);
     int DeleteEntry(const char* pszName);
     int RenameEntry(const char* pszOldName, const char* pszNewName);
     int CopyArchive(const char* pszDiskPath);

@@ -167,6 +167,11 @@ int CPackArchive::AddRawData(const char* pszName, const void* pStored, int nStor
     return AppendMember(szName, pStored, nStoredSize, nUnpackedSize);
 }
 
+int CPackArchive::AddRawDataTwin(const char* pszName, const void* pStored, int nStoredSize,
+                                 int nUnpackedSize) {
+    return AddRawData(pszName, pStored, nStoredSize, nUnpackedSize);
+}
+
 int CPackArchive::AppendMember(const char* pszName, const void* pStored, int nStoredSize, int nUnpackedSize) {
     if (!IsValidNewName(pszName) || nUnpackedSize < 0 || m_Listing.empty() || !MakeWritable())
         return 0;

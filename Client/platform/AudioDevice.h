@@ -86,6 +86,31 @@ public:
     virtual HResult SetSource3D(int voice, const AudioSource3D& source) = 0;
 };
 
+// A stream: blocks of samples played one after another as they are queued.
+// A block is free again once it has been played; the owner refills it and
+// queues it after the others. A stream sounds straight ahead.
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+
+    virtual int BlockCount() const = 0;
+    virtual uint32_t BlockSize() const = 0;
+    // The blocks that may be queued now: all of them at first and after Stop,
+    // later each block that has been played.
+    virtual int FreeBlocks() = 0;
+    // Queues size bytes (BlockSize()) into a free block; kFail when none is free.
+    virtual HResult QueueBlock(const uint8_t* data, uint32_t size) = 0;
+    // Plays the queued blocks from the first not yet played; playing stops by
+    // itself once every queued block has been played.
+    virtual HResult Play() = 0;
+    // Stops and drops every queued block; the played bytes start again at 0.
+    virtual HResult Stop() = 0;
+    virtual bool IsPlaying() = 0;
+    virtual HResult SetVolume(int32_t volume) = 0;
+    // Bytes of whole blocks played since the stream was made or last stopped.
+    virtual uint64_t PlayedBytes() = 0;
+};
+
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
@@ -100,6 +125,11 @@ public:
     // for a format the device cannot play or less than one frame.
     virtual HResult CreateClip(const AudioFormat& format, uint32_t size, int voices, bool positional,
                                std::unique_ptr<AudioClip>& out) = 0;
+
+    // A stream of blocks blocks of size bytes each (whole frames, at least
+    // one). kInvalidArg for a format the device cannot play.
+    virtual HResult CreateStream(const AudioFormat& format, uint32_t blockSize, int blocks,
+                                 std::unique_ptr<AudioStream>& out) = 0;
 
     virtual void GetListener(AudioListener& out) const = 0;
     // Applies the whole listener at once to every voice.

@@ -291,6 +291,110 @@ HResult AlClip::SetSource3D(int voice, const AudioSource3D& place) {
     return m_context->Check("placing a voice") ? kOk : kFail;
 }
 
+class AlStream : public AudioStream {
+public:
+    AlStream(std::shared_ptr<AlContext> context, ALuint source, std::vector<ALuint> buffers,
+             uint32_t blockSize, ALenum format, ALsizei rate)
+        : m_context(std::move(context)), m_source(source), m_buffers(std::move(buffers)), m_free(m_buffers),
+          m_blockSize(blockSize), m_format(format), m_rate(rate) {
+        m_context->sources.push_back(m_source);
+    }
+
+    ~AlStream() override {
+        m_context->Bind();
+        alSourceStop(m_source);
+        alSourcei(m_source, AL_BUFFER, 0);
+        alDeleteSources(1, &m_source);
+        std::erase(m_context->sources, m_source);
+        alDeleteBuffers(static_cast<ALsizei>(m_buffers.size()), m_buffers.data());
+        m_context->Check("deleting a stream");
+    }
+
+    int BlockCount() const override { return static_cast<int>(m_buffers.size()); }
+    uint32_t BlockSize() const override { return m_blockSize; }
+
+    int FreeBlocks() override {
+        m_context->Bind();
+        ALint processed = 0;
+        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+        while (processed-- > 0) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(m_source, 1, &buffer);
+            if (!m_context->Check("taking back a played block"))
+                break;
+            m_free.push_back(buffer);
+            m_played += m_blockSize;
+        }
+        return static_cast<int>(m_free.size());
+    }
+
+    HResult QueueBlock(const uint8_t* data, uint32_t size) override {
+        if (data == nullptr || size != m_blockSize)
+            return kInvalidArg;
+        if (m_free.empty() && FreeBlocks() == 0)
+            return kFail;
+        m_context->Bind();
+        const ALuint buffer = m_free.front();
+        alBufferData(buffer, m_format, data, static_cast<ALsizei>(size), m_rate);
+        alSourceQueueBuffers(m_source, 1, &buffer);
+        if (!m_context->Check("queueing a block"))
+            return kFail;
+        m_free.erase(m_free.begin());
+        return kOk;
+    }
+
+    HResult Play() override {
+        m_context->Bind();
+        ALint state = AL_STOPPED;
+        alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING)
+            return kOk;
+        m_context->Resume();
+        alSourcePlay(m_source);
+        return m_context->Check("playing a stream") ? kOk : kFail;
+    }
+
+    HResult Stop() override {
+        m_context->Bind();
+        alSourceStop(m_source);
+        // A stopped source has played every queued block: all come back.
+        alSourcei(m_source, AL_BUFFER, 0);
+        const bool ok = m_context->Check("stopping a stream");
+        m_free = m_buffers;
+        m_played = 0;
+        m_context->PauseWhenSilent();
+        return ok ? kOk : kFail;
+    }
+
+    bool IsPlaying() override {
+        m_context->Bind();
+        ALint state = AL_STOPPED;
+        alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING;
+    }
+
+    HResult SetVolume(int32_t volume) override {
+        m_context->Bind();
+        alSourcef(m_source, AL_GAIN, AudioGainFromVolume(volume));
+        return m_context->Check("setting a stream's volume") ? kOk : kFail;
+    }
+
+    uint64_t PlayedBytes() override {
+        FreeBlocks();
+        return m_played;
+    }
+
+private:
+    std::shared_ptr<AlContext> m_context;
+    ALuint m_source;
+    std::vector<ALuint> m_buffers;
+    std::vector<ALuint> m_free;
+    uint32_t m_blockSize;
+    ALenum m_format;
+    ALsizei m_rate;
+    uint64_t m_played = 0;
+};
+
 class AlDevice : public AudioDevice {
 public:
     AlDevice(std::shared_ptr<AlContext> context, std::string name)
@@ -327,6 +431,34 @@ public:
         clip->format = alFormat;
         clip->rate = rate;
         out = std::move(clip);
+        return kOk;
+    }
+
+    HResult CreateStream(const AudioFormat& format, uint32_t blockSize, int blocks,
+                         std::unique_ptr<AudioStream>& out) override {
+        out.reset();
+        const ALenum alFormat = AlFormat(format);
+        const uint32_t frame = format.channels * format.bitsPerSample / 8u;
+        if (alFormat == AL_NONE || blocks <= 0 || blocks > 64 || blockSize > INT32_MAX || blockSize == 0 ||
+            blockSize % frame != 0)
+            return kInvalidArg;
+        m_context->Bind();
+        ALuint source = 0;
+        alGenSources(1, &source);
+        if (!m_context->Check("making a stream"))
+            return kFail;
+        std::vector<ALuint> buffers(static_cast<size_t>(blocks), 0);
+        alGenBuffers(blocks, buffers.data());
+        if (!m_context->Check("making a stream's blocks")) {
+            alDeleteSources(1, &source);
+            return kFail;
+        }
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+        m_context->Check("setting up a stream");
+        out = std::make_unique<AlStream>(m_context, source, std::move(buffers), blockSize, alFormat,
+                                         static_cast<ALsizei>(format.samplesPerSec));
         return kOk;
     }
 

@@ -22,11 +22,24 @@ struct RecordedClip {
     std::vector<Voice> voices;
 };
 
+struct RecordedStream {
+    uint32_t blockSize = 0;
+    int blockCount = 0;
+    uint64_t bytesPerSecond = 1;
+    std::vector<uint8_t> data; // everything queued
+    int queued = 0;            // blocks queued and not yet played
+    bool playing = false;
+    uint32_t start = 0;    // when the current play began
+    uint64_t consumed = 0; // blocks of the current play already counted as played
+    uint64_t played = 0;   // bytes since made or stopped
+};
+
 } // namespace
 
 struct RecordingAudioDevice::State {
     std::vector<AudioEvent> events;
     std::vector<RecordedClip> clips;
+    std::vector<RecordedStream> streams;
     AudioListener listener;
 
     void Add(AudioEvent::Kind kind, int clip, int voice) {
@@ -120,7 +133,117 @@ private:
     int m_id;
 };
 
+class RecordingStream : public AudioStream {
+public:
+    RecordingStream(std::shared_ptr<RecordingAudioDevice::State> state, int id)
+        : m_state(std::move(state)), m_id(id) {}
+
+    int BlockCount() const override { return Stream().blockCount; }
+    uint32_t BlockSize() const override { return Stream().blockSize; }
+
+    int FreeBlocks() override {
+        Advance();
+        return Stream().blockCount - Stream().queued;
+    }
+
+    HResult QueueBlock(const uint8_t* data, uint32_t size) override {
+        RecordedStream& s = Stream();
+        if (data == nullptr || size != s.blockSize)
+            return kInvalidArg;
+        if (FreeBlocks() == 0)
+            return kFail;
+        s.data.insert(s.data.end(), data, data + size);
+        ++s.queued;
+        m_state->Add(AudioEvent::Kind::QueueBlock, m_id, -1);
+        m_state->events.back().size = size;
+        return kOk;
+    }
+
+    HResult Play() override {
+        Advance();
+        RecordedStream& s = Stream();
+        if (!s.playing) {
+            s.playing = s.queued > 0;
+            s.start = TickCount();
+            s.consumed = 0;
+        }
+        m_state->Add(AudioEvent::Kind::PlayStream, m_id, -1);
+        return kOk;
+    }
+
+    HResult Stop() override {
+        RecordedStream& s = Stream();
+        s.playing = false;
+        s.queued = 0;
+        s.played = 0;
+        m_state->Add(AudioEvent::Kind::StopStream, m_id, -1);
+        return kOk;
+    }
+
+    bool IsPlaying() override {
+        Advance();
+        return Stream().playing;
+    }
+
+    HResult SetVolume(int32_t volume) override {
+        m_state->Add(AudioEvent::Kind::SetStreamVolume, m_id, -1);
+        m_state->events.back().volume = volume;
+        return kOk;
+    }
+
+    uint64_t PlayedBytes() override {
+        Advance();
+        return Stream().played;
+    }
+
+private:
+    RecordedStream& Stream() const { return m_state->streams[static_cast<size_t>(m_id)]; }
+
+    // Counts the blocks whose time has passed as played.
+    void Advance() {
+        RecordedStream& s = Stream();
+        if (!s.playing)
+            return;
+        const uint64_t elapsed = uint64_t{TickCount() - s.start} * s.bytesPerSecond / 1000;
+        const uint64_t due = elapsed / s.blockSize;
+        while (s.consumed < due && s.queued > 0) {
+            ++s.consumed;
+            --s.queued;
+            s.played += s.blockSize;
+        }
+        if (s.queued == 0)
+            s.playing = false;
+    }
+
+    std::shared_ptr<RecordingAudioDevice::State> m_state;
+    int m_id;
+};
+
 } // namespace
+
+HResult RecordingAudioDevice::CreateStream(const AudioFormat& format, uint32_t blockSize, int blocks,
+                                           std::unique_ptr<AudioStream>& out) {
+    out.reset();
+    const uint32_t frame = uint32_t{format.channels} * format.bitsPerSample / 8u;
+    if (blocks <= 0 || frame == 0 || format.samplesPerSec == 0 || blockSize == 0 || blockSize % frame != 0)
+        return kInvalidArg;
+    RecordedStream stream;
+    stream.blockSize = blockSize;
+    stream.blockCount = blocks;
+    stream.bytesPerSecond = uint64_t{format.samplesPerSec} * frame;
+    m_state->streams.push_back(std::move(stream));
+    const int id = static_cast<int>(m_state->streams.size()) - 1;
+    m_state->Add(AudioEvent::Kind::CreateStream, id, -1);
+    m_state->events.back().size = blockSize;
+    out = std::make_unique<RecordingStream>(m_state, id);
+    return kOk;
+}
+
+std::vector<uint8_t> RecordingAudioDevice::StreamData(int stream) const {
+    if (stream < 0 || stream >= static_cast<int>(m_state->streams.size()))
+        return {};
+    return m_state->streams[static_cast<size_t>(stream)].data;
+}
 
 RecordingAudioDevice::RecordingAudioDevice() : m_state(std::make_shared<State>()) {}
 

@@ -7,14 +7,29 @@
 
 // The device without sound: every call succeeds and is recorded with its
 // arguments. A voice counts as playing from its Play until Stop, or, when it
-// does not loop, until its clip's length has passed on the current clock.
+// does not loop, until its clip's length has passed on the current clock. A
+// stream plays its queued blocks one after another on the current clock.
 namespace plat {
 
 struct AudioEvent {
-    enum class Kind { CreateClip, Upload, Play, Stop, Rewind, SetVolume, SetSource3D, SetListener };
+    enum class Kind {
+        CreateClip,
+        Upload,
+        Play,
+        Stop,
+        Rewind,
+        SetVolume,
+        SetSource3D,
+        SetListener,
+        CreateStream,
+        QueueBlock,
+        PlayStream,
+        StopStream,
+        SetStreamVolume,
+    };
 
     Kind kind;
-    int clip = -1;  // clips are numbered in creation order
+    int clip = -1;  // clips (and streams, apart) are numbered in creation order
     int voice = -1; // -1 for calls on a whole clip or the listener
     bool loop = false;
     int32_t volume = 0;
@@ -31,6 +46,8 @@ public:
     const char* Name() const override { return "recorder"; }
     HResult CreateClip(const AudioFormat& format, uint32_t size, int voices, bool positional,
                        std::unique_ptr<AudioClip>& out) override;
+    HResult CreateStream(const AudioFormat& format, uint32_t blockSize, int blocks,
+                         std::unique_ptr<AudioStream>& out) override;
     void GetListener(AudioListener& out) const override;
     HResult SetListener(const AudioListener& listener) override;
 
@@ -38,6 +55,8 @@ public:
     void ClearEvents();
     // The samples of a clip as last uploaded; empty for an unknown clip.
     std::vector<uint8_t> ClipData(int clip) const;
+    // Every byte queued into a stream so far, in queue order.
+    std::vector<uint8_t> StreamData(int stream) const;
     // Whether a voice of a clip that still exists plays now.
     bool IsVoicePlaying(int clip, int voice) const;
 

@@ -15,6 +15,7 @@ namespace plat {
 namespace {
 
 ImeEditField* g_pFocus = nullptr;
+ImeTextSink* g_pSink = nullptr;
 GfxRect g_inputRect{-1, -1, -1, -1};
 
 // Bytes of the UTF-8 sequence that starts with c; 0 for a byte that starts none.
@@ -65,9 +66,71 @@ void FeedKeyDown(ImeEditField& field, const SDL_Keysym& key) {
     }
 }
 
+// The control code of an editing key for a receiver, 0 for other keys.
+uint32_t SinkControlCode(SDL_Keycode sym) {
+    switch (sym) {
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    default:
+        return 0;
+    }
+}
+
+void FeedSinkEvent(ImeTextSink& sink, const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+        if (const uint32_t code = SinkControlCode(e.key.keysym.sym); code != 0)
+            sink.OnImeChar(code);
+        break;
+    case SDL_TEXTEDITING:
+        sink.OnImeComposition(Cp949TypedText(e.edit.text));
+        break;
+    case SDL_TEXTINPUT:
+        sink.OnImeResult(Cp949TypedText(e.text.text));
+        break;
+    default:
+        break;
+    }
+}
+
+void DropSink() {
+    ImeTextSink* old = g_pSink;
+    g_pSink = nullptr;
+    if (old != nullptr)
+        old->OnImeComposition({});
+}
+
 } // namespace
 
+void SetImeTextSink(ImeTextSink* sink) {
+    if (g_pSink == sink)
+        return;
+    if (sink != nullptr)
+        SetKeyboardFocus(nullptr);
+    DropSink();
+    g_pSink = sink;
+    if (IsVideoReady()) {
+        if (sink != nullptr)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
+}
+
+ImeTextSink* ImeTextSinkFocus() {
+    return g_pSink;
+}
+
 void SetKeyboardFocus(ImeEditField* field) {
+    if (field != nullptr && g_pSink != nullptr)
+        SetImeTextSink(nullptr);
     if (g_pFocus == field)
         return;
     ImeEditField* old = g_pFocus;
@@ -143,6 +206,10 @@ std::string Cp949TypedText(std::string_view utf8) {
 }
 
 void FeedImeEvent(const SDL_Event& e) {
+    if (g_pSink != nullptr) {
+        FeedSinkEvent(*g_pSink, e);
+        return;
+    }
     if (g_pFocus == nullptr)
         return;
     switch (e.type) {
@@ -172,6 +239,8 @@ void FeedImeEvent(const SDL_Event& e) {
 }
 
 void OnImeFocusLost() {
+    if (g_pSink != nullptr)
+        g_pSink->OnImeComposition({});
     if (g_pFocus != nullptr)
         g_pFocus->OnComposition({});
 }

@@ -2,6 +2,7 @@
 
 #include "platform/GfxTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,25 @@ class ImeEditField;
 // keys itself). A composition in the field that loses the focus is dropped.
 void SetKeyboardFocus(ImeEditField* field);
 ImeEditField* KeyboardFocus();
+
+// A receiver that keeps its own text and takes the input method's strings as
+// they are, instead of a field: the composition (empty when it ends), the
+// result (committed text) and the editing control codes of the keyboard
+// (8 backspace, 9 tab, 13 enter, 27 escape). Texts are code page 949.
+class ImeTextSink {
+public:
+    virtual ~ImeTextSink() = default;
+    virtual void OnImeComposition(std::string_view text) = 0;
+    virtual void OnImeResult(std::string_view text) = 0;
+    virtual void OnImeChar(uint32_t code) = 0;
+};
+
+// Gives the keyboard focus to the receiver (text input starts; a focused
+// field loses the focus), or with nullptr takes it back. Giving the focus to
+// a field takes it from the receiver. The receiver that loses the focus sees
+// its composition end.
+void SetImeTextSink(ImeTextSink* sink);
+ImeTextSink* ImeTextSinkFocus();
 
 // Where the input method puts its candidate list: the focused field's text,
 // in the cursor space's coordinates (Input.h).

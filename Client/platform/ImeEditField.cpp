@@ -48,7 +48,7 @@ void ImeEditField::SetText(std::string_view text) {
     text = text.substr(0, Cp949CutLength(text, kMaxText));
     // A lead byte at the very end has lost its trail byte.
     if (!text.empty() && IsCp949LeadByte(static_cast<unsigned char>(text.back())) &&
-        PreviousBoundary(text, text.size()) == text.size() - 1)
+        Cp949PreviousBoundary(text, text.size()) == text.size() - 1)
         text.remove_suffix(1);
     m_text.assign(text);
     m_caret = m_text.size();
@@ -76,9 +76,7 @@ bool ImeEditField::Send(EditMessage message, uint32_t code) {
     return m_hook && m_hook(message, code);
 }
 
-size_t ImeEditField::PreviousBoundary(std::string_view text, size_t offset) {
-    // Character starts are known only from the beginning of the text: a
-    // trail byte may look like a letter.
+size_t Cp949PreviousBoundary(std::string_view text, size_t offset) {
     size_t i = 0, last = 0;
     while (i < offset) {
         last = i;
@@ -111,7 +109,7 @@ void ImeEditField::OnChar(uint32_t code) {
         return;
     if (code == kBackspace) {
         if (m_caret > 0 && m_composition.empty()) {
-            const size_t start = PreviousBoundary(m_text, m_caret);
+            const size_t start = Cp949PreviousBoundary(m_text, m_caret);
             m_text.erase(start, m_caret - start);
             m_caret = start;
         }
@@ -133,7 +131,7 @@ void ImeEditField::OnKeyDown(EditKey key) {
         return;
     switch (key) {
     case EditKey::Left:
-        m_caret = PreviousBoundary(m_text, m_caret);
+        m_caret = Cp949PreviousBoundary(m_text, m_caret);
         break;
     case EditKey::Right:
         m_caret = NextBoundary(m_caret);

@@ -40,6 +40,10 @@ constexpr bool IsCp949LeadByte(unsigned char c) {
 }
 // The length of text cut to at most maxBytes without splitting a character.
 size_t Cp949CutLength(std::string_view text, size_t maxBytes);
+// Where the character before offset starts (0 at the start). Character
+// starts are known only from the beginning of the text: a trail byte may
+// look like a letter or like a lead byte.
+size_t Cp949PreviousBoundary(std::string_view text, size_t offset);
 
 class ImeEditField {
 public:
@@ -93,7 +97,6 @@ public:
 private:
     bool Send(EditMessage message, uint32_t code);
     void Insert(std::string_view character);
-    static size_t PreviousBoundary(std::string_view text, size_t offset);
     size_t NextBoundary(size_t offset) const;
 
     Hook m_hook;

@@ -74,6 +74,13 @@ bool CSoundClip::IsPlaying() {
     return false;
 }
 
+plat::HResult CSoundClip::RestoreBuffer(int nBuffer, bool& bRestored) const {
+    bRestored = false;
+    if (m_pBuffers == nullptr || nBuffer < 0 || nBuffer >= m_nCount)
+        return plat::kInvalidArg;
+    return 1;
+}
+
 plat::HResult CSoundClip::FillBuffer(bool bRepeat) {
     if (m_pBuffers == nullptr || m_pWave == nullptr || m_pWave->GetFormat() == nullptr)
         return plat::kNotInitialized;

@@ -37,12 +37,16 @@ public:
     // The first buffer that does not play; when all play, one chosen with the
     // game's random generator. -1 when there is none.
     int GetFreeBuffer();
+    // The device never loses a buffer: nothing to restore. 1 (nothing was
+    // lost, bRestored false) for a buffer of the clip, kInvalidArg otherwise.
+    plat::HResult RestoreBuffer(int nBuffer, bool& bRestored) const;
     // Copies the wave into the buffers from its start. A wave shorter than the
     // buffer is repeated (bRepeat) or followed by silence; an empty wave
     // leaves the buffers as they were.
     plat::HResult FillBuffer(bool bRepeat);
 
     int GetCount() const { return m_nCount; }
+    const CRiffWave* GetWave() const { return m_pWave.get(); }
     uint32_t GetBufferSize() const { return m_dwBufferSize; }
     // The buffer of the last positioned play (-1 before one) and its place.
     int Get3DBufferIndex() const { return m_n3DBuffer; }

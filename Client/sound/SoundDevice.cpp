@@ -4,6 +4,7 @@
 #include "pack/PackFile.h"
 #include "sound/RiffWave.h"
 #include "sound/SoundClip.h"
+#include "sound/SoundStream.h"
 
 CSoundDevice::CSoundDevice() = default;
 
@@ -45,6 +46,35 @@ plat::HResult CSoundDevice::Get3DListener(plat::AudioDevice** ppListener) {
     return plat::kOk;
 }
 
+namespace {
+
+plat::AudioFormat AudioFormatOf(const WaveFormatEx& wave) {
+    plat::AudioFormat format;
+    format.formatTag = wave.wFormatTag;
+    format.channels = wave.nChannels;
+    format.samplesPerSec = wave.nSamplesPerSec;
+    format.avgBytesPerSec = wave.nAvgBytesPerSec;
+    format.blockAlign = wave.nBlockAlign;
+    format.bitsPerSample = wave.wBitsPerSample;
+    return format;
+}
+
+} // namespace
+
+plat::HResult CSoundDevice::CreateSoundFromWave(std::unique_ptr<CSoundClip>& pClip,
+                                                std::unique_ptr<CRiffWave> pWave, uint32_t dwFlags,
+                                                int nCount) {
+    if (pWave->GetSize() == 0)
+        return plat::kFail;
+    std::unique_ptr<plat::AudioClip> pBuffers;
+    const plat::HResult hr = m_pDevice->CreateClip(AudioFormatOf(*pWave->GetFormat()), pWave->GetSize(),
+                                                   nCount, (dwFlags & kBufferCtrl3D) != 0, pBuffers);
+    if (plat::Failed(hr))
+        return hr;
+    pClip = std::make_unique<CSoundClip>(std::move(pBuffers), std::move(pWave));
+    return plat::kOk;
+}
+
 plat::HResult CSoundDevice::CreateSound(std::unique_ptr<CSoundClip>& pClip, const char* pszPath,
                                         uint32_t dwFlags, Sound3DAlgorithm, int nCount) {
     if (m_pDevice == nullptr)
@@ -62,21 +92,51 @@ plat::HResult CSoundDevice::CreateSound(std::unique_ptr<CSoundClip>& pClip, cons
     g_FileManager.CloseDataFile(pFile);
     if (plat::Failed(hr))
         return hr;
-    if (pWave->GetSize() == 0)
-        return plat::kFail;
+    return CreateSoundFromWave(pClip, std::move(pWave), dwFlags, nCount);
+}
 
-    const WaveFormatEx& wave = *pWave->GetFormat();
-    plat::AudioFormat format;
-    format.formatTag = wave.wFormatTag;
-    format.channels = wave.nChannels;
-    format.samplesPerSec = wave.nSamplesPerSec;
-    format.avgBytesPerSec = wave.nAvgBytesPerSec;
-    format.blockAlign = wave.nBlockAlign;
-    format.bitsPerSample = wave.wBitsPerSample;
-    std::unique_ptr<plat::AudioClip> pBuffers;
-    hr = m_pDevice->CreateClip(format, pWave->GetSize(), nCount, (dwFlags & kBufferCtrl3D) != 0, pBuffers);
+plat::HResult CSoundDevice::CreateSoundFromHandle(std::unique_ptr<CSoundClip>& pClip, std::FILE* pFile,
+                                                  uint32_t dwFlags, Sound3DAlgorithm, int nCount) {
+    if (m_pDevice == nullptr)
+        return plat::kNotInitialized;
+    if (pFile == nullptr || nCount <= 0)
+        return plat::kInvalidArg;
+    auto pWave = std::make_unique<CRiffWave>();
+    const plat::HResult hr = pWave->OpenFromHandle(pFile);
     if (plat::Failed(hr))
         return hr;
-    pClip = std::make_unique<CSoundClip>(std::move(pBuffers), std::move(pWave));
+    return CreateSoundFromWave(pClip, std::move(pWave), dwFlags, nCount);
+}
+
+plat::HResult CSoundDevice::CreateSoundFromMemory(std::unique_ptr<CSoundClip>& pClip, const void* pData,
+                                                  uint32_t nSize, const WaveFormatEx* pFormat,
+                                                  uint32_t dwFlags, Sound3DAlgorithm, int nCount) {
+    if (m_pDevice == nullptr)
+        return plat::kNotInitialized;
+    if (pData == nullptr || pFormat == nullptr || nCount <= 0)
+        return plat::kInvalidArg;
+    auto pWave = std::make_unique<CRiffWave>();
+    const plat::HResult hr = pWave->OpenFromSamples(pData, nSize, *pFormat);
+    if (plat::Failed(hr))
+        return hr;
+    return CreateSoundFromWave(pClip, std::move(pWave), dwFlags, nCount);
+}
+
+plat::HResult CSoundDevice::CreateStreamingSound(std::unique_ptr<CSoundStream>& pStream,
+                                                 const char* pszFileName, uint32_t, Sound3DAlgorithm,
+                                                 int nNotifyCount, uint32_t nNotifySize) {
+    if (m_pDevice == nullptr)
+        return plat::kNotInitialized;
+    if (pszFileName == nullptr || nNotifyCount <= 0 || nNotifySize == 0)
+        return plat::kInvalidArg;
+    auto pWave = std::make_unique<CRiffWave>();
+    plat::HResult hr = pWave->Open(pszFileName, nullptr, CRiffWave::kModeRead);
+    if (plat::Failed(hr))
+        return hr;
+    std::unique_ptr<plat::AudioStream> pBlocks;
+    hr = m_pDevice->CreateStream(AudioFormatOf(*pWave->GetFormat()), nNotifySize, nNotifyCount, pBlocks);
+    if (plat::Failed(hr))
+        return hr;
+    pStream = std::make_unique<CSoundStream>(std::move(pBlocks), std::move(pWave));
     return plat::kOk;
 }

@@ -4,9 +4,13 @@
 #include "platform/Result.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
+class CRiffWave;
 class CSoundClip;
+class CSoundStream;
+struct WaveFormatEx;
 
 // The sound device: opens the platform's device, hands out its 3D listener
 // and makes clips from the wave files of the pack.
@@ -19,6 +23,9 @@ public:
     // How a 3D clip is rendered. The platform's device renders every clip the
     // same way; the choice is kept for the callers that record it.
     enum class Sound3DAlgorithm { HrtfFull, NoVirtualization };
+    // A success: the clip was made, but without the 3D algorithm asked for.
+    // The platform's device renders every clip alike and never gives it.
+    static constexpr plat::HResult kNoVirtualization = 0x0878000A;
 
     CSoundDevice();
     virtual ~CSoundDevice();
@@ -38,12 +45,29 @@ public:
     // buffers, kFail for a missing, malformed or empty wave.
     plat::HResult CreateSound(std::unique_ptr<CSoundClip>& pClip, const char* pszPath, uint32_t dwFlags,
                               Sound3DAlgorithm algorithm, int nCount);
+    // The same from a wave file read from an open file (from its current
+    // position), and from samples in memory in the given format.
+    plat::HResult CreateSoundFromHandle(std::unique_ptr<CSoundClip>& pClip, std::FILE* pFile,
+                                        uint32_t dwFlags, Sound3DAlgorithm algorithm, int nCount);
+    plat::HResult CreateSoundFromMemory(std::unique_ptr<CSoundClip>& pClip, const void* pData, uint32_t nSize,
+                                        const WaveFormatEx* pFormat, uint32_t dwFlags,
+                                        Sound3DAlgorithm algorithm, int nCount);
+    // A stream of the wave file named on disk (or a built-in wave of that
+    // name): nNotifyCount blocks of nNotifySize bytes, refilled by
+    // CSoundStream::HandleNotification.
+    plat::HResult CreateStreamingSound(std::unique_ptr<CSoundStream>& pStream, const char* pszFileName,
+                                       uint32_t dwFlags, Sound3DAlgorithm algorithm, int nNotifyCount,
+                                       uint32_t nNotifySize);
 
     plat::AudioDevice* GetAudioDevice() const { return m_pDevice.get(); }
     const plat::AudioFormat& GetPrimaryFormat() const { return m_PrimaryFormat; }
 
 protected:
     void ReleaseDevice();
+
+private:
+    plat::HResult CreateSoundFromWave(std::unique_ptr<CSoundClip>& pClip, std::unique_ptr<CRiffWave> pWave,
+                                      uint32_t dwFlags, int nCount);
 
 private:
     std::unique_ptr<plat::AudioDevice> m_pDevice;

@@ -1,5 +1,6 @@
 #include "sound/SoundSlot.h"
 
+#include "sound/RiffWave.h"
 #include "sound/SoundClip.h"
 #include "sound/SoundDevice.h"
 
@@ -42,6 +43,31 @@ plat::HResult CSoundSlot::Load(const char* pszFileName, uint32_t dwFlags, int nC
     if (plat::Failed(hr))
         return plat::kFail;
     m_bHrtf = 0;
+    return hr;
+}
+
+plat::HResult CSoundSlot::LoadFromHandle(std::FILE* pFile, uint32_t dwFlags, int nCount) {
+    if (!m_bInitialized || m_pDevice == nullptr)
+        return plat::kNotInitialized;
+    m_pClip.reset();
+    const long nStart = pFile != nullptr ? std::ftell(pFile) : -1;
+    plat::HResult hr = m_pDevice->CreateSoundFromHandle(m_pClip, pFile, dwFlags,
+                                                        CSoundDevice::Sound3DAlgorithm::HrtfFull, nCount);
+    if (plat::Succeeded(hr) && (dwFlags & CSoundDevice::kBufferCtrl3D) != 0) {
+        const WaveFormatEx* pFormat = m_pClip->GetWave()->GetFormat();
+        if (pFormat == nullptr || pFormat->wFormatTag != kWaveFormatPcm || pFormat->nChannels != 1) {
+            m_pClip.reset();
+            return plat::kFail;
+        }
+    }
+    if (hr == CSoundDevice::kNoVirtualization && nStart >= 0 && std::fseek(pFile, nStart, SEEK_SET) == 0) {
+        m_pClip.reset();
+        hr = m_pDevice->CreateSoundFromHandle(m_pClip, pFile, dwFlags,
+                                              CSoundDevice::Sound3DAlgorithm::NoVirtualization, nCount);
+        m_bHrtf = 0;
+        return hr;
+    }
+    m_bHrtf = plat::Succeeded(hr) ? 1 : 0;
     return hr;
 }
 

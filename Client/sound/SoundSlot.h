@@ -5,6 +5,7 @@
 #include "platform/Result.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 class CSoundClip;
@@ -26,6 +27,10 @@ public:
     // HRTF algorithm first, then none). kNotInitialized before Init, kFail
     // when the clip cannot be made.
     plat::HResult Load(const char* pszFileName, uint32_t dwFlags, int nCount);
+    // The same for a wave file read from an open file. A 3D sound must be
+    // mono PCM (kFail otherwise); it is made again without virtualisation
+    // only when the first result says the algorithm was not available.
+    plat::HResult LoadFromHandle(std::FILE* pFile, uint32_t dwFlags, int nCount);
     plat::HResult Play(uint32_t dwFlags, const plat::Vec3* pPosition, int32_t nVolume);
     plat::HResult Stop();
     // Stops and drops the clip; back to the constructed state.

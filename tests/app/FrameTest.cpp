@@ -479,6 +479,65 @@ TEST_F(FrameTest, TheVersionLineNamesTheSiteOfTheSettings) {
     EXPECT_EQ(Null().TextDraws()[1].text, "example.org - Version 1.08");
 }
 
+TEST(LoadingText, EachStepClimbsThroughItsRange) {
+    const struct {
+        int step, low, high;
+    } ranges[] = {{1, 0, 10},   {2, 30, 50}, {3, 50, 70}, {4, 70, 80}, {5, 80, 90},
+                  {6, 90, 100}, {7, 0, 10},  {8, 10, 20}, {9, 20, 100}};
+    for (const auto& r : ranges) {
+        CLoadingText text;
+        EXPECT_EQ(text.Step(r.step, 1000), r.low) << r.step;
+        EXPECT_EQ(text.Step(r.step, 1099), r.low) << "99 ms are not enough";
+        EXPECT_EQ(text.Step(r.step, 1100), r.low + 1) << r.step;
+        uint32_t now = 1100;
+        for (int i = 0; i < 200; ++i)
+            text.Step(r.step, now += 100);
+        EXPECT_EQ(text.Shown(), r.high) << "never past the range, step " << r.step;
+    }
+    CLoadingText text;
+    EXPECT_EQ(text.Step(0, 5), -1);
+    EXPECT_EQ(text.Step(10, 5), -1);
+    EXPECT_EQ(text.Step(20, 5), -1);
+    // A new step starts at its own range; the clock may wrap.
+    EXPECT_EQ(text.Step(6, 0xFFFFFFF0u), 90);
+    EXPECT_EQ(text.Step(6, 0x60u), 91);
+    EXPECT_EQ(text.Step(7, 0x70u), 0);
+    EXPECT_EQ(CLoadingText::Format("Map", 42), "Map(42%)");
+    EXPECT_EQ(CLoadingText::Format(nullptr, 7), "(7%)");
+}
+
+TEST_F(FrameTest, TheLoadingTextIsCentredLowWithAShadowBeforeStepSeven) {
+    Start();
+    for (const int step : {3, 8, 20}) {
+        SetStep(step);
+        Null().ClearCallLog();
+        Null().BeginScene();
+        app->DrawLoadingText();
+        Null().EndScene();
+        const auto& draws = Null().TextDraws();
+        if (step == 20) {
+            EXPECT_TRUE(draws.empty()) << "no text after step 9";
+            continue;
+        }
+        ASSERT_EQ(draws.size(), step < 7 ? 2u : 1u) << step;
+        const auto& text = draws.back();
+        EXPECT_EQ(text.colour, 0xFFFFFFFFu);
+        const std::string want = step == 3 ? "(50%)" : "(10%)";
+        EXPECT_EQ(text.text.substr(text.text.size() - want.size()), want) << step;
+        // 1024 x 768: a quarter to three quarters wide, 95 to 97.5 percent down.
+        EXPECT_EQ(text.rect.left, 256);
+        EXPECT_EQ(text.rect.right, 768);
+        EXPECT_EQ(text.rect.top, 729);
+        EXPECT_EQ(text.rect.bottom, 748);
+        if (step < 7) {
+            EXPECT_EQ(draws[0].colour, 0xFF000000u);
+            EXPECT_EQ(draws[0].rect.left, 257);
+            EXPECT_EQ(draws[0].rect.top, 730);
+            EXPECT_EQ(draws[0].text, text.text);
+        }
+    }
+}
+
 TEST_F(FrameTest, TheStatisticsTextIsBlack) {
     Start();
     Null().BeginScene();

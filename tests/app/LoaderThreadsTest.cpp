@@ -116,6 +116,36 @@ TEST_F(LoaderThreadsTest, TheObjectLoaderEndsAtStepEight) {
     EXPECT_EQ(ReadFile("loading_log.txt"), "Obj Created\n");
 }
 
+TEST_F(LoaderThreadsTest, ALoadingJobRunsOneStageOnTheJobEntry) {
+    EXPECT_FALSE(StartLoadingJob(*app, 4)) << "no such job";
+    EXPECT_FALSE(StartLoadingJob(*app, -1));
+    {
+        // The stage waits for the world the main thread holds: the job stays
+        // busy and a second job is refused meanwhile.
+        std::lock_guard world(g_csWorld);
+        ASSERT_TRUE(StartLoadingJob(*app, kJobWorldObjects));
+        EXPECT_TRUE(IsLoadingJobBusy());
+        EXPECT_FALSE(StartLoadingJob(*app, kJobWorldMap));
+    }
+    g_ThreadTable[kThreadJobWorker].thread.Join();
+    EXPECT_FALSE(IsLoadingJobBusy());
+    EXPECT_EQ(Steps(), (std::vector<int>{1, 5, 8}));
+    EXPECT_FALSE(g_ThreadTable[kThreadObjectLoader].thread.IsRunning()) << "only the job entry ran";
+
+    // Once it ended, the next job starts: the map stage.
+    g_Map.m_nRequestedMap = 12;
+    ASSERT_TRUE(StartLoadingJob(*app, kJobWorldMap));
+    g_ThreadTable[kThreadJobWorker].thread.Join();
+    EXPECT_EQ(g_Map.m_nLoadedMap, 12);
+    EXPECT_EQ(app->GetLoadingStep(), 20);
+    EXPECT_FALSE(IsLoadingJobBusy());
+
+    std::stop_source stop;
+    EXPECT_EQ(EmptyStageThreadProc(*app, stop.get_token()), 1);
+    EXPECT_EQ(IdleThreadProc(*app, stop.get_token()), 1);
+    EXPECT_EQ(app->GetLoadingStep(), 20) << "neither routine loads anything";
+}
+
 TEST_F(LoaderThreadsTest, ASecondWarpIsTakenByTheRunningLoader) {
     {
         // The main thread is busy: the first loader waits for the world.

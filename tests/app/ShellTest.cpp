@@ -8,6 +8,7 @@
 #include "app/WinMain.h"
 #include "platform/Clock.h"
 #include "platform/GfxDevice.h"
+#include "platform/MessageBox.h"
 #include "platform/NullDevice.h"
 #include "platform/Window.h"
 #include "ui/InterfaceManager.h"
@@ -97,6 +98,61 @@ TEST_F(ShellTest, TheSettingsChooseTheBackBufferSize) {
     EXPECT_STREQ(g_HardwareInfo.szDirectXVersion, "8");
     EXPECT_EQ(g_HardwareInfo.wType, 431);
     EXPECT_STREQ(g_HardwareInfo.szAdapter, "null device");
+    app.Shutdown();
+}
+
+TEST(DisplayModeChoice, TheRefreshRateOfTheBackBufferSize) {
+    using M = plat::DisplayMode;
+    const std::vector<M> modes = {{1920, 1080, 60, 32}, {1024, 768, 60, 32},  {1024, 768, 75, 32},
+                                  {1024, 768, 75, 16},  {1024, 768, 100, 32}, {1280, 800, 120, 32}};
+    struct Case {
+        const char* what;
+        int w, h, refresh;
+        bool bFound;
+        M want;
+    } cases[] = {
+        {"the current refresh rate", 1024, 768, 75, true, {1024, 768, 75, 32}},
+        {"the first of the current rate", 1024, 768, 60, true, {1024, 768, 60, 32}},
+        {"else the highest of the size", 1024, 768, 85, true, {1024, 768, 100, 32}},
+        {"only the exact size counts", 1280, 720, 60, false, {}},
+        {"one mode of the size", 1280, 800, 0, true, {1280, 800, 120, 32}},
+    };
+    for (const Case& c : cases) {
+        M chosen;
+        ASSERT_EQ(ChooseDisplayMode(modes, c.w, c.h, c.refresh, chosen), c.bFound) << c.what;
+        if (!c.bFound)
+            continue;
+        EXPECT_EQ(chosen.width, c.want.width) << c.what;
+        EXPECT_EQ(chosen.height, c.want.height) << c.what;
+        EXPECT_EQ(chosen.refreshRate, c.want.refreshRate) << c.what;
+    }
+    M chosen;
+    EXPECT_FALSE(ChooseDisplayMode({}, 800, 600, 60, chosen)) << "no modes at all";
+}
+
+TEST_F(ShellTest, AScreenSizeTheDisplayLacksAsksToCheckTheDisplay) {
+    WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=2\r\n");
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
+    std::vector<std::string> boxes;
+    plat::SetMessageBoxHook([&boxes](std::string_view text, std::string_view title, plat::MessageBoxButtons) {
+        boxes.push_back(std::string(title) + ": " + std::string(text));
+        return plat::kIdOk;
+    });
+    const plat::DisplayMode desktop{1920, 1080, 60, 24};
+    // The mode of the back buffer's size takes the desktop's bit depth.
+    plat::DisplayMode mode = app.CheckDisplayStatus({{1920, 1080, 60, 32}, {1024, 768, 70, 32}}, desktop);
+    EXPECT_EQ(mode.width, 1024);
+    EXPECT_EQ(mode.refreshRate, 70);
+    EXPECT_EQ(mode.bitsPerPixel, 24);
+    EXPECT_TRUE(boxes.empty());
+    // None of that size: the message, and the current mode stays.
+    mode = app.CheckDisplayStatus({{1920, 1080, 60, 32}, {800, 600, 60, 32}}, desktop);
+    plat::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Message: Check Display Status"});
+    EXPECT_EQ(mode.width, 1920);
+    EXPECT_EQ(app.ChosenDisplayMode().width, 1920);
     app.Shutdown();
 }
 

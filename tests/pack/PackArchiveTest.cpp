@@ -258,7 +258,15 @@ TEST_F(PackArchiveTest, ShortStreamOpensWithItsOwnSize) {
               Z_OK);
     ASSERT_EQ(archive.AddRawData("short.bin", packed.data(), static_cast<int>(packedLen), 20), 1);
     ASSERT_EQ(archive.AddRawData("long.bin", packed.data(), static_cast<int>(packedLen), 5), 1);
+    // The second name of the operation stores the same way and keeps its rules.
+    ASSERT_EQ(archive.AddRawDataTwin("twin.bin", packed.data(), static_cast<int>(packedLen), 10), 1);
+    EXPECT_EQ(archive.AddRawDataTwin("TWIN.BIN", packed.data(), static_cast<int>(packedLen), 10), 0);
+    EXPECT_EQ(archive.AddRawDataTwin("none.bin", packed.data(), 0, 10), 1);
+    EXPECT_EQ(archive.OpenFile("none.bin"), nullptr);
     CPackFile* file = archive.OpenFile("short.bin");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(Image(file), "0123456789");
+    file = archive.OpenFile("twin.bin");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(Image(file), "0123456789");
     EXPECT_EQ(archive.OpenFile("long.bin"), nullptr) << "more data than recorded does not fit";

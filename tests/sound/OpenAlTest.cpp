@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "sound/RiffWave.h"
 #include "sound/SoundClip.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundStream.h"
 #include "sound/SoundSystem.h"
 
 #include <algorithm>
@@ -87,6 +89,35 @@ TEST_F(OpenAlTest, GeneratedWavePlaysThroughTheDevice) {
     const int peak = PeakOf(ReadFile(output));
     EXPECT_GT(peak, 2000);
     EXPECT_LE(peak, 16100);
+}
+
+TEST_F(OpenAlTest, AStreamPlaysItsWaveThroughTheDevice) {
+    // 0.6 s of tone through four blocks of 0.1 s: the blocks go round.
+    std::ofstream(dir.File("stream.wav"), std::ios::binary) << Tone(600);
+    bool bWaveDriver = false;
+    {
+        CSoundDevice device;
+        ASSERT_EQ(device.Initialize(2, 22050, 16), plat::kOk) << "no OpenAL device";
+        bWaveDriver = std::strstr(device.GetAudioDevice()->Name(), "Wave") != nullptr;
+        std::unique_ptr<CSoundStream> stream;
+        ASSERT_EQ(device.CreateStreamingSound(stream, "stream.wav", 0,
+                                              CSoundDevice::Sound3DAlgorithm::HrtfFull, 4, 4410),
+                  plat::kOk);
+        ASSERT_EQ(stream->Play(0, 0, 0), plat::kOk);
+        const uint32_t start = plat::TickCount();
+        while (stream->IsPlaying() && plat::TickCount() - start < 10000) {
+            ASSERT_EQ(stream->HandleNotification(false), plat::kOk);
+            plat::SleepMs(10);
+        }
+        EXPECT_FALSE(stream->IsPlaying()) << "the stream did not end";
+        EXPECT_GE(plat::TickCount() - start, 500u) << "all of the wave was played";
+        EXPECT_TRUE(stream->IsFileFullyRead());
+    }
+    if (!bWaveDriver)
+        GTEST_SKIP() << "OpenAL was opened with another driver; the mix was not recorded";
+    const int peak = PeakOf(ReadFile(output));
+    EXPECT_GT(peak, 2000);
+    EXPECT_LE(peak, 8100);
 }
 
 } // namespace
