@@ -45,7 +45,7 @@ public:
     std::vector<DrawState> draws;
 };
 
-constexpr int kMesh = 60;
+constexpr int kRenderMesh = 60;
 constexpr int kTexture = 70;
 
 class RenderTest : public ChrMotionFixture {
@@ -58,18 +58,18 @@ protected:
         m_nSavedMode = g_App.m_nGameMode;
         g_App.m_nGameMode = CClientApp::kModeWorld;
         const std::string msh = restest::Msh(3, 1, CResMesh::kKeysSkinned, 0);
-        ASSERT_TRUE(g_Player_Manager.m_Meshes[kMesh].LoadFromMemory(
+        ASSERT_TRUE(g_Player_Manager.m_Meshes[kRenderMesh].LoadFromMemory(
             reinterpret_cast<const uint8_t*>(msh.data()), msh.size(), 0, "test.msh"));
         const std::string bmp = imagefiles::Bmp(imagefiles::Pixels4x4(), 4, 4, imagefiles::BmpKind::Rgb24);
         ASSERT_TRUE(g_Player_Manager.m_Textures[kTexture].LoadFromMemory(bmp.data(), bmp.size()));
         body = Item(2, 0);
-        g_Player_Manager.m_ItemModels[body].m_nMesh = kMesh;
+        g_Player_Manager.m_ItemModels[body].m_nMesh = kRenderMesh;
         g_Player_Manager.m_ItemModels[body].m_nTexture = kTexture;
         // Part 0's material: grey, opaque.
         m_Material.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
     }
     void TearDown() override {
-        g_Player_Manager.m_Meshes[kMesh].Release();
+        g_Player_Manager.m_Meshes[kRenderMesh].Release();
         g_Player_Manager.m_Textures[kTexture].Init();
         for (int m : m_Extra)
             g_Player_Manager.m_Meshes[m].Release();
@@ -108,7 +108,7 @@ protected:
     int HeldItem(int nType, int nSubtype) {
         const int item = Item(nType, nSubtype);
         CItemModel& m = g_Player_Manager.m_ItemModels[item];
-        m.m_nMesh = kMesh;
+        m.m_nMesh = kRenderMesh;
         m.m_nTexture = kTexture;
         m.m_Attr[CItemModel::kAttrNumber] = static_cast<uint8_t>(item);
         EXPECT_TRUE(plat::Succeeded(
@@ -126,7 +126,7 @@ private:
     std::vector<int> m_Extra;
 };
 
-void ExpectMatrix(const plat::Matrix4& a, const plat::Matrix4& b) {
+void ExpectRenderMatrix(const plat::Matrix4& a, const plat::Matrix4& b) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-4f) << r << "," << c;
@@ -177,7 +177,7 @@ TEST_F(RenderTest, PartsFromTheSharedBufferAndBlackWithoutTexture) {
     ASSERT_EQ(device.draws.size(), 1u);
     EXPECT_EQ(device.draws[0].stream, CCharacter::SharedPartBuffer(0));
     EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.r, 0.5f);
-    ExpectMatrix(device.draws[0].world, plat::Translation(1.0f, 2.0f, 3.0f));
+    ExpectRenderMatrix(device.draws[0].world, plat::Translation(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(p.chr.m_bDrawn, 1);
     EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 1u);
 
@@ -211,7 +211,7 @@ TEST_F(RenderTest, SummonWithoutMasterIsNotDrawn) {
     npc.chr.Render(0, 0);
     EXPECT_EQ(npc.chr.m_bDrawn, 1);
     EXPECT_EQ(g_Map.m_NpcInfo[5].cell, 77);
-    ExpectMatrix(npc.chr.m_matWorld, plat::Translation(108.0f, 0.0f, 92.0f));
+    ExpectRenderMatrix(npc.chr.m_matWorld, plat::Translation(108.0f, 0.0f, 92.0f));
     g_Pc.m_PcTable[6].nUnique = -1;
 }
 
@@ -293,7 +293,7 @@ TEST_F(RenderTest, HeldItemsAtTheHandAndTwinsWhenSheathed) {
     p.chr.Render(0, 0);
     ASSERT_EQ(device.draws.size(), 2u);
     EXPECT_EQ(device.draws[1].stream, g_Player_Manager.m_ItemModels[sword].m_pVB.get());
-    ExpectMatrix(device.draws[1].world, plat::Translation(5.0f, 6.0f, 7.0f));
+    ExpectRenderMatrix(device.draws[1].world, plat::Translation(5.0f, 6.0f, 7.0f));
 
     // Worn and drawn: at the world matrix; sheathed: the twin model.
     st.held[0] = -1;
@@ -302,14 +302,14 @@ TEST_F(RenderTest, HeldItemsAtTheHandAndTwinsWhenSheathed) {
     p.chr.Render(0, 0);
     ASSERT_EQ(device.draws.size(), 2u);
     EXPECT_EQ(device.draws[1].stream, g_Player_Manager.m_ItemModels[cloak].m_pVB.get());
-    ExpectMatrix(device.draws[1].world, plat::Translation(1.0f, 1.0f, 1.0f));
+    ExpectRenderMatrix(device.draws[1].world, plat::Translation(1.0f, 1.0f, 1.0f));
     st.flags[3] = 0;
     p.chr.m_matHand[1] = plat::Translation(9.0f, 9.0f, 9.0f);
     device.draws.clear();
     p.chr.Render(0, 0);
     ASSERT_EQ(device.draws.size(), 2u);
     EXPECT_EQ(device.draws[1].stream, g_Player_Manager.m_ItemModels[twin].m_pVB.get());
-    ExpectMatrix(device.draws[1].world, plat::Translation(9.0f, 9.0f, 9.0f));
+    ExpectRenderMatrix(device.draws[1].world, plat::Translation(9.0f, 9.0f, 9.0f));
 
     // DrawItemModel: nothing for -1, a missing texture or a missing buffer.
     device.draws.clear();
@@ -346,9 +346,9 @@ TEST_F(RenderTest, ShadowPassBetweenScenes) {
         << "identity world before the scene ends";
     plat::Matrix4 m;
     device.GetTransform(plat::kTransformView, m);
-    ExpectMatrix(m, view);
+    ExpectRenderMatrix(m, view);
     device.GetTransform(plat::kTransformProjection, m);
-    ExpectMatrix(m, projection);
+    ExpectRenderMatrix(m, projection);
     device.EndScene();
 
     // Outside the world there is no shadow pass.

@@ -27,15 +27,15 @@
 
 namespace {
 
-constexpr int kW = 640, kH = 480;
+constexpr int kSkyW = 640, kSkyH = 480;
 constexpr uint32_t kFogColour = 0xFFD5E4C6u;
 
 class WaterSkyGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fixtures::OpenHeadlessWindow("water and sky golden test", kW, kH))
+        if (!fixtures::OpenHeadlessWindow("water and sky golden test", kSkyW, kSkyH))
             GTEST_SKIP() << "no video driver";
-        device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
+        device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kSkyW, kSkyH});
         if (!device)
             GTEST_SKIP() << "no GL context";
         dir = std::filesystem::temp_directory_path() / ("verholt-water-sky-" + std::to_string(::getpid()));
@@ -86,7 +86,7 @@ TEST_F(WaterSkyGoldenTest, SkyAndWavesOverThePondOfMap1) {
     const plat::Vec3 eye = {64.0f, 40.0f, 40.0f};
     d.SetTransform(plat::kTransformView, plat::LookAtLH(eye, {300.0f, 10.0f, 600.0f}, {0.0f, 1.0f, 0.0f}));
     d.SetTransform(plat::kTransformProjection,
-                   plat::PerspectiveFovLH(0.785398f, static_cast<float>(kW) / kH, 1.0f, 6000.0f));
+                   plat::PerspectiveFovLH(0.785398f, static_cast<float>(kSkyW) / kSkyH, 1.0f, 6000.0f));
     d.SetRenderState(plat::rs::kFogColor, kFogColour);
     d.SetRenderState(plat::rs::kFogTableMode, plat::kFogLinear);
     d.SetRenderState(plat::rs::kFogStart, std::bit_cast<uint32_t>(600.0f));
@@ -119,9 +119,9 @@ TEST_F(WaterSkyGoldenTest, SkyAndWavesOverThePondOfMap1) {
 
     // The sky fills the top rows, the water the bottom ones: neither is the
     // clear colour.
-    EXPECT_NE(px[static_cast<size_t>(5 * kW + kW / 2)] | 0xFF000000u, kFogColour);
-    EXPECT_NE(px[static_cast<size_t>((kH - 5) * kW + kW / 2)] | 0xFF000000u, kFogColour);
-    fixtures::MatchGoldenImage(px, kW, kH,
+    EXPECT_NE(px[static_cast<size_t>(5 * kSkyW + kSkyW / 2)] | 0xFF000000u, kFogColour);
+    EXPECT_NE(px[static_cast<size_t>((kSkyH - 5) * kSkyW + kSkyW / 2)] | 0xFF000000u, kFogColour);
+    fixtures::MatchGoldenImage(px, kSkyW, kSkyH,
                                std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "world" / "golden" /
                                    "water_sky.png");
 }
