@@ -1,7 +1,7 @@
 #include "SampleArchive.h"
 #include "SampleCharacters.h"
-#include "SampleEnvironment.h"
 #include "SampleEffects.h"
+#include "SampleEnvironment.h"
 #include "SampleItems.h"
 #include "SampleMaps.h"
 #include "SampleMenus.h"
