@@ -23,7 +23,6 @@ constexpr uint8_t kScanTab = 0x0F;
 
 constexpr int kNoticeFirst = 63; // login notice: entries 63..67 of section 2
 constexpr int kNoticeLines = 5;
-constexpr uint32_t kLockoutMs = 180000;
 
 bool IsUnusedNotice(const char* pszText) {
     return strcasecmp(pszText, "?") == 0;
