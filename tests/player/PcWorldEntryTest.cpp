@@ -25,6 +25,13 @@ bool Has(const Calls& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
+// The character stands on cell (x, z): its cell and its world position.
+bool PlacedAt(const CCharacter& c, int x, int z) {
+    return c.m_Pos.cell[0].cellX == x && c.m_Pos.cell[0].cellZ == z &&
+           c.m_matWorld.m[3][0] == static_cast<float>(x) * 8.0f + 4.0f &&
+           c.m_matWorld.m[3][2] == static_cast<float>(z) * 8.0f + 4.0f;
+}
+
 size_t CountPrefix(const Calls& calls, const std::string& prefix) {
     return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
                                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
@@ -127,7 +134,7 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
     EXPECT_EQ(pc->m_wSkillTargetPc, -1);
     EXPECT_TRUE(Has(calls, "CMyCharacter::CreatePlayer(256,0)"));
-    EXPECT_TRUE(Has(calls, "CCharacter::PlaceAtCell(256,210,2)")) << "1234 = 2 * 512 + 210";
+    EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2)) << "1234 = 2 * 512 + 210";
     EXPECT_EQ(CountPrefix(calls, "CGuildSkinSlot::ClearUsers"), 3u);
     EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
     EXPECT_EQ(CountPrefix(calls, "CCharacter::CreateNonPlayer"), 0u) << "no horse";
@@ -187,6 +194,7 @@ TEST_F(PcWorldEntryTest, DisplayStateEffectsAtPlacing) {
     };
     for (const Case& c : cases) {
         g_Map.ClearGroundMarks();
+        pc->m_PcCharacter[3].m_Pos.SetCell(0, 0);
         PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
         entry.nIndex = 0;
         entry.byState = c.state;
@@ -211,7 +219,7 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     EXPECT_EQ(pc->m_MyEntry.nCell, 1234);
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
     EXPECT_TRUE(Has(calls, "CCharacter::ResetActions(256)"));
-    EXPECT_TRUE(Has(calls, "CCharacter::PlaceAtCell(256,210,2)"));
+    EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2));
     for (int b = 16; b <= 19; ++b)
         EXPECT_TRUE(Has(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",256,1.0)")) << b;
     EXPECT_EQ(CountPrefix(calls, "CParticleManager::AddParticleSys"), 0u) << "body model 0";
@@ -242,6 +250,7 @@ TEST_F(PcWorldEntryTest, WarpWhileUnitedMovesThePartnerUnlessBodyModelTwo) {
         pc->m_PcTable[3].nCell = pc->m_PcTable[3].nPrevCell = 9;
         pc->m_MyCharacter.m_LinkInfo.uniteUniq = 77;
         g_Map.ClearGroundMarks();
+        pc->m_PcCharacter[3].m_Pos.SetCell(0, 0);
         PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
         entry.nIndex = body;
         TakePlaceholderCalls();
@@ -250,7 +259,7 @@ TEST_F(PcWorldEntryTest, WarpWhileUnitedMovesThePartnerUnlessBodyModelTwo) {
         const bool moved = body != 2;
         EXPECT_EQ(pc->m_PcTable[3].nCell, moved ? 1234 : 9) << body;
         EXPECT_EQ(pc->m_PcTable[3].nPrevCell, moved ? 1234 : 9) << body;
-        EXPECT_EQ(Has(calls, "CCharacter::PlaceAtCell(3,210,2)"), moved) << body;
+        EXPECT_EQ(PlacedAt(pc->m_PcCharacter[3], 210, 2), moved) << body;
         const int mark = g_Map.FindGroundMark(-1, 1001);
         ASSERT_GE(mark, 0) << body;
         EXPECT_EQ(g_Map.m_GroundMarks[mark].nType, 1) << body;
@@ -262,13 +271,14 @@ TEST_F(PcWorldEntryTest, CellOutsideTheMapKeepsThePlace) {
         PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
         entry.nIndex = 0;
         entry.nCell = cell;
+        pc->m_MyCharacter.PlaceAtCell(7, 9);
         pc->PlaceMyCharacterOnMap(entry);
-        EXPECT_EQ(CountPrefix(TakePlaceholderCalls(), "CCharacter::PlaceAtCell"), 0u) << cell;
+        EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 7, 9)) << cell;
     }
     pc->m_nMapWidth = 0; // no map: nothing divides by its width
     PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
     pc->PlaceMyCharacterOnMap(entry);
-    EXPECT_EQ(CountPrefix(TakePlaceholderCalls(), "CCharacter::PlaceAtCell"), 0u);
+    EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 7, 9));
 }
 
 TEST_F(PcWorldEntryTest, ClearAllPcsEmptiesTheTable) {

@@ -4,6 +4,7 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -294,8 +295,28 @@ void CCharacter::StartUniteEffect() {
 }
 
 void CCharacter::PlaceAtCell(int nCellX, int nCellY) {
-    // TODO: the cell position, the height of the ground and the direction's yaw.
-    PlaceholderCall("CCharacter::PlaceAtCell(%d,%d,%d)", m_nTableIndex, nCellX, nCellY);
+    plat::Matrix4 m = plat::RotationY(GetDirYaw(m_nDir));
+    m.m[3][0] = static_cast<float>(nCellX) * 8.0f + 4.0f;
+    m.m[3][1] = g_Map.GetTerrainHeight(nCellX, nCellY);
+    m.m[3][2] = static_cast<float>(nCellY) * 8.0f + 4.0f;
+    m_matWorld = m;
+    m_Pos.SetCell(nCellX, nCellY);
+    // A rider's horse stands with it, facing the same way.
+    const int horse = m_LinkInfo.lkIdx;
+    if (m_LinkInfo.link != 0 && horse >= 0 && horse <= CMapBase::kNpcSlots) {
+        CCharacter& h = g_Map.m_NpcTable[horse];
+        if (&h != this) {
+            h.m_nDir = m_nDir;
+            h.m_matWorld = m;
+            h.m_Pos.SetCell(nCellX, nCellY);
+        }
+    }
+    if (m_bPC == 0) {
+        const int footprint = g_Player_Manager.GetNpcFootprint(m_nTableIndex); // -1 unknown
+        const float shift = 4.0f * static_cast<float>(footprint > 0 ? footprint : 0);
+        m_matWorld.m[3][0] += shift;
+        m_matWorld.m[3][2] += shift;
+    }
 }
 
 void CCharacter::ResetActions() {
