@@ -10,6 +10,7 @@
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
+#include "world/OccupancyCell.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,6 +72,35 @@ Calls CallsStartingWith(const Calls& calls, const std::string& prefix) {
     return out;
 }
 
+// The occupancy cell of a map cell number.
+const OccupancyCell& GridCell(int nCell) {
+    return g_Map.m_OccupancyGrid[nCell % W][nCell / W];
+}
+
+// The map cells with anything marked on them, in cell order.
+std::vector<int> MarkedCells() {
+    std::vector<int> cells;
+    for (int cell = 0; cell < W * W; ++cell)
+        if (GridCell(cell).type != 0)
+            cells.push_back(cell);
+    return cells;
+}
+
+// The cell holds the NPC's mark.
+::testing::AssertionResult HoldsNpc(int nCell, int nKind, int nUnique) {
+    const OccupancyCell& c = GridCell(nCell);
+    if (c.type == 12 && c.firstId == nKind && c.secondId == nUnique)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "cell " << nCell << " has type " << int(c.type) << ", ids " << c.firstId << " " << c.secondId;
+}
+
+void ClearOccupancy() {
+    for (auto& column : g_Map.m_OccupancyGrid)
+        for (OccupancyCell& cell : column)
+            cell.Clear();
+}
+
 class MapNpcTableTest : public SessionTest {
 protected:
     void SetUp() override {
@@ -84,6 +114,9 @@ protected:
         g_Player_Manager.m_NpcAttr[kMount].monster = 2;
         m_nSavedWidth = g_Pc.m_nMapWidth;
         g_Pc.m_nMapWidth = W;
+        m_nSavedSize = g_Map.m_nMapSize;
+        g_Map.m_nMapSize = W / 2; // blocks of two cells
+        ClearOccupancy();
         m_nSavedMode = g_App.m_nGameMode;
         g_App.m_nGameMode = CClientApp::kModeWorld;
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();
@@ -98,6 +131,8 @@ protected:
         g_Pc.m_MyCharacter.m_matWorld = plat::Matrix4::Identity();
         g_Pc.m_MyEntry.nCell = 0;
         g_Pc.m_nMapWidth = m_nSavedWidth;
+        g_Map.m_nMapSize = m_nSavedSize;
+        ClearOccupancy();
         g_App.m_nGameMode = m_nSavedMode;
         std::copy(std::begin(m_SavedAttr), std::end(m_SavedAttr), g_Player_Manager.m_NpcAttr);
         ResetSelectScreen();
@@ -109,6 +144,7 @@ protected:
 
     static NpcAttr m_SavedAttr[Player_Manager::kNpcModelCount];
     int m_nSavedWidth = 512;
+    int m_nSavedSize = 0;
     int m_nSavedMode = 0;
 };
 
@@ -144,7 +180,8 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(CallsStartingWith(calls, "CCharacter::PlaceAtCell"), Calls{"CCharacter::PlaceAtCell(1,4,3)"});
-    EXPECT_EQ(CallsStartingWith(calls, "CMap::MarkActorCells"), Calls{"CMap::MarkActorCells(12,1,52,0)"});
+    EXPECT_TRUE(HoldsNpc(3 * W + 4, kMonster, 100));
+    EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 4}) << "one cell for the smallest footprint";
     EXPECT_TRUE(HasCall(calls, "CEffectManager::AddNpcEffects(5,100,1)"));
 
     // The same NPC again: its slot, nothing changes.
@@ -158,6 +195,7 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(info.state, 0);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
     EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 4});
 }
 
 TEST_F(MapNpcTableTest, NamesAreTrimmedAndBounded) {
@@ -224,10 +262,10 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
     Arrival a;
     a.unique = 900;
     a.state = 2;
+    a.cell = 9 * W + 9;
     ASSERT_GE(Arrive(a), 0);
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(CallsStartingWith(calls, "CMap::MarkActorCells").empty());
-    EXPECT_TRUE(CallsStartingWith(calls, "CEffectManager").empty());
+    EXPECT_EQ(GridCell(9 * W + 9).type, 0);
+    EXPECT_TRUE(CallsStartingWith(TakePlaceholderCalls(), "CEffectManager").empty());
 }
 
 TEST_F(MapNpcTableTest, MountsAndHorseCodesBecomeHorses) {
@@ -477,11 +515,12 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(chr.m_EventAction.code, 257);
     EXPECT_EQ(chr.m_EventAction.cellX, 6);
     EXPECT_EQ(chr.m_EventAction.cellZ, 4);
-    EXPECT_EQ(CallsStartingWith(TakePlaceholderCalls(), "CMap::MarkActorCells"),
-              (Calls{"CMap::MarkActorCells(0,0,85,0)", "CMap::MarkActorCells(12,0,70,0)"}));
+    EXPECT_EQ(MarkedCells(), std::vector<int>{4 * W + 6}) << "the old cell is cleared";
+    EXPECT_TRUE(HoldsNpc(4 * W + 6, kMonster, 100));
     g_Map.OnSM_277(kMonster, 4 * W + 6, 4 * W + 7, 9, 100, 1);
     EXPECT_EQ(chr.m_LinkInfo.byDisplay, 0);
     EXPECT_EQ(chr.m_nDir, 3);
+    EXPECT_EQ(MarkedCells(), std::vector<int>{4 * W + 7});
 
     // Cells outside the map drop the message; the NPC stays.
     TakePlaceholderCalls();
@@ -492,6 +531,8 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
         g_Map.OnSM_383(kMonster, 100, bad);
     }
     EXPECT_EQ(info.cell, 4 * W + 7);
+    EXPECT_EQ(MarkedCells(), std::vector<int>{4 * W + 7});
+    EXPECT_TRUE(HoldsNpc(4 * W + 7, kMonster, 100));
     EXPECT_TRUE(TakePlaceholderCalls().empty());
     EXPECT_TRUE(TakeSent().empty());
 
@@ -500,8 +541,8 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(info.cell, 9 * W + 1);
     EXPECT_EQ(info.fromCell, 9 * W + 1);
     EXPECT_EQ(chr.m_EventAction.code, 257);
-    EXPECT_EQ(CallsStartingWith(TakePlaceholderCalls(), "CMap::MarkActorCells"),
-              (Calls{"CMap::MarkActorCells(0,0,71,0)", "CMap::MarkActorCells(12,0,145,0)"}));
+    EXPECT_EQ(MarkedCells(), std::vector<int>{9 * W + 1});
+    EXPECT_TRUE(HoldsNpc(9 * W + 1, kMonster, 100));
 
     // A jump two cells east and one north.
     g_Map.OnSM_383(kMonster, 100, 8 * W + 3);
@@ -514,8 +555,9 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(info.fromCell, 8 * W + 3);
     EXPECT_EQ(chr.m_Pos.cell[0].cellX, 3);
     EXPECT_EQ(chr.m_Pos.cell[0].cellZ, 8);
-    EXPECT_EQ(CallsStartingWith(TakePlaceholderCalls(), "CMap::MarkActorCells"),
-              (Calls{"CMap::MarkActorCells(0,0,145,0)", "CMap::MarkActorCells(12,0,131,0)"}));
+    EXPECT_EQ(MarkedCells(), std::vector<int>{8 * W + 3});
+    EXPECT_TRUE(HoldsNpc(8 * W + 3, kMonster, 100));
+    TakePlaceholderCalls();
 
     // States, highlights, poses.
     g_Map.OnSM_396(kMonster, 100, 21);
@@ -541,12 +583,14 @@ TEST_F(MapNpcTableTest, AnAppearMessageCreatesWithItsMotionAndEffects) {
     EXPECT_EQ(g_Map.m_NpcTable[slot].m_EventAction.firstPhase, 0);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(HasCall(calls, "CMap::MarkActorCells(12,0,51,0)"));
+    EXPECT_TRUE(HoldsNpc(3 * W + 3, kMount, 77));
+    EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 3});
     EXPECT_TRUE(HasCall(calls, "CEffectManager::AddEffect(0.00,61,0,3.0,77,0)"));
     EXPECT_TRUE(HasCall(calls, "CEffectManager::AddSpecialNpcEffect(14,51,42,77)"));
     g_Map.OnSM_297(kMount, 0, 42, 77);
     EXPECT_EQ(info.cell, 3 * W + 3) << "present: nothing";
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
+    EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 3});
 }
 
 TEST_F(MapNpcTableTest, RemovalEndsEffectsClearsCellsAndFreesTheSlot) {
@@ -559,13 +603,15 @@ TEST_F(MapNpcTableTest, RemovalEndsEffectsClearsCellsAndFreesTheSlot) {
     g_Map.SetNpcEffectFlag(first, 1);
     g_Map.m_NpcTable[second].m_Action.code = 298; // dying: its cells are already cleared
     TakePlaceholderCalls();
+    ASSERT_EQ(MarkedCells(), (std::vector<int>{20, 21}));
 
     g_Map.RemoveNpc(kMonster, 100);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CParticleManager::EndTargetEffects(0,5,100,100.0)",
-                     "CParticleManager::EndParticleSys(84,0)", "CMap::MarkActorCells(0,0,20,0)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CParticleManager::EndTargetEffects(0,5,100,100.0)",
+                                             "CParticleManager::EndParticleSys(84,0)"}));
+    EXPECT_EQ(MarkedCells(), std::vector<int>{21}) << "the first NPC's cell is cleared";
     g_Map.RemoveNpc(kMonster, 101);
     EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CParticleManager::EndTargetEffects(1,5,101,100.0)"}));
+    EXPECT_TRUE(HoldsNpc(21, kMonster, 101)) << "a dying NPC's cells are left alone";
     for (const int slot : {first, second}) {
         const NpcInfo& info = g_Map.m_NpcInfo[slot];
         EXPECT_EQ(info.idx, -1);

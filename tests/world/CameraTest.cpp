@@ -70,6 +70,43 @@ protected:
         clock.Advance(static_cast<uint64_t>(ms) * 1000);
         StoreFrameTime(plat::TickCount());
     }
+    // The map's visible block window as "firstX firstZ endX endZ".
+    static std::string Window() {
+        const TerrainWindow& w = g_Map.m_VisibleArea;
+        return std::to_string(w.firstX) + " " + std::to_string(w.firstZ) + " " + std::to_string(w.endX) +
+               " " + std::to_string(w.endZ);
+    }
+    // Built terrain without window buffers, while it lives: the window moves,
+    // its filling fails. Only the blocks of the given window are visible.
+    struct VisibleTerrain {
+        VisibleTerrain(int nSize, TerrainWindow window)
+            : nSavedSize(g_Map.m_nTerrainSize), bSavedLoaded(g_Map.m_bLoaded), bSavedReady(g_bTerrainReady) {
+            g_Map.m_nTerrainSize = nSize;
+            g_Map.m_bLoaded = 1;
+            g_bTerrainReady = 1;
+            HideAll();
+            g_Map.m_VisibleArea = window;
+            for (int z = window.firstZ; z < window.endZ; ++z)
+                for (int x = window.firstX; x < window.endX; ++x)
+                    g_Map.m_TerrainBlocks[z][x].visible = 1;
+        }
+        ~VisibleTerrain() {
+            HideAll();
+            g_Map.m_VisibleArea = TerrainWindow{};
+            g_Map.m_nTerrainSize = nSavedSize;
+            g_Map.m_bLoaded = bSavedLoaded;
+            g_bTerrainReady = bSavedReady;
+        }
+        VisibleTerrain(const VisibleTerrain&) = delete;
+        VisibleTerrain& operator=(const VisibleTerrain&) = delete;
+        static void HideAll() {
+            for (int z = 0; z < g_Map.m_nTerrainSize; ++z)
+                for (int x = 0; x < g_Map.m_nTerrainSize; ++x)
+                    g_Map.m_TerrainBlocks[z][x].visible = 0;
+        }
+        int nSavedSize;
+        uint8_t bSavedLoaded, bSavedReady;
+    };
     int TransformCalls() const {
         const auto& log = device->CallLog();
         return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& line) {
@@ -196,18 +233,25 @@ TEST_F(CameraTest, InputMotionRebuildsTheViewAndMovesTheVisibleArea) {
     g_Camera.m_fPitchVelocity = 1.0f;
     g_Camera.m_fZoomVelocity = 0.01f; // below the threshold
     g_Camera.BeginInputFrame(0.5f);
-    TakePlaceholderCalls();
+    // Built terrain of 32 x 32 blocks, the window in its far corner.
+    const VisibleTerrain terrain(32, TerrainWindow{25, 25, 32, 32});
     g_Camera.m_fYawVelocity = 0.004f; // below the threshold
     g_Camera.ApplyInputMotion();
     EXPECT_FLOAT_EQ(g_Camera.m_fPitch, -0.3f + 0.25f * 0.3f);
     EXPECT_FLOAT_EQ(g_Camera.m_fDistance, 100.0f);
     EXPECT_GT(g_Camera.m_vEye.x, 80.0f) << "the view was rebuilt";
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CMap::UpdateVisibleArea(10,20)"});
+    // Around the target's cell (10, 20), block (5, 10): 18 blocks each way,
+    // cut at the map's first row and column.
+    EXPECT_EQ(Window(), "0 0 23 28");
+    EXPECT_EQ(g_Map.m_TerrainBlocks[27][22].visible, 1);
+    EXPECT_EQ(g_Map.m_TerrainBlocks[28][22].visible, 0);
+    EXPECT_EQ(g_Map.m_TerrainBlocks[31][31].visible, 0) << "the old window's blocks are hidden";
 
     // No velocity above its threshold: nothing.
+    g_Map.m_VisibleArea = TerrainWindow{1, 2, 3, 4};
     g_Camera.m_fPitchVelocity = 0.0f;
     g_Camera.ApplyInputMotion();
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(Window(), "1 2 3 4");
 }
 
 TEST_F(CameraTest, AnEyeUnderAHillIsLiftedToTenAboveIt) {
