@@ -179,7 +179,9 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(chr.m_bInView, 1);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(CallsStartingWith(calls, "CCharacter::PlaceAtCell"), Calls{"CCharacter::PlaceAtCell(1,4,3)"});
+    EXPECT_EQ(chr.m_Pos.cell[0].cellX, 4);
+    EXPECT_EQ(chr.m_Pos.cell[0].cellZ, 3);
+    EXPECT_GE(chr.m_matWorld.m[3][0], 4 * 8 + 4.0f) << "the cell's centre, moved by the footprint";
     EXPECT_TRUE(HoldsNpc(3 * W + 4, kMonster, 100));
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 4}) << "one cell for the smallest footprint";
     EXPECT_TRUE(HasCall(calls, "CEffectManager::AddNpcEffects(5,100,1)"));
