@@ -1,8 +1,8 @@
 #include "world/GroundTileGrid.h"
 
-#include "app/Placeholder.h"
 #include "app/Utilities.h"
 #include "platform/GfxDevice.h"
+#include "world/Camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +25,8 @@ int16_t GroundCellHeight(float fHeight) {
     return static_cast<int16_t>(f);
 }
 
-// TODO: the camera's frustum test of a cube (centre, half size); until then
-// every ground quad counts as in view.
 bool IsGroundQuadInView(float fX, float fY, float fZ, float fHalf) {
-    PlaceholderCall("CCamera::IsCubeInFrustum(%.1f,%.1f,%.1f,%.1f)", fX, fY, fZ, fHalf);
-    return true;
+    return g_Camera.IsCubeInFrustum(fX, fY, fZ, fHalf);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The map's placed effects, their editing operations and the ambient
 // particle system.
 #include "platform/MathOps.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 #include "world/WaterTextures.h"
 
@@ -8,11 +9,9 @@
 
 namespace {
 
-// TODO: the camera's frustum test of a box; until then every box is seen.
 bool EffectBoxInView(const plat::Vec3& vMin, const plat::Vec3& vMax) {
-    (void)vMin;
-    (void)vMax;
-    return true;
+    return g_Camera.IsBoxInFrustumMinMax(vMin.x, vMin.y, vMin.z, vMax.x - vMin.x, vMax.y - vMin.y,
+                                         vMax.z - vMin.z);
 }
 
 // The axis-aligned bounds of the effect box (-25, 0, -25)..(25, 100, 25)

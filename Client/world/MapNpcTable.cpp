@@ -8,6 +8,7 @@
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/windows/ChatManager.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -49,18 +50,6 @@ plat::Vec3 NpcTranslation(const CCharacter& chr) {
     return {chr.m_matWorld.m[3][0], chr.m_matWorld.m[3][1], chr.m_matWorld.m[3][2]};
 }
 
-// TODO: the camera's frustum test of a box (centre, half extents); until
-// then every box is inside.
-bool NpcBoxInFrustum(const plat::Vec3& /*vCentre*/, const plat::Vec3& /*vHalf*/) {
-    return true;
-}
-
-// TODO: the camera's eye-minus-target offset; until then the eye stands on
-// the own character.
-plat::Vec3 NpcCameraEyeOffset() {
-    return {0.0f, 0.0f, 0.0f};
-}
-
 // TODO: the NPC name-tag cache of the interface; until then there are no
 // marks to clear.
 void ClearNpcNameTagMark(const char* /*pszName*/) {}
@@ -86,15 +75,6 @@ void EndNpcAttachedEffects(int nSlot, int nKind, int nUnique) {
 
 void EndNpcParticleSystem(int nSystem, int nSlot) {
     PlaceholderCall("CParticleManager::EndParticleSys(%d,%d)", nSystem, nSlot);
-}
-
-// TODO: the character's projected shadow and its shadow map.
-void RenderNpcShadowOf(CCharacter& chr) {
-    PlaceholderCall("CCharacter::RenderShadow(%d)", chr.m_nTableIndex);
-}
-
-void RenderNpcShadowMapOf(CCharacter& chr) {
-    PlaceholderCall("CCharacter::RenderShadowMap(%d)", chr.m_nTableIndex);
 }
 
 // TODO: a summoned creature whose motion ended (deleted by the summon
@@ -308,14 +288,14 @@ void CMapBase::UpdateNpcVisibilityOne(int nSlot) {
                            std::max(a.z, b.z) + pos.z};
     const plat::Vec3 centre = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
     const plat::Vec3 half = {(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f};
-    if (!NpcBoxInFrustum(centre, half)) {
+    if (!g_Camera.IsBoxInFrustum(centre.x, centre.y, centre.z, half.x, half.y, half.z)) {
         ClearNpcSlotNameTag(nSlot);
         chr.m_bInView = 0;
         return;
     }
     chr.m_bInView = 1;
     const plat::Vec3 own = NpcTranslation(g_Pc.m_MyCharacter);
-    const plat::Vec3 eyeOffset = NpcCameraEyeOffset();
+    const plat::Vec3 eyeOffset = g_Camera.m_vEyeOffset;
     const float ex = own.x + eyeOffset.x - pos.x, ey = own.y + eyeOffset.y - pos.y,
                 ez = own.z + eyeOffset.z - pos.z;
     chr.m_fCamDist = std::sqrt(ex * ex + ey * ey + ez * ez);
@@ -381,13 +361,13 @@ void CMapBase::RenderNpcs() {
 void CMapBase::RenderNpcShadows() {
     for (CCharacter& chr : std::span(m_NpcTable, kNpcSlots))
         if (chr.m_bActive != 0 && chr.m_bInView != 0)
-            RenderNpcShadowOf(chr);
+            chr.RenderShadow();
 }
 
 void CMapBase::RenderNpcShadowMaps() {
     for (CCharacter& chr : std::span(m_NpcTable, kNpcSlots))
         if (chr.m_bActive != 0 && chr.m_bInView != 0)
-            RenderNpcShadowMapOf(chr);
+            chr.RenderShadowMap();
 }
 
 void CMapBase::UpdateLiveNpcs() {

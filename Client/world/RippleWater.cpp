@@ -3,6 +3,7 @@
 #include "app/FrameTime.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
+#include "world/Camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,9 @@
 
 namespace {
 
-// TODO: the camera's frustum test of a ripple cell; until then every cell is
-// in view.
 bool RippleCellInView(const plat::Vec3& vMin, const plat::Vec3& vMax) {
-    (void)vMin;
-    (void)vMax;
-    return true;
+    return g_Camera.IsBoxInFrustumMinMax(vMin.x, vMin.y, vMin.z, vMax.x - vMin.x, vMax.y - vMin.y,
+                                         vMax.z - vMin.z);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "world/Camera.h"
+#include "world/SceneTint.h"
 #include "world/TileTextureSet.h"
 
 #include <algorithm>
@@ -28,16 +29,6 @@ constexpr int kSkyMirrorLine = 24;
 
 template <size_t N> bool SkyListHas(const int (&list)[N], int nMapId) {
     return std::find(std::begin(list), std::end(list), nMapId) != std::end(list);
-}
-
-// TODO: the scene tint's mood; until then the sky only reports it.
-void SetSkyMood(int nMood) {
-    PlaceholderCall("CSceneTint::SetMood(%d)", nMood);
-}
-
-// TODO: the camera's eye position; until then the point it looks at.
-plat::Vec3 SkyCameraPosition() {
-    return g_Camera.m_vTarget;
 }
 
 } // namespace
@@ -142,7 +133,7 @@ void CSkyDome::LoadForMap(int nMapId) {
     if (!HasSky(nMapId))
         return;
     const SkyChoice sky = SkyForMap(nMapId);
-    SetSkyMood(sky.nMood);
+    g_SceneTint.SetMood(sky.nMood);
     char szPath[64];
     std::snprintf(szPath, sizeof(szPath), "Env\\%s.tga", sky.pszImage);
     LoadTexture(szPath);
@@ -159,7 +150,7 @@ void CSkyDome::ReleaseTexture() {
 }
 
 void CSkyDome::Render(int nMapId) {
-    Render(nMapId, SkyCameraPosition());
+    Render(nMapId, g_Camera.m_vEye);
 }
 
 void CSkyDome::Render(int nMapId, const plat::Vec3& vCamera) {

@@ -7,7 +7,9 @@
 #include "player/PcManager.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
+#include "world/SkyDome.h"
 #include "world/TileTextureSet.h"
+#include "world/WaterTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,18 +17,6 @@
 namespace {
 
 constexpr uint32_t kIndoorFogColour = 0xFF2D281Eu;
-
-// TODO: the water textures; until then there are none to draw the waves with.
-int WaterTextureCount() {
-    return 0;
-}
-plat::GfxTexture* WaterTexture(int /*nIndex*/) {
-    return nullptr;
-}
-plat::GfxTexture* SharedWaterTexture() {
-    PlaceholderCall("CWaterTextures::GetSharedTexture()");
-    return nullptr;
-}
 
 // TODO: the terrain tile choice under a character; until then the block's
 // own tile on stage 0 and every cell accepted.
@@ -55,8 +45,7 @@ void CMap::Render() {
 
     SetRenderPreset(0);
     UpdateTerrainTint();
-    // TODO: the sky dome of the loaded map.
-    PlaceholderCall("CSkyDome::Render(%d)", m_nLoadedMap);
+    g_SkyDome.Render(m_nLoadedMap);
     SetRenderPreset(1);
     SetRenderPreset(2);
 
@@ -133,13 +122,12 @@ void CMap::RenderWaveGrid() {
     plat::GfxDevice& d = *m_pDevice;
     d.SetMaterial(m_TerrainMaterial);
     SetRenderPreset(11);
-    // TODO: the water-wave rings.
-    PlaceholderCall("CMap::RenderWaterWaves()");
+    StepWaterWaves();
     d.SetTextureStageState(0, plat::tss::kColorOp, plat::kTopModulate);
-    d.SetTexture(0, SharedWaterTexture());
-    if (m_nWaveTexture < WaterTextureCount()) {
+    d.SetTexture(0, g_WaterTextures.GetSharedTexture());
+    if (m_nWaveTexture < g_WaterTextureTable.GetCount()) {
         SetRenderPreset(12);
-        d.SetTexture(0, WaterTexture(m_nWaveTexture));
+        d.SetTexture(0, g_WaterTextureTable.Get(m_nWaveTexture));
         m_WaveGrid.Update();
         m_WaveGrid.Render();
     }

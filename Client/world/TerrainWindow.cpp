@@ -31,8 +31,7 @@ uint32_t WindowEdgeFade(int nRing) {
 void RefreshWindowVisibility() {
     // TODO: the object quadtree's visibility walk.
     PlaceholderCall("MapQuadtree::UpdateVisibility()");
-    // TODO: the map's NPC table visibility.
-    PlaceholderCall("CMapBase::UpdateNpcVisibility()");
+    g_Map.UpdateNpcVisibility();
     // TODO: the other players' visibility.
     PlaceholderCall("CPcManager::UpdatePcVisibility()");
     // TODO: the scattered plants' visibility.

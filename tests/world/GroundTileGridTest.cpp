@@ -4,6 +4,7 @@
 #include "world/GroundTileGrid.h"
 #include "app/D3DApplication.h"
 #include "app/Placeholder.h"
+#include "fixtures/OpenFrustum.h"
 #include "platform/NullDevice.h"
 #include "world/Map.h"
 
@@ -50,6 +51,7 @@ protected:
     void TearDown() override { TakePlaceholderCalls(); }
     std::unique_ptr<plat::NullDevice> device;
     CGroundTileGrid grid;
+    OpenFrustum frustum;
 };
 
 TEST_F(GroundTileGridTest, EmptyGridHasNothingToBuildOrDrawAndTheMapFreesNothing) {
@@ -212,6 +214,9 @@ TEST_F(GroundTileGridTest, TheWindowRuleDoublesAndClipsItsBounds) {
         EXPECT_EQ(grid.m_nVertexCount, 4u * static_cast<uint32_t>(row.quads));
         EXPECT_EQ(grid.m_nIndexCount, 6u * static_cast<uint32_t>(row.quads));
     }
+    g_Camera.m_Planes[0][3] = -1.0e6f;
+    ASSERT_TRUE(grid.BuildVisible(0, 0, 0, 2, 2));
+    EXPECT_EQ(grid.m_nVisibleQuads, 0) << "quads outside the camera's frustum";
 }
 
 TEST_F(GroundTileGridTest, BuildVisibleCopiesQuadsAndRenderDrawsThemInTheSameOrder) {
@@ -219,8 +224,6 @@ TEST_F(GroundTileGridTest, BuildVisibleCopiesQuadsAndRenderDrawsThemInTheSameOrd
     grid.m_matWorld.m[3][1] = 7.0f;
     ASSERT_TRUE(grid.BuildVisible(0, 0, 0, 1, 1));
     EXPECT_EQ(grid.m_nVisibleQuads, 4);
-    // Each quad in view asks the camera for a cube at its vertex 0.
-    EXPECT_EQ(TakePlaceholderCalls().size(), 4u);
 
     const std::vector<uint8_t> vb = grid.m_pVB->ReadBytes();
     const std::vector<uint8_t> ib = grid.m_pIB->ReadBytes();

@@ -3,6 +3,7 @@
 #include "MapFixture.h"
 
 #include "app/FrameTime.h"
+#include "fixtures/OpenFrustum.h"
 
 #include <cstring>
 #include <string>
@@ -33,6 +34,7 @@ int SlotsInUse() {
 
 class MapEffectsTest : public MapTest {
 protected:
+    OpenFrustum frustum;
     void TearDown() override {
         g_Map.ClearMapEffects();
         g_Map.m_nPreviewKind = 0;
@@ -146,6 +148,9 @@ TEST_F(MapEffectsTest, OnlyTheBaseVersionTestsTheEffectsVisibility) {
     EXPECT_TRUE(base.CMapBase::RenderEffects());
     EXPECT_EQ(g_Map.m_MapEffects[0].m_bVisible, 1);
     EXPECT_EQ(g_Map.m_MapEffects[1].m_bVisible, 0) << "a free slot is left alone";
+    g_Camera.m_Planes[0][3] = -1.0e6f; // everything behind the first plane
+    EXPECT_TRUE(base.CMapBase::RenderEffects());
+    EXPECT_EQ(g_Map.m_MapEffects[0].m_bVisible, 0) << "outside the camera's frustum";
 }
 
 TEST_F(MapEffectsTest, TheAmbientParticlesStopRestartAndMove) {

@@ -19,6 +19,7 @@
 #include "player/PcManager.h"
 #include "world/Map.h"
 #include "world/TileTextureSet.h"
+#include "world/WaterTextures.h"
 
 #include <bit>
 #include <cstdlib>
@@ -124,6 +125,9 @@ TEST_F(TerrainGlTest, AWindowFilledOnTheLoaderThreadDrawsInTheNextFrame) {
         ASSERT_TRUE(g_Map.UpdateVisibleArea(0, 0, 0, 0)); // blocks 0 .. 17
     });
     loader.join();
+    // No sea over the blocks left out of the window.
+    ASSERT_LE(g_WaterTextureTable.GetCount(), 255);
+    g_Map.m_nWaveTexture = static_cast<uint8_t>(g_WaterTextureTable.GetCount());
     const uint32_t inside = CentreAbove(5, 5);
     EXPECT_GT(ChannelDistance(inside, kClear), 40) << std::hex << inside;
     EXPECT_LE(ChannelDistance(CentreAbove(25, 25), kClear), 2) << "block (25, 25) is outside the window";

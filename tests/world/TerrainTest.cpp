@@ -10,6 +10,7 @@
 #include "platform/GfxBuffer.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
+#include "world/WaterTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,11 +190,10 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     TakePlaceholderCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
-                                        "CMapBase::UpdateNpcVisibility()", "CPcManager::UpdatePcVisibility()",
-                                        "CMap::UpdateDecorationVisibility()",
-                                        "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
+                         "CPcManager::UpdatePcVisibility()", "CMap::UpdateDecorationVisibility()",
+                         "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
 }
 
 TEST_F(TerrainTest, TheRefusals) {
@@ -361,20 +361,30 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     preset(11);
     want.push_back("SetTextureStageState 0 1 4");
     want.push_back("SetTexture 0 null");
-    preset(13);
-    preset(14);
-    want.push_back("EndScene");
+    // The map's water texture on preset 12, then the wave grid draws itself.
+    ASSERT_LT(g_Map.m_nWaveTexture, g_WaterTextureTable.GetCount());
+    preset(12);
+    want.push_back("SetTexture 0 64x64");
+    std::vector<std::string> tail;
+    for (int n : {13, 14})
+        for (const std::string& c : PresetCalls(n))
+            tail.push_back(c);
+    tail.push_back("EndScene");
     const std::vector<std::string>& got = recorder->CallLog();
-    const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-    EXPECT_TRUE(diff.first == got.end() && diff.second == want.end())
-        << "call " << (diff.first - got.begin()) << ": " << (diff.first == got.end() ? "(end)" : *diff.first)
-        << " instead of " << (diff.second == want.end() ? "(end)" : *diff.second);
+    ASSERT_GE(got.size(), want.size() + tail.size());
+    const auto diff = std::mismatch(want.begin(), want.end(), got.begin());
+    EXPECT_TRUE(diff.first == want.end())
+        << "call " << (diff.second - got.begin()) << ": " << *diff.second << " instead of " << *diff.first;
+    EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), got.rbegin())) << "the objects' second pass ends it";
+    EXPECT_TRUE(std::any_of(got.begin() + static_cast<std::ptrdiff_t>(want.size()),
+                            got.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                            [](const std::string& c) { return c.rfind("DrawIndexedPrimitive", 0) == 0; }))
+        << "the wave grid draws";
     EXPECT_EQ(TakePlaceholderCalls(),
-              (std::vector<std::string>{"CSkyDome::Render(1)", "CMap::RenderObjects(0)",
-                                        "CMap::RenderDroppedItems()", "CPcManager::RenderPlayers()",
-                                        "CMap::RenderGroundMarks()", "CMap::RenderObjectExtras()",
-                                        "CEffectManager::Render()", "CMap::RenderWaterWaves()",
-                                        "CWaterTextures::GetSharedTexture()", "CMap::RenderObjects(1)"}));
+              (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
+                                        "CPcManager::RenderPlayers()", "CMap::RenderGroundMarks()",
+                                        "CMap::RenderObjectExtras()", "CEffectManager::Render()",
+                                        "CMap::RenderObjects(1)"}));
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.
     g_Map.m_nMapType = 1;

@@ -5,6 +5,7 @@
 
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "fixtures/OpenFrustum.h"
 #include "world/EnvTextureCount.h"
 #include "world/MapEffectMesh.h"
 #include "world/RippleWater.h"
@@ -42,6 +43,7 @@ std::string WaterName(int n) {
 
 class WaterTest : public MapTest {
 protected:
+    OpenFrustum frustum;
     void SetUp() override {
         MapTest::SetUp();
         g_pDevice = device.get();
@@ -420,6 +422,9 @@ TEST_F(WaterTest, TheWaterGridStepsTheCellsAroundAPointEvery40Ms) {
     EXPECT_EQ(grid.Update(200.0f, 200.0f), 9);
     StoreFrameTime(1080);
     EXPECT_EQ(grid.Update(-1000.0f, 5000.0f), 0) << "outside the grid";
+    g_Camera.m_Planes[0][3] = -1.0e6f;
+    StoreFrameTime(1120);
+    EXPECT_EQ(grid.Update(200.0f, 200.0f), 0) << "cells outside the camera's frustum stay still";
 }
 
 } // namespace

@@ -135,6 +135,8 @@ public:
     void RenderShadowPass();
     // Draws the character's body into its shadow target.
     void RenderShadowMap();
+    // Projects the character's shadow onto the terrain.
+    void RenderShadow();
     // The afterimages of a dash; true when drawn.
     bool RenderDashTrail(const CharMaterial& mtrl);
     // World transform of an unskinned NPC part (model 3) from its own keys.

@@ -7,6 +7,7 @@
 #include "app/D3DApplication.h"
 #include "app/DrawHelpers.h"
 #include "app/GameRules.h"
+#include "app/Placeholder.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
@@ -437,6 +438,11 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
 
 void CCharacter::RenderShadowMap() {
     // TODO: the body drawn into the shadow target from the light's camera.
+}
+
+void CCharacter::RenderShadow() {
+    // TODO: the shadow projected onto the terrain blocks under the character.
+    PlaceholderCall("CCharacter::RenderShadow(%d)", m_nTableIndex);
 }
 
 void CCharacter::RenderShadowPass() {
