@@ -2,6 +2,7 @@
 // the absent values, moves and places of unknown NPCs, removal, the clears
 // with the own horse, visibility and the dump.
 #include "SessionFixture.h"
+#include "fixtures/OpenFrustum.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -146,6 +147,7 @@ protected:
     int m_nSavedWidth = 512;
     int m_nSavedSize = 0;
     int m_nSavedMode = 0;
+    OpenFrustum m_OpenFrustum; // every NPC is in the view
 };
 
 NpcAttr MapNpcTableTest::m_SavedAttr[Player_Manager::kNpcModelCount];
