@@ -10,6 +10,7 @@
 #include "app/Screenshot.h"
 #include "app/ServerSettings.h"
 #include "app/SoftwareCursor.h"
+#include "app/ThreadTable.h"
 #include "net/ClientSession.h"
 #include "net/MsgHeader.h"
 #include "net/StreamCipher.h"
@@ -152,6 +153,13 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
         SetStep(s.loadingStep);
         Update();
         EXPECT_EQ(app->m_nGameMode, s.expectMode) << s.mode << " at step " << s.loadingStep;
+        // The world entry started the map loader: let it finish (it places
+        // the own character from its warp entry) before the test sets the
+        // loading step itself.
+        if (s.mode == CClientApp::kModeZoneLoading && s.expectMode == CClientApp::kModeMapLoading) {
+            g_ThreadTable[kThreadMapLoader].thread.Join();
+            g_Pc.m_MyEntry.nGuild = 77;
+        }
     }
     // Entering mode 2 armed the first world frame and reset the loading step.
     EXPECT_EQ(g_bFirstWorldFrame, 1);
