@@ -8,6 +8,7 @@
 #include "app/D3DApplication.h"
 #include "app/GameRules.h"
 #include "fixtures/CharacterSlots.h"
+#include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
 #include "pack/FileManager.h"
@@ -203,33 +204,7 @@ TEST_F(CharacterGlTest, SampleModelHoldingTheSwordMatchesItsPicture) {
 
     const std::filesystem::path file =
         std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "ui" / "golden" / "character_sword.png";
-    const char* update = std::getenv("VERHOLT_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::vector<uint8_t> png;
-        std::string error;
-        ASSERT_TRUE(plat::EncodePngRgb(px.data(), kW, kH, png, error)) << error;
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        GTEST_SKIP() << "wrote " << file;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in) << file << " is missing; VERHOLT_UPDATE_GOLDEN=1 writes it";
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    plat::DecodedImage expected;
-    std::string error;
-    ASSERT_TRUE(plat::DecodeImage(bytes.data(), bytes.size(), expected, error)) << error;
-    ASSERT_EQ(expected.width, kW);
-    ASSERT_EQ(expected.height, kH);
-    const std::vector<uint32_t>& want = expected.levels[0];
-    size_t differing = 0;
-    for (size_t i = 0; i < px.size(); ++i)
-        for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(Channel(px[i], shift) - Channel(want[i], shift)) > kChannelSlack) {
-                ++differing;
-                break;
-            }
-    EXPECT_LE(static_cast<double>(differing), kDifferingShare * static_cast<double>(px.size()))
-        << differing << " pixels differ from " << file;
+    fixtures::MatchGoldenImage(px, kW, kH, file, kChannelSlack, kDifferingShare);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
+#include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
 #include "pack/FileManager.h"
@@ -151,30 +152,7 @@ TEST_F(TerrainGlTest, MapOneFromAFixedViewMatchesTheGoldenPicture) {
 
     const std::filesystem::path file =
         std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "world" / "golden" / "terrain_map1.png";
-    const char* update = std::getenv("VERHOLT_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::vector<uint8_t> png;
-        std::string error;
-        ASSERT_TRUE(plat::EncodePngRgb(px.data(), kW, kH, png, error)) << error;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        GTEST_SKIP() << "wrote " << file;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in) << file << " is missing; VERHOLT_UPDATE_GOLDEN=1 writes it";
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    plat::DecodedImage expected;
-    std::string error;
-    ASSERT_TRUE(plat::DecodeImage(bytes.data(), bytes.size(), expected, error)) << error;
-    ASSERT_EQ(expected.width, kW);
-    ASSERT_EQ(expected.height, kH);
-    const std::vector<uint32_t>& want = expected.levels[0];
-    size_t differing = 0;
-    for (size_t i = 0; i < px.size(); ++i)
-        differing += ChannelDistance(px[i], want[i]) > kChannelSlack;
-    EXPECT_LE(static_cast<double>(differing), kDifferingShare * static_cast<double>(px.size()))
-        << differing << " pixels differ from " << file << " (VERHOLT_UPDATE_GOLDEN=1 rewrites it)";
+    fixtures::MatchGoldenImage(px, kW, kH, file, kChannelSlack, kDifferingShare);
 }
 
 } // namespace
