@@ -15,12 +15,14 @@
 #include "world/Camera.h"
 #include "world/Map.h"
 #include "world/TileTextureSet.h"
+#include "world/WaterTextures.h"
 
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -118,6 +120,10 @@ TEST_F(CameraGlTest, TheFollowedPointIsAtTheScreenCentre) {
     ASSERT_EQ(g_Camera.InitView(device.get(), 20, 30), plat::kOk);
     g_Camera.SetView(0.9f, -0.35f, 90.0f);
     g_Camera.UpdateView();
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(20, 30)) << "the terrain window round the followed cell";
+    // No sea: what is drawn round the centre is the terrain.
+    ASSERT_LE(g_WaterTextureTable.GetCount(), 255);
+    g_Map.m_nWaveTexture = static_cast<uint8_t>(g_WaterTextureTable.GetCount());
     EXPECT_FLOAT_EQ(g_Camera.m_vTarget.x, 160.0f);
     EXPECT_FLOAT_EQ(g_Camera.m_vTarget.y, fGround);
     EXPECT_GT(g_Camera.m_vEye.y, CCamera::TerrainHeightAt(g_Camera.m_vEye.x, g_Camera.m_vEye.z) + 9.99f);
@@ -125,6 +131,9 @@ TEST_F(CameraGlTest, TheFollowedPointIsAtTheScreenCentre) {
     DrawFrame();
     EXPECT_EQ(At(kW / 2, kH / 2), kMarker & 0xFFFFFFu);
     EXPECT_NE(At(kW / 2 + 60, kH / 2), kMarker & 0xFFFFFFu) << "a small marker, not the whole screen";
+    // Round the centre the terrain of map 1 is drawn over the black clear.
+    for (const auto& [dx, dy] : {std::pair{-60, 0}, std::pair{60, 0}, std::pair{0, 60}, std::pair{-60, 60}})
+        EXPECT_NE(At(kW / 2 + dx, kH / 2 + dy), 0u) << dx << "," << dy;
 
     // The followed point itself, on the ground, lies straight below the centre.
     const plat::Vec3 ground =
@@ -138,8 +147,6 @@ TEST_F(CameraGlTest, TheFollowedPointIsAtTheScreenCentre) {
     DrawFrame();
     EXPECT_FLOAT_EQ(g_Camera.m_vTarget.z, 180.0f);
     EXPECT_EQ(At(kW / 2, kH / 2), kMarker & 0xFFFFFFu);
-    // TODO: with the terrain blocks drawn, the pixels around the centre show
-    // the terrain of map 1.
 }
 
 } // namespace
