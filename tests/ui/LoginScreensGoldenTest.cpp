@@ -5,6 +5,7 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
 #include "net/ClientSession.h"
@@ -119,37 +120,7 @@ protected:
         ASSERT_EQ(px.size(), static_cast<size_t>(kGoldenW * kGoldenH));
         const std::filesystem::path file =
             std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "ui" / "golden" / pszName;
-        const char* update = std::getenv("VERHOLT_UPDATE_GOLDEN");
-        if (update != nullptr && std::string(update) == "1") {
-            std::vector<uint8_t> png;
-            std::string error;
-            ASSERT_TRUE(plat::EncodePngRgb(px.data(), kGoldenW, kGoldenH, png, error)) << error;
-            std::ofstream(file, std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-            GTEST_SKIP() << "wrote " << file;
-        }
-        std::ifstream in(file, std::ios::binary);
-        ASSERT_TRUE(in) << file << " is missing; VERHOLT_UPDATE_GOLDEN=1 writes it";
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        plat::DecodedImage expected;
-        std::string error;
-        ASSERT_TRUE(plat::DecodeImage(bytes.data(), bytes.size(), expected, error)) << error;
-        ASSERT_EQ(expected.width, kGoldenW);
-        ASSERT_EQ(expected.height, kGoldenH);
-        const std::vector<uint32_t>& want = expected.levels[0];
-        size_t differing = 0;
-        for (size_t i = 0; i < px.size(); ++i)
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int a = static_cast<int>(px[i] >> shift & 0xFF),
-                          b = static_cast<int>(want[i] >> shift & 0xFF);
-                if (std::abs(a - b) > kChannelSlack) {
-                    ++differing;
-                    break;
-                }
-            }
-        EXPECT_LE(static_cast<double>(differing), kDifferingShare * static_cast<double>(px.size()))
-            << differing << " pixels differ from " << file << " (VERHOLT_UPDATE_GOLDEN=1 rewrites it)";
+        fixtures::MatchGoldenImage(px, kGoldenW, kGoldenH, file, kChannelSlack, kDifferingShare);
     }
 
     std::unique_ptr<plat::GfxDevice> device;
