@@ -71,90 +71,85 @@ bool CMapBase::CreateTerrainBuffers() {
                                                          plat::GfxPool::Managed, m_pShadowVB));
 }
 
-bool CMapBase::BuildTerrainBlocks(int nSize, const int16_t* pHeights, const uint16_t* pCodes,
-                                  const uint8_t* pColours) {
+namespace {
+
+// Fills the block table from (N + 1)^2 corner heights and colours: each
+// block draws its variant bit, then its pattern number, from the game's
+// generator; the flat copy stands at the block's first cell height.
+template <typename HeightAt, typename ColourAt>
+bool FillTerrainBlocks(CMapBase& map, int nSize, HeightAt heightAt, ColourAt colourAt) {
     g_bTerrainReady = 0;
-    m_nTerrainSize = 0;
-    if (nSize < 1 || nSize > kTerrainMaxSize || pHeights == nullptr || pCodes == nullptr ||
-        pColours == nullptr)
-        return false;
+    map.m_nTerrainSize = 0;
     const int nRow = nSize + 1;
     for (int z = 0; z < nSize; ++z)
         for (int x = 0; x < nSize; ++x) {
-            TerrainBlock& block = m_TerrainBlocks[z][x];
+            TerrainBlock& block = map.m_TerrainBlocks[z][x];
             block.visible = 0;
-            block.tileCode = pCodes[z * nSize + x];
             block.firstVertex = 0;
             block.variant = static_cast<uint8_t>(plat::CrtRand() % 2);
-            FlatTerrainBlock& flat = m_FlatBlocks[z][x];
-            const float fFlat = static_cast<float>(m_HeightGrid[2 * z][2 * x].height);
             for (int k = 0; k < 4; ++k) {
                 const int cx = x + kCornerDx[k], cz = z + kCornerDz[k];
                 const int i = cz * nRow + cx;
                 TerrainVertex& v = block.corners[k];
                 v.x = 16.0f * static_cast<float>(cx);
-                v.y = static_cast<float>(pHeights[i]);
+                v.y = heightAt(i);
                 v.z = 16.0f * static_cast<float>(cz);
-                v.colour = static_cast<uint32_t>(pColours[3 * i]) << 16 |
-                           static_cast<uint32_t>(pColours[3 * i + 1]) << 8 | pColours[3 * i + 2];
+                v.colour = colourAt(i);
                 v.u = 0.0f;
                 v.v = 1.0f;
             }
-            SetBlockTexCoords(x, z);
+            map.SetBlockTexCoords(x, z);
+            const float fFlat = static_cast<float>(map.m_HeightGrid[2 * z][2 * x].height);
+            FlatTerrainBlock& flat = map.m_FlatBlocks[z][x];
             for (int k = 0; k < 4; ++k) {
                 flat.corners[k] = block.corners[k];
                 flat.corners[k].y = fFlat;
             }
         }
-    m_nTerrainSize = nSize;
-    m_VisibleArea = TerrainWindow{};
-    m_bBadTileLogged = 0;
-    if (!CreateTerrainBuffers())
+    map.m_nTerrainSize = nSize;
+    map.m_VisibleArea = TerrainWindow{};
+    map.m_bBadTileLogged = 0;
+    if (!map.CreateTerrainBuffers())
         return false;
     g_bTerrainReady = 1;
     return true;
 }
 
+} // namespace
+
+bool CMapBase::BuildTerrainBlocks(int nSize, const int16_t* pHeights, const uint16_t* pCodes,
+                                  const uint8_t* pColours) {
+    if (nSize < 1 || nSize > kTerrainMaxSize || pHeights == nullptr || pCodes == nullptr ||
+        pColours == nullptr) {
+        g_bTerrainReady = 0;
+        m_nTerrainSize = 0;
+        return false;
+    }
+    for (int z = 0; z < nSize; ++z)
+        for (int x = 0; x < nSize; ++x)
+            m_TerrainBlocks[z][x].tileCode = pCodes[z * nSize + x];
+    return FillTerrainBlocks(
+        *this, nSize, [&](int i) { return static_cast<float>(pHeights[i]); },
+        [&](int i) {
+            return static_cast<uint32_t>(pColours[3 * i]) << 16 |
+                   static_cast<uint32_t>(pColours[3 * i + 1]) << 8 | pColours[3 * i + 2];
+        });
+}
+
 bool CMapBase::BuildTerrainBlocks32(int nSize, const int32_t* pHeights, const uint16_t* pCodes,
                                     const uint8_t* pBrightness) {
-    g_bTerrainReady = 0;
-    m_nTerrainSize = 0;
     if (nSize < 1 || nSize > kTerrainMaxSize || pHeights == nullptr || pCodes == nullptr ||
-        pBrightness == nullptr)
+        pBrightness == nullptr) {
+        g_bTerrainReady = 0;
+        m_nTerrainSize = 0;
         return false;
-    const int nRow = nSize + 1;
+    }
     for (int z = 0; z < nSize; ++z)
-        for (int x = 0; x < nSize; ++x) {
-            TerrainBlock& block = m_TerrainBlocks[z][x];
-            block.visible = 0;
-            block.tileCode = pCodes[z * nSize + x];
-            block.firstVertex = 0;
-            block.variant = static_cast<uint8_t>(plat::CrtRand() % 2);
-            for (int k = 0; k < 4; ++k) {
-                const int cx = x + kCornerDx[k], cz = z + kCornerDz[k];
-                const int i = cz * nRow + cx;
-                TerrainVertex& v = block.corners[k];
-                v.x = 16.0f * static_cast<float>(cx);
-                v.y = static_cast<float>(pHeights[i]);
-                v.z = 16.0f * static_cast<float>(cz);
-                v.colour = 0xFF000000u | pBrightness[i] * 0x010101u;
-                v.u = 0.0f;
-                v.v = 1.0f;
-            }
-            SetBlockTexCoords(x, z);
-            const float fFlat = static_cast<float>(m_HeightGrid[2 * z][2 * x].height);
-            for (int k = 0; k < 4; ++k) {
-                m_FlatBlocks[z][x].corners[k] = block.corners[k];
-                m_FlatBlocks[z][x].corners[k].y = fFlat;
-            }
-        }
-    m_nTerrainSize = nSize;
-    m_VisibleArea = TerrainWindow{};
-    m_bBadTileLogged = 0;
-    if (!CreateTerrainBuffers())
-        return false;
-    g_bTerrainReady = 1;
-    return true;
+        for (int x = 0; x < nSize; ++x)
+            m_TerrainBlocks[z][x].tileCode = pCodes[z * nSize + x];
+    return FillTerrainBlocks(
+        *this, nSize, [&](int i) { return static_cast<float>(pHeights[i]); },
+        [&](int i) { return 0xFF000000u | pBrightness[i] * 0x010101u; });
 }
 
 bool CMapBase::BuildPlainBlocks(int nSize) {
