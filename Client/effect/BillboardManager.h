@@ -25,6 +25,14 @@ public:
     void RemoveAllBillboards();
     // Billboard nKind on a character.
     void AddBillboard(int nKind, const CCharacter* pChr, float fValue);
+    // A billboard bound to an actor and one at a world point.
+    void AddBillboard(float fDelay, int nType, int lTargetUnique, int nTargetIndex, int nOwner);
+    void AddBillboard(float fDelay, int nType, const plat::Vec3& vPos, int nOwner);
+    void RemoveBillboard(int nType, int lTargetUnique, int nTargetIndex, int nOwner, float fLife);
+    void RemoveBillboardAt(int nType, const plat::Vec3& vPos, int nOwner, float fLife);
+    void RemoveBillboardsOfTarget(int lTargetUnique, int nTargetIndex, float fLife);
+    // Moves and draws the billboards (fElapsed in seconds).
+    void FrameMove(float fElapsed);
 
     // The ten meshes, then "Effect\\%d.eb" for every definition and their
     // textures "Effect\\tex\\%s" (one level; none for animated kinds).

@@ -56,6 +56,11 @@ public:
     // Ends the matching effect instances.
     void RemoveEffect(int nSet, int nKind, int nTargetUniq, int nTargetIndex);
 
+    // Effects that the characters' actions start (EffectActors.cpp).
+    void AddChainEffect(int nLevel, int nTargetUniq, int nTargetIndex);
+    void AddActionEffect143(int nTargetUniq, int nTargetIndex);
+    void AddActionEffect143Sound195(int nTargetUniq, int nTargetIndex, int nUnused1, int nUnused2);
+
     // Start-up loading: the counts, light 1, the particle, billboard and
     // animated texture definitions, the effect sets, the creatures' and
     // trail textures and the NPC table. kFail when a definition loader fails

@@ -50,6 +50,19 @@ public:
     void RemoveAllParticleSys();
     // Particle system nKind bound to a character.
     void AddParticleSys(int nKind, const CCharacter* pChr, float fValue);
+    // A system bound to an actor, at a world point, and an endless one at a
+    // point whose attractor follows the player nLinkedId.
+    void AddParticleSys(int nType, int lTargetUnique, int nTargetIndex, int nOwner, float fDelay, float fLife,
+                        float fScale, int16_t nEntryIndex);
+    void AddParticleSys(int nType, const plat::Vec3& vPos, int nOwner, float fDelay, float fLife);
+    void AddParticleSys(int nType, const plat::Vec3& vPos, int nLinkedId);
+    // Removal requests (fLife: what is left of the systems' lives).
+    void RemoveParticleSys(int nType, int lTargetUnique, int nTargetIndex, int nOwner, float fLife);
+    void RemoveParticleSysAt(int nType, const plat::Vec3& vPos, int nOwner, float fLife);
+    void RemoveParticleSysOfTarget(int lTargetUnique, int nTargetIndex, float fLife);
+    void ChangeTargetUnique(int nTargetIndex, int lOldUnique, int lNewUnique);
+    // Moves and draws the systems (fElapsed in seconds).
+    void FrameMove(float fElapsed);
 
     // The shared buffers, then "Effect\\%d.nb" for every definition and
     // their textures "Effect\\tex\\%s". kFail for a buffer not made, a count

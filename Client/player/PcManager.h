@@ -145,6 +145,22 @@ public:
     int GetSkillTargetPc() const;
     int GetMyUniqueId() const { return m_MyEntry.nUnique; }
 
+    // Other players (PcManagerPlayers.cpp). A code-294 action aimed at the
+    // player nId (-1 or the own id: the own character).
+    void MakeTargetAction(CharAction& out, int nId);
+    // Removes another player and what hangs on it.
+    void RemovePc(int nId);
+
+    // Drawing and visibility (PcManagerDraw.cpp).
+    void UpdatePcMotions();
+    void UpdatePcVisibility();
+    void UpdateOnePcVisibility(int nIndex);
+    void RenderCharacters();
+    void RenderPcShadows();
+    // The world point fDist in front of a player / an NPC, turned by fAngle.
+    void GetPointInFront(plat::Vec3& out, int nId, float fDist, float fAngle) const;
+    void GetNpcPointInFront(plat::Vec3& out, int nId, int nKind, float fDist, float fAngle) const;
+
     // Per-frame steps of the world.
     void UpdateFrame();
     void OnWorldFirstFrame(uint8_t byStored);

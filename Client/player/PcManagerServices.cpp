@@ -197,3 +197,11 @@ void CPcManagerServices::RenamePc(int nId, const char* pszName) {
 void CPcManagerServices::RenameHorseOfPc(int nId, const char* pszName) {
     PlaceholderCall("CPcManager::RenameHorseOfPc(%d,%s)", nId, pszName);
 }
+
+void CPcManagerServices::RemoveHorseOfRider(int nFlag, int nId, int nUnused) {
+    PlaceholderCall("CPcManager::RemoveHorseOfRider(%d,%d,%d)", nFlag, nId, nUnused);
+}
+
+void CPcManagerServices::RequestModeChange(int nMode) {
+    PlaceholderCall("CPcManager::RequestModeChange(%d)", nMode);
+}

@@ -58,4 +58,8 @@ public:
     void SetMyModelScaleOnce();
     void RenamePc(int nId, const char* pszName); // a player's name and its name tag; -1 own
     void RenameHorseOfPc(int nId, const char* pszName);
+    // Releases the horse of the own character (nId -1) or another rider.
+    void RemoveHorseOfRider(int nFlag, int nId, int nUnused);
+    // Asks the server for a mode change of the own character (1..15).
+    void RequestModeChange(int nMode);
 };

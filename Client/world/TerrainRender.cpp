@@ -65,10 +65,10 @@ void CMap::Render() {
     if (g_Pc.m_bDebugDisplay != 0)
         RenderOccupancyOverlay();
     SetRenderPreset(6);
-    // TODO: the placed objects, the dropped items and the other players.
+    // TODO: the placed objects and the dropped items.
     PlaceholderCall("CMap::RenderObjects(0)");
     PlaceholderCall("CMap::RenderDroppedItems()");
-    PlaceholderCall("CPcManager::RenderPlayers()");
+    g_Pc.RenderCharacters();
     SetRenderPreset(7);
     SetRenderPreset(8);
     RenderEnvironment();

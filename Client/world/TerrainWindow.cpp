@@ -32,8 +32,7 @@ void RefreshWindowVisibility() {
     // TODO: the object quadtree's visibility walk.
     PlaceholderCall("MapQuadtree::UpdateVisibility()");
     g_Map.UpdateNpcVisibility();
-    // TODO: the other players' visibility.
-    PlaceholderCall("CPcManager::UpdatePcVisibility()");
+    g_Pc.UpdatePcVisibility();
     // TODO: the scattered plants' visibility.
     PlaceholderCall("CMap::UpdateDecorationVisibility()");
     // TODO: the placed map effects' visibility.

@@ -161,16 +161,68 @@ public:
     // Puts the horse's saddle and gear on (a horse character).
     void DressHorse();
 
-    // An NPC of the map's table set up from its slot (CharacterNonPlayer.cpp);
-    // true when it is in use.
+    // Set-up (CharacterNonPlayer.cpp). An NPC of the map's table or another
+    // player set up from its slot; true when it is in use.
     bool CreateNonPlayer();
-    // Actions (CharacterActions.cpp): hands an action to the character.
+    // A player wears the equipment of its table entry.
+    void EquipFromTableEntry();
+    // A player that is already dead when it comes into view.
+    void DieAtOnce();
+    // Horse look and gear: from the NPC record, on the select screen, and
+    // one look slot (0 look, 1..2 gear items) to a value.
+    void SetupHorseGear();
+    void SetupSelectHorseGear();
+    void SetHorsePart(int nSlot, int nValue);
+
+    // Events and the motion step (CharacterMotionStep.cpp). Stores an event
+    // action and starts it by its code.
     void SetActionEvent(const CharAction& action);
+    void ProcessActionEvent();
     // Advances the motion frame: -1, or 298 / 375 when a death or leaving
     // motion has ended.
     int UpdateMotionFrame();
+    // The end-of-motion rules of the current action: 0, 1 or 375.
+    int UpdateAction();
+    // Moves between cells (nFraction: between whole frames).
+    void StepMove(int nFraction);
+    void SetStepCellFromTable();
+    void UpdateAppearFade();
+
+    // Placing and moving (CharacterMove.cpp).
+    void SyncCellFromTable();
+    // World x and z (an NPC's without its footprint shift).
+    void GetPosXZ(float& fX, float& fZ) const;
+    void FaceTo(float fX, float fZ);
+    void SetYaw(float fAngle, int nFlag);
+    void StartTurnTo(int nCellX, int nCellZ);
+    void ComputeMoveStep(int nCellX, int nCellZ);
+    void ComputeMoveStepBetween(int nX1, int nZ1, int nX0, int nZ0, float& fStepX, float& fStepZ) const;
+    void SetHeightStep(int nFlag);
+    void MoveStepFrame();
+    void MoveStepFraction();
+
+    // Actions (CharacterActions.cpp).
+    // 0 while attacking (nFlag 1: also a queued attack), else -1.
+    int IsAttacking(int nFlag) const;
+    // The player may not start a new action.
+    bool IsActionLocked(int nFlag, int nFlag2);
+    void StartSlideAction(CharAction action);
+    bool StartCastAction(CharAction action);
+    bool StartSkillAction(CharAction action);
+    void SetPoseFlag(int nKind, bool bOn);
+    void SetStateFlag(int nKind, int nValue);
+    // The per-frame step of the current action; true when it ended.
+    bool ActionStep();
+    bool LaunchProjectile(int nItemModel, int nUnused);
+    bool UpdateIdle();
+    // -1, 0, or 298 when the NPC is to be removed.
+    int UpdateDeath();
+    // Sounds and footstep particles at the motion's event frames.
+    void PlayMotionEvents();
     // The hit reaction once a damage number has gone.
     void OnDamageTextDone();
+    // The weapon trail behind the held blade (CharacterEffects.cpp).
+    void UpdateWeaponTrail();
     // The direction 0..7 from cell 0 to cell 1 (m_nDir when they are equal);
     // the second takes linear cells over the map width.
     int GetDirToCell(int nX0, int nZ0, int nX1, int nZ1) const;

@@ -3,17 +3,58 @@
 #include "app/Placeholder.h"
 #include "player/PcManager.h"
 
-void CCharacter::SetActionEvent(const CharAction& action) {
-    // TODO: the action queue; until then the event is stored.
-    PlaceholderCall("CCharacter::SetActionEvent(%d,%d,%d,%d)", m_nTableIndex, action.code, action.cellX,
-                    action.cellZ);
-    m_EventAction = action;
-}
+// TODO: placeholders until the actions are built; each reports its call.
 
-int CCharacter::UpdateMotionFrame() {
-    // TODO: the motion step; until then no motion ends.
+int CCharacter::IsAttacking(int nFlag) const {
+    PlaceholderCall("CCharacter::IsAttacking(%d,%d)", m_nTableIndex, nFlag);
     return -1;
 }
+
+bool CCharacter::IsActionLocked(int nFlag, int nFlag2) {
+    PlaceholderCall("CCharacter::IsActionLocked(%d,%d,%d)", m_nTableIndex, nFlag, nFlag2);
+    return false;
+}
+
+void CCharacter::StartSlideAction(CharAction action) {
+    PlaceholderCall("CCharacter::StartSlideAction(%d,%d)", m_nTableIndex, action.code);
+}
+
+bool CCharacter::StartCastAction(CharAction action) {
+    PlaceholderCall("CCharacter::StartCastAction(%d,%d)", m_nTableIndex, action.code);
+    return false;
+}
+
+bool CCharacter::StartSkillAction(CharAction action) {
+    PlaceholderCall("CCharacter::StartSkillAction(%d,%d)", m_nTableIndex, action.code);
+    return false;
+}
+
+void CCharacter::SetPoseFlag(int nKind, bool bOn) {
+    PlaceholderCall("CCharacter::SetPoseFlag(%d,%d,%d)", m_nTableIndex, nKind, bOn ? 1 : 0);
+}
+
+void CCharacter::SetStateFlag(int nKind, int nValue) {
+    PlaceholderCall("CCharacter::SetStateFlag(%d,%d,%d)", m_nTableIndex, nKind, nValue);
+}
+
+bool CCharacter::ActionStep() {
+    return false;
+}
+
+bool CCharacter::LaunchProjectile(int nItemModel, int /*nUnused*/) {
+    PlaceholderCall("CCharacter::LaunchProjectile(%d,%d)", m_nTableIndex, nItemModel);
+    return false;
+}
+
+bool CCharacter::UpdateIdle() {
+    return false;
+}
+
+int CCharacter::UpdateDeath() {
+    return -1;
+}
+
+void CCharacter::PlayMotionEvents() {}
 
 void CCharacter::OnDamageTextDone() {
     // TODO: the hit reaction.

@@ -15,3 +15,7 @@ void CCharacter::ComputeTrailAnchors(int nHand, int nItemModel, float fFactor) {
     PlaceholderCall("CCharacter::ComputeTrailAnchors(%d,%d,%d,%.2f)", m_nTableIndex, nHand, nItemModel,
                     fFactor);
 }
+
+void CCharacter::UpdateWeaponTrail() {
+    // TODO: the trail strip behind the blade.
+}

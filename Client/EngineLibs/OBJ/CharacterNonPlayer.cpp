@@ -9,3 +9,23 @@ bool CCharacter::CreateNonPlayer() {
     m_bActive = 1;
     return true;
 }
+
+void CCharacter::EquipFromTableEntry() {
+    PlaceholderCall("CCharacter::EquipFromTableEntry(%d)", m_nTableIndex);
+}
+
+void CCharacter::DieAtOnce() {
+    PlaceholderCall("CCharacter::DieAtOnce(%d)", m_nTableIndex);
+}
+
+void CCharacter::SetupHorseGear() {
+    PlaceholderCall("CCharacter::SetupHorseGear(%d)", m_nTableIndex);
+}
+
+void CCharacter::SetupSelectHorseGear() {
+    PlaceholderCall("CCharacter::SetupSelectHorseGear(%d)", m_nTableIndex);
+}
+
+void CCharacter::SetHorsePart(int nSlot, int nValue) {
+    PlaceholderCall("CCharacter::SetHorsePart(%d,%d,%d)", m_nTableIndex, nSlot, nValue);
+}
