@@ -48,6 +48,8 @@ plat::HResult CBillboardManager::CreateMeshes() {
 }
 
 plat::HResult CBillboardManager::LoadData(const char* /*pszGameDir*/) {
+    // The billboards point into the definitions that are replaced here.
+    RemoveAllBillboards();
     m_BadMeshLogged.clear();
     if (plat::Failed(CreateMeshes()))
         return plat::kFail;
