@@ -641,6 +641,11 @@ TEST_F(BillboardTest, RemoveAllAndReleaseEmptyTheList) {
     g_BillboardManager.AddBillboard(0.0f, 0, plat::Vec3{0, 0, 0}, -1);
     g_BillboardManager.ReleaseData();
     EXPECT_TRUE(List().empty()) << "no billboard outlives its definition";
+    Define({BillboardKind(5)});
+    g_BillboardManager.AddBillboard(0.0f, 0, plat::Vec3{0, 0, 0}, -1);
+    g_BillboardManager.m_iBillboard_Data_Count = 2;
+    ASSERT_EQ(g_BillboardManager.LoadData("game"), plat::kOk);
+    EXPECT_TRUE(List().empty()) << "nor a reload of the definitions";
 }
 
 } // namespace
