@@ -214,11 +214,14 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
     entry.nIndex = 0;
     g_InterfaceManager.m_nTradePartner = 55;
+    pc->m_MyCharacter.m_Action.code = 294;
+    pc->m_MyCharacter.m_NextAction.code = 257;
     pc->PlaceMyCharacterOnMap(entry);
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(pc->m_MyEntry.nCell, 1234);
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
-    EXPECT_TRUE(Has(calls, "CCharacter::ResetActions(256)"));
+    EXPECT_EQ(pc->m_MyCharacter.m_Action.code, 0);
+    EXPECT_EQ(pc->m_MyCharacter.m_NextAction.code, 0);
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2));
     for (int b = 16; b <= 19; ++b)
         EXPECT_TRUE(Has(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",256,1.0)")) << b;
