@@ -118,6 +118,17 @@ void ForgetOwnHorse() {
     PlaceholderCall("CHorseList::ForgetRiddenHorse()");
 }
 
+// The action of a state change (its sub-code the kind) with its motion; the
+// queued action goes. Nothing during a death.
+void StartStateAction(CCharacter& c, int nCode, int nSub, int nMotion) {
+    if (!c.m_Action.SetCode(nCode))
+        return;
+    c.m_Action.kind = nSub;
+    c.m_Action.firstPhase = 0;
+    c.m_NextAction.Clear();
+    c.SetMotion(nMotion);
+}
+
 // The queued action takes over once the current one has ended.
 void RunNextAction(CCharacter& c) {
     const CharAction next = c.m_NextAction;
@@ -365,11 +376,8 @@ void CCharacter::SetStateFlag(int nKind, int nValue) {
             break;
         if (IsRiding()) {
             SetMotion(0);
-        } else if (m_Action.SetCode(407)) {
-            m_Action.kind = 4;
-            m_Action.firstPhase = 0;
-            m_NextAction.Clear();
-            SetMotion(47);
+        } else {
+            StartStateAction(*this, 407, 4, 47);
         }
         break;
     case 5:
@@ -377,12 +385,7 @@ void CCharacter::SetStateFlag(int nKind, int nValue) {
         if (m_Action.code == CharAction::kDeath)
             break;
         m_matHand[2] = m_matWorld;
-        if (m_Action.SetCode(407)) {
-            m_Action.kind = 5;
-            m_Action.firstPhase = 0;
-            m_NextAction.Clear();
-            SetMotion(37);
-        }
+        StartStateAction(*this, 407, 5, 37);
         break;
     case 13:
         if (CCharacter* linked = GetHorse(); linked != nullptr && linked != this)
@@ -394,11 +397,7 @@ void CCharacter::SetStateFlag(int nKind, int nValue) {
         if (m_Action.code == CharAction::kDeath)
             break;
         if (on) {
-            m_Action.SetCode(5002);
-            m_Action.kind = 18;
-            m_Action.firstPhase = 0;
-            m_NextAction.Clear();
-            SetMotion(IsRiding() ? 192 : 191);
+            StartStateAction(*this, 5002, 18, IsRiding() ? 192 : 191);
         } else {
             m_Action.Clear();
             m_NextAction.Clear();

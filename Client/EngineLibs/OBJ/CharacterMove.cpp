@@ -50,6 +50,21 @@ float DropBelowOne(float d) {
     return std::trunc(d) == 0.0f ? 0.0f : d;
 }
 
+// The world matrix from the heading and tilt, moved by the part of a step;
+// a rider's horse takes it too.
+void StepWorldMatrix(CCharacter& c, float fPart) {
+    const CharPosition& pos = c.m_Pos;
+    const plat::Matrix4& m = c.m_matWorld;
+    const plat::Vec3 p{m.m[3][0] + pos.step[0] * fPart, m.m[3][1] + pos.step[2] * fPart,
+                       m.m[3][2] + pos.step[1] * fPart};
+    c.m_matWorld = plat::RotationYawPitchRoll(pos.yaw, pos.tilt, 0.0f);
+    c.m_matWorld.m[3][0] = p.x;
+    c.m_matWorld.m[3][1] = p.y;
+    c.m_matWorld.m[3][2] = p.z;
+    if (CCharacter* horse = RiddenHorse(c))
+        horse->m_matWorld = c.m_matWorld;
+}
+
 } // namespace
 
 void CCharacter::SyncCellFromTable() {
@@ -202,14 +217,7 @@ void CCharacter::MoveStepFrame() {
             }
         }
     }
-    const plat::Vec3 p{m_matWorld.m[3][0] + m_Pos.step[0] * rest, m_matWorld.m[3][1] + m_Pos.step[2] * rest,
-                       m_matWorld.m[3][2] + m_Pos.step[1] * rest};
-    m_matWorld = plat::RotationYawPitchRoll(m_Pos.yaw, m_Pos.tilt, 0.0f);
-    m_matWorld.m[3][0] = p.x;
-    m_matWorld.m[3][1] = p.y;
-    m_matWorld.m[3][2] = p.z;
-    if (CCharacter* horse = RiddenHorse(*this))
-        horse->m_matWorld = m_matWorld;
+    StepWorldMatrix(*this, rest);
 }
 
 void CCharacter::MoveStepFraction() {
@@ -218,13 +226,6 @@ void CCharacter::MoveStepFraction() {
         m_Pos.yaw += d * m_Pos.yawStep;
     if (m_Pos.tilting)
         m_Pos.tilt += d * m_Pos.tiltStep;
-    const plat::Vec3 p{m_matWorld.m[3][0] + m_Pos.step[0] * d, m_matWorld.m[3][1] + m_Pos.step[2] * d,
-                       m_matWorld.m[3][2] + m_Pos.step[1] * d};
     m_fPrevFrac = m_fFrac;
-    m_matWorld = plat::RotationYawPitchRoll(m_Pos.yaw, m_Pos.tilt, 0.0f);
-    m_matWorld.m[3][0] = p.x;
-    m_matWorld.m[3][1] = p.y;
-    m_matWorld.m[3][2] = p.z;
-    if (CCharacter* horse = RiddenHorse(*this))
-        horse->m_matWorld = m_matWorld;
+    StepWorldMatrix(*this, d);
 }
