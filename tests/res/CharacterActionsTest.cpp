@@ -33,9 +33,10 @@ constexpr int kWolf = 0, kFarmer = 4, kPony = 14;
 
 class CharacterActionsTest : public restest::ResFixture {
 protected:
+    static void TearDownTestSuite() { RemoveSampleFolder(); }
     void SetUp() override {
         ResFixture::SetUp();
-        ASSERT_TRUE(LoadSampleTables(dir / "sample", {kWolf, kFarmer, kPony}));
+        ASSERT_TRUE(LoadSampleTables({kWolf, kFarmer, kPony}));
         ASSERT_TRUE(LoadSmallMap(dir / "main.cvf", device.get()));
         plat::SetClock(&clock);
         Tick(0);

@@ -30,13 +30,14 @@ constexpr int kSounds[] = {1, 25, 62, 64, 65, 67, 219, 220};
 
 class CharacterMotionSoundTest : public SoundFixture {
 protected:
+    static void TearDownTestSuite() { chrworld::RemoveSampleFolder(); }
     void SetUp() override {
         SoundFixture::SetUp();
         device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{64, 64});
         savedDevice = g_pDevice;
         g_pDevice = device.get();
         StoreFrameTime(plat::TickCount());
-        ASSERT_TRUE(chrworld::LoadSampleTables(dir.Path() / "sample", {kPony}));
+        ASSERT_TRUE(chrworld::LoadSampleTables({kPony}));
         Members members = {{"sound\\ATTR.dat", AttrTable()}};
         for (int n : kSounds) {
             char name[32];
