@@ -175,7 +175,8 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
             }
             if (!bot.route.empty())
                 bot.route.push_back(bot.nCell); // back to the start
-            if (std::any_of(bots.begin(), bots.end(), [&](const Bot& b) { return b.nUnique == bot.nUnique; })) {
+            if (std::any_of(bots.begin(), bots.end(),
+                            [&](const Bot& b) { return b.nUnique == bot.nUnique; })) {
                 error = where + "bot id " + w[1] + " is used twice";
                 return false;
             }
@@ -183,7 +184,8 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
         } else if (w[0] == "botstep" && w.size() >= 4) {
             Step step;
             step.strWhat = w[2];
-            const bool bValue = step.strWhat == "state" || step.strWhat == "variant" || step.strWhat == "head";
+            const bool bValue =
+                step.strWhat == "state" || step.strWhat == "variant" || step.strWhat == "head";
             const bool bPlain = step.strWhat == "reset" || step.strWhat == "leave";
             bool ok = (bValue || bPlain) && w.size() == (bValue ? 5u : 4u) &&
                       ParsePlayerInt(w[1], 0, 3600000, step.nAtMs) &&
@@ -255,7 +257,8 @@ bool CZonePlayers::Send(int nConnection, std::vector<uint8_t> msg, const char* p
 }
 
 CZonePlayers::Bot* CZonePlayers::FindBot(View& v, int32_t nUnique) {
-    const auto it = std::find_if(v.bots.begin(), v.bots.end(), [&](const Bot& b) { return b.nUnique == nUnique; });
+    const auto it =
+        std::find_if(v.bots.begin(), v.bots.end(), [&](const Bot& b) { return b.nUnique == nUnique; });
     return it == v.bots.end() || it->bGone ? nullptr : &*it;
 }
 
@@ -463,7 +466,8 @@ bool CZonePlayers::Answer(int nConnection, int32_t nUnique) {
         return Send(nConnection, ArrivalOf(*bot), "SM_260");
     }
     for (const auto& [otherId, other] : m_Views) {
-        if (otherId != nConnection && other.bArrived && other.record.nUnique == nUnique && other.nMap == v.nMap) {
+        if (otherId != nConnection && other.bArrived && other.record.nUnique == nUnique &&
+            other.nMap == v.nMap) {
             v.known.insert(nUnique);
             return Send(nConnection, ArrivalOf(other.record, other.nCell), "SM_260");
         }

@@ -99,7 +99,7 @@ private:
         uint64_t qwStartMs = 0;
         uint64_t qwNextWalkMs = 0;
         size_t nNextStep = 0;
-        std::vector<Bot> bots; // this connection's copy of the zone's bots
+        std::vector<Bot> bots;   // this connection's copy of the zone's bots
         std::set<int32_t> known; // bots and connections' characters it was told about
     };
 
