@@ -1,6 +1,7 @@
 // The test server's zone players, driven by scripted connections: the move
 // rules (accepted, refused), and two connections seeing each other: arrival,
-// relayed moves and head turns, the answer to a request and the leave.
+// relayed moves and head turns, the answer to a request and the leave; the
+// zone file's player lines.
 #include "ChildProcess.h"
 #include "ScriptedZoneClient.h"
 
@@ -123,6 +124,43 @@ TEST_F(TestServerMovesTest, TwoConnectionsSeeEachOther) {
         EXPECT_FALSE((m[0] | m[1] << 8) == 257 && ScriptedZoneClient::IntAt(m, 8) == 1101 &&
                      ScriptedZoneClient::IntAt(m, 12) == kStart + 10 * W)
             << "the refused move was relayed";
+}
+
+TEST(TestServerZonePlayersFile, TheSampleLoadsAndBadPlayerLinesAreRefused) {
+    e2e::TempFolder dir{"verholt-e2e-bots"};
+    const auto run = [&](const std::string& zone) {
+        const fs::path path = dir.path / "zone.txt";
+        std::ofstream(path, std::ios::binary) << zone;
+        e2e::Child server;
+        EXPECT_TRUE(server.Start(
+            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+             std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--zone", path.string()},
+            {}, dir.path / "out", dir.path / "err"));
+        if (e2e::WaitForText(dir.path / "out", "zone 127.0.0.1:", server, e2e::kStartTimeoutMs)) {
+            server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+            return std::string("started");
+        }
+        server.WaitForExit(e2e::kStopTimeoutMs);
+        return e2e::ReadText(dir.path / "err");
+    };
+    EXPECT_EQ(run(e2e::ReadText(fs::path(VERHOLT_SOURCE_DIR) / "tools/testserver/zone.txt")), "started");
+    const struct {
+        const char* line;
+        const char* says;
+    } bad[] = {
+        {"bot 1 Name 0 0 10 64,1", ":2: bot <id>"},
+        {"bot 1 Name 0 0 10 1,1 flying", ":2: unknown word flying"},
+        {"bot 1 Name 0 0 10 1,1 route 1,99", ":2: route point 1,99"},
+        {"bot 1 Name 0 0 10 1,1 items 1,2,3,4,5,6,7", ":2: items"},
+        {"bot 1 ThirteenBytes 0 0 10 1,1", ":2: the name ThirteenBytes"},
+        {"block 64,64", ":2: block"},
+        {"botstep 100 state 1", ":2: botstep"},
+        {"botstep 100 reset 77", "unknown bot 77"},
+    };
+    for (const auto& b : bad) {
+        const std::string said = run(std::string("map 1 64\n") + b.line + "\n");
+        EXPECT_NE(said.find(b.says), std::string::npos) << b.line << ": " << said;
+    }
 }
 
 } // namespace
