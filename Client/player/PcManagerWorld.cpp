@@ -236,7 +236,7 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
     PlaceMyCharacterAtCell(m_MyEntry.nCell);
 
     if (m_MyEntry.nIndex == 2) {
-        g_ParticleManager.AddParticleSys(7, &me, 100.0f);
+        g_ParticleManager.AddParticleSys(7, nUnique, -1, -1, 0.0f, 100.0f, 0.0f, -1);
         g_BillboardManager.AddBillboard(29, &me, 1.0f);
         g_BillboardManager.AddBillboard(30, &me, 1.0f);
         if (me.IsUniteLinked()) {

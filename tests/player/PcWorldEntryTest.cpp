@@ -3,6 +3,7 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
+#include "effect/ParticleManager.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/CharacterRecord.h"
@@ -222,7 +223,7 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2));
     for (int b = 16; b <= 19; ++b)
         EXPECT_TRUE(Has(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",256,1.0)")) << b;
-    EXPECT_EQ(CountPrefix(calls, "CParticleManager::AddParticleSys"), 0u) << "body model 0";
+    EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty()) << "body model 0";
     // The trade is left: CM_271 kind 5 went out.
     std::vector<uint16_t> types;
     NetSlot slot;
@@ -233,11 +234,20 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     EXPECT_EQ(types, (std::vector<uint16_t>{271}));
 
     // Body model 2: its particle system and billboards.
+    g_ParticleManager.m_pParticleData = std::make_unique<CParticleData[]>(8);
+    g_ParticleManager.m_nDataCount = g_ParticleManager.m_iParticle_Data_Count = 8;
     entry.nIndex = 2;
     g_InterfaceManager.m_nTradePartner = -1;
     pc->PlaceMyCharacterOnMap(entry);
     const Calls model2 = TakePlaceholderCalls();
-    EXPECT_TRUE(Has(model2, "CParticleManager::AddParticleSys(7,256,100.0)"));
+    ASSERT_EQ(g_ParticleManager.m_vecParticleSystem.size(), 1u);
+    const CParticleSystem& aura = *g_ParticleManager.m_vecParticleSystem[0];
+    EXPECT_EQ(aura.m_pData, g_ParticleManager.GetData(7));
+    EXPECT_EQ(aura.m_lTargetUnique, pc->m_MyEntry.nUnique);
+    EXPECT_EQ(aura.m_nTargetIndex, -1);
+    EXPECT_EQ(aura.m_fLife, 100.0f) << "endless";
+    EXPECT_FLOAT_EQ(aura.m_fScale, pc->GetPcBoxRadius(pc->m_MyEntry.nUnique) * 0.1200708f);
+    g_ParticleManager.ReleaseData();
     EXPECT_TRUE(Has(model2, "CBillboardManager::AddBillboard(29,256,1.0)"));
     EXPECT_TRUE(Has(model2, "CBillboardManager::AddBillboard(30,256,1.0)"));
     EXPECT_FALSE(g_Session.m_NetClient.TakeQueuedSend(slot)) << "no trade partner: nothing sent";
