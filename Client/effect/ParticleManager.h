@@ -90,8 +90,11 @@ public:
     float m_fElapsed = 0.0f;
     std::vector<std::unique_ptr<CParticleSystem>> m_vecParticleSystem;
 
-private:
+    // The point, line and quad buffers every particle is drawn with (the
+    // first step of LoadData).
     plat::HResult CreateBuffers();
+
+private:
     // The definition of an add's type; null (logged once per type) outside
     // the loaded ones.
     CParticleData* CheckAddType(int nType);

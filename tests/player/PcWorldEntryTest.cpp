@@ -236,6 +236,8 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     // Body model 2: its particle system and billboards.
     g_ParticleManager.m_pParticleData = std::make_unique<CParticleData[]>(8);
     g_ParticleManager.m_nDataCount = g_ParticleManager.m_iParticle_Data_Count = 8;
+    const int nSavedOwn = g_Pc.m_MyEntry.nUnique;
+    g_Pc.m_MyEntry.nUnique = entry.nUnique; // the particle manager finds players through g_Pc
     entry.nIndex = 2;
     g_InterfaceManager.m_nTradePartner = -1;
     pc->PlaceMyCharacterOnMap(entry);
@@ -243,11 +245,12 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     ASSERT_EQ(g_ParticleManager.m_vecParticleSystem.size(), 1u);
     const CParticleSystem& aura = *g_ParticleManager.m_vecParticleSystem[0];
     EXPECT_EQ(aura.m_pData, g_ParticleManager.GetData(7));
-    EXPECT_EQ(aura.m_lTargetUnique, pc->m_MyEntry.nUnique);
+    EXPECT_EQ(aura.m_lTargetUnique, entry.nUnique);
     EXPECT_EQ(aura.m_nTargetIndex, -1);
     EXPECT_EQ(aura.m_fLife, 100.0f) << "endless";
-    EXPECT_FLOAT_EQ(aura.m_fScale, pc->GetPcBoxRadius(pc->m_MyEntry.nUnique) * 0.1200708f);
+    EXPECT_FLOAT_EQ(aura.m_fScale, g_Pc.GetPcBoxRadius(entry.nUnique) * 0.1200708f);
     g_ParticleManager.ReleaseData();
+    g_Pc.m_MyEntry.nUnique = nSavedOwn;
     EXPECT_TRUE(Has(model2, "CBillboardManager::AddBillboard(29,256,1.0)"));
     EXPECT_TRUE(Has(model2, "CBillboardManager::AddBillboard(30,256,1.0)"));
     EXPECT_FALSE(g_Session.m_NetClient.TakeQueuedSend(slot)) << "no trade partner: nothing sent";
