@@ -119,7 +119,7 @@ bool CParticle::Update(const CParticleSystem* pSystem) {
     if (pSystem == nullptr)
         return true;
     const float dt = pSystem->m_fElapsed;
-    if (m_fAge + dt >= m_fLifeTime) {
+    if (!(m_fAge + dt < m_fLifeTime)) { // a NaN age ends it too
         m_fAge = -1.0f;
         return true;
     }

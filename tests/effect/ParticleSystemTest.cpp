@@ -281,6 +281,10 @@ TEST_F(ParticleSystemTest, TheRampsAndTheEndOfALife) {
     EXPECT_FLOAT_EQ(p.m_vAccel.y, 2.0f);
     EXPECT_TRUE(p.Update(&sys)) << "age + frame reaches the life";
     EXPECT_EQ(p.m_fAge, -1.0f);
+    CParticle lost;
+    lost.m_fLifeTime = 1.0f;
+    lost.m_fAge = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(lost.Update(&sys)) << "a NaN age ends the particle";
     sys.m_pData = nullptr;
 }
 
