@@ -706,3 +706,26 @@ TEST_F(ParticleSystemTest, TheEmitterShapesAndTheFacing) {
 }
 
 } // namespace
+
+namespace {
+
+size_t TrackedCount() {
+    std::lock_guard lock(g_TrackedObjects.mutex);
+    return g_TrackedObjects.objects.size();
+}
+
+TEST(TrackedObjectTest, EveryClockEntersTheListAndLeavesIt) {
+    const size_t before = TrackedCount();
+    {
+        auto a = std::make_unique<CParticleSystem>();
+        CParticleSystem b = *a; // a copy is a clock of its own
+        EXPECT_EQ(TrackedCount(), before + 2);
+        a.reset();
+        EXPECT_EQ(TrackedCount(), before + 1);
+        EXPECT_EQ(b.m_AniClock.m_bAniClock, 1) << "made running";
+        EXPECT_EQ(b.m_AniClock.m_fAniTime, 0.0f);
+    }
+    EXPECT_EQ(TrackedCount(), before);
+}
+
+} // namespace
