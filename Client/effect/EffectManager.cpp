@@ -101,18 +101,6 @@ void CEffectManager::AddDropItemEffect(int nItemCode, int nCell) {
     PlaceholderCall("CEffectManager::AddDropItemEffect(%d,%d)", nItemCode, nCell);
 }
 
-void CEffectManager::AddEffect(float fDelay, int nSet, int nKind, float fParam, int nTargetUniq,
-                               int nTargetIndex) {
-    // TODO: the effect instances.
-    PlaceholderCall("CEffectManager::AddEffect(%.2f,%d,%d,%.1f,%d,%d)", fDelay, nSet, nKind, fParam,
-                    nTargetUniq, nTargetIndex);
-}
-
-void CEffectManager::RemoveEffect(int nSet, int nKind, int nTargetUniq, int nTargetIndex) {
-    // TODO: the effect instances.
-    PlaceholderCall("CEffectManager::RemoveEffect(%d,%d,%d,%d)", nSet, nKind, nTargetUniq, nTargetIndex);
-}
-
 void CEffectManager::SetSceneLight() {
     if (g_pDevice == nullptr)
         return;

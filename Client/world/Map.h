@@ -88,6 +88,9 @@ public:
     // The two set-up values cleared after a map load.
     void ClearSetupValues();
     int m_nMapSize = 0; // map size in blocks, 0 before the first load
+    // TODO: the map-file header byte that hides some particle types and the
+    // ambient creatures; until the object loading reads it, 0.
+    uint8_t m_byMapFlag = 0;
 
     // Dropped items.
     static constexpr int kDroppedItems = 128;

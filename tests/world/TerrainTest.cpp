@@ -380,11 +380,16 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
                             got.end() - static_cast<std::ptrdiff_t>(tail.size()),
                             [](const std::string& c) { return c.rfind("DrawIndexedPrimitive", 0) == 0; }))
         << "the wave grid draws";
-    EXPECT_EQ(TakePlaceholderCalls(),
+    const std::vector<std::string> calls = TakePlaceholderCalls();
+    const auto extras = std::find(calls.begin(), calls.end(), "CMap::RenderObjectExtras()");
+    ASSERT_TRUE(extras != calls.end());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
               (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
                                         "CPcManager::RenderPlayers()", "CMap::RenderGroundMarks()",
-                                        "CMap::RenderObjectExtras()", "CEffectManager::Render()",
-                                        "CMap::RenderObjects(1)"}));
+                                        "CMap::RenderObjectExtras()"}));
+    // The effect pass, then the objects' second pass.
+    EXPECT_TRUE(std::find(extras, calls.end(), "CWeaponTrailSet::Render()") != calls.end());
+    EXPECT_EQ(calls.back(), "CMap::RenderObjects(1)");
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.
     g_Map.m_nMapType = 1;
