@@ -250,6 +250,7 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
         TakePlaceholderCalls();
         effecttest::TakeAddedEffects();
         const int slot = Arrive(a);
+        TakePlaceholderCalls();
         const Calls effects = effecttest::TakeAddedEffects();
         if (c.call == nullptr || c.call[0] == '\0') {
             EXPECT_TRUE(effects.empty()) << int(c.state);

@@ -8,6 +8,7 @@
 #include "app/FrameTime.h"
 #include "fixtures/SampleFolder.h"
 #include "platform/GfxBuffer.h"
+#include "platform/GfxStates.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
 #include "world/WaterTextures.h"
@@ -356,6 +357,25 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     EXPECT_EQ(drawn, (w.endX - w.firstX) * (w.endZ - w.firstZ) - 1);
     for (int n : {5, 6, 7, 8, 9, 15, 16})
         preset(n);
+    // The effect pass: trails, creatures, effect objects, particles, billboards.
+    const auto state = [&](uint32_t s, uint32_t v) {
+        want.push_back("SetRenderState " + std::to_string(s) + " " + std::to_string(v));
+    };
+    preset(23);
+    state(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+    state(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
+    state(plat::rs::kCullMode, plat::kCullCcw);
+    state(plat::rs::kLighting, 1);
+    state(plat::rs::kZWriteEnable, 0);
+    state(plat::rs::kCullMode, plat::kCullNone);
+    state(plat::rs::kCullMode, plat::kCullCcw);
+    state(plat::rs::kZWriteEnable, 1);
+    state(plat::rs::kCullMode, plat::kCullNone);
+    preset(24);
+    state(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+    state(plat::rs::kDestBlend, plat::kBlendDestAlpha);
+    preset(25);
+    preset(26);
     // The wave grid of map 1: its material, preset 11, modulate.
     want.push_back("SetMaterial");
     preset(11);
