@@ -3,7 +3,6 @@
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "app/WorldLock.h"
 #include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
@@ -335,26 +334,4 @@ int CEffectManager::Render() {
     g_BillboardManager.FrameMove(dt);
     g_Map.SetRenderPreset(26);
     return 0;
-}
-
-void CEffectManager::StartEffectObject(int nModel, int nTargetUniq, int nTargetIndex, float fX, float fY,
-                                       float fZ, float fYaw, int nOwner) {
-    // TODO: the placements of the effect-object models.
-    PlaceholderCall("CEffectManager::StartEffectObject(%d,%d,%d,%.1f,%.1f,%.1f,%.2f,%d)", nModel, nTargetUniq,
-                    nTargetIndex, fX, fY, fZ, fYaw, nOwner);
-}
-
-void CEffectManager::FreeEffectObjectsOf(int nOwner) {
-    // TODO: the placements of the effect-object models.
-    PlaceholderCall("CEffectManager::FreeEffectObjectsOf(%d)", nOwner);
-}
-
-void CEffectManager::RenderEffectObjects(float fElapsed) {
-    // TODO: moving and drawing the effect objects.
-    PlaceholderCall("CEffectManager::RenderEffectObjects(%.3f)", fElapsed);
-}
-
-void CEffectManager::UpdateSceneSequence(float fElapsed) {
-    // TODO: the scene particle sequence.
-    PlaceholderCall("CEffectManager::UpdateSceneSequence(%.3f)", fElapsed);
 }

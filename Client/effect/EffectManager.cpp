@@ -289,3 +289,25 @@ const NpcEffectRow* CEffectManager::GetNpcEffect(int nKind) const {
         return nullptr;
     return &m_NpcEffect[nKind];
 }
+
+void CEffectManager::StartEffectObject(int nModel, int nTargetUniq, int nTargetIndex, float fX, float fY,
+                                       float fZ, float fYaw, int nOwner) {
+    // TODO: the placements of the effect-object models.
+    PlaceholderCall("CEffectManager::StartEffectObject(%d,%d,%d,%.1f,%.1f,%.1f,%.2f,%d)", nModel, nTargetUniq,
+                    nTargetIndex, fX, fY, fZ, fYaw, nOwner);
+}
+
+void CEffectManager::FreeEffectObjectsOf(int nOwner) {
+    // TODO: the placements of the effect-object models.
+    PlaceholderCall("CEffectManager::FreeEffectObjectsOf(%d)", nOwner);
+}
+
+void CEffectManager::RenderEffectObjects(float fElapsed) {
+    // TODO: moving and drawing the effect objects.
+    PlaceholderCall("CEffectManager::RenderEffectObjects(%.3f)", fElapsed);
+}
+
+void CEffectManager::UpdateSceneSequence(float fElapsed) {
+    // TODO: the scene particle sequence.
+    PlaceholderCall("CEffectManager::UpdateSceneSequence(%.3f)", fElapsed);
+}
