@@ -37,6 +37,7 @@ protected:
     static void PlaceMe(float x, float y, float z);
     static void PlaceCharacter(CCharacter& chr, float x, float y, float z);
     static plat::Vec3 Pos(int nSlot);
+    static CEffectInstance& Slot(int nSlot) { return g_EffectManager.m_Instance[nSlot]; }
     static int BusySlots();
 
     plat::ManualClock clock{1000000};

@@ -18,10 +18,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-CEffectInstance& Slot(int i) {
-    return g_EffectManager.m_Instance[i];
-}
-
 bool Has(const Calls& calls, const std::string& prefix) {
     return std::any_of(calls.begin(), calls.end(),
                        [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });

@@ -19,10 +19,6 @@ namespace {
 
 constexpr float kTolerance = 0.05f;
 
-CEffectInstance& Slot(int i) {
-    return g_EffectManager.m_Instance[i];
-}
-
 class EffectKindTest : public EffectInstanceFixture {
 protected:
     void TearDown() override {
