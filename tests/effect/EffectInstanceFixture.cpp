@@ -1,12 +1,17 @@
 #include "EffectInstanceFixture.h"
+#include "BillboardFixture.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "effect/Billboard.h"
+#include "effect/BillboardManager.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
+
+#include <cstdio>
 
 namespace effecttest {
 
@@ -40,6 +45,20 @@ void EffectInstanceFixture::SetUp() {
         set.m_ObjectEntry[0] = {7, 0.0f, {0.0f, 0.0f, 0.0f}};
     }
     g_EffectManager.m_nEffectSetCount = g_EffectManager.m_iEffectSet_Data_Count = kSets;
+
+    // Billboard kinds 0..5 on mesh 1 whose cycle outlasts every test.
+    UseArchive(BaseMembers());
+    g_BillboardManager.m_iBillboard_Data_Count = 2;
+    ASSERT_EQ(g_BillboardManager.LoadData("game"), plat::kOk);
+    constexpr int kBillboardKinds = 6;
+    g_BillboardManager.m_BillboardData = std::make_unique<CBillboardData[]>(kBillboardKinds);
+    for (int i = 0; i < kBillboardKinds; ++i) {
+        BillboardAttr attr = BillboardKind(i);
+        attr.m_fCycleTime = 1000.0f;
+        g_BillboardManager.m_BillboardData[i].m_Attr = attr;
+        g_BillboardManager.m_BillboardData[i].m_bPresent = 1;
+    }
+    g_BillboardManager.m_nDataCount = g_BillboardManager.m_iBillboard_Data_Count = kBillboardKinds;
     for (CEffectInstance& inst : g_EffectManager.m_Instance)
         inst.Clear();
     for (CWeaponTrail& trail : g_EffectManager.m_Trails.m_Trail)
@@ -62,6 +81,7 @@ void EffectInstanceFixture::SetUp() {
 }
 
 void EffectInstanceFixture::TearDown() {
+    g_BillboardManager.RemoveAllBillboards();
     for (CEffectInstance& inst : g_EffectManager.m_Instance)
         inst.Clear();
     for (CWeaponTrail& trail : g_EffectManager.m_Trails.m_Trail)
@@ -97,6 +117,22 @@ std::vector<std::string> EffectInstanceFixture::PartCalls() {
             call.rfind("CEffectManager::StartEffectObject", 0) == 0)
             parts.push_back(call);
     return parts;
+}
+
+std::vector<std::string> EffectInstanceFixture::Billboards() {
+    std::vector<std::string> lines;
+    for (const auto& b : g_BillboardManager.m_vecBillboard) {
+        const long type = b->m_pBillboardData - g_BillboardManager.m_BillboardData.get();
+        char line[128];
+        if (b->m_lTargetUnique == -1)
+            std::snprintf(line, sizeof(line), "BillboardAt(%ld,%.1f,%.1f,%.1f,%d)", type, b->m_vPos.x,
+                          b->m_vPos.y, b->m_vPos.z, b->m_nOwner);
+        else
+            std::snprintf(line, sizeof(line), "Billboard(%ld,%d,%d,%d)", type, b->m_lTargetUnique,
+                          b->m_nTargetIndex, b->m_nOwner);
+        lines.emplace_back(line);
+    }
+    return lines;
 }
 
 void EffectInstanceFixture::PlaceCharacter(CCharacter& chr, float x, float y, float z) {

@@ -33,6 +33,9 @@ protected:
     // The placeholder calls of the particle and billboard managers and of
     // the effect objects, in order.
     static std::vector<std::string> PartCalls();
+    // The running billboards: "Billboard(type,unique,index,owner)" on a
+    // target, "BillboardAt(type,x,y,z,owner)" at a place.
+    static std::vector<std::string> Billboards();
     // Places the own character's feet.
     static void PlaceMe(float x, float y, float z);
     static void PlaceCharacter(CCharacter& chr, float x, float y, float z);

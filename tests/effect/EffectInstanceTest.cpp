@@ -99,8 +99,8 @@ TEST_F(EffectInstanceTest, LivesAbove100NeverRunOutAndExactly100Counts) {
     EXPECT_TRUE(Slot(0).IsFree());
     EXPECT_FALSE(Slot(1).IsFree());
     EXPECT_EQ(PartCalls(), (Calls{"CParticleManager::RemoveParticleSysAt(3,0.0,0.0,0.0,0,100.00)",
-                                  "CParticleManager::RemoveParticleSysAt(4,0.0,0.0,0.0,0,100.00)",
-                                  "CBillboardManager::RemoveBillboardAt(5,0.0,0.0,0.0,0,100.00)"}));
+                                  "CParticleManager::RemoveParticleSysAt(4,0.0,0.0,0.0,0,100.00)"}));
+    EXPECT_EQ(Billboards(), (Calls{"BillboardAt(5,0.0,0.0,0.0,1)", "BillboardAt(5,0.0,0.0,0.0,2)"}));
 }
 
 TEST_F(EffectInstanceTest, RemovalMatchesAllFourValuesAndAnyState) {
@@ -130,8 +130,8 @@ TEST_F(EffectInstanceTest, TwoInstancesOfOneSetOnOneTargetKeepTheirOwnParts) {
     EXPECT_TRUE(Slot(0).IsFree());
     EXPECT_FALSE(Slot(1).IsFree());
     EXPECT_EQ(PartCalls(), (Calls{"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-                                  "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)",
-                                  "CBillboardManager::RemoveBillboard(5,1001,-1,0,100.00)"}));
+                                  "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"}));
+    EXPECT_EQ(Billboards(), Calls{"Billboard(5,1001,-1,1)"});
 }
 
 TEST_F(EffectInstanceTest, AFullTableTakesNothingAndThenExactlyTheFreedSlot) {
@@ -175,6 +175,7 @@ TEST_F(EffectInstanceTest, CreationAndTeardownByFamily) {
         const char* name;
         int nSet, nKind, nIndex;
         Calls create, teardown;
+        std::string billboard;
     } rows[] = {
         {"target family",
          10,
@@ -182,77 +183,70 @@ TEST_F(EffectInstanceTest, CreationAndTeardownByFamily) {
          -1,
          {"CParticleManager::AddParticleSys(3,1001,-1,0,0.10,100.00,0.00,-1)",
           "CParticleManager::AddParticleSys(4,1001,-1,0,0.20,100.00,0.00,-1)",
-          "CBillboardManager::AddBillboard(0.30,5,1001,-1,0)",
           "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
          {"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)",
-          "CBillboardManager::RemoveBillboard(5,1001,-1,0,100.00)"}},
+          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"},
+         "Billboard(5,1001,-1,0)"},
         {"position family",
          10,
          13,
          -1,
          {"CParticleManager::AddParticleSysAt(3,8.0,2.0,16.0,0,0.10,100.00)",
           "CParticleManager::AddParticleSysAt(4,8.0,2.0,16.0,0,0.20,100.00)",
-          "CBillboardManager::AddBillboardAt(0.30,5,8.0,2.0,16.0,0)",
           "CEffectManager::StartEffectObject(7,-1,-1,8.0,2.0,16.0,0.50,0)"},
          {"CParticleManager::RemoveParticleSysAt(3,8.0,2.0,16.0,0,100.00)",
-          "CParticleManager::RemoveParticleSysAt(4,8.0,2.0,16.0,0,100.00)",
-          "CBillboardManager::RemoveBillboardAt(5,8.0,2.0,16.0,0,100.00)"}},
+          "CParticleManager::RemoveParticleSysAt(4,8.0,2.0,16.0,0,100.00)"},
+         "BillboardAt(5,8.0,2.0,16.0,0)"},
         {"kind 98, set 108: the instance's, on the target",
          108,
          98,
          -1,
          {"CParticleManager::AddParticleSys(3,1001,-1,0,0.10,0.10,0.00,-1)",
           "CParticleManager::AddParticleSys(4,1001,-1,0,0.20,0.10,0.00,-1)",
-          "CBillboardManager::AddBillboard(0.30,5,1001,-1,0)",
           "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
          {"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)",
-          "CBillboardManager::RemoveBillboard(5,1001,-1,0,100.00)"}},
+          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"},
+         "Billboard(5,1001,-1,0)"},
         {"kind 98, set 186: at the position",
          186,
          98,
          -1,
          {"CParticleManager::AddParticleSysAt(3,8.0,2.0,16.0,0,0.10,100.00)",
           "CParticleManager::AddParticleSysAt(4,8.0,2.0,16.0,0,0.20,100.00)",
-          "CBillboardManager::AddBillboard(0.30,5,1001,-1,0)",
           "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
          {"CParticleManager::RemoveParticleSysAt(3,8.0,2.0,16.0,0,100.00)",
-          "CParticleManager::RemoveParticleSysAt(4,8.0,2.0,16.0,0,100.00)",
-          "CBillboardManager::RemoveBillboard(5,1001,-1,0,100.00)"}},
+          "CParticleManager::RemoveParticleSysAt(4,8.0,2.0,16.0,0,100.00)"},
+         "Billboard(5,1001,-1,0)"},
         {"kind 98, any other set: systems of nobody",
          12,
          98,
          -1,
          {"CParticleManager::AddParticleSys(3,1001,-1,-1,0.10,0.10,0.00,-1)",
           "CParticleManager::AddParticleSys(4,1001,-1,-1,0.20,0.10,0.00,-1)",
-          "CBillboardManager::AddBillboard(0.30,5,1001,-1,0)",
           "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
          {"CParticleManager::RemoveParticleSysAt(3,100.0,0.0,200.0,0,100.00)",
-          "CParticleManager::RemoveParticleSysAt(4,100.0,0.0,200.0,0,100.00)",
-          "CBillboardManager::RemoveBillboard(5,1001,-1,0,100.00)"}},
+          "CParticleManager::RemoveParticleSysAt(4,100.0,0.0,200.0,0,100.00)"},
+         "Billboard(5,1001,-1,0)"},
         {"kind 98, set 179: created on the target, removed by position",
          179,
          98,
          -1,
          {"CParticleManager::AddParticleSys(3,1001,-1,0,0.10,0.10,0.00,-1)",
           "CParticleManager::AddParticleSys(4,1001,-1,0,0.20,0.10,0.00,-1)",
-          "CBillboardManager::AddBillboard(0.30,5,1001,-1,0)",
           "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
          {"CParticleManager::RemoveParticleSysAt(3,100.0,8.0,200.0,0,100.00)",
-          "CParticleManager::RemoveParticleSysAt(4,100.0,8.0,200.0,0,100.00)",
-          "CBillboardManager::RemoveBillboard(5,1001,-1,0,100.00)"}},
+          "CParticleManager::RemoveParticleSysAt(4,100.0,8.0,200.0,0,100.00)"},
+         "Billboard(5,1001,-1,0)"},
         {"kind 98, set 203: created for nobody, removed by target",
          203,
          98,
          -1,
          {"CParticleManager::AddParticleSys(3,1001,-1,-1,0.10,0.10,0.00,-1)",
           "CParticleManager::AddParticleSys(4,1001,-1,-1,0.20,0.10,0.00,-1)",
-          "CBillboardManager::AddBillboard(0.30,5,1001,-1,0)",
           "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
          {"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)",
-          "CBillboardManager::RemoveBillboard(5,1001,-1,0,100.00)"}},
+          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"},
+         "Billboard(5,1001,-1,0)"},
         {"kind 99: particles with their entry indexes",
          10,
          99,
@@ -260,18 +254,21 @@ TEST_F(EffectInstanceTest, CreationAndTeardownByFamily) {
          {"CParticleManager::AddParticleSys(3,1001,-1,0,0.10,100.00,0.00,0)",
           "CParticleManager::AddParticleSys(4,1001,-1,0,0.20,100.00,0.00,1)"},
          {"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"}},
+          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"},
+         ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         g_EffectManager.AddEffect(0.0f, r.nSet, r.nKind, 0.1f, kMyId, r.nIndex, 8.0f, 2.0f, 16.0f, 0.5f);
         Frame();
         EXPECT_EQ(PartCalls(), r.create);
+        EXPECT_EQ(Billboards(), r.billboard.empty() ? Calls{} : Calls{r.billboard});
         Frames(5);
         EXPECT_TRUE(PartCalls().empty());
         Frames(2);
         EXPECT_EQ(PartCalls(), r.teardown);
         EXPECT_TRUE(Slot(0).IsFree());
+        EXPECT_TRUE(Billboards().empty());
     }
 }
 
