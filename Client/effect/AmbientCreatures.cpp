@@ -7,3 +7,9 @@ plat::HResult CAmbientCreatures::Init(const char* /*pszGameDir*/, int nKind) {
     PlaceholderCall("CAmbientCreatures::Init(%d)", nKind);
     return plat::kOk;
 }
+
+plat::HResult CAmbientCreatures::Render(int nKind, float fElapsed) {
+    // TODO: the creatures' flight and drawing.
+    PlaceholderCall("CAmbientCreatures::Render(%d,%.3f)", nKind, fElapsed);
+    return plat::kOk;
+}

@@ -11,6 +11,8 @@ public:
     static constexpr int kBirds = 2;
     // The kind's meshes and texture, then its creatures.
     plat::HResult Init(const char* pszGameDir, int nKind);
+    // Moves and draws the creatures of a kind (fElapsed in seconds).
+    plat::HResult Render(int nKind, float fElapsed);
 };
 
 extern CAmbientCreatures g_AmbientCreatures;

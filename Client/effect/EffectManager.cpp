@@ -101,18 +101,6 @@ void CEffectManager::AddDropItemEffect(int nItemCode, int nCell) {
     PlaceholderCall("CEffectManager::AddDropItemEffect(%d,%d)", nItemCode, nCell);
 }
 
-void CEffectManager::AddEffect(float fDelay, int nSet, int nKind, float fParam, int nTargetUniq,
-                               int nTargetIndex) {
-    // TODO: the effect instances.
-    PlaceholderCall("CEffectManager::AddEffect(%.2f,%d,%d,%.1f,%d,%d)", fDelay, nSet, nKind, fParam,
-                    nTargetUniq, nTargetIndex);
-}
-
-void CEffectManager::RemoveEffect(int nSet, int nKind, int nTargetUniq, int nTargetIndex) {
-    // TODO: the effect instances.
-    PlaceholderCall("CEffectManager::RemoveEffect(%d,%d,%d,%d)", nSet, nKind, nTargetUniq, nTargetIndex);
-}
-
 void CEffectManager::SetSceneLight() {
     if (g_pDevice == nullptr)
         return;
@@ -300,4 +288,26 @@ const NpcEffectRow* CEffectManager::GetNpcEffect(int nKind) const {
     if (nKind < 0 || nKind >= kNpcRows)
         return nullptr;
     return &m_NpcEffect[nKind];
+}
+
+void CEffectManager::StartEffectObject(int nModel, int nTargetUniq, int nTargetIndex, float fX, float fY,
+                                       float fZ, float fYaw, int nOwner) {
+    // TODO: the placements of the effect-object models.
+    PlaceholderCall("CEffectManager::StartEffectObject(%d,%d,%d,%.1f,%.1f,%.1f,%.2f,%d)", nModel, nTargetUniq,
+                    nTargetIndex, fX, fY, fZ, fYaw, nOwner);
+}
+
+void CEffectManager::FreeEffectObjectsOf(int nOwner) {
+    // TODO: the placements of the effect-object models.
+    PlaceholderCall("CEffectManager::FreeEffectObjectsOf(%d)", nOwner);
+}
+
+void CEffectManager::RenderEffectObjects(float fElapsed) {
+    // TODO: moving and drawing the effect objects.
+    PlaceholderCall("CEffectManager::RenderEffectObjects(%.3f)", fElapsed);
+}
+
+void CEffectManager::UpdateSceneSequence(float fElapsed) {
+    // TODO: the scene particle sequence.
+    PlaceholderCall("CEffectManager::UpdateSceneSequence(%.3f)", fElapsed);
 }

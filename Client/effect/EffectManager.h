@@ -51,10 +51,29 @@ public:
     // Particle type 19 over the ground cell for item codes 0x10009D00 to
     // 0x10009D07; nothing for other codes.
     void AddDropItemEffect(int nItemCode, int nCell);
-    // Starts effect set nSet of kind nKind on the target after fDelay seconds.
-    void AddEffect(float fDelay, int nSet, int nKind, float fParam, int nTargetUniq, int nTargetIndex);
-    // Ends the matching effect instances.
+    // Starts effect set nSet of kind nKind on the target (or at the place)
+    // after fDelay seconds, in the lowest free instance slot; nothing when
+    // every slot is busy or the kind is below 0. A life above 100 never runs
+    // out. nTrailTexture -1: no trail.
+    void AddEffect(float fDelay, int nSet, int nKind, float fLife, int nTargetUniq, int nTargetIndex,
+                   float fX = 0.0f, float fY = 0.0f, float fZ = 0.0f, float fObjectYaw = 0.0f,
+                   int nTrailTexture = -1);
+    // Tears down and frees every busy instance with these four values.
     void RemoveEffect(int nSet, int nKind, int nTargetUniq, int nTargetIndex);
+    // The effect pass of the world render: advances the instances, then
+    // draws trails, creatures, effect objects, particles and billboards.
+    int Render();
+    // Advances every instance slot by dt seconds.
+    void UpdateInstances(float fElapsed);
+
+    // Effect objects (placements of the object models).
+    void StartEffectObject(int nModel, int nTargetUniq, int nTargetIndex, float fX, float fY, float fZ,
+                           float fYaw, int nOwner);
+    // Frees every placement owned by the instance slot.
+    void FreeEffectObjectsOf(int nOwner);
+    void RenderEffectObjects(float fElapsed);
+    // The scene particle sequence around the own character.
+    void UpdateSceneSequence(float fElapsed);
 
     // Effects that the characters' actions start (EffectActors.cpp).
     void AddChainEffect(int nLevel, int nTargetUniq, int nTargetIndex);
@@ -108,6 +127,15 @@ public:
 
 private:
     void SetSceneLight();
+    // Creation, teardown and the per-frame step of instance slot i.
+    void CreateInstanceParts(int i);
+    void TearDownInstance(int i);
+    void StepInstance(int i, float fElapsed);
+    void StepKind98(CEffectInstance& inst);
+    void StepCurvedFlight(CEffectInstance& inst, float fElapsed);
+    void StepOrbit(CEffectInstance& inst, float fElapsed);
+    void StepGroundTrailFlight(CEffectInstance& inst, float fElapsed);
+    void StepNpcCell(CEffectInstance& inst);
 };
 
 extern CEffectManager g_EffectManager;

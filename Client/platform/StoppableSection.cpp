@@ -49,6 +49,11 @@ bool StoppableSection::EnterUnlessStopped(std::stop_token stop, const std::funct
     }
 }
 
+bool StoppableSection::HeldByCurrentThread() {
+    std::lock_guard lock(m_mutex);
+    return m_nDepth != 0 && m_owner == std::this_thread::get_id();
+}
+
 void StoppableSection::Wake() {
     {
         std::lock_guard lock(m_mutex);

@@ -21,6 +21,8 @@ public:
     // held by another thread and the stop is asked, or bGiveUp() holds when
     // the waiter wakes.
     bool EnterUnlessStopped(std::stop_token stop, const std::function<bool()>& bGiveUp = {});
+    // True while the calling thread holds the section.
+    bool HeldByCurrentThread();
 
     // For std::lock_guard and std::unique_lock.
     void lock() { Enter(); }

@@ -2,6 +2,7 @@
 // receivers and the occupancy overlay.
 #include "app/ErrorLog.h"
 #include "app/Placeholder.h"
+#include "effect/EffectManager.h"
 #include "platform/GfxBuffer.h"
 #include "platform/GfxDevice.h"
 #include "player/PcManager.h"
@@ -77,9 +78,9 @@ void CMap::Render() {
     // TODO: the ground marks.
     PlaceholderCall("CMap::RenderGroundMarks()");
     SetRenderPreset(16);
-    // TODO: the object definitions' extra pass and the effects.
+    // TODO: the object definitions' extra pass.
     PlaceholderCall("CMap::RenderObjectExtras()");
-    PlaceholderCall("CEffectManager::Render()");
+    g_EffectManager.Render();
 
     if (m_bWaveGrid != 0)
         RenderWaveGrid();

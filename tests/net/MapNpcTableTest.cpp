@@ -2,6 +2,7 @@
 // the absent values, moves and places of unknown NPCs, removal, the clears
 // with the own horse, visibility and the dump.
 #include "SessionFixture.h"
+#include "fixtures/AddedEffects.h"
 #include "fixtures/OpenFrustum.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
@@ -247,9 +248,10 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
         a.unique = ++unique;
         a.state = c.state;
         TakePlaceholderCalls();
+        effecttest::TakeAddedEffects();
         const int slot = Arrive(a);
-        const Calls calls = TakePlaceholderCalls();
-        const Calls effects = CallsStartingWith(calls, "CEffectManager::AddEffect");
+        TakePlaceholderCalls();
+        const Calls effects = effecttest::TakeAddedEffects();
         if (c.call == nullptr || c.call[0] == '\0') {
             EXPECT_TRUE(effects.empty()) << int(c.state);
             EXPECT_EQ(g_Map.m_NpcInfo[slot].state, c.state);
@@ -257,7 +259,7 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
         }
         char want[96];
         std::snprintf(want, sizeof(want), c.call, unique, slot);
-        EXPECT_TRUE(HasCall(calls, want)) << int(c.state) << " " << ::testing::PrintToString(calls);
+        EXPECT_TRUE(HasCall(effects, want)) << int(c.state) << " " << ::testing::PrintToString(effects);
         EXPECT_EQ(g_Map.m_NpcInfo[slot].state, c.state);
     }
 
@@ -270,6 +272,7 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
     ASSERT_GE(Arrive(a), 0);
     EXPECT_EQ(GridCell(9 * W + 9).type, 0);
     EXPECT_TRUE(CallsStartingWith(TakePlaceholderCalls(), "CEffectManager").empty());
+    EXPECT_TRUE(effecttest::TakeAddedEffects().empty());
 }
 
 TEST_F(MapNpcTableTest, MountsAndHorseCodesBecomeHorses) {
@@ -589,7 +592,7 @@ TEST_F(MapNpcTableTest, AnAppearMessageCreatesWithItsMotionAndEffects) {
     const Calls calls = TakePlaceholderCalls();
     EXPECT_TRUE(HoldsNpc(3 * W + 3, kMount, 77));
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 3});
-    EXPECT_TRUE(HasCall(calls, "CEffectManager::AddEffect(0.00,61,0,3.0,77,0)"));
+    EXPECT_TRUE(HasCall(effecttest::TakeAddedEffects(), "CEffectManager::AddEffect(0.00,61,0,3.0,77,0)"));
     EXPECT_TRUE(HasCall(calls, "CEffectManager::AddSpecialNpcEffect(14,51,42,77)"));
     g_Map.OnSM_297(kMount, 0, 42, 77);
     EXPECT_EQ(info.cell, 3 * W + 3) << "present: nothing";

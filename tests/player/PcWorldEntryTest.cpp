@@ -5,6 +5,7 @@
 #include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/AddedEffects.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/CharacterRecord.h"
@@ -227,13 +228,9 @@ TEST_F(PcWorldEntryTest, DisplayStateEffectsAtPlacing) {
         PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
         entry.nIndex = 0;
         entry.byState = c.state;
-        TakePlaceholderCalls();
+        effecttest::TakeAddedEffects();
         pc->PlaceMyCharacterOnMap(entry);
-        Calls effects;
-        for (const std::string& call : TakePlaceholderCalls())
-            if (call.rfind("CEffectManager::AddEffect(", 0) == 0)
-                effects.push_back(call);
-        EXPECT_EQ(effects, c.effects) << int(c.state);
+        EXPECT_EQ(effecttest::TakeAddedEffects(), c.effects) << int(c.state);
         const int mark = g_Map.FindGroundMark(-1, 1001);
         EXPECT_EQ(mark >= 0 ? g_Map.m_GroundMarks[mark].nType : -2, c.nGroundMark) << int(c.state);
     }

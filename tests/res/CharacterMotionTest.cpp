@@ -2,6 +2,7 @@
 // refusals; frame times; the horse kept in step.
 #include "ChrMotionFixture.h"
 #include "app/GameRules.h"
+#include "fixtures/AddedEffects.h"
 
 #include <string>
 #include <vector>
@@ -236,8 +237,9 @@ TEST_F(MotionTest, AttackFrameTimes) {
     p.chr.CreatePcState();
     p.chr.m_Action.code = 294;
     TakePlaceholderCalls();
+    effecttest::TakeAddedEffects();
     ASSERT_EQ(p.chr.SetMotion(70), 0);
-    EXPECT_EQ(TakePlaceholderCalls(),
+    EXPECT_EQ(effecttest::TakeAddedEffects(),
               std::vector<std::string>{"CEffectManager::AddEffect(0.18,202,18,3.0,77,3)"});
 }
 

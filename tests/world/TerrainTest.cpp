@@ -8,6 +8,7 @@
 #include "app/FrameTime.h"
 #include "fixtures/SampleFolder.h"
 #include "platform/GfxBuffer.h"
+#include "platform/GfxStates.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
 #include "world/WaterTextures.h"
@@ -356,6 +357,25 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     EXPECT_EQ(drawn, (w.endX - w.firstX) * (w.endZ - w.firstZ) - 1);
     for (int n : {5, 6, 7, 8, 9, 15, 16})
         preset(n);
+    // The effect pass: trails, creatures, effect objects, particles, billboards.
+    const auto state = [&](uint32_t s, uint32_t v) {
+        want.push_back("SetRenderState " + std::to_string(s) + " " + std::to_string(v));
+    };
+    preset(23);
+    state(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+    state(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
+    state(plat::rs::kCullMode, plat::kCullCcw);
+    state(plat::rs::kLighting, 1);
+    state(plat::rs::kZWriteEnable, 0);
+    state(plat::rs::kCullMode, plat::kCullNone);
+    state(plat::rs::kCullMode, plat::kCullCcw);
+    state(plat::rs::kZWriteEnable, 1);
+    state(plat::rs::kCullMode, plat::kCullNone);
+    preset(24);
+    state(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+    state(plat::rs::kDestBlend, plat::kBlendDestAlpha);
+    preset(25);
+    preset(26);
     // The wave grid of map 1: its material, preset 11, modulate.
     want.push_back("SetMaterial");
     preset(11);
@@ -380,11 +400,16 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
                             got.end() - static_cast<std::ptrdiff_t>(tail.size()),
                             [](const std::string& c) { return c.rfind("DrawIndexedPrimitive", 0) == 0; }))
         << "the wave grid draws";
-    EXPECT_EQ(TakePlaceholderCalls(),
+    const std::vector<std::string> calls = TakePlaceholderCalls();
+    const auto extras = std::find(calls.begin(), calls.end(), "CMap::RenderObjectExtras()");
+    ASSERT_TRUE(extras != calls.end());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
               (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
                                         "CPcManager::RenderPlayers()", "CMap::RenderGroundMarks()",
-                                        "CMap::RenderObjectExtras()", "CEffectManager::Render()",
-                                        "CMap::RenderObjects(1)"}));
+                                        "CMap::RenderObjectExtras()"}));
+    // The effect pass, then the objects' second pass.
+    EXPECT_TRUE(std::find(extras, calls.end(), "CWeaponTrailSet::Render()") != calls.end());
+    EXPECT_EQ(calls.back(), "CMap::RenderObjects(1)");
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.
     g_Map.m_nMapType = 1;
