@@ -93,11 +93,8 @@ void CCharacter::DestroyTableElement() {
 }
 
 void CCharacter::Remove() {
-    // TODO: out of the sort list, the removal hook, the model's contents;
-    // until then the character is emptied in its slot.
-    const int index = m_nTableIndex;
+    g_Player_Manager.RemoveChrSortEntry(m_bPC, static_cast<int16_t>(m_nTableIndex));
     Destroy();
-    m_nTableIndex = index;
 }
 
 CharPcState& CCharacter::CreatePcState() {
@@ -322,9 +319,4 @@ void CCharacter::PlaceAtCell(int nCellX, int nCellY) {
 void CCharacter::ResetActions() {
     // TODO: the action queue of the character.
     PlaceholderCall("CCharacter::ResetActions(%d)", m_nTableIndex);
-}
-
-void CCharacter::DressHorse() {
-    // TODO: the horse's saddle and gear models.
-    PlaceholderCall("CCharacter::DressHorse(%d)", m_nTableIndex);
 }
