@@ -94,7 +94,10 @@ void CCharacter::DestroyTableElement() {
 
 void CCharacter::Remove() {
     g_Player_Manager.RemoveChrSortEntry(m_bPC, static_cast<int16_t>(m_nTableIndex));
+    // The tables' objects keep their slot.
+    const int index = m_nTableIndex;
     Destroy();
+    m_nTableIndex = index;
 }
 
 CharPcState& CCharacter::CreatePcState() {
