@@ -318,3 +318,73 @@ TEST_F(MotionStepTest, PoseEventsAboveMotion23AreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MotionStepTest, AppearingNpcsFadeInByTheirAppearKind) {
+    // The wolf (kind 0) appears fading in; the farmer (kind 4) has no appear kind.
+    ScopedNpc farmer(19, 4);
+    SetUpNpc(farmer, kOwnX, kOwnZ);
+    farmer.chr.m_dwFrameStart = kNow - 5;
+    farmer.chr.SetActionEvent(Action(297));
+    EXPECT_EQ(farmer.chr.m_Action.code, 0);
+    EXPECT_EQ(farmer.chr.m_dwFrameStart, kNow - 5);
+
+    ScopedNpc wolf(20, 0);
+    SetUpNpc(wolf, kOwnX, kOwnZ);
+    wolf.chr.m_NextAction.code = 294;
+    StoreFrameTime(kNow + 20);
+    wolf.chr.SetActionEvent(Action(297));
+    ASSERT_EQ(wolf.chr.m_Action.code, 297);
+    EXPECT_EQ(wolf.chr.m_NextAction.code, 0);
+    EXPECT_EQ(wolf.chr.m_dwFrameStart, kNow + 20);
+    EXPECT_EQ(wolf.chr.m_dwIdleTime, kNow + 20);
+    EXPECT_EQ(wolf.chr.m_PartMtrl[0].diffuse.a, 0.0f);
+
+    // The fade: alpha 2 x frame / last frame while below 1, then the stand.
+    Motion(wolf.chr, 2, 8, 100.0f);
+    wolf.chr.UpdateAppearFade();
+    EXPECT_FLOAT_EQ(wolf.chr.m_PartMtrl[0].diffuse.a, 0.5f);
+    wolf.chr.m_nFrame = 5;
+    wolf.chr.UpdateAppearFade();
+    EXPECT_FLOAT_EQ(wolf.chr.m_PartMtrl[0].diffuse.a, 1.25f);
+    wolf.chr.m_nFrame = 6;
+    wolf.chr.UpdateAppearFade();
+    EXPECT_FLOAT_EQ(wolf.chr.m_PartMtrl[0].diffuse.a, 1.25f) << "an alpha of 1 or more stays";
+    wolf.chr.m_PartMtrl[0].diffuse.a = 0.25f;
+    wolf.chr.m_nFrame = 8;
+    wolf.chr.UpdateAppearFade();
+    EXPECT_EQ(wolf.chr.m_PartMtrl[0].diffuse.a, 1.0f);
+    EXPECT_EQ(wolf.chr.m_Action.code, 0);
+    EXPECT_EQ(wolf.chr.m_nMotion, 3);
+
+    // A move during the fade shows the NPC whole.
+    wolf.chr.m_Action = Action(297);
+    wolf.chr.m_PartMtrl[0].diffuse.a = 0.3f;
+    wolf.chr.SetActionEvent(Action(257, kOwnX + 1, kOwnZ));
+    EXPECT_EQ(wolf.chr.m_Action.code, 257);
+    EXPECT_EQ(wolf.chr.m_PartMtrl[0].diffuse.a, 1.0f);
+}
+
+TEST_F(MotionStepTest, AttackEventsFaceTheTargetAndPickTheMotion) {
+    struct Case {
+        int skill, motion;
+    };
+    // The farmer's rows 10 and 11 are its attacks (skill + 10 below 5).
+    for (const Case& c : {Case{0, 10}, Case{1, 11}}) {
+        ScopedNpc npc(21, 4);
+        SetUpNpc(npc, kOwnX, kOwnZ);
+        npc.chr.m_Pos.SetCell(kOwnX, kOwnZ);
+        CharAction attack = Action(294, kOwnX + 2, kOwnZ);
+        attack.skill = c.skill;
+        npc.chr.m_Action = Action(5001);
+        npc.chr.SetActionEvent(attack);
+        EXPECT_EQ(npc.chr.m_Action.code, 294);
+        EXPECT_EQ(npc.chr.m_NextAction.code, 5001) << "a hit reaction stays queued";
+        EXPECT_EQ(npc.chr.m_nMotion, c.motion) << c.skill;
+        EXPECT_EQ(npc.chr.m_nDir, npc.chr.GetDirToCell(kOwnX, kOwnZ, kOwnX + 2, kOwnZ));
+        EXPECT_EQ(npc.chr.m_dwFrameStart, kNow);
+    }
+}
+
+} // namespace
