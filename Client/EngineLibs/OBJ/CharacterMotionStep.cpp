@@ -17,21 +17,21 @@
 
 namespace {
 
-constexpr int kMove = 257;
-constexpr int kPose = 275;
-constexpr int kAttack = 294;
-constexpr int kAppear = 297;
-constexpr int kLeave = 298;
-constexpr int kDeath = 312;
-constexpr int kCast = 341;
-constexpr int kDismount = 351;
-constexpr int kMount = 355;
-constexpr int kSkill = 377;
-constexpr int kSlide = 383;
-constexpr int kMarked = 447;
-constexpr int kIdleMotion = 5000;
-constexpr int kQueuedHit = 5001;
-constexpr int kRemove = 375;
+constexpr int kStepMove = 257;
+constexpr int kStepPose = 275;
+constexpr int kStepAttack = 294;
+constexpr int kStepAppear = 297;
+constexpr int kStepLeave = 298;
+constexpr int kStepDeath = 312;
+constexpr int kStepCast = 341;
+constexpr int kStepDismount = 351;
+constexpr int kStepMount = 355;
+constexpr int kStepSkill = 377;
+constexpr int kStepSlide = 383;
+constexpr int kStepMarked = 447;
+constexpr int kStepIdleMotion = 5000;
+constexpr int kStepQueuedHit = 5001;
+constexpr int kStepRemove = 375;
 
 // TODO: the rider's dismount and mount motions; until then each is reported.
 void StartDismountOf(CCharacter& c, const CharAction& action) {
@@ -103,23 +103,23 @@ bool IsSelectedTarget(const CCharacter& c) {
 
 // Snaps to the table's cell while moving.
 void SnapWhenMoving(CCharacter& c) {
-    if (c.m_Action.code == kMove)
+    if (c.m_Action.code == kStepMove)
         c.SyncCellFromTable();
 }
 
 // The action before a new one: an appear fade ends at full alpha, a queued
 // hit reaction is kept.
 void LeaveCurrentAction(CCharacter& c) {
-    if (c.m_Action.code == kAppear)
+    if (c.m_Action.code == kStepAppear)
         SetPartAlpha(c, 1.0f);
-    if (c.m_Action.code == kQueuedHit)
-        c.m_NextAction.code = kQueuedHit;
+    if (c.m_Action.code == kStepQueuedHit)
+        c.m_NextAction.code = kStepQueuedHit;
 }
 
 bool OnMoveEvent(CCharacter& c, const CharAction& ev) {
     c.m_Pos.cell[2].cellX = ev.cellX;
     c.m_Pos.cell[2].cellZ = ev.cellZ;
-    if (c.m_Action.code == kMove)
+    if (c.m_Action.code == kStepMove)
         return false; // the move goes on toward the new cell
     LeaveCurrentAction(c);
     c.m_Action = ev;
@@ -272,40 +272,40 @@ void CCharacter::ProcessActionEvent() {
     switch (ev.code) {
     case 0:
         return;
-    case kMove:
+    case kStepMove:
         bRestart = OnMoveEvent(*this, ev);
         break;
-    case kPose:
+    case kStepPose:
         bRestart = OnPoseEvent(*this, ev);
         break;
-    case kAttack:
+    case kStepAttack:
         bRestart = OnAttackEvent(*this, ev);
         break;
-    case kAppear:
+    case kStepAppear:
         bRestart = OnAppearEvent(*this, ev);
         break;
-    case kLeave:
+    case kStepLeave:
         bRestart = OnRemoveEvent(*this, ev);
         break;
-    case kDeath:
+    case kStepDeath:
         bRestart = OnDeathEvent(*this, ev);
         break;
-    case kCast:
+    case kStepCast:
         bRestart = StartCastAction(ev);
         break;
-    case kDismount:
+    case kStepDismount:
         StartDismountOf(*this, ev);
         break;
-    case kMount:
+    case kStepMount:
         StartMountOf(*this, ev);
         break;
-    case kSkill:
+    case kStepSkill:
         bRestart = StartSkillAction(ev);
         break;
-    case kSlide:
+    case kStepSlide:
         StartSlideAction(ev);
         break;
-    case kMarked:
+    case kStepMarked:
         OnMarkedEvent(*this, ev);
         break;
     default:
@@ -330,7 +330,7 @@ void CCharacter::SetStepCellFromTable() {
 
 void CCharacter::StepMove(int nFraction) {
     SyncUnitePartnerOf(*this);
-    if (m_Action.code != kMove)
+    if (m_Action.code != kStepMove)
         return;
     if (nFraction)
         MoveStepFraction();
@@ -349,16 +349,16 @@ int CCharacter::UpdateMotionFrame() {
     if (!IsNearOwn(31)) {
         if (m_bPC) {
             if (m_LinkInfo.uniteUniq != ownUnique)
-                return kRemove;
+                return kStepRemove;
         } else if (m_nTableIndex != g_Pc.m_MyCharacter.m_LinkInfo.lkIdx) {
-            return kRemove;
+            return kStepRemove;
         } else if (info != nullptr && info->effectFlag == 1) {
             g_ParticleManager.RemoveParticleSys(84, GetUniqueId(), GetNpcModelIndex(), -1, 100.0f);
             g_Map.SetNpcEffectFlag(m_nTableIndex, 0);
         }
     }
     // 2. and 3. Frozen characters.
-    if (!m_bPC && model == 3 && m_Action.code != kLeave)
+    if (!m_bPC && model == 3 && m_Action.code != kStepLeave)
         return -1;
     if (const PcTableEntry* entry = StepPcEntry(*this)) {
         if ((entry->byState == 3 && m_nFrame >= m_nFrameLast) || entry->byState == 5 || entry->byState == 11)
@@ -395,31 +395,31 @@ int CCharacter::UpdateMotionFrame() {
         case 0:
             bLast = true;
             break;
-        case kAppear:
+        case kStepAppear:
             UpdateAppearFade();
             break;
-        case kLeave:
-        case kDeath: {
+        case kStepLeave:
+        case kStepDeath: {
             const int death = UpdateDeath();
             if (death == -1)
                 return -1;
-            if (death == kLeave)
-                return kLeave;
+            if (death == kStepLeave)
+                return kStepLeave;
             bLast = true;
             break;
         }
         default:
             break;
         }
-        if (m_Action.code == kLeave && m_nFrame == m_nFrameLast)
+        if (m_Action.code == kStepLeave && m_nFrame == m_nFrameLast)
             continue; // the frame stays
         StepMove(0);
         m_nFrame += IsPlayingForward() ? 1 : -1;
         if (ActionStep())
             continue;
         if (m_nFrame == MiddleFrame(m_nFrameLast) || m_nFrame > m_nFrameLast) {
-            if (UpdateAction() == kRemove)
-                return kRemove;
+            if (UpdateAction() == kStepRemove)
+                return kStepRemove;
             if (m_nFrame > m_nFrameLast)
                 m_nFrame = -1;
         }
@@ -429,7 +429,7 @@ int CCharacter::UpdateMotionFrame() {
     if (m_bInView)
         PlayMotionEvents();
     m_fPrevFrac = m_fFrac = 0.0f;
-    if (m_Action.code == kLeave && m_nFrame == m_nFrameLast) {
+    if (m_Action.code == kStepLeave && m_nFrame == m_nFrameLast) {
         CountStepped();
         return -1;
     }
@@ -464,7 +464,7 @@ int CCharacter::UpdateAction() {
             return 0;
     }
     // 3. Motion sounds.
-    if ((m_Action.code == kMove && m_LinkInfo.byDisplay == 0 && m_LinkInfo.link == 0) || bEnded)
+    if ((m_Action.code == kStepMove && m_LinkInfo.byDisplay == 0 && m_LinkInfo.link == 0) || bEnded)
         m_bMotionSound = m_bMotionSound2 = 0;
 
     // 4. By the current action.
@@ -480,10 +480,10 @@ int CCharacter::UpdateAction() {
     case 203:
         if (!m_bPC && static_cast<uint32_t>(m_nFrame) > static_cast<uint32_t>(m_nFrameLast)) {
             g_Map.RemoveGroundMark(model, 256, -1);
-            return kRemove;
+            return kStepRemove;
         }
         break;
-    case kMove: {
+    case kStepMove: {
         float x = 0.0f, z = 0.0f;
         GetPosXZ(x, z);
         m_Pos.cell[0].cellX = static_cast<int>(x / 8.0f);
@@ -504,25 +504,25 @@ int CCharacter::UpdateAction() {
         }
         break;
     }
-    case kAttack:
-    case kSkill:
-    case kSlide:
-    case kMarked:
-    case kQueuedHit:
+    case kStepAttack:
+    case kStepSkill:
+    case kStepSlide:
+    case kStepMarked:
+    case kStepQueuedHit:
         if (bEnded)
             clear();
         break;
-    case kLeave:
+    case kStepLeave:
         if (bEnded && m_nMotion == 23)
             return 0;
         break;
-    case kDeath:
+    case kStepDeath:
         if (bEnded && (m_nMotion == 6 || m_nMotion == 21))
             return 0;
         break;
-    case kDismount:
-    case kMount:
-        if ((code == kDismount && m_nFrame < 0) || (code == kMount && bEnded)) {
+    case kStepDismount:
+    case kStepMount:
+        if ((code == kStepDismount && m_nFrame < 0) || (code == kStepMount && bEnded)) {
             SetYaw(RideHeading(m_nDir), 0);
             clear();
         }
@@ -549,7 +549,7 @@ int CCharacter::UpdateAction() {
             }
         }
         break;
-    case kIdleMotion:
+    case kStepIdleMotion:
         if (model == 2) {
             if (m_LinkInfo.unite != 1) {
                 clear();
@@ -566,7 +566,7 @@ int CCharacter::UpdateAction() {
     }
 
     // 5.
-    if (m_Action.code != kIdleMotion)
+    if (m_Action.code != kStepIdleMotion)
         m_dwIdleTime = now;
     if (m_Action.code == 0 && UpdateIdle())
         m_nFrame = -1;
