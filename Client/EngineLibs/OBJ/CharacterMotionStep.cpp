@@ -32,6 +32,7 @@ constexpr int kStepMarked = 447;
 constexpr int kStepIdleMotion = 5000;
 constexpr int kStepQueuedHit = 5001;
 constexpr int kStepRemove = 375;
+constexpr float kStepMaxFrames = 100000.0f;
 
 // TODO: the rider's dismount and mount motions; until then each is reported.
 void StartDismountOf(CCharacter& c, const CharAction& action) {
@@ -388,7 +389,9 @@ int CCharacter::UpdateMotionFrame() {
     }
 
     // 5. Whole frames.
-    const uint32_t frames = static_cast<uint32_t>(fElapsed / m_fFrameTime);
+    // A long stall with a very short frame time catches up a bounded number
+    // of frames.
+    const uint32_t frames = static_cast<uint32_t>(std::min(fElapsed / m_fFrameTime, kStepMaxFrames));
     bool bLast = false;
     for (uint32_t k = 0; k < frames && !bLast; ++k) {
         switch (m_Action.code) {

@@ -111,7 +111,8 @@ bool CCharacter::CreateNonPlayer() {
                 m_pPcState->holdBone[i] = g_Player_Manager.m_ChrAttr[model].bone[i];
     } else {
         if (model == 3 && m_nPartMesh[0] >= 0 && m_nPartMesh[0] < Player_Manager::kMeshCount)
-            m_nFrameLast = g_Player_Manager.m_Meshes[m_nPartMesh[0]].m_Header.nKeyCount - 1;
+            m_nFrameLast = static_cast<int32_t>(std::max<int64_t>(
+                int64_t{g_Player_Manager.m_Meshes[m_nPartMesh[0]].m_Header.nKeyCount} - 1, -1));
         SetupHorseGear();
     }
 
