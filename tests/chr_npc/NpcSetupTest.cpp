@@ -210,6 +210,23 @@ TEST_F(NpcSetupTest, DieAtOnceEndsOnTheLastDeathFrame) {
     EXPECT_EQ(player.chr.m_nFrame, 0);
 }
 
+TEST_F(NpcSetupTest, EquippingFromTheEntryMakesTheUniteEffectOfUnitingKinds) {
+    struct Case {
+        int model, job;
+        bool unite;
+    };
+    for (const Case& c : {Case{2, 0, true}, Case{0, 30, true}, Case{0, 35, true}, Case{1, 5, false}}) {
+        ScopedPlayer player(9, c.model);
+        g_Pc.m_PcTable[9].nJob = c.job;
+        player.chr.EquipFromTableEntry();
+        EXPECT_EQ(player.chr.m_pUniteEffect != nullptr, c.unite) << c.model << " " << c.job;
+        // Made once.
+        CharUniteEffect* made = player.chr.m_pUniteEffect.get();
+        player.chr.EquipFromTableEntry();
+        EXPECT_EQ(player.chr.m_pUniteEffect.get(), made);
+    }
+}
+
 TEST_F(NpcSetupTest, LoadNpcDataLoadsASharedItemOnceAndSkipsOutOfRangeNumbers) {
     ChrModelInfo& info = g_Player_Manager.m_pNpcModelInfo[9];
     const ChrModelInfo saved = info;
