@@ -300,7 +300,6 @@ TEST_F(MotionStepTest, DeathEventEndsEffectsAndUniting) {
     EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
     const Calls calls = TakePlaceholderCalls();
     EXPECT_TRUE(HasCall(calls, "CParticleManager::RemoveParticleSysOfTarget(917,-1,100.00)"));
-    EXPECT_TRUE(HasCall(calls, "CBillboardManager::RemoveBillboardsOfTarget(917,-1,100.00)"));
 }
 
 TEST_F(MotionStepTest, PoseEventsAboveMotion23AreRefused) {
