@@ -168,27 +168,23 @@ TEST_F(MotionStepTest, ALeavingNpcStaysOnItsLastFrame) {
 TEST_F(MotionStepTest, DismountAndMountEndWithTheHeadingOfTheirDirection) {
     struct Case {
         int code, frame, dir;
-        const char* heading; // empty: not ended
+        bool ended;
+        float heading;
     };
     const Case cases[] = {
-        {351, -1, 1, "0.0000"}, {351, -1, 3, "-1.5705"}, {351, -1, 5, "3.1410"},
-        {351, -1, 7, "1.5705"}, {351, -1, 2, "0.0000"},  {351, 0, 3, ""},
-        {355, 11, 5, "3.1410"}, {355, 11, 4, "0.0000"},  {355, 10, 5, ""},
+        {351, -1, 1, true, 0.0f},    {351, -1, 3, true, -1.5705f}, {351, -1, 5, true, 3.141f},
+        {351, -1, 7, true, 1.5705f}, {351, -1, 2, true, 0.0f},     {351, 0, 3, false, 0.5f},
+        {355, 11, 5, true, 3.141f},  {355, 11, 4, true, 0.0f},     {355, 10, 5, false, 0.5f},
     };
     for (const Case& c : cases) {
         ScopedPlayer pc(21, 0);
         pc.chr.m_Action = Action(c.code);
         Motion(pc.chr, c.frame, 10, 50.0f);
         pc.chr.m_nDir = static_cast<uint8_t>(c.dir);
-        TakePlaceholderCalls();
+        pc.chr.m_Pos.yaw = 0.5f;
         EXPECT_EQ(pc.chr.UpdateAction(), 0);
-        const Calls calls = TakePlaceholderCalls();
-        const bool ended = c.heading[0] != '\0';
-        EXPECT_EQ(pc.chr.m_Action.code, ended ? 0 : c.code) << c.code << " " << c.frame;
-        if (ended) {
-            EXPECT_TRUE(HasCall(calls, "CCharacter::SetYaw(21," + std::string(c.heading) + ",0)"))
-                << c.code << " dir " << c.dir;
-        }
+        EXPECT_EQ(pc.chr.m_Action.code, c.ended ? 0 : c.code) << c.code << " " << c.frame;
+        EXPECT_FLOAT_EQ(pc.chr.m_Pos.yaw, c.heading) << c.code << " dir " << c.dir;
     }
 }
 

@@ -788,9 +788,9 @@ TEST_F(MapNpcTableTest, TheNpcLogMatchesItsGoldenFile) {
 
 namespace {
 
-// TODO: enable with the characters' movement steps; until they exist an NPC
-// does not leave its cell.
-TEST_F(MapNpcTableTest, DISABLED_AServerMoveWalksTheNpcToItsTargetCell) {
+// Without model rows a walking NPC crosses the whole way in one step; the
+// motion's end after that step sees the arrival.
+TEST_F(MapNpcTableTest, AServerMoveWalksTheNpcToItsTargetCell) {
     Arrival a;
     a.cell = 5 * W + 5;
     const int slot = Arrive(a);
@@ -798,20 +798,24 @@ TEST_F(MapNpcTableTest, DISABLED_AServerMoveWalksTheNpcToItsTargetCell) {
     CCharacter& chr = g_Map.m_NpcTable[slot];
     g_Pc.m_MyEntry.nCell = 5 * W + 5;
     chr.m_fFrameTime = 50.0f;
-    chr.m_nFrameLast = 7;
+    chr.m_nFrameLast = 0;
     g_Map.OnSM_277(kMonster, 5 * W + 5, 5 * W + 7, 9, 100, 0);
     ASSERT_EQ(chr.m_Action.code, 257);
+    EXPECT_EQ(chr.m_Pos.cell[0].cellX, 5);
+    chr.m_nFrame = 1; // past the middle frame: the next step ends the motion
     uint32_t now = LoadFrameTime();
     int frames = 0;
-    while (frames < 200 && chr.m_Action.code == 257) {
+    while (frames < 20 && chr.m_Action.code == 257) {
         now += 50;
         StoreFrameTime(now);
         g_Map.RemoveFinishedNpcs();
         ++frames;
     }
+    EXPECT_EQ(frames, 1);
     EXPECT_EQ(chr.m_Pos.cell[0].cellX, 7);
     EXPECT_EQ(chr.m_Pos.cell[0].cellZ, 5);
-    EXPECT_LT(frames, 200);
+    EXPECT_FLOAT_EQ(chr.m_matWorld.m[3][0], 7 * 8.0f + 4.0f);
+    EXPECT_EQ(chr.m_Action.code, 0) << "arrived";
 }
 
 } // namespace
