@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // Triangles drawn in the current frame, and the three further per-frame draw
-// counters after it; the scene render clears them at the end of every frame.
+// counters after it ([0]: characters stepped by the motion step); the scene
+// render clears them at the end of every frame.
 extern uint32_t g_nDrawnTriangles;
 extern uint32_t g_nFrameDrawCounts[3];
 

@@ -113,7 +113,7 @@ void CPcManager::CreateMyCharacter(const PcTableEntry& entry) {
             m_MyCharacter.m_LinkInfo.lkIdx = npc;
             CCharacter& horseChr = g_Map.m_NpcTable[npc];
             horseChr.m_LinkInfo.lkIdx = kOwnIndex;
-            horseChr.DressHorse();
+            horseChr.SetupHorseGear();
             const HorseEntry& horseEntry = g_HorseList.m_Entries[horse];
             std::memcpy(g_Map.m_NpcInfo[npc].name, horseEntry.szName, sizeof(g_Map.m_NpcInfo[npc].name));
             g_Map.m_NpcInfo[npc].name[sizeof(g_Map.m_NpcInfo[npc].name) - 1] = '\0';

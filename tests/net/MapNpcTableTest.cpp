@@ -7,6 +7,7 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
+#include "app/FrameTime.h"
 #include "app/Placeholder.h"
 #include "platform/DiskPath.h"
 #include "platform/TextEncoding.h"
@@ -784,6 +785,40 @@ TEST_F(MapNpcTableTest, TheNpcLogMatchesItsGoldenFile) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 256 + 2 + 2 + 256);
     EXPECT_EQ(text.find('\r'), std::string::npos);
     std::remove(plat::ResolveDiskPath("NPCLOG.txt").c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Without model rows a walking NPC crosses the whole way in one step; the
+// motion's end after that step sees the arrival.
+TEST_F(MapNpcTableTest, AServerMoveWalksTheNpcToItsTargetCell) {
+    Arrival a;
+    a.cell = 5 * W + 5;
+    const int slot = Arrive(a);
+    ASSERT_GE(slot, 0);
+    CCharacter& chr = g_Map.m_NpcTable[slot];
+    g_Pc.m_MyEntry.nCell = 5 * W + 5;
+    chr.m_fFrameTime = 50.0f;
+    chr.m_nFrameLast = 0;
+    g_Map.OnSM_277(kMonster, 5 * W + 5, 5 * W + 7, 9, 100, 0);
+    ASSERT_EQ(chr.m_Action.code, 257);
+    EXPECT_EQ(chr.m_Pos.cell[0].cellX, 5);
+    chr.m_nFrame = 1; // past the middle frame: the next step ends the motion
+    uint32_t now = LoadFrameTime();
+    int frames = 0;
+    while (frames < 20 && chr.m_Action.code == 257) {
+        now += 50;
+        StoreFrameTime(now);
+        g_Map.RemoveFinishedNpcs();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(chr.m_Pos.cell[0].cellX, 7);
+    EXPECT_EQ(chr.m_Pos.cell[0].cellZ, 5);
+    EXPECT_FLOAT_EQ(chr.m_matWorld.m[3][0], 7 * 8.0f + 4.0f);
+    EXPECT_EQ(chr.m_Action.code, 0) << "arrived";
 }
 
 } // namespace

@@ -157,6 +157,7 @@ TEST_F(PcWorldEntryTest, EntryFromTheRecordWithTheOverlayRule) {
 TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     const CharacterRecord r = SampleRecord();
     Choose(r);
+    const int npcsBefore = g_Map.m_nNpcCount;
     pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(pc->m_MyEntry.nUnique, 1001);
@@ -167,7 +168,7 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2)) << "1234 = 2 * 512 + 210";
     EXPECT_EQ(CountPrefix(calls, "CGuildSkinSlot::ClearUsers"), 3u);
     EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
-    EXPECT_EQ(CountPrefix(calls, "CCharacter::CreateNonPlayer"), 0u) << "no horse";
+    EXPECT_EQ(g_Map.m_nNpcCount, npcsBefore) << "no horse";
 }
 
 TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
@@ -179,14 +180,16 @@ TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
         horse.nOwnerId = 1001;
         horse.byState = state;
         horse.byLevel = 85;
+        horse.byKind = 3;
         std::memcpy(horse.szName, "Swift", 5);
+        const int npcsBefore = g_Map.m_nNpcCount;
         pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
         const Calls calls = TakePlaceholderCalls();
         const bool out = state <= 1;
         EXPECT_EQ(g_HorseList.m_nCurrent, 2) << int(state);
         EXPECT_EQ(pc->m_MyEntry.byHorseState, out ? 1 : 0) << int(state);
         EXPECT_EQ(pc->m_MyCharacter.m_LinkInfo.link, out ? 1 : 0) << int(state);
-        EXPECT_EQ(CountPrefix(calls, "CCharacter::CreateNonPlayer("), out ? 1u : 0u) << int(state);
+        EXPECT_EQ(g_Map.m_nNpcCount - npcsBefore, out ? 1 : 0) << int(state);
         if (out) {
             const int npc = pc->m_MyCharacter.m_LinkInfo.lkIdx;
             ASSERT_GE(npc, 0);
@@ -195,7 +198,10 @@ TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
             EXPECT_EQ(g_Map.m_NpcTable[npc].m_LinkInfo.byDisplay, 1) << "level 80 or more";
             EXPECT_STREQ(g_Map.m_NpcInfo[npc].name, "Swift");
             EXPECT_EQ(pc->m_MyEntry.nHorseMode, 0);
-            EXPECT_TRUE(Has(calls, "CCharacter::DressHorse(" + std::to_string(npc) + ")"));
+            // The own horse wears the look of its entry: colour 3, grade 0.
+            EXPECT_EQ(g_Map.m_NpcTable[npc].m_bActive, 1);
+            EXPECT_EQ(g_Map.m_NpcTable[npc].m_nPartItem[0], 97);
+            EXPECT_EQ(g_Map.m_NpcTable[npc].m_nPartItem[1], 98);
             EXPECT_TRUE(Has(calls, "CCharacter::StartUniteEffect(256)"));
         }
         TearDown();

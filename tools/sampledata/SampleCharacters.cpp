@@ -512,5 +512,12 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("Npc\\Data\\%04d.msh", n), NpcFigureMesh(npc.monster != 0, npc.scale));
         members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", n), TextureFile(1000 + n));
     }
+    // The body items of look 0 (colour 0, grade 0) that the mount wears.
+    const NpcModel& mount = kNpcModels[14];
+    for (const int n : {28, 39}) {
+        members.emplace_back(Path("Npc\\%04d.fnx_itm", n), ItemFile(n, n));
+        members.emplace_back(Path("Npc\\Data\\%04d.msh", n), NpcFigureMesh(mount.monster != 0, mount.scale));
+        members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", n), TextureFile(1000 + n));
+    }
     return members;
 }

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kAnnounceCells = 30; // SM_276 within this many cells
+constexpr int kMountKind = 14;     // the pony, sent with its body look
 constexpr int kForgetCells = 31;   // the client drops NPCs beyond this
 
 std::vector<uint8_t> ZoneMessage(uint16_t wType, size_t nSize) {
@@ -176,6 +177,10 @@ bool CZoneNpcs::SendArrival(View& v, const Npc& npc, const Sender& send) {
     PutZoneInt(m, 16, npc.nCell);
     PutZoneInt(m, 20, npc.nUnique);
     m[49] = npc.bAggressive ? 1 : 0;
+    if (npc.nKind == kMountKind) {
+        m[36] = 0; // look: colour 0, grade 0
+        m[37] = 2; // equipment state: the look is worn
+    }
     v.known.insert(npc.nUnique);
     return send(m, "SM_276");
 }

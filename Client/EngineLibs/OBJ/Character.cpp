@@ -93,8 +93,8 @@ void CCharacter::DestroyTableElement() {
 }
 
 void CCharacter::Remove() {
-    // TODO: out of the sort list, the removal hook, the model's contents;
-    // until then the character is emptied in its slot.
+    g_Player_Manager.RemoveChrSortEntry(m_bPC, static_cast<int16_t>(m_nTableIndex));
+    // The tables' objects keep their slot.
     const int index = m_nTableIndex;
     Destroy();
     m_nTableIndex = index;
@@ -321,9 +321,4 @@ void CCharacter::ResetActions() {
     m_Action.Clear();
     m_NextAction.Clear();
     SetMotion(0);
-}
-
-void CCharacter::DressHorse() {
-    // TODO: the horse's saddle and gear models.
-    PlaceholderCall("CCharacter::DressHorse(%d)", m_nTableIndex);
 }

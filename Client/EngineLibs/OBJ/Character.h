@@ -157,8 +157,6 @@ public:
     void PlaceAtCell(int nCellX, int nCellY);
     // Drops the queued and running actions.
     void ResetActions();
-    // Puts the horse's saddle and gear on (a horse character).
-    void DressHorse();
 
     // Set-up (CharacterNonPlayer.cpp). An NPC of the map's table or another
     // player set up from its slot; true when it is in use.

@@ -436,15 +436,6 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
     ++s_nDrawnCount;
 }
 
-void CCharacter::RenderShadowMap() {
-    // TODO: the body drawn into the shadow target from the light's camera.
-}
-
-void CCharacter::RenderShadow() {
-    // TODO: the shadow projected onto the terrain blocks under the character.
-    PlaceholderCall("CCharacter::RenderShadow(%d)", m_nTableIndex);
-}
-
 void CCharacter::RenderShadowPass() {
     if (!IsRenderWorld() || !m_bDrawn || !m_Shadow.IsMade())
         return;

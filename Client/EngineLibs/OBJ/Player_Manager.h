@@ -228,6 +228,18 @@ public:
     // The stored positions of an entry's frame and slot; null when none.
     const std::vector<float>* GetSkinnedVertices(int nModel, int nEntry, int nFrame, int nSlot) const;
 
+    // The resources of one NPC model that are not loaded yet: its default
+    // parts' item models, their meshes (vertex copy, no vertex buffer) and
+    // textures, and the animations of its motion rows. Main thread.
+    void LoadNpcData(int nNpcModel);
+    // One NPC item model, mesh or texture by file number when it is not
+    // loaded yet; a number outside the NPC range is skipped with one
+    // error-log line (false).
+    bool LoadNpcItemModel(int nItem);
+    bool LoadNpcMesh(int nMesh);
+    bool LoadNpcTexture(int nTexture);
+    bool LoadNpcAni(int nAni);
+
     // Shadow maps (64 x 64) for every player character, the own character
     // and every map NPC that has none; done by Create when "shadow" is 2.
     void CreateShadowTargets();
