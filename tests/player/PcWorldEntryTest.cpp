@@ -1,5 +1,6 @@
 // Entering the world: the own entry from the chosen record, the own
 // character and its horse, and its placing after each map load.
+#include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
@@ -155,15 +156,20 @@ TEST_F(PcWorldEntryTest, EntryFromTheRecordWithTheOverlayRule) {
 TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     const CharacterRecord r = SampleRecord();
     Choose(r);
+    for (int i = 0; i < 4; ++i)
+        g_GuildSkinSlots[i].AddUser(70 + i, 1);
     pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
     const Calls calls = TakePlaceholderCalls();
+    // The first three slots start empty again.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(g_GuildSkinSlots[i].IsInUse(), i == 3) << i;
+    g_GuildSkinSlots[3].ClearUsers();
     EXPECT_EQ(pc->m_MyEntry.nUnique, 1001);
     EXPECT_EQ(pc->m_MyEntry.nIndex, 1) << "class 0, body 1";
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
     EXPECT_EQ(pc->m_wSkillTargetPc, -1);
     EXPECT_TRUE(Has(calls, "CMyCharacter::CreatePlayer(256,0)"));
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2)) << "1234 = 2 * 512 + 210";
-    EXPECT_EQ(CountPrefix(calls, "CGuildSkinSlot::ClearUsers"), 3u);
     EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
     EXPECT_EQ(CountPrefix(calls, "CCharacter::CreateNonPlayer"), 0u) << "no horse";
 }
