@@ -142,6 +142,7 @@ TEST_F(GuildSkinTest, WorldCharactersWearTheirGuildsSkin) {
     CCharacter* b = Player(1, 11, kOtherGuild);
     CCharacter* ownGuild = Player(2, 12, kOwnGuild);
     CCharacter* noGuild = Player(3, 13, -1);
+    CCharacter* unknownGuild = Player(4, 14, 999);
     CCharacter* ownNpc = Npc(0, 900, kOwnUnique);
     CCharacter* otherNpc = Npc(1, 901, 10);
     CCharacter* wildNpc = Npc(2, 902, -1);
@@ -154,11 +155,17 @@ TEST_F(GuildSkinTest, WorldCharactersWearTheirGuildsSkin) {
         const CCharacter* chr;
         int want;
     } cases[] = {
-        {"first of a guild", a, 0},         {"second of the guild", b, 0},
-        {"own guild", ownGuild, 10},        {"no guild", noGuild, -1},
-        {"NPC of own", ownNpc, 10},         {"NPC of a player", otherNpc, 0},
-        {"NPC without owner", wildNpc, -1}, {"NPC of an absent", lostNpc, -1},
-        {"own character", ownChr, 10},      {"null", nullptr, -1},
+        {"first of a guild", a, 0},
+        {"second of the guild", b, 0},
+        {"own guild", ownGuild, 10},
+        {"no guild", noGuild, -1},
+        {"guild without a record", unknownGuild, -1},
+        {"NPC of own", ownNpc, 10},
+        {"NPC of a player", otherNpc, 0},
+        {"NPC without owner", wildNpc, -1},
+        {"NPC of an absent", lostNpc, -1},
+        {"own character", ownChr, 10},
+        {"null", nullptr, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(g_Player_Manager.AssignGuildSkin(c.chr), c.want) << c.what;
@@ -166,6 +173,7 @@ TEST_F(GuildSkinTest, WorldCharactersWearTheirGuildsSkin) {
     EXPECT_EQ(g_GuildSkinSlots[0].m_Users[2].byKind, 0);
     EXPECT_EQ(g_GuildSkinSlots[0].m_Users[0].byKind, 1);
     EXPECT_FALSE(g_GuildSkinSlots[1].IsInUse());
+    EXPECT_EQ(g_GuildSkinSlots[1].m_nGuildId, -1);
     EXPECT_EQ(g_GuildSkinSlots[0].m_nGuildId, kOtherGuild);
     EXPECT_EQ(g_OwnGuildSkin.m_nGuildId, kOwnGuild);
     EXPECT_NE(g_Player_Manager.GetGuildSkinTexture(10), nullptr);

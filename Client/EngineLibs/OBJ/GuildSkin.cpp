@@ -243,7 +243,7 @@ int Player_Manager::AssignGuildSkin(const CCharacter* pChr) {
     if (!WorldWearer(*pChr, wearer) || wearer.nGuild == -1 || (wearer.nUnique == -1 && !wearer.bOwn))
         return -1;
     if (wearer.bOwn || wearer.nGuild == g_Pc.m_MyEntry.nGuild) {
-        if (!g_OwnGuildSkin.m_bBuilt) {
+        if (!g_OwnGuildSkin.m_bBuilt && g_GuildManager.FindGuild(wearer.nGuild) != CGuildManager::kNotFound) {
             // Painted into a fresh base image.
             g_OwnGuildSkin.LoadBaseTexture();
             g_OwnGuildSkin.Build(wearer.nGuild);
@@ -251,6 +251,10 @@ int Player_Manager::AssignGuildSkin(const CCharacter* pChr) {
         return kOwnGuildSkin;
     }
     int slot = SlotShowing(wearer.nGuild);
+    // A guild without a record cannot be painted: no slot is tried (nor a
+    // base image read again) for it every frame.
+    if (slot < 0 && g_GuildManager.FindGuild(wearer.nGuild) == CGuildManager::kNotFound)
+        return -1;
     if (slot < 0)
         slot = FreeSlotBuilt(wearer.nGuild);
     if (slot < 0) {
