@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 #include "app/ScriptDriver.h"
 
+#include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/ObjManager.h"
 
 #include "app/ClientSystemInfo.h"
@@ -284,6 +285,7 @@ void CClientApp::Shutdown() {
         logo = nullptr;
     m_pSoftCursorTex.reset();
     g_GuildManager.ReleaseMarks();
+    ReleaseGuildTextures();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;

@@ -1,5 +1,6 @@
 // The process-wide objects of the client, defined in one translation unit so
 // that they are constructed in this order and destroyed in reverse order.
+#include "EngineLibs/OBJ/GuildFlag.h"
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/ObjManager.h"
@@ -122,6 +123,7 @@ int g_nGuildBonus = 0;
 CHorseList g_HorseList;
 CGuildSkinSlot g_GuildSkinSlots[CGuildSkinSlot::kSlotCount];
 COwnGuildSkin g_OwnGuildSkin;
+CGuildFlag g_GuildFlag;
 CInputManager g_Input;
 CGuide g_Guide;
 CControlHelp g_ControlHelp;

@@ -127,6 +127,7 @@ void CClientApp::ResetWorld() {
         slot.LoadBaseTexture();
         slot.ClearUsers();
     }
+    g_OwnGuildSkin.m_bBuilt = 0;
     g_Player_Manager.ResetChrSortList(1);
     g_Pc.ClearAllPcs();
     g_Pc.m_MyCharacter.Destroy();

@@ -1,4 +1,5 @@
 // Other players appearing, moving and leaving, and the player target record.
+#include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
@@ -77,12 +78,6 @@ void RemovePlayerBalloon(int nId) {
 }
 void SetNameTagUnused(int nId) {
     PlaceholderCall("CNameTagCache::SetTagUsed(%d,0)", nId);
-}
-
-// TODO: the guild skins' users; a leaving player frees its place in the
-// slot that holds it.
-void RemoveGuildSkinUser(int nId) {
-    PlaceholderCall("CGuildSkinSlot::RemoveUser(%d)", nId);
 }
 
 // TODO: the free horse of a horse kind (untamed horses) comes with the own

@@ -1,6 +1,7 @@
 // The interface manager's construction, set-up and tear-down.
 #include "ui/InterfaceManager.h"
 
+#include "EngineLibs/OBJ/GuildSkin.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/DebugConsole.h"
@@ -81,8 +82,7 @@ plat::HResult CInterfaceManager::Init(const char* pszGameDir) {
     m_pGameOptions->CopyFromSettings();
     m_pBackTexture = LoadPackTexture("interface\\tex\\img_bg.tga", plat::kImageFilterTriangle, 0xFF000000u);
     m_pExplanTexture = LoadPackTexture("interface\\tex\\ExplanTex.tga", plat::kImageFilterNone, 0xFF000001u);
-    // TODO: the guild skins' base texture is loaded here once the character
-    // resources keep guild skins.
+    LoadGuildSkinBases();
     for (int n : {0, 4, 12})
         m_pInterfaceMenu[n].Create(pszGameDir, n);
     HideMessageBox();

@@ -3,6 +3,7 @@
 // shut-down of every thread.
 #include "AppFixture.h"
 
+#include "EngineLibs/OBJ/GuildFlag.h"
 #include "app/LoaderThreads.h"
 #include "app/Placeholder.h"
 #include "app/WorldLock.h"
@@ -83,6 +84,7 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         g_Map.m_nRequestedMap = c.requested;
         g_Map.m_nMapSize = 300;
         g_Pc.m_nMapWidth = 512;
+        g_GuildFlag.m_bBuilt = 1;
         app->m_bQuestListPending = 1;
         {
             std::lock_guard guard(stepsLock);
@@ -102,7 +104,8 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
             "map\\" + std::to_string(c.requested) + ".cdm -> " + std::to_string(c.requested);
         EXPECT_EQ(ReadFile("error.log").find(tried, logBefore) != std::string::npos, c.bNewMap) << what;
         EXPECT_EQ(Has(calls, "CObjManager::LoadMapResources()"), c.bNewMap) << what;
-        EXPECT_EQ(Has(calls, "CGuildFlag::BuildOwnFlag()"), c.bOwnFlag) << what;
+        // A new map releases the flag; the castle map builds it again.
+        EXPECT_EQ(g_GuildFlag.m_bBuilt, c.bOwnFlag || !c.bNewMap) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
         for (const char* call :
              {"CNpcTalkWindow::EndService()", "CMap::ResetDroppedItems()", "SendCP_Quest(4,0,0)"})

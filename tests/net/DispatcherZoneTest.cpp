@@ -1,6 +1,7 @@
 // The zone server's messages that the dispatcher handles itself.
 #include "SessionFixture.h"
 
+#include "EngineLibs/OBJ/GuildSkin.h"
 #include "app/ClientApp.h"
 #include "app/Logout.h"
 #include "app/Placeholder.h"
@@ -91,6 +92,7 @@ TEST_F(DispatcherZoneTest, Warp) {
     g_InterfaceManager.OpenWindow(16);
     g_Pc.m_PcTable[3].nUnique = 77; // a player of the old map
     g_Pc.m_nPcCount = 1;
+    g_GuildSkinSlots[5].AddUser(77, 1);
     TakePlaceholderCalls();
     EXPECT_TRUE(Dispatch(m));
     JoinLoaders();
@@ -101,11 +103,11 @@ TEST_F(DispatcherZoneTest, Warp) {
     for (int32_t v : g_InterfaceManager.m_nWarpValues)
         EXPECT_EQ(v, -1);
     const Calls calls = TakePlaceholderCalls();
-    for (const char* call : {"CGuildSkinSlot::ClearUsers()", "CChatManager::RemoveShopSign(0,0)",
-                             "CChatManager::AddChatLine( ,2)", "CObjManager::LoadMapResources()",
-                             "CMiniMap::ClearNpcLocations()"})
+    for (const char* call : {"CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)",
+                             "CObjManager::LoadMapResources()", "CMiniMap::ClearNpcLocations()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
+    for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
+        EXPECT_FALSE(slot.IsInUse());
     // The arrival reached the own entry through the warp entry; the old map's players are gone.
     EXPECT_EQ(g_Pc.m_MyEntry.nCell, 4321);
     EXPECT_EQ(g_Pc.m_MyEntry.nPrevCell, 4321);

@@ -243,13 +243,21 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
     g_GuildManager.RequestGuildMembers(7);
     g_GuildManager.RequestDungeonList(0);
     g_GuildManager.RequestGuildInfo(7, -1);
-    const bool bAnswered = PumpUntil([] { return g_GuildManager.FindGuild(7) != CGuildManager::kNotFound; });
+    g_GuildManager.RequestGuildInfo(8, -1);
+    const bool bAnswered = PumpUntil([] {
+        return g_GuildManager.FindGuild(7) != CGuildManager::kNotFound &&
+               g_GuildManager.FindGuild(8) != CGuildManager::kNotFound;
+    });
     plat::SetGameFolder(savedFolder);
     ASSERT_TRUE(bAnswered) << server.Output();
     const GuildRecord& guild = g_GuildManager.m_Guilds[g_GuildManager.FindGuild(7)];
     EXPECT_EQ(std::string(guild.szName), Cp("은빛칼날"));
     EXPECT_EQ(guild.nMarkVersion, 2);
     EXPECT_EQ(fs::file_size(m_dir / "NGuild" / "0" / "7.bmp"), 824u);
+    // Another guild of its own colour.
+    const GuildRecord& other = g_GuildManager.m_Guilds[g_GuildManager.FindGuild(8)];
+    EXPECT_EQ((std::vector<int>{other.byRed, other.byGreen, other.byBlue}), (std::vector<int>{40, 80, 220}));
+    g_GuildManager.m_Guilds[g_GuildManager.FindGuild(8)] = GuildRecord{};
     const std::vector<std::string> received = server.Received();
     for (const char* name : {"zone CM_442", "zone CM_444", "zone CM_INFO_REQUEST"})
         EXPECT_NE(std::find(received.begin(), received.end(), name), received.end()) << name;

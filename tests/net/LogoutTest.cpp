@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 #include "SessionFixture.h"
 
+#include "EngineLibs/OBJ/GuildSkin.h"
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
 #include "app/Logout.h"
@@ -264,6 +265,8 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_Map.m_nMapSize = 16;
     g_Map.m_OccupancyGrid[3][4] = {13, 0, 1001}; // the own character's cell
     g_Map.m_OccupancyGrid[5][6].type = 1;        // a wall
+    g_GuildSkinSlots[9].AddUser(77, 1);
+    g_OwnGuildSkin.m_bBuilt = 1;
     TakePlaceholderCalls();
     g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
     g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
@@ -271,15 +274,17 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     const Calls calls = TakePlaceholderCalls();
     EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
     EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());
-    EXPECT_TRUE(InOrderCalls(
-        calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                "CInterfaceManager::RefreshPartyWindow()", "CGuildSkinSlot::LoadBaseTexture()",
-                "CGuildSkinSlot::ClearUsers()", "CMyCharacter::Destroy(256)",
-                "CInterfaceManager::ResetSkillBarAndTracker()", "CInterfaceManager::ClearItemContainers()",
-                "CChatManager::RemoveShopSign(0,0)", "CInterfaceManager::ClearTradeGrids()",
-                "CMap::ResetDroppedItems()", "CEffectManager::ResetTargets()"}))
+    EXPECT_TRUE(
+        InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                             "CInterfaceManager::RefreshPartyWindow()", "CMyCharacter::Destroy(256)",
+                             "CInterfaceManager::ResetSkillBarAndTracker()",
+                             "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
+                             "CInterfaceManager::ClearTradeGrids()", "CMap::ResetDroppedItems()",
+                             "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
+    for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
+        EXPECT_FALSE(slot.IsInUse());
+    EXPECT_EQ(g_OwnGuildSkin.m_bBuilt, 0);
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, -1);
     EXPECT_EQ(g_Pc.m_PcTable[5].nUnique, -1);

@@ -1,5 +1,6 @@
 // Entering the world: the own entry from the chosen record, the own
 // character and its horse, and its placing after each map load.
+#include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
@@ -33,11 +34,6 @@ bool PlacedAt(const CCharacter& c, int x, int z) {
     return c.m_Pos.cell[0].cellX == x && c.m_Pos.cell[0].cellZ == z &&
            c.m_matWorld.m[3][0] == static_cast<float>(x) * 8.0f + 4.0f &&
            c.m_matWorld.m[3][2] == static_cast<float>(z) * 8.0f + 4.0f;
-}
-
-size_t CountPrefix(const Calls& calls, const std::string& prefix) {
-    return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
-                                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
 CharacterRecord SampleRecord() {
@@ -158,15 +154,20 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     const CharacterRecord r = SampleRecord();
     Choose(r);
     const int npcsBefore = g_Map.m_nNpcCount;
+    for (int i = 0; i < 4; ++i)
+        g_GuildSkinSlots[i].AddUser(70 + i, 1);
     pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
     const Calls calls = TakePlaceholderCalls();
+    // The first three slots start empty again.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(g_GuildSkinSlots[i].IsInUse(), i == 3) << i;
+    g_GuildSkinSlots[3].ClearUsers();
     EXPECT_EQ(pc->m_MyEntry.nUnique, 1001);
     EXPECT_EQ(pc->m_MyEntry.nIndex, 1) << "class 0, body 1";
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
     EXPECT_EQ(pc->m_wSkillTargetPc, -1);
     EXPECT_TRUE(Has(calls, "CMyCharacter::CreatePlayer(256,0)"));
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2)) << "1234 = 2 * 512 + 210";
-    EXPECT_EQ(CountPrefix(calls, "CGuildSkinSlot::ClearUsers"), 3u);
     EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
     EXPECT_EQ(g_Map.m_nNpcCount, npcsBefore) << "no horse";
 }

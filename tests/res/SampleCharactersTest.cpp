@@ -2,6 +2,8 @@
 // Create loads them without an error line, every number a table or model
 // names leads to a file that loads, and a few rows hold what they should.
 #include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/GuildFlag.h"
+#include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
 #include "fixtures/CharacterSlots.h"
@@ -223,6 +225,31 @@ TEST_F(SampleCharactersTest, SecondBodySetForTheOtherBodyKind) {
         EXPECT_EQ(pm->m_ItemModels[other].m_nMesh, pm->m_ItemModels[part].m_nMesh) << part;
         EXPECT_EQ(pm->m_ItemModels[other].m_nTexture, 500 + pm->m_ItemModels[part].m_nMesh) << part;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SampleCharactersTest, GuildArmourIsFlaggedAndTheGuildBaseImagesLoad) {
+    for (int m = 0; m < Player_Manager::kPlayerModelCount; ++m) {
+        // Body (type 2) number 1 of the model's own code.
+        const uint32_t code =
+            (m == 1 || m == 4 ? 2u : 1u) << 24 | 2u << 12 | static_cast<uint32_t>(m) << 8 | 1u;
+        const int item = pm->FindItemModel(code, nullptr);
+        ASSERT_GE(item, 0) << m;
+        EXPECT_TRUE(pm->IsItemModelFlagged(item)) << m;
+        EXPECT_FALSE(pm->IsItemModelFlagged(pm->FindItemModel(code | 0xFFu, nullptr))) << m;
+    }
+    CGuildFlag flag;
+    EXPECT_TRUE(flag.LoadBaseTexture());
+    ASSERT_NE(flag.m_pTexture, nullptr);
+    EXPECT_GE(flag.m_pTexture->Height(), 512);
+    COwnGuildSkin skin;
+    EXPECT_TRUE(skin.LoadBaseTexture());
+    ASSERT_NE(skin.m_pTexture, nullptr);
+    EXPECT_GE(skin.m_pTexture->Height(), 192);
+    EXPECT_EQ(skin.m_pTexture->LevelCount(), 4);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // saved friend list.
 #include "UiFixture.h"
 
+#include "EngineLibs/OBJ/GuildFlag.h"
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "app/Placeholder.h"
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -567,19 +569,34 @@ TEST_F(GuildManagerTest, ANewMarkRebuildsTheSkinsAndFlagsShowingTheGuild) {
     gm.SetServerLine(0);
     AddGuild(0, 7, "Seven");
     AddGuild(1, 8, "Eight");
+    gm.m_Guilds[0].byRed = 255;
+    gm.m_Guilds[1].byBlue = 255;
+    constexpr uint32_t kBase = 0xFF808080u;
+    CGuildSkin* skins[] = {&g_GuildSkinSlots[2], &g_GuildSkinSlots[4], &g_OwnGuildSkin};
+    for (CGuildSkin* skin : skins) {
+        skin->m_pTexture = std::make_unique<plat::GfxTexture>(16, 192, plat::GfxFormat::A8R8G8B8, 4);
+        skin->m_pTexture->Fill(kBase);
+    }
     g_GuildSkinSlots[2].m_nGuildId = 7;
     g_GuildSkinSlots[4].m_nGuildId = 8;
     g_OwnGuildSkin.m_bBuilt = 1;
     g_Pc.m_MyEntry.nGuild = 7;
     g_Map.m_nLoadedMap = 39;
-    TakePlaceholderCalls();
+    const auto corner = [](const CGuildSkin& skin) { return skin.m_pTexture->ReadPixels()[0]; };
     Dispatch(Sm433(7, 1, Pattern()));
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (std::vector<std::string>{"CGuildSkinSlot::Build(7)", "COwnGuildSkin::Build(7)",
-                                        "CGuildFlag::BuildOwnFlag()"}));
+    EXPECT_EQ(corner(g_GuildSkinSlots[2]), 0xFFFF0000u);
+    EXPECT_EQ(corner(g_OwnGuildSkin), 0xFFFF0000u);
+    EXPECT_EQ(corner(g_GuildSkinSlots[4]), kBase);
+    EXPECT_EQ(g_GuildFlag.m_bBuilt, 1);
+    EXPECT_EQ(g_GuildFlag.m_nGuildId, 7);
+    CGuildFlag::ReleaseOwnFlag();
     Dispatch(Sm433(8, 1, Pattern())); // another guild: its slot only
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CGuildSkinSlot::Build(8)"});
-    g_GuildSkinSlots[2].m_nGuildId = g_GuildSkinSlots[4].m_nGuildId = -1;
+    EXPECT_EQ(corner(g_GuildSkinSlots[4]), 0xFF0000FFu);
+    EXPECT_EQ(g_GuildFlag.m_bBuilt, 0);
+    for (CGuildSkin* skin : skins) {
+        skin->m_pTexture.reset();
+        skin->m_nGuildId = -1;
+    }
     g_OwnGuildSkin.m_bBuilt = 0;
 }
 

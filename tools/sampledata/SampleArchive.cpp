@@ -2,6 +2,7 @@
 #include "SampleCharacters.h"
 #include "SampleEffects.h"
 #include "SampleEnvironment.h"
+#include "SampleGuilds.h"
 #include "SampleItems.h"
 #include "SampleMaps.h"
 #include "SampleMenus.h"
@@ -83,6 +84,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleEnvironmentMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleEffectMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleGuildSkinMembers())
         members.push_back(std::move(member));
     return members;
 }

@@ -52,6 +52,12 @@ int SecondSetItem(int m, int p) {
 int SecondSetTexture(int m, int p) {
     return 500 + PartMesh(m, p);
 }
+// Guild armour: a body of each model (item model m * 100 + 20, number 1 of
+// the body's code) on the bare body's mesh and texture, flagged for the
+// guild overlay.
+int GuildArmourItem(int m) {
+    return PartItem(m, 0) + 20;
+}
 // Weapons: item models, with the mesh and texture number they share.
 struct Weapon {
     int item, kind, cls, type, subtype, variant, range, value, mesh;
@@ -329,6 +335,9 @@ std::string ItemAttrTable() {
     for (int m : kSecondSetModels)
         for (Part p : kSecondSetParts)
             t += Line("%d 2 0 0 0 %d %d 255 0 0 0 0\r\n", SecondSetItem(m, p), kPartType[p], m);
+    for (int m = 0; m < kPlayerModels; ++m)
+        t += Line("%d %d 0 0 0 %d %d 1 0 0 1 0\r\n", GuildArmourItem(m), m == 1 || m == 4 ? 2 : 1,
+                  kPartType[kBody], m);
     for (const Weapon& w : kWeapons)
         t += Line("%d %d 0 %d %d %d %d 1 %d 0 0 %d\r\n", w.item, w.kind, w.variant, w.cls, w.type, w.subtype,
                   w.range, w.value);
@@ -460,6 +469,9 @@ Members SampleCharacterMembers() {
             members.emplace_back(Path("chr\\ani\\%04d.ani", m * 10 + k),
                                  AnimationFile(Motion(k), kBoneCount));
     }
+    for (int m = 0; m < kPlayerModels; ++m)
+        members.emplace_back(Path("chr\\%04d.fnx_itm", GuildArmourItem(m)),
+                             ItemFile(PartMesh(m, kBody), PartMesh(m, kBody)));
     for (int m : kSecondSetModels)
         for (Part p : kSecondSetParts) {
             members.emplace_back(Path("chr\\%04d.fnx_itm", SecondSetItem(m, p)),

@@ -73,34 +73,67 @@ void PutInt(uint8_t* p, int32_t v) {
     std::memcpy(p, &v, sizeof(v));
 }
 
-// The one guild the server knows: its index and the version of its mark.
-constexpr int32_t kGuildIndex = 7;
-constexpr int32_t kGuildMarkVersion = 2;
+// The guilds the server knows: index, name, colour and the version of the
+// mark. Guild 7 is the sample characters' own guild; 8 and 9 are for other
+// players.
+// TODO: the bots that wear guilds 8 and 9 (and one of guild 7) come with
+// the other players.
+struct KnownGuild {
+    int32_t nIndex;
+    const char* pszName;
+    uint8_t colour[3];
+    int32_t nMarkVersion;
+};
+constexpr KnownGuild kGuilds[] = {
+    {7, "은빛칼날", {200, 40, 40}, 2},
+    {8, "푸른바다", {40, 80, 220}, 1},
+    {9, "초록숲", {40, 190, 60}, 1},
+};
 
-// Guild 7's record with its 16 x 16 mark (red, green, blue planes): a
-// white cross on red with a gold border.
-void FillGuildInfo(uint8_t (&msg)[928]) {
+const KnownGuild* FindKnownGuild(int32_t nIndex) {
+    for (const KnownGuild& g : kGuilds)
+        if (g.nIndex == nIndex)
+            return &g;
+    return nullptr;
+}
+
+// A guild's record with its 16 x 16 mark (red, green, blue planes): guild 7
+// a white cross on red with a gold border, 8 a white diagonal on blue, 9 a
+// yellow square on green.
+void FillGuildInfo(uint8_t (&msg)[928], const KnownGuild& guild) {
     std::memset(msg, 0, sizeof(msg));
     msg[0] = static_cast<uint8_t>(259 & 0xFF);
     msg[1] = static_cast<uint8_t>(259 >> 8);
-    PutInt(msg + 8, kGuildIndex);
-    const std::string name = plat::Cp949FromUtf8("은빛칼날");
+    PutInt(msg + 8, guild.nIndex);
+    const std::string name = plat::Cp949FromUtf8(guild.pszName);
     std::memcpy(msg + 12, name.data(), std::min<size_t>(name.size(), 12));
-    const std::string notice = plat::Cp949FromUtf8("길드 공지: 토요일 저녁 모임");
-    std::memcpy(msg + 24, notice.data(), std::min<size_t>(notice.size(), 127));
-    PutInt(msg + 152, kGuildMarkVersion);
-    msg[156] = 200; // red, green, blue
-    msg[157] = 40;
-    msg[158] = 40;
+    if (guild.nIndex == 7) {
+        const std::string notice = plat::Cp949FromUtf8("길드 공지: 토요일 저녁 모임");
+        std::memcpy(msg + 24, notice.data(), std::min<size_t>(notice.size(), 127));
+    }
+    PutInt(msg + 152, guild.nMarkVersion);
+    msg[156] = guild.colour[0]; // red, green, blue
+    msg[157] = guild.colour[1];
+    msg[158] = guild.colour[2];
     uint8_t* planes = msg + 160;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            const bool bBorder = x == 0 || y == 0 || x == 15 || y == 15;
-            const bool bCross = x == 7 || x == 8 || y == 7 || y == 8;
             const int i = y * 16 + x;
-            planes[i] = bBorder ? 230 : bCross ? 255 : 180;
-            planes[256 + i] = bBorder ? 180 : bCross ? 255 : 20;
-            planes[512 + i] = bBorder ? 40 : bCross ? 255 : 20;
+            uint8_t rgb[3] = {guild.colour[0], guild.colour[1], guild.colour[2]};
+            if (guild.nIndex == 7) {
+                const bool bBorder = x == 0 || y == 0 || x == 15 || y == 15;
+                const bool bCross = x == 7 || x == 8 || y == 7 || y == 8;
+                rgb[0] = bBorder ? 230 : bCross ? 255 : 180;
+                rgb[1] = bBorder ? 180 : bCross ? 255 : 20;
+                rgb[2] = bBorder ? 40 : bCross ? 255 : 20;
+            } else if (guild.nIndex == 8 ? (x == y || x == y + 1) : (x >= 4 && x < 12 && y >= 4 && y < 12)) {
+                rgb[0] = 255;
+                rgb[1] = 255;
+                rgb[2] = guild.nIndex == 8 ? 255 : 0;
+            }
+            planes[i] = rgb[0];
+            planes[256 + i] = rgb[1];
+            planes[512 + i] = rgb[2];
         }
     }
 }
@@ -490,10 +523,11 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
             return m_ZoneNpcs.Answer(c.id, index, NpcSender(c));
         if (c.pAccount != nullptr && kind == 0)
             return HandlePlayerMessage(c.id, CM_INFO_REQUEST, pMsg);
-        if (c.pAccount == nullptr || (kind != 3 && kind != 4) || index != kGuildIndex)
+        const KnownGuild* guild = FindKnownGuild(index);
+        if (c.pAccount == nullptr || (kind != 3 && kind != 4) || guild == nullptr)
             return true;
         static uint8_t info[928];
-        FillGuildInfo(info);
+        FillGuildInfo(info, *guild);
         return Send(c, info, sizeof(info), "SM_259");
     }
     case 256:

@@ -139,7 +139,7 @@ void PartPasses::On(const CCharacter& c, int nItem) {
     if (bNpc355)
         overlay = g_Pc.GetCharacterTexture(kNpcGlowTexture);
     else if (bFlagged)
-        overlay = g_Player_Manager.AssignGuildSkin(&c);
+        overlay = g_Player_Manager.GetGuildSkinTexture(g_Player_Manager.AssignGuildSkin(&c));
     if (bNpc355 || bFlagged) {
         m_nMag = d.GetTextureStageState(1, plat::tss::kMagFilter);
         m_nMin = d.GetTextureStageState(1, plat::tss::kMinFilter);

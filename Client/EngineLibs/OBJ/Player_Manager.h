@@ -255,8 +255,21 @@ public:
     // The item at a resting player's feet and the pose item of state flag 9.
     void DrawRestItem(const CCharacter* pChr, float fAlpha);
     void DrawPoseItem(const CCharacter* pChr);
-    // The guild-mark texture of a character's guild skin; null when none.
-    plat::GfxTexture* AssignGuildSkin(const CCharacter* pChr);
+    // The guild skin a character wears: 0..9 a shared slot, 10 the own
+    // guild's skin, -1 none (GuildSkin.cpp).
+    int AssignGuildSkin(const CCharacter* pChr);
+    // The texture of skin 0..10; null when it shows no guild.
+    plat::GfxTexture* GetGuildSkinTexture(int nSkin) const;
+    // The NPC number of the first NPC record whose name up to "-" equals the
+    // name (ASCII case folded); 0 when an empty name comes first, -1 none.
+    int FindNpcNumberByName(const char* pszName) const;
+    // Number pairs (key, value): the first free of 128 entries takes the pair
+    // (nothing when all are used); the value of a key or -1; a key's entry
+    // freed.
+    static constexpr int kIdPairCount = 128;
+    void AddIdPair(int nKey, int nValue);
+    int FindPair(int nKey) const;
+    void RemovePair(int nKey);
 
     // Texture access, from the drawing code, the loaders and the background
     // worker. Each takes the record's busy byte for its work and answers
@@ -294,6 +307,11 @@ public:
     std::unique_ptr<ChrSortEntry[]> m_pSortList; // 512, null before Create
     CFlyingItem m_FlyingItems[kFlyingItemCount];
     SkinCacheEntry m_SkinCache[kPlayerModelCount][kSkinCacheEntries];
+    struct IdPair {
+        int32_t nKey = -1; // -1 free
+        int32_t nValue = -1;
+    };
+    IdPair m_IdPairs[kIdPairCount];
 
 private:
     const ChrModelInfo* GetModelInfo(const CCharacter* pChr) const;
