@@ -8,7 +8,8 @@
 // Seeds: fuzz/corpus/dispatcher/ holds a full-size message of every type
 // larger than 256 bytes (129, 130, 137, 259, 433, 437, 441, 442, 444, 449,
 // 461), sequences of the login road and NPC arrivals, moves, places, jumps,
-// states and leaves (npc-*). The map's NPC table starts empty every input.
+// states, leaves, attacks, timed hits, deaths, statuses and creature acts
+// (npc-*). The map's NPC table starts empty every input.
 #include "FuzzSupport.h"
 
 #include "app/ThreadTable.h"

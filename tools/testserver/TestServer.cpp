@@ -53,6 +53,7 @@ constexpr KnownType kZoneTypes[] = {
     {401, 8, "CM_401"},
     {413, 20, "CM_413"},
     {CM_CHANGE_NAME, 28, "CM_CHANGE_NAME"},
+    {449, 20, "CM_449"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -437,6 +438,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         Log(c, "character %d enters the zone", id);
         const int32_t position = BuildCharacterRecord(*character).nPosition;
         m_ZoneNpcs.SetPosition(c.id, position / 10000000, position % 10000000);
+        m_ZoneNpcs.SetCharacter(c.id, id);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
