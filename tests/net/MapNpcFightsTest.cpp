@@ -418,6 +418,59 @@ TEST_F(MapNpcFightsOwnTargetTest, TheItemServiceClosesOnlyWhenOpen) {
     g_InterfaceManager.m_byItemServiceState = 0;
 }
 
+// Another player: its hiding byte and map 98 decide the numbers; the item
+// service closes when it is the own unite partner.
+TEST_F(MapNpcFightsOwnTargetTest, AnotherPlayerTarget) {
+    const int attacker = Arrive(kWolf, 1, 20);
+    PcTableEntry& other = g_Pc.m_PcTable[7];
+    other.nUnique = 77;
+    other.nCell = 3 * W + 4;
+    CCharacter& chr = g_Pc.m_PcCharacter[7];
+    chr.m_nTableIndex = 7;
+    g_InterfaceManager.m_byItemServiceState = 2;
+    const float t = g_Map.m_NpcTable[attacker].GetMotionTime();
+    const struct {
+        uint8_t hides;
+        int map;
+        int partner;
+        Calls numbers;
+        size_t sent;
+    } cases[] = {
+        {0,
+         1,
+         -1,
+         {Fmt("CCombatText::AddDamageOnPlayer(8,77,%.2f,0)", t),
+          Fmt("CCombatText::AddHitMarkOnPlayer(8,77,%.2f,0)", t)},
+         0},
+        {1, 1, -1, {}, 0},
+        {1,
+         98,
+         kOwnId,
+         {Fmt("CCombatText::AddDamageOnPlayer(8,77,%.2f,0)", t),
+          Fmt("CCombatText::AddHitMarkOnPlayer(8,77,%.2f,0)", t)},
+         1},
+    };
+    for (const auto& c : cases) {
+        other.byCombatFlag = c.hides;
+        g_Map.m_nLoadedMap = c.map;
+        chr.m_LinkInfo.uniteUniq = c.partner;
+        other.nHitValue = 0.0f;
+        g_InterfaceManager.OpenWindow(45);
+        TakeSent();
+        TakePlaceholderCalls();
+        g_Map.OnSM_302(kWolf, 1, 33, 8, 77, 0);
+        EXPECT_EQ(g_Map.m_NpcTable[attacker].m_EventAction.kind, 7) << "the player's table index";
+        EXPECT_EQ(Starting(TakePlaceholderCalls(), "CCombatText"), c.numbers) << int(c.hides) << " " << c.map;
+        EXPECT_EQ(TakeSent().size(), c.sent) << c.partner;
+        EXPECT_EQ(g_InterfaceManager.IsWindowShown(45), c.sent == 0) << c.partner;
+        EXPECT_FLOAT_EQ(other.nHitValue, t);
+        g_InterfaceManager.CloseWindow(45);
+    }
+    chr.m_LinkInfo.Clear();
+    chr.m_nTableIndex = -1;
+    g_InterfaceManager.m_byItemServiceState = 0;
+}
+
 TEST_F(MapNpcFightsOwnTargetTest, TheOwnCharacterAlwaysSeesItsNumbers) {
     const int attacker = Arrive(kWolf, 1, 20);
     g_Pc.m_MyEntry.byCombatFlag = 1;
