@@ -610,6 +610,8 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverPlayersFollowTheHidingByte) {
     EXPECT_TRUE(TakeSent().empty());
 }
 
+// TODO: a headless drawing test that the status mark's cell of the sheet
+// shows over the player's head, once the over-head marks are drawn.
 TEST_F(MapNpcFightsTest, StatusesNearAnNpc) {
     Arrive(kWolf, 1, 20);
     const struct {
