@@ -161,13 +161,12 @@ void CMapBase::OnSM_298(int nKind, int nUnique, uint8_t /*byUnused*/) {
     if (slot == kNpcMissing)
         return;
     NpcInfo& info = m_NpcInfo[slot];
-    CCharacter& chr = m_NpcTable[slot];
     CharAction death = {};
     death.Clear();
     death.code = kDeathAction;
     death.time = static_cast<float>(g_dwFrameTime) + info.hitDelay;
     death.firstPhase = 0;
-    chr.SetActionEvent(death);
+    m_NpcTable[slot].SetActionEvent(death);
 
     if (const NpcEffectRow* row = g_EffectManager.GetNpcEffect(nKind);
         row != nullptr && row->nSetFollow != -1)
@@ -178,11 +177,11 @@ void CMapBase::OnSM_298(int nKind, int nUnique, uint8_t /*byUnused*/) {
     g_Map.MarkActorCells(0, slot, info.cell, 0);
     if (nKind == 3)
         return;
-    const plat::Vec3 feet = g_Pc.GetActorPointAtHeight(nKind, nUnique, 0.0f);
+    // The dust of the fall, at the NPC's feet and by its size.
     const bool small = nKind < Player_Manager::kNpcModelCount && g_Player_Manager.m_NpcAttr[nKind].size == 2;
     const float scale = small ? 2.0f : 6.0f;
-    g_BillboardManager.AddBillboard(20, &chr, scale);
-    g_ParticleManager.AddParticleSys(26, feet, -1, 0.0f, 0.5f);
+    g_BillboardManager.AddBillboard(0.0f, 20, nUnique, nKind, -1);
+    g_ParticleManager.AddParticleSys(26, nUnique, nKind, -1, 0.0f, 0.5f, scale, -1);
 }
 
 void CMapBase::KillNpc(int nKind, int nUnique) {

@@ -159,11 +159,11 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
     const struct {
         int kind;
         bool cellsCleared;
-        const char* billboard; // null: none
+        const char* scale; // of the fall's dust; null: none
     } cases[] = {
-        {3, true, nullptr},    {330, false, nullptr}, {331, false, nullptr}, {333, false, nullptr},
-        {355, false, nullptr}, {497, false, nullptr}, {504, false, nullptr}, {329, true, "6.0"},
-        {505, true, "6.0"},    {kWolf, true, "6.0"},  {kMouse, true, "2.0"},
+        {3, true, nullptr},    {330, false, nullptr}, {331, false, nullptr},  {333, false, nullptr},
+        {355, false, nullptr}, {497, false, nullptr}, {504, false, nullptr},  {329, true, "6.00"},
+        {505, true, "6.00"},   {kWolf, true, "6.00"}, {kMouse, true, "2.00"},
     };
     int unique = 100;
     for (const auto& c : cases) {
@@ -184,17 +184,13 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
                         std::to_string(c.kind) + ")"})
             << c.kind;
         EXPECT_EQ(GridCell(cell).type == 0, c.cellsCleared) << c.kind;
-        const Calls billboards = Starting(calls, "CBillboardManager::AddBillboard");
         const Calls particles = Starting(calls, "CParticleManager::AddParticleSys");
-        if (c.billboard == nullptr) {
-            EXPECT_TRUE(billboards.empty()) << c.kind;
+        if (c.scale == nullptr)
             EXPECT_TRUE(particles.empty()) << c.kind;
-        } else {
-            EXPECT_EQ(billboards, Calls{"CBillboardManager::AddBillboard(20," + std::to_string(slot) + "," +
-                                        c.billboard + ")"})
+        else
+            EXPECT_EQ(particles, Calls{"CParticleManager::AddParticleSys(26," + std::to_string(unique) + "," +
+                                       std::to_string(c.kind) + ",-1,0.00,0.50," + c.scale + ",-1)"})
                 << c.kind;
-            EXPECT_EQ(particles.size(), 1u) << c.kind;
-        }
         g_Map.RemoveNpc(c.kind, unique);
         ClearOccupancy();
     }
