@@ -423,6 +423,7 @@ TEST_F(MapNpcFightsOwnTargetTest, AnotherPlayerTarget) {
     other.nCell = 3 * W + 4;
     CCharacter& chr = g_Pc.m_PcCharacter[7];
     chr.m_nTableIndex = 7;
+    chr.m_bActive = 1;
     g_InterfaceManager.m_byItemServiceState = 2;
     const float t = g_Map.m_NpcTable[attacker].GetMotionTime();
     const struct {
@@ -464,6 +465,7 @@ TEST_F(MapNpcFightsOwnTargetTest, AnotherPlayerTarget) {
     }
     chr.m_LinkInfo.Clear();
     chr.m_nTableIndex = -1;
+    chr.m_bActive = 0;
     g_InterfaceManager.m_byItemServiceState = 0;
 }
 

@@ -242,11 +242,14 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
     entry.nIndex = 0;
     g_InterfaceManager.m_nTradePartner = 55;
+    pc->m_MyCharacter.m_Action.code = 294;
+    pc->m_MyCharacter.m_NextAction.code = 257;
     pc->PlaceMyCharacterOnMap(entry);
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(pc->m_MyEntry.nCell, 1234);
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
-    EXPECT_TRUE(Has(calls, "CCharacter::ResetActions(256)"));
+    EXPECT_EQ(pc->m_MyCharacter.m_Action.code, 0);
+    EXPECT_EQ(pc->m_MyCharacter.m_NextAction.code, 0);
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2));
     EXPECT_EQ(TakeOwnBillboards(), (std::vector<int>{16, 17, 18, 19}));
     EXPECT_EQ(CountPrefix(calls, "CParticleManager::AddParticleSys"), 0u) << "body model 0";
