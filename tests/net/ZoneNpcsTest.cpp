@@ -219,11 +219,17 @@ step 1500 status 8002 self 0
         const int young = g_Map.FindNpc(0, 8003);
         ASSERT_NE(young, 256);
         EXPECT_EQ(g_Map.m_NpcTable[young].m_EventAction.code, 298) << "its death";
+        const int biter = g_Map.FindNpc(0, 8001);
+        ASSERT_NE(biter, 256);
+        const CharAction& attack = g_Map.m_NpcTable[biter].m_EventAction;
+        EXPECT_EQ(attack.code, 294);
+        EXPECT_EQ(attack.kind, 256) << "aimed at the own character";
+        EXPECT_EQ(attack.uniq, g_Pc.m_MyEntry.nUnique);
     }
     ASSERT_TRUE(FramesUntil([&] { return Count("send SM_397") == 1; })) << Record();
-    // TODO: the killed NPC leaves the table after its death motion and the
-    // aggressive one stands in action 294 facing the character, once the
-    // motion step and the players' target records are in.
+    // TODO: the killed NPC leaves the table after its death motion (death
+    // byte 2 at once, 1 after the fade) and the aggressive one faces the
+    // character, once the motion step is in.
     ASSERT_TRUE(FramesUntil([&] { return Count("send SM_297") == 1; })) << Record();
     ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(0, 8003); })) << Record();
     EXPECT_EQ(Count("info request kind 1 for"), 0u) << Record();
