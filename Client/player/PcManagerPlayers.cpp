@@ -230,9 +230,9 @@ void CPcManager::OnSM_260(const uint8_t* pMsg) {
         if (chr.IsUniteLinked())
             chr.StartUniteEffect();
         if (!bTransparent) {
-            g_ParticleManager.AddParticleSys(7, &chr, 100.0f);
-            g_BillboardManager.AddBillboard(1.0f, 29, chr.GetUniqueId(), -1, -1);
-            g_BillboardManager.AddBillboard(1.0f, 30, chr.GetUniqueId(), -1, -1);
+            g_ParticleManager.AddParticleSys(7, id, -1, -1, 0.0f, 100.0f, 0.0f, -1);
+            g_BillboardManager.AddBillboard(1.0f, 29, id, -1, -1);
+            g_BillboardManager.AddBillboard(1.0f, 30, id, -1, -1);
         }
     }
     ++m_nPcCount;

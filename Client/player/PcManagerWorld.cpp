@@ -176,7 +176,7 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
     PlaceMyCharacterAtCell(m_MyEntry.nCell);
 
     if (m_MyEntry.nIndex == 2) {
-        g_ParticleManager.AddParticleSys(7, &me, 100.0f);
+        g_ParticleManager.AddParticleSys(7, nUnique, -1, -1, 0.0f, 100.0f, 0.0f, -1);
         g_BillboardManager.AddBillboard(1.0f, 29, m_MyEntry.nUnique, -1, -1);
         g_BillboardManager.AddBillboard(1.0f, 30, m_MyEntry.nUnique, -1, -1);
         if (me.IsUniteLinked()) {

@@ -39,7 +39,7 @@ using namespace sessiontest;
 
 // Map 1 has 64 cells a row; the sample characters stand at 20,24 (cell 1556).
 constexpr int W = 64;
-constexpr const char* kZone = R"(map 1 64
+constexpr const char* kPlayersZone = R"(map 1 64
 patrol 700
 bot 9001 Rider 0 0 30 22,22 riding route 23,22
 bot 9002 Wisp 0 1 25 18,26 transparent
@@ -70,7 +70,7 @@ protected:
         g_App.m_dwLogoutPauseMs = 0;
         CClientSession::InitMessageSizes();
         InstallNoticeHandler();
-        std::ofstream(m_dir.path / "zone.txt") << kZone;
+        std::ofstream(m_dir.path / "zone.txt") << kPlayersZone;
     }
     void TearDown() override {
         StopSessionConnection();

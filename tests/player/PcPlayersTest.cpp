@@ -26,7 +26,7 @@ constexpr int W = 16;
 constexpr int kOwnId = 1000;
 constexpr int kOwnCell = 8 * W + 8;
 
-bool Has(const Calls& calls, const std::string& call) {
+bool HasCall(const Calls& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
@@ -235,7 +235,7 @@ TEST_F(PcPlayersTest, ArrivalFillsTheEntryAndThePlayer) {
     EXPECT_EQ(IntAt(sent[0], 12), 7);
     for (const char* call : {"CCharacter::CreateNonPlayer(0)", "CCharacter::EquipFromTableEntry(0)",
                              "CPcManager::UpdateOnePcVisibility(0)"})
-        EXPECT_TRUE(Has(calls, call)) << call;
+        EXPECT_TRUE(HasCall(calls, call)) << call;
 
     // Operator mode stores the combat flag as 0.
     g_Pc.m_bOperatorMode = 1;
@@ -371,7 +371,7 @@ TEST_F(PcPlayersTest, LeavingTakesTheHorseAndTheOwnUniteAlong) {
     EXPECT_EQ(g_Pc.m_MyCharacter.m_vScale[0], scale.x) << "the own scale restored";
     EXPECT_EQ(g_Pc.m_MyCharacter.m_vScale[2], scale.z);
     EXPECT_EQ(g_InterfaceManager.m_nTradePartner, -1);
-    EXPECT_TRUE(Has(calls, "CParticleManager::RemoveParticleSysOfTarget(2002,-1,100.00)"))
+    EXPECT_TRUE(HasCall(calls, "CParticleManager::RemoveParticleSysOfTarget(2002,-1,100.00)"))
         << ::testing::PrintToString(calls);
     EXPECT_EQ(g_Pc.m_nPcCount, 0);
 
@@ -415,9 +415,9 @@ TEST_F(PcPlayersTest, StateVariantAndHeadTurn) {
     TakePlaceholderCalls();
     g_Pc.OnSM_398(MsgKindValue(398, 2001, 254, 0).data());
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(Has(calls, "CCharacter::ResetActions(0)"));
+    EXPECT_TRUE(HasCall(calls, "CCharacter::ResetActions(0)"));
     for (int b = 16; b <= 19; ++b)
-        EXPECT_TRUE(Has(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",0,1.0)")) << b;
+        EXPECT_TRUE(HasCall(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",0,1.0)")) << b;
     EXPECT_EQ(Entry(2001).byState, 7) << "254 is no state";
 
     const CharPcState& head = *Chr(2001).m_pPcState;
@@ -446,7 +446,7 @@ TEST_F(PcPlayersTest, MovesOfTheOwnCharacterAndOthers) {
     g_Pc.OnSM_257(Msg257(kOwnId, kOwnCell, 0).data());
     EXPECT_EQ(g_Pc.m_nMyGridCell, kOwnCell);
     EXPECT_EQ(g_Pc.m_MyEntry.nPrevCell, kOwnCell);
-    EXPECT_TRUE(Has(TakePlaceholderCalls(), "CCharacter::ResetActions(256)"));
+    EXPECT_TRUE(HasCall(TakePlaceholderCalls(), "CCharacter::ResetActions(256)"));
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Pos.cell[0].cellX, 8);
     EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
     EXPECT_EQ(g_Pc.m_bTargetIsPc, 0);

@@ -29,7 +29,7 @@ bool InWorld() {
     return g_App.m_nGameMode == CClientApp::kModeWorld;
 }
 
-bool IsOwn(const CCharacter& c) {
+bool IsOwnChr(const CCharacter& c) {
     return c.m_bPC && c.m_nTableIndex == CCharacter::kOwnIndex;
 }
 
@@ -51,7 +51,7 @@ void PlayAt(int nSound, const plat::Matrix4& m) {
     g_SoundSystem.PlaySound(nSound, m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
-int ItemAttr(int nModel, int nAttr) {
+int ActionItemAttr(int nModel, int nAttr) {
     if (nModel < 0 || nModel >= Player_Manager::kItemModelCount)
         return -1;
     return g_Player_Manager.m_ItemModels[nModel].m_Attr[nAttr];
@@ -136,7 +136,7 @@ void RunNextAction(CCharacter& c) {
     c.m_NextAction.Clear();
     if (next.code == 0)
         return;
-    if (IsOwn(c)) {
+    if (IsOwnChr(c)) {
         // TODO: the own character's action queue takes the queued action.
         PlaceholderCall("CMyCharacter::SetActionEvent(%d)", next.code);
         return;
@@ -197,7 +197,7 @@ bool CCharacter::StartCastAction(CharAction action) {
 }
 
 void CCharacter::SetSkillPose() {
-    if (m_pPcState == nullptr || !IsOwn(*this) || g_Pc.m_nTargetIndex == -1)
+    if (m_pPcState == nullptr || !IsOwnChr(*this) || g_Pc.m_nTargetIndex == -1)
         return;
     CharPcState& st = *m_pPcState;
     if (m_Action.skill == 32) {
@@ -229,7 +229,7 @@ bool CCharacter::StartSkillAction(CharAction action) {
         m_Action.Clear();
         return false;
     }
-    if (IsOwn(*this)) {
+    if (IsOwnChr(*this)) {
         if (OneOf(skill, {3,   8,   13,  16,  17,  39,  53,  62,  66,  81,  112, 113, 114,
                           117, 118, 121, 150, 152, 153, 154, 156, 157, 158, 159, 171, 172,
                           173, 174, 175, 176, 263, 264, 315, 453, 461, 506, 511, 512, 514})) {
@@ -281,7 +281,7 @@ bool CCharacter::StartSkillAction(CharAction action) {
             if (skill == 56)
                 g_EffectManager.AddEffect(0.0f, 143, 0, 0.0f, uniq, index);
             else
-                g_ParticleManager.AddParticleSys(60, this, 100.0f);
+                g_ParticleManager.AddParticleSys(60, uniq, index, -1, 0.0f, 100.0f, 0.0f, -1);
         } else {
             if (skill == 116) {
                 m_nFrame = 49;
@@ -333,7 +333,7 @@ void CCharacter::SetStateFlag(int nKind, int nValue) {
     case 1:
     case 15: {
         SetFlag(*this, nKind == 1 ? 5 : 6, nValue);
-        if (on && IsOwn(*this)) {
+        if (on && IsOwnChr(*this)) {
             const int skill = nKind == 1 ? 1 : 12;
             switch (g_SkillManager.GetSkillTimerKind(skill)) {
             case 0:
@@ -413,8 +413,8 @@ bool CCharacter::ActionStep() {
     case 294:
         if (m_bPC) {
             const int weapon = g_Player_Manager.GetHeldWeaponModel(m_bPC, m_nTableIndex);
-            const int type = ItemAttr(weapon, CItemModel::kAttrType);
-            const int sub = ItemAttr(weapon, CItemModel::kAttrSubType);
+            const int type = ActionItemAttr(weapon, CItemModel::kAttrType);
+            const int sub = ActionItemAttr(weapon, CItemModel::kAttrSubType);
             int item = -1;
             if (HasStateFlag(4) && type == 1 && (sub == 2 || sub == 3))
                 item = 96;
@@ -446,7 +446,7 @@ bool CCharacter::ActionStep() {
                     g_Map.m_NpcInfo[m_LinkInfo.lkIdx].cell = hz * std::max(g_Pc.m_nMapWidth, 1) + hx;
             }
         }
-        if (IsOwn(*this)) {
+        if (IsOwnChr(*this)) {
             g_Camera.UpdateView();
             if (m_nFrame % 2 == 0)
                 g_Map.UpdateVisibleArea(static_cast<int>(m_matWorld.m[3][0] / 8.0f),
@@ -482,7 +482,7 @@ bool CCharacter::LaunchProjectile(int nItemModel, int /*nUnused*/) {
         if (model < 0 || model >= Player_Manager::kPlayerModelCount)
             return false;
         const ChrAttr& attr = g_Player_Manager.m_ChrAttr[model];
-        slot = ItemAttr(GetHeldItem(1), CItemModel::kAttrSubType) == 2 ? attr.bone[0] : attr.bone[1];
+        slot = ActionItemAttr(GetHeldItem(1), CItemModel::kAttrSubType) == 2 ? attr.bone[0] : attr.bone[1];
     } else {
         const int model = GetNpcModelIndex();
         if (model != 29 && model != 31)
@@ -548,7 +548,7 @@ bool CCharacter::LaunchProjectile(int nItemModel, int /*nUnused*/) {
     }
     if (m_LinkInfo.link == 1)
         aim.y += 4.0f;
-    if (!IsOwn(*this) && !(m_Action.code == 377 && OneOf(m_Action.skill, {9, 56, 67, 69, 116})))
+    if (!IsOwnChr(*this) && !(m_Action.code == 377 && OneOf(m_Action.skill, {9, 56, 67, 69, 116})))
         m_Action.Clear();
     g_Player_Manager.AddFlyingItem(targetKind, targetIndex, static_cast<uint8_t>(aimBone), start, aim, 0,
                                    nItemModel);
@@ -626,8 +626,8 @@ int CCharacter::UpdateDeath() {
             if (static_cast<float>(now) >= m_Action.time) {
                 SetMotion(21);
                 if (m_LinkInfo.link != 0 && m_LinkInfo.lkIdx != -1) {
-                    g_Pc.RemoveHorseOfRider(0, IsOwn(*this) ? -1 : GetUniqueId(), 0);
-                    if (IsOwn(*this))
+                    g_Pc.RemoveHorseOfRider(0, IsOwnChr(*this) ? -1 : GetUniqueId(), 0);
+                    if (IsOwnChr(*this))
                         ForgetOwnHorse();
                 }
             }
@@ -670,7 +670,7 @@ void CCharacter::OnDamageTextDone() {
     if (code == 0 || code == 5 || code == 5000 || code == 403) {
         if (code == 5 || code == 403)
             SetFlag(*this, 9, 0);
-        if (code == 5 && IsOwn(*this))
+        if (code == 5 && IsOwnChr(*this))
             g_Pc.RequestModeChange(5);
         SetMotion(!m_bPC ? 15 : IsRiding() ? 0 : 174);
         m_Action.SetCode(5001);
@@ -751,7 +751,8 @@ void CCharacter::PlayMotionEvents() {
                 g_ParticleManager.AddParticleSys(
                     55, plat::Vec3{m_matWorld.m[3][0], g_fWaterLevel, m_matWorld.m[3][2]}, 0, 0.0f, 0.0f);
             } else if (system >= 0) {
-                g_ParticleManager.AddParticleSys(system, this, 100.0f);
+                g_ParticleManager.AddParticleSys(system, GetUniqueId(), EffectIndex(*this), -1, 0.0f, 100.0f,
+                                                 0.0f, -1);
             }
         } else if (m_Action.code == 447) {
             g_EffectManager.RemoveEffect(134, 32, GetUniqueId(), EffectIndex(*this));
