@@ -8,10 +8,11 @@
 // Seeds: fuzz/corpus/dispatcher/ holds a full-size message of every type
 // larger than 256 bytes (129, 130, 137, 259, 433, 437, 441, 442, 444, 449,
 // 461), sequences of the login road and NPC arrivals, moves, places, jumps,
-// states and leaves (npc-*), and of other players arriving alone, riding and
-// united, moving, turning their heads, changing state and leaving
-// (players-*). The map's NPC table and the player table start empty every
-// input; the own character is 1001 on a map of 64 cells a row.
+// states, leaves, attacks, timed hits, deaths, statuses and creature acts
+// (npc-*), and of other players arriving alone, riding and united, moving,
+// turning their heads, changing state and leaving (players-*). The map's NPC
+// table and the player table start empty every input; the own character is
+// 1001 on a map of 64 cells a row.
 #include "FuzzSupport.h"
 
 #include "app/ThreadTable.h"

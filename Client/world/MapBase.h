@@ -112,20 +112,29 @@ public:
     // "NPCLOG.txt" in the game folder: both tables of the 256 slots.
     void WriteNpcLog();
 
-    // NPC messages (MapNpcMessages.cpp). OnSM_276 returns the slot or -1.
+    // NPC messages (MapNpcMessages.cpp, the fights in MapNpcFights.cpp).
+    // OnSM_276 returns the slot or -1.
     void OnSM_275(int nKind, int nUnique, uint8_t byValue);
     int OnSM_276(const uint8_t* pMsg, int nLinkIndex);
     void OnSM_277(int nKind, int nStartCell, int nTargetCell, int nStored, int nUnique, uint8_t byWalkMode);
     void OnSM_297(int nKind, int nCell, int nValue, int nUnique);
-    void OnSM_298(int nA, int nB, uint8_t byC);
-    void OnSM_302(int nA, int nB, int nC, int nD, int nE, int nF);
+    void OnSM_298(int nKind, int nUnique, uint8_t byUnused);
+    // An NPC attacks: a player target has target cell 0.
+    void OnSM_302(int nKind, int nUnique, int nSkill, int nDamage, int nTargetUnique, int nTargetCell);
     void OnSM_306(int nKind, int nUnique, int nUnread, int nCell);
-    void OnSM_358(int nA, int nB, int nC, int nD, int nE, uint8_t byF, uint8_t byG, int nH);
+    // A timed hit; kind -1 names a player.
+    void OnSM_358(int nAttackerKind, int nAttackerUnique, int nTargetKind, int nTargetUnique, int nDamage,
+                  uint8_t byUnused, uint8_t byCritical, int nActionCode);
     void OnSM_383(int nKind, int nUnique, int nCell);
     void OnSM_395(int nKind, int nUnique, uint8_t byDuration);
     void OnSM_396(int nKind, int nUnique, uint8_t byState);
-    void OnSM_397(int nA, int nB, int nC, uint8_t byD);
+    void OnSM_397(int nPlayerUnique, int nKind, int nUnique, uint8_t bySubCode);
+    // A player's creature acts (the whole message).
     void OnSM_447(const uint8_t* pMsg);
+    // The NPC dies at once (the own character's blow).
+    void KillNpc(int nKind, int nUnique);
+    // The damage of the last creature act, shown when its action hits.
+    int m_nLinkHitDamage = 0;
 
     // The terrain tint: a colour (-1 switches it off), a tint at a cell
     // with a duration (-1.0 off) and an end offset (-1.0 no end), and the

@@ -168,7 +168,7 @@ int CMapBase::OnSM_276(const uint8_t* pMsg, int nLinkIndex) {
         AddListedNpcEffects(kind, unique, slot);
         const int effect = ArrivalStateEffect(info.state);
         if (effect >= 0)
-            g_EffectManager.AddEffect(0.0f, effect, 0, 101.0f, unique, slot);
+            g_EffectManager.AddEffect(0.0f, effect, 0, 101.0f, unique, kind);
         else if (info.state == 22)
             chr.RefreshPartTextures();
     }
@@ -239,7 +239,7 @@ void CMapBase::OnSM_297(int nKind, int nCell, int nValue, int nUnique) {
     UpdateNpcVisibilityOne(slot);
     g_Map.MarkActorCells(12, slot, nCell, 0);
     AddListedNpcEffects(nKind, nUnique, slot);
-    g_EffectManager.AddEffect(0.0f, 61, 0, 3.0f, nUnique, slot);
+    g_EffectManager.AddEffect(0.0f, 61, 0, 3.0f, nUnique, nKind);
     AddSpecialNpcEffectOf(nKind, nCell, nValue, nUnique);
 }
 
@@ -294,28 +294,4 @@ void CMapBase::OnSM_396(int nKind, int nUnique, uint8_t byState) {
     const int slot = FindNpc(nKind, nUnique);
     if (slot != kNpcMissing)
         m_NpcInfo[slot].state = byState;
-}
-
-// TODO: the fight messages (deaths, attacks, timed hits, the creatures'
-// acts); until then each reports its call with its arguments (a message by
-// its first byte).
-
-void CMapBase::OnSM_298(int nA, int nB, uint8_t byC) {
-    PlaceholderCall("CMapBase::OnSM_298(%d,%d,%u)", nA, nB, byC);
-}
-
-void CMapBase::OnSM_302(int nA, int nB, int nC, int nD, int nE, int nF) {
-    PlaceholderCall("CMapBase::OnSM_302(%d,%d,%d,%d,%d,%d)", nA, nB, nC, nD, nE, nF);
-}
-
-void CMapBase::OnSM_358(int nA, int nB, int nC, int nD, int nE, uint8_t byF, uint8_t byG, int nH) {
-    PlaceholderCall("CMapBase::OnSM_358(%d,%d,%d,%d,%d,%u,%u,%d)", nA, nB, nC, nD, nE, byF, byG, nH);
-}
-
-void CMapBase::OnSM_397(int nA, int nB, int nC, uint8_t byD) {
-    PlaceholderCall("CMapBase::OnSM_397(%d,%d,%d,%u)", nA, nB, nC, byD);
-}
-
-void CMapBase::OnSM_447(const uint8_t* pMsg) {
-    PlaceholderCall("CMapBase::OnSM_447(@%u)", pMsg[0]);
 }

@@ -259,7 +259,7 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
             continue;
         }
         char want[96];
-        std::snprintf(want, sizeof(want), c.call, unique, slot);
+        std::snprintf(want, sizeof(want), c.call, unique, kMonster);
         EXPECT_TRUE(HasCall(effects, want)) << int(c.state) << " " << ::testing::PrintToString(effects);
         EXPECT_EQ(g_Map.m_NpcInfo[slot].state, c.state);
     }
@@ -593,7 +593,7 @@ TEST_F(MapNpcTableTest, AnAppearMessageCreatesWithItsMotionAndEffects) {
     const Calls calls = TakePlaceholderCalls();
     EXPECT_TRUE(HoldsNpc(3 * W + 3, kMount, 77));
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 3});
-    EXPECT_TRUE(HasCall(effecttest::TakeAddedEffects(), "CEffectManager::AddEffect(0.00,61,0,3.0,77,0)"));
+    EXPECT_TRUE(HasCall(effecttest::TakeAddedEffects(), "CEffectManager::AddEffect(0.00,61,0,3.0,77,14)"));
     EXPECT_TRUE(HasCall(calls, "CEffectManager::AddSpecialNpcEffect(14,51,42,77)"));
     g_Map.OnSM_297(kMount, 0, 42, 77);
     EXPECT_EQ(info.cell, 3 * W + 3) << "present: nothing";

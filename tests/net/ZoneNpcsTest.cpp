@@ -115,6 +115,43 @@ protected:
         return n;
     }
 
+    // Starts the server on the zone file and logs the first sample
+    // character in; the server then warps it to the same map.
+    void EnterZone(e2e::Child& server) {
+        ASSERT_TRUE(server.Start(
+            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+             std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
+             (m_dir.path / "none.ini").string(), "--record", (m_dir.path / "record.txt").string(), "--zone",
+             (m_dir.path / "zone.txt").string(), "--warp", "1,1556", "--one-group"},
+            {}, m_dir.path / "server.out", m_dir.path / "server.err"));
+        const fs::path out = m_dir.path / "server.out";
+        ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
+            << e2e::ReadText(out);
+        std::smatch m;
+        const std::string banner = e2e::ReadText(out);
+        ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
+
+        g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+        g_ServerSettings.nLoginPort = std::stoi(m[1]);
+        g_InterfaceManager.m_EditBox[0].SetText("hero");
+        g_InterfaceManager.m_EditBox[1].SetText("secret");
+        g_Session.m_nConnectState = CClientSession::kStateLogin;
+        ASSERT_TRUE(g_Session.ConnectLoginServer());
+        ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+            << e2e::ReadText(out);
+        GroupServSelectMsg choice = {};
+        choice.header.wType = LCM_GROUPSERV_SELECT;
+        choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
+        ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
+        ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
+        g_InterfaceManager.m_nPlaySlot = 0;
+        CharacterSelectMsg select = {};
+        select.header.wType = LCM_CHARACTER_SELECT;
+        std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
+        select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
+        ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+    }
+
     e2e::TempFolder m_dir{"verholt-zone-npcs"};
     CServerSettings m_Saved;
     int m_nSavedMode = 0;
@@ -124,37 +161,7 @@ protected:
 
 TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
     e2e::Child server;
-    ASSERT_TRUE(
-        server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-                      std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                      (m_dir.path / "none.ini").string(), "--record", (m_dir.path / "record.txt").string(),
-                      "--zone", (m_dir.path / "zone.txt").string(), "--warp", "1,1556", "--one-group"},
-                     {}, m_dir.path / "server.out", m_dir.path / "server.err"));
-    const fs::path out = m_dir.path / "server.out";
-    ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs)) << e2e::ReadText(out);
-    std::smatch m;
-    const std::string banner = e2e::ReadText(out);
-    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-
-    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
-    g_ServerSettings.nLoginPort = std::stoi(m[1]);
-    g_InterfaceManager.m_EditBox[0].SetText("hero");
-    g_InterfaceManager.m_EditBox[1].SetText("secret");
-    g_Session.m_nConnectState = CClientSession::kStateLogin;
-    ASSERT_TRUE(g_Session.ConnectLoginServer());
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
-        << e2e::ReadText(out);
-    GroupServSelectMsg choice = {};
-    choice.header.wType = LCM_GROUPSERV_SELECT;
-    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
-    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
-    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
-    g_InterfaceManager.m_nPlaySlot = 0;
-    CharacterSelectMsg select = {};
-    select.header.wType = LCM_CHARACTER_SELECT;
-    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
-    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
-    ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
 
     // Both arrivals (the warp's map load clears the table in between); the
     // near NPCs fill the table, the far one never comes.
@@ -185,6 +192,47 @@ TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
             EXPECT_NE(info.uniq, 7001);
         EXPECT_NE(Record().find("send SM_375"), std::string::npos);
     }
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// The fights of a zone file: an aggressive NPC beside the character attacks
+// it, one NPC kills another (two timed hits), a status is put on the
+// character beside an NPC, and the killed NPC comes back 10 s after.
+TEST_F(ZoneNpcsTest, FightsDeathsAndRespawns) {
+    std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
+patrol 60000
+npc 8001 0 21,25 100 aggressive
+npc 8002 1 16,20 400 passive
+npc 8003 0 17,20 30 aggressive
+step 500 fight 8002 8003 20
+step 1000 fight 8002 8003 20
+step 1500 status 8002 self 0
+)";
+    e2e::Child server;
+    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_298") == 1; })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        EXPECT_EQ(Count("send SM_358"), 2u) << Record();
+        EXPECT_GE(Count("send SM_302"), 3u) << "two fights and the attack on the character";
+        const int young = g_Map.FindNpc(0, 8003);
+        ASSERT_NE(young, 256);
+        EXPECT_EQ(g_Map.m_NpcTable[young].m_EventAction.code, 298) << "its death";
+        const int biter = g_Map.FindNpc(0, 8001);
+        ASSERT_NE(biter, 256);
+        const CharAction& attack = g_Map.m_NpcTable[biter].m_EventAction;
+        EXPECT_EQ(attack.code, 294);
+        EXPECT_EQ(attack.kind, 256) << "aimed at the own character";
+        EXPECT_EQ(attack.uniq, g_Pc.m_MyEntry.nUnique);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_397") == 1; })) << Record();
+    // TODO: the killed NPC leaves the table after its death motion (death
+    // byte 2 at once, 1 after the fade) and the aggressive one faces the
+    // character, once the motion step is in.
+    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_297") == 1; })) << Record();
+    ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(0, 8003); })) << Record();
+    EXPECT_EQ(Count("info request kind 1 for"), 0u) << Record();
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

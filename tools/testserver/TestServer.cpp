@@ -53,6 +53,7 @@ constexpr KnownType kZoneTypes[] = {
     {401, 8, "CM_401"},
     {413, 20, "CM_413"},
     {CM_CHANGE_NAME, 28, "CM_CHANGE_NAME"},
+    {449, 20, "CM_449"},
     {256, 16, "CM_256"},
     {392, 12, "CM_392"},
 };
@@ -487,6 +488,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         const CharacterRecord record = BuildCharacterRecord(*character);
         const int32_t position = record.nPosition;
         m_ZoneNpcs.SetPosition(c.id, position / 10000000, position % 10000000);
+        m_ZoneNpcs.SetCharacter(c.id, id);
         m_ZonePlayers.Enter(c.id, record, position / 10000000, position % 10000000);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);

@@ -1,4 +1,5 @@
 #include "ZoneNpcs.h"
+#include "ZoneMessage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,17 +12,6 @@ namespace {
 constexpr int kAnnounceCells = 30; // SM_276 within this many cells
 constexpr int kMountKind = 14;     // the pony, sent with its body look
 constexpr int kForgetCells = 31;   // the client drops NPCs beyond this
-
-std::vector<uint8_t> ZoneMessage(uint16_t wType, size_t nSize) {
-    std::vector<uint8_t> m(nSize, 0);
-    m[0] = static_cast<uint8_t>(wType & 0xFF);
-    m[1] = static_cast<uint8_t>(wType >> 8);
-    return m;
-}
-
-void PutZoneInt(std::vector<uint8_t>& m, size_t nAt, int32_t v) {
-    std::memcpy(m.data() + nAt, &v, sizeof(v));
-}
 
 // A whole decimal number, nothing after it.
 bool ParseZoneInt(const std::string& text, long lo, long hi, int& out) {
@@ -119,16 +109,28 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
             const bool bCell = step.strWhat == "place" || step.strWhat == "jump";
             const bool bState = step.strWhat == "state";
             const bool bPlain = step.strWhat == "appear" || step.strWhat == "despawn";
-            const size_t want = bPlain ? 4 : 5;
-            bool ok = (bCell || bState || bPlain) && w.size() == want &&
+            const bool bFight = step.strWhat == "fight";
+            const bool bStatus = step.strWhat == "status";
+            const size_t want = bPlain ? 4 : bFight || bStatus ? 6 : 5;
+            bool ok = (bCell || bState || bPlain || bFight || bStatus) && w.size() == want &&
                       ParseZoneInt(w[1], 0, 3600000, step.nAtMs) &&
                       ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
             if (ok && bCell)
                 ok = cellOf(w[4], step.nValue);
             if (ok && bState)
                 ok = ParseZoneInt(w[4], 0, 255, step.nValue);
+            if (ok && bFight)
+                ok = ParseZoneInt(w[4], 0, 0x7FFFFFFF, step.nOther) &&
+                     ParseZoneInt(w[5], 0, 1000000, step.nValue);
+            if (ok && bStatus) {
+                step.nOther = -1;
+                ok = (w[4] == "self" || ParseZoneInt(w[4], 0, 0x7FFFFFFF, step.nOther)) &&
+                     ParseZoneInt(w[5], 0, 255, step.nValue);
+            }
             if (!ok) {
-                error = where + "step <ms> appear|despawn <id> | place|jump <id> <x>,<z> | state <id> <byte>";
+                error = where +
+                        "step <ms> appear|despawn <id> | place|jump <id> <x>,<z> | state <id> <byte> | "
+                        "fight <id> <target id> <damage> | status <id> <player id>|self <sub-code>";
                 return false;
             }
             steps.push_back(step);
@@ -138,9 +140,14 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
         }
     }
     for (const Step& step : steps) {
-        if (std::none_of(npcs.begin(), npcs.end(), [&](const Npc& n) { return n.nUnique == step.nUnique; })) {
-            error = path + ": a step names unknown NPC " + std::to_string(step.nUnique);
-            return false;
+        const auto known = [&](int32_t id) {
+            return std::any_of(npcs.begin(), npcs.end(), [&](const Npc& n) { return n.nUnique == id; });
+        };
+        for (int32_t id : {step.nUnique, step.strWhat == "fight" ? step.nOther : step.nUnique}) {
+            if (!known(id)) {
+                error = path + ": a step names unknown NPC " + std::to_string(id);
+                return false;
+            }
         }
     }
     std::stable_sort(steps.begin(), steps.end(),
@@ -153,7 +160,9 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
 
 void CZoneNpcs::SetPosition(int nConnection, int nMap, int nCell) {
     View& v = m_Views[nConnection];
+    const int32_t character = v.nCharacter;
     v = View{};
+    v.nCharacter = character;
     v.nMap = nMap;
     v.nCell = nCell;
     v.npcs = m_Npcs;
@@ -161,6 +170,10 @@ void CZoneNpcs::SetPosition(int nConnection, int nMap, int nCell) {
 
 void CZoneNpcs::Forget(int nConnection) {
     m_Views.erase(nConnection);
+}
+
+void CZoneNpcs::SetCharacter(int nConnection, int32_t nId) {
+    m_Views[nConnection].nCharacter = nId;
 }
 
 bool CZoneNpcs::IsNear(const View& v, int nCell, int nCells) const {
@@ -187,7 +200,7 @@ bool CZoneNpcs::SendArrival(View& v, const Npc& npc, const Sender& send) {
 
 bool CZoneNpcs::Refresh(View& v, const Sender& send) {
     for (Npc& npc : v.npcs) {
-        if (npc.bHidden || npc.bGone)
+        if (npc.bHidden || npc.bGone || npc.bDead)
             continue;
         const bool bKnown = v.known.count(npc.nUnique) != 0;
         if (bKnown && !IsNear(v, npc.nCell, kForgetCells))
@@ -211,7 +224,7 @@ bool CZoneNpcs::Arrive(int nConnection, uint64_t qwNowMs, const Sender& send) {
 }
 
 bool CZoneNpcs::PatrolStep(View& v, Npc& npc, const Sender& send) {
-    if (npc.patrol.empty() || npc.bHidden || npc.bGone)
+    if (npc.patrol.empty() || npc.bHidden || npc.bGone || npc.bDead)
         return true;
     const int from = npc.nCell;
     npc.nCell = npc.patrol[npc.nPatrolAt];
@@ -231,8 +244,10 @@ bool CZoneNpcs::PatrolStep(View& v, Npc& npc, const Sender& send) {
 bool CZoneNpcs::RunStep(View& v, const Step& step, const Sender& send) {
     const auto npc =
         std::find_if(v.npcs.begin(), v.npcs.end(), [&](const Npc& n) { return n.nUnique == step.nUnique; });
-    if (npc == v.npcs.end() || npc->bGone)
+    if (npc == v.npcs.end() || npc->bGone || npc->bDead)
         return true;
+    if (step.strWhat == "fight" || step.strWhat == "status")
+        return RunFightStep(v, step, send);
     const bool bKnown = v.known.count(npc->nUnique) != 0;
     if (step.strWhat == "appear") {
         if (!npc->bHidden)
@@ -292,6 +307,8 @@ bool CZoneNpcs::Tick(int nConnection, uint64_t qwNowMs, const Sender& send) {
         if (!RunStep(v, m_Steps[v.nNextStep++], send))
             return false;
     }
+    if (!Respawn(v, qwNowMs, send) || !AttackNearby(v, qwNowMs, send))
+        return false;
     if (qwNowMs < v.qwNextPatrolMs)
         return true;
     v.qwNextPatrolMs = qwNowMs + static_cast<uint64_t>(m_nPatrolMs);
@@ -307,7 +324,7 @@ bool CZoneNpcs::Answer(int nConnection, int nUnique, const Sender& send) {
         return true;
     View& v = it->second;
     for (Npc& npc : v.npcs) {
-        if (npc.nUnique != nUnique || npc.bHidden || npc.bGone || v.nMap != m_nMap)
+        if (npc.nUnique != nUnique || npc.bHidden || npc.bGone || npc.bDead || v.nMap != m_nMap)
             continue;
         npc.bSilent = false; // announced from now on
         return SendArrival(v, npc, send);

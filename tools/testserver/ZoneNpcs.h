@@ -23,6 +23,13 @@
 //   step <ms> appear|despawn <unique id>
 //   step <ms> place|jump <unique id> <x>,<z>
 //   step <ms> state <unique id> <state byte>
+//   step <ms> fight <attacker id> <target id> <damage>
+//   step <ms> status <NPC id> <player id>|self <sub-code>
+// Fights (ZoneFights.cpp): an aggressive NPC within 2 cells of the character
+// attacks it every 2 s (SM_302, target cell 0); a fight step has one NPC hit
+// another (SM_302 with the target's cell, then SM_358); an NPC whose health
+// reaches 0 dies (SM_298) and comes back at its spawn cell 10 s later
+// (SM_297). A status step names a player beside an NPC (SM_397).
 // "hidden" NPCs wait for their appear step; a "silent" one is never
 // announced: its first patrol step reaches the client as a move of an NPC
 // it does not know (the client then asks for it).
@@ -39,12 +46,14 @@ public:
         std::vector<int> patrol; // cells, walked in a loop from the spawn cell
         size_t nPatrolAt = 0;    // the next patrol point
         bool bGone = false;      // despawned
+        bool bDead = false;      // killed, waiting for its respawn
     };
     struct Step {
         int nAtMs = 0;
         std::string strWhat;
         int32_t nUnique = 0;
-        int nValue = 0; // a cell or a state byte
+        int nValue = 0;     // a cell, a state byte, a damage or a sub-code
+        int32_t nOther = 0; // the fight's target, the status's player (-1 self)
     };
 
     // Reads the zone file; false with a message naming the line.
@@ -65,6 +74,8 @@ public:
     // unique id; nothing for others.
     bool Answer(int nConnection, int nUnique, const Sender& send);
     void Forget(int nConnection);
+    // The unique id of the connection's character (kept through warps).
+    void SetCharacter(int nConnection, int32_t nId);
 
 private:
     struct View {
@@ -76,6 +87,9 @@ private:
         size_t nNextStep = 0;
         std::vector<Npc> npcs; // this connection's copy of the zone
         std::set<int32_t> known;
+        int32_t nCharacter = -1;
+        uint64_t qwNextAttackMs = 0;
+        std::map<int32_t, uint64_t> respawnAt; // killed NPCs by unique id
     };
 
     bool IsNear(const View& v, int nCell, int nCells) const;
@@ -84,6 +98,10 @@ private:
     bool PatrolStep(View& v, Npc& npc, const Sender& send);
     // Who may be told about an NPC now: near and on the zone's map.
     bool Refresh(View& v, const Sender& send);
+    // Fights (ZoneFights.cpp).
+    bool RunFightStep(View& v, const Step& step, const Sender& send);
+    bool AttackNearby(View& v, uint64_t qwNowMs, const Sender& send);
+    bool Respawn(View& v, uint64_t qwNowMs, const Sender& send);
 
     bool m_bLoaded = false;
     int m_nMap = 1;
