@@ -2,13 +2,15 @@
 // and 256 NPCs walking on a 512 x 512 map, half of them in view. Reports the
 // motion step of the players (with the sort every 2000 ms), the NPCs' step,
 // both view tests, and their sum. Target: the sum at most 0.5 ms per frame.
-// Also the character pass (RenderCharacters) of 256 posed players of six
-// skinned parts, without a target.
+// Also the character pass (RenderCharacters) of 256 players of the sample's
+// model 0, skinned, without a target (build sampledata first).
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "pack/FileManager.h"
+#include "platform/DiskPath.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "platform/NullDevice.h"
@@ -17,23 +19,19 @@
 #include "world/Map.h"
 
 #include <benchmark/benchmark.h>
-#include <cmath>
-#include <cstring>
+#include <filesystem>
 #include <memory>
-#include <vector>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kPlayers = 256;
 constexpr int kNpcs = 256;
 constexpr int kMapWidth = 512;
-constexpr int kParts = 6;
-constexpr int kBones = 40;
-constexpr int kFrames = 30;
-constexpr int kAni = 300;
-constexpr int kMeshBase = 400;
-constexpr int kItemBase = 500;
-constexpr int kTexture = 600;
 
 std::unique_ptr<plat::GfxDevice> g_pNull;
 
@@ -163,94 +161,72 @@ void BM_UpdateNpcVisibility(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateNpcVisibility)->Unit(benchmark::kMicrosecond);
 
-// Six skinned parts of nVertices / 6 vertices each on player model 0.
-void BuildModels(int nVertices) {
-    Player_Manager& pm = g_Player_Manager;
-    CCharacter::ReleaseSharedPartBuffers();
-    pm.m_pPcModelInfo[0].m_nPartCount = kParts;
-    pm.m_Motions[0][0] = {kAni, -1, kFrames};
-    CResAni& ani = pm.m_Anis[kAni];
-    if (!ani.m_bLoaded) {
-        ani.m_bLoaded = 1;
-        ani.m_nBoneCount = kBones;
-        ani.m_nFrameCount = kFrames;
-        ani.m_Bones.resize(kBones);
-        for (int b = 0; b < kBones; ++b)
-            for (int f = 0; f < kFrames; ++f) {
-                const float a = 0.05f * float(f + b);
-                ani.m_Bones[size_t(b)].keys.push_back(
-                    {0.0f, std::sin(a), 0.0f, std::cos(a), float(b) * 0.1f, float(f) * 0.01f, 0.0f});
-            }
+// Writes the sample game folder with build/sampledata and opens it; false
+// when that failed.
+bool OpenSampleFolder(const fs::path& dir) {
+    const std::string tool = (fs::path(plat::ProgramFolder()).parent_path() / "sampledata").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(tool.c_str(), tool.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
     }
-    plat::GfxDevice& device = *g_pDevice;
-    std::vector<uint8_t> bmp(54 + 48, 0);
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    const uint32_t fields[] = {uint32_t(bmp.size()), 54, 40, 4, 4};
-    std::memcpy(&bmp[2], &fields[0], 4);
-    std::memcpy(&bmp[10], &fields[1], 4);
-    std::memcpy(&bmp[14], &fields[2], 4);
-    std::memcpy(&bmp[18], &fields[3], 4);
-    std::memcpy(&bmp[22], &fields[4], 4);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    std::memset(&bmp[54], 0xFF, 48);
-    pm.m_Textures[kTexture].Init();
-    pm.m_Textures[kTexture].LoadFromMemory(bmp.data(), bmp.size());
-    for (int p = 0; p < kParts; ++p) {
-        const int n = nVertices / kParts;
-        CResMesh& mesh = pm.m_Meshes[kMeshBase + p];
-        mesh.Release();
-        for (int v = 0; v < n; ++v) {
-            mesh.m_Vertices.push_back({float(v % 7), float(v % 11), float(v % 5), 0, 1, 0, 0, 0});
-            mesh.m_VertexBones.push_back((v * kBones / n + p) % kBones);
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    const std::string archive = (dir / "main.cvf").string();
+    return g_FileManager.OpenMainArchive(archive.c_str()) == 1 &&
+           g_FileManager.OpenFolderArchives(archive.c_str()) == 1;
+}
+
+// The sample's character tables, and every player dressed in model 0's
+// parts in a pose of its stand motion; the NPCs leave the list.
+bool DressSamplePlayers() {
+    static bool s_bOpened = false;
+    if (!s_bOpened) {
+        const fs::path dir = fs::temp_directory_path() / ("verholt-bench-chr-" + std::to_string(::getpid()));
+        if (!OpenSampleFolder(dir))
+            return false;
+        g_Player_Manager.m_pPcModelInfo.reset();
+        g_Player_Manager.m_pNpcModelInfo.reset();
+        g_Player_Manager.Create("");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        s_bOpened = true;
+    }
+    BuildWorld();
+    for (int i = 0; i < kPlayers; ++i) {
+        CCharacter& c = g_Pc.m_PcCharacter[i];
+        for (int p = 0; p < CCharacter::kParts; ++p) {
+            c.m_nPartItem[p] = g_Player_Manager.GetDefaultPart(&c, p);
+            c.RefreshPart(p);
+            c.m_PartMtrl[p].diffuse = {1, 1, 1, 1};
         }
-        const int faces = n - 2;
-        std::vector<uint16_t> idx;
-        for (int f = 0; f < faces; ++f)
-            for (int k = 0; k < 3; ++k)
-                idx.push_back(uint16_t(f + k));
-        device.CreateIndexBuffer(uint32_t(idx.size() * 2), plat::kUsageWriteOnly, plat::GfxFormat::Index16,
-                                 plat::GfxPool::Managed, mesh.m_pIB);
-        void* ptr = nullptr;
-        mesh.m_pIB->Lock(0, 0, &ptr);
-        std::memcpy(ptr, idx.data(), idx.size() * 2);
-        mesh.m_pIB->Unlock();
-        mesh.m_Header.nVertexCount = n;
-        mesh.m_Header.nFaceCount = faces;
-        mesh.m_bLoaded = 1;
-        pm.m_ItemModels[kItemBase + p].m_nMesh = kMeshBase + p;
-        pm.m_ItemModels[kItemBase + p].m_nTexture = kTexture;
+        c.CreatePcState();
+        c.m_Action.code = 0;
+        c.SetMotion(0);
+        c.m_nFrame = i % 8;
+        c.m_fFrac = 0.37f;
+        c.m_bInView = 1;
     }
-    for (int c = 0; c < kPlayers; ++c) {
-        CCharacter& chr = g_Pc.m_PcCharacter[c];
-        chr.CreatePcState();
-        for (int p = 0; p < kParts; ++p) {
-            chr.m_nPartItem[p] = kItemBase + p;
-            chr.m_PartMtrl[p].diffuse = {1, 1, 1, 1};
-        }
-        chr.m_Action.code = 0;
-        chr.SetMotion(0);
-        chr.m_nFrame = c % (kFrames - 1);
-        chr.m_fFrac = 0.37f;
-        chr.m_bInView = 1;
-    }
-    // Only the players are drawn.
     for (int i = 0; i < kNpcs; ++i)
-        g_Map.m_NpcTable[i].m_bActive = 0;
+        g_Player_Manager.RemoveChrSortEntry(0, int16_t(i));
+    return true;
 }
 
 void BM_RenderCharacters(benchmark::State& state) {
-    BuildWorld();
-    BuildModels(int(state.range(0)));
+    if (!DressSamplePlayers()) {
+        state.SkipWithError("the sample folder could not be written (build sampledata first)");
+        return;
+    }
     plat::GfxDevice& device = *g_pDevice;
+    CCharacter::s_nDrawnCount = 0;
     for (auto _ : state) {
         device.BeginScene();
         g_Pc.RenderCharacters();
         device.EndScene();
     }
-    state.counters["vertices"] = double(kPlayers) * double(state.range(0));
+    state.counters["drawn"] = double(CCharacter::s_nDrawnCount) / double(state.iterations());
 }
-BENCHMARK(BM_RenderCharacters)->Arg(600)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderCharacters)->Unit(benchmark::kMillisecond);
 
 } // namespace
