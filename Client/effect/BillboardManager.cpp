@@ -1,9 +1,7 @@
 #include "effect/BillboardManager.h"
 
-#include "EngineLibs/OBJ/Character.h"
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/EffectTexture.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
@@ -15,17 +13,12 @@
 #include <set>
 #include <string>
 
-CBillboardManager::~CBillboardManager() = default;
-
-void CBillboardManager::RemoveAllBillboards() {
-    // TODO: the billboards.
-    PlaceholderCall("CBillboardManager::RemoveAllBillboards()");
+CBillboardManager::~CBillboardManager() {
+    RemoveAllBillboards();
 }
 
-void CBillboardManager::AddBillboard(int nKind, const CCharacter* pChr, float fValue) {
-    // TODO: the billboard on the character.
-    PlaceholderCall("CBillboardManager::AddBillboard(%d,%d,%.1f)", nKind,
-                    pChr != nullptr ? pChr->m_nTableIndex : -1, fValue);
+void CBillboardManager::RemoveAllBillboards() {
+    m_vecBillboard.clear();
 }
 
 plat::HResult CBillboardManager::CreateMeshes() {
@@ -55,6 +48,9 @@ plat::HResult CBillboardManager::CreateMeshes() {
 }
 
 plat::HResult CBillboardManager::LoadData(const char* /*pszGameDir*/) {
+    // The billboards point into the definitions that are replaced here.
+    RemoveAllBillboards();
+    m_BadMeshLogged.clear();
     if (plat::Failed(CreateMeshes()))
         return plat::kFail;
     if (m_iBillboard_Data_Count <= 0) {
@@ -100,6 +96,8 @@ plat::HResult CBillboardManager::LoadData(const char* /*pszGameDir*/) {
 }
 
 void CBillboardManager::ReleaseData() {
+    RemoveAllBillboards();
+    m_BadMeshLogged.clear();
     m_BillboardData.reset();
     m_nDataCount = m_iBillboard_Data_Count = 0;
     for (int i = 0; i < kBillboardMeshTypes; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effect/Billboard.h"
 #include "effect/BillboardData.h"
 #include "effect/BillboardMeshes.h"
 #include "effect/ParticleManager.h"
@@ -8,12 +9,11 @@
 
 #include <cstdint>
 #include <memory>
-
-class CCharacter;
+#include <set>
+#include <vector>
 
 // The billboard definitions, the ten shared meshes and the running
-// billboard effects.
-// TODO: the billboards; until then there are none.
+// billboards.
 class CBillboardManager {
 public:
     CBillboardManager() = default;
@@ -23,14 +23,16 @@ public:
 
     // Removes every billboard (a map load).
     void RemoveAllBillboards();
-    // Billboard nKind on a character.
-    void AddBillboard(int nKind, const CCharacter* pChr, float fValue);
-    // A billboard bound to an actor and one at a world point.
+    // A billboard bound to an actor (a player for nTargetIndex -1, else an
+    // NPC of that kind) and one at a world point; nOwner is the owning
+    // effect instance or -1.
     void AddBillboard(float fDelay, int nType, int lTargetUnique, int nTargetIndex, int nOwner);
     void AddBillboard(float fDelay, int nType, const plat::Vec3& vPos, int nOwner);
     void RemoveBillboard(int nType, int lTargetUnique, int nTargetIndex, int nOwner, float fLife);
     void RemoveBillboardAt(int nType, const plat::Vec3& vPos, int nOwner, float fLife);
     void RemoveBillboardsOfTarget(int lTargetUnique, int nTargetIndex, float fLife);
+    // (fLife 100 deletes the matching billboards now; any other life becomes
+    // their cycle clock.)
     // Moves and draws the billboards (fElapsed in seconds).
     void FrameMove(float fElapsed);
 
@@ -51,11 +53,20 @@ public:
     int32_t m_iBillboard_Data_Count = 0;
     // Definitions made by the last LoadData.
     int32_t m_nDataCount = 0;
+    std::vector<std::unique_ptr<CBillboard>> m_vecBillboard;
     EffectRemoveRequest m_RemoveRequest;
     float m_fElapsed = 0.0f;
 
 private:
     plat::HResult CreateMeshes();
+    // The definition a new billboard of nType takes; null (logged once for
+    // a mesh type without a mesh) when none is to be added.
+    CBillboardData* DataToAdd(int nType);
+    // Deletes the billboards the test accepts, keeping the order.
+    void RemoveMatching(bool (CBillboard::*pTest)());
+
+    // Kinds whose bad mesh type was logged.
+    std::set<int> m_BadMeshLogged;
 };
 
 extern CBillboardManager g_BillboardManager;

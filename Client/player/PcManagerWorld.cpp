@@ -237,8 +237,8 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
 
     if (m_MyEntry.nIndex == 2) {
         g_ParticleManager.AddParticleSys(7, &me, 100.0f);
-        g_BillboardManager.AddBillboard(29, &me, 1.0f);
-        g_BillboardManager.AddBillboard(30, &me, 1.0f);
+        g_BillboardManager.AddBillboard(1.0f, 29, m_MyEntry.nUnique, -1, -1);
+        g_BillboardManager.AddBillboard(1.0f, 30, m_MyEntry.nUnique, -1, -1);
         if (me.IsUniteLinked()) {
             me.StartUniteEffect();
         } else if (me.m_LinkInfo.uniteUniq == -1) {
@@ -251,7 +251,7 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
     if (me.m_pPcState != nullptr && me.m_pPcState->flags[3] == 1)
         g_Map.AddGroundMark(me.m_matWorld, 0, -1, nUnique);
     for (int billboard = 16; billboard <= 19; ++billboard)
-        g_BillboardManager.AddBillboard(billboard, &me, 1.0f);
+        g_BillboardManager.AddBillboard(1.0f, billboard, m_MyEntry.nUnique, -1, -1);
 
     StateEffect effects[2];
     int count = 0;

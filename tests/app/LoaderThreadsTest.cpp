@@ -6,11 +6,13 @@
 #include "app/LoaderThreads.h"
 #include "app/Placeholder.h"
 #include "app/WorldLock.h"
+#include "effect/BillboardManager.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -86,6 +88,7 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
             steps.clear();
         }
         const size_t logBefore = ReadFile("error.log").size();
+        g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
         app->LoadWorldMap();
         const Calls calls = TakePlaceholderCalls();
         const std::string what = std::to_string(c.loaded) + " -> " + std::to_string(c.requested);
@@ -99,9 +102,9 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         EXPECT_EQ(Has(calls, "CGuildFlag::BuildOwnFlag()"), c.bOwnFlag) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
         for (const char* call : {"CNpcTalkWindow::EndService()", "CMap::ResetDroppedItems()",
-                                 "CParticleManager::RemoveAllParticleSys()",
-                                 "CBillboardManager::RemoveAllBillboards()", "SendCP_Quest(4,0,0)"})
+                                 "CParticleManager::RemoveAllParticleSys()", "SendCP_Quest(4,0,0)"})
             EXPECT_TRUE(Has(calls, call)) << what << " " << call;
+        EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty()) << what;
         EXPECT_EQ(app->m_bQuestListPending, 0);
         EXPECT_EQ(ReadFile("loading_log.txt"), "Loading Complete\n");
     }

@@ -7,6 +7,10 @@
 #include "effect/MMTManager.h"
 #include "effect/ParticleManager.h"
 
+#include <set>
+#include <string>
+#include <utility>
+
 using namespace effecttest;
 
 namespace {
@@ -58,6 +62,30 @@ TEST_F(SampleEffectsTest, EveryEffectFileOfTheSampleLoads) {
     }
     EXPECT_EQ(g_EffectManager.m_EffectObject[1].m_MeshKeyType[0], 1) << "the pillar turns by its keys";
     EXPECT_EQ(g_EffectManager.m_EffectMesh[1].m_Keys.size(), 4u);
+}
+
+TEST_F(SampleEffectsTest, TheBillboardsPlayersSeeMostLookTheirOwn) {
+    ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
+    ASSERT_EQ(g_EffectManager.LoadAll(dir.c_str()), plat::kOk);
+    const auto attr = [](int n) { return g_BillboardManager.GetData(n)->m_Attr; };
+    // The NPC death: a ring lying on the ground, spinning and fading.
+    EXPECT_EQ(attr(20).m_iType, 2);
+    EXPECT_EQ(attr(20).m_bSpinY + attr(20).m_bFadeOut, 2);
+    EXPECT_STREQ(attr(20).m_szTexture, "ring.tga");
+    // The hit sparks face the camera and fade fast.
+    for (int n : {10, 12, 13, 19}) {
+        EXPECT_EQ(attr(n).m_bFaceCamera + attr(n).m_bFadeOut, 2) << n;
+        EXPECT_LE(attr(n).m_fCycleTime, 0.4f) << n;
+    }
+    // The entry's 16..19: a bounced fading glow, an animated sphere, a
+    // spinning column, a hit ring: four looks.
+    EXPECT_EQ(attr(16).m_bScaleBounce + attr(16).m_bFadeOut, 2);
+    EXPECT_EQ(attr(17).m_bAniTexture, 1);
+    EXPECT_EQ(attr(18).m_bSpinY, 1);
+    std::set<std::pair<int, std::string>> looks;
+    for (int n = 16; n <= 20; ++n)
+        looks.insert({attr(n).m_iType, attr(n).m_szTexture});
+    EXPECT_EQ(looks.size(), 5u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/Logout.h"
 #include "app/Placeholder.h"
 #include "app/ServerSettings.h"
+#include "effect/BillboardManager.h"
 #include "net/MsgHeader.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -262,16 +264,18 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_Map.m_OccupancyGrid[3][4] = {13, 0, 1001}; // the own character's cell
     g_Map.m_OccupancyGrid[5][6].type = 1;        // a wall
     TakePlaceholderCalls();
+    g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
     g_App.ResetWorld();
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(InOrderCalls(
-        calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                "CInterfaceManager::RefreshPartyWindow()", "CGuildSkinSlot::LoadBaseTexture()",
-                "CGuildSkinSlot::ClearUsers()", "CMyCharacter::Destroy(256)",
-                "CInterfaceManager::ResetSkillBarAndTracker()", "CInterfaceManager::ClearItemContainers()",
-                "CChatManager::RemoveShopSign(0,0)", "CInterfaceManager::ClearTradeGrids()",
-                "CMap::ResetDroppedItems()", "CParticleManager::RemoveAllParticleSys()",
-                "CBillboardManager::RemoveAllBillboards()", "CEffectManager::ResetTargets()"}))
+    EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
+    EXPECT_TRUE(
+        InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                             "CInterfaceManager::RefreshPartyWindow()", "CGuildSkinSlot::LoadBaseTexture()",
+                             "CGuildSkinSlot::ClearUsers()", "CMyCharacter::Destroy(256)",
+                             "CInterfaceManager::ResetSkillBarAndTracker()",
+                             "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
+                             "CInterfaceManager::ClearTradeGrids()", "CMap::ResetDroppedItems()",
+                             "CParticleManager::RemoveAllParticleSys()", "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));

@@ -3,6 +3,7 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
+#include "effect/BillboardManager.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/CharacterRecord.h"
@@ -68,9 +69,23 @@ protected:
         }
         g_Map.ClearGroundMarks();
         g_InterfaceManager.m_nTradePartner = -1;
+        // Billboard kinds 0..30 on mesh 1; their targets are looked up in g_Pc.
+        g_BillboardManager.m_BillboardData = std::make_unique<CBillboardData[]>(31);
+        for (int i = 0; i < 31; ++i) {
+            CBillboardData& data = g_BillboardManager.m_BillboardData[i];
+            std::memset(&data.m_Attr, 0, sizeof(data.m_Attr));
+            data.m_Attr.m_iNumber = i;
+            data.m_Attr.m_iType = 1;
+            data.m_bPresent = 1;
+        }
+        g_BillboardManager.m_nDataCount = g_BillboardManager.m_iBillboard_Data_Count = 31;
+        m_nSavedOwnId = g_Pc.m_MyEntry.nUnique;
+        g_Pc.m_MyEntry.nUnique = 1001;
         TakePlaceholderCalls();
     }
     void TearDown() override {
+        g_BillboardManager.ReleaseData();
+        g_Pc.m_MyEntry.nUnique = m_nSavedOwnId;
         g_App.m_nGameMode = m_nSavedMode;
         g_InterfaceManager.m_nPlaySlot = -1;
         std::memset(g_Session.m_CharInfo, 0, sizeof(g_Session.m_CharInfo));
@@ -86,8 +101,21 @@ protected:
         g_InterfaceManager.m_nPlaySlot = 0;
     }
 
+    // The kinds of the billboards on the own character (id 1001) with delay
+    // 1.0 and no owner, in order; the list is emptied.
+    static std::vector<int> TakeOwnBillboards() {
+        std::vector<int> kinds;
+        for (const auto& b : g_BillboardManager.m_vecBillboard)
+            if (b->m_lTargetUnique == 1001 && b->m_nTargetIndex == -1 && b->m_fDelay == 1.0f &&
+                b->m_nOwner == -1)
+                kinds.push_back(b->m_pBillboardData->m_Attr.m_iNumber);
+        g_BillboardManager.RemoveAllBillboards();
+        return kinds;
+    }
+
     std::unique_ptr<CPcManager> pc;
     int m_nSavedMode = 0;
+    int m_nSavedOwnId = -1;
 };
 
 TEST_F(PcWorldEntryTest, EntryFromTheRecordWithTheOverlayRule) {
@@ -220,8 +248,7 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
     EXPECT_TRUE(Has(calls, "CCharacter::ResetActions(256)"));
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2));
-    for (int b = 16; b <= 19; ++b)
-        EXPECT_TRUE(Has(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",256,1.0)")) << b;
+    EXPECT_EQ(TakeOwnBillboards(), (std::vector<int>{16, 17, 18, 19}));
     EXPECT_EQ(CountPrefix(calls, "CParticleManager::AddParticleSys"), 0u) << "body model 0";
     // The trade is left: CM_271 kind 5 went out.
     std::vector<uint16_t> types;
@@ -238,8 +265,7 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     pc->PlaceMyCharacterOnMap(entry);
     const Calls model2 = TakePlaceholderCalls();
     EXPECT_TRUE(Has(model2, "CParticleManager::AddParticleSys(7,256,100.0)"));
-    EXPECT_TRUE(Has(model2, "CBillboardManager::AddBillboard(29,256,1.0)"));
-    EXPECT_TRUE(Has(model2, "CBillboardManager::AddBillboard(30,256,1.0)"));
+    EXPECT_EQ(TakeOwnBillboards(), (std::vector<int>{29, 30, 16, 17, 18, 19}));
     EXPECT_FALSE(g_Session.m_NetClient.TakeQueuedSend(slot)) << "no trade partner: nothing sent";
 }
 

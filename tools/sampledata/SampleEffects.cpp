@@ -120,6 +120,105 @@ std::string ParticleFile(int n) {
     return s;
 }
 
+// The billboards a player sees most: the hit sparks (10, 12, 13, 19 of the
+// hit sets), the entry's 16..19 and the NPC death's ground ring 20, each with
+// a look of its own.
+void ShapeShownBillboard(int n, BillboardAttr& a) {
+    const auto texture = [&a](const char* name) {
+        a.m_bAniTexture = 0;
+        a.m_iMMTIndex = -1;
+        std::snprintf(a.m_szTexture, sizeof(a.m_szTexture), "%s", name);
+    };
+    const auto scale = [&a](float start, float end) {
+        for (int c = 0; c < 3; ++c) {
+            a.m_vStartScale[c] = start;
+            a.m_vEndScale[c] = end;
+        }
+    };
+    switch (n) {
+    case 10:
+    case 12:
+    case 13: // a quick white spark facing the camera
+        a.m_iType = 1;
+        texture("spark.tga");
+        a.m_bEndless = 0;
+        a.m_iCycleCount = 1;
+        a.m_fCycleTime = 0.3f;
+        scale(3.0f, 9.0f);
+        a.m_bScaleBounce = 0;
+        a.m_bFadeOut = 1;
+        a.m_bSpinY = 0;
+        a.m_bFaceCamera = 1;
+        a.m_iRotateOrder = 2;
+        a.m_fHeightRate = 0.5f;
+        a.m_vMove[1] = 0.0f;
+        break;
+    case 16: // a fading glow over the head whose size bounces
+        a.m_iType = 1;
+        texture("glow.tga");
+        a.m_iCycleCount = 4;
+        a.m_fCycleTime = 0.5f;
+        scale(6.0f, 12.0f);
+        a.m_bScaleBounce = 1;
+        a.m_bFadeOut = 1;
+        a.m_bFaceCamera = 1;
+        a.m_iRotateOrder = 2;
+        a.m_fHeightRate = 1.0f;
+        break;
+    case 17: // an animated half sphere round the body
+        a.m_iType = 7;
+        a.m_bAniTexture = 1;
+        a.m_iMMTIndex = 1;
+        a.m_iCycleCount = 2;
+        a.m_fCycleTime = 1.0f;
+        scale(8.0f, 8.0f);
+        a.m_vAngle[0] = -kPi / 2;
+        a.m_iRotateOrder = 0;
+        a.m_bFadeOut = 0;
+        break;
+    case 18: // a rising column of streaks
+        a.m_iType = 9;
+        texture("streak.tga");
+        a.m_iCycleCount = 2;
+        a.m_fCycleTime = 0.75f;
+        scale(5.0f, 5.0f);
+        a.m_vMove[1] = 10.0f;
+        a.m_bFadeOut = 1;
+        a.m_bSpinY = 1;
+        a.m_fSpinTurns = 0.5f;
+        break;
+    case 19: // a hit mark: a short ring facing the camera
+        a.m_iType = 1;
+        texture("hit.tga");
+        a.m_iCycleCount = 1;
+        a.m_fCycleTime = 0.4f;
+        scale(4.0f, 12.0f);
+        a.m_bFadeOut = 1;
+        a.m_bSpinY = 0;
+        a.m_bFaceCamera = 1;
+        a.m_iRotateOrder = 2;
+        a.m_fHeightRate = 0.5f;
+        break;
+    case 20: // the NPC death: a spinning ring on the ground that fades
+        a.m_iType = 2;
+        texture("ring.tga");
+        a.m_bEndless = 0;
+        a.m_iCycleCount = 2;
+        a.m_fCycleTime = 1.0f;
+        scale(6.0f, 18.0f);
+        a.m_bScaleBounce = 0;
+        a.m_bFadeOut = 1;
+        a.m_bSpinY = 1;
+        a.m_fSpinTurns = 0.5f;
+        a.m_bFaceCamera = 0;
+        a.m_fHeightRate = 0.0f;
+        a.m_vMove[1] = 0.5f;
+        break;
+    default:
+        break;
+    }
+}
+
 std::string BillboardFile(int n) {
     BillboardAttr a;
     std::memset(&a, 0, sizeof(a));
@@ -147,6 +246,7 @@ std::string BillboardFile(int n) {
     a.m_fSpinTurns = n % 4 == 1 ? 1.0f : 0.0f;
     a.m_bSpinY = n % 4 == 1 ? 1 : 0;
     a.m_iRotateOrder = n % 6;
+    ShapeShownBillboard(n, a);
     std::string s;
     PutRecord(s, a);
     return s;
