@@ -240,6 +240,10 @@ TEST_F(CharacterDrawTest, TheUniteTransitionFadesOutHidesAndFadesIn) {
     }
 }
 
+// TODO: a player whose death motion ends (the motion step reports 298) is
+// removed in the same frame of UpdatePcMotions; the motion step reports no
+// end yet.
+
 // A sort list with the own character and one player, put back after.
 class DrawListTest : public CharacterDrawTest {
 protected:
