@@ -8,7 +8,10 @@
 // Seeds: fuzz/corpus/dispatcher/ holds a full-size message of every type
 // larger than 256 bytes (129, 130, 137, 259, 433, 437, 441, 442, 444, 449,
 // 461), sequences of the login road and NPC arrivals, moves, places, jumps,
-// states and leaves (npc-*). The map's NPC table starts empty every input.
+// states and leaves (npc-*), and of other players arriving alone, riding and
+// united, moving, turning their heads, changing state and leaving
+// (players-*). The map's NPC table and the player table start empty every
+// input; the own character is 1001 on a map of 64 cells a row.
 #include "FuzzSupport.h"
 
 #include "app/ThreadTable.h"
@@ -16,6 +19,7 @@
 #include "net/ClientSession.h"
 #include "net/MessageSizeTable.h"
 #include "platform/MessageQueue.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
@@ -43,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_Map.m_NpcTable[i].Init();
     }
     g_Map.m_nNpcCount = 0;
+    g_Pc.ClearAllPcs();
+    g_Pc.ResetState(0);
+    g_Pc.m_MyCharacter.m_LinkInfo.Clear();
+    g_Pc.m_MyEntry.nUnique = 1001;
+    g_Pc.m_MyEntry.nCell = 24 * 64 + 20;
+    g_Pc.m_nMapWidth = 64;
     g_Session.m_nConnectState = data[3] % 13;
     g_Session.m_nCharCount = data[4] % 4;
     g_Session.m_nStorageCount = data[5] % 5;

@@ -21,6 +21,8 @@
 #include "effect/EffectManager.h"
 #include "effect/MMTManager.h"
 #include "effect/ParticleManager.h"
+#include "effect/ParticleSystem.h"
+#include "effect/TrackedObject.h"
 #include "net/ClientSession.h"
 #include "net/Md5.h"
 #include "net/MessageSizeTable.h"
@@ -51,6 +53,9 @@
 #include "world/TileTextureSet.h"
 #include "world/WaterTextures.h"
 
+// The animation clocks alive; initialised before anything runs, so every
+// object below may enter it.
+constinit TrackedObjectList g_TrackedObjects;
 CDebugConsole g_DebugConsole;
 // Held by the threads of g_ThreadTable; it outlives them.
 plat::StoppableSection g_csWorld;
@@ -106,6 +111,8 @@ CAmbientCreatures g_AmbientCreatures;
 CEffectManager g_EffectManager;
 CParticleManager g_ParticleManager;
 CBillboardManager g_BillboardManager;
+// Made at start-up like the others; nothing uses it.
+CParticleSystem g_SpareParticleSystem;
 CMMTManager g_MMTManager;
 CNpcTalkWindow g_NpcTalk;
 float g_fTickSeconds = 0.1f;

@@ -259,8 +259,13 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             return true;
         }
     case Kind::Shot:
-        app.m_bScreenshotRequested = 1;
-        return true;
+        // Done once a rendered frame has taken it: two shots in a row never
+        // merge into one while no scene is drawn (the loading screens).
+        if (m_nPhase++ == 0) {
+            app.m_bScreenshotRequested = 1;
+            return false;
+        }
+        return app.m_bScreenshotRequested == 0;
     case Kind::Frames:
         return m_nPhase++ >= step.a;
     case Kind::Close:

@@ -19,7 +19,7 @@ class CClientApp;
 //   click N C            window N's control C at its rectangle's centre
 //   type TEXT            typed text (UTF-8)
 //   key NAME             a key pressed and released ("Return", "Tab", ...)
-//   shot                 a screenshot into "Capture"
+//   shot                 a screenshot into "Capture", waiting until it is taken
 //   frames N             N updates pass
 //   close                the window is asked to close
 //   mark NAME            "script: mark NAME <ms>" on standard error (the tick count)

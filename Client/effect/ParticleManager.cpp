@@ -1,9 +1,7 @@
 #include "effect/ParticleManager.h"
 
-#include "EngineLibs/OBJ/Character.h"
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/EffectTexture.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
@@ -31,28 +29,8 @@ plat::HResult MakeParticleVB(uint32_t fvf, const void* pBytes, uint32_t nBytes,
 
 } // namespace
 
-CParticleManager::~CParticleManager() = default;
-
-void CParticleManager::RemoveAllParticleSys() {
-    // TODO: the particle systems.
-    PlaceholderCall("CParticleManager::RemoveAllParticleSys()");
-}
-
-void CParticleManager::AddParticleSys(int nKind, const CCharacter* pChr, float fValue) {
-    // TODO: the particle system bound to the character.
-    PlaceholderCall("CParticleManager::AddParticleSys(%d,%d,%.1f)", nKind,
-                    pChr != nullptr ? pChr->m_nTableIndex : -1, fValue);
-}
-
-void CParticleSystem::StopEmit() {
-    // TODO: the emitter's particles.
-    PlaceholderCall("CParticleSystem::StopEmit()");
-}
-
-void CParticleSystem::Restart() {
-    // TODO: the emitter's particles.
-    PlaceholderCall("CParticleSystem::Restart()");
-    m_bEmitting = 1;
+CParticleManager::~CParticleManager() {
+    RemoveAllParticleSys();
 }
 
 plat::HResult CParticleManager::CreateBuffers() {
@@ -117,6 +95,8 @@ plat::HResult CParticleManager::LoadData(const char* /*pszGameDir*/) {
 }
 
 void CParticleManager::ReleaseData() {
+    RemoveAllParticleSys();
+    m_ReportedTypes.clear();
     m_pParticleData.reset();
     m_nDataCount = m_iParticle_Data_Count = 0;
     m_pPointVB.reset();

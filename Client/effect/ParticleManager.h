@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/ParticleData.h"
+#include "effect/ParticleSystem.h"
 #include "platform/GfxBuffer.h"
 #include "platform/MathTypes.h"
 #include "platform/Result.h"
@@ -8,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-
-class CCharacter;
+#include <set>
+#include <vector>
 
 // What a removal call asks of the running systems.
 struct EffectRemoveRequest {
@@ -38,7 +39,6 @@ static_assert(sizeof(EffectLineVertex) == 16);
 
 // The particle definitions, the buffers every particle is drawn with and the
 // running particle systems.
-// TODO: the particle systems; until then there are none.
 class CParticleManager {
 public:
     CParticleManager() = default;
@@ -46,10 +46,8 @@ public:
     CParticleManager(const CParticleManager&) = delete;
     CParticleManager& operator=(const CParticleManager&) = delete;
 
-    // Removes every running particle system (a map load).
+    // Deletes every running particle system (world change, logout, exit).
     void RemoveAllParticleSys();
-    // Particle system nKind bound to a character.
-    void AddParticleSys(int nKind, const CCharacter* pChr, float fValue);
     // A system bound to an actor, at a world point, and an endless one at a
     // point whose attractor follows the player nLinkedId.
     void AddParticleSys(int nType, int lTargetUnique, int nTargetIndex, int nOwner, float fDelay, float fLife,
@@ -61,7 +59,8 @@ public:
     void RemoveParticleSysAt(int nType, const plat::Vec3& vPos, int nOwner, float fLife);
     void RemoveParticleSysOfTarget(int lTargetUnique, int nTargetIndex, float fLife);
     void ChangeTargetUnique(int nTargetIndex, int lOldUnique, int lNewUnique);
-    // Moves and draws the systems (fElapsed in seconds).
+    // Moves and draws the systems in order (fElapsed in seconds); those
+    // that end are deleted.
     void FrameMove(float fElapsed);
 
     // The shared buffers, then "Effect\\%d.nb" for every definition and
@@ -70,7 +69,8 @@ public:
     plat::HResult LoadData(const char* pszGameDir);
     // The definition of a type, null outside the loaded ones.
     CParticleData* GetData(int nType) const;
-    // Frees the definitions and buffers; the count becomes 0.
+    // Deletes the systems, frees the definitions and buffers; the count
+    // becomes 0.
     void ReleaseData();
 
     std::unique_ptr<CParticleData[]> m_pParticleData;
@@ -88,23 +88,20 @@ public:
         int32_t lNewUnique = 0;
     } m_TargetChange;
     float m_fElapsed = 0.0f;
+    std::vector<std::unique_ptr<CParticleSystem>> m_vecParticleSystem;
+
+    // The point, line and quad buffers every particle is drawn with (the
+    // first step of LoadData).
+    plat::HResult CreateBuffers();
 
 private:
-    plat::HResult CreateBuffers();
+    // The definition of an add's type; null (logged once per type) outside
+    // the loaded ones.
+    CParticleData* CheckAddType(int nType);
+    // Deletes the systems whose test answers true, keeping the order.
+    template <typename Test> void DeleteWhere(Test test);
+
+    std::set<int> m_ReportedTypes;
 };
 
 extern CParticleManager g_ParticleManager;
-
-// One particle emitter (the map's ambient particles).
-// TODO: the particles; until then the emitter only keeps its flag and place.
-class CParticleSystem {
-public:
-    // Ends the emission; particles already out live on.
-    void StopEmit();
-    // Starts emitting again from the emitter's place.
-    void Restart();
-    void SetPosition(const plat::Vec3& vPos) { m_vPosition = vPos; }
-
-    uint8_t m_bEmitting = 0;
-    plat::Vec3 m_vPosition = {0.0f, 0.0f, 0.0f};
-};

@@ -85,8 +85,14 @@ GfxDevice::GfxDevice() : m_life(std::make_shared<GfxDeviceLife>()) {
         {142, 1}, // local viewer
         {145, 1}, // diffuse material source: colour 1
         {146, 2}, // specular material source: colour 2
+        {rs::kPointSize, std::bit_cast<uint32_t>(1.0f)},
+        {rs::kPointSizeMin, std::bit_cast<uint32_t>(1.0f)},
+        {rs::kPointScaleA, std::bit_cast<uint32_t>(1.0f)},
+        {rs::kPointScaleB, std::bit_cast<uint32_t>(0.0f)},
+        {rs::kPointScaleC, std::bit_cast<uint32_t>(0.0f)},
         {rs::kMultisampleAntialias, 1},
         {162, 0xFFFFFFFFu}, // multisample mask
+        {rs::kPointSizeMax, std::bit_cast<uint32_t>(64.0f)},
         {rs::kColorWriteEnable, 0xF},
     };
     for (const auto& [state, value] : defaults)

@@ -41,7 +41,15 @@ constexpr uint32_t kFogVertexMode = 140; // kFog*
 constexpr uint32_t kColorVertex = 141;   //
 constexpr uint32_t kNormalizeNormals = 143;
 constexpr uint32_t kSoftwareVertexProcessing = 153;
+constexpr uint32_t kPointSize = 154;         // float bits
+constexpr uint32_t kPointSizeMin = 155;      // float bits
+constexpr uint32_t kPointSpriteEnable = 156; // the whole texture across each point
+constexpr uint32_t kPointScaleEnable = 157;  // size by eye distance (A, B, C)
+constexpr uint32_t kPointScaleA = 158;       // float bits
+constexpr uint32_t kPointScaleB = 159;       // float bits
+constexpr uint32_t kPointScaleC = 160;       // float bits
 constexpr uint32_t kMultisampleAntialias = 161;
+constexpr uint32_t kPointSizeMax = 166;     // float bits
 constexpr uint32_t kColorWriteEnable = 168; // bits 0 red, 1 green, 2 blue, 3 alpha
 constexpr uint32_t kCount = 256;            // numbers below this are kept
 } // namespace rs

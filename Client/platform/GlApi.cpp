@@ -31,7 +31,8 @@ bool LoadGlApi() {
         Load(a.BlitFramebuffer, "glBlitFramebuffer") && Load(a.GenBuffers, "glGenBuffers") &&
         Load(a.DeleteBuffers, "glDeleteBuffers") && Load(a.BindBuffer, "glBindBuffer") &&
         Load(a.BufferData, "glBufferData") && Load(a.BufferSubData, "glBufferSubData") &&
-        Load(a.ActiveTexture, "glActiveTexture") && Load(a.ClientActiveTexture, "glClientActiveTexture");
+        Load(a.ActiveTexture, "glActiveTexture") && Load(a.ClientActiveTexture, "glClientActiveTexture") &&
+        Load(a.PointParameterf, "glPointParameterf") && Load(a.PointParameterfv, "glPointParameterfv");
     return g_bLoaded;
 }
 

@@ -27,6 +27,9 @@ struct GlApi {
     // Texture units (GL 1.3).
     PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
     void(APIENTRY* ClientActiveTexture)(GLenum) = nullptr;
+    // Point parameters (GL 1.4).
+    PFNGLPOINTPARAMETERFPROC PointParameterf = nullptr;
+    PFNGLPOINTPARAMETERFVPROC PointParameterfv = nullptr;
 };
 
 // Fetches the entry points (once); false when one is missing.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <iterator>
 
 namespace plat {
@@ -498,6 +499,52 @@ HResult GlDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, co
     return DrawChecked(type, draw, vertices, 0);
 }
 
+// A point is viewport height x size x sqrt(1 / (A + B d + C d^2)) pixels
+// with scaling on (d the eye distance), size pixels without; both held
+// within the minimum, the maximum and GL's largest point. A sprite takes the
+// whole texture across the point, (0, 0) at its top left. Every point is
+// drawn on its own, as the game draws it: nothing is batched.
+void GlDevice::ApplyPoints(bool bPoints) {
+    const GlApi& gl = Gl();
+    const uint32_t* r = m_renderStates;
+    const bool bSprite = bPoints && r[rs::kPointSpriteEnable] != 0;
+    Enable(GL_POINT_SPRITE, bSprite);
+    for (int unit = 0; unit < m_impl->textureUnits; ++unit) {
+        gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, bSprite ? GL_TRUE : GL_FALSE);
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    if (!bPoints)
+        return;
+    static const float s_fLargest = [] {
+        GLfloat range[2] = {1.0f, 1.0f};
+        glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
+        return range[1];
+    }();
+    auto value = [r](uint32_t state) { return std::bit_cast<float>(r[state]); };
+    float lo = value(rs::kPointSizeMin), hi = value(rs::kPointSizeMax);
+    if (!(lo >= 0.0f))
+        lo = 0.0f;
+    if (!(hi <= s_fLargest))
+        hi = s_fLargest;
+    if (hi < lo)
+        hi = lo;
+    const bool bScale = r[rs::kPointScaleEnable] != 0;
+    const int height = m_impl->target != nullptr ? m_impl->target->Height() : m_height;
+    float size = value(rs::kPointSize) * (bScale ? static_cast<float>(height) : 1.0f);
+    if (!bScale)
+        size = std::clamp(size, lo, hi);
+    if (!(size > 0.0f) || !std::isfinite(size))
+        size = lo > 0.0f ? lo : 1.0f;
+    glPointSize(size);
+    const GLfloat attenuation[3] = {bScale ? value(rs::kPointScaleA) : 1.0f,
+                                    bScale ? value(rs::kPointScaleB) : 0.0f,
+                                    bScale ? value(rs::kPointScaleC) : 0.0f};
+    gl.PointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+    gl.PointParameterf(GL_POINT_SIZE_MIN, lo);
+    gl.PointParameterf(GL_POINT_SIZE_MAX, hi);
+}
+
 HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory,
                               uint32_t startIndex) {
     Impl& impl = *m_impl;
@@ -515,6 +562,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     ApplyLighting(fvf, bPretransformed);
     ApplyStages(draw);
     ApplyTransforms(bPretransformed);
+    ApplyPoints(type == GfxPrimitive::PointList);
 
     bool bBound = true;
     if (memory != nullptr)

@@ -180,6 +180,8 @@ HResult NullDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, u
     const HResult hr = CheckIndexedDraw(type, minIndex, numVertices, startIndex, primitiveCount, draw);
     if (Failed(hr))
         return hr;
+    if (TakeInvalidCall())
+        return kInvalidCall;
     if (!m_bKeepLog)
         return kOk;
     char buf[96];
@@ -212,6 +214,8 @@ HResult NullDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint3
         return kFail;
     IndexedDraw draw;
     const HResult hr = CheckStreamDraw(type, startVertex, primitiveCount, draw);
+    if (Succeeded(hr) && TakeInvalidCall())
+        return kInvalidCall;
     if (Failed(hr) || !m_bKeepLog)
         return hr;
     char buf[64];
@@ -227,6 +231,8 @@ HResult NullDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, 
         return kFail;
     IndexedDraw draw;
     const HResult hr = CheckMemoryDraw(type, primitiveCount, vertices, stride, draw);
+    if (Succeeded(hr) && TakeInvalidCall())
+        return kInvalidCall;
     if (Failed(hr) || !m_bKeepLog)
         return hr;
     char buf[64];

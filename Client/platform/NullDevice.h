@@ -61,6 +61,9 @@ public:
     // The target of the running target scene; null when none.
     GfxRenderTarget* CurrentTarget() const { return m_pTarget; }
 
+    // The nth draw from now (1: the next) answers kInvalidCall; 0 none.
+    void AnswerInvalidCallAt(uint64_t nDraw) { m_nInvalidDraw = nDraw; }
+
     // Whether devices made from now on keep their call log (default yes); a
     // device that keeps none spends nothing on it while it draws.
     static void KeepCallLogs(bool bKeep);
@@ -90,7 +93,11 @@ protected:
     std::unique_ptr<GfxTexture> MakeTexture(int width, int height, GfxFormat format, int levels) override;
 
 private:
+    // True for the draw chosen by AnswerInvalidCallAt.
+    bool TakeInvalidCall() { return m_nInvalidDraw != 0 && --m_nInvalidDraw == 0; }
+
     bool m_bKeepLog;
+    uint64_t m_nInvalidDraw = 0;
     std::vector<std::string> m_calls;
     std::vector<GfxSpriteDraw> m_sprites;
     std::vector<TextDraw> m_texts;

@@ -14,6 +14,7 @@ constexpr HResult kOutOfMemory = static_cast<HResult>(0x8007000Eu);
 constexpr HResult kInvalidArg = static_cast<HResult>(0x80070057u);
 constexpr HResult kDeviceLost = static_cast<HResult>(0x88760868u);
 constexpr HResult kDeviceNotReset = static_cast<HResult>(0x88760869u);
+constexpr HResult kInvalidCall = static_cast<HResult>(0x8876086Cu);
 
 constexpr bool Failed(HResult hr) {
     return hr < 0;

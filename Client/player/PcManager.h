@@ -146,10 +146,18 @@ public:
     int GetMyUniqueId() const { return m_MyEntry.nUnique; }
 
     // Other players (PcManagerPlayers.cpp). A code-294 action aimed at the
-    // player nId (-1 or the own id: the own character).
+    // player nId (-1 or the own id: the own character); uniq -1 when it
+    // cannot be aimed at.
     void MakeTargetAction(CharAction& out, int nId);
     // Removes another player and what hangs on it.
     void RemovePc(int nId);
+    // A player moves (257), appears (260), leaves (262), turns its head
+    // (393) or changes its display state or variant (398).
+    void OnSM_257(const uint8_t* pMsg);
+    void OnSM_260(const uint8_t* pMsg);
+    void OnSM_262(const uint8_t* pMsg);
+    void OnSM_393(const uint8_t* pMsg);
+    void OnSM_398(const uint8_t* pMsg);
 
     // Drawing and visibility (PcManagerDraw.cpp).
     void UpdatePcMotions();
@@ -260,6 +268,13 @@ private:
     bool IsOwnId(int nId) const { return nId == -1 || nId == m_MyEntry.nUnique; }
     // The own character or the present player's object; null when absent.
     const CCharacter* FindCharacter(int nId) const;
+    // An arriving player's unite link: with the own character, with a
+    // partner present and waiting, or kept until the partner arrives.
+    void LinkUnitePartner(int nIndex, const CharLinkInfo& link);
+    // The particle systems, billboards, balloon and over-head marks of a character.
+    void DropPlayerVisuals(int nId);
+    // Billboards 16..19 on a character.
+    static void AddStandardBillboards(const CCharacter& chr);
 };
 
 extern CPcManager g_Pc;

@@ -5,18 +5,6 @@
 // TODO: placeholders until the subsystem is built; each reports its call with
 // its arguments (a message or field by its first byte).
 
-void CPcManagerServices::OnSM_257(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_257(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_260(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_260(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_262(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_262(@%u)", pMsg[0]);
-}
-
 void CPcManagerServices::OnSM_281(int nId, int nItemCode, int nSerial) {
     PlaceholderCall("CPcManager::OnSM_281(%d,%d,%d)", nId, nItemCode, nSerial);
 }
@@ -111,14 +99,6 @@ void CPcManagerServices::OnSM_374(uint16_t wA) {
 
 void CPcManagerServices::OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF) {
     PlaceholderCall("CPcManager::OnSM_377(%u,%d,%d,%d,%d,%d)", byA, nB, nC, nD, nE, nF);
-}
-
-void CPcManagerServices::OnSM_393(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_393(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_398(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_398(@%u)", pMsg[0]);
 }
 
 void CPcManagerServices::OnSM_403(const uint8_t* pMsg) {

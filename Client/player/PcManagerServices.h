@@ -10,9 +10,6 @@ class CCharacter;
 // until the player manager's handlers are built into CPcManager.
 class CPcManagerServices {
 public:
-    void OnSM_257(const uint8_t* pMsg);
-    void OnSM_260(const uint8_t* pMsg);
-    void OnSM_262(const uint8_t* pMsg);
     void OnSM_281(int nId, int nItemCode, int nSerial);
     void OnSM_283(const uint8_t* pMsg);
     void OnSM_285(int nItemCode, int nSerial);
@@ -37,8 +34,6 @@ public:
     void OnSM_TAMING_HORSE(uint16_t wA, int nB, int nC, int nD);
     void OnSM_374(uint16_t wA);
     void OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF);
-    void OnSM_393(const uint8_t* pMsg);
-    void OnSM_398(const uint8_t* pMsg);
     void OnSM_403(const uint8_t* pMsg);
     void OnSM_404(int nItemCode, int nSerial);
     void OnSM_406(const uint8_t* pMsg);

@@ -11,6 +11,7 @@
 #include "net/ClientSession.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
+#include "player/PcStateEffects.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
@@ -24,67 +25,6 @@ constexpr int kVisibleParts = 6;
 constexpr int kGuildSkinsCleared = 3;
 // The state byte of the record that a warp sets.
 constexpr size_t kWarpStateAt = 141;
-
-// An effect of the own display state: set, kind and start value.
-struct StateEffect {
-    int nSet;
-    int nKind;
-    float fStart;
-};
-
-// The effects of a display state (byState); false for the states that show
-// a ground mark of their own number instead. *pCount 0: nothing at all.
-bool StateEffects(int nState, StateEffect (&out)[2], int* pCount) {
-    *pCount = 0;
-    const auto one = [&](int nSet, int nKind = 0, float fStart = 0.0f) {
-        out[0] = {nSet, nKind, fStart};
-        *pCount = 1;
-        return true;
-    };
-    switch (nState) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 11:
-        return true;
-    case 4:
-        return one(48);
-    case 6:
-        return one(50);
-    case 7:
-        return one(63);
-    case 8:
-        return one(88, 18, 1.0f);
-    case 12:
-        return one(179);
-    case 13:
-        return one(180);
-    case 14:
-        return one(177, 18, 1.0f);
-    case 16:
-        return one(197, 98);
-    case 17:
-        return one(198, 98);
-    case 18:
-        return one(199, 98);
-    case 19:
-    case 20:
-        return one(208);
-    case 21:
-        return one(230);
-    case 22:
-        return one(221);
-    case 150:
-        out[0] = {45, 17, 0.25f};
-        out[1] = {46, 0, 0.25f};
-        *pCount = 2;
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -236,7 +176,7 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
     PlaceMyCharacterAtCell(m_MyEntry.nCell);
 
     if (m_MyEntry.nIndex == 2) {
-        g_ParticleManager.AddParticleSys(7, &me, 100.0f);
+        g_ParticleManager.AddParticleSys(7, nUnique, -1, -1, 0.0f, 100.0f, 0.0f, -1);
         g_BillboardManager.AddBillboard(1.0f, 29, m_MyEntry.nUnique, -1, -1);
         g_BillboardManager.AddBillboard(1.0f, 30, m_MyEntry.nUnique, -1, -1);
         if (me.IsUniteLinked()) {

@@ -91,6 +91,9 @@ public:
     // The two set-up values cleared after a map load.
     void ClearSetupValues();
     int m_nMapSize = 0; // map size in blocks, 0 before the first load
+    // A byte of the map file's header; 1 hides particle types 0, 1, 5 and 6.
+    // TODO: the map loader does not copy it from the header yet.
+    uint8_t m_byMapFlag = 0;
 
     // Dropped items.
     static constexpr int kDroppedItems = 128;

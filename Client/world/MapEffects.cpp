@@ -41,7 +41,6 @@ void CMapBase::ClearMapEffects() {
 
 bool CMapBase::StopAmbientParticles() {
     m_AmbientParticles.StopEmit();
-    m_AmbientParticles.m_bEmitting = 0;
     return true;
 }
 
@@ -129,7 +128,6 @@ void CMapBase::ReleaseEffectPreview() {
 
 void CMapBase::RestartAmbientParticles() {
     m_AmbientParticles.Restart();
-    m_AmbientParticles.m_bEmitting = 1;
 }
 
 void CMapBase::MoveAmbientParticles(const plat::Vec3& vPoint) {

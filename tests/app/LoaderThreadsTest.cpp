@@ -7,6 +7,7 @@
 #include "app/Placeholder.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
+#include "effect/ParticleManager.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -89,8 +90,10 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         }
         const size_t logBefore = ReadFile("error.log").size();
         g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
+        g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
         app->LoadWorldMap();
         const Calls calls = TakePlaceholderCalls();
+        EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty()) << "the particle systems are gone";
         const std::string what = std::to_string(c.loaded) + " -> " + std::to_string(c.requested);
         EXPECT_EQ(Steps(), (std::vector<int>{19, 20})) << what;
         EXPECT_EQ(g_Map.m_nLoadedMap, c.requested) << what;
@@ -101,8 +104,8 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         EXPECT_EQ(Has(calls, "CObjManager::LoadMapResources()"), c.bNewMap) << what;
         EXPECT_EQ(Has(calls, "CGuildFlag::BuildOwnFlag()"), c.bOwnFlag) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
-        for (const char* call : {"CNpcTalkWindow::EndService()", "CMap::ResetDroppedItems()",
-                                 "CParticleManager::RemoveAllParticleSys()", "SendCP_Quest(4,0,0)"})
+        for (const char* call :
+             {"CNpcTalkWindow::EndService()", "CMap::ResetDroppedItems()", "SendCP_Quest(4,0,0)"})
             EXPECT_TRUE(Has(calls, call)) << what << " " << call;
         EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty()) << what;
         EXPECT_EQ(app->m_bQuestListPending, 0);

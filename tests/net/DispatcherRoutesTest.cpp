@@ -38,6 +38,7 @@ const std::string Horse = "CHorseList::";
 struct RouteCase {
     int type;
     Calls calls;
+    int sentType = 0; // the one message the handler sends, 0 none
 };
 
 class DispatcherRoutesTest : public SessionTest {};
@@ -47,10 +48,14 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         // Built handlers show what they do with the pattern's fields (result
         // 8, sub-type 8, position and cells out of range, another's id).
         {139, {}},
-        {257, {Call(Pc + "OnSM_257", {M(257)})}},
+        // An unknown mover is asked for; an arrival on a cell off the map is
+        // dropped; an unknown player leaves only its balloon, sign and tag.
+        {257, {}, 391},
         {258, {}},
-        {260, {Call(Pc + "OnSM_260", {M(260)})}},
-        {262, {Call(Pc + "OnSM_262", {M(262)})}},
+        {260, {}},
+        {262,
+         {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"}),
+          Call("CNameTagCache::SetTagUsed", {PI(8), "0"})}},
         {271, {Call(Ui + "OnSM_271", {PB(8), PI(12), PAt(16), PB(28)})}},
         {272, {Call("CNpcTalkWindow::OnSM_272", {PB(8), PB(9)})}},
         {273, {}},
@@ -118,11 +123,11 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {380, {Call(Ui + "OnSM_380", {PB(8)})}},
         {383, {}},
         {385, {Call(Ui + "OnSM_385", {PB(8), PB(9), PB(10), PB(11)})}},
-        {393, {Call(Pc + "OnSM_393", {M(393)})}},
+        {393, {}},
         {395, {}},
         {396, {}},
         {397, {Call(Map + "OnSM_397", {PI(8), PI(12), PI(16), PB(20)})}},
-        {398, {Call(Pc + "OnSM_398", {M(398)})}},
+        {398, {}},
         {401, {Call(Ui + "OnSM_401", {M(401)})}},
         {403, {Call(Pc + "OnSM_403", {M(403)})}},
         {404, {Call(Pc + "OnSM_404", {PI(8), PI(12)}), Call(Ui + "OnSM_404", {PI(8), PI(12), PI(16)})}},
@@ -176,7 +181,13 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         TakePlaceholderCalls();
         EXPECT_TRUE(Dispatch(PatternMessage(static_cast<uint16_t>(c.type)))) << c.type;
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
-        EXPECT_TRUE(TakeSent().empty()) << c.type;
+        const std::vector<Bytes> sent = TakeSent();
+        if (c.sentType == 0) {
+            EXPECT_TRUE(sent.empty()) << c.type;
+        } else {
+            ASSERT_EQ(sent.size(), 1u) << c.type;
+            EXPECT_EQ(sent[0][0] | sent[0][1] << 8, c.sentType) << c.type;
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -310,17 +311,18 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
             EXPECT_EQ(quest[0], 0) << i;
     }
 
-    // The placeholders saw the three spots, left to right, with the styles.
-    const std::vector<std::string> calls = TakePlaceholderCalls();
-    std::vector<std::string> spots;
-    for (const std::string& c : calls)
-        if (c.rfind("CCharacter::SetWorldMatrix(", 0) == 0)
-            spots.push_back(c);
-    EXPECT_EQ(spots, (std::vector<std::string>{
-                         "CCharacter::SetWorldMatrix(0,2075.00,91.00,1908.00,-0.26175,1)",
-                         "CCharacter::SetWorldMatrix(1,2093.00,91.00,1908.00,0.00000,1)",
-                         "CCharacter::SetWorldMatrix(2,2111.00,91.00,1908.00,0.26175,1)",
-                     }));
+    // The three stand on their spots, left to right, with the styles.
+    const float spots[3][4] = {{2075.0f, 91.0f, 1908.0f, -0.26175f},
+                               {2093.0f, 91.0f, 1908.0f, 0.0f},
+                               {2111.0f, 91.0f, 1908.0f, 0.26175f}};
+    for (int i = 0; i < 3; ++i) {
+        const plat::Matrix4& m = g_Pc.m_SelectCharacter[i].m_matWorld;
+        EXPECT_FLOAT_EQ(m.m[3][0], spots[i][0]) << i;
+        EXPECT_FLOAT_EQ(m.m[3][1], spots[i][1]) << i;
+        EXPECT_FLOAT_EQ(m.m[3][2], spots[i][2]) << i;
+        EXPECT_NEAR(std::atan2(-m.m[0][2], m.m[0][0]), spots[i][3], 1e-5) << i;
+        EXPECT_EQ(g_Pc.m_SelectCharacter[i].m_Pos.cell[0].cellX, static_cast<int>(spots[i][0] / 8.0f)) << i;
+    }
     // The third's face 6 has no mesh, and its hair stays off under the
     // stored head items.
     const CCharacter& third = g_Pc.m_SelectCharacter[2];

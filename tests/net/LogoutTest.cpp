@@ -9,6 +9,7 @@
 #include "app/Placeholder.h"
 #include "app/ServerSettings.h"
 #include "effect/BillboardManager.h"
+#include "effect/ParticleManager.h"
 #include "net/MsgHeader.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
@@ -265,17 +266,18 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_Map.m_OccupancyGrid[5][6].type = 1;        // a wall
     TakePlaceholderCalls();
     g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
+    g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
     g_App.ResetWorld();
     const Calls calls = TakePlaceholderCalls();
     EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
-    EXPECT_TRUE(
-        InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                             "CInterfaceManager::RefreshPartyWindow()", "CGuildSkinSlot::LoadBaseTexture()",
-                             "CGuildSkinSlot::ClearUsers()", "CMyCharacter::Destroy(256)",
-                             "CInterfaceManager::ResetSkillBarAndTracker()",
-                             "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
-                             "CInterfaceManager::ClearTradeGrids()", "CMap::ResetDroppedItems()",
-                             "CParticleManager::RemoveAllParticleSys()", "CEffectManager::ResetTargets()"}))
+    EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());
+    EXPECT_TRUE(InOrderCalls(
+        calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                "CInterfaceManager::RefreshPartyWindow()", "CGuildSkinSlot::LoadBaseTexture()",
+                "CGuildSkinSlot::ClearUsers()", "CMyCharacter::Destroy(256)",
+                "CInterfaceManager::ResetSkillBarAndTracker()", "CInterfaceManager::ClearItemContainers()",
+                "CChatManager::RemoveShopSign(0,0)", "CInterfaceManager::ClearTradeGrids()",
+                "CMap::ResetDroppedItems()", "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CGuildSkinSlot::ClearUsers()"), 10);
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));

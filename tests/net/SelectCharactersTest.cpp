@@ -1,6 +1,6 @@
 // The character list through the dispatcher and the select and creation
-// screens of the player manager. The character objects and the map's horses
-// are placeholders: their calls show the spots, angles and steps.
+// screens of the player manager. The characters' world matrices show the
+// spots and angles; the placeholders' calls show the other steps.
 #include "SessionFixture.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
@@ -15,6 +15,8 @@
 #include "world/Map.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -59,7 +61,26 @@ Calls Only(const Calls& calls, const std::string& prefix) {
 }
 
 std::string Spot(int index, const char* xyz, const char* angle) {
-    return "CCharacter::SetWorldMatrix(" + std::to_string(index) + "," + xyz + "," + angle + ",1)";
+    return std::to_string(index) + "," + xyz + "," + angle;
+}
+
+// Where a character stands (table index, x, height, z, heading), its cell
+// taken from the position.
+std::string SpotOf(const CCharacter& c) {
+    const plat::Matrix4& m = c.m_matWorld;
+    EXPECT_EQ(c.m_Pos.cell[0].cellX, static_cast<int>(m.m[3][0] / 8.0f));
+    EXPECT_EQ(c.m_Pos.cell[0].cellZ, static_cast<int>(m.m[3][2] / 8.0f));
+    char text[96];
+    std::snprintf(text, sizeof(text), "%d,%.2f,%.2f,%.2f,%.5f", c.m_nTableIndex, m.m[3][0], m.m[3][1],
+                  m.m[3][2], std::atan2(-m.m[0][2], m.m[0][0]) + 0.0f);
+    return text;
+}
+
+Calls SelectSpots() {
+    Calls out;
+    for (const CCharacter& c : g_Pc.m_SelectCharacter)
+        out.push_back(SpotOf(c));
+    return out;
 }
 
 bool RecordIs(int slot, const CharacterRecord& r) {
@@ -119,7 +140,9 @@ TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
     EXPECT_EQ(Only(calls, "CMyCharacter::CreatePlayer"),
               (Calls{"CMyCharacter::CreatePlayer(0,1)", "CMyCharacter::CreatePlayer(1,1)",
                      "CMyCharacter::CreatePlayer(2,1)"}));
-    EXPECT_EQ(Only(calls, "CCharacter::SetWorldMatrix").size(), 3u);
+    EXPECT_EQ(SelectSpots(), (Calls{Spot(0, "2075.00,91.00,1908.00", "-0.26175"),
+                                    Spot(1, "2093.00,91.00,1908.00", "0.00000"),
+                                    Spot(2, "2111.00,91.00,1908.00", "0.26175")}));
     EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");
 
     // A fourth is ignored.
@@ -183,17 +206,17 @@ TEST_F(SelectCharactersTest, SpotsByBodyScreenAndHorse) {
         const Calls calls = TakePlaceholderCalls();
         const std::string what =
             std::to_string(c.screen) + " job " + std::to_string(c.job) + (c.horse ? " horse" : "");
-        const Calls spots = Only(calls, "CCharacter::SetWorldMatrix");
-        // With a horse the horse NPC (in NPC slot 0, 1 or 2) takes the same
-        // matrix right after its rider.
-        if (c.horse) {
-            ASSERT_EQ(spots.size(), 6u) << what;
-            for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(spots[2 * i], c.spots[i]) << what;
-                EXPECT_EQ(spots[2 * i + 1].substr(29), c.spots[i].substr(29)) << what;
+        EXPECT_EQ(SelectSpots(), c.spots) << what;
+        // With a horse the horse NPC takes the same matrix as its rider.
+        for (const CCharacter& rider : g_Pc.m_SelectCharacter) {
+            EXPECT_EQ(rider.m_LinkInfo.link, c.horse ? 1 : 0) << what;
+            if (c.horse) {
+                ASSERT_GE(rider.m_LinkInfo.lkIdx, 0) << what;
+                ASSERT_LT(rider.m_LinkInfo.lkIdx, CMapBase::kNpcSlots) << what;
+                const std::string horse = SpotOf(g_Map.m_NpcTable[rider.m_LinkInfo.lkIdx]);
+                const std::string own = SpotOf(rider);
+                EXPECT_EQ(horse.substr(horse.find(',')), own.substr(own.find(','))) << what;
             }
-        } else {
-            EXPECT_EQ(spots, c.spots) << what;
         }
         EXPECT_EQ(Only(calls, "CMapBase::CreateHorse").size(), c.horse ? 3u : 0u) << what;
     }
@@ -300,7 +323,7 @@ TEST_F(SelectCharactersTest, DeletionInTheMiddleThenANewRecord) {
     EXPECT_EQ(g_Pc.m_SelectBodyModel[1], 0);
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(Only(calls, "CMyCharacter::CreatePlayer"), Calls{"CMyCharacter::CreatePlayer(0,1)"});
-    EXPECT_EQ(Only(calls, "CCharacter::SetWorldMatrix"), Calls{Spot(0, "2075.00,91.00,1908.00", "-0.26175")});
+    EXPECT_EQ(SpotOf(g_Pc.m_SelectCharacter[0]), Spot(0, "2075.00,91.00,1908.00", "-0.26175"));
 
     // A deletion answer with no slot marked frees nothing: the next record
     // finds no free slot and overwrites nothing.
@@ -414,9 +437,8 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
 
     g_Pc.SetPreviewCharacter(3);
     EXPECT_EQ(g_Pc.m_nPreviewKind, 3);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CMyCharacter::CreatePlayer(256,2)",
-                     "CCharacter::SetWorldMatrix(256,2085.50,93.50,1893.00,-0.26175,1)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CMyCharacter::CreatePlayer(256,2)"}));
+    EXPECT_EQ(SpotOf(g_Pc.m_PreviewCharacter), "256,2085.50,93.50,1893.00,-0.26175");
     // Dressed in the kind's first styles.
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nPartItem[3], g_GameRules.GetFaceStyleMesh(3, 0));
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nPartItem[4], g_GameRules.GetHairStyleMesh(3, 0));
@@ -436,8 +458,8 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_bDrawn, 1);
 
     g_Pc.TurnPreviewCharacter(90);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              Calls{"CCharacter::SetWorldMatrix(256,2085.50,93.50,1893.00,1.57050,1)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(SpotOf(g_Pc.m_PreviewCharacter), "256,2085.50,93.50,1893.00,1.57050");
 
     // -1: the preview is hidden but kept; the select characters come back.
     g_Pc.SetPreviewCharacter(-1);
@@ -445,7 +467,9 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_bActive, 1);
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nModelIndex, 3);
     EXPECT_EQ(g_Pc.m_PreviewCharacter.GetModelIndex(), -1); // the preview's kind
+    const std::string turned = SpotOf(g_Pc.m_PreviewCharacter);
     g_Pc.TurnPreviewCharacter(10);
+    EXPECT_EQ(SpotOf(g_Pc.m_PreviewCharacter), turned);
     drawn = CCharacter::s_nDrawnCount;
     g_Pc.RenderPreviewCharacter();
     g_Pc.RenderSelectCharacters();
@@ -455,7 +479,6 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
         EXPECT_EQ(c.m_bDrawn, 1);
     g_pDevice = savedDevice;
     EXPECT_EQ(calls.back(), "CMapBase::UpdateLiveNpcs()");
-    EXPECT_TRUE(Only(calls, "CCharacter::SetWorldMatrix").empty());
 
     // Outside the select screen nothing of it runs.
     g_App.m_nGameMode = CClientApp::kModeLogin;

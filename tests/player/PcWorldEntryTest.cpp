@@ -4,6 +4,7 @@
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
+#include "effect/ParticleManager.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/CharacterRecord.h"
@@ -242,14 +243,17 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
     entry.nIndex = 0;
     g_InterfaceManager.m_nTradePartner = 55;
+    pc->m_MyCharacter.m_Action.code = 294;
+    pc->m_MyCharacter.m_NextAction.code = 257;
     pc->PlaceMyCharacterOnMap(entry);
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(pc->m_MyEntry.nCell, 1234);
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
-    EXPECT_TRUE(Has(calls, "CCharacter::ResetActions(256)"));
+    EXPECT_EQ(pc->m_MyCharacter.m_Action.code, 0);
+    EXPECT_EQ(pc->m_MyCharacter.m_NextAction.code, 0);
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2));
     EXPECT_EQ(TakeOwnBillboards(), (std::vector<int>{16, 17, 18, 19}));
-    EXPECT_EQ(CountPrefix(calls, "CParticleManager::AddParticleSys"), 0u) << "body model 0";
+    EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty()) << "body model 0";
     // The trade is left: CM_271 kind 5 went out.
     std::vector<uint16_t> types;
     NetSlot slot;
@@ -260,11 +264,23 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     EXPECT_EQ(types, (std::vector<uint16_t>{271}));
 
     // Body model 2: its particle system and billboards.
+    g_ParticleManager.m_pParticleData = std::make_unique<CParticleData[]>(8);
+    g_ParticleManager.m_nDataCount = g_ParticleManager.m_iParticle_Data_Count = 8;
+    const int nSavedOwn = g_Pc.m_MyEntry.nUnique;
+    g_Pc.m_MyEntry.nUnique = entry.nUnique; // the particle manager finds players through g_Pc
     entry.nIndex = 2;
     g_InterfaceManager.m_nTradePartner = -1;
     pc->PlaceMyCharacterOnMap(entry);
     const Calls model2 = TakePlaceholderCalls();
-    EXPECT_TRUE(Has(model2, "CParticleManager::AddParticleSys(7,256,100.0)"));
+    ASSERT_EQ(g_ParticleManager.m_vecParticleSystem.size(), 1u);
+    const CParticleSystem& aura = *g_ParticleManager.m_vecParticleSystem[0];
+    EXPECT_EQ(aura.m_pData, g_ParticleManager.GetData(7));
+    EXPECT_EQ(aura.m_lTargetUnique, entry.nUnique);
+    EXPECT_EQ(aura.m_nTargetIndex, -1);
+    EXPECT_EQ(aura.m_fLife, 100.0f) << "endless";
+    EXPECT_FLOAT_EQ(aura.m_fScale, g_Pc.GetPcBoxRadius(entry.nUnique) * 0.1200708f);
+    g_ParticleManager.ReleaseData();
+    g_Pc.m_MyEntry.nUnique = nSavedOwn;
     EXPECT_EQ(TakeOwnBillboards(), (std::vector<int>{29, 30, 16, 17, 18, 19}));
     EXPECT_FALSE(g_Session.m_NetClient.TakeQueuedSend(slot)) << "no trade partner: nothing sent";
 }

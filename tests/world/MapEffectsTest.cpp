@@ -155,12 +155,12 @@ TEST_F(MapEffectsTest, OnlyTheBaseVersionTestsTheEffectsVisibility) {
 
 TEST_F(MapEffectsTest, TheAmbientParticlesStopRestartAndMove) {
     g_Map.RestartAmbientParticles();
-    EXPECT_EQ(g_Map.m_AmbientParticles.m_bEmitting, 1);
+    EXPECT_EQ(g_Map.m_AmbientParticles.m_bEnabled, 1);
     g_Map.MoveAmbientParticles({1.0f, 2.0f, 3.0f});
-    EXPECT_EQ(g_Map.m_AmbientParticles.m_vPosition.y, 2.0f);
+    EXPECT_EQ(g_Map.m_AmbientParticles.m_vPos.y, 2.0f);
     EXPECT_TRUE(g_Map.StopAmbientParticles());
-    EXPECT_EQ(g_Map.m_AmbientParticles.m_bEmitting, 0);
-    EXPECT_EQ(g_Map.m_AmbientParticles.m_vPosition.z, 3.0f);
+    EXPECT_EQ(g_Map.m_AmbientParticles.m_bEnabled, 0);
+    EXPECT_EQ(g_Map.m_AmbientParticles.m_vPos.z, 3.0f);
 }
 
 } // namespace

@@ -347,13 +347,13 @@ std::string ChrAttrTable() {
     return t;
 }
 
-// The sample animation that a motion row plays: standing (idle, resting,
-// poses, standing with a weapon), walking, running, attacking (the action
+// The sample animation that a motion row plays: standing (idle, the idle
+// motions 39 and 40, resting, poses, standing with a weapon), walking, running, attacking (the action
 // motions and drawing the weapon), the hit reaction and the death; -1 for
 // rows the sample leaves empty.
 int SampleMotionKind(int nRow) {
     auto in = [nRow](int lo, int hi) { return nRow >= lo && nRow <= hi; };
-    if (nRow == 0 || in(16, 19) || in(31, 38) || in(45, 46) || in(60, 64) || in(94, 95) || nRow == 171)
+    if (nRow == 0 || in(16, 19) || in(31, 40) || in(45, 46) || in(60, 64) || in(94, 95) || nRow == 171)
         return kStand;
     if (in(1, 6) || in(24, 29) || in(41, 42) || nRow == 108)
         return kWalk;

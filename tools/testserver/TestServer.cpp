@@ -53,6 +53,8 @@ constexpr KnownType kZoneTypes[] = {
     {401, 8, "CM_401"},
     {413, 20, "CM_413"},
     {CM_CHANGE_NAME, 28, "CM_CHANGE_NAME"},
+    {256, 16, "CM_256"},
+    {392, 12, "CM_392"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -130,7 +132,10 @@ struct CTestServer::Connection {
 };
 
 CTestServer::CTestServer(const CServerSettings& settings, CTestAccounts& accounts)
-    : m_Settings(settings), m_Cipher(settings), m_Accounts(accounts) {
+    : m_Settings(settings), m_Cipher(settings), m_Accounts(accounts),
+      m_ZonePlayers([this](int nConnection, std::vector<uint8_t>& msg, const char* pszName) {
+          return SendToConnection(nConnection, msg, pszName);
+      }) {
     for (const KnownType& t : kLoginTypes)
         m_LoginSizes[t.wType] = t.nSize;
     for (const KnownType& t : kZoneTypes)
@@ -150,7 +155,8 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_nWarpMap = options.nWarpMap;
     m_bOneGroup = options.bOneGroup;
     m_nWarpCell = options.nWarpCell;
-    if (!options.strZonePath.empty() && !m_ZoneNpcs.Load(options.strZonePath, error))
+    if (!options.strZonePath.empty() &&
+        (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error)))
         return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -196,10 +202,12 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
         AcceptFrom(m_ZoneListener, true);
         for (auto& c : m_Connections) {
             if (c->bOpen &&
-                (!Receive(*c) || (c->bZone && !m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c))))) {
+                (!Receive(*c) || (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
+                                               !m_ZonePlayers.Tick(c->id, NpcClockMs()))))) {
                 m_ZoneNpcs.Forget(c->id);
-                plat::CloseSocket(c->s);
                 c->bOpen = false;
+                m_ZonePlayers.Leave(c->id);
+                plat::CloseSocket(c->s);
                 Log(*c, "closed");
             }
         }
@@ -274,6 +282,14 @@ bool CTestServer::Send(Connection& c, void* pMsg, int nLength, const char* pszNa
         }
     }
     return true;
+}
+
+bool CTestServer::SendToConnection(int nConnection, std::vector<uint8_t>& msg, const char* pszName) {
+    for (auto& c : m_Connections) {
+        if (c->id == nConnection && c->bOpen && c->bZone)
+            return Send(*c, msg.data(), static_cast<int>(msg.size()), pszName);
+    }
+    return false;
 }
 
 bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*/) {
@@ -435,8 +451,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         m_SelectedCharacters.erase(selected);
         c.pAccount = account;
         Log(c, "character %d enters the zone", id);
-        const int32_t position = BuildCharacterRecord(*character).nPosition;
+        const CharacterRecord record = BuildCharacterRecord(*character);
+        const int32_t position = record.nPosition;
         m_ZoneNpcs.SetPosition(c.id, position / 10000000, position % 10000000);
+        m_ZonePlayers.Enter(c.id, record, position / 10000000, position % 10000000);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
@@ -446,7 +464,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         Log(c, "adapter \"%s\"", FieldText(pMsg + 20, 128).c_str());
         return true;
     case CM_WARP_READY:
-        if (c.pAccount != nullptr && !m_ZoneNpcs.Arrive(c.id, NpcClockMs(), NpcSender(c)))
+        if (c.pAccount != nullptr && (!m_ZoneNpcs.Arrive(c.id, NpcClockMs(), NpcSender(c)) ||
+                                      !m_ZonePlayers.Arrive(c.id, NpcClockMs())))
             return false;
         // The configured warp follows the first arrival of a zone login.
         if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)
@@ -469,12 +488,17 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         Log(c, "info request kind %u for %d", kind, index);
         if (c.pAccount != nullptr && (kind == 1 || kind == 2))
             return m_ZoneNpcs.Answer(c.id, index, NpcSender(c));
+        if (c.pAccount != nullptr && kind == 0)
+            return HandlePlayerMessage(c.id, CM_INFO_REQUEST, pMsg);
         if (c.pAccount == nullptr || (kind != 3 && kind != 4) || index != kGuildIndex)
             return true;
         static uint8_t info[928];
         FillGuildInfo(info);
         return Send(c, info, sizeof(info), "SM_259");
     }
+    case 256:
+    case 392:
+        return c.pAccount == nullptr || HandlePlayerMessage(c.id, type, pMsg);
     default:
         return true;
     }
@@ -489,6 +513,7 @@ bool CTestServer::SendWarp(Connection& c, int nMap, int nCell) {
     warp[28] = 1; // accepted
     Log(c, "warp to map %d cell %d", nMap, nCell);
     m_ZoneNpcs.SetPosition(c.id, nMap, nCell);
+    m_ZonePlayers.SetPosition(c.id, nMap, nCell);
     return Send(c, warp, sizeof(warp), "SM_WARP");
 }
 

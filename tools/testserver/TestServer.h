@@ -2,6 +2,7 @@
 
 #include "Accounts.h"
 #include "ZoneNpcs.h"
+#include "ZonePlayers.h"
 
 #include "app/ServerSettings.h"
 #include "net/MessageFramer.h"
@@ -94,6 +95,11 @@ private:
     CZoneNpcs m_ZoneNpcs;
     CZoneNpcs::Sender NpcSender(Connection& c);
     static uint64_t NpcClockMs();
+    // The zone's other players: bots and the zone connections
+    // (TestServerPlayers.cpp).
+    CZonePlayers m_ZonePlayers;
+    bool SendToConnection(int nConnection, std::vector<uint8_t>& msg, const char* pszName);
+    bool HandlePlayerMessage(int nConnection, int nType, const uint8_t* pMsg);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

@@ -52,7 +52,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
         std::vector<std::string> w;
         for (std::string word; words >> word;)
             w.push_back(word);
-        if (w.empty())
+        // Empty lines, and the players' lines (read by CZonePlayers).
+        if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block")
             continue;
         // "x,z" inside the map as a linear cell.
         auto cellOf = [&](const std::string& text, int& cell) {

@@ -279,15 +279,13 @@ plat::Matrix4 CCharacter::GetSecondAttachMatrix() const {
     return m_matHand[1];
 }
 
-// TODO: placeholders until the character's placing and dressing are built;
-// each reports its call with its arguments.
+// TODO: placeholders until the unite effect and the horse's dressing are
+// built; each reports its call with its arguments.
 
 void CCharacter::SetWorldMatrix(const plat::Matrix4& mat, int nFlag) {
-    // TODO: with the flag, the cell position from the translation / 8.
     m_matWorld = mat;
-    const float angle = std::atan2(-mat.m[0][2], mat.m[0][0]) + 0.0f;
-    PlaceholderCall("CCharacter::SetWorldMatrix(%d,%.2f,%.2f,%.2f,%.5f,%d)", m_nTableIndex, mat.m[3][0],
-                    mat.m[3][1], mat.m[3][2], angle, nFlag);
+    if (nFlag == 1)
+        m_Pos.SetCell(static_cast<int>(mat.m[3][0] / 8.0f), static_cast<int>(mat.m[3][2] / 8.0f));
 }
 
 void CCharacter::StartUniteEffect() {
@@ -320,8 +318,9 @@ void CCharacter::PlaceAtCell(int nCellX, int nCellY) {
 }
 
 void CCharacter::ResetActions() {
-    // TODO: the action queue of the character.
-    PlaceholderCall("CCharacter::ResetActions(%d)", m_nTableIndex);
+    m_Action.Clear();
+    m_NextAction.Clear();
+    SetMotion(0);
 }
 
 void CCharacter::DressHorse() {

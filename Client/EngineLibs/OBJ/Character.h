@@ -22,7 +22,6 @@ class GfxVertexBuffer;
 // CMyCharacter the own character. Characters live in fixed tables and are
 // never copied or moved: other code keeps (m_bPC, m_nTableIndex) or a unique
 // id. A free object has table index -1 and m_bActive 0.
-// TODO: the actions.
 class CCharacter {
 public:
     static constexpr int kParts = 6;
@@ -210,6 +209,8 @@ public:
     bool StartCastAction(CharAction action);
     bool StartSkillAction(CharAction action);
     void SetPoseFlag(int nKind, bool bOn);
+    // The pose code, speed and byte of the skills that hold a pose (32, 82).
+    void SetSkillPose();
     void SetStateFlag(int nKind, int nValue);
     // The per-frame step of the current action; true when it ended.
     bool ActionStep();

@@ -5,7 +5,11 @@
 // TODO: every operation below is a placeholder until the skill windows are built.
 
 int CSkillManager::FindSkill(int /*nSkillCode*/) const {
-    return -1;
+    return m_nMotionColumn >= 0 ? 0 : -1;
+}
+
+int CSkillManager::GetSkillMotion(int nSkillCode) const {
+    return FindSkill(nSkillCode) < 0 ? -1 : m_nMotionColumn + 100;
 }
 
 bool CSkillManager::IsActiveSkill(int /*nSkillCode*/) const {

@@ -10,6 +10,11 @@ class CSkillManager {
 public:
     // Row index of the skill, -1 when the own character lacks it.
     int FindSkill(int nSkillCode) const;
+    // The skill's motion: its row's motion column + 100; -1 without a row.
+    int GetSkillMotion(int nSkillCode) const;
+    // TODO: the motion column every skill's row answers until the skill table
+    // exists (-1: no skill has a row).
+    int m_nMotionColumn = -1;
     bool IsActiveSkill(int nSkillCode) const;
     int GetSkillRange(int nSkillCode) const; // in cells
     int GetSkillLevel(int nSkillCode) const;

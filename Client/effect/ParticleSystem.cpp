@@ -1,0 +1,623 @@
+#include "effect/ParticleSystem.h"
+
+#include "EngineLibs/OBJ/Character.h"
+#include "app/D3DApplication.h"
+#include "app/DebugConsole.h"
+#include "app/ErrorLog.h"
+#include "effect/EffectManager.h"
+#include "effect/MMTManager.h"
+#include "effect/MMTSet.h"
+#include "effect/ParticleData.h"
+#include "effect/ParticleManager.h"
+#include "platform/GfxDevice.h"
+#include "platform/MathOps.h"
+#include "platform/Random.h"
+#include "platform/TextEncoding.h"
+#include "player/PcManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kNoNpc = 256;
+constexpr float kEndlessLife = 100.0f;
+
+// A fresh factor in [-1, 1].
+float RandomFactor() {
+    return (static_cast<float>(plat::CrtRand()) / 32767.0f - 0.5f) * 2.0f;
+}
+
+// Held within lo .. hi; NaN takes lo.
+float Hold(float v, float lo, float hi) {
+    if (!(v >= lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
+plat::Matrix4 RotationX(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, c, s, 0.0f}, {0.0f, -s, c, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+}
+
+plat::Vec3 TranslationOf(const plat::Matrix4& m) {
+    return {m.m[3][0], m.m[3][1], m.m[3][2]};
+}
+
+bool IsZero(const plat::Vec3& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// The effect instance that owns a system; null for an index outside the
+// instances.
+const CEffectInstance* OwnerInstance(int nOwner) {
+    if (nOwner < 0 || nOwner >= CEffectManager::kInstanceCount)
+        return nullptr;
+    return &g_EffectManager.m_Instance[nOwner];
+}
+
+// The owner's kind; -1 (freed) for an index outside the instances.
+int OwnerKind(int nOwner) {
+    const CEffectInstance* p = OwnerInstance(nOwner);
+    return p != nullptr ? p->m_nKind : -1;
+}
+
+int OwnerSet(int nOwner) {
+    const CEffectInstance* p = OwnerInstance(nOwner);
+    return p != nullptr ? p->m_nSet : -1;
+}
+
+// A player by unique id: the own character or one of the table.
+const CCharacter* FindPlayer(int nId) {
+    if (nId == g_Pc.m_MyEntry.nUnique)
+        return &g_Pc.m_MyCharacter;
+    const int index = g_Pc.FindPcIndex(nId);
+    if (index < 0 || index >= kNoNpc)
+        return nullptr;
+    return &g_Pc.m_PcCharacter[index];
+}
+
+// The terrain cell of a world coordinate; a value that is not finite or
+// beyond the int range is outside the map.
+int CellOf(float v) {
+    if (!std::isfinite(v) || v <= -2147483648.0f || v >= 2147483648.0f)
+        return -1 << 20;
+    return static_cast<int>(v) / 8;
+}
+
+bool IsHiddenOnFlaggedMap(int nType) {
+    return g_Map.m_byMapFlag == 1 && (nType == 0 || nType == 1 || nType == 5 || nType == 6);
+}
+
+bool UsesAlphaBlend(int nType) {
+    switch (nType) {
+    case 5:
+    case 6:
+    case 9:
+    case 23:
+    case 40:
+    case 42:
+    case 52:
+    case 65:
+    case 66:
+    case 67:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- particle
+
+bool CParticle::Update(const CParticleSystem* pSystem) {
+    if (pSystem == nullptr)
+        return true;
+    const float dt = pSystem->m_fElapsed;
+    if (!(m_fAge + dt < m_fLifeTime)) { // a NaN age ends it too
+        m_fAge = -1.0f;
+        return true;
+    }
+    m_fAge += dt;
+    m_vPrevPos = m_vPos;
+    m_vPos = plat::Add(m_vPos, plat::Scale(m_vVel, dt));
+    m_vVel = plat::Add(m_vVel, plat::Scale(m_vAccel, dt));
+
+    const ParticleAttr& attr = pSystem->m_pData->m_Attr;
+    if (attr.m_bGroundCollide != 0) {
+        const float g = g_Map.GetTerrainHeight(CellOf(m_vPos.x), CellOf(m_vPos.z));
+        if (g > m_vPos.y) {
+            if (std::fabs(m_vVel.y) <= 0.3f) {
+                m_vPos.y = g;
+                m_vVel = plat::Scale(m_vVel, 0.1f);
+            } else if (g > pSystem->m_vPos.y) {
+                const float e = std::min(g - pSystem->m_vPos.y, 10.0f);
+                m_vVel.y = -0.4f * m_vVel.y;
+                m_vPos.y = m_vPrevPos.y;
+                const float lateral = (10.0f - 2.0f * e) * 0.04f;
+                m_vVel.x *= lateral;
+                m_vVel.z *= lateral;
+            } else {
+                m_vVel.y = -0.4f * m_vVel.y;
+                m_vPos.y = m_vPrevPos.y;
+            }
+        }
+    }
+    if (attr.m_bAttract != 0) {
+        const plat::Vec3 d = plat::Subtract(pSystem->m_vAttractor, m_vPos);
+        const float len = plat::Length(d);
+        if (len > 0.0f && std::isfinite(len)) {
+            const plat::Vec3 n = plat::Scale(d, 1.0f / len);
+            const float pull = attr.m_fAttractForce * dt;
+            m_vPos = plat::Add(m_vPos, plat::Scale(n, pull * 0.5f));
+            m_vVel = plat::Add(m_vVel, plat::Scale(n, pull));
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        m_Color[c] += m_ColorRate[c] * dt;
+    m_fAlpha += m_fAlphaRate * dt;
+    m_fSize += m_fSizeRate * dt;
+    m_vAccel = plat::Add(m_vAccel, plat::Scale(m_vAccelRate, dt));
+    return false;
+}
+
+bool CParticle::UpdateMatrix(const CParticleSystem* pSystem) {
+    if (pSystem == nullptr)
+        return true;
+    m_matWorld = pSystem->m_matBillboard;
+    m_matWorld.m[3][0] += m_vPos.x;
+    m_matWorld.m[3][1] += m_vPos.y;
+    m_matWorld.m[3][2] += m_vPos.z;
+    return false;
+}
+
+bool CParticle::Render(const CParticleSystem* pSystem) const {
+    if (pSystem == nullptr || pSystem->m_pData == nullptr || g_pDevice == nullptr)
+        return true;
+    plat::GfxDevice& dev = *g_pDevice;
+    const ParticleAttr& attr = pSystem->m_pData->m_Attr;
+    plat::GfxMaterial material;
+    material.diffuse = {m_Color[0], m_Color[1], m_Color[2], m_fAlpha};
+    material.ambient = material.diffuse;
+    dev.SetMaterial(material);
+
+    plat::HResult hr = plat::kOk;
+    int nLine = 0;
+    const char* pszMode = nullptr;
+    switch (attr.m_iRenderMode) {
+    case kPointRender:
+        dev.SetRenderState(plat::rs::kPointSize, std::bit_cast<uint32_t>(m_fSize));
+        dev.SetTransform(plat::kTransformWorld, m_matWorld);
+        hr = dev.DrawPrimitive(plat::GfxPrimitive::PointList, 0, 1);
+        nLine = 164;
+        pszMode = "POINT_RENDER";
+        break;
+    case kLineRender:
+        dev.SetTransform(plat::kTransformWorld, m_matWorld);
+        hr = dev.DrawPrimitive(plat::GfxPrimitive::LineList, 0, 1);
+        nLine = 175;
+        pszMode = "LINE_RENDER";
+        break;
+    case kSpaceRender: {
+        // Scaling(s) * world: the upper 3 x 3 rows scaled, the translation kept.
+        plat::Matrix4 world = m_matWorld;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                world.m[r][c] *= m_fSize;
+        dev.SetTransform(plat::kTransformWorld, world);
+        hr = dev.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2);
+        nLine = 191;
+        pszMode = "SPACE_RENDER";
+        break;
+    }
+    default:
+        return false;
+    }
+    if (hr != plat::kInvalidCall)
+        return false;
+    ErrorLogLocation("Particle", nLine);
+    ErrorLogPrintf("Render:: [%s]:%s ERROR:[%d]System", "D3DERR_INVALIDCALL", pszMode, attr.m_iParticleType);
+    return true;
+}
+
+// ----------------------------------------------------------------- system
+
+CParticleSystem::~CParticleSystem() {
+    ClearParticles();
+    m_pData = nullptr;
+}
+
+void CParticleSystem::Init() {
+    m_nOwner = -1;
+    m_nEntryIndex = -1;
+    m_vEmitOffset = m_vPrevEmitOffset = m_vPos = m_vAttractor = {0.0f, 0.0f, 0.0f};
+    m_fSpawnCarry = 0.0f;
+    m_nFrameCount = 0;
+    m_fFacing = 0.0f;
+    m_fRotAngle1 = 0.0f;
+    m_fRotAngle2 = 180.0f;
+    m_AniClock.m_fAniTime = 0.0f;
+    m_AniClock.m_bAniClock = 1;
+    m_bEmit = 1;
+    m_bEnabled = 1;
+    m_pData = nullptr;
+}
+
+void CParticleSystem::ClearParticles() {
+    m_Particles.clear();
+    m_Particles.shrink_to_fit();
+    m_nLiveCount = 0;
+}
+
+bool CParticleSystem::FrameMove() {
+    m_fElapsed = g_ParticleManager.m_fElapsed;
+    if (m_fDelay > 0.0f) {
+        m_fDelay -= m_fElapsed;
+        return false;
+    }
+    if (m_nOwner != -1) {
+        const int kind = OwnerKind(m_nOwner);
+        if (kind == -1) {
+            m_bEnding = 1;
+        } else if (kind != 0 && kind != 99) {
+            const CEffectInstance& owner = g_EffectManager.m_Instance[m_nOwner];
+            m_vPos = {owner.m_vPos[0], owner.m_vPos[1], owner.m_vPos[2]};
+        }
+    }
+    if (m_pData == nullptr)
+        return true;
+    const int nType = m_pData->m_Attr.m_iParticleType;
+    const bool bBlend = UsesAlphaBlend(nType);
+    if (bBlend && g_pDevice != nullptr) {
+        g_pDevice->SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+        g_pDevice->SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
+    }
+    if (nType == 11) {
+        m_vAttractor = g_Pc.GetActorPointAtHeight(-1, m_nLinkedId, 0.5f);
+    } else if (nType == 57 || nType == 171 || nType == 172) {
+        plat::Matrix4 hand;
+        if (g_Pc.GetPcHandMatrix(0, m_nLinkedId, hand))
+            m_vAttractor = TranslationOf(hand);
+    }
+    bool bDelete = Update();
+    if (!bDelete) {
+        if (!IsHiddenOnFlaggedMap(nType)) {
+            bDelete = Render();
+        } else if (!m_Particles.empty() && m_fLife < kEndlessLife) {
+            // Hidden but stepped: the life runs as if drawn.
+            m_fLife -= m_fElapsed;
+            if (m_fLife < 0.0f)
+                m_bEnding = 1;
+        }
+    }
+    if (bBlend && g_pDevice != nullptr) {
+        g_pDevice->SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+        g_pDevice->SetRenderState(plat::rs::kDestBlend, plat::kBlendDestAlpha);
+    }
+    return bDelete;
+}
+
+void CParticleSystem::UpdateParticles() {
+    const auto dead = std::remove_if(m_Particles.begin(), m_Particles.end(),
+                                     [this](CParticle& p) { return p.Update(this); });
+    m_Particles.erase(dead, m_Particles.end());
+    m_nLiveCount = static_cast<int32_t>(m_Particles.size());
+}
+
+bool CParticleSystem::LocateTarget(plat::Vec3& A, float& h) const {
+    if (m_nTargetIndex != -1) {
+        if (g_Map.FindNpc(m_nTargetIndex, m_lTargetUnique, -1) == kNoNpc)
+            return false;
+        A = TranslationOf(g_Map.GetNpcMatrix(m_nTargetIndex, m_lTargetUnique));
+        h = g_Map.GetNpcBoundsMax(m_nTargetIndex, m_lTargetUnique).y;
+        return true;
+    }
+    const CCharacter* pChr = FindPlayer(m_lTargetUnique);
+    if (pChr == nullptr)
+        return false;
+    if (pChr->IsUniteLinked() &&
+        ((m_nOwner != -1 && OwnerSet(m_nOwner) == 59) || m_pData->m_Attr.m_iParticleType == 7)) {
+        A = g_Pc.GetActorPointAtHeight(-1, m_lTargetUnique, 0.5f);
+        A.y -= 5.0f;
+        h = 0.0f;
+    } else {
+        A = TranslationOf(g_Pc.GetPcMatrix(m_lTargetUnique));
+        h = g_Pc.GetPcHeight(m_lTargetUnique);
+    }
+    return true;
+}
+
+bool CParticleSystem::LocateAnchor(plat::Vec3& A, float& h) const {
+    A = {0.0f, 0.0f, 0.0f};
+    h = 0.0f;
+    const bool bTarget = m_lTargetUnique != -1;
+    const int kind = m_nOwner != -1 ? OwnerKind(m_nOwner) : -1;
+    bool bLocate = false;
+    if (m_nOwner == -1 || kind == 98)
+        bLocate = m_pData->m_Attr.m_iParticleType != 59;
+    else if (kind >= 33 && kind <= 48)
+        bLocate = true;
+    if (bTarget && bLocate && !LocateTarget(A, h))
+        return false;
+    if (m_nOwner != -1 && IsZero(A) && IsZero(m_vPos) && bTarget) {
+        if (!LocateTarget(A, h))
+            return false;
+        const int nSet = OwnerSet(m_nOwner);
+        if ((nSet == 77 || nSet == 152) && m_nEntryIndex != -1) {
+            const CEffectSet* pSet = g_EffectManager.GetEffectSet(nSet);
+            if (pSet != nullptr && m_nEntryIndex >= 0 && m_nEntryIndex < CEffectSet::kMaxEntries &&
+                m_nEntryIndex < pSet->m_nParticleCount) {
+                const float* off = pSet->m_ParticleEntry[m_nEntryIndex].vOffset;
+                A = plat::Add(A, {off[0], off[1], off[2]});
+            }
+        }
+    }
+    return true;
+}
+
+void CParticleSystem::UpdateEmitOffset() {
+    const ParticleAttr& attr = m_pData->m_Attr;
+    if (attr.m_bRotateEmitter != 0) {
+        const float d = attr.m_iRotateDir == 0 ? 1.0f : attr.m_iRotateDir == 1 ? -1.0f : 0.0f;
+        m_fRotAngle1 += d * attr.m_fRotateSpeed * m_fElapsed * 50.0f;
+        m_fRotAngle2 += d * attr.m_fRotateSpeed * m_fElapsed * 30.0f;
+        if (m_fRotAngle1 >= 360.0f)
+            m_fRotAngle1 -= 360.0f;
+        if (m_fRotAngle2 >= 360.0f)
+            m_fRotAngle2 -= 360.0f;
+        float first = m_fRotAngle1 * 0.01745f;
+        float second = m_fRotAngle2 * 0.01745f;
+        if (attr.m_bSwapAngles != 0)
+            std::swap(first, second);
+        const float R = attr.m_fRotateRadius;
+        plat::Matrix4 m =
+            attr.m_iRotateAxis == 5 ? plat::Translation(0.0f, R, 0.0f) : plat::Translation(0.0f, 0.0f, R);
+        switch (attr.m_iRotateAxis) {
+        case 0:
+            m = plat::Multiply(m, plat::RotationY(first));
+            break;
+        case 1:
+            m = plat::Multiply(plat::Multiply(m, plat::RotationY(first)), RotationX(second));
+            break;
+        case 2:
+            m = plat::Multiply(plat::Multiply(m, plat::RotationY(first)), plat::RotationZ(second));
+            break;
+        case 3:
+            m = plat::Multiply(plat::Multiply(m, RotationX(first)), plat::RotationY(second));
+            break;
+        case 4:
+            m = plat::Multiply(plat::Multiply(m, RotationX(first)), plat::RotationZ(second));
+            break;
+        case 5:
+            m = plat::Multiply(m, plat::RotationZ(first));
+            break;
+        default:
+            break;
+        }
+        m_vEmitOffset = TranslationOf(m);
+    } else {
+        switch (attr.m_iEmitShape) {
+        case 0:
+            m_vEmitOffset = {0.0f, 0.0f, 0.0f};
+            break;
+        case 1: {
+            const float t = RandomFactor() * 180.0f;
+            m_vEmitOffset = {std::cos(t) * attr.m_fRingRadius, 0.0f, std::sin(t) * attr.m_fRingRadius};
+            break;
+        }
+        case 2: {
+            const float r1 = RandomFactor();
+            const float r2 = RandomFactor();
+            const float r3 = RandomFactor();
+            m_vEmitOffset = {r1 * attr.m_vBoxExtent[0], r2 * attr.m_vBoxExtent[1], r3 * attr.m_vBoxExtent[2]};
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    m_vEmitOffset = TranslationOf(plat::Multiply(
+        plat::Translation(m_vEmitOffset.x, m_vEmitOffset.y, m_vEmitOffset.z), plat::RotationY(m_fFacing)));
+}
+
+void CParticleSystem::NewParticle(const plat::Vec3& A, float h) {
+    const ParticleAttr& attr = m_pData->m_Attr;
+    CParticle p;
+    p.m_fAge = 0.0f;
+    p.m_fLifeTime = Hold(attr.m_fLifeTime + RandomFactor() * attr.m_fLifeTimeVar, 0.1f, 30.0f);
+    const float inv = 1.0f / p.m_fLifeTime;
+    for (int c = 0; c < 3; ++c) {
+        p.m_Color[c] = Hold(attr.m_ColorStart[c] + RandomFactor() * attr.m_ColorVar[c], 0.0f, 3.0f);
+        p.m_ColorRate[c] = (attr.m_ColorEnd[c] - p.m_Color[c]) * inv;
+    }
+    p.m_Color[3] = 3.0f;
+    p.m_fAlpha = Hold(attr.m_fAlphaStart + RandomFactor() * attr.m_fAlphaVar, 0.0f, 3.0f);
+    p.m_fAlphaRate = (attr.m_fAlphaEnd - p.m_fAlpha) * inv;
+    const float size = Hold(attr.m_fSizeStart + RandomFactor() * attr.m_fSizeVar, 0.001f, 100.0f);
+    p.m_fSizeRate = (attr.m_fSizeEnd - size) * inv * m_fScale;
+    p.m_fSize = size * m_fScale;
+    const float ra = RandomFactor();
+    const plat::Vec3 acc = {attr.m_vAccelStart[0] + ra * attr.m_vAccelVar[0],
+                            attr.m_vAccelStart[1] + ra * attr.m_vAccelVar[1],
+                            attr.m_vAccelStart[2] + ra * attr.m_vAccelVar[2]};
+    p.m_vAccelRate = plat::Scale({(attr.m_vAccelEnd[0] - acc.x) * inv, (attr.m_vAccelEnd[1] - acc.y) * inv,
+                                  (attr.m_vAccelEnd[2] - acc.z) * inv},
+                                 m_fScale);
+    p.m_vAccel = plat::Scale(acc, m_fScale);
+    const float rp = RandomFactor();
+    plat::Vec3 P =
+        plat::Add(m_vPrevEmitOffset, plat::Scale(plat::Subtract(m_vEmitOffset, m_vPrevEmitOffset), rp));
+    const float f = RandomFactor() * 6.28318f;
+    const float polar = RandomFactor() * attr.m_fSpreadAngle * 0.01745f;
+    const plat::Vec3 dir = {std::sin(polar) * std::cos(f), std::cos(polar), std::sin(polar) * std::sin(f)};
+    P = plat::Add(P, dir);
+    const float v = Hold(attr.m_fSpeed + RandomFactor() * attr.m_fSpeedVar, 0.0f, 1250.0f);
+    p.m_vVel = plat::Scale(dir, v * m_fScale);
+    P = plat::Add(P, A);
+    P.y += h * attr.m_fHeightRate;
+    p.m_vPos = plat::Add(P, m_vPos);
+    p.m_vPrevPos = p.m_vPos;
+    m_Particles.push_back(p);
+}
+
+void CParticleSystem::Spawn(const plat::Vec3& A, float h) {
+    const ParticleAttr& attr = m_pData->m_Attr;
+    float sum;
+    if (static_cast<uint32_t>(attr.m_iEmitRate) >= 300u) {
+        g_DebugConsole.Log(plat::Cp949Literal("생성 파티클 : %d").c_str(), attr.m_iEmitRate);
+        sum = attr.m_fExtraPerFrame;
+    } else {
+        sum = static_cast<float>(attr.m_iEmitRate) * m_fElapsed + m_fSpawnCarry + attr.m_fExtraPerFrame;
+    }
+    sum = std::isfinite(sum) ? Hold(sum, 0.0f, kMaxSpawnPerFrame) : 0.0f;
+    int n = static_cast<int>(sum);
+    if (m_bEnding != 0) {
+        m_fSpawnCarry = sum;
+        n = 0;
+    } else {
+        m_fSpawnCarry = sum - static_cast<float>(n);
+    }
+    if (m_bEmit == 0)
+        return;
+    n = std::min(n, kMaxParticles - static_cast<int>(m_Particles.size()));
+    for (int i = 0; i < n; ++i)
+        NewParticle(A, h);
+    m_vPrevEmitOffset = m_vEmitOffset;
+}
+
+bool CParticleSystem::Update() {
+    if (m_pData == nullptr)
+        return true;
+    if (m_AniClock.m_bAniClock != 0)
+        m_AniClock.m_fAniTime += m_fElapsed;
+    UpdateParticles();
+    const ParticleAttr& attr = m_pData->m_Attr;
+    if (m_bActive != 0) {
+        plat::Vec3 A;
+        float h;
+        if (!LocateAnchor(A, h))
+            return true;
+        UpdateEmitOffset();
+        if (m_fElapsed > 0.5f)
+            m_fElapsed = 0.5f;
+        else if (!(m_fElapsed > 0.0f))
+            m_fElapsed = 0.02f;
+        Spawn(A, h);
+    }
+    if (attr.m_bOneShot != 0) {
+        m_bActive = 0;
+        ++m_nFrameCount;
+        if (m_nFrameCount > 1 && m_nLiveCount == 0) {
+            m_bEnding = 1;
+            m_nFrameCount = 0;
+        }
+    }
+    m_matBillboard = plat::Matrix4::Identity();
+    if (attr.m_iRenderMode != kLineRender)
+        m_matBillboard = plat::Multiply(RotationX(g_Camera.m_fPitch), plat::RotationY(-g_Camera.m_fYaw));
+    const auto gone = std::remove_if(m_Particles.begin(), m_Particles.end(),
+                                     [this](CParticle& p) { return p.UpdateMatrix(this); });
+    m_Particles.erase(gone, m_Particles.end());
+    return IsFinished();
+}
+
+bool CParticleSystem::Render() {
+    if (m_Particles.empty())
+        return false;
+    if (m_pData == nullptr)
+        return true;
+    if (g_pDevice == nullptr)
+        return false;
+    plat::GfxDevice& dev = *g_pDevice;
+    CParticleManager& mgr = g_ParticleManager;
+    const ParticleAttr& attr = m_pData->m_Attr;
+    if (attr.m_bAniTexture != 0) {
+        if (m_AniClock.m_fAniTime < 0.0f || attr.m_iMMTIndex < 0)
+            return true;
+        const CMMTSet* pSet = g_MMTManager.GetSet(attr.m_iMMTIndex);
+        if (pSet == nullptr)
+            return true;
+        m_pData->m_pTexture = pSet->GetFrameTexture(m_AniClock.m_fAniTime);
+    }
+    dev.SetTexture(0, m_pData->m_pTexture);
+    switch (attr.m_iRenderMode) {
+    case kPointRender:
+        dev.SetRenderState(plat::rs::kPointSpriteEnable, 1);
+        dev.SetRenderState(plat::rs::kPointScaleEnable, 1);
+        dev.SetStreamSource(0, mgr.m_pPointVB.get(), 12);
+        dev.SetVertexShader(plat::kFvfXyz);
+        break;
+    case kLineRender:
+        dev.SetRenderState(plat::rs::kLighting, 0);
+        dev.SetRenderState(plat::rs::kAlphaBlendEnable, 0);
+        dev.SetRenderState(plat::rs::kZWriteEnable, 1);
+        dev.SetTexture(0, nullptr);
+        dev.SetStreamSource(0, mgr.m_pLineVB.get(), 16);
+        dev.SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
+        break;
+    case kSpaceRender:
+        dev.SetRenderState(plat::rs::kLighting, 1);
+        dev.SetIndices(mgr.m_pQuadIB.get(), 0);
+        dev.SetStreamSource(0, mgr.m_pQuadVB.get(), 20);
+        dev.SetVertexShader(plat::kFvfXyz | (1u << plat::kFvfTexCountShift));
+        break;
+    default:
+        break;
+    }
+    const auto dropped = std::remove_if(m_Particles.begin(), m_Particles.end(),
+                                        [this](const CParticle& p) { return p.Render(this); });
+    m_Particles.erase(dropped, m_Particles.end());
+    if (attr.m_iRenderMode == kLineRender) {
+        dev.SetRenderState(plat::rs::kLighting, 1);
+        dev.SetRenderState(plat::rs::kAlphaBlendEnable, 1);
+        dev.SetRenderState(plat::rs::kZWriteEnable, 0);
+    } else if (attr.m_iRenderMode == kPointRender) {
+        dev.SetRenderState(plat::rs::kPointSpriteEnable, 0);
+        dev.SetRenderState(plat::rs::kPointScaleEnable, 0);
+    }
+    if (m_fLife < kEndlessLife) {
+        m_fLife -= m_fElapsed;
+        if (m_fLife < 0.0f)
+            m_bEnding = 1;
+    }
+    return false;
+}
+
+void CParticleSystem::ApplyLifeRule(float fLife) {
+    if (fLife == kEndlessLife)
+        m_bEnding = 1;
+    else
+        m_fLife = fLife;
+}
+
+bool CParticleSystem::MatchRemoveRequest() {
+    if (m_pData == nullptr)
+        return true;
+    const EffectRemoveRequest& rq = g_ParticleManager.m_RemoveRequest;
+    if (m_pData->m_Attr.m_iParticleType == rq.nType && m_lTargetUnique == rq.lTargetUnique &&
+        m_nTargetIndex == rq.nTargetIndex && m_nOwner == rq.nOwner)
+        ApplyLifeRule(rq.fLife);
+    return false;
+}
+
+bool CParticleSystem::MatchRemoveRequestAt() {
+    if (m_pData == nullptr)
+        return true;
+    const EffectRemoveRequest& rq = g_ParticleManager.m_RemoveRequest;
+    if (m_pData->m_Attr.m_iParticleType == rq.nType && m_vPos.x == rq.vPos[0] && m_vPos.y == rq.vPos[1] &&
+        m_vPos.z == rq.vPos[2] && m_nOwner == rq.nOwner)
+        ApplyLifeRule(rq.fLife);
+    return false;
+}
+
+bool CParticleSystem::MatchRemoveRequestOfTarget() {
+    const EffectRemoveRequest& rq = g_ParticleManager.m_RemoveRequest;
+    if (m_lTargetUnique == rq.lTargetUnique && m_nTargetIndex == rq.nTargetIndex)
+        ApplyLifeRule(rq.fLife);
+    return false;
+}

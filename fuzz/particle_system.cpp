@@ -1,0 +1,61 @@
+// Runs a fuzzed particle definition for a few hundred frames on the null
+// device: no crash, and no system holds more than its bound of particles.
+// Input: the 504-byte definition (short inputs are padded with zeros), then
+// one byte a frame: the frame time in hundredths of a second; 250 and above
+// add or remove systems instead of a plain frame.
+#include "app/D3DApplication.h"
+#include "effect/ParticleManager.h"
+#include "platform/NullDevice.h"
+#include "platform/Random.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct Setup {
+    Setup() {
+        plat::NullDevice::KeepCallLogs(false);
+        device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{64, 64});
+        g_pDevice = device.get();
+        device->BeginScene();
+        g_ParticleManager.CreateBuffers();
+        g_ParticleManager.m_pParticleData = std::make_unique<CParticleData[]>(1);
+        g_ParticleManager.m_iParticle_Data_Count = g_ParticleManager.m_nDataCount = 1;
+    }
+    std::unique_ptr<plat::NullDevice> device;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Setup setup;
+    constexpr size_t kFrames = 300;
+    ParticleAttr& attr = g_ParticleManager.m_pParticleData[0].m_Attr;
+    std::memset(&attr, 0, sizeof(attr));
+    std::memcpy(&attr, data, size < sizeof(attr) ? size : sizeof(attr));
+    attr.m_szTexture[sizeof(attr.m_szTexture) - 1] = '\0';
+    g_ParticleManager.m_pParticleData[0].m_pTexture = nullptr;
+    const uint8_t* frames = data + (size < sizeof(attr) ? size : sizeof(attr));
+    const size_t nFrames = size > sizeof(attr) ? size - sizeof(attr) : 0;
+    plat::CrtSrand(1);
+    g_ParticleManager.AddParticleSys(0, {1.0f, 2.0f, 3.0f}, -1, 0.0f, 100.0f);
+    g_ParticleManager.AddParticleSys(0, {0.0f, 0.0f, 0.0f}, 5);
+    for (size_t f = 0; f < kFrames && f < nFrames; ++f) {
+        const uint8_t b = frames[f];
+        if (b == 250)
+            g_ParticleManager.AddParticleSys(0, {1.0f, 2.0f, 3.0f}, -1, 0.1f, 1.0f);
+        else if (b == 251)
+            g_ParticleManager.RemoveParticleSysAt(attr.m_iParticleType, {1.0f, 2.0f, 3.0f}, -1, 100.0f);
+        else if (b == 252)
+            g_ParticleManager.RemoveParticleSysOfTarget(-1, -1, 0.5f);
+        else
+            g_ParticleManager.FrameMove(static_cast<float>(b) / 100.0f);
+        for (const auto& sys : g_ParticleManager.m_vecParticleSystem)
+            if (sys->m_Particles.size() > static_cast<size_t>(CParticleSystem::kMaxParticles))
+                __builtin_trap();
+    }
+    g_ParticleManager.RemoveAllParticleSys();
+    return 0;
+}

@@ -1,0 +1,225 @@
+// Other players, in process against the local test server (a child
+// process): the zone file's bots appear in the player table with their
+// horse, unite link, dead pose and transparency, walk, change their state,
+// variant and head turn, and leave; a second connection (scripted) appears
+// in the table and its moves arrive.
+#include "SessionFixture.h"
+#include "e2e/ChildProcess.h"
+#include "e2e/ScriptedZoneClient.h"
+#include "world/MapFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/ServerSettings.h"
+#include "app/WorldLock.h"
+#include "net/MessageTypes.h"
+#include "net/SessionMessages.h"
+#include "pack/FileManager.h"
+#include "platform/DiskPath.h"
+#include "platform/MessageQueue.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace sessiontest;
+
+// Map 1 has 64 cells a row; the sample characters stand at 20,24 (cell 1556).
+constexpr int W = 64;
+constexpr const char* kPlayersZone = R"(map 1 64
+patrol 700
+bot 9001 Rider 0 0 30 22,22 riding route 23,22
+bot 9002 Wisp 0 1 25 18,26 transparent
+bot 9003 Fallen 30 0 18 16,20 dead
+bot 9004 Sela 4 0 40 21,27 unite 9005
+bot 9005 Tarn 35 0 40 21,27 unite 9004
+bot 9006 Far 0 0 20 60,60 route 45,45   # comes within 30 cells, then goes away again
+botstep 1500 variant 9002 0x0105
+botstep 1500 head 9001 12
+botstep 2000 state 9004 4
+botstep 3000 leave 9003
+)";
+
+class ZonePlayersTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ResetSelectScreen();
+        m_Saved = g_ServerSettings;
+        m_nSavedMode = g_App.m_nGameMode;
+        m_savedFolder = plat::GameFolder();
+        plat::SetGameFolder(m_dir.path.string());
+        fs::create_directories(m_dir.path / "NGuild" / "0");
+        fixtures::PackMembers members;
+        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
+        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
+        g_App.m_nGameMode = CClientApp::kModeLogin;
+        g_App.m_dwLogoutPauseMs = 0;
+        CClientSession::InitMessageSizes();
+        InstallNoticeHandler();
+        std::ofstream(m_dir.path / "zone.txt") << kPlayersZone;
+    }
+    void TearDown() override {
+        StopSessionConnection();
+        JoinLoaders();
+        g_ServerSettings = m_Saved;
+        g_App.m_nGameMode = m_nSavedMode;
+        g_App.m_dwLogoutPauseMs = 3000;
+        g_App.m_bFirstWarpDone = 0;
+        g_FileManager.CloseAll();
+        g_Map.FreeMap();
+        g_Map.m_nLoadedMap = -1;
+        g_Map.m_nRequestedMap = -1;
+        g_Map.m_nMapSize = 0;
+        g_Map.m_nNpcCount = 0;
+        g_Pc.m_nMapWidth = 512;
+        ResetSelectScreen();
+        plat::SetGameFolder(m_savedFolder);
+        SessionTest::TearDown();
+    }
+
+    // Frames of the main loop until the condition holds; each frame also
+    // runs the watcher (under the world lock, as the frame does its work).
+    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            plat::DispatchMessages();
+            g_App.FrameUpdate();
+            {
+                std::lock_guard world(g_csWorld);
+                if (g_Pc.FindPcIndex(9006) < CPcManager::kMaxPcs)
+                    m_bSeenFar = true;
+                if (condition())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
+    size_t Count(const std::string& text) const {
+        const std::string r = Record();
+        size_t n = 0;
+        for (size_t at = r.find(text); at != std::string::npos; at = r.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    e2e::TempFolder m_dir{"verholt-zone-players"};
+    CServerSettings m_Saved;
+    int m_nSavedMode = 0;
+    std::string m_savedFolder;
+    bool m_bSeenFar = false;
+};
+
+TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
+    e2e::Child server;
+    ASSERT_TRUE(
+        server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+                      std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
+                      (m_dir.path / "none.ini").string(), "--record", (m_dir.path / "record.txt").string(),
+                      "--zone", (m_dir.path / "zone.txt").string(), "--one-group"},
+                     {}, m_dir.path / "server.out", m_dir.path / "server.err"));
+    const fs::path out = m_dir.path / "server.out";
+    ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs)) << e2e::ReadText(out);
+    std::smatch m;
+    const std::string banner = e2e::ReadText(out);
+    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
+    const uint16_t loginPort = static_cast<uint16_t>(std::stoi(m[1]));
+
+    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+    g_ServerSettings.nLoginPort = loginPort;
+    g_InterfaceManager.m_EditBox[0].SetText("hero");
+    g_InterfaceManager.m_EditBox[1].SetText("secret");
+    g_Session.m_nConnectState = CClientSession::kStateLogin;
+    ASSERT_TRUE(g_Session.ConnectLoginServer());
+    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+        << e2e::ReadText(out);
+    GroupServSelectMsg choice = {};
+    choice.header.wType = LCM_GROUPSERV_SELECT;
+    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
+    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
+    g_InterfaceManager.m_nPlaySlot = 0;
+    CharacterSelectMsg select = {};
+    select.header.wType = LCM_CHARACTER_SELECT;
+    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
+    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
+    ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+
+    // The bots near the character arrive; the far one is not there yet.
+    const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
+    ASSERT_TRUE(FramesUntil([&] {
+        return present(9001) && present(9002) && present(9003) && present(9004) && present(9005);
+    })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        const CCharacter& rider = g_Pc.m_PcCharacter[g_Pc.FindPcIndex(9001)];
+        EXPECT_EQ(rider.m_LinkInfo.link, 1);
+        ASSERT_GE(rider.m_LinkInfo.lkIdx, 0);
+        EXPECT_EQ(g_Map.m_NpcInfo[rider.m_LinkInfo.lkIdx].uniq, 9001) << "its horse";
+        EXPECT_STREQ(g_Map.m_NpcInfo[rider.m_LinkInfo.lkIdx].name, "Nightmane");
+        EXPECT_EQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(9002)].byState, 1) << "transparent";
+        EXPECT_EQ(g_Pc.m_PcCharacter[g_Pc.FindPcIndex(9004)].m_LinkInfo.uniteUniq, 9005);
+        EXPECT_EQ(g_Pc.m_PcCharacter[g_Pc.FindPcIndex(9005)].m_LinkInfo.uniteUniq, 9004);
+        EXPECT_EQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(9003)].nCell, 20 * W + 16);
+        EXPECT_STREQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(9003)].szName, "Fallen");
+    }
+
+    // The rider walks its route; the scenario changes a variant, a head turn
+    // and a state, and takes the dead one away.
+    ASSERT_TRUE(FramesUntil([&] {
+        const int i = g_Pc.FindPcIndex(9001);
+        return i < CPcManager::kMaxPcs && g_Pc.m_PcTable[i].nCell == 22 * W + 23;
+    })) << Record();
+    ASSERT_TRUE(FramesUntil([&] {
+        return present(9004) && g_Pc.m_PcTable[g_Pc.FindPcIndex(9004)].byState == 4;
+    })) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return !present(9003); })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        EXPECT_EQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(9002)].byVariant, 5);
+        const CCharacter& rider = g_Pc.m_PcCharacter[g_Pc.FindPcIndex(9001)];
+        ASSERT_NE(rider.m_pPcState, nullptr);
+        EXPECT_EQ(rider.m_pPcState->headTurn, 12);
+    }
+    // The far bot comes near and goes away again.
+    ASSERT_TRUE(FramesUntil([&] { return m_bSeenFar && !present(9006); })) << Record();
+
+    // A second connection's character appears where it stands and moves.
+    e2e::ScriptedZoneClient other;
+    ASSERT_EQ(other.Enter(loginPort, "trio", "trio", 0), 1101) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return present(1101); })) << Record();
+    EXPECT_EQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(1101)].nCell, 24 * W + 20);
+    ASSERT_TRUE(other.SendInts(256, 16, {{8, 25 * W + 22}, {12, 25 * W + 21}}));
+    ASSERT_TRUE(FramesUntil([&] {
+        return present(1101) && g_Pc.m_PcTable[g_Pc.FindPcIndex(1101)].nCell == 25 * W + 22;
+    })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        const CCharacter& walker = g_Pc.m_PcCharacter[g_Pc.FindPcIndex(1101)];
+        EXPECT_EQ(walker.m_EventAction.code, 257);
+        EXPECT_EQ(walker.m_EventAction.cellX, 22);
+        EXPECT_EQ(walker.m_EventAction.cellZ, 25);
+    }
+    other.Close();
+    ASSERT_TRUE(FramesUntil([&] { return !present(1101); })) << Record();
+    EXPECT_EQ(Count("info request kind 0"), 0u) << "no player was unknown" << Record();
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+} // namespace

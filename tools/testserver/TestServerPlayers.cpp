@@ -1,0 +1,26 @@
+#include "TestServer.h"
+
+#include "net/MessageTypes.h"
+
+#include <cstring>
+
+bool CTestServer::HandlePlayerMessage(int nConnection, int nType, const uint8_t* pMsg) {
+    int32_t a, b;
+    std::memcpy(&a, pMsg + 8, sizeof(a));
+    std::memcpy(&b, pMsg + 12, sizeof(b));
+    switch (nType) {
+    case 256:
+        return m_ZonePlayers.Move(nConnection, a, b);
+    case 392:
+        return m_ZonePlayers.HeadTurn(nConnection, pMsg[8]);
+    case CM_INFO_REQUEST: {
+        // The player's id is the last field (+16); +12 when that is 0.
+        int32_t last;
+        std::memcpy(&last, pMsg + 16, sizeof(last));
+        const int32_t id = last != 0 ? last : b;
+        return m_ZonePlayers.Answer(nConnection, id);
+    }
+    default:
+        return true;
+    }
+}

@@ -1,0 +1,491 @@
+#include "ZonePlayers.h"
+
+#include "platform/TextEncoding.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int kAnnounceCells = 30;
+constexpr int kForgetCells = 31;
+constexpr int kMoveCells = 3; // the farthest accepted step from the last accepted cell
+constexpr int kArrivalSize = 164;
+
+std::vector<uint8_t> PlayerMessage(uint16_t wType, size_t nSize) {
+    std::vector<uint8_t> m(nSize, 0);
+    m[0] = static_cast<uint8_t>(wType & 0xFF);
+    m[1] = static_cast<uint8_t>(wType >> 8);
+    return m;
+}
+
+void PutPlayerInt(std::vector<uint8_t>& m, size_t nAt, int32_t v) {
+    std::memcpy(m.data() + nAt, &v, sizeof(v));
+}
+
+bool ParsePlayerInt(const std::string& text, long lo, long hi, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// The common fields of an arrival: id, cell, the first 52 bytes of the
+// entry (name, class step, body, class, looks, six part items), guild,
+// level, the standard variant and the part levels.
+struct ArrivalFields {
+    int32_t nUnique;
+    int nCell;
+    const char* pName;
+    size_t nNameLen;
+    int nClassStep, nBody, nJob;
+    uint32_t dwStyle; // face bits 0..4, hair style 5..9, hair colour 10..14
+    const int32_t* pItems;
+    const uint8_t* pPartLevels; // null: 0
+    int32_t nGuild;
+    int nLevel;
+};
+
+std::vector<uint8_t> BuildArrival(const ArrivalFields& f) {
+    std::vector<uint8_t> m = PlayerMessage(260, kArrivalSize);
+    PutPlayerInt(m, 8, f.nUnique);
+    PutPlayerInt(m, 12, f.nCell);
+    std::memcpy(m.data() + 20, f.pName, std::min<size_t>(f.nNameLen, 11));
+    PutPlayerInt(m, 32, f.nClassStep);
+    PutPlayerInt(m, 36, f.nBody);
+    PutPlayerInt(m, 40, f.nJob);
+    m[44] = static_cast<uint8_t>(f.dwStyle >> 5 & 31);
+    m[45] = static_cast<uint8_t>(f.dwStyle >> 10 & 31);
+    m[46] = static_cast<uint8_t>(f.dwStyle & 31);
+    for (int k = 0; k < 6; ++k)
+        PutPlayerInt(m, 48 + 4 * static_cast<size_t>(k), f.pItems[k]);
+    PutPlayerInt(m, 108, -1); // no unite partner
+    m[136] = 0;               // the standard billboards
+    m[139] = 1;               // direction
+    PutPlayerInt(m, 140, f.nGuild);
+    m[152] = static_cast<uint8_t>(f.nLevel);
+    m[153] = 100;
+    for (int k = 0; k < 6; ++k)
+        m[154 + static_cast<size_t>(k)] = f.pPartLevels != nullptr ? f.pPartLevels[k] : 0;
+    return m;
+}
+
+} // namespace
+
+bool CZonePlayers::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read zone file " + path;
+        return false;
+    }
+    std::vector<Bot> bots;
+    std::vector<Step> steps;
+    int lineNumber = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
+        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        auto cellOf = [&](const std::string& text, int& cell) {
+            const size_t comma = text.find(',');
+            int x = 0, z = 0;
+            if (comma == std::string::npos || !ParsePlayerInt(text.substr(0, comma), 0, m_nWidth - 1, x) ||
+                !ParsePlayerInt(text.substr(comma + 1), 0, m_nWidth - 1, z))
+                return false;
+            cell = z * m_nWidth + x;
+            return true;
+        };
+        if (w[0] == "map" && w.size() == 3) {
+            // Checked by the NPC reader; the width bounds the cells here.
+            if (!ParsePlayerInt(w[1], 0, 127, m_nMap) || !ParsePlayerInt(w[2], 2, 1024, m_nWidth)) {
+                error = where + "map <number 0..127> <width 2..1024>";
+                return false;
+            }
+        } else if (w[0] == "patrol" && w.size() == 2) {
+            if (!ParsePlayerInt(w[1], 100, 600000, m_nWalkMs)) {
+                error = where + "patrol <milliseconds 100..600000>";
+                return false;
+            }
+        } else if (w[0] == "block") {
+            for (size_t i = 1; i < w.size(); ++i) {
+                int cell = 0;
+                if (!cellOf(w[i], cell)) {
+                    error = where + "block <x>,<z> ...: " + w[i] + " is not a cell of the map";
+                    return false;
+                }
+                m_Blocked.insert(cell);
+            }
+        } else if (w[0] == "bot" && w.size() >= 7) {
+            Bot bot;
+            if (!ParsePlayerInt(w[1], 0, 0x7FFFFFFF, bot.nUnique) || !ParsePlayerInt(w[3], 0, 51, bot.nJob) ||
+                !ParsePlayerInt(w[4], 0, 1, bot.nBody) || !ParsePlayerInt(w[5], 1, 255, bot.nLevel) ||
+                !cellOf(w[6], bot.nCell)) {
+                error = where + "bot <id> <name> <class 0..51> <body 0..1> <level 1..255> <x>,<z> ...";
+                return false;
+            }
+            bot.strName = plat::Cp949FromUtf8(w[2].c_str());
+            if (bot.strName.size() > 11) {
+                error = where + "the name " + w[2] + " is longer than 11 bytes";
+                return false;
+            }
+            for (size_t i = 7; i < w.size(); ++i) {
+                if (w[i] == "riding") {
+                    bot.bRiding = true;
+                } else if (w[i] == "dead") {
+                    bot.bDead = true;
+                } else if (w[i] == "transparent") {
+                    bot.bTransparent = true;
+                } else if (w[i] == "unite" && i + 1 < w.size() &&
+                           ParsePlayerInt(w[i + 1], 0, 0x7FFFFFFF, bot.nPartner)) {
+                    ++i;
+                } else if (w[i] == "items" && i + 1 < w.size()) {
+                    std::istringstream codes(w[++i]);
+                    int k = 0;
+                    for (std::string code; std::getline(codes, code, ',');) {
+                        if (k >= 6 || !ParsePlayerInt(code, 0, 0x7FFFFFFF, bot.nItems[k])) {
+                            error = where + "items: at most six item codes";
+                            return false;
+                        }
+                        ++k;
+                    }
+                } else if (w[i] == "route") {
+                    for (++i; i < w.size(); ++i) {
+                        int cell = 0;
+                        if (!cellOf(w[i], cell)) {
+                            error = where + "route point " + w[i] + " is not a cell of the map";
+                            return false;
+                        }
+                        bot.route.push_back(cell);
+                    }
+                } else {
+                    error = where + "unknown word " + w[i];
+                    return false;
+                }
+            }
+            if (!bot.route.empty())
+                bot.route.push_back(bot.nCell); // back to the start
+            if (std::any_of(bots.begin(), bots.end(),
+                            [&](const Bot& b) { return b.nUnique == bot.nUnique; })) {
+                error = where + "bot id " + w[1] + " is used twice";
+                return false;
+            }
+            bots.push_back(bot);
+        } else if (w[0] == "botstep" && w.size() >= 4) {
+            Step step;
+            step.strWhat = w[2];
+            const bool bValue =
+                step.strWhat == "state" || step.strWhat == "variant" || step.strWhat == "head";
+            const bool bPlain = step.strWhat == "reset" || step.strWhat == "leave";
+            bool ok = (bValue || bPlain) && w.size() == (bValue ? 5u : 4u) &&
+                      ParsePlayerInt(w[1], 0, 3600000, step.nAtMs) &&
+                      ParsePlayerInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
+            if (ok && bValue)
+                ok = ParsePlayerInt(w[4], 0, 0xFFFF, step.nValue);
+            if (!ok) {
+                error = where + "botstep <ms> state|variant|head <id> <value> | reset|leave <id>";
+                return false;
+            }
+            steps.push_back(step);
+        }
+        // Other lines are the NPCs'.
+    }
+    for (const Step& step : steps) {
+        if (std::none_of(bots.begin(), bots.end(), [&](const Bot& b) { return b.nUnique == step.nUnique; })) {
+            error = path + ": a botstep names unknown bot " + std::to_string(step.nUnique);
+            return false;
+        }
+    }
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Step& a, const Step& b) { return a.nAtMs < b.nAtMs; });
+    m_Bots = std::move(bots);
+    m_Steps = std::move(steps);
+    return true;
+}
+
+std::vector<uint8_t> CZonePlayers::ArrivalOf(const CharacterRecord& r, int nCell) {
+    int32_t items[6];
+    uint8_t levels[6];
+    for (int k = 0; k < 6; ++k) {
+        items[k] = r.equipment[k].nItemCode;
+        levels[k] = r.equipment[k].byAttr1;
+    }
+    return BuildArrival({r.nUnique, nCell, r.szName, strnlen(r.szName, sizeof(r.szName)), r.byClassStep,
+                         r.byGender, r.byJob, r.dwAppearance, items, levels, r.nGuild, r.byLevel});
+}
+
+std::vector<uint8_t> CZonePlayers::ArrivalOf(const Bot& bot) const {
+    std::vector<uint8_t> m = BuildArrival({bot.nUnique, bot.nCell, bot.strName.data(), bot.strName.size(), 0,
+                                           bot.nBody, bot.nJob, 0, bot.nItems, nullptr, -1, bot.nLevel});
+    if (bot.nPartner >= 0) {
+        m[92] = 1;
+        PutPlayerInt(m, 108, bot.nPartner);
+    }
+    if (bot.bRiding) {
+        m[103] = 1; // the horse is out, ridden
+        std::memcpy(m.data() + 112, "Nightmane", 9);
+        m[124] = 1; // horse kind
+        m[125] = 1; // tamed
+    }
+    if (bot.bDead)
+        m[105] = 1;
+    if (bot.bTransparent)
+        m[137] = 1;
+    return m;
+}
+
+bool CZonePlayers::IsNear(const View& v, int nCell, int nCells) const {
+    if (v.nMap != m_nMap || v.nCell < 0 || nCell < 0)
+        return false;
+    const int dx = std::abs(nCell % m_nWidth - v.nCell % m_nWidth);
+    const int dz = std::abs(nCell / m_nWidth - v.nCell / m_nWidth);
+    return dx <= nCells && dz <= nCells;
+}
+
+bool CZonePlayers::Send(int nConnection, std::vector<uint8_t> msg, const char* pszName) {
+    return m_SendTo(nConnection, msg, pszName);
+}
+
+CZonePlayers::Bot* CZonePlayers::FindBot(View& v, int32_t nUnique) {
+    const auto it =
+        std::find_if(v.bots.begin(), v.bots.end(), [&](const Bot& b) { return b.nUnique == nUnique; });
+    return it == v.bots.end() || it->bGone ? nullptr : &*it;
+}
+
+void CZonePlayers::Enter(int nConnection, const CharacterRecord& record, int nMap, int nCell) {
+    Leave(nConnection);
+    View& v = m_Views[nConnection];
+    v.record = record;
+    v.bEntered = true;
+    v.nMap = nMap;
+    v.nCell = nCell;
+    v.bots = m_Bots;
+}
+
+void CZonePlayers::SetPosition(int nConnection, int nMap, int nCell) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end())
+        return;
+    // The others forget the player until it arrives again.
+    const CharacterRecord record = it->second.record;
+    Leave(nConnection);
+    Enter(nConnection, record, nMap, nCell);
+}
+
+bool CZonePlayers::RefreshBots(int nConnection, View& v) {
+    for (Bot& bot : v.bots) {
+        const bool bKnown = v.known.count(bot.nUnique) != 0;
+        if (bKnown && (bot.bGone || !IsNear(v, bot.nCell, kForgetCells))) {
+            v.known.erase(bot.nUnique);
+            std::vector<uint8_t> leave = PlayerMessage(262, 20);
+            PutPlayerInt(leave, 8, bot.nUnique);
+            if (!Send(nConnection, leave, "SM_262"))
+                return false;
+        } else if (!bKnown && !bot.bGone && IsNear(v, bot.nCell, kAnnounceCells)) {
+            v.known.insert(bot.nUnique);
+            if (!Send(nConnection, ArrivalOf(bot), "SM_260"))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CZonePlayers::RefreshPair(int nViewer, View& viewer, const View& other) {
+    const int32_t id = other.record.nUnique;
+    const bool bKnown = viewer.known.count(id) != 0;
+    const bool bThere = viewer.bArrived && other.bArrived && other.nMap == viewer.nMap;
+    if (bKnown && (!bThere || !IsNear(viewer, other.nCell, kForgetCells))) {
+        viewer.known.erase(id);
+        std::vector<uint8_t> leave = PlayerMessage(262, 20);
+        PutPlayerInt(leave, 8, id);
+        Send(nViewer, leave, "SM_262");
+    } else if (!bKnown && bThere && IsNear(viewer, other.nCell, kAnnounceCells)) {
+        viewer.known.insert(id);
+        Send(nViewer, ArrivalOf(other.record, other.nCell), "SM_260");
+    }
+}
+
+bool CZonePlayers::Arrive(int nConnection, uint64_t qwNowMs) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end() || it->second.bArrived)
+        return true;
+    View& v = it->second;
+    v.bArrived = true;
+    v.qwStartMs = qwNowMs;
+    v.qwNextWalkMs = qwNowMs + static_cast<uint64_t>(m_nWalkMs);
+    for (auto& [id, other] : m_Views) {
+        if (id == nConnection)
+            continue;
+        RefreshPair(nConnection, v, other);
+        RefreshPair(id, other, v);
+    }
+    return RefreshBots(nConnection, v);
+}
+
+bool CZonePlayers::WalkBot(int nConnection, View& v, Bot& bot) {
+    if (bot.route.empty() || bot.bGone)
+        return true;
+    const int from = bot.nCell;
+    bot.nCell = bot.route[bot.nRouteAt];
+    bot.nRouteAt = (bot.nRouteAt + 1) % bot.route.size();
+    // A united partner without a route of its own goes along.
+    if (bot.nPartner >= 0) {
+        Bot* partner = FindBot(v, bot.nPartner);
+        if (partner != nullptr && partner->route.empty())
+            partner->nCell = bot.nCell;
+    }
+    if (v.known.count(bot.nUnique) == 0 || from == bot.nCell)
+        return true;
+    std::vector<uint8_t> m = PlayerMessage(257, 20);
+    PutPlayerInt(m, 8, bot.nUnique);
+    PutPlayerInt(m, 12, bot.nCell);
+    PutPlayerInt(m, 16, bot.nCell);
+    return Send(nConnection, m, "SM_257");
+}
+
+bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
+    Bot* bot = FindBot(v, step.nUnique);
+    if (bot == nullptr)
+        return true;
+    if (step.strWhat == "leave") {
+        bot->bGone = true;
+        return RefreshBots(nConnection, v);
+    }
+    if (v.known.count(bot->nUnique) == 0)
+        return true;
+    if (step.strWhat == "head") {
+        std::vector<uint8_t> m = PlayerMessage(393, 16);
+        PutPlayerInt(m, 8, bot->nUnique);
+        m[12] = static_cast<uint8_t>(step.nValue);
+        return Send(nConnection, m, "SM_393");
+    }
+    std::vector<uint8_t> m = PlayerMessage(398, 16);
+    PutPlayerInt(m, 8, bot->nUnique);
+    if (step.strWhat == "state") {
+        m[12] = static_cast<uint8_t>(step.nValue);
+    } else if (step.strWhat == "variant") {
+        m[12] = 255;
+        const uint16_t value = static_cast<uint16_t>(step.nValue);
+        std::memcpy(m.data() + 14, &value, sizeof(value));
+    } else { // reset
+        m[12] = 254;
+    }
+    return Send(nConnection, m, "SM_398");
+}
+
+bool CZonePlayers::Tick(int nConnection, uint64_t qwNowMs) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end() || !it->second.bArrived)
+        return true;
+    View& v = it->second;
+    while (v.nNextStep < m_Steps.size() &&
+           v.qwStartMs + static_cast<uint64_t>(m_Steps[v.nNextStep].nAtMs) <= qwNowMs) {
+        if (!RunStep(nConnection, v, m_Steps[v.nNextStep++]))
+            return false;
+    }
+    if (qwNowMs < v.qwNextWalkMs)
+        return true;
+    v.qwNextWalkMs = qwNowMs + static_cast<uint64_t>(m_nWalkMs);
+    for (Bot& bot : v.bots)
+        if (!WalkBot(nConnection, v, bot))
+            return false;
+    return RefreshBots(nConnection, v);
+}
+
+bool CZonePlayers::Move(int nConnection, int nDestination, int nWaypoint) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end() || !it->second.bEntered)
+        return true;
+    View& v = it->second;
+    const int32_t id = v.record.nUnique;
+    const bool bInside = nDestination >= 0 && nDestination < m_nWidth * m_nWidth;
+    const bool bClose = bInside && std::abs(nDestination % m_nWidth - v.nCell % m_nWidth) <= kMoveCells &&
+                        std::abs(nDestination / m_nWidth - v.nCell / m_nWidth) <= kMoveCells;
+    std::vector<uint8_t> reply = PlayerMessage(257, 20);
+    PutPlayerInt(reply, 8, id);
+    if (!bClose || m_Blocked.count(nDestination) != 0) {
+        PutPlayerInt(reply, 12, v.nCell);
+        PutPlayerInt(reply, 16, 0);
+        return Send(nConnection, reply, "SM_257");
+    }
+    v.nCell = nDestination;
+    PutPlayerInt(reply, 12, nDestination);
+    PutPlayerInt(reply, 16, nWaypoint != 0 ? nWaypoint : 1);
+    if (!Send(nConnection, reply, "SM_257"))
+        return false;
+    for (auto& [otherId, other] : m_Views) {
+        if (otherId == nConnection)
+            continue;
+        const bool bKnew = other.known.count(id) != 0;
+        RefreshPair(otherId, other, v);
+        if (bKnew && other.known.count(id) != 0) {
+            std::vector<uint8_t> relay = PlayerMessage(257, 20);
+            PutPlayerInt(relay, 8, id);
+            PutPlayerInt(relay, 12, nDestination);
+            PutPlayerInt(relay, 16, nDestination);
+            Send(otherId, relay, "SM_257");
+        }
+        RefreshPair(nConnection, v, other);
+    }
+    return RefreshBots(nConnection, v);
+}
+
+bool CZonePlayers::HeadTurn(int nConnection, uint8_t byCode) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end() || !it->second.bArrived)
+        return true;
+    const int32_t id = it->second.record.nUnique;
+    for (auto& [otherId, other] : m_Views) {
+        if (otherId == nConnection || other.known.count(id) == 0)
+            continue;
+        std::vector<uint8_t> m = PlayerMessage(393, 16);
+        PutPlayerInt(m, 8, id);
+        m[12] = byCode;
+        Send(otherId, m, "SM_393");
+    }
+    return true;
+}
+
+bool CZonePlayers::Answer(int nConnection, int32_t nUnique) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end() || !it->second.bArrived)
+        return true;
+    View& v = it->second;
+    if (Bot* bot = FindBot(v, nUnique); bot != nullptr && v.nMap == m_nMap) {
+        v.known.insert(nUnique);
+        return Send(nConnection, ArrivalOf(*bot), "SM_260");
+    }
+    for (const auto& [otherId, other] : m_Views) {
+        if (otherId != nConnection && other.bArrived && other.record.nUnique == nUnique &&
+            other.nMap == v.nMap) {
+            v.known.insert(nUnique);
+            return Send(nConnection, ArrivalOf(other.record, other.nCell), "SM_260");
+        }
+    }
+    return true;
+}
+
+void CZonePlayers::Leave(int nConnection) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end())
+        return;
+    const int32_t id = it->second.record.nUnique;
+    m_Views.erase(it);
+    for (auto& [otherId, other] : m_Views) {
+        if (other.known.erase(id) == 0)
+            continue;
+        std::vector<uint8_t> leave = PlayerMessage(262, 20);
+        PutPlayerInt(leave, 8, id);
+        Send(otherId, leave, "SM_262");
+    }
+}

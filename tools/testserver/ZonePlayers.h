@@ -1,0 +1,123 @@
+#pragma once
+
+#include "player/CharacterRecord.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// The other players of the test server's zone: bot players from the zone
+// file and the zone connections themselves, each a player for the others.
+// A connection learns a player by SM_260 when it comes within 30 cells of
+// its character and forgets it by SM_262 beyond 31 cells or when it leaves;
+// it hears SM_257 for the moves of the players it knows, SM_393 for their
+// head turns and SM_398 for their state changes.
+//
+// Moves (message 256: +8 the destination, +12 the waypoint): a destination
+// inside the map, not blocked and at most 3 cells (in x and in z) from the
+// connection's last accepted cell is accepted: SM_257 with the own id, the
+// new cell and +16 the waypoint (1 when it is 0), relayed to the others.
+// Anything else puts the client back: SM_257 with the last accepted cell
+// and +16 0.
+//
+// Zone file lines read here (the NPC lines are read by CZoneNpcs):
+//   map <number> <width in cells>
+//   patrol <milliseconds between steps>         (the bots walk at this pace)
+//   block <x>,<z> ...                           (cells no move may end on)
+//   bot <id> <name> <class> <body> <level> <x>,<z> [riding] [dead] [transparent]
+//       [unite <partner id>] [items <code>,<code>,...] [route <x>,<z> ...]
+//   botstep <ms> state|variant|head <id> <value> | reset|leave <id>
+// Names are UTF-8 (code page 949 on the wire). A bot with a route walks it
+// in a loop, one point a step; a united bot without a route goes with its
+// partner.
+class CZonePlayers {
+public:
+    struct Bot {
+        int32_t nUnique = 0;
+        std::string strName; // code page 949
+        int nJob = 0;
+        int nBody = 0;
+        int nLevel = 1;
+        int nCell = 0;
+        bool bRiding = false;
+        bool bDead = false;
+        bool bTransparent = false;
+        int32_t nPartner = -1;
+        int32_t nItems[6] = {};
+        std::vector<int> route;
+        size_t nRouteAt = 0;
+        bool bGone = false;
+    };
+    struct Step {
+        int nAtMs = 0;
+        std::string strWhat;
+        int32_t nUnique = 0;
+        int nValue = 0;
+    };
+
+    // A message to a connection: its bytes and its name for the log; false
+    // when that connection cannot take it.
+    using SendTo = std::function<bool(int nConnection, std::vector<uint8_t>& msg, const char* pszName)>;
+
+    explicit CZonePlayers(SendTo sendTo) : m_SendTo(std::move(sendTo)) {}
+
+    // Reads the zone file's lines for players; false with a message naming the line.
+    bool Load(const std::string& path, std::string& error);
+    int Width() const { return m_nWidth; }
+
+    // A connection's character enters the zone (its record) at a map and
+    // cell; a warp moves it. Either starts its knowledge afresh.
+    void Enter(int nConnection, const CharacterRecord& record, int nMap, int nCell);
+    void SetPosition(int nConnection, int nMap, int nCell);
+    // The client arrived (CM_WARP_READY): it learns the players near it and
+    // they learn it.
+    bool Arrive(int nConnection, uint64_t qwNowMs);
+    // The bots' walks and scenario steps that are due.
+    bool Tick(int nConnection, uint64_t qwNowMs);
+    // Message 256 and message 392 (+8 the head-turn code) of a connection.
+    bool Move(int nConnection, int nDestination, int nWaypoint);
+    bool HeadTurn(int nConnection, uint8_t byCode);
+    // CM_INFO_REQUEST kind 0: SM_260 of that player when there is one.
+    bool Answer(int nConnection, int32_t nUnique);
+    // The connection is gone: the others forget its player.
+    void Leave(int nConnection);
+
+    // The SM_260 of a record or a bot standing on a cell (164 bytes).
+    static std::vector<uint8_t> ArrivalOf(const CharacterRecord& record, int nCell);
+    std::vector<uint8_t> ArrivalOf(const Bot& bot) const;
+
+private:
+    struct View {
+        int nMap = -1;
+        int nCell = 0;
+        bool bEntered = false;
+        bool bArrived = false;
+        CharacterRecord record{};
+        uint64_t qwStartMs = 0;
+        uint64_t qwNextWalkMs = 0;
+        size_t nNextStep = 0;
+        std::vector<Bot> bots;   // this connection's copy of the zone's bots
+        std::set<int32_t> known; // bots and connections' characters it was told about
+    };
+
+    bool IsNear(const View& v, int nCell, int nCells) const;
+    bool Send(int nConnection, std::vector<uint8_t> msg, const char* pszName);
+    bool RefreshBots(int nConnection, View& v);
+    // What v knows of other's character after a change of either.
+    void RefreshPair(int nViewer, View& viewer, const View& other);
+    bool WalkBot(int nConnection, View& v, Bot& bot);
+    bool RunStep(int nConnection, View& v, const Step& step);
+    Bot* FindBot(View& v, int32_t nUnique);
+
+    SendTo m_SendTo;
+    int m_nMap = 1;
+    int m_nWidth = 64;
+    int m_nWalkMs = 1500;
+    std::set<int> m_Blocked;
+    std::vector<Bot> m_Bots;
+    std::vector<Step> m_Steps;
+    std::map<int, View> m_Views;
+};
