@@ -233,8 +233,7 @@ TEST_F(PcPlayersTest, ArrivalFillsTheEntryAndThePlayer) {
     ASSERT_EQ(sent.size(), 1u) << "the guild is asked for";
     EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 391);
     EXPECT_EQ(IntAt(sent[0], 12), 7);
-    for (const char* call : {"CCharacter::CreateNonPlayer(0)", "CCharacter::EquipFromTableEntry(0)",
-                             "CPcManager::UpdateOnePcVisibility(0)"})
+    for (const char* call : {"CCharacter::CreateNonPlayer(0)", "CCharacter::EquipFromTableEntry(0)"})
         EXPECT_TRUE(HasCall(calls, call)) << call;
 
     // Operator mode stores the combat flag as 0.

@@ -22,7 +22,7 @@ constexpr int kMoveAction = 257;
 constexpr int kAttackAction = 294;
 constexpr int kComboAction = 377;
 constexpr int kHorseMarker = 84;
-constexpr float kEffectScale = 100.0f;
+constexpr float kEffectLife = 100.0f; // until removed
 // A blade not sampled for this long starts a new history, so that a new
 // swing does not join the last one (or the origin after a reset).
 constexpr uint32_t kTrailGapMs = 250;
@@ -132,9 +132,9 @@ void CCharacter::UpdateFrameEffects() {
             m_LinkInfo.link == 1 && m_nFrame % 2 == 0) {
             if (g_Map.GetCellType(m_Pos.cell[0].cellX, m_Pos.cell[0].cellZ) == 2) {
                 const plat::Vec3 pos{m_matWorld.m[3][0], g_fWaterLevel, m_matWorld.m[3][2]};
-                g_ParticleManager.AddParticleSys(55, pos, -1, 0.0f, kEffectScale);
+                g_ParticleManager.AddParticleSys(55, pos, 0, 0.0f, 0.0f);
             } else {
-                g_ParticleManager.AddParticleSys(6, this, kEffectScale);
+                g_ParticleManager.AddParticleSys(6, GetUniqueId(), -1, -1, 0.0f, kEffectLife, 0.0f, -1);
             }
         }
         if (m_pPcState != nullptr) {
@@ -165,7 +165,7 @@ void CCharacter::UpdateFrameEffects() {
     const bool inside = IsInHorseArea(m_Pos.cell[0].cellX, m_Pos.cell[0].cellZ, map);
     const int flag = g_Map.GetNpcEffectFlag(slot);
     if (flag == 0 && inside) {
-        g_ParticleManager.AddParticleSys(kHorseMarker, this, kEffectScale);
+        g_ParticleManager.AddParticleSys(kHorseMarker, info.uniq, info.idx, -1, 0.0f, kEffectLife, 0.0f, -1);
         g_Map.SetNpcEffectFlag(slot, 1);
     } else if (flag == 1 && !inside) {
         g_ParticleManager.RemoveParticleSys(kHorseMarker, info.uniq, info.idx, -1, 0.0f);
