@@ -166,6 +166,7 @@ void CPcManager::SetPcStateByte(int nId, int nKind, int nOn) {
 
 void CPcManager::UpdateFrame() {
     // TODO: the pending request of the player manager (at most 3 tries).
+    UpdatePcMotions();
 }
 
 void CPcManager::OnWorldFirstFrame(uint8_t /*byStored*/) {
@@ -173,11 +174,13 @@ void CPcManager::OnWorldFirstFrame(uint8_t /*byStored*/) {
 }
 
 void CPcManager::ProcessPendingRemovals() {
-    // TODO: removes the players whose leave was deferred to the scene render.
+    // The motion step of the frame update removes finished players at once;
+    // nothing waits for the scene render.
 }
 
 void CPcManager::DrawOverlays() {
-    // TODO: the per-frame overlay pass of the players (marks, names).
+    // TODO: the players' names and the rest of the overlay pass.
+    DrawOverheadMarks();
 }
 
 bool CPcManager::OnWorldRelease() {

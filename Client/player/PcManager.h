@@ -168,6 +168,13 @@ public:
     // The world point fDist in front of a player / an NPC, turned by fAngle.
     void GetPointInFront(plat::Vec3& out, int nId, float fDist, float fAngle) const;
     void GetNpcPointInFront(plat::Vec3& out, int nId, int nKind, float fDist, float fAngle) const;
+    // Over-head marks: a mark of a kind over a player (nNpcIndex -1) or an
+    // NPC slot for 4000 ms, the removal of a character's marks and the
+    // per-frame draw with the interface sprite.
+    void AddOverheadMark(int nNpcIndex, int nId, int nKind);
+    void RemoveOverheadMarks(int nNpcIndex, int nId);
+    void DrawOverheadMarks();
+    uint16_t m_nVisiblePcCount = 0; // other players that passed the view test
 
     // Per-frame steps of the world.
     void UpdateFrame();

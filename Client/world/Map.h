@@ -24,6 +24,9 @@ public:
     // Puts the device into render-state preset nPreset (0 to 42, taken
     // modulo 256; other numbers change nothing). MapRenderPreset.cpp.
     void SetRenderPreset(int nPreset);
+    // The characters' shadows on the terrain (MapShadows.cpp): only with a
+    // loaded map and the shadow setting above 0 (1 blob, 2 shadow maps).
+    void RenderShadows();
     // Draws the login and character-select scene (modes 3 and 5): the
     // background, the window of the first frame, the select characters and,
     // once a character was chosen (camera path 1), a one-second fade that

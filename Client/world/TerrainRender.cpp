@@ -75,8 +75,9 @@ void CMap::Render() {
     RenderEnvironment();
     SetRenderPreset(9);
     SetRenderPreset(15);
-    // TODO: the ground marks.
+    // TODO: the ground marks; their pass ends with the characters' shadows.
     PlaceholderCall("CMap::RenderGroundMarks()");
+    RenderShadows();
     SetRenderPreset(16);
     // TODO: the object definitions' extra pass.
     PlaceholderCall("CMap::RenderObjectExtras()");

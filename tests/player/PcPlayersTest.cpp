@@ -234,7 +234,6 @@ TEST_F(PcPlayersTest, ArrivalFillsTheEntryAndThePlayer) {
     EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 391);
     EXPECT_EQ(IntAt(sent[0], 12), 7);
     EXPECT_EQ(g_Pc.m_PcCharacter[0].m_bActive, 1) << "set up";
-    EXPECT_TRUE(HasCall(calls, "CPcManager::UpdateOnePcVisibility(0)"));
 
     // Operator mode stores the combat flag as 0.
     g_Pc.m_bOperatorMode = 1;

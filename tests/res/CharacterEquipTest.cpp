@@ -55,13 +55,18 @@ TEST_F(EquipTest, HandsByTypeOnModelZero) {
     EXPECT_EQ(p.chr.EquipItemModel(shieldCode, 0, 255), 0);
     EXPECT_EQ(Held(p.chr, 0), -1);
     EXPECT_EQ(Held(p.chr, 1), shield);
-    TakePlaceholderCalls();
-    // The sword drops the shield; its trail is computed with the 0.33 pull.
+    // The sword drops the shield; its trail's base is pulled to 0.33 of
+    // tip + base (the blade runs from x -1 to x 3).
+    constexpr int kBladeMesh = 63;
+    g_Player_Manager.m_Meshes[kBladeMesh].m_Vertices = {{3, 0, 0, 0, 0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0, 0, 0}};
+    g_Player_Manager.m_ItemModels[sword].m_nMesh = kBladeMesh;
     EXPECT_EQ(p.chr.EquipItemModel(swordCode, 0, 255), 0);
     EXPECT_EQ(Held(p.chr, 0), sword);
     EXPECT_EQ(Held(p.chr, 1), -1);
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CCharacter::ComputeTrailAnchors(3,0," +
-                                                               std::to_string(sword) + ",0.33)"});
+    EXPECT_EQ(p.chr.m_pPcState->trail[0].anchorA[0], 3.0f);
+    EXPECT_FLOAT_EQ(p.chr.m_pPcState->trail[0].anchorB[0], 2.0f * 0.33f);
+    g_Player_Manager.m_Meshes[kBladeMesh].m_Vertices.clear();
+    g_Player_Manager.m_ItemModels[sword].m_nMesh = -1;
     // A shield empties the main hand unless it holds a carried item.
     p.chr.EquipItemModel(carriedCode, 0, 255);
     EXPECT_EQ(Held(p.chr, 0), carried);

@@ -91,7 +91,7 @@ TEST_F(PoseTest, BoneIsSlerpAndLerpAndVerticesFollowOnlyTheirBone) {
     Ready(p.chr, 0.5f);
     TakePlaceholderCalls();
     ASSERT_TRUE(p.chr.AnimateSkeleton());
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CCharacter::UpdateFrameEffects(3)"});
+    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{});
     plat::Matrix4 want = plat::RotationY(kPi / 4);
     want.m[3][0] = 1.0f;
     ExpectMatrix(p.chr.m_matBone[0], want);

@@ -221,7 +221,8 @@ TEST(CharRecordsTest, PlayerStateResetAndHeadTurn) {
     EXPECT_EQ(s->headTurn, 9);
     EXPECT_EQ(s->prevHeadTurn, 9);
     EXPECT_EQ(s->headTurnTime, 900u);
-    EXPECT_EQ(s->trail[1].bytes[3035], 0);
+    EXPECT_EQ(s->trail[1].historyCount, 0);
+    EXPECT_EQ(s->trail[1].columnCount, 0);
     EXPECT_EQ(s->lastScale, 1.0f);
     StoreFrameTime(950);
     s->SetHeadTurn(14);

@@ -6,6 +6,7 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
+#include "app/FrameTime.h"
 #include "app/GameRules.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/GoldenImage.h"
@@ -205,6 +206,57 @@ TEST_F(CharacterGlTest, SampleModelHoldingTheSwordMatchesItsPicture) {
     const std::filesystem::path file =
         std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "ui" / "golden" / "character_sword.png";
     fixtures::MatchGoldenImage(px, kW, kH, file, kChannelSlack, kDifferingShare);
+}
+
+// A sword swung down beside the character across five frames of an attack
+// leaves its ribbon: the trail pass draws over pixels the character left
+// clear. (The sample blade runs along y; its anchors span the guard's
+// width in x.)
+TEST_F(CharacterGlTest, AnAttackWithTheSwordLeavesATrail) {
+    ScopedPlayer p(3, 0);
+    Dress(p.chr, 4);
+    constexpr int kSwordCode = 0x01010001;
+    ASSERT_EQ(p.chr.EquipItemModel(kSwordCode, 0, 255), 0);
+    p.chr.m_pPcState->flags[3] = 1;
+    p.chr.m_Action.code = 294;
+    const uint32_t clear = 0xFF303840u;
+    Frame(p.chr, clear); // the textures load
+    ASSERT_NE(p.chr.m_pPcState->trail[0].anchorA[0], p.chr.m_pPcState->trail[0].anchorB[0]);
+    const uint32_t savedTime = g_dwFrameTime;
+    auto draw = [&](int k) {
+        StoreFrameTime(savedTime + 20u * static_cast<uint32_t>(k + 1));
+        device->BeginScene();
+        device->Clear(plat::kClearTarget | plat::kClearZBuffer, clear, 1.0f, 0);
+        p.chr.AnimateSkeleton();
+        p.chr.m_matHand[0] = plat::Translation(8.0f, 14.0f - 3.0f * static_cast<float>(k), 0.0f);
+        p.chr.Render(0, 0);
+        device->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+        device->SetVertexShader(322);
+        g_Map.SetRenderPreset(18);
+        p.chr.UpdateWeaponTrail();
+        g_Map.SetRenderPreset(19);
+        device->EndScene();
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        return px;
+    };
+    std::vector<uint32_t> px;
+    for (int k = 0; k < 5; ++k)
+        px = draw(k);
+    EXPECT_EQ(p.chr.m_pPcState->trail[0].columnCount, 33);
+    p.chr.m_Action.code = 0; // standing: no trail
+    const std::vector<uint32_t> still = draw(4);
+    ASSERT_EQ(px.size(), still.size());
+    // The same pose: what differs is the ribbon, right of the character.
+    int trail = 0, left = 0;
+    for (size_t i = 0; i < px.size(); ++i)
+        if (px[i] != still[i]) {
+            ++trail;
+            left += static_cast<int>(i % kW) < kW / 2;
+        }
+    EXPECT_GT(trail, 200);
+    EXPECT_EQ(left, 0);
+    StoreFrameTime(savedTime);
 }
 
 } // namespace

@@ -191,10 +191,10 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     TakePlaceholderCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
-                         "CPcManager::UpdatePcVisibility()", "CMap::UpdateDecorationVisibility()",
-                         "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
+                                        "CMap::UpdateDecorationVisibility()",
+                                        "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
 }
 
 TEST_F(TerrainTest, TheRefusals) {
@@ -355,8 +355,19 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
             ++drawn;
         }
     EXPECT_EQ(drawn, (w.endX - w.firstX) * (w.endZ - w.firstZ) - 1);
-    for (int n : {5, 6, 7, 8, 9, 15, 16})
+    for (int n : {5, 6})
         preset(n);
+    // (The characters are drawn only in the world's game mode.)
+    for (int n : {7, 8, 9, 15})
+        preset(n);
+    // The characters' shadows end the ground marks' pass.
+    preset(39);
+    want.push_back("SetTexture 0 null");
+    preset(g_App.m_Settings.sShadow == 1 ? 40 : 41);
+    for (const char* s :
+         {"SetTexture 1 null", "SetRenderState 19 5", "SetRenderState 20 6", "SetRenderState 137 1"})
+        want.push_back(s);
+    preset(16);
     // The effect pass: trails, creatures, effect objects, particles, billboards.
     const auto state = [&](uint32_t s, uint32_t v) {
         want.push_back("SetRenderState " + std::to_string(s) + " " + std::to_string(v));
@@ -405,7 +416,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     ASSERT_TRUE(extras != calls.end());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
               (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
-                                        "CPcManager::RenderPlayers()", "CMap::RenderGroundMarks()",
+                                        "CMap::RenderGroundMarks()", "CCharacter::RenderShadow(256)",
                                         "CMap::RenderObjectExtras()"}));
     // The effect pass, then the objects' second pass.
     EXPECT_TRUE(std::find(extras, calls.end(), "CWeaponTrailSet::Render()") != calls.end());

@@ -1,5 +1,6 @@
 #include "SamplePlayers.h"
 
+#include "SampleMarks.h"
 #include "player/PcManager.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ std::vector<std::pair<std::string, std::string>> SampleCharacterTextures() {
     for (int n = 0; n < CPcManager::kCharacterTextureCount; ++n) {
         char path[64];
         CPcManager::CharacterTexturePath(n, path, sizeof(path));
-        members.emplace_back(path, SampleCharacterPicture(n));
+        members.emplace_back(path, n == 4 ? SampleMarkSheet() : SampleCharacterPicture(n));
     }
     return members;
 }

@@ -2,11 +2,32 @@
 
 #include <cstdint>
 
-// A weapon-trail block of a held blade.
-// TODO: the trail's anchors and points; until the trail is drawn its bytes only.
-struct CharTrailBlock {
-    uint8_t bytes[3036];
+// One vertex of a weapon-trail strip (24 bytes): position, colour, u, v.
+struct CharTrailVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
 };
+static_assert(sizeof(CharTrailVertex) == 24);
+
+// A weapon-trail block of a held blade (3036 bytes): the sampled columns of
+// the blade's tip and base, the last five positions of both, the two blade
+// points in the item model's space and the strip drawn from memory.
+struct CharTrailBlock {
+    static constexpr int kColumns = 40;
+    static constexpr int kHistory = 5;
+    float tipColumn[kColumns][3];
+    float baseColumn[kColumns][3];
+    float tipHistory[kHistory][3]; // oldest first
+    float baseHistory[kHistory][3];
+    float anchorA[3];     // the tip in the item model's space
+    float anchorB[3];     // the base
+    uint32_t lastSample;  // frame clock of the last sample
+    int32_t historyCount; // spline segments 0..4; -1 starts a new history
+    int32_t columnCount;
+    CharTrailVertex strip[kColumns * 2];
+};
+static_assert(sizeof(CharTrailBlock) == 3036);
 
 // The extra record of a player character (6160 bytes): the held items, the
 // pulsing glow, the two weapon trails, the head turn, the sixteen state flags

@@ -222,6 +222,9 @@ public:
     void OnDamageTextDone();
     // The weapon trail behind the held blade (CharacterEffects.cpp).
     void UpdateWeaponTrail();
+    // The unite transition of a body-model-2 player from its entry's unite
+    // time: every part's alpha; -1 done (alpha 1), 0 hidden, 1 drawn.
+    int UpdateUniteFade();
     // The direction 0..7 from cell 0 to cell 1 (m_nDir when they are equal);
     // the second takes linear cells over the map width.
     int GetDirToCell(int nX0, int nZ0, int nX1, int nZ1) const;

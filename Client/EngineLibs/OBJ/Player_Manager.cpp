@@ -183,9 +183,11 @@ void Player_Manager::SortCharacters() {
                          return Depth(*GetCharacter(a.bPC, a.tbIdx), dx, dz) >
                                 Depth(*GetCharacter(b.bPC, b.tbIdx), dx, dz);
                      });
-    // TODO: the other players' visibility beside the NPCs'.
-    if (g_Pc.m_MyCharacter.m_Action.code != 257)
+    // While the own character walks the view test of the update does it.
+    if (g_Pc.m_MyCharacter.m_Action.code != 257) {
+        g_Pc.UpdatePcVisibility();
         g_Map.UpdateNpcVisibility();
+    }
 }
 
 void Player_Manager::AddChrSortEntry(uint8_t bPC, int16_t tbIdx) {

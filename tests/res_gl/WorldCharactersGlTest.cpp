@@ -1,0 +1,244 @@
+// The world's characters headless on the GL backend over sample map 1: the
+// own character and another player stand on the terrain round the followed
+// cell, and a mark floats over the other player.
+#include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "app/FrameTime.h"
+#include "app/Placeholder.h"
+#include "fixtures/CharacterSlots.h"
+#include "fixtures/HeadlessWindow.h"
+#include "fixtures/SampleFolder.h"
+#include "pack/FileManager.h"
+#include "platform/Clock.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxSprite.h"
+#include "platform/MathOps.h"
+#include "platform/Window.h"
+#include "player/PcManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
+#include "world/TileTextureSet.h"
+#include "world/WaterTextures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+using namespace chrtest;
+
+namespace {
+
+class WorldCharactersGlTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 640, kH = 480;
+    static constexpr int kSlot = 3;
+
+    static void SetUpTestSuite() {
+        if (!fixtures::OpenHeadlessWindow("world characters test", kW, kH))
+            return;
+        s_device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
+        if (s_device == nullptr)
+            return;
+        s_pSaved = g_pDevice;
+        g_pDevice = s_device.get();
+        s_dir =
+            std::filesystem::temp_directory_path() / ("verholt-world-chr-gl-" + std::to_string(::getpid()));
+        if (!fixtures::OpenSampleFolder(s_dir))
+            return;
+        // The character tables are made once a process, on this device
+        // (ctest runs each test in a process of its own).
+        if (g_Player_Manager.GetPlayerModelInfo(0) != nullptr)
+            return;
+        g_Player_Manager.Create("");
+        g_Pc.LoadCharacterTextures();
+        s_bMap = g_Map.InitDeviceObjects(s_device.get()) && g_Map.LoadMap(1);
+    }
+    static void TearDownTestSuite() {
+        if (s_device == nullptr)
+            return;
+        g_Map.FreeMap();
+        g_Map.ClearObjects();
+        g_Map.ClearMapEffects();
+        g_Map.DeleteDeviceObjects();
+        g_Map.m_nLoadedMap = -1;
+        g_Map.m_nRequestedMap = -1;
+        g_Map.m_nMapSize = 0;
+        g_TileTextureSet.Release();
+        g_Pc.ReleaseCharacterTextures();
+        CCharacter::ReleaseSharedPartBuffers();
+        g_FileManager.CloseAll();
+        std::error_code ec;
+        std::filesystem::remove_all(s_dir, ec);
+        g_pDevice = s_pSaved;
+        s_device.reset();
+        plat::QuitVideo();
+    }
+
+    void SetUp() override {
+        device = s_device.get();
+        if (device == nullptr)
+            GTEST_SKIP() << "no GL context";
+        if (!s_bMap || g_Player_Manager.GetPlayerModelInfo(0) == nullptr)
+            GTEST_SKIP() << "the sample folder did not load here";
+        plat::SetClock(&clock);
+        StoreFrameTime(plat::TickCount());
+        savedMode = g_App.m_nGameMode;
+        savedEntry = g_Pc.m_MyEntry;
+        savedSprite = std::move(g_App.m_pSprite);
+        g_App.m_pSprite = device->CreateSprite();
+        g_App.m_nGameMode = CClientApp::kModeWorld;
+        g_Camera = CCamera();
+        for (OverheadMark& m : g_Pc.m_OverheadMark)
+            m = OverheadMark{};
+        g_Player_Manager.ResetChrSortList(1);
+        // No sea: what is drawn round the characters is the terrain.
+        g_Map.m_nWaveTexture = static_cast<uint8_t>(std::min<int>(g_WaterTextureTable.GetCount(), 255));
+        TakePlaceholderCalls();
+    }
+    void TearDown() override {
+        if (device == nullptr || !s_bMap)
+            return;
+        for (OverheadMark& m : g_Pc.m_OverheadMark)
+            m = OverheadMark{};
+        g_Player_Manager.ResetChrSortList(1);
+        g_Pc.m_MyCharacter.Destroy();
+        g_Pc.m_MyCharacter.m_nTableIndex = CCharacter::kOwnIndex;
+        g_Pc.m_MyEntry = savedEntry;
+        g_App.m_pSprite = std::move(savedSprite);
+        g_App.m_nGameMode = savedMode;
+        g_Camera = CCamera();
+        plat::SetClock(nullptr);
+        TakePlaceholderCalls();
+    }
+
+    // Model 0 in its bare parts, standing at a cell of map 1.
+    static void Stand(CCharacter& c, int nCellX, int nCellZ) {
+        for (int i = 0; i < CCharacter::kParts; ++i) {
+            c.m_nPartItem[i] = g_Player_Manager.GetDefaultPart(&c, i);
+            c.RefreshPart(i);
+            const ItemMaterial m = g_Player_Manager.GetPartMaterial(&c, i);
+            c.m_PartMtrl[i].diffuse = {m.diffuse[0], m.diffuse[1], m.diffuse[2], m.diffuse[3]};
+            c.m_PartMtrl[i].ambient = {m.ambient[0], m.ambient[1], m.ambient[2], m.ambient[3]};
+            g_Player_Manager.RequestTexture(1, g_Player_Manager.GetPartTexture(&c, i));
+        }
+        c.CreatePcState();
+        c.SetMotion(0);
+        c.m_nFrame = 0;
+        c.m_fFrac = 0.0f;
+        c.m_matWorld = plat::Translation(nCellX * 8.0f + 4.0f, g_Map.GetTerrainHeight(nCellX, nCellZ),
+                                         nCellZ * 8.0f + 4.0f);
+        c.m_bActive = 1;
+    }
+    // The camera round the own cell, the view test, one world frame (and
+    // the over-head marks); the picture read back.
+    std::vector<uint32_t> Frame(bool bMarks) {
+        g_Camera.SetDefaultView();
+        EXPECT_EQ(g_Camera.InitView(device, 20, 30), plat::kOk);
+        g_Camera.SetView(0.9f, -0.35f, 70.0f);
+        g_Camera.UpdateView();
+        EXPECT_TRUE(g_Map.UpdateVisibleArea(20, 30));
+        // The light the select scene leaves on the device.
+        g_Map.ResetLight(0);
+        device->SetLight(0, g_Map.m_Light);
+        device->LightEnable(0, true);
+        device->Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        g_Camera.ApplyPendingTransforms();
+        g_Map.Render();
+        if (bMarks)
+            g_Pc.DrawOverheadMarks();
+        EXPECT_EQ(device->EndScene(), plat::kOk);
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        return px;
+    }
+    // The screen pixel of a world point.
+    static std::pair<int, int> Screen(const plat::Vec3& p) {
+        const plat::Vec3 ndc =
+            plat::TransformCoord(p, plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
+        return {static_cast<int>((ndc.x + 1.0f) * 0.5f * kW), static_cast<int>((1.0f - ndc.y) * 0.5f * kH)};
+    }
+    static uint32_t At(const std::vector<uint32_t>& px, std::pair<int, int> at) {
+        return px[static_cast<size_t>(at.second * kW + at.first)] & 0x00FFFFFFu;
+    }
+    static plat::Vec3 Chest(const CCharacter& c) {
+        return {c.m_matWorld.m[3][0], c.m_matWorld.m[3][1] + 9.0f, c.m_matWorld.m[3][2]};
+    }
+
+    plat::GfxDevice* device = nullptr;
+    plat::ManualClock clock{3000000};
+    static std::unique_ptr<plat::GfxDevice> s_device;
+    static plat::GfxDevice* s_pSaved;
+    static std::filesystem::path s_dir;
+    static bool s_bMap;
+
+private:
+    int savedMode = 0;
+    PcTableEntry savedEntry;
+    std::unique_ptr<plat::GfxSprite> savedSprite;
+};
+
+std::unique_ptr<plat::GfxDevice> WorldCharactersGlTest::s_device;
+plat::GfxDevice* WorldCharactersGlTest::s_pSaved = nullptr;
+std::filesystem::path WorldCharactersGlTest::s_dir;
+bool WorldCharactersGlTest::s_bMap = false;
+
+TEST_F(WorldCharactersGlTest, TheOwnCharacterAndAPlayerStandOnMap1WithAMark) {
+    CMyCharacter& own = g_Pc.m_MyCharacter;
+    own.Destroy();
+    own.m_bPC = 1;
+    own.m_nTableIndex = CCharacter::kOwnIndex;
+    g_Pc.m_MyEntry.nIndex = 0;
+    g_Pc.m_MyEntry.nUnique = 10;
+    g_Pc.m_MyEntry.byShowBody = 1;
+    g_Pc.m_MyEntry.byState = 0;
+    Stand(own, 20, 30);
+    ScopedPlayer other(kSlot, 0);
+    g_Pc.m_PcTable[kSlot].nUnique = 11;
+    g_Pc.m_PcTable[kSlot].byShowBody = 1;
+    Stand(other.chr, 22, 31);
+
+    // Twice: the first binds of the part textures start their loads.
+    const std::vector<uint32_t> terrain = Frame(false);
+    g_Player_Manager.AddChrSortEntry(1, CCharacter::kOwnIndex);
+    g_Player_Manager.AddChrSortEntry(1, kSlot);
+    Frame(false);
+    const std::vector<uint32_t> world = Frame(false);
+    EXPECT_EQ(g_Pc.m_nVisiblePcCount, 1);
+    EXPECT_EQ(other.chr.m_bInView, 1);
+    for (const CCharacter* c :
+         {static_cast<const CCharacter*>(&own), static_cast<const CCharacter*>(&other.chr)}) {
+        const std::pair<int, int> at = Screen(Chest(*c));
+        ASSERT_TRUE(at.first >= 0 && at.first < kW && at.second >= 0 && at.second < kH);
+        EXPECT_NE(At(world, at), At(terrain, at)) << "the character at " << at.first << "," << at.second;
+    }
+
+    // A mark of kind 3 over the other player: the sheet's cell 3, frame 0.
+    g_Pc.AddOverheadMark(-1, 11, 3);
+    const std::vector<uint32_t> marked = Frame(true);
+    int x = 0, y = 0;
+    {
+        const plat::Vec3 top{0.0f, g_Player_Manager.GetBoundMax(&other.chr).y, 0.0f};
+        const std::pair<int, int> head = Screen(plat::TransformCoord(top, other.chr.m_matWorld));
+        x = head.first - 32;
+        y = head.second - 69;
+    }
+    // The cell's square (6..58 of the 64) differs from the frame beneath.
+    int differing = 0;
+    for (int dy = 10; dy < 54; dy += 4)
+        for (int dx = 10; dx < 54; dx += 4) {
+            const std::pair<int, int> p{x + dx, y + dy};
+            if (p.first >= 0 && p.first < kW && p.second >= 0 && p.second < kH)
+                differing += At(marked, p) != At(world, p);
+        }
+    EXPECT_GT(differing, 100) << "the mark at " << x << "," << y;
+}
+
+} // namespace
