@@ -1,4 +1,5 @@
 #include "ZoneNpcs.h"
+#include "ZoneFile.h"
 #include "ZoneMessage.h"
 
 #include <algorithm>
@@ -13,132 +14,113 @@ constexpr int kAnnounceCells = 30; // SM_276 within this many cells
 constexpr int kMountKind = 14;     // the pony, sent with its body look
 constexpr int kForgetCells = 31;   // the client drops NPCs beyond this
 
-// A whole decimal number, nothing after it.
-bool ParseZoneInt(const std::string& text, long lo, long hi, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < lo || v > hi)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 } // namespace
 
 bool CZoneNpcs::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read zone file " + path;
-        return false;
-    }
     std::vector<Npc> npcs;
     std::vector<Step> steps;
-    int lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++lineNumber;
-        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
-        if (const size_t hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
-        // Empty lines, and the players' lines (read by CZonePlayers).
-        if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block")
-            continue;
-        // "x,z" inside the map as a linear cell.
-        auto cellOf = [&](const std::string& text, int& cell) {
-            const size_t comma = text.find(',');
-            int x = 0, z = 0;
-            if (comma == std::string::npos || !ParseZoneInt(text.substr(0, comma), 0, m_nWidth - 1, x) ||
-                !ParseZoneInt(text.substr(comma + 1), 0, m_nWidth - 1, z))
+    const bool bRead =
+        ForEachZoneLine(path, error, [&](const std::string& where, const std::vector<std::string>& w) {
+            // Empty lines, and the players' lines (read by CZonePlayers).
+            if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block")
+                return true;
+            // "x,z" inside the map as a linear cell.
+            auto cellOf = [&](const std::string& text, int& cell) {
+                const size_t comma = text.find(',');
+                int x = 0, z = 0;
+                if (comma == std::string::npos || !ParseZoneInt(text.substr(0, comma), 0, m_nWidth - 1, x) ||
+                    !ParseZoneInt(text.substr(comma + 1), 0, m_nWidth - 1, z))
+                    return false;
+                cell = z * m_nWidth + x;
+                return true;
+            };
+            if (w[0] == "map" && w.size() == 3) {
+                if (!ParseZoneInt(w[1], 0, 127, m_nMap) || !ParseZoneInt(w[2], 2, 1024, m_nWidth)) {
+                    error = where + "map <number 0..127> <width 2..1024>";
+                    return false;
+                }
+            } else if (w[0] == "patrol" && w.size() == 2) {
+                if (!ParseZoneInt(w[1], 100, 600000, m_nPatrolMs)) {
+                    error = where + "patrol <milliseconds 100..600000>";
+                    return false;
+                }
+            } else if (w[0] == "npc" && w.size() >= 6) {
+                Npc npc;
+                if (!ParseZoneInt(w[1], 0, 0x7FFFFFFF, npc.nUnique) ||
+                    !ParseZoneInt(w[2], 0, 649, npc.nKind) || !cellOf(w[3], npc.nCell) ||
+                    !ParseZoneInt(w[4], 1, 1000000, npc.nHealth) ||
+                    (w[5] != "aggressive" && w[5] != "passive")) {
+                    error = where + "npc <unique id> <kind 0..649> <x>,<z> <health> aggressive|passive ...";
+                    return false;
+                }
+                npc.bAggressive = w[5] == "aggressive";
+                size_t i = 6;
+                for (; i < w.size() && w[i] != "patrol"; ++i) {
+                    if (w[i] == "hidden") {
+                        npc.bHidden = true;
+                    } else if (w[i] == "silent") {
+                        npc.bSilent = true;
+                    } else {
+                        error = where + "unknown word " + w[i];
+                        return false;
+                    }
+                }
+                for (++i; i < w.size(); ++i) {
+                    int cell = 0;
+                    if (!cellOf(w[i], cell)) {
+                        error = where + "patrol point " + w[i] + " is not a cell of the map";
+                        return false;
+                    }
+                    npc.patrol.push_back(cell);
+                }
+                if (!npc.patrol.empty())
+                    npc.patrol.push_back(npc.nCell); // back to the start
+                const bool bTaken = std::any_of(
+                    npcs.begin(), npcs.end(), [&](const Npc& other) { return other.nUnique == npc.nUnique; });
+                if (bTaken) {
+                    error = where + "unique id " + w[1] + " is used twice";
+                    return false;
+                }
+                npcs.push_back(npc);
+            } else if (w[0] == "step" && w.size() >= 4) {
+                Step step;
+                step.strWhat = w[2];
+                const bool bCell = step.strWhat == "place" || step.strWhat == "jump";
+                const bool bState = step.strWhat == "state";
+                const bool bPlain = step.strWhat == "appear" || step.strWhat == "despawn";
+                const bool bFight = step.strWhat == "fight";
+                const bool bStatus = step.strWhat == "status";
+                const size_t want = bPlain ? 4 : bFight || bStatus ? 6 : 5;
+                bool ok = (bCell || bState || bPlain || bFight || bStatus) && w.size() == want &&
+                          ParseZoneInt(w[1], 0, 3600000, step.nAtMs) &&
+                          ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
+                if (ok && bCell)
+                    ok = cellOf(w[4], step.nValue);
+                if (ok && bState)
+                    ok = ParseZoneInt(w[4], 0, 255, step.nValue);
+                if (ok && bFight)
+                    ok = ParseZoneInt(w[4], 0, 0x7FFFFFFF, step.nOther) &&
+                         ParseZoneInt(w[5], 0, 1000000, step.nValue);
+                if (ok && bStatus) {
+                    step.nOther = -1;
+                    ok = (w[4] == "self" || ParseZoneInt(w[4], 0, 0x7FFFFFFF, step.nOther)) &&
+                         ParseZoneInt(w[5], 0, 255, step.nValue);
+                }
+                if (!ok) {
+                    error = where +
+                            "step <ms> appear|despawn <id> | place|jump <id> <x>,<z> | state <id> <byte> | "
+                            "fight <id> <target id> <damage> | status <id> <player id>|self <sub-code>";
+                    return false;
+                }
+                steps.push_back(step);
+            } else {
+                error = where + "unknown line";
                 return false;
-            cell = z * m_nWidth + x;
+            }
             return true;
-        };
-        if (w[0] == "map" && w.size() == 3) {
-            if (!ParseZoneInt(w[1], 0, 127, m_nMap) || !ParseZoneInt(w[2], 2, 1024, m_nWidth)) {
-                error = where + "map <number 0..127> <width 2..1024>";
-                return false;
-            }
-        } else if (w[0] == "patrol" && w.size() == 2) {
-            if (!ParseZoneInt(w[1], 100, 600000, m_nPatrolMs)) {
-                error = where + "patrol <milliseconds 100..600000>";
-                return false;
-            }
-        } else if (w[0] == "npc" && w.size() >= 6) {
-            Npc npc;
-            if (!ParseZoneInt(w[1], 0, 0x7FFFFFFF, npc.nUnique) || !ParseZoneInt(w[2], 0, 649, npc.nKind) ||
-                !cellOf(w[3], npc.nCell) || !ParseZoneInt(w[4], 1, 1000000, npc.nHealth) ||
-                (w[5] != "aggressive" && w[5] != "passive")) {
-                error = where + "npc <unique id> <kind 0..649> <x>,<z> <health> aggressive|passive ...";
-                return false;
-            }
-            npc.bAggressive = w[5] == "aggressive";
-            size_t i = 6;
-            for (; i < w.size() && w[i] != "patrol"; ++i) {
-                if (w[i] == "hidden") {
-                    npc.bHidden = true;
-                } else if (w[i] == "silent") {
-                    npc.bSilent = true;
-                } else {
-                    error = where + "unknown word " + w[i];
-                    return false;
-                }
-            }
-            for (++i; i < w.size(); ++i) {
-                int cell = 0;
-                if (!cellOf(w[i], cell)) {
-                    error = where + "patrol point " + w[i] + " is not a cell of the map";
-                    return false;
-                }
-                npc.patrol.push_back(cell);
-            }
-            if (!npc.patrol.empty())
-                npc.patrol.push_back(npc.nCell); // back to the start
-            const bool bTaken = std::any_of(npcs.begin(), npcs.end(),
-                                            [&](const Npc& other) { return other.nUnique == npc.nUnique; });
-            if (bTaken) {
-                error = where + "unique id " + w[1] + " is used twice";
-                return false;
-            }
-            npcs.push_back(npc);
-        } else if (w[0] == "step" && w.size() >= 4) {
-            Step step;
-            step.strWhat = w[2];
-            const bool bCell = step.strWhat == "place" || step.strWhat == "jump";
-            const bool bState = step.strWhat == "state";
-            const bool bPlain = step.strWhat == "appear" || step.strWhat == "despawn";
-            const bool bFight = step.strWhat == "fight";
-            const bool bStatus = step.strWhat == "status";
-            const size_t want = bPlain ? 4 : bFight || bStatus ? 6 : 5;
-            bool ok = (bCell || bState || bPlain || bFight || bStatus) && w.size() == want &&
-                      ParseZoneInt(w[1], 0, 3600000, step.nAtMs) &&
-                      ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
-            if (ok && bCell)
-                ok = cellOf(w[4], step.nValue);
-            if (ok && bState)
-                ok = ParseZoneInt(w[4], 0, 255, step.nValue);
-            if (ok && bFight)
-                ok = ParseZoneInt(w[4], 0, 0x7FFFFFFF, step.nOther) &&
-                     ParseZoneInt(w[5], 0, 1000000, step.nValue);
-            if (ok && bStatus) {
-                step.nOther = -1;
-                ok = (w[4] == "self" || ParseZoneInt(w[4], 0, 0x7FFFFFFF, step.nOther)) &&
-                     ParseZoneInt(w[5], 0, 255, step.nValue);
-            }
-            if (!ok) {
-                error = where +
-                        "step <ms> appear|despawn <id> | place|jump <id> <x>,<z> | state <id> <byte> | "
-                        "fight <id> <target id> <damage> | status <id> <player id>|self <sub-code>";
-                return false;
-            }
-            steps.push_back(step);
-        } else {
-            error = where + "unknown line";
-            return false;
-        }
-    }
+        });
+    if (!bRead)
+        return false;
     for (const Step& step : steps) {
         const auto known = [&](int32_t id) {
             return std::any_of(npcs.begin(), npcs.end(), [&](const Npc& n) { return n.nUnique == id; });

@@ -1,4 +1,6 @@
 #include "ZonePlayers.h"
+#include "ZoneFile.h"
+#include "ZoneMessage.h"
 
 #include "platform/TextEncoding.h"
 
@@ -22,19 +24,6 @@ std::vector<uint8_t> PlayerMessage(uint16_t wType, size_t nSize) {
     return m;
 }
 
-void PutPlayerInt(std::vector<uint8_t>& m, size_t nAt, int32_t v) {
-    std::memcpy(m.data() + nAt, &v, sizeof(v));
-}
-
-bool ParsePlayerInt(const std::string& text, long lo, long hi, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || v < lo || v > hi)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 // The common fields of an arrival: id, cell, the first 52 bytes of the
 // entry (name, class step, body, class, looks, six part items), guild,
 // level, the standard variant and the part levels.
@@ -53,21 +42,21 @@ struct ArrivalFields {
 
 std::vector<uint8_t> BuildArrival(const ArrivalFields& f) {
     std::vector<uint8_t> m = PlayerMessage(260, kArrivalSize);
-    PutPlayerInt(m, 8, f.nUnique);
-    PutPlayerInt(m, 12, f.nCell);
+    PutZoneInt(m, 8, f.nUnique);
+    PutZoneInt(m, 12, f.nCell);
     std::memcpy(m.data() + 20, f.pName, std::min<size_t>(f.nNameLen, 11));
-    PutPlayerInt(m, 32, f.nClassStep);
-    PutPlayerInt(m, 36, f.nBody);
-    PutPlayerInt(m, 40, f.nJob);
+    PutZoneInt(m, 32, f.nClassStep);
+    PutZoneInt(m, 36, f.nBody);
+    PutZoneInt(m, 40, f.nJob);
     m[44] = static_cast<uint8_t>(f.dwStyle >> 5 & 31);
     m[45] = static_cast<uint8_t>(f.dwStyle >> 10 & 31);
     m[46] = static_cast<uint8_t>(f.dwStyle & 31);
     for (int k = 0; k < 6; ++k)
-        PutPlayerInt(m, 48 + 4 * static_cast<size_t>(k), f.pItems[k]);
-    PutPlayerInt(m, 108, -1); // no unite partner
-    m[136] = 0;               // the standard billboards
-    m[139] = 1;               // direction
-    PutPlayerInt(m, 140, f.nGuild);
+        PutZoneInt(m, 48 + 4 * static_cast<size_t>(k), f.pItems[k]);
+    PutZoneInt(m, 108, -1); // no unite partner
+    m[136] = 0;             // the standard billboards
+    m[139] = 1;             // direction
+    PutZoneInt(m, 140, f.nGuild);
     m[152] = static_cast<uint8_t>(f.nLevel);
     m[153] = 100;
     for (int k = 0; k < 6; ++k)
@@ -78,128 +67,119 @@ std::vector<uint8_t> BuildArrival(const ArrivalFields& f) {
 } // namespace
 
 bool CZonePlayers::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read zone file " + path;
-        return false;
-    }
     std::vector<Bot> bots;
     std::vector<Step> steps;
-    int lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++lineNumber;
-        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
-        if (const size_t hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
-        if (w.empty())
-            continue;
-        auto cellOf = [&](const std::string& text, int& cell) {
-            const size_t comma = text.find(',');
-            int x = 0, z = 0;
-            if (comma == std::string::npos || !ParsePlayerInt(text.substr(0, comma), 0, m_nWidth - 1, x) ||
-                !ParsePlayerInt(text.substr(comma + 1), 0, m_nWidth - 1, z))
-                return false;
-            cell = z * m_nWidth + x;
+    const bool bRead =
+        ForEachZoneLine(path, error, [&](const std::string& where, const std::vector<std::string>& w) {
+            if (w.empty())
+                return true;
+            auto cellOf = [&](const std::string& text, int& cell) {
+                const size_t comma = text.find(',');
+                int x = 0, z = 0;
+                if (comma == std::string::npos ||
+                    !ParseZoneInt(text.substr(0, comma), 0, m_nWidth - 1, x, 0) ||
+                    !ParseZoneInt(text.substr(comma + 1), 0, m_nWidth - 1, z, 0))
+                    return false;
+                cell = z * m_nWidth + x;
+                return true;
+            };
+            if (w[0] == "map" && w.size() == 3) {
+                // Checked by the NPC reader; the width bounds the cells here.
+                if (!ParseZoneInt(w[1], 0, 127, m_nMap, 0) || !ParseZoneInt(w[2], 2, 1024, m_nWidth, 0)) {
+                    error = where + "map <number 0..127> <width 2..1024>";
+                    return false;
+                }
+            } else if (w[0] == "patrol" && w.size() == 2) {
+                if (!ParseZoneInt(w[1], 100, 600000, m_nWalkMs, 0)) {
+                    error = where + "patrol <milliseconds 100..600000>";
+                    return false;
+                }
+            } else if (w[0] == "block") {
+                for (size_t i = 1; i < w.size(); ++i) {
+                    int cell = 0;
+                    if (!cellOf(w[i], cell)) {
+                        error = where + "block <x>,<z> ...: " + w[i] + " is not a cell of the map";
+                        return false;
+                    }
+                    m_Blocked.insert(cell);
+                }
+            } else if (w[0] == "bot" && w.size() >= 7) {
+                Bot bot;
+                if (!ParseZoneInt(w[1], 0, 0x7FFFFFFF, bot.nUnique, 0) ||
+                    !ParseZoneInt(w[3], 0, 51, bot.nJob, 0) || !ParseZoneInt(w[4], 0, 1, bot.nBody, 0) ||
+                    !ParseZoneInt(w[5], 1, 255, bot.nLevel, 0) || !cellOf(w[6], bot.nCell)) {
+                    error = where + "bot <id> <name> <class 0..51> <body 0..1> <level 1..255> <x>,<z> ...";
+                    return false;
+                }
+                bot.strName = plat::Cp949FromUtf8(w[2].c_str());
+                if (bot.strName.size() > 11) {
+                    error = where + "the name " + w[2] + " is longer than 11 bytes";
+                    return false;
+                }
+                for (size_t i = 7; i < w.size(); ++i) {
+                    if (w[i] == "riding") {
+                        bot.bRiding = true;
+                    } else if (w[i] == "dead") {
+                        bot.bDead = true;
+                    } else if (w[i] == "transparent") {
+                        bot.bTransparent = true;
+                    } else if (w[i] == "unite" && i + 1 < w.size() &&
+                               ParseZoneInt(w[i + 1], 0, 0x7FFFFFFF, bot.nPartner, 0)) {
+                        ++i;
+                    } else if (w[i] == "items" && i + 1 < w.size()) {
+                        std::istringstream codes(w[++i]);
+                        int k = 0;
+                        for (std::string code; std::getline(codes, code, ',');) {
+                            if (k >= 6 || !ParseZoneInt(code, 0, 0x7FFFFFFF, bot.nItems[k], 0)) {
+                                error = where + "items: at most six item codes";
+                                return false;
+                            }
+                            ++k;
+                        }
+                    } else if (w[i] == "route") {
+                        for (++i; i < w.size(); ++i) {
+                            int cell = 0;
+                            if (!cellOf(w[i], cell)) {
+                                error = where + "route point " + w[i] + " is not a cell of the map";
+                                return false;
+                            }
+                            bot.route.push_back(cell);
+                        }
+                    } else {
+                        error = where + "unknown word " + w[i];
+                        return false;
+                    }
+                }
+                if (!bot.route.empty())
+                    bot.route.push_back(bot.nCell); // back to the start
+                if (std::any_of(bots.begin(), bots.end(),
+                                [&](const Bot& b) { return b.nUnique == bot.nUnique; })) {
+                    error = where + "bot id " + w[1] + " is used twice";
+                    return false;
+                }
+                bots.push_back(bot);
+            } else if (w[0] == "botstep" && w.size() >= 4) {
+                Step step;
+                step.strWhat = w[2];
+                const bool bValue =
+                    step.strWhat == "state" || step.strWhat == "variant" || step.strWhat == "head";
+                const bool bPlain = step.strWhat == "reset" || step.strWhat == "leave";
+                bool ok = (bValue || bPlain) && w.size() == (bValue ? 5u : 4u) &&
+                          ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0) &&
+                          ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0);
+                if (ok && bValue)
+                    ok = ParseZoneInt(w[4], 0, 0xFFFF, step.nValue, 0);
+                if (!ok) {
+                    error = where + "botstep <ms> state|variant|head <id> <value> | reset|leave <id>";
+                    return false;
+                }
+                steps.push_back(step);
+            }
+            // Other lines are the NPCs'.
             return true;
-        };
-        if (w[0] == "map" && w.size() == 3) {
-            // Checked by the NPC reader; the width bounds the cells here.
-            if (!ParsePlayerInt(w[1], 0, 127, m_nMap) || !ParsePlayerInt(w[2], 2, 1024, m_nWidth)) {
-                error = where + "map <number 0..127> <width 2..1024>";
-                return false;
-            }
-        } else if (w[0] == "patrol" && w.size() == 2) {
-            if (!ParsePlayerInt(w[1], 100, 600000, m_nWalkMs)) {
-                error = where + "patrol <milliseconds 100..600000>";
-                return false;
-            }
-        } else if (w[0] == "block") {
-            for (size_t i = 1; i < w.size(); ++i) {
-                int cell = 0;
-                if (!cellOf(w[i], cell)) {
-                    error = where + "block <x>,<z> ...: " + w[i] + " is not a cell of the map";
-                    return false;
-                }
-                m_Blocked.insert(cell);
-            }
-        } else if (w[0] == "bot" && w.size() >= 7) {
-            Bot bot;
-            if (!ParsePlayerInt(w[1], 0, 0x7FFFFFFF, bot.nUnique) || !ParsePlayerInt(w[3], 0, 51, bot.nJob) ||
-                !ParsePlayerInt(w[4], 0, 1, bot.nBody) || !ParsePlayerInt(w[5], 1, 255, bot.nLevel) ||
-                !cellOf(w[6], bot.nCell)) {
-                error = where + "bot <id> <name> <class 0..51> <body 0..1> <level 1..255> <x>,<z> ...";
-                return false;
-            }
-            bot.strName = plat::Cp949FromUtf8(w[2].c_str());
-            if (bot.strName.size() > 11) {
-                error = where + "the name " + w[2] + " is longer than 11 bytes";
-                return false;
-            }
-            for (size_t i = 7; i < w.size(); ++i) {
-                if (w[i] == "riding") {
-                    bot.bRiding = true;
-                } else if (w[i] == "dead") {
-                    bot.bDead = true;
-                } else if (w[i] == "transparent") {
-                    bot.bTransparent = true;
-                } else if (w[i] == "unite" && i + 1 < w.size() &&
-                           ParsePlayerInt(w[i + 1], 0, 0x7FFFFFFF, bot.nPartner)) {
-                    ++i;
-                } else if (w[i] == "items" && i + 1 < w.size()) {
-                    std::istringstream codes(w[++i]);
-                    int k = 0;
-                    for (std::string code; std::getline(codes, code, ',');) {
-                        if (k >= 6 || !ParsePlayerInt(code, 0, 0x7FFFFFFF, bot.nItems[k])) {
-                            error = where + "items: at most six item codes";
-                            return false;
-                        }
-                        ++k;
-                    }
-                } else if (w[i] == "route") {
-                    for (++i; i < w.size(); ++i) {
-                        int cell = 0;
-                        if (!cellOf(w[i], cell)) {
-                            error = where + "route point " + w[i] + " is not a cell of the map";
-                            return false;
-                        }
-                        bot.route.push_back(cell);
-                    }
-                } else {
-                    error = where + "unknown word " + w[i];
-                    return false;
-                }
-            }
-            if (!bot.route.empty())
-                bot.route.push_back(bot.nCell); // back to the start
-            if (std::any_of(bots.begin(), bots.end(),
-                            [&](const Bot& b) { return b.nUnique == bot.nUnique; })) {
-                error = where + "bot id " + w[1] + " is used twice";
-                return false;
-            }
-            bots.push_back(bot);
-        } else if (w[0] == "botstep" && w.size() >= 4) {
-            Step step;
-            step.strWhat = w[2];
-            const bool bValue =
-                step.strWhat == "state" || step.strWhat == "variant" || step.strWhat == "head";
-            const bool bPlain = step.strWhat == "reset" || step.strWhat == "leave";
-            bool ok = (bValue || bPlain) && w.size() == (bValue ? 5u : 4u) &&
-                      ParsePlayerInt(w[1], 0, 3600000, step.nAtMs) &&
-                      ParsePlayerInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
-            if (ok && bValue)
-                ok = ParsePlayerInt(w[4], 0, 0xFFFF, step.nValue);
-            if (!ok) {
-                error = where + "botstep <ms> state|variant|head <id> <value> | reset|leave <id>";
-                return false;
-            }
-            steps.push_back(step);
-        }
-        // Other lines are the NPCs'.
-    }
+        });
+    if (!bRead)
+        return false;
     for (const Step& step : steps) {
         if (std::none_of(bots.begin(), bots.end(), [&](const Bot& b) { return b.nUnique == step.nUnique; })) {
             error = path + ": a botstep names unknown bot " + std::to_string(step.nUnique);
@@ -229,7 +209,7 @@ std::vector<uint8_t> CZonePlayers::ArrivalOf(const Bot& bot) const {
                                            bot.nBody, bot.nJob, 0, bot.nItems, nullptr, -1, bot.nLevel});
     if (bot.nPartner >= 0) {
         m[92] = 1;
-        PutPlayerInt(m, 108, bot.nPartner);
+        PutZoneInt(m, 108, bot.nPartner);
     }
     if (bot.bRiding) {
         m[103] = 1; // the horse is out, ridden
@@ -288,7 +268,7 @@ bool CZonePlayers::RefreshBots(int nConnection, View& v) {
         if (bKnown && (bot.bGone || !IsNear(v, bot.nCell, kForgetCells))) {
             v.known.erase(bot.nUnique);
             std::vector<uint8_t> leave = PlayerMessage(262, 20);
-            PutPlayerInt(leave, 8, bot.nUnique);
+            PutZoneInt(leave, 8, bot.nUnique);
             if (!Send(nConnection, leave, "SM_262"))
                 return false;
         } else if (!bKnown && !bot.bGone && IsNear(v, bot.nCell, kAnnounceCells)) {
@@ -307,7 +287,7 @@ void CZonePlayers::RefreshPair(int nViewer, View& viewer, const View& other) {
     if (bKnown && (!bThere || !IsNear(viewer, other.nCell, kForgetCells))) {
         viewer.known.erase(id);
         std::vector<uint8_t> leave = PlayerMessage(262, 20);
-        PutPlayerInt(leave, 8, id);
+        PutZoneInt(leave, 8, id);
         Send(nViewer, leave, "SM_262");
     } else if (!bKnown && bThere && IsNear(viewer, other.nCell, kAnnounceCells)) {
         viewer.known.insert(id);
@@ -347,9 +327,9 @@ bool CZonePlayers::WalkBot(int nConnection, View& v, Bot& bot) {
     if (v.known.count(bot.nUnique) == 0 || from == bot.nCell)
         return true;
     std::vector<uint8_t> m = PlayerMessage(257, 20);
-    PutPlayerInt(m, 8, bot.nUnique);
-    PutPlayerInt(m, 12, bot.nCell);
-    PutPlayerInt(m, 16, bot.nCell);
+    PutZoneInt(m, 8, bot.nUnique);
+    PutZoneInt(m, 12, bot.nCell);
+    PutZoneInt(m, 16, bot.nCell);
     return Send(nConnection, m, "SM_257");
 }
 
@@ -365,12 +345,12 @@ bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
         return true;
     if (step.strWhat == "head") {
         std::vector<uint8_t> m = PlayerMessage(393, 16);
-        PutPlayerInt(m, 8, bot->nUnique);
+        PutZoneInt(m, 8, bot->nUnique);
         m[12] = static_cast<uint8_t>(step.nValue);
         return Send(nConnection, m, "SM_393");
     }
     std::vector<uint8_t> m = PlayerMessage(398, 16);
-    PutPlayerInt(m, 8, bot->nUnique);
+    PutZoneInt(m, 8, bot->nUnique);
     if (step.strWhat == "state") {
         m[12] = static_cast<uint8_t>(step.nValue);
     } else if (step.strWhat == "variant") {
@@ -412,15 +392,15 @@ bool CZonePlayers::Move(int nConnection, int nDestination, int nWaypoint) {
     const bool bClose = bInside && std::abs(nDestination % m_nWidth - v.nCell % m_nWidth) <= kMoveCells &&
                         std::abs(nDestination / m_nWidth - v.nCell / m_nWidth) <= kMoveCells;
     std::vector<uint8_t> reply = PlayerMessage(257, 20);
-    PutPlayerInt(reply, 8, id);
+    PutZoneInt(reply, 8, id);
     if (!bClose || m_Blocked.count(nDestination) != 0) {
-        PutPlayerInt(reply, 12, v.nCell);
-        PutPlayerInt(reply, 16, 0);
+        PutZoneInt(reply, 12, v.nCell);
+        PutZoneInt(reply, 16, 0);
         return Send(nConnection, reply, "SM_257");
     }
     v.nCell = nDestination;
-    PutPlayerInt(reply, 12, nDestination);
-    PutPlayerInt(reply, 16, nWaypoint != 0 ? nWaypoint : 1);
+    PutZoneInt(reply, 12, nDestination);
+    PutZoneInt(reply, 16, nWaypoint != 0 ? nWaypoint : 1);
     if (!Send(nConnection, reply, "SM_257"))
         return false;
     for (auto& [otherId, other] : m_Views) {
@@ -430,9 +410,9 @@ bool CZonePlayers::Move(int nConnection, int nDestination, int nWaypoint) {
         RefreshPair(otherId, other, v);
         if (bKnew && other.known.count(id) != 0) {
             std::vector<uint8_t> relay = PlayerMessage(257, 20);
-            PutPlayerInt(relay, 8, id);
-            PutPlayerInt(relay, 12, nDestination);
-            PutPlayerInt(relay, 16, nDestination);
+            PutZoneInt(relay, 8, id);
+            PutZoneInt(relay, 12, nDestination);
+            PutZoneInt(relay, 16, nDestination);
             Send(otherId, relay, "SM_257");
         }
         RefreshPair(nConnection, v, other);
@@ -449,7 +429,7 @@ bool CZonePlayers::HeadTurn(int nConnection, uint8_t byCode) {
         if (otherId == nConnection || other.known.count(id) == 0)
             continue;
         std::vector<uint8_t> m = PlayerMessage(393, 16);
-        PutPlayerInt(m, 8, id);
+        PutZoneInt(m, 8, id);
         m[12] = byCode;
         Send(otherId, m, "SM_393");
     }
@@ -485,7 +465,7 @@ void CZonePlayers::Leave(int nConnection) {
         if (other.known.erase(id) == 0)
             continue;
         std::vector<uint8_t> leave = PlayerMessage(262, 20);
-        PutPlayerInt(leave, 8, id);
+        PutZoneInt(leave, 8, id);
         Send(otherId, leave, "SM_262");
     }
 }
