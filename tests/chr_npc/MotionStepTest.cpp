@@ -1,8 +1,10 @@
 // The action events and the per-frame motion step of characters.
 #include "NpcFixture.h"
 #include "app/DrawHelpers.h"
+#include "effect/ParticleManager.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace npctest;
 using chrtest::ScopedNpc;
@@ -24,6 +26,29 @@ CharAction Action(int nCode, int nCellX = 0, int nCellZ = 0) {
     a.cellZ = nCellZ;
     return a;
 }
+
+// Particle systems of one type placed straight in the manager (no particle
+// data is loaded here); all systems go again at the end of the scope.
+struct PlacedSystems {
+    explicit PlacedSystems(int nType) { data.m_Attr.m_iParticleType = nType; }
+    ~PlacedSystems() { g_ParticleManager.RemoveAllParticleSys(); }
+    PlacedSystems(const PlacedSystems&) = delete;
+    PlacedSystems& operator=(const PlacedSystems&) = delete;
+
+    CParticleSystem& Add(int lTargetUnique, int nTargetIndex, int nOwner) {
+        auto sys = std::make_unique<CParticleSystem>();
+        sys->m_bActive = 1;
+        sys->m_pData = &data;
+        sys->m_lTargetUnique = lTargetUnique;
+        sys->m_nTargetIndex = nTargetIndex;
+        sys->m_nOwner = nOwner;
+        sys->m_fLife = 100.0f;
+        g_ParticleManager.m_vecParticleSystem.push_back(std::move(sys));
+        return *g_ParticleManager.m_vecParticleSystem.back();
+    }
+
+    CParticleData data;
+};
 
 class MotionStepTest : public NpcFixture {
 protected:
@@ -91,13 +116,15 @@ TEST_F(MotionStepTest, FarCharactersAreReportedForRemoval) {
             SetUpNpc(npc, kOwnX - c.dx, kOwnZ);
             g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = c.ownHorse ? 11 : -1;
             g_Map.m_NpcInfo[11].effectFlag = 1;
+            PlacedSystems area(84);
+            const CParticleSystem& own = area.Add(911, 0, -1);
+            const CParticleSystem& other = area.Add(912, 0, -1);
             EXPECT_EQ(npc.chr.UpdateMotionFrame(), c.want) << c.what;
-            const Calls calls = TakePlaceholderCalls();
             // The own horse far away loses its area effect.
             const bool cleared = c.ownHorse;
             EXPECT_EQ(g_Map.GetNpcEffectFlag(11), cleared ? 0 : 1) << c.what;
-            EXPECT_EQ(HasCall(calls, "CParticleManager::RemoveParticleSys(84,911,0,-1,100.00)"), cleared)
-                << c.what;
+            EXPECT_EQ(own.m_bEnding, cleared ? 1 : 0) << c.what;
+            EXPECT_EQ(other.m_bEnding, 0) << c.what;
         }
     }
 }
@@ -286,6 +313,9 @@ TEST_F(MotionStepTest, DeathEventEndsEffectsAndUniting) {
     npc.chr.m_LinkInfo.uniteUniq = 55;
     npc.chr.m_NextAction.code = 294;
     g_Pc.m_nTargetIndex = 17;
+    PlacedSystems effects(3);
+    const CParticleSystem& own = effects.Add(917, -1, 0);
+    const CParticleSystem& other = effects.Add(918, -1, 0);
     StoreFrameTime(kNow + 10);
     npc.chr.SetActionEvent(Action(312));
     EXPECT_EQ(npc.chr.m_Action.code, 312);
@@ -294,8 +324,8 @@ TEST_F(MotionStepTest, DeathEventEndsEffectsAndUniting) {
     EXPECT_EQ(npc.chr.m_LinkInfo.uniteUniq, -1);
     EXPECT_EQ(npc.chr.m_dwFrameStart, kNow + 10);
     EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(HasCall(calls, "CParticleManager::RemoveParticleSysOfTarget(917,-1,100.00)"));
+    EXPECT_EQ(own.m_bEnding, 1) << "the dead one's particle systems end";
+    EXPECT_EQ(other.m_bEnding, 0);
 }
 
 TEST_F(MotionStepTest, PoseEventsAboveMotion23AreRefused) {

@@ -7,11 +7,13 @@
 #include "app/Placeholder.h"
 #include "effect/Billboard.h"
 #include "effect/BillboardManager.h"
+#include "effect/ParticleManager.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
 #include <cstdio>
+#include <string>
 
 namespace effecttest {
 
@@ -46,8 +48,15 @@ void EffectInstanceFixture::SetUp() {
     }
     g_EffectManager.m_nEffectSetCount = g_EffectManager.m_iEffectSet_Data_Count = kSets;
 
-    // Billboard kinds 0..5 on mesh 1 whose cycle outlasts every test.
-    UseArchive(BaseMembers());
+    // Particle types 0..5 that emit nothing; billboard kinds 0..5 on mesh 1
+    // whose cycle outlasts every test.
+    constexpr int kParticleTypes = 6;
+    Members members = BaseMembers();
+    for (int n = 0; n < kParticleTypes; ++n)
+        SetMember(members, "Effect\\" + std::to_string(n) + ".nb", Nb(n, kSpaceRender, ""));
+    UseArchive(members);
+    g_ParticleManager.m_iParticle_Data_Count = kParticleTypes;
+    ASSERT_EQ(g_ParticleManager.LoadData(dir.c_str()), plat::kOk);
     g_BillboardManager.m_iBillboard_Data_Count = 2;
     ASSERT_EQ(g_BillboardManager.LoadData("game"), plat::kOk);
     constexpr int kBillboardKinds = 6;
@@ -82,6 +91,7 @@ void EffectInstanceFixture::SetUp() {
 
 void EffectInstanceFixture::TearDown() {
     g_BillboardManager.RemoveAllBillboards();
+    g_ParticleManager.RemoveAllParticleSys();
     for (CEffectInstance& inst : g_EffectManager.m_Instance)
         inst.Clear();
     for (CWeaponTrail& trail : g_EffectManager.m_Trails.m_Trail)
@@ -117,6 +127,23 @@ std::vector<std::string> EffectInstanceFixture::PartCalls() {
             call.rfind("CEffectManager::StartEffectObject", 0) == 0)
             parts.push_back(call);
     return parts;
+}
+
+std::vector<std::string> EffectInstanceFixture::Particles() {
+    std::vector<std::string> lines;
+    for (const auto& sys : g_ParticleManager.m_vecParticleSystem) {
+        const int type = sys->m_pData != nullptr ? sys->m_pData->m_Attr.m_iParticleType : -1;
+        const char* ending = sys->m_bEnding != 0 ? ",ending" : "";
+        char line[160];
+        if (sys->m_lTargetUnique == -1)
+            std::snprintf(line, sizeof(line), "ParticleAt(%d,%.1f,%.1f,%.1f,%d,%.2f%s)", type, sys->m_vPos.x,
+                          sys->m_vPos.y, sys->m_vPos.z, sys->m_nOwner, sys->m_fLife, ending);
+        else
+            std::snprintf(line, sizeof(line), "Particle(%d,%d,%d,%d,%.2f,%d%s)", type, sys->m_lTargetUnique,
+                          sys->m_nTargetIndex, sys->m_nOwner, sys->m_fLife, sys->m_nEntryIndex, ending);
+        lines.emplace_back(line);
+    }
+    return lines;
 }
 
 std::vector<std::string> EffectInstanceFixture::Billboards() {

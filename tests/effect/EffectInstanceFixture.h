@@ -30,9 +30,12 @@ protected:
     // One frame of ms milliseconds through the effect pass.
     void Frame(uint32_t ms = 20);
     void Frames(int n, uint32_t ms = 20);
-    // The placeholder calls of the particle and billboard managers and of
-    // the effect objects, in order.
+    // The placeholder calls of the effect objects, in order.
     static std::vector<std::string> PartCalls();
+    // The running particle systems: "Particle(type,unique,index,owner,life,
+    // entry)" on a target, "ParticleAt(type,x,y,z,owner,life)" at a place;
+    // ",ending" once told to end.
+    static std::vector<std::string> Particles();
     // The running billboards: "Billboard(type,unique,index,owner)" on a
     // target, "BillboardAt(type,x,y,z,owner)" at a place.
     static std::vector<std::string> Billboards();

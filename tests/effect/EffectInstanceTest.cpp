@@ -5,6 +5,7 @@
 #include "app/ErrorLog.h"
 #include "app/Placeholder.h"
 #include "effect/EffectManager.h"
+#include "effect/ParticleManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,11 @@ using Calls = std::vector<std::string>;
 bool Has(const Calls& calls, const std::string& prefix) {
     return std::any_of(calls.begin(), calls.end(),
                        [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+}
+
+bool AllEnding(const Calls& systems) {
+    return std::all_of(systems.begin(), systems.end(),
+                       [](const std::string& s) { return s.find(",ending") != std::string::npos; });
 }
 
 class EffectInstanceTest : public EffectInstanceFixture {};
@@ -66,15 +72,15 @@ TEST_F(EffectInstanceTest, LifeCycles) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        TakePlaceholderCalls();
+        g_ParticleManager.RemoveAllParticleSys();
         g_EffectManager.AddEffect(r.fDelay, 10, 13, r.fLife, -1, -1, 8.0f, 0.0f, 16.0f);
         int created = 0, ended = 0;
         for (int frame = 1; frame <= 120 && ended == 0; ++frame) {
             Frame();
-            const Calls calls = PartCalls();
-            if (created == 0 && Has(calls, "CParticleManager::AddParticleSysAt"))
+            const Calls systems = Particles();
+            if (created == 0 && !systems.empty())
                 created = frame;
-            if (Has(calls, "CParticleManager::RemoveParticleSysAt"))
+            else if (created != 0 && AllEnding(systems))
                 ended = frame;
         }
         // One frame either way for the float steps.
@@ -94,12 +100,13 @@ TEST_F(EffectInstanceTest, LivesAbove100NeverRunOutAndExactly100Counts) {
     EXPECT_EQ(Slot(0).m_fLife, 1000.0f);
     EXPECT_NEAR(Slot(1).m_fLife, 99.0f, 1e-3);
     EXPECT_EQ(Slot(2).m_fLife, 100.5f);
-    TakePlaceholderCalls();
     g_EffectManager.RemoveEffect(10, 13, 5, -1);
     EXPECT_TRUE(Slot(0).IsFree());
     EXPECT_FALSE(Slot(1).IsFree());
-    EXPECT_EQ(PartCalls(), (Calls{"CParticleManager::RemoveParticleSysAt(3,0.0,0.0,0.0,0,100.00)",
-                                  "CParticleManager::RemoveParticleSysAt(4,0.0,0.0,0.0,0,100.00)"}));
+    EXPECT_EQ(Particles(),
+              (Calls{"ParticleAt(3,0.0,0.0,0.0,0,100.00,ending)", "ParticleAt(4,0.0,0.0,0.0,0,100.00,ending)",
+                     "ParticleAt(3,0.0,0.0,0.0,1,100.00)", "ParticleAt(4,0.0,0.0,0.0,1,100.00)",
+                     "ParticleAt(3,0.0,0.0,0.0,2,100.00)", "ParticleAt(4,0.0,0.0,0.0,2,100.00)"}));
     EXPECT_EQ(Billboards(), (Calls{"BillboardAt(5,0.0,0.0,0.0,1)", "BillboardAt(5,0.0,0.0,0.0,2)"}));
 }
 
@@ -124,13 +131,13 @@ TEST_F(EffectInstanceTest, RemovalMatchesAllFourValuesAndAnyState) {
 TEST_F(EffectInstanceTest, TwoInstancesOfOneSetOnOneTargetKeepTheirOwnParts) {
     g_EffectManager.AddEffect(0.0f, 10, 0, 0.1f, kMyId, -1);
     g_EffectManager.AddEffect(0.0f, 10, 0, 1000.0f, kMyId, -1);
-    Frame();
-    TakePlaceholderCalls();
-    Frames(8);
+    Frames(9);
     EXPECT_TRUE(Slot(0).IsFree());
     EXPECT_FALSE(Slot(1).IsFree());
-    EXPECT_EQ(PartCalls(), (Calls{"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-                                  "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"}));
+    // The first one's systems end (the one still waiting stays, ending);
+    // the second one's run on.
+    EXPECT_EQ(Particles(), (Calls{"Particle(4,1001,-1,0,100.00,-1,ending)", "Particle(3,1001,-1,1,100.00,-1)",
+                                  "Particle(4,1001,-1,1,100.00,-1)"}));
     EXPECT_EQ(Billboards(), Calls{"Billboard(5,1001,-1,1)"});
 }
 
@@ -170,104 +177,87 @@ TEST_F(EffectInstanceTest, UnloadedSetsAndKindsAbove99ShowNothingAndEndByLife) {
 }
 
 // Creation on the start frame and teardown at the end of life, per family.
+// The systems emit nothing here, so one still waiting for its delay stays
+// (ending when its removal matched) and one of nobody never runs out.
 TEST_F(EffectInstanceTest, CreationAndTeardownByFamily) {
     struct Row {
         const char* name;
-        int nSet, nKind, nIndex;
-        Calls create, teardown;
-        std::string billboard;
+        int nSet, nKind;
+        Calls create;
+        std::string object, billboard;
+        Calls teardown;
     } rows[] = {
         {"target family",
          10,
          8,
-         -1,
-         {"CParticleManager::AddParticleSys(3,1001,-1,0,0.10,100.00,0.00,-1)",
-          "CParticleManager::AddParticleSys(4,1001,-1,0,0.20,100.00,0.00,-1)",
-          "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
-         {"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"},
-         "Billboard(5,1001,-1,0)"},
+         {"Particle(3,1001,-1,0,100.00,-1)", "Particle(4,1001,-1,0,100.00,-1)"},
+         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Billboard(5,1001,-1,0)",
+         {"Particle(4,1001,-1,0,100.00,-1,ending)"}},
         {"position family",
          10,
          13,
-         -1,
-         {"CParticleManager::AddParticleSysAt(3,8.0,2.0,16.0,0,0.10,100.00)",
-          "CParticleManager::AddParticleSysAt(4,8.0,2.0,16.0,0,0.20,100.00)",
-          "CEffectManager::StartEffectObject(7,-1,-1,8.0,2.0,16.0,0.50,0)"},
-         {"CParticleManager::RemoveParticleSysAt(3,8.0,2.0,16.0,0,100.00)",
-          "CParticleManager::RemoveParticleSysAt(4,8.0,2.0,16.0,0,100.00)"},
-         "BillboardAt(5,8.0,2.0,16.0,0)"},
+         {"ParticleAt(3,8.0,2.0,16.0,0,100.00)", "ParticleAt(4,8.0,2.0,16.0,0,100.00)"},
+         "CEffectManager::StartEffectObject(7,-1,-1,8.0,2.0,16.0,0.50,0)",
+         "BillboardAt(5,8.0,2.0,16.0,0)",
+         {"ParticleAt(4,8.0,2.0,16.0,0,100.00,ending)"}},
         {"kind 98, set 108: the instance's, on the target",
          108,
          98,
-         -1,
-         {"CParticleManager::AddParticleSys(3,1001,-1,0,0.10,0.10,0.00,-1)",
-          "CParticleManager::AddParticleSys(4,1001,-1,0,0.20,0.10,0.00,-1)",
-          "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
-         {"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"},
-         "Billboard(5,1001,-1,0)"},
+         {"Particle(3,1001,-1,0,0.10,-1)", "Particle(4,1001,-1,0,0.10,-1)"},
+         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Billboard(5,1001,-1,0)",
+         {"Particle(4,1001,-1,0,0.10,-1,ending)"}},
         {"kind 98, set 186: at the position",
          186,
          98,
-         -1,
-         {"CParticleManager::AddParticleSysAt(3,8.0,2.0,16.0,0,0.10,100.00)",
-          "CParticleManager::AddParticleSysAt(4,8.0,2.0,16.0,0,0.20,100.00)",
-          "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
-         {"CParticleManager::RemoveParticleSysAt(3,8.0,2.0,16.0,0,100.00)",
-          "CParticleManager::RemoveParticleSysAt(4,8.0,2.0,16.0,0,100.00)"},
-         "Billboard(5,1001,-1,0)"},
+         {"ParticleAt(3,8.0,2.0,16.0,0,100.00)", "ParticleAt(4,8.0,2.0,16.0,0,100.00)"},
+         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Billboard(5,1001,-1,0)",
+         {"ParticleAt(4,8.0,2.0,16.0,0,100.00,ending)"}},
         {"kind 98, any other set: systems of nobody",
          12,
          98,
-         -1,
-         {"CParticleManager::AddParticleSys(3,1001,-1,-1,0.10,0.10,0.00,-1)",
-          "CParticleManager::AddParticleSys(4,1001,-1,-1,0.20,0.10,0.00,-1)",
-          "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
-         {"CParticleManager::RemoveParticleSysAt(3,100.0,0.0,200.0,0,100.00)",
-          "CParticleManager::RemoveParticleSysAt(4,100.0,0.0,200.0,0,100.00)"},
-         "Billboard(5,1001,-1,0)"},
+         {"Particle(3,1001,-1,-1,0.10,-1)", "Particle(4,1001,-1,-1,0.10,-1)"},
+         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Billboard(5,1001,-1,0)",
+         {"Particle(3,1001,-1,-1,0.10,-1)", "Particle(4,1001,-1,-1,0.10,-1)"}},
         {"kind 98, set 179: created on the target, removed by position",
          179,
          98,
-         -1,
-         {"CParticleManager::AddParticleSys(3,1001,-1,0,0.10,0.10,0.00,-1)",
-          "CParticleManager::AddParticleSys(4,1001,-1,0,0.20,0.10,0.00,-1)",
-          "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
-         {"CParticleManager::RemoveParticleSysAt(3,100.0,8.0,200.0,0,100.00)",
-          "CParticleManager::RemoveParticleSysAt(4,100.0,8.0,200.0,0,100.00)"},
-         "Billboard(5,1001,-1,0)"},
+         {"Particle(3,1001,-1,0,0.10,-1)", "Particle(4,1001,-1,0,0.10,-1)"},
+         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Billboard(5,1001,-1,0)",
+         // the removal misses; the started one ends with its instance
+         {"Particle(4,1001,-1,0,0.10,-1)"}},
         {"kind 98, set 203: created for nobody, removed by target",
          203,
          98,
-         -1,
-         {"CParticleManager::AddParticleSys(3,1001,-1,-1,0.10,0.10,0.00,-1)",
-          "CParticleManager::AddParticleSys(4,1001,-1,-1,0.20,0.10,0.00,-1)",
-          "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)"},
-         {"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"},
-         "Billboard(5,1001,-1,0)"},
+         {"Particle(3,1001,-1,-1,0.10,-1)", "Particle(4,1001,-1,-1,0.10,-1)"},
+         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Billboard(5,1001,-1,0)",
+         {"Particle(3,1001,-1,-1,0.10,-1)", "Particle(4,1001,-1,-1,0.10,-1)"}},
         {"kind 99: particles with their entry indexes",
          10,
          99,
-         -1,
-         {"CParticleManager::AddParticleSys(3,1001,-1,0,0.10,100.00,0.00,0)",
-          "CParticleManager::AddParticleSys(4,1001,-1,0,0.20,100.00,0.00,1)"},
-         {"CParticleManager::RemoveParticleSys(3,1001,-1,0,100.00)",
-          "CParticleManager::RemoveParticleSys(4,1001,-1,0,100.00)"},
-         ""},
+         {"Particle(3,1001,-1,0,100.00,0)", "Particle(4,1001,-1,0,100.00,1)"},
+         "",
+         "",
+         {"Particle(4,1001,-1,0,100.00,1,ending)"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        g_EffectManager.AddEffect(0.0f, r.nSet, r.nKind, 0.1f, kMyId, r.nIndex, 8.0f, 2.0f, 16.0f, 0.5f);
+        g_ParticleManager.RemoveAllParticleSys();
+        g_EffectManager.AddEffect(0.0f, r.nSet, r.nKind, 0.1f, kMyId, -1, 8.0f, 2.0f, 16.0f, 0.5f);
         Frame();
-        EXPECT_EQ(PartCalls(), r.create);
+        EXPECT_EQ(Particles(), r.create);
+        EXPECT_EQ(PartCalls(), r.object.empty() ? Calls{} : Calls{r.object});
         EXPECT_EQ(Billboards(), r.billboard.empty() ? Calls{} : Calls{r.billboard});
         Frames(5);
-        EXPECT_TRUE(PartCalls().empty());
+        EXPECT_FALSE(Slot(0).IsFree());
         Frames(2);
-        EXPECT_EQ(PartCalls(), r.teardown);
         EXPECT_TRUE(Slot(0).IsFree());
+        EXPECT_EQ(Particles(), r.teardown);
         EXPECT_TRUE(Billboards().empty());
     }
 }
@@ -316,15 +306,15 @@ TEST_F(EffectInstanceTest, WithEveryTrailInUseAFlightHasNoneAndFreesNone) {
 }
 
 TEST_F(EffectInstanceTest, SlotOwnersFollowTheSlotNumber) {
-    for (int i = 0; i < 3; ++i)
-        g_EffectManager.AddEffect(0.0f, 10, 8, 1000.0f, 40 + i, -1);
-    g_EffectManager.RemoveEffect(10, 8, 41, -1);
+    for (int nSet : {10, 11, 12})
+        g_EffectManager.AddEffect(0.0f, nSet, 8, 1000.0f, kMyId, -1);
+    g_EffectManager.RemoveEffect(11, 8, kMyId, -1);
     g_EffectManager.AddEffect(0.0f, 10, 99, 1000.0f, 50, 6);
     Frame();
-    const Calls calls = PartCalls();
-    EXPECT_TRUE(Has(calls, "CParticleManager::AddParticleSys(3,40,-1,0,"));
-    EXPECT_TRUE(Has(calls, "CParticleManager::AddParticleSys(3,50,6,1,"));
-    EXPECT_TRUE(Has(calls, "CParticleManager::AddParticleSys(3,42,-1,2,"));
+    const Calls systems = Particles();
+    EXPECT_TRUE(Has(systems, "Particle(3,1001,-1,0,"));
+    EXPECT_TRUE(Has(systems, "Particle(3,50,6,1,"));
+    EXPECT_TRUE(Has(systems, "Particle(3,1001,-1,2,"));
 }
 
 } // namespace

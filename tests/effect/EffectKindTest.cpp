@@ -2,12 +2,10 @@
 // it gives up on its target.
 #include "EffectInstanceFixture.h"
 
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
-#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -18,6 +16,7 @@ using namespace effecttest;
 namespace {
 
 constexpr float kTolerance = 0.05f;
+constexpr float kPi = 3.14159265f;
 
 class EffectKindTest : public EffectInstanceFixture {
 protected:
@@ -259,22 +258,23 @@ TEST_F(EffectKindTest, Kind7StandsInFrontRaisedWhenRiding) {
     const struct {
         uint8_t byHorse;
         int nMode;
-        float y;
-    } rows[] = {{1, 0, 10.0f}, {1, 1, 0.0f}, {0, 0, 0.0f}};
+        float fHeading;
+        float x, y, z;
+    } rows[] = {{1, 0, 0.0f, 0.0f, 10.0f, -6.0f},
+                {1, 1, 0.5f * kPi, -6.0f, 0.0f, 0.0f},
+                {0, 0, 0.0f, 0.0f, 0.0f, -6.0f}};
     for (const auto& r : rows) {
         SCOPED_TRACE(::testing::Message() << int(r.byHorse) << "/" << r.nMode);
         g_Pc.m_MyEntry.byHorseState = r.byHorse;
         g_Pc.m_MyEntry.nHorseMode = r.nMode;
+        g_Pc.m_MyCharacter.m_fHeading = r.fHeading;
         g_EffectManager.AddEffect(0.0f, 10, 7, 1000.0f, kMyId, -1);
-        TakePlaceholderCalls();
         Frames(2);
-        // The point in front (a stand-in answering the origin) less the middle.
-        EXPECT_POS(Pos(0), -100.0f, r.y, -200.0f);
-        const std::vector<std::string> calls = TakePlaceholderCalls();
-        EXPECT_NE(std::find(calls.begin(), calls.end(), "CPcManager::GetPointInFront(1001,6.00,0.00)"),
-                  calls.end());
+        // The point 6 in front of the feet (at (100, 0, 200)) less the middle.
+        EXPECT_POS(Pos(0), r.x, r.y, r.z);
         g_EffectManager.RemoveEffect(10, 7, kMyId, -1);
     }
+    g_Pc.m_MyCharacter.m_fHeading = 0.0f;
 }
 
 TEST_F(EffectKindTest, Kind12LobsAndEndsWhenTheTargetIsGone) {

@@ -274,13 +274,12 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     const Calls calls = TakePlaceholderCalls();
     EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
     EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());
-    EXPECT_TRUE(
-        InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                             "CInterfaceManager::RefreshPartyWindow()", "CMyCharacter::Destroy(256)",
-                             "CInterfaceManager::ResetSkillBarAndTracker()",
-                             "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
-                             "CInterfaceManager::ClearTradeGrids()", "CMap::ResetDroppedItems()",
-                             "CEffectManager::ResetTargets()"}))
+    EXPECT_TRUE(InOrderCalls(
+        calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                "CInterfaceManager::RefreshPartyWindow()", "CMyCharacter::Destroy(256)",
+                "CInterfaceManager::ResetSkillBarAndTracker()", "CInterfaceManager::ClearItemContainers()",
+                "CChatManager::RemoveShopSign(0,0)", "CInterfaceManager::ClearTradeGrids()",
+                "CMap::ResetDroppedItems()", "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

@@ -2,6 +2,7 @@
 // attacks, timed hits and their times, number rules, the requests for
 // unknown fighters, statuses and the creatures' acts.
 #include "SessionFixture.h"
+#include "fixtures/AddedEffects.h"
 #include "fixtures/OpenFrustum.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace sessiontest;
+using effecttest::TakeAddedEffects;
 using Calls = std::vector<std::string>;
 
 constexpr int kFightW = 16;
@@ -67,6 +69,14 @@ std::string Fmt(const char* pszFormat, double a) {
     char buf[128];
     std::snprintf(buf, sizeof(buf), pszFormat, a);
     return buf;
+}
+
+bool HasEffect(int nSet, int nKind, int nUnique, int nIndex) {
+    for (const CEffectInstance& inst : g_EffectManager.m_Instance)
+        if (!inst.IsFree() && inst.m_nSet == nSet && inst.m_nKind == nKind &&
+            inst.m_lTargetUnique == nUnique && inst.m_nTargetIndex == nIndex)
+            return true;
+    return false;
 }
 
 const OccupancyCell& FightGridCell(int nCell) {
@@ -114,9 +124,11 @@ protected:
         g_Map.m_nNpcCount = 0;
         g_Map.m_nLinkHitDamage = 0;
         TakePlaceholderCalls();
+        TakeAddedEffects();
         TakeSent();
     }
     void TearDown() override {
+        TakeAddedEffects();
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();
         g_Pc.m_MyCharacter.m_Action.Clear();
         g_Pc.m_MyCharacter.m_pPcState.reset();
@@ -173,16 +185,18 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
         g_Map.m_NpcInfo[slot].hitDelay = 250.0f;
         g_EffectManager.m_NpcEffect[c.kind].nSetFollow = 77;
         TakePlaceholderCalls();
+        TakeAddedEffects();
+        g_EffectManager.AddEffect(0.0f, 77, 0, 100.0f, unique, c.kind);
+        g_EffectManager.AddEffect(0.0f, 77, 0, 100.0f, unique + 1000, c.kind);
         g_Map.OnSM_298(c.kind, unique, 0);
-        const Calls calls = TakePlaceholderCalls();
         const CharAction& death = g_Map.m_NpcTable[slot].m_EventAction;
         EXPECT_EQ(death.code, 298) << c.kind;
         EXPECT_FLOAT_EQ(death.time, 5250.0f) << c.kind;
         EXPECT_EQ(death.firstPhase, 0);
-        EXPECT_EQ(Starting(calls, "CEffectManager::RemoveEffect"),
-                  Calls{"CEffectManager::RemoveEffect(77,0," + std::to_string(unique) + "," +
-                        std::to_string(c.kind) + ")"})
-            << c.kind;
+        // The follow effect of this NPC ends; another's stays.
+        EXPECT_FALSE(HasEffect(77, 0, unique, c.kind)) << c.kind;
+        EXPECT_TRUE(HasEffect(77, 0, unique + 1000, c.kind)) << c.kind;
+        TakeAddedEffects();
         EXPECT_EQ(FightGridCell(cell).type == 0, c.cellsCleared) << c.kind;
         // TODO: the fall's dust and billboard by the size byte (c.scale), once
         // the test loads particle and billboard definitions.
@@ -194,8 +208,10 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
     g_EffectManager.m_NpcEffect[kWolf].nSetFollow = -1;
     const int slot = Arrive(kWolf, 7, 20);
     TakePlaceholderCalls();
+    g_EffectManager.AddEffect(0.0f, -1, 0, 100.0f, 7, kWolf);
     g_Map.OnSM_298(kWolf, 7, 0);
-    EXPECT_TRUE(Starting(TakePlaceholderCalls(), "CEffectManager::RemoveEffect").empty());
+    EXPECT_TRUE(HasEffect(-1, 0, 7, kWolf));
+    TakeAddedEffects();
     g_Map.m_NpcTable[slot].m_EventAction.Clear();
     g_Map.OnSM_298(kWolf, 8, 0);
     g_Map.OnSM_298(-1, -1, 0); // a free slot is no NPC
@@ -264,8 +280,8 @@ TEST_F(MapNpcFightsTest, UnknownFightersAreAskedAboutOnce) {
         {"302 attacker", [] { g_Map.OnSM_302(kWolf, 99, 7, 50, 1, 20); }, 1, 99, kWolf},
         {"358 NPC target", [] { g_Map.OnSM_358(kWolf, 1, kWolf, 98, 50, 0, 0, 0); }, 1, 98, kWolf},
         {"358 player target", [] { g_Map.OnSM_358(kWolf, 1, -1, 97, 50, 0, 0, 0); }, 0, 97, -1},
-        {"358 own attacker, player target", [] { g_Map.OnSM_358(-1, kFightOwnId, -1, 96, 50, 0, 1, 0); }, 0, 96,
-         -1},
+        {"358 own attacker, player target", [] { g_Map.OnSM_358(-1, kFightOwnId, -1, 96, 50, 0, 1, 0); }, 0,
+         96, -1},
     };
     for (const auto& c : cases) {
         c.run();
@@ -314,10 +330,7 @@ TEST_F(MapNpcFightsTest, AnNpcAttacksAnNpc) {
     EXPECT_EQ(Starting(calls, "CCombatText"),
               (Calls{Fmt("CCombatText::AddDamage(120,20,2,%.2f,0,00ffffff)", t),
                      Fmt("CCombatText::AddHitMark(120,20,2,%.2f,0)", t)}));
-    EXPECT_EQ(Starting(calls, "CEffectManager::AddEffect(").size(), 1u);
-    EXPECT_EQ(Starting(calls, "CEffectManager::AddEffect(")[0].rfind(
-                  Fmt("CEffectManager::AddEffect(%.2f,53,0,0.4,2,20,", t * 0.001), 0),
-              0u);
+    EXPECT_EQ(TakeAddedEffects(), Calls{Fmt("CEffectManager::AddEffect(%.2f,53,0,0.4,2,20)", t * 0.001)});
     EXPECT_FLOAT_EQ(g_Pc.m_MyEntry.nHitValue, t);
 
     // A miss: a hit mark of 0 and no number.
@@ -369,11 +382,16 @@ TEST_F(MapNpcFightsOwnTargetTest, StateFlagsAndTransparencyChooseTheEffect) {
             state.flags[c.flag] = 1;
         g_Pc.m_MyEntry.byState = c.mode;
         TakePlaceholderCalls();
+        TakeAddedEffects();
         g_Map.OnSM_302(kWolf, 1, 33, c.damage, kFightOwnId, 0);
         EXPECT_EQ(g_Map.m_NpcTable[attacker].m_EventAction.code, 294);
         EXPECT_EQ(g_Map.m_NpcTable[attacker].m_EventAction.skill, 33);
         Calls sets;
-        for (const std::string& call : Starting(TakePlaceholderCalls(), "CEffectManager::AddEffect(")) {
+        // Effects at a point still go through a placeholder record.
+        Calls added = TakeAddedEffects();
+        for (const std::string& call : Starting(TakePlaceholderCalls(), "CEffectManager::AddEffect("))
+            added.push_back(call);
+        for (const std::string& call : added) {
             const size_t comma = call.find(',');
             const std::string set = call.substr(comma + 1, call.find(',', comma + 1) - comma - 1);
             if (set != "53")
@@ -485,10 +503,11 @@ TEST_F(MapNpcFightsTest, TimedHitOnAnNpcStoresItsDelay) {
     const int target = Arrive(kMouse, 2, 21);
     g_App.m_Settings.byEffect = 1;
     const float motion = g_Map.m_NpcTable[attacker].GetMotionTime();
+    TakeAddedEffects();
     g_Map.OnSM_358(kWolf, 1, kMouse, 2, 30, 0, 0, 66);
     EXPECT_FLOAT_EQ(g_Map.m_NpcInfo[target].hitDelay, motion + 800.0f);
     const Calls calls = TakePlaceholderCalls();
-    const Calls effects = Starting(calls, "CEffectManager::AddEffect(");
+    const Calls effects = TakeAddedEffects();
     ASSERT_EQ(effects.size(), 1u);
     const std::string at = Fmt("CEffectManager::AddEffect(%.2f,", (motion + 800.0f) * 0.001f);
     EXPECT_TRUE(effects[0] == at + "9,0,0.4,2,20)" || effects[0] == at + "10,0,0.4,2,20)") << effects[0];
@@ -498,13 +517,13 @@ TEST_F(MapNpcFightsTest, TimedHitOnAnNpcStoresItsDelay) {
 
     // Critical: set 52; no damage or the effects option off: no effect.
     g_Map.OnSM_358(kWolf, 1, kMouse, 2, 30, 0, 1, 0);
-    const Calls critical = Starting(TakePlaceholderCalls(), "CEffectManager::AddEffect(");
+    const Calls critical = TakeAddedEffects();
     ASSERT_EQ(critical.size(), 1u);
     EXPECT_NE(critical[0].find(",52,0,0.4,2,20)"), std::string::npos) << critical[0];
     g_Map.OnSM_358(kWolf, 1, kMouse, 2, 0, 0, 1, 0);
     g_App.m_Settings.byEffect = kEffectsOff;
     g_Map.OnSM_358(kWolf, 1, kMouse, 2, 30, 0, 1, 0);
-    EXPECT_TRUE(Starting(TakePlaceholderCalls(), "CEffectManager::AddEffect(").empty());
+    EXPECT_TRUE(TakeAddedEffects().empty());
 
     // An absent NPC attacker counts from 0.
     g_Map.OnSM_358(kWolf, 77, kMouse, 2, 30, 0, 0, 66);
@@ -585,8 +604,8 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverPlayersFollowTheHidingByte) {
         {-1, kFightOwnId, -1, 77, 157, 0, 1, 1},                                 // the number only
         {-1, kFightOwnId, -1, 77, 0, 1, 1, 0},                                   // the target hides
         {-1, kFightOwnId, -1, 77, 0, 1, 98, 2},                                  // not on map 98
-        {-1, 77, kMouse, 2, 0, 1, 1, 0},                                    // the attacker hides
-        {-1, 77, kMouse, 2, 0, 0, 1, 2},    {kWolf, 1, -1, 77, 0, 1, 1, 2}, // an NPC hides nothing
+        {-1, 77, kMouse, 2, 0, 1, 1, 0},                                         // the attacker hides
+        {-1, 77, kMouse, 2, 0, 0, 1, 2},         {kWolf, 1, -1, 77, 0, 1, 1, 2}, // an NPC hides nothing
     };
     for (const auto& c : cases) {
         other.byCombatFlag = c.otherHides;
@@ -640,16 +659,16 @@ TEST_F(MapNpcFightsTest, TheOwnCreatureAttacks) {
         EXPECT_TRUE(TakePlaceholderCalls().empty()) << link;
         g_Map.m_nLinkHitDamage = 0;
     }
+    EXPECT_TRUE(TakeAddedEffects().empty());
     g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = creature;
+    // The creature's earlier strike effect is replaced by a new one.
+    g_EffectManager.AddEffect(3.0f, 134, 32, 101.0f, 50, kWolf);
     g_Map.OnSM_447(Msg447(0, kFightOwnId, 2, 44, kMouse).data());
     const CharAction& a = g_Map.m_NpcTable[creature].m_EventAction;
     EXPECT_EQ(a.code, 447);
     EXPECT_EQ(a.kind, kMouse);
     EXPECT_EQ(a.uniq, 2);
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Starting(calls, "CEffectManager"),
-              (Calls{"CEffectManager::RemoveEffect(134,32,50,5)",
-                     "CEffectManager::AddEffect(0.00,134,32,101.0,50,5)"}));
+    EXPECT_EQ(TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.00,134,32,101.0,50,5)"});
     // Busy creature, unknown target, unknown player: nothing.
     g_Map.m_NpcTable[creature].m_Action.code = 294;
     g_Map.OnSM_447(Msg447(0, kFightOwnId, 2, 44, kMouse).data());
@@ -658,7 +677,7 @@ TEST_F(MapNpcFightsTest, TheOwnCreatureAttacks) {
     g_Map.m_nLinkHitDamage = 0;
     g_Map.OnSM_447(Msg447(0, 31337, 2, 45, kMouse).data());
     EXPECT_EQ(g_Map.m_nLinkHitDamage, 0);
-    EXPECT_TRUE(Starting(TakePlaceholderCalls(), "CEffectManager").empty());
+    EXPECT_TRUE(TakeAddedEffects().empty());
 }
 
 TEST_F(MapNpcFightsTest, SummonedCreaturesStrike) {
@@ -671,18 +690,12 @@ TEST_F(MapNpcFightsTest, SummonedCreaturesStrike) {
     g_Map.OnSM_447(Msg447(1, kFightOwnId, 2, 12, kMouse).data());
     Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(Starting(calls, "CCombatText"), Calls{"CCombatText::AddDamage(12,20,2,0.00,0,00ffffff)"});
-    ASSERT_EQ(Starting(calls, "CEffectManager::AddEffect(").size(), 1u);
-    EXPECT_EQ(Starting(calls, "CEffectManager::AddEffect(")[0].rfind(
-                  "CEffectManager::AddEffect(0.00,187,1,0.4,2,20,", 0),
-              0u);
+    EXPECT_EQ(TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.00,187,1,0.4,2,20)"});
 
     g_Map.OnSM_447(Msg447(2, kFightOwnId, 2, 13, kMouse).data());
     calls = TakePlaceholderCalls();
     EXPECT_EQ(Starting(calls, "CCombatText"), Calls{"CCombatText::AddDamage(13,20,2,0.00,0,00ffffff)"});
-    ASSERT_EQ(Starting(calls, "CEffectManager::AddEffect(").size(), 1u);
-    EXPECT_EQ(Starting(calls, "CEffectManager::AddEffect(")[0].rfind(
-                  "CEffectManager::AddEffect(0.20,6,1,0.4,2,20,", 0),
-              0u);
+    EXPECT_EQ(TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.20,6,1,0.4,2,20)"});
 
     // Another master's creature, an unknown target, an unknown sub-code.
     g_Map.m_NpcInfo[tiger].masterUniq = 5;
@@ -690,6 +703,7 @@ TEST_F(MapNpcFightsTest, SummonedCreaturesStrike) {
     g_Map.OnSM_447(Msg447(2, kFightOwnId, 99, 12, kMouse).data());
     g_Map.OnSM_447(Msg447(3, kFightOwnId, 2, 12, kMouse).data());
     EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeAddedEffects().empty());
 }
 
 } // namespace

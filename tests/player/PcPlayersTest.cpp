@@ -4,6 +4,9 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
+#include "effect/Billboard.h"
+#include "effect/BillboardData.h"
+#include "effect/BillboardManager.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
@@ -14,7 +17,9 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,9 +31,49 @@ constexpr int W = 16;
 constexpr int kOwnId = 1000;
 constexpr int kOwnCell = 8 * W + 8;
 
-bool HasCall(const Calls& calls, const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
+// Billboard kinds defined in memory for as long as it lives; the billboards
+// made meanwhile are dropped with them.
+class BillboardKinds {
+public:
+    explicit BillboardKinds(int nCount) {
+        std::swap(m_Saved, g_BillboardManager.m_BillboardData);
+        m_nSavedCount = g_BillboardManager.m_nDataCount;
+        m_nSavedDataCount = g_BillboardManager.m_iBillboard_Data_Count;
+        g_BillboardManager.m_vecBillboard.clear();
+        g_BillboardManager.m_BillboardData = std::make_unique<CBillboardData[]>(static_cast<size_t>(nCount));
+        for (int i = 0; i < nCount; ++i) {
+            CBillboardData& d = g_BillboardManager.m_BillboardData[static_cast<size_t>(i)];
+            d.m_bPresent = 1;
+            d.m_Attr.m_iNumber = i;
+            d.m_Attr.m_iType = 1;
+        }
+        g_BillboardManager.m_nDataCount = nCount;
+        g_BillboardManager.m_iBillboard_Data_Count = nCount;
+    }
+    ~BillboardKinds() {
+        g_BillboardManager.m_vecBillboard.clear();
+        std::swap(m_Saved, g_BillboardManager.m_BillboardData);
+        g_BillboardManager.m_nDataCount = m_nSavedCount;
+        g_BillboardManager.m_iBillboard_Data_Count = m_nSavedDataCount;
+    }
+    BillboardKinds(const BillboardKinds&) = delete;
+    BillboardKinds& operator=(const BillboardKinds&) = delete;
+
+    // "type,unique,index,delay" of every billboard, in order.
+    static Calls Billboards() {
+        Calls out;
+        for (const auto& b : g_BillboardManager.m_vecBillboard)
+            out.push_back(std::to_string(b->m_pBillboardData->m_Attr.m_iNumber) + "," +
+                          std::to_string(b->m_lTargetUnique) + "," + std::to_string(b->m_nTargetIndex) + "," +
+                          std::to_string(static_cast<int>(b->m_fDelay * 10.0f)));
+        return out;
+    }
+
+private:
+    std::unique_ptr<CBillboardData[]> m_Saved;
+    int32_t m_nSavedCount = 0;
+    int32_t m_nSavedDataCount = 0;
+};
 
 void Put(Bytes& m, size_t at, int32_t v) {
     std::memcpy(m.data() + at, &v, 4);
@@ -350,6 +395,9 @@ TEST_F(PcPlayersTest, LeavingTakesTheHorseAndTheOwnUniteAlong) {
     g_InterfaceManager.m_nTradePartner = 2002;
     for (float& s : g_Pc.m_MyCharacter.m_vScale)
         s = 5.0f;
+    BillboardKinds kinds(20);
+    g_BillboardManager.AddBillboard(1.0f, 16, 2002, -1, -1);
+    ASSERT_EQ(BillboardKinds::Billboards(), Calls{"16,2002,-1,10"});
     TakePlaceholderCalls();
 
     g_Pc.OnSM_262(Msg262(2001).data());
@@ -369,8 +417,7 @@ TEST_F(PcPlayersTest, LeavingTakesTheHorseAndTheOwnUniteAlong) {
     EXPECT_EQ(g_Pc.m_MyCharacter.m_vScale[0], scale.x) << "the own scale restored";
     EXPECT_EQ(g_Pc.m_MyCharacter.m_vScale[2], scale.z);
     EXPECT_EQ(g_InterfaceManager.m_nTradePartner, -1);
-    EXPECT_TRUE(HasCall(calls, "CParticleManager::RemoveParticleSysOfTarget(2002,-1,100.00)"))
-        << ::testing::PrintToString(calls);
+    EXPECT_TRUE(BillboardKinds::Billboards().empty()) << "what hung on the partner goes";
     EXPECT_EQ(g_Pc.m_nPcCount, 0);
 
     // Absent ids change nothing.
@@ -410,12 +457,16 @@ TEST_F(PcPlayersTest, StateVariantAndHeadTurn) {
         EXPECT_EQ(e->byVariant, c.variant) << c.id << " " << int(c.kind);
         EXPECT_EQ(e->byState, c.state) << c.id << " " << int(c.kind);
     }
-    TakePlaceholderCalls();
-    g_Pc.OnSM_398(MsgKindValue(398, 2001, 254, 0).data());
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(HasCall(calls, "CCharacter::ResetActions(0)"));
-    for (int b = 16; b <= 19; ++b)
-        EXPECT_TRUE(HasCall(calls, "CBillboardManager::AddBillboard(" + std::to_string(b) + ",0,1.0)")) << b;
+    {
+        BillboardKinds kinds(20);
+        Chr(2001).m_Action.code = 294;
+        Chr(2001).m_NextAction.code = 294;
+        g_Pc.OnSM_398(MsgKindValue(398, 2001, 254, 0).data());
+        EXPECT_EQ(Chr(2001).m_Action.code, 0);
+        EXPECT_EQ(Chr(2001).m_NextAction.code, 0);
+        EXPECT_EQ(BillboardKinds::Billboards(),
+                  (Calls{"16,2001,-1,10", "17,2001,-1,10", "18,2001,-1,10", "19,2001,-1,10"}));
+    }
     EXPECT_EQ(Entry(2001).byState, 7) << "254 is no state";
 
     const CharPcState& head = *Chr(2001).m_pPcState;
@@ -441,10 +492,13 @@ TEST_F(PcPlayersTest, MovesOfTheOwnCharacterAndOthers) {
     EXPECT_TRUE(TakePlaceholderCalls().empty());
 
     // Own, +16 0 on its own cell: still reset, placed, the target cleared.
+    g_Pc.m_MyCharacter.m_Action.code = 294;
+    g_Pc.m_MyCharacter.m_NextAction.code = 294;
     g_Pc.OnSM_257(Msg257(kOwnId, kOwnCell, 0).data());
     EXPECT_EQ(g_Pc.m_nMyGridCell, kOwnCell);
     EXPECT_EQ(g_Pc.m_MyEntry.nPrevCell, kOwnCell);
-    EXPECT_TRUE(HasCall(TakePlaceholderCalls(), "CCharacter::ResetActions(256)"));
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 0);
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_NextAction.code, 0);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Pos.cell[0].cellX, 8);
     EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
     EXPECT_EQ(g_Pc.m_bTargetIsPc, 0);

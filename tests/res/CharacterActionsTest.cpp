@@ -7,6 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "effect/ParticleManager.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/CharacterWorld.h"
 #include "platform/Clock.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,27 @@ namespace {
 // Sample NPC kinds: 0 a wolf (footprint 1), 4 a farmer with every motion
 // row, 14 a pony.
 constexpr int kWolf = 0, kFarmer = 4, kPony = 14;
+
+// Empty particle definitions for the first types (no files read), so that
+// the actions' particle systems start; all go again at the end of the scope.
+struct ScopedParticleTypes {
+    explicit ScopedParticleTypes(int nCount) {
+        g_ParticleManager.m_pParticleData = std::make_unique<CParticleData[]>(static_cast<size_t>(nCount));
+        g_ParticleManager.m_nDataCount = g_ParticleManager.m_iParticle_Data_Count = nCount;
+    }
+    ~ScopedParticleTypes() { g_ParticleManager.ReleaseData(); }
+    ScopedParticleTypes(const ScopedParticleTypes&) = delete;
+    ScopedParticleTypes& operator=(const ScopedParticleTypes&) = delete;
+
+    // The running systems of a type.
+    static std::vector<const CParticleSystem*> Running(int nType) {
+        std::vector<const CParticleSystem*> found;
+        for (const auto& sys : g_ParticleManager.m_vecParticleSystem)
+            if (sys->m_pData == g_ParticleManager.GetData(nType))
+                found.push_back(sys.get());
+        return found;
+    }
+};
 
 class CharacterActionsTest : public restest::ResFixture {
 protected:
@@ -415,16 +438,25 @@ TEST_F(SkillTest, TwoPhaseSkills) {
     own.chr.CreatePcState();
     own.chr.PlaceAtCell(5, 5);
     const uint32_t now = g_dwFrameTime;
+    const ScopedParticleTypes particles(61);
     for (int skill : {56, 116}) {
         SCOPED_TRACE(skill);
         TakePlaceholderCalls();
+        g_ParticleManager.RemoveAllParticleSys();
         ASSERT_TRUE(own.chr.StartSkillAction(Skill(skill, 2, 5, 5)));
         EXPECT_EQ(own.chr.m_nFrameLast, 48);
         EXPECT_FLOAT_EQ(own.chr.m_Action.time, static_cast<float>(now) + 3000.0f);
         EXPECT_EQ(own.chr.m_Action.firstPhase, 0);
         EXPECT_EQ(g_Pc.m_MyEntry.byMotionStage, 1);
-        auto calls = TakePlaceholderCalls();
-        EXPECT_EQ(Has(calls, "CParticleManager::AddParticleSys(60,256,100.0)"), skill == 116);
+        // Skill 116 charges with particle system 60 on the character for 3 s.
+        const auto charge = ScopedParticleTypes::Running(60);
+        ASSERT_EQ(charge.size(), skill == 116 ? 1u : 0u);
+        if (skill == 116) {
+            EXPECT_EQ(charge[0]->m_lTargetUnique, 900);
+            EXPECT_EQ(charge[0]->m_nTargetIndex, -1);
+            EXPECT_EQ(charge[0]->m_fLife, 3.0f);
+        }
+        TakePlaceholderCalls();
 
         // The second phase comes with the stored action.
         ASSERT_TRUE(own.chr.StartSkillAction(own.chr.m_Action));
@@ -434,8 +466,7 @@ TEST_F(SkillTest, TwoPhaseSkills) {
         } else {
             EXPECT_EQ(own.chr.m_nFrame, 49);
             EXPECT_EQ(own.chr.m_nFrameLast, 58);
-            calls = TakePlaceholderCalls();
-            EXPECT_TRUE(Has(calls, "CEffectManager::AddChainEffect(2,900,-1)"));
+            EXPECT_TRUE(Has(TakePlaceholderCalls(), "CEffectManager::AddChainEffect(2,900,-1)"));
         }
     }
 }
@@ -825,7 +856,7 @@ TEST_F(CharacterActionsTest, HitReactionOnEachAction) {
             EXPECT_EQ(w.chr->m_pPcState->flags[8], (c.action == 5 || c.action == 403) ? 0 : 1);
         }
     // A queued knock-back takes over with particle system 24 at its cell.
-    TakePlaceholderCalls();
+    const ScopedParticleTypes particles(25);
     farmer.chr.m_Action.Clear();
     farmer.chr.m_NextAction.Clear();
     farmer.chr.m_NextAction.code = 383;
@@ -834,12 +865,13 @@ TEST_F(CharacterActionsTest, HitReactionOnEachAction) {
     farmer.chr.OnDamageTextDone();
     EXPECT_EQ(farmer.chr.m_Action.code, 383);
     EXPECT_EQ(farmer.chr.m_NextAction.code, 0);
-    const auto calls = TakePlaceholderCalls();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const std::string& s) {
-                                return s.rfind("CParticleManager::AddParticleSysAt(24,", 0) == 0;
-                            }),
-              1);
+    const auto knock = ScopedParticleTypes::Running(24);
+    ASSERT_EQ(knock.size(), 1u);
+    EXPECT_EQ(knock[0]->m_lTargetUnique, -1);
+    EXPECT_FLOAT_EQ(knock[0]->m_vPos.x, 9 * 8.0f + 4.0f);
+    EXPECT_FLOAT_EQ(knock[0]->m_vPos.y, g_Map.GetTerrainHeight(9, 2));
+    EXPECT_FLOAT_EQ(knock[0]->m_vPos.z, 2 * 8.0f + 4.0f);
+    EXPECT_EQ(g_ParticleManager.m_vecParticleSystem.size(), 1u);
 }
 
 TEST_F(CharacterActionsTest, LaunchOnlyAtTheEventFrameByNpcModel) {

@@ -9,10 +9,12 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "effect/ParticleManager.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/CharacterWorld.h"
 #include "platform/NullDevice.h"
 #include "sound/SoundSystem.h"
+#include "world/MapBase.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -48,6 +50,7 @@ protected:
         TakePlaceholderCalls();
     }
     void TearDown() override {
+        g_ParticleManager.ReleaseData();
         g_SoundSystem.Release();
         chrworld::FreeSmallMap();
         chrworld::ResetTables();
@@ -103,39 +106,33 @@ TEST_F(CharacterMotionSoundTest, FootstepByGroundOrMountOncePerCycle) {
         bool walking;
         bool riding;
         std::vector<int> sounds;
-        std::string particle; // the start of the particle call, "" none
+        int particle;           // the footstep particle system's type, -1 none
+        float splashX, splashZ; // where the splash (type 55) starts, on the water level
     };
+    constexpr int kSteps = 5, kSplash = 55, kNone = -1;
     const Case cases[] = {
-        {"ground 0 walking", 0, 0, 0, true, false, {1}, "CParticleManager::AddParticleSys(5,3,100.0)"},
-        {"ground 1", 0, 1, 0, true, false, {65}, "CParticleManager::AddParticleSys(5,3,100.0)"},
-        {"ground 2, water",
-         0,
-         2,
-         0,
-         true,
-         false,
-         {67},
-         "CParticleManager::AddParticleSysAt(55,20.0,3.5,4.0,"},
-        {"the pond", 3, 1, 13, true, false, {67}, "CParticleManager::AddParticleSysAt(55,12.0,3.5,108.0,"},
-        {"ground 3", 0, 3, 0, true, false, {62}, "CParticleManager::AddParticleSys(5,3,100.0)"},
-        {"ground 4", 0, 4, 0, true, false, {64}, "CParticleManager::AddParticleSys(5,3,100.0)"},
-        {"ground 5 keeps the motion's own (none)",
-         0,
-         5,
-         0,
-         true,
-         false,
-         {},
-         "CParticleManager::AddParticleSys(5,3,100.0)"},
-        {"running on ground 0", 0, 0, 0, false, false, {1}, "CParticleManager::AddParticleSys(5,3,100.0)"},
-        {"model 0 riding", 0, 1, 0, true, true, {25}, ""},
-        {"model 3 riding at a walk", 3, 1, 0, true, true, {220}, ""},
-        {"model 3 riding at a run", 3, 1, 0, false, true, {219}, ""},
+        {"ground 0 walking", 0, 0, 0, true, false, {1}, kSteps, 0, 0},
+        {"ground 1", 0, 1, 0, true, false, {65}, kSteps, 0, 0},
+        {"ground 2, water", 0, 2, 0, true, false, {67}, kSplash, 20.0f, 4.0f},
+        {"the pond", 3, 1, 13, true, false, {67}, kSplash, 12.0f, 108.0f},
+        {"ground 3", 0, 3, 0, true, false, {62}, kSteps, 0, 0},
+        {"ground 4", 0, 4, 0, true, false, {64}, kSteps, 0, 0},
+        {"ground 5 keeps the motion's own (none)", 0, 5, 0, true, false, {}, kSteps, 0, 0},
+        {"running on ground 0", 0, 0, 0, false, false, {1}, kSteps, 0, 0},
+        {"model 0 riding", 0, 1, 0, true, true, {25}, kNone, 0, 0},
+        {"model 3 riding at a walk", 3, 1, 0, true, true, {220}, kNone, 0, 0},
+        {"model 3 riding at a run", 3, 1, 0, false, true, {219}, kNone, 0, 0},
     };
+    // Empty particle definitions (no files read), so that the systems start.
+    constexpr int kPlayerUnique = 303;
+    g_ParticleManager.m_pParticleData = std::make_unique<CParticleData[]>(kSplash + 1);
+    g_ParticleManager.m_nDataCount = g_ParticleManager.m_iParticle_Data_Count = kSplash + 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         chrtest::ScopedPlayer p(3, c.model);
         chrtest::ScopedNpc horse(6, kPony);
+        g_Pc.m_PcTable[3].nUnique = kPlayerUnique;
+        g_ParticleManager.RemoveAllParticleSys();
         p.chr.CreatePcState();
         if (c.riding) {
             p.chr.m_LinkInfo.link = 1;
@@ -159,16 +156,23 @@ TEST_F(CharacterMotionSoundTest, FootstepByGroundOrMountOncePerCycle) {
             EXPECT_EQ(heard.sounds, c.sounds) << cycle;
             EXPECT_EQ(heard.frames, frames) << cycle;
         }
-        const std::vector<std::string> calls = TakePlaceholderCalls();
-        const auto particles = std::count_if(calls.begin(), calls.end(), [](const std::string& s) {
-            return s.rfind("CParticleManager::AddParticleSys", 0) == 0;
-        });
-        if (c.particle.empty()) {
-            EXPECT_EQ(particles, 0);
-        } else {
-            EXPECT_EQ(particles, 2) << "once a cycle";
-            EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                                    [&](const std::string& s) { return s.rfind(c.particle, 0) == 0; }));
+        const auto& systems = g_ParticleManager.m_vecParticleSystem;
+        if (c.particle == kNone) {
+            EXPECT_TRUE(systems.empty());
+            continue;
+        }
+        ASSERT_EQ(systems.size(), 2u) << "once a cycle";
+        for (const auto& sys : systems) {
+            EXPECT_EQ(sys->m_pData, g_ParticleManager.GetData(c.particle));
+            if (c.particle == kSplash) {
+                EXPECT_EQ(sys->m_lTargetUnique, -1);
+                EXPECT_FLOAT_EQ(sys->m_vPos.x, c.splashX);
+                EXPECT_FLOAT_EQ(sys->m_vPos.y, g_fWaterLevel);
+                EXPECT_FLOAT_EQ(sys->m_vPos.z, c.splashZ);
+            } else {
+                EXPECT_EQ(sys->m_lTargetUnique, kPlayerUnique);
+                EXPECT_EQ(sys->m_nTargetIndex, -1);
+            }
         }
     }
 }

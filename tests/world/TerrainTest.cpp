@@ -414,10 +414,10 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     const std::vector<std::string> calls = TakePlaceholderCalls();
     const auto extras = std::find(calls.begin(), calls.end(), "CMap::RenderObjectExtras()");
     ASSERT_TRUE(extras != calls.end());
+    // (The shadow pass between the ground marks and the extras is checked on the device above.)
     EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
               (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
-                                        "CMap::RenderGroundMarks()", "CCharacter::RenderShadow(256)",
-                                        "CMap::RenderObjectExtras()"}));
+                                        "CMap::RenderGroundMarks()", "CMap::RenderObjectExtras()"}));
     // The effect pass, then the objects' second pass.
     EXPECT_TRUE(std::find(extras, calls.end(), "CWeaponTrailSet::Render()") != calls.end());
     EXPECT_EQ(calls.back(), "CMap::RenderObjects(1)");
