@@ -47,8 +47,8 @@ CCombatText& Numbers() {
     return g_InterfaceManager.m_CombatText;
 }
 
-// TODO: the skill effects, effects placed at a point, the hit marks and the
-// marks over characters; until then each is reported.
+// TODO: the skill effects, the hit marks and the marks over characters;
+// until then each is reported.
 void PlaySkillEffect(int nKind, int nUnique, int nSkill, int nDamage, int nTargetUnique) {
     PlaceholderCall("CEffectManager::PlaySkillEffect(%d,%d,%d,%d,%d)", nKind, nUnique, nSkill, nDamage,
                     nTargetUnique);
@@ -56,8 +56,8 @@ void PlaySkillEffect(int nKind, int nUnique, int nSkill, int nDamage, int nTarge
 
 void AddEffectAt(float fDelay, int nSet, int nKind, float fLife, int nTargetUnique, int nTargetIndex,
                  const plat::Vec3& vPos) {
-    PlaceholderCall("CEffectManager::AddEffect(%.2f,%d,%d,%.1f,%d,%d,%.1f,%.1f,%.1f)", fDelay, nSet, nKind,
-                    fLife, nTargetUnique, nTargetIndex, vPos.x, vPos.y, vPos.z);
+    g_EffectManager.AddEffect(fDelay, nSet, nKind, fLife, nTargetUnique, nTargetIndex, vPos.x, vPos.y,
+                              vPos.z);
 }
 
 void AddHitMark(int nValue, int nKind, int nUnique, float fDelay, uint8_t byCritical) {

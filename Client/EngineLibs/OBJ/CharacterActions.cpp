@@ -281,7 +281,7 @@ bool CCharacter::StartSkillAction(CharAction action) {
             if (skill == 56)
                 g_EffectManager.AddEffect(0.0f, 143, 0, 0.0f, uniq, index);
             else
-                g_ParticleManager.AddParticleSys(60, uniq, index, -1, 0.0f, 100.0f, 0.0f, -1);
+                g_ParticleManager.AddParticleSys(60, uniq, index, -1, 0.0f, 3.0f, 0.0f, -1);
         } else {
             if (skill == 116) {
                 m_nFrame = 49;
@@ -681,7 +681,7 @@ void CCharacter::OnDamageTextDone() {
         const plat::Vec3 at{static_cast<float>(m_Action.cellX) * 8.0f + 4.0f,
                             g_Map.GetTerrainHeight(m_Action.cellX, m_Action.cellZ),
                             static_cast<float>(m_Action.cellZ) * 8.0f + 4.0f};
-        g_ParticleManager.AddParticleSys(24, at, 0, 0.0f, 0.0f);
+        g_ParticleManager.AddParticleSys(24, at, -1, 0.0f, 0.0f);
     }
 }
 
@@ -749,9 +749,10 @@ void CCharacter::PlayMotionEvents() {
             }
             if (ground == 2 && (m_bPC || listed)) {
                 g_ParticleManager.AddParticleSys(
-                    55, plat::Vec3{m_matWorld.m[3][0], g_fWaterLevel, m_matWorld.m[3][2]}, 0, 0.0f, 0.0f);
+                    55, plat::Vec3{m_matWorld.m[3][0], g_fWaterLevel, m_matWorld.m[3][2]}, -1, 0.0f, 0.0f);
             } else if (system >= 0) {
-                g_ParticleManager.AddParticleSys(system, GetUniqueId(), EffectIndex(*this), -1, 0.0f, 100.0f,
+                // One puff per step: an endless system per footstep would pile up.
+                g_ParticleManager.AddParticleSys(system, GetUniqueId(), EffectIndex(*this), -1, 0.0f, 0.0f,
                                                  0.0f, -1);
             }
         } else if (m_Action.code == 447) {

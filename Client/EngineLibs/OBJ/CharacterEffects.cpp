@@ -132,9 +132,9 @@ void CCharacter::UpdateFrameEffects() {
             m_LinkInfo.link == 1 && m_nFrame % 2 == 0) {
             if (g_Map.GetCellType(m_Pos.cell[0].cellX, m_Pos.cell[0].cellZ) == 2) {
                 const plat::Vec3 pos{m_matWorld.m[3][0], g_fWaterLevel, m_matWorld.m[3][2]};
-                g_ParticleManager.AddParticleSys(55, pos, 0, 0.0f, 0.0f);
+                g_ParticleManager.AddParticleSys(55, pos, -1, 0.0f, 0.0f);
             } else {
-                g_ParticleManager.AddParticleSys(6, GetUniqueId(), -1, -1, 0.0f, kEffectLife, 0.0f, -1);
+                g_ParticleManager.AddParticleSys(6, GetUniqueId(), -1, -1, 0.0f, 0.0f, 0.0f, -1); // one puff
             }
         }
         if (m_pPcState != nullptr) {
