@@ -98,6 +98,9 @@ private:
     // The definition of an add's type; null (logged once per type) outside
     // the loaded ones.
     CParticleData* CheckAddType(int nType);
+    // A new running system at the end of the list, its other fields as made.
+    CParticleSystem& AppendSystem(CParticleData* pData, int lTargetUnique, int nTargetIndex, int nOwner,
+                                  float fDelay, float fLife, float fScale);
     // Deletes the systems whose test answers true, keeping the order.
     template <typename Test> void DeleteWhere(Test test);
 

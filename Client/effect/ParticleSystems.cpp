@@ -42,6 +42,22 @@ template <typename Test> void CParticleManager::DeleteWhere(Test test) {
     m_vecParticleSystem.resize(kept);
 }
 
+CParticleSystem& CParticleManager::AppendSystem(CParticleData* pData, int lTargetUnique, int nTargetIndex,
+                                                int nOwner, float fDelay, float fLife, float fScale) {
+    auto sys = std::make_unique<CParticleSystem>();
+    sys->m_bEnding = 0;
+    sys->m_bActive = 1;
+    sys->m_pData = pData;
+    sys->m_lTargetUnique = lTargetUnique;
+    sys->m_nTargetIndex = nTargetIndex;
+    sys->m_nOwner = nOwner;
+    sys->m_fDelay = fDelay;
+    sys->m_fLife = fLife;
+    sys->m_fScale = fScale;
+    m_vecParticleSystem.push_back(std::move(sys));
+    return *m_vecParticleSystem.back();
+}
+
 void CParticleManager::AddParticleSys(int nType, int lTargetUnique, int nTargetIndex, int nOwner,
                                       float fDelay, float fLife, float fScale, int16_t nEntryIndex) {
     CParticleData* pData = CheckAddType(nType);
@@ -63,18 +79,8 @@ void CParticleManager::AddParticleSys(int nType, int lTargetUnique, int nTargetI
             scale = g_Map.GetNpcBoundsRadius(nTargetIndex, lTargetUnique) * 0.06010757f;
         }
     }
-    auto sys = std::make_unique<CParticleSystem>();
-    sys->m_bEnding = 0;
-    sys->m_bActive = 1;
-    sys->m_pData = pData;
-    sys->m_lTargetUnique = lTargetUnique;
-    sys->m_nTargetIndex = nTargetIndex;
-    sys->m_nOwner = nOwner;
-    sys->m_fDelay = fDelay;
-    sys->m_fLife = fLife;
-    sys->m_fScale = scale;
-    sys->m_nEntryIndex = nEntryIndex;
-    m_vecParticleSystem.push_back(std::move(sys));
+    AppendSystem(pData, lTargetUnique, nTargetIndex, nOwner, fDelay, fLife, scale).m_nEntryIndex =
+        nEntryIndex;
 }
 
 void CParticleManager::AddParticleSys(int nType, const plat::Vec3& vPos, int nOwner, float fDelay,
@@ -82,37 +88,16 @@ void CParticleManager::AddParticleSys(int nType, const plat::Vec3& vPos, int nOw
     CParticleData* pData = CheckAddType(nType);
     if (pData == nullptr)
         return;
-    auto sys = std::make_unique<CParticleSystem>();
-    sys->m_bEnding = 0;
-    sys->m_bActive = 1;
-    sys->m_pData = pData;
-    sys->m_vPos = vPos;
-    sys->m_lTargetUnique = -1;
-    sys->m_nTargetIndex = -1;
-    sys->m_nOwner = nOwner;
-    sys->m_fDelay = fDelay;
-    sys->m_fLife = fLife;
-    sys->m_fScale = 1.0f;
-    m_vecParticleSystem.push_back(std::move(sys));
+    AppendSystem(pData, -1, -1, nOwner, fDelay, fLife, 1.0f).m_vPos = vPos;
 }
 
 void CParticleManager::AddParticleSys(int nType, const plat::Vec3& vPos, int nLinkedId) {
     CParticleData* pData = CheckAddType(nType);
     if (pData == nullptr)
         return;
-    auto sys = std::make_unique<CParticleSystem>();
-    sys->m_bEnding = 0;
-    sys->m_bActive = 1;
-    sys->m_pData = pData;
-    sys->m_vPos = vPos;
-    sys->m_lTargetUnique = -1;
-    sys->m_nTargetIndex = -1;
-    sys->m_nOwner = -1;
-    sys->m_nLinkedId = nLinkedId;
-    sys->m_fDelay = 0.0f;
-    sys->m_fLife = 100.0f;
-    sys->m_fScale = 1.0f;
-    m_vecParticleSystem.push_back(std::move(sys));
+    CParticleSystem& sys = AppendSystem(pData, -1, -1, -1, 0.0f, 100.0f, 1.0f); // never runs out
+    sys.m_vPos = vPos;
+    sys.m_nLinkedId = nLinkedId;
 }
 
 void CParticleManager::RemoveParticleSys(int nType, int lTargetUnique, int nTargetIndex, int nOwner,
