@@ -236,6 +236,7 @@ protected:
             g_Map.DeleteAllNpcsAndHorse();
             g_Pc.ResetPcCharacters();
             g_Pc.m_MyCharacter.Destroy();
+            g_Pc.m_MyCharacter.m_nTableIndex = CCharacter::kOwnIndex;
         }
         ZoneNpcsTest::TearDown();
         g_ParticleManager.RemoveAllParticleSys();
