@@ -209,26 +209,33 @@ void CAmbientCreatures::NewDirection(AmbientButterfly& b) {
     b.fDirTimer = 2.0f + CreatureSpread(1.0f);
 }
 
+bool CAmbientCreatures::ChooseEntryOnMap(uint32_t dwClock, float X, float Z, float fFar, float fWide,
+                                         AmbientEntry& entry) {
+    for (int n = 0; n < kPlacementTries; ++n) {
+        entry = ChooseSide(dwClock, X, Z, fFar, fWide);
+        if (IsOnMap(entry.x, entry.z))
+            return true;
+    }
+    return false;
+}
+
 bool CAmbientCreatures::PlaceButterfly(AmbientButterfly& b, uint32_t dwClock) {
     float X = 0.0f, Z = 0.0f;
     OwnCentre(X, Z);
-    for (int n = 0; n < kPlacementTries; ++n) {
-        const AmbientEntry entry = ChooseSide(dwClock, X, Z, 65.0f, 35.0f);
-        if (!IsOnMap(entry.x, entry.z))
-            continue;
-        b.x = entry.x;
-        b.z = entry.z;
-        b.y = GroundUnder(b.x, b.z);
-        b.vStep[0] = entry.fStepX;
-        b.vStep[1] = 0.0f;
-        b.vStep[2] = entry.fStepZ;
-        b.fHeading = Heading(b.vStep[0], b.vStep[2]);
-        SetButterflyMatrix(b, dwClock);
-        b.bPlaced = 1;
-        return true;
-    }
+    AmbientEntry entry;
     b.bPlaced = 0;
-    return false;
+    if (!ChooseEntryOnMap(dwClock, X, Z, 65.0f, 35.0f, entry))
+        return false;
+    b.x = entry.x;
+    b.z = entry.z;
+    b.y = GroundUnder(b.x, b.z);
+    b.vStep[0] = entry.fStepX;
+    b.vStep[1] = 0.0f;
+    b.vStep[2] = entry.fStepZ;
+    b.fHeading = Heading(b.vStep[0], b.vStep[2]);
+    SetButterflyMatrix(b, dwClock);
+    b.bPlaced = 1;
+    return true;
 }
 
 bool CAmbientCreatures::PlaceFlock(float X, float Z, uint32_t dwClock, bool bInit) {
@@ -237,40 +244,37 @@ bool CAmbientCreatures::PlaceFlock(float X, float Z, uint32_t dwClock, bool bIni
     if (!bInit && dwClock % 10 == 0)
         return false;
     const int nCount = 3 - static_cast<int>(CreatureSpread(2.0f));
-    for (int n = 0; n < kPlacementTries; ++n) {
-        const AmbientEntry entry = ChooseSide(dwClock, X, Z, 145.0f, 115.0f);
-        if (!IsOnMap(entry.x, entry.z))
-            continue;
-        f.nCount = nCount;
-        f.x = entry.x;
-        f.z = entry.z;
-        f.y = GroundUnder(f.x, f.z);
-        f.vVelocity[0] = entry.fStepX;
-        f.vVelocity[1] = 0.0f;
-        f.vVelocity[2] = entry.fStepZ;
-        f.fSinAngle = entry.fSinAngle;
-        f.fHeading = Heading(f.vVelocity[0], f.vVelocity[2]);
-        f.vTurn[0] = (dwClock % 2 == 0 ? 0.01f : -0.01f) * f.fSinAngle;
-        f.vTurn[1] = 0.0f;
-        // Across the velocity, so the flock bends at about the same speed.
-        f.vTurn[2] = -f.vTurn[0] * f.vVelocity[0] / f.vVelocity[2];
-        f.fClimb = 0.0f;
-        f.fInitTime = static_cast<float>(dwClock);
-        for (int i = 0; i < f.nCount; ++i) {
-            AmbientBird& bird = m_Bird[i];
-            bird.fOffsetX = CreatureSpread(2.0f);
-            bird.fOffsetZ = CreatureSpread(2.0f);
-            bird.x = f.x + bird.fOffsetX;
-            bird.y = f.y;
-            bird.z = f.z + bird.fOffsetZ;
-            bird.matWorld = plat::Translation(bird.x, bird.y, bird.z);
-            bird.m_bGliding = 0;
-        }
-        f.bPlaced = 1;
-        return true;
-    }
+    AmbientEntry entry;
     f.bPlaced = 0;
-    return false;
+    if (!ChooseEntryOnMap(dwClock, X, Z, 145.0f, 115.0f, entry))
+        return false;
+    f.nCount = nCount;
+    f.x = entry.x;
+    f.z = entry.z;
+    f.y = GroundUnder(f.x, f.z);
+    f.vVelocity[0] = entry.fStepX;
+    f.vVelocity[1] = 0.0f;
+    f.vVelocity[2] = entry.fStepZ;
+    f.fSinAngle = entry.fSinAngle;
+    f.fHeading = Heading(f.vVelocity[0], f.vVelocity[2]);
+    f.vTurn[0] = (dwClock % 2 == 0 ? 0.01f : -0.01f) * f.fSinAngle;
+    f.vTurn[1] = 0.0f;
+    // Across the velocity, so the flock bends at about the same speed.
+    f.vTurn[2] = -f.vTurn[0] * f.vVelocity[0] / f.vVelocity[2];
+    f.fClimb = 0.0f;
+    f.fInitTime = static_cast<float>(dwClock);
+    for (int i = 0; i < f.nCount; ++i) {
+        AmbientBird& bird = m_Bird[i];
+        bird.fOffsetX = CreatureSpread(2.0f);
+        bird.fOffsetZ = CreatureSpread(2.0f);
+        bird.x = f.x + bird.fOffsetX;
+        bird.y = f.y;
+        bird.z = f.z + bird.fOffsetZ;
+        bird.matWorld = plat::Translation(bird.x, bird.y, bird.z);
+        bird.m_bGliding = 0;
+    }
+    f.bPlaced = 1;
+    return true;
 }
 
 void CAmbientCreatures::MoveButterflies(float fElapsed, uint32_t dwClock) {

@@ -96,6 +96,10 @@ public:
     static AmbientEntry ChooseSide(uint32_t dwClock, float X, float Z, float fFar, float fWide);
     // Whether the place lies on a cell of the map.
     static bool IsOnMap(float x, float z);
+    // ChooseSide until the entry lies on the map, at most kPlacementTries
+    // times; false when none did.
+    static bool ChooseEntryOnMap(uint32_t dwClock, float X, float Z, float fFar, float fWide,
+                                 AmbientEntry& entry);
 
     // Around the own character's cell; false when no draw landed on the map.
     bool PlaceButterfly(AmbientButterfly& b, uint32_t dwClock);

@@ -38,6 +38,30 @@ plat::HResult RecordingDevice::SetMaterial(const plat::GfxMaterial& material) {
     return plat::NullDevice::SetMaterial(material);
 }
 
+::testing::AssertionResult LoadCreatureMap(plat::GfxDevice* pDevice, int nOwnCell) {
+    if (!g_Map.InitDeviceObjects(pDevice))
+        return ::testing::AssertionFailure() << "the map's device objects";
+    if (!g_Map.LoadMap(1))
+        return ::testing::AssertionFailure() << "sample map 1 does not load";
+    g_Pc.m_nMapWidth = 2 * g_Map.m_nMapSize;
+    g_Pc.m_MyEntry.nCell = nOwnCell * g_Pc.m_nMapWidth + nOwnCell;
+    return ::testing::AssertionSuccess();
+}
+
+void UnloadCreatureMap() {
+    g_Pc.m_MyEntry.nCell = 0;
+    g_Pc.m_nMapWidth = 512;
+    g_Map.m_byMapFlag = 0;
+    g_Map.FreeMap();
+    g_Map.ClearObjects();
+    g_Map.ClearMapEffects();
+    g_Map.DeleteDeviceObjects();
+    g_Map.m_nLoadedMap = -1;
+    g_Map.m_nRequestedMap = -1;
+    g_Map.m_nMapSize = 0;
+    g_TileTextureSet.Release();
+}
+
 ::testing::AssertionResult SameMatrix(const plat::Matrix4& a, const plat::Matrix4& b, float tolerance) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -73,10 +97,7 @@ void AmbientCreatureFixture::SetUp() {
     const std::string archive = (CreatureSample() / "main.cvf").string();
     ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
     ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
-    ASSERT_TRUE(g_Map.InitDeviceObjects(device.get()));
-    ASSERT_TRUE(g_Map.LoadMap(1));
-    g_Pc.m_nMapWidth = 2 * g_Map.m_nMapSize;
-    g_Pc.m_MyEntry.nCell = kOwnCell * g_Pc.m_nMapWidth + kOwnCell;
+    ASSERT_TRUE(LoadCreatureMap(device.get(), kOwnCell));
     m_nSavedMode = g_App.m_nGameMode;
     g_App.m_nGameMode = CClientApp::kModeWorld;
     plat::SetClock(&m_clock);
@@ -94,17 +115,7 @@ void AmbientCreatureFixture::TearDown() {
     if (device)
         device->EndScene();
     g_App.m_nGameMode = m_nSavedMode;
-    g_Pc.m_MyEntry.nCell = 0;
-    g_Pc.m_nMapWidth = 512;
-    g_Map.m_byMapFlag = 0;
-    g_Map.FreeMap();
-    g_Map.ClearObjects();
-    g_Map.ClearMapEffects();
-    g_Map.DeleteDeviceObjects();
-    g_Map.m_nLoadedMap = -1;
-    g_Map.m_nRequestedMap = -1;
-    g_Map.m_nMapSize = 0;
-    g_TileTextureSet.Release();
+    UnloadCreatureMap();
     StoreFrameTime(0);
     plat::SetClock(nullptr);
     TakePlaceholderCalls();

@@ -57,6 +57,12 @@ private:
     int m_nSavedMode = 0;
 };
 
+// Sample map 1 loaded for the creatures: the own character on cell
+// (nOwnCell, nOwnCell) and the map's width in cells.
+::testing::AssertionResult LoadCreatureMap(plat::GfxDevice* pDevice, int nOwnCell);
+// The map and its device objects freed, the own cell and width as before.
+void UnloadCreatureMap();
+
 // Whether two matrices agree within tolerance.
 ::testing::AssertionResult SameMatrix(const plat::Matrix4& a, const plat::Matrix4& b,
                                       float tolerance = 1e-4f);

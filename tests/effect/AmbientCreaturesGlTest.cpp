@@ -1,5 +1,6 @@
 // The butterflies on the GL backend (headless) over sample map 1: after a few
 // seconds in the world their yellow wings show near the own character.
+#include "AmbientCreatureFixture.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
 
@@ -17,7 +18,6 @@
 #include "platform/Window.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
-#include "world/TileTextureSet.h"
 
 #include <cmath>
 #include <cstdint>
@@ -47,10 +47,7 @@ protected:
         plat::SetClock(&clock);
         plat::CrtSrand(5);
         savedMode = g_App.m_nGameMode;
-        ASSERT_TRUE(g_Map.InitDeviceObjects(device.get()));
-        ASSERT_TRUE(g_Map.LoadMap(1));
-        g_Pc.m_nMapWidth = 2 * g_Map.m_nMapSize;
-        g_Pc.m_MyEntry.nCell = kOwnCell * g_Pc.m_nMapWidth + kOwnCell;
+        ASSERT_TRUE(effecttest::LoadCreatureMap(device.get(), kOwnCell));
         StoreFrameTime(plat::TickCount());
         ASSERT_EQ(g_AmbientCreatures.Init("game", CAmbientCreatures::kButterflies), plat::kOk);
         ASSERT_EQ(g_AmbientCreatures.Init("game", CAmbientCreatures::kBirds), plat::kOk);
@@ -60,17 +57,7 @@ protected:
     void TearDown() override {
         g_App.m_nGameMode = savedMode;
         g_AmbientCreatures.Release();
-        g_Pc.m_MyEntry.nCell = 0;
-        g_Pc.m_nMapWidth = 512;
-        g_Map.m_byMapFlag = 0;
-        g_Map.FreeMap();
-        g_Map.ClearObjects();
-        g_Map.ClearMapEffects();
-        g_Map.DeleteDeviceObjects();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_TileTextureSet.Release();
+        effecttest::UnloadCreatureMap();
         g_FileManager.CloseAll();
         StoreFrameTime(0);
         plat::SetClock(nullptr);

@@ -35,6 +35,17 @@ int CountDraws(const std::vector<std::string>& calls) {
     return n;
 }
 
+// (x, z) lies on the clock quarter q's side of (X, Z): fFar +- 5 out, at
+// most fWide across.
+::testing::AssertionResult OnSide(uint32_t q, float x, float z, float X, float Z, float fFar, float fWide) {
+    const float sign = q < 2 ? 1.0f : -1.0f;
+    const float out = sign * (q % 2 == 0 ? x - X : z - Z);
+    const float across = q % 2 == 0 ? z - Z : x - X;
+    if (out < fFar - 5.0f || out > fFar + 5.0f || std::fabs(across) > fWide)
+        return ::testing::AssertionFailure() << "q " << q << ": " << out << " out, " << across << " across";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(AmbientCreatureRules, TheStepClampKeepsTheSign) {
     const struct {
         float v, want;
@@ -69,14 +80,10 @@ TEST(AmbientCreatureRules, TheSideChoiceEntersFromTheClocksQuarterAndStepsInward
         for (int n = 0; n < 200; ++n) {
             SCOPED_TRACE(testing::Message() << "q " << q << " draw " << n);
             const AmbientEntry e = CAmbientCreatures::ChooseSide(1000 + q, X, Z, 65.0f, 35.0f);
-            const float along = q % 2 == 0 ? e.x - X : e.z - Z;  // toward the side
-            const float across = q % 2 == 0 ? e.z - Z : e.x - X; // along the side
+            EXPECT_TRUE(OnSide(q, e.x, e.z, X, Z, 65.0f, 35.0f));
             const float inward = q % 2 == 0 ? e.fStepX : e.fStepZ;
             const float sideways = q % 2 == 0 ? e.fStepZ : e.fStepX;
             const float sign = q < 2 ? 1.0f : -1.0f;
-            EXPECT_GE(sign * along, 60.0f);
-            EXPECT_LE(sign * along, 70.0f);
-            EXPECT_LE(std::fabs(across), 35.0f);
             EXPECT_LT(sign * inward, 0.0f) << "the step points back toward the centre";
             EXPECT_GE(std::fabs(inward), 0.5f);
             EXPECT_LE(std::fabs(inward), 0.8f);
@@ -146,12 +153,7 @@ TEST_F(AmbientCreaturesTest, ACreatureOutsideItsWindowOrTheMapIsPlacedAgainAtThe
             b.fDirTimer = 2.0f;
             b.bPlaced = 1;
             ASSERT_EQ(Frame(CAmbientCreatures::kButterflies, 30000 + 100 * q + q, 0.02f), plat::kOk);
-            const float along = q % 2 == 0 ? b.x - kCentre : b.z - kCentre;
-            const float across = q % 2 == 0 ? b.z - kCentre : b.x - kCentre;
-            const float sign = q < 2 ? 1.0f : -1.0f;
-            EXPECT_GE(sign * along, 60.0f);
-            EXPECT_LE(sign * along, 70.0f);
-            EXPECT_LE(std::fabs(across), 35.0f);
+            EXPECT_TRUE(OnSide(q, b.x, b.z, kCentre, kCentre, 65.0f, 35.0f));
             EXPECT_FLOAT_EQ(b.y, Ground(b.x, b.z));
             EXPECT_EQ(b.bPlaced, 1);
             EXPECT_FLOAT_EQ(b.fHeading, CAmbientCreatures::Heading(b.vStep[0], b.vStep[2]));
@@ -208,12 +210,7 @@ TEST_F(AmbientCreaturesTest, AFlockLeavingItsWindowIsReplacedByOneEnteringAtGrou
         EXPECT_EQ(f.bShown, 0);
         EXPECT_GE(f.nCount, 1);
         EXPECT_LE(f.nCount, 5);
-        const float along = q % 2 == 0 ? f.x - kCentre : f.z - kCentre;
-        const float across = q % 2 == 0 ? f.z - kCentre : f.x - kCentre;
-        const float sign = q < 2 ? 1.0f : -1.0f;
-        EXPECT_GE(sign * along, 140.0f);
-        EXPECT_LE(sign * along, 150.0f);
-        EXPECT_LE(std::fabs(across), 115.0f);
+        EXPECT_TRUE(OnSide(q, f.x, f.z, kCentre, kCentre, 145.0f, 115.0f));
         EXPECT_FLOAT_EQ(f.y, Ground(f.x, f.z));
         EXPECT_FLOAT_EQ(f.vTurn[0], (clock % 2 == 0 ? 0.01f : -0.01f) * f.fSinAngle);
         EXPECT_NEAR(f.vTurn[0] * f.vVelocity[0] + f.vTurn[2] * f.vVelocity[2], 0.0f, 1e-6)
