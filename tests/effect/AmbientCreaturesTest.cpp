@@ -20,7 +20,7 @@ using namespace effecttest;
 
 namespace {
 
-constexpr float kPi = 3.14159f;
+constexpr float kHeadingPi = 3.14159f;
 
 using AmbientCreaturesTest = AmbientCreatureFixture;
 
@@ -59,12 +59,12 @@ TEST(AmbientCreatureRules, TheHeadingByQuadrant) {
     const struct {
         float vx, vz, want;
     } cases[] = {
-        {1, 1, std::atan(1.0f) - kPi},            // vx > 0, vz > 0
-        {1, -1, std::atan(-1.0f)},                // vx > 0, vz < 0
-        {-1, 1, std::atan(-1.0f) + kPi},          // vx < 0, vz > 0
-        {-1, -1, std::atan(1.0f)},                // vx < 0, vz < 0
-        {2, 0, std::atan(2.0f / 0.00001f) - kPi}, // vz 0 counts as a little above 0
-        {-2, 0, std::atan(-2.0f / 0.00001f) + kPi},
+        {1, 1, std::atan(1.0f) - kHeadingPi},            // vx > 0, vz > 0
+        {1, -1, std::atan(-1.0f)},                       // vx > 0, vz < 0
+        {-1, 1, std::atan(-1.0f) + kHeadingPi},          // vx < 0, vz > 0
+        {-1, -1, std::atan(1.0f)},                       // vx < 0, vz < 0
+        {2, 0, std::atan(2.0f / 0.00001f) - kHeadingPi}, // vz 0 counts as a little above 0
+        {-2, 0, std::atan(-2.0f / 0.00001f) + kHeadingPi},
         {0, 1, 0.0f}, // vx 0
         {0, -1, 0.0f},
         {0, 0, 0.0f},
