@@ -37,27 +37,27 @@ int CreatureCell(float v) {
     return static_cast<int>(std::floor(v / 8.0f));
 }
 
-float GroundUnder(float x, float z) {
+float CreatureGround(float x, float z) {
     return g_Map.GetTerrainHeight(CreatureCell(x), CreatureCell(z));
 }
 
 // The centre the creatures keep to: the middle of the own character's cell.
-void OwnCentre(float& X, float& Z) {
+void CreatureCentre(float& X, float& Z) {
     X = static_cast<float>(8 * g_Pc.GetMyCellX(0) + 4);
     Z = static_cast<float>(8 * g_Pc.GetMyCellY(0) + 4);
 }
 
 // The butterflies' height above their ground: 10 and a flutter that changes
 // every tenth of a second.
-float FlutterHeight(uint32_t dwClock) {
+float CreatureFlutter(uint32_t dwClock) {
     return 10.0f + static_cast<float>(std::sin(static_cast<double>(dwClock / 100)));
 }
 
-void SetButterflyMatrix(AmbientButterfly& b, uint32_t dwClock) {
-    b.matWorld = plat::Translation(b.x, b.y + FlutterHeight(dwClock), b.z);
+void SetCreatureMatrix(AmbientButterfly& b, uint32_t dwClock) {
+    b.matWorld = plat::Translation(b.x, b.y + CreatureFlutter(dwClock), b.z);
 }
 
-bool InsideWindow(float x, float z, float X, float Z, float fWindow) {
+bool CreatureInWindow(float x, float z, float X, float Z, float fWindow) {
     return std::fabs(x - X) < fWindow && std::fabs(z - Z) < fWindow;
 }
 
@@ -191,9 +191,9 @@ plat::HResult CAmbientCreatures::Init(const char* /*pszGameDir*/, int nKind) {
     for (AmbientButterfly& b : m_Butterfly) {
         b.x = sx * (65.0f + CreatureSpread(5.0f)) + 4.0f;
         b.z = sz * (65.0f + CreatureSpread(5.0f)) + 4.0f;
-        b.y = GroundUnder(b.x, b.z);
+        b.y = CreatureGround(b.x, b.z);
         NewDirection(b);
-        SetButterflyMatrix(b, dwClock);
+        SetCreatureMatrix(b, dwClock);
         b.bPlaced = 1;
     }
     return plat::kOk;
@@ -221,19 +221,19 @@ bool CAmbientCreatures::ChooseEntryOnMap(uint32_t dwClock, float X, float Z, flo
 
 bool CAmbientCreatures::PlaceButterfly(AmbientButterfly& b, uint32_t dwClock) {
     float X = 0.0f, Z = 0.0f;
-    OwnCentre(X, Z);
+    CreatureCentre(X, Z);
     AmbientEntry entry;
     b.bPlaced = 0;
     if (!ChooseEntryOnMap(dwClock, X, Z, 65.0f, 35.0f, entry))
         return false;
     b.x = entry.x;
     b.z = entry.z;
-    b.y = GroundUnder(b.x, b.z);
+    b.y = CreatureGround(b.x, b.z);
     b.vStep[0] = entry.fStepX;
     b.vStep[1] = 0.0f;
     b.vStep[2] = entry.fStepZ;
     b.fHeading = Heading(b.vStep[0], b.vStep[2]);
-    SetButterflyMatrix(b, dwClock);
+    SetCreatureMatrix(b, dwClock);
     b.bPlaced = 1;
     return true;
 }
@@ -251,7 +251,7 @@ bool CAmbientCreatures::PlaceFlock(float X, float Z, uint32_t dwClock, bool bIni
     f.nCount = nCount;
     f.x = entry.x;
     f.z = entry.z;
-    f.y = GroundUnder(f.x, f.z);
+    f.y = CreatureGround(f.x, f.z);
     f.vVelocity[0] = entry.fStepX;
     f.vVelocity[1] = 0.0f;
     f.vVelocity[2] = entry.fStepZ;
@@ -279,7 +279,7 @@ bool CAmbientCreatures::PlaceFlock(float X, float Z, uint32_t dwClock, bool bIni
 
 void CAmbientCreatures::MoveButterflies(float fElapsed, uint32_t dwClock) {
     float X = 0.0f, Z = 0.0f;
-    OwnCentre(X, Z);
+    CreatureCentre(X, Z);
     for (AmbientButterfly& b : m_Butterfly) {
         if (!b.bPlaced || !IsOnMap(b.x, b.z)) {
             PlaceButterfly(b, dwClock);
@@ -290,20 +290,20 @@ void CAmbientCreatures::MoveButterflies(float fElapsed, uint32_t dwClock) {
             NewDirection(b);
             continue;
         }
-        if (!InsideWindow(b.x, b.z, X, Z, kButterflyWindow)) {
+        if (!CreatureInWindow(b.x, b.z, X, Z, kButterflyWindow)) {
             PlaceButterfly(b, dwClock);
             continue;
         }
         b.x += b.vStep[0];
         b.y += b.vStep[1];
         b.z += b.vStep[2];
-        SetButterflyMatrix(b, dwClock);
+        SetCreatureMatrix(b, dwClock);
     }
 }
 
 void CAmbientCreatures::MoveBirds(float fElapsed, uint32_t dwClock) {
     float X = 0.0f, Z = 0.0f;
-    OwnCentre(X, Z);
+    CreatureCentre(X, Z);
     AmbientFlock& f = m_Flock;
     f.bShown = 0;
     if (!f.bPlaced) {
@@ -311,7 +311,7 @@ void CAmbientCreatures::MoveBirds(float fElapsed, uint32_t dwClock) {
         return;
     }
     f.fClimb += fElapsed;
-    if (!InsideWindow(f.x, f.z, X, Z, kFlockWindow)) {
+    if (!CreatureInWindow(f.x, f.z, X, Z, kFlockWindow)) {
         PlaceFlock(X, Z, dwClock, false);
         return;
     }

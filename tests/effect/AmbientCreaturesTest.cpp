@@ -24,20 +24,21 @@ constexpr float kHeadingPi = 3.14159f;
 
 using AmbientCreaturesTest = AmbientCreatureFixture;
 
-bool IsDraw(const std::string& call) {
+bool IsCreatureDraw(const std::string& call) {
     return call.rfind("DrawIndexedPrimitive", 0) == 0;
 }
 
-int CountDraws(const std::vector<std::string>& calls) {
+int CountCreatureDraws(const std::vector<std::string>& calls) {
     int n = 0;
     for (const std::string& call : calls)
-        n += IsDraw(call) ? 1 : 0;
+        n += IsCreatureDraw(call) ? 1 : 0;
     return n;
 }
 
 // (x, z) lies on the clock quarter q's side of (X, Z): fFar +- 5 out, at
 // most fWide across.
-::testing::AssertionResult OnSide(uint32_t q, float x, float z, float X, float Z, float fFar, float fWide) {
+::testing::AssertionResult EntersOnSide(uint32_t q, float x, float z, float X, float Z, float fFar,
+                                        float fWide) {
     const float sign = q < 2 ? 1.0f : -1.0f;
     const float out = sign * (q % 2 == 0 ? x - X : z - Z);
     const float across = q % 2 == 0 ? z - Z : x - X;
@@ -80,7 +81,7 @@ TEST(AmbientCreatureRules, TheSideChoiceEntersFromTheClocksQuarterAndStepsInward
         for (int n = 0; n < 200; ++n) {
             SCOPED_TRACE(testing::Message() << "q " << q << " draw " << n);
             const AmbientEntry e = CAmbientCreatures::ChooseSide(1000 + q, X, Z, 65.0f, 35.0f);
-            EXPECT_TRUE(OnSide(q, e.x, e.z, X, Z, 65.0f, 35.0f));
+            EXPECT_TRUE(EntersOnSide(q, e.x, e.z, X, Z, 65.0f, 35.0f));
             const float inward = q % 2 == 0 ? e.fStepX : e.fStepZ;
             const float sideways = q % 2 == 0 ? e.fStepZ : e.fStepX;
             const float sign = q < 2 ? 1.0f : -1.0f;
@@ -153,7 +154,7 @@ TEST_F(AmbientCreaturesTest, ACreatureOutsideItsWindowOrTheMapIsPlacedAgainAtThe
             b.fDirTimer = 2.0f;
             b.bPlaced = 1;
             ASSERT_EQ(Frame(CAmbientCreatures::kButterflies, 30000 + 100 * q + q, 0.02f), plat::kOk);
-            EXPECT_TRUE(OnSide(q, b.x, b.z, kCentre, kCentre, 65.0f, 35.0f));
+            EXPECT_TRUE(EntersOnSide(q, b.x, b.z, kCentre, kCentre, 65.0f, 35.0f));
             EXPECT_FLOAT_EQ(b.y, Ground(b.x, b.z));
             EXPECT_EQ(b.bPlaced, 1);
             EXPECT_FLOAT_EQ(b.fHeading, CAmbientCreatures::Heading(b.vStep[0], b.vStep[2]));
@@ -210,7 +211,7 @@ TEST_F(AmbientCreaturesTest, AFlockLeavingItsWindowIsReplacedByOneEnteringAtGrou
         EXPECT_EQ(f.bShown, 0);
         EXPECT_GE(f.nCount, 1);
         EXPECT_LE(f.nCount, 5);
-        EXPECT_TRUE(OnSide(q, f.x, f.z, kCentre, kCentre, 145.0f, 115.0f));
+        EXPECT_TRUE(EntersOnSide(q, f.x, f.z, kCentre, kCentre, 145.0f, 115.0f));
         EXPECT_FLOAT_EQ(f.y, Ground(f.x, f.z));
         EXPECT_FLOAT_EQ(f.vTurn[0], (clock % 2 == 0 ? 0.01f : -0.01f) * f.fSinAngle);
         EXPECT_NEAR(f.vTurn[0] * f.vVelocity[0] + f.vTurn[2] * f.vVelocity[2], 0.0f, 1e-6)
@@ -301,12 +302,12 @@ TEST_F(AmbientCreaturesTest, WithMapFlagOneTheEffectPassDrawsNoCreatureAndTheyKe
         SetClock(flag == 1 ? 90041 : 90061);
         g_EffectManager.Render();
         if (flag == 1) {
-            EXPECT_EQ(CountDraws(device->CallLog()), 0);
+            EXPECT_EQ(CountCreatureDraws(device->CallLog()), 0);
             EXPECT_FLOAT_EQ(ac.m_Butterfly[0].x, before.x);
             EXPECT_FLOAT_EQ(ac.m_Butterfly[0].fDirTimer, before.fDirTimer);
             EXPECT_FLOAT_EQ(ac.m_Flock.x, flock.x);
         } else {
-            EXPECT_EQ(CountDraws(device->CallLog()), 2 * (2 + 3));
+            EXPECT_EQ(CountCreatureDraws(device->CallLog()), 2 * (2 + 3));
             EXPECT_NE(ac.m_Flock.x, flock.x);
         }
     }
@@ -354,7 +355,7 @@ TEST_F(AmbientCreaturesTest, AMissingTextureFailsAndItsKindStaysStill) {
     EXPECT_NE(ac.m_pWingVB[0], nullptr) << "the wings are made before the textures";
     device->ClearCallLog();
     EXPECT_EQ(Frame(CAmbientCreatures::kButterflies, 110001, 0.02f), plat::kFail);
-    EXPECT_EQ(CountDraws(device->CallLog()), 0);
+    EXPECT_EQ(CountCreatureDraws(device->CallLog()), 0);
     EXPECT_EQ(ac.Init("game", 3), plat::kFail);
 }
 
