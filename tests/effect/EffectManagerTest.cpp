@@ -73,7 +73,7 @@ TEST_F(EffectManagerTest, TheWholeLoadOnASmallFolder) {
     const auto calls = TakePlaceholderCalls();
     EXPECT_TRUE(Called(calls, "CAmbientCreatures::Init(1)"));
     EXPECT_TRUE(Called(calls, "CAmbientCreatures::Init(2)"));
-    EXPECT_TRUE(Called(calls, "CWeaponTrailSet::LoadTexture()"));
+    EXPECT_EQ(g_EffectManager.m_Trails.m_pTexture[0], nullptr) << "no trail texture in this folder";
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 }
 
