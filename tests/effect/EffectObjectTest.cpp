@@ -73,11 +73,16 @@ protected:
     static CMapObjectPart& Part(int nPart, int nModel = 7) {
         return *g_EffectManager.m_EffectObject[nModel].GetPart(nPart);
     }
+    // Frames inside a scene of the null device (it draws only there).
+    void SceneFrames(int n) {
+        ASSERT_EQ(device->BeginScene(), plat::kOk);
+        Frames(n);
+        ASSERT_EQ(device->EndScene(), plat::kOk);
+    }
+    // The draws of the model's triangle.
     int Draws() const {
         const Calls& log = device->CallLog();
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& c) {
-            return c.rfind("DrawIndexedPrimitive", 0) == 0;
-        }));
+        return static_cast<int>(std::count(log.begin(), log.end(), "DrawIndexedPrimitive 4 0 3 0 1"));
     }
     static void ExpectMatrix(const plat::Matrix4& got, const plat::Matrix4& want) {
         for (int r = 0; r < 4; ++r)
@@ -143,7 +148,7 @@ TEST_F(EffectObjectTest, EachActivePlacementIsDrawnWithTheEffectMeshAndTexture) 
     g_EffectManager.AddEffect(0.0f, 10, 8, 5.0f, kMyId, -1);
     Frame();
     device->ClearCallLog();
-    Frame();
+    SceneFrames(1);
     const Calls& log = device->CallLog();
     const std::string shader = "SetVertexShader " + std::to_string(plat::kFvfMeshVertex);
     const auto at = std::find(log.begin(), log.end(), shader);
@@ -175,7 +180,7 @@ TEST_F(EffectObjectTest, EachActivePlacementIsDrawnWithTheEffectMeshAndTexture) 
         model.m_MeshNumber[0] = nMesh;
         model.m_MeshTexture[0] = nTexture;
         device->ClearCallLog();
-        Frame();
+        SceneFrames(1);
         EXPECT_EQ(Draws(), 0);
     }
 }
@@ -183,14 +188,15 @@ TEST_F(EffectObjectTest, EachActivePlacementIsDrawnWithTheEffectMeshAndTexture) 
 TEST_F(EffectObjectTest, AKindZeroObjectShowsItsAnimationOnceAndTheInstanceLivesOn) {
     // Model 7: keys 0..3 of 0.25 s, one second of animation.
     g_EffectManager.AddEffect(0.0f, 10, 0, 5.0f, kMyId, -1);
-    Frames(30); // 0.6 s
+    SceneFrames(30); // 0.6 s
+    EXPECT_EQ(Draws(), 30);
     EXPECT_EQ(Placements(), Calls{"Object(7,0,0)"});
     EXPECT_EQ(Part(0).m_nCurrentKey, 2);
     Frames(30); // 1.2 s
     EXPECT_TRUE(Placements().empty());
     EXPECT_FALSE(Slot(0).IsFree());
     device->ClearCallLog();
-    Frame();
+    SceneFrames(1);
     EXPECT_EQ(Draws(), 0);
     Frames(200);
     EXPECT_TRUE(Slot(0).IsFree());
@@ -221,7 +227,7 @@ TEST_F(EffectObjectTest, OutsideTheWorldNothingMovesFreesOrDraws) {
     const plat::Matrix4 start = Part(0).m_matBase;
     EXPECT_EQ(start.m[3][1], 0.0f);
     device->ClearCallLog();
-    Frames(100);
+    SceneFrames(100);
     EXPECT_EQ(Placements(), Calls{"Object(7,0,0)"});
     ExpectMatrix(Part(0).m_matBase, start);
     EXPECT_EQ(Part(0).m_nCurrentKey, 0);
