@@ -144,6 +144,19 @@ std::vector<std::string> EffectInstanceFixture::Placements() {
     return lines;
 }
 
+void EffectInstanceFixture::LoadEffectMesh(int n, const std::string& data) {
+    CResMesh& mesh = g_EffectManager.m_EffectMesh[n];
+    mesh.Release();
+    ASSERT_TRUE(mesh.LoadFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size(), 1, "mesh"));
+}
+
+void EffectInstanceFixture::LoadEffectTexture(int n, uint32_t argb) {
+    const std::string data = Picture(argb);
+    CResTexture& texture = g_EffectManager.m_EffectTexture[n];
+    texture.Init();
+    ASSERT_TRUE(texture.LoadFromMemory(data.data(), data.size()));
+}
+
 void EffectInstanceFixture::LoadEffectObject(int nModel) {
     CMapObject& object = g_EffectManager.m_EffectObject[nModel];
     object.Destroy();

@@ -37,6 +37,10 @@ protected:
     static std::vector<std::string> Placements();
     // Loads "Effect\\%04d.fnx_obj" of the archive as effect object nModel.
     static void LoadEffectObject(int nModel);
+    // Effect mesh n from ".msh" bytes and effect texture n of one colour, on
+    // the current device.
+    static void LoadEffectMesh(int n, const std::string& data);
+    static void LoadEffectTexture(int n, uint32_t argb);
     // The running particle systems: "Particle(type,unique,index,owner,life,
     // entry)" on a target, "ParticleAt(type,x,y,z,owner,life)" at a place;
     // ",ending" once told to end.

@@ -49,17 +49,6 @@ std::string KeyedMesh(int32_t nKeyType, const std::vector<AniKeyScaled>& keys) {
     return s;
 }
 
-void LoadMesh(int n, const std::string& data) {
-    CResMesh& mesh = g_EffectManager.m_EffectMesh[n];
-    mesh.Release();
-    ASSERT_TRUE(mesh.LoadFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size(), 1, "mesh"));
-}
-
-void LoadTexture(int n, uint32_t argb) {
-    const std::string data = Picture(argb);
-    ASSERT_TRUE(g_EffectManager.m_EffectTexture[n].LoadFromMemory(data.data(), data.size()));
-}
-
 constexpr float kS45 = 0.70710678f;
 
 class EffectObjectTest : public EffectInstanceFixture {
@@ -67,8 +56,8 @@ protected:
     void SetUp() override {
         EffectInstanceFixture::SetUp();
         // Model 7 draws mesh 0 with texture 7.
-        LoadMesh(0, Msh3());
-        LoadTexture(7, 0xFFFF0000u);
+        LoadEffectMesh(0, Msh3());
+        LoadEffectTexture(7, 0xFFFF0000u);
     }
     static CMapObjectPart& Part(int nPart, int nModel = 7) {
         return *g_EffectManager.m_EffectObject[nModel].GetPart(nPart);
@@ -250,9 +239,9 @@ TEST_F(EffectObjectTest, KeyAnimatedMeshMatrices) {
     auto key = [](float qy, float qw, float px, float py, float sx) {
         return AniKeyScaled{{0, qy, 0, qw, px, py, 0}, sx, 1, 1};
     };
-    LoadMesh(1, KeyedMesh(1, {key(0, 1, 0, 0, 1), key(kS45, kS45, 10, 0, 1), key(1, 0, 10, 10, 1),
-                              key(0, 1, 30, 0, 1)}));
-    LoadMesh(2, KeyedMesh(3, {key(0, 1, 4, 0, 1), key(0, 1, 4, 0, 3)}));
+    LoadEffectMesh(1, KeyedMesh(1, {key(0, 1, 0, 0, 1), key(kS45, kS45, 10, 0, 1), key(1, 0, 10, 10, 1),
+                                    key(0, 1, 30, 0, 1)}));
+    LoadEffectMesh(2, KeyedMesh(3, {key(0, 1, 4, 0, 1), key(0, 1, 4, 0, 3)}));
     const plat::Matrix4 turn90 = plat::RotationY(1.57079633f);
     const plat::Matrix4 identity = plat::Matrix4::Identity();
     struct Row {
