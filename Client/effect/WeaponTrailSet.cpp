@@ -6,7 +6,6 @@
 #include "platform/GfxDevice.h"
 #include "platform/GfxStates.h"
 #include "platform/GfxTexture.h"
-#include "platform/MathOps.h"
 #include "world/Map.h"
 
 #include <cmath>
@@ -14,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kTrailFvf = plat::kFvfXyz | plat::kFvfDiffuse | (1u << plat::kFvfTexCountShift);
-constexpr uint32_t kTrailColour = 0xFFFFFFFFu;
+constexpr uint32_t kWeaponTrailFvf = plat::kFvfXyz | plat::kFvfDiffuse | (1u << plat::kFvfTexCountShift);
+constexpr uint32_t kWeaponTrailColour = 0xFFFFFFFFu;
 
 constexpr plat::Vec3 kTrailDefaultEdgeA = {0.0f, 0.3f, 1.0f};
 constexpr plat::Vec3 kTrailDefaultEdgeB = {0.0f, -0.3f, -1.0f};
@@ -115,8 +114,8 @@ void CWeaponTrail::Render() {
         const float u = static_cast<float>(k) / static_cast<float>(nSamples);
         const plat::Vec3& a = m_vSampleA[k];
         const plat::Vec3& b = m_vSampleB[k];
-        m_Vertices[2 * k] = {a.x, a.y, a.z, kTrailColour, u, 0.0f};
-        m_Vertices[2 * k + 1] = {b.x, b.y, b.z, kTrailColour, u, 1.0f};
+        m_Vertices[2 * k] = {a.x, a.y, a.z, kWeaponTrailColour, u, 0.0f};
+        m_Vertices[2 * k + 1] = {b.x, b.y, b.z, kWeaponTrailColour, u, 1.0f};
     }
     if (g_pDevice != nullptr)
         g_pDevice->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, static_cast<uint32_t>(2 * nSamples - 2),
@@ -146,7 +145,7 @@ CWeaponTrail* CWeaponTrailSet::GetTrail(int nTrail) {
 void CWeaponTrailSet::Render() {
     if (plat::GfxDevice* d = g_pDevice) {
         d->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
-        d->SetVertexShader(kTrailFvf);
+        d->SetVertexShader(kWeaponTrailFvf);
         const bool bSlot = m_nTextureIndex >= 0 && m_nTextureIndex < 2;
         d->SetTexture(0, bSlot ? m_pTexture[m_nTextureIndex].get() : nullptr);
     }
