@@ -80,12 +80,7 @@ protected:
         gl->SetTransform(plat::kTransformView, view);
         gl->SetTransform(plat::kTransformProjection, projection);
         gl->SetRenderState(plat::rs::kAmbient, 0);
-        gl->SetTextureStageState(0, plat::tss::kColorOp, plat::kTopModulate);
-        gl->SetTextureStageState(0, plat::tss::kColorArg1, plat::kTaTexture);
-        gl->SetTextureStageState(0, plat::tss::kColorArg2, plat::kTaCurrent);
-        gl->SetTextureStageState(0, plat::tss::kAlphaOp, plat::kTopModulate);
-        gl->SetTextureStageState(0, plat::tss::kAlphaArg1, plat::kTaTexture);
-        gl->SetTextureStageState(0, plat::tss::kAlphaArg2, plat::kTaCurrent);
+        ModulateTextureStage0(*gl);
         Frame();
         EXPECT_EQ(gl->EndScene(), plat::kOk);
         std::vector<uint32_t> pixels;
