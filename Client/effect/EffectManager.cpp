@@ -82,6 +82,9 @@ CEffectManager::~CEffectManager() {
 void CEffectManager::ReleaseData() {
     for (CMapObject& object : m_EffectObject)
         object.Destroy();
+    for (auto& slots : m_EffectObjectSlot)
+        for (EffectObjectSlot& slot : slots)
+            slot = EffectObjectSlot{};
     for (CResMesh& mesh : m_EffectMesh)
         mesh.Release();
     for (CResTexture& texture : m_EffectTexture)
@@ -288,23 +291,6 @@ const NpcEffectRow* CEffectManager::GetNpcEffect(int nKind) const {
     if (nKind < 0 || nKind >= kNpcRows)
         return nullptr;
     return &m_NpcEffect[nKind];
-}
-
-void CEffectManager::StartEffectObject(int nModel, int nTargetUniq, int nTargetIndex, float fX, float fY,
-                                       float fZ, float fYaw, int nOwner) {
-    // TODO: the placements of the effect-object models.
-    PlaceholderCall("CEffectManager::StartEffectObject(%d,%d,%d,%.1f,%.1f,%.1f,%.2f,%d)", nModel, nTargetUniq,
-                    nTargetIndex, fX, fY, fZ, fYaw, nOwner);
-}
-
-void CEffectManager::FreeEffectObjectsOf(int nOwner) {
-    // TODO: the placements of the effect-object models.
-    PlaceholderCall("CEffectManager::FreeEffectObjectsOf(%d)", nOwner);
-}
-
-void CEffectManager::RenderEffectObjects(float fElapsed) {
-    // TODO: moving and drawing the effect objects.
-    PlaceholderCall("CEffectManager::RenderEffectObjects(%.3f)", fElapsed);
 }
 
 void CEffectManager::UpdateSceneSequence(float fElapsed) {

@@ -14,6 +14,14 @@
 
 class CPackFile;
 
+// The use of one effect-object placement: active while shown, the owning
+// instance slot, and the flag bytes a freed placement sets to 1.
+struct EffectObjectSlot {
+    uint8_t bActive = 0;
+    int32_t nOwner = -1;
+    uint8_t flags[16] = {};
+};
+
 // One row of the NPC effect table (row n belongs to NPC kind n); -1 none.
 struct NpcEffectRow {
     int32_t nNpcCode;
@@ -67,11 +75,19 @@ public:
     // Advances every instance slot by dt seconds.
     void UpdateInstances(float fElapsed);
 
-    // Effect objects (placements of the object models).
+    // Effect objects (placements of the object models). Shows model nModel
+    // in its lowest free placement, owned by instance slot nOwner: at the
+    // target's feet turned by fYaw when the position is exactly zero,
+    // otherwise turned by 1.5705; nothing when the model is not loaded or
+    // all its placements are in use.
     void StartEffectObject(int nModel, int nTargetUniq, int nTargetIndex, float fX, float fY, float fZ,
                            float fYaw, int nOwner);
+    // Resets one placement and marks it free.
+    void FreeEffectObjectPart(int nModel, int nPart);
     // Frees every placement owned by the instance slot.
     void FreeEffectObjectsOf(int nOwner);
+    // In the world: moves the active placements to their instances, frees
+    // finished ones of kind 0 and draws them.
     void RenderEffectObjects(float fElapsed);
     // The scene particle sequence around the own character.
     void UpdateSceneSequence(float fElapsed);
@@ -119,6 +135,7 @@ public:
     CResMesh m_EffectMesh[kResourceCount];
     CResTexture m_EffectTexture[kResourceCount];
     CMapObject m_EffectObject[kResourceCount];
+    EffectObjectSlot m_EffectObjectSlot[kResourceCount][kObjectParts];
     // Sets made by the last LoadAll.
     int32_t m_nEffectSetCount = 0;
 

@@ -1,6 +1,10 @@
 #include "effect/WeaponTrailSet.h"
 
-#include "app/Placeholder.h"
+#include "EngineLibs/OBJ/TrailSpline.h"
+#include "app/D3DApplication.h"
+#include "effect/EffectTexture.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxStates.h"
 #include "platform/GfxTexture.h"
 #include "world/Map.h"
 
@@ -8,6 +12,9 @@
 #include <cstring>
 
 namespace {
+
+constexpr uint32_t kWeaponTrailFvf = plat::kFvfXyz | plat::kFvfDiffuse | (1u << plat::kFvfTexCountShift);
+constexpr uint32_t kWeaponTrailColour = 0xFFFFFFFFu;
 
 constexpr plat::Vec3 kTrailDefaultEdgeA = {0.0f, 0.3f, 1.0f};
 constexpr plat::Vec3 kTrailDefaultEdgeB = {0.0f, -0.3f, -1.0f};
@@ -66,14 +73,62 @@ void CWeaponTrail::AddGroundPoint(const plat::Vec3& vPoint) {
     AppendEdges(ground);
 }
 
+void CWeaponTrail::Render() {
+    m_nSampleCount = 0;
+    const int n = (m_nPointCount < kMaxPoints ? m_nPointCount : kMaxPoints) - 1;
+    if (n < 1 || m_nSubdivision < 1 || m_nSubdivision >= kMaxSamples)
+        return; // no segment to lay a curve through
+    const int nSamples = m_nSubdivision * n + 1;
+    if (nSamples >= kMaxSamples)
+        return;
+
+    // The segments of each coordinate of each edge.
+    SplineSegment segments[2][3][kMaxPoints - 1];
+    const plat::Vec3* const points[2] = {m_vPointA, m_vPointB};
+    for (int e = 0; e < 2; ++e)
+        for (int k = 0; k < 3; ++k) {
+            float values[kMaxPoints];
+            for (int i = 0; i <= n; ++i)
+                values[i] = k == 0 ? points[e][i].x : k == 1 ? points[e][i].y : points[e][i].z;
+            SolveTrailSpline(values, n, segments[e][k], 1);
+        }
+
+    // Newest first: the oldest point is the last sample.
+    plat::Vec3* const samples[2] = {m_vSampleA, m_vSampleB};
+    for (int e = 0; e < 2; ++e) {
+        int nIndex = nSamples - 1;
+        samples[e][nIndex] = points[e][0];
+        for (int i = 0; i < n; ++i)
+            for (int j = 1; j <= m_nSubdivision; ++j) {
+                const float t = static_cast<float>(j) / static_cast<float>(m_nSubdivision);
+                float c[3];
+                for (int k = 0; k < 3; ++k) {
+                    const SplineSegment& sg = segments[e][k][i];
+                    c[k] = sg.a + t * (sg.b + t * (sg.c + t * sg.d));
+                }
+                samples[e][--nIndex] = {c[0], c[1], c[2]};
+            }
+    }
+    m_nSampleCount = nSamples;
+    for (int k = 0; k < nSamples; ++k) {
+        const float u = static_cast<float>(k) / static_cast<float>(nSamples);
+        const plat::Vec3& a = m_vSampleA[k];
+        const plat::Vec3& b = m_vSampleB[k];
+        m_Vertices[2 * k] = {a.x, a.y, a.z, kWeaponTrailColour, u, 0.0f};
+        m_Vertices[2 * k + 1] = {b.x, b.y, b.z, kWeaponTrailColour, u, 1.0f};
+    }
+    if (g_pDevice != nullptr)
+        g_pDevice->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, static_cast<uint32_t>(2 * nSamples - 2),
+                                   m_Vertices, sizeof(WeaponTrailVertex));
+}
+
 CWeaponTrailSet::CWeaponTrailSet() = default;
 
 CWeaponTrailSet::~CWeaponTrailSet() = default;
 
 plat::HResult CWeaponTrailSet::LoadTexture() {
-    // TODO: the trail texture.
-    PlaceholderCall("CWeaponTrailSet::LoadTexture()");
-    return plat::kOk;
+    const EffectTextureResult result = LoadEffectTexture("effect\\tex\\tail-02.tga", 0, m_pTexture[0]);
+    return result == EffectTextureResult::Loaded ? plat::kOk : plat::kFail;
 }
 
 int CWeaponTrailSet::FindFreeTrail() const {
@@ -88,6 +143,13 @@ CWeaponTrail* CWeaponTrailSet::GetTrail(int nTrail) {
 }
 
 void CWeaponTrailSet::Render() {
-    // TODO: the trails' curves and strips.
-    PlaceholderCall("CWeaponTrailSet::Render()");
+    if (plat::GfxDevice* d = g_pDevice) {
+        d->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+        d->SetVertexShader(kWeaponTrailFvf);
+        const bool bSlot = m_nTextureIndex >= 0 && m_nTextureIndex < 2;
+        d->SetTexture(0, bSlot ? m_pTexture[m_nTextureIndex].get() : nullptr);
+    }
+    for (CWeaponTrail& trail : m_Trail)
+        if (trail.m_nPointCount > 0)
+            trail.Render();
 }

@@ -36,6 +36,10 @@ public:
     // The point on the terrain (height + 0.5) plus both edges as they are.
     void AddGroundPoint(const plat::Vec3& vPoint);
     bool IsFree() const { return m_nPointCount == -1; }
+    // Lays a natural spline through each coordinate of each edge, samples it
+    // m_nSubdivision times per segment (newest point first) and draws the
+    // ribbon as one strip; nothing below two points or at 512 samples.
+    void Render();
 
     plat::Vec3 m_vSampleA[kMaxSamples];
     plat::Vec3 m_vSampleB[kMaxSamples];
@@ -62,13 +66,15 @@ public:
     CWeaponTrailSet(const CWeaponTrailSet&) = delete;
     CWeaponTrailSet& operator=(const CWeaponTrailSet&) = delete;
 
-    // Texture slot 0 from "effect\\tex\\tail-02.tga".
+    // Texture slot 0 from "effect\\tex\\tail-02.tga"; kFail (the slot empty)
+    // when the file is missing or does not decode.
     plat::HResult LoadTexture();
     // The lowest free trail, -1 when all are in use.
     int FindFreeTrail() const;
     // Null outside 0..255.
     CWeaponTrail* GetTrail(int nTrail);
-    // Draws every trail that has points.
+    // Draws every trail that has points under an identity world with the
+    // texture of slot m_nTextureIndex.
     void Render();
 
     CWeaponTrail m_Trail[kTrailCount];

@@ -76,12 +76,7 @@ protected:
         gl->SetTransform(plat::kTransformProjection, plat::PerspectiveFovLH(0.8f, 1.0f, 1.0f, 1000.0f));
         gl->SetRenderState(plat::rs::kLighting, 1);
         gl->SetRenderState(plat::rs::kAmbient, 0);
-        gl->SetTextureStageState(0, plat::tss::kColorOp, plat::kTopModulate);
-        gl->SetTextureStageState(0, plat::tss::kColorArg1, plat::kTaTexture);
-        gl->SetTextureStageState(0, plat::tss::kColorArg2, plat::kTaCurrent);
-        gl->SetTextureStageState(0, plat::tss::kAlphaOp, plat::kTopModulate);
-        gl->SetTextureStageState(0, plat::tss::kAlphaArg1, plat::kTaTexture);
-        gl->SetTextureStageState(0, plat::tss::kAlphaArg2, plat::kTaCurrent);
+        ModulateTextureStage0(*gl);
         g_Map.SetRenderPreset(25);
         g_BillboardManager.FrameMove(fElapsed);
         EXPECT_EQ(gl->EndScene(), plat::kOk);

@@ -12,6 +12,8 @@
 #include "effect/ParticleManager.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxStates.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,6 +104,15 @@ std::string Msh3() {
 
 std::string Picture(uint32_t argb) {
     return imagefiles::Tga(std::vector<uint32_t>(16, argb), 4, 4, 2, 32, true, 8);
+}
+
+void ModulateTextureStage0(plat::GfxDevice& device) {
+    device.SetTextureStageState(0, plat::tss::kColorOp, plat::kTopModulate);
+    device.SetTextureStageState(0, plat::tss::kColorArg1, plat::kTaTexture);
+    device.SetTextureStageState(0, plat::tss::kColorArg2, plat::kTaCurrent);
+    device.SetTextureStageState(0, plat::tss::kAlphaOp, plat::kTopModulate);
+    device.SetTextureStageState(0, plat::tss::kAlphaArg1, plat::kTaTexture);
+    device.SetTextureStageState(0, plat::tss::kAlphaArg2, plat::kTaCurrent);
 }
 
 std::string FnxObj(const ObjSpec& spec) {

@@ -33,6 +33,8 @@ std::string Mmt(int32_t nCount, float fFrameTime, const std::vector<std::string>
 std::string Msh3();
 // A 4 x 4 picture of one colour (TGA, 32 bits).
 std::string Picture(uint32_t argb);
+// Texture stage 0 modulates texture and lit colour, and their alphas.
+void ModulateTextureStage0(plat::GfxDevice& device);
 
 // What a ".fnx_obj" file holds.
 struct ObjSpec {

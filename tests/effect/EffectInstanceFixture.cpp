@@ -54,7 +54,11 @@ void EffectInstanceFixture::SetUp() {
     Members members = BaseMembers();
     for (int n = 0; n < kParticleTypes; ++n)
         SetMember(members, "Effect\\" + std::to_string(n) + ".nb", Nb(n, kSpaceRender, ""));
+    ObjSpec model;
+    model.fSecondsPerKey = 0.25f;
+    SetMember(members, "Effect\\0007.fnx_obj", FnxObj(model));
     UseArchive(members);
+    LoadEffectObject(7);
     g_ParticleManager.m_iParticle_Data_Count = kParticleTypes;
     ASSERT_EQ(g_ParticleManager.LoadData(dir.c_str()), plat::kOk);
     g_BillboardManager.m_iBillboard_Data_Count = 2;
@@ -123,10 +127,46 @@ void EffectInstanceFixture::Frames(int n, uint32_t ms) {
 std::vector<std::string> EffectInstanceFixture::PartCalls() {
     std::vector<std::string> parts;
     for (const std::string& call : TakePlaceholderCalls())
-        if (call.rfind("CParticleManager::", 0) == 0 || call.rfind("CBillboardManager::", 0) == 0 ||
-            call.rfind("CEffectManager::StartEffectObject", 0) == 0)
+        if (call.rfind("CParticleManager::", 0) == 0 || call.rfind("CBillboardManager::", 0) == 0)
             parts.push_back(call);
     return parts;
+}
+
+std::vector<std::string> EffectInstanceFixture::Placements() {
+    std::vector<std::string> lines;
+    for (int m = 0; m < CEffectManager::kResourceCount; ++m)
+        for (int p = 0; p < CEffectManager::kObjectParts; ++p) {
+            const EffectObjectSlot& slot = g_EffectManager.m_EffectObjectSlot[m][p];
+            if (slot.bActive != 0)
+                lines.push_back("Object(" + std::to_string(m) + "," + std::to_string(p) + "," +
+                                std::to_string(slot.nOwner) + ")");
+        }
+    return lines;
+}
+
+void EffectInstanceFixture::LoadEffectMesh(int n, const std::string& data) {
+    CResMesh& mesh = g_EffectManager.m_EffectMesh[n];
+    mesh.Release();
+    ASSERT_TRUE(mesh.LoadFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size(), 1, "mesh"));
+}
+
+void EffectInstanceFixture::LoadEffectTexture(int n, uint32_t argb) {
+    const std::string data = Picture(argb);
+    CResTexture& texture = g_EffectManager.m_EffectTexture[n];
+    texture.Init();
+    ASSERT_TRUE(texture.LoadFromMemory(data.data(), data.size()));
+}
+
+void EffectInstanceFixture::LoadEffectObject(int nModel) {
+    CMapObject& object = g_EffectManager.m_EffectObject[nModel];
+    object.Destroy();
+    object.m_nId = nModel;
+    object.m_nPartCount = CEffectManager::kObjectParts;
+    char szPath[64];
+    std::snprintf(szPath, sizeof(szPath), "Effect\\%04d.fnx_obj", nModel);
+    ASSERT_TRUE(object.Load(szPath, 1)) << szPath;
+    if (g_EffectManager.m_nEffectObjectCount < nModel + 1)
+        g_EffectManager.m_nEffectObjectCount = nModel + 1;
 }
 
 std::vector<std::string> EffectInstanceFixture::Particles() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Effect instances on the null device with a manual clock: every loaded set
-// holds two particle systems, a billboard and an effect object; the own
+// holds two particle systems, a billboard and effect object 7 (a model of
+// keys 0..3, 0.25 s each, whose mesh and texture are not loaded); the own
 // character (unique id 1001), a table player and NPCs stand on an empty map.
 #include "EffectFixture.h"
 #include "fixtures/CharacterSlots.h"
@@ -30,8 +31,16 @@ protected:
     // One frame of ms milliseconds through the effect pass.
     void Frame(uint32_t ms = 20);
     void Frames(int n, uint32_t ms = 20);
-    // The placeholder calls of the effect objects, in order.
+    // The placeholder calls of the particle and billboard managers, in order.
     static std::vector<std::string> PartCalls();
+    // The active effect-object placements: "Object(model,placement,owner)".
+    static std::vector<std::string> Placements();
+    // Loads "Effect\\%04d.fnx_obj" of the archive as effect object nModel.
+    static void LoadEffectObject(int nModel);
+    // Effect mesh n from ".msh" bytes and effect texture n of one colour, on
+    // the current device.
+    static void LoadEffectMesh(int n, const std::string& data);
+    static void LoadEffectTexture(int n, uint32_t argb);
     // The running particle systems: "Particle(type,unique,index,owner,life,
     // entry)" on a target, "ParticleAt(type,x,y,z,owner,life)" at a place;
     // ",ending" once told to end.

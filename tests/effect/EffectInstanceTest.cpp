@@ -120,9 +120,7 @@ TEST_F(EffectInstanceTest, RemovalMatchesAllFourValuesAndAnyState) {
     EXPECT_TRUE(Slot(0).IsFree());
     EXPECT_FALSE(Slot(1).IsFree());
     EXPECT_FALSE(Slot(2).IsFree());
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(std::find(calls.begin(), calls.end(), "CEffectManager::FreeEffectObjectsOf(0)") !=
-                calls.end());
+    EXPECT_EQ(Placements(), (Calls{"Object(7,0,1)", "Object(7,1,2)"})) << "the waiting one had none yet";
     // A removal that matches nothing changes nothing.
     g_EffectManager.RemoveEffect(10, 1, kMyId, 4);
     EXPECT_EQ(BusySlots(), 2);
@@ -191,42 +189,42 @@ TEST_F(EffectInstanceTest, CreationAndTeardownByFamily) {
          10,
          8,
          {"Particle(3,1001,-1,0,100.00,-1)", "Particle(4,1001,-1,0,100.00,-1)"},
-         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Object(7,0,0)",
          "Billboard(5,1001,-1,0)",
          {"Particle(4,1001,-1,0,100.00,-1,ending)"}},
         {"position family",
          10,
          13,
          {"ParticleAt(3,8.0,2.0,16.0,0,100.00)", "ParticleAt(4,8.0,2.0,16.0,0,100.00)"},
-         "CEffectManager::StartEffectObject(7,-1,-1,8.0,2.0,16.0,0.50,0)",
+         "Object(7,0,0)",
          "BillboardAt(5,8.0,2.0,16.0,0)",
          {"ParticleAt(4,8.0,2.0,16.0,0,100.00,ending)"}},
         {"kind 98, set 108: the instance's, on the target",
          108,
          98,
          {"Particle(3,1001,-1,0,0.10,-1)", "Particle(4,1001,-1,0,0.10,-1)"},
-         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Object(7,0,0)",
          "Billboard(5,1001,-1,0)",
          {"Particle(4,1001,-1,0,0.10,-1,ending)"}},
         {"kind 98, set 186: at the position",
          186,
          98,
          {"ParticleAt(3,8.0,2.0,16.0,0,100.00)", "ParticleAt(4,8.0,2.0,16.0,0,100.00)"},
-         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Object(7,0,0)",
          "Billboard(5,1001,-1,0)",
          {"ParticleAt(4,8.0,2.0,16.0,0,100.00,ending)"}},
         {"kind 98, any other set: systems of nobody",
          12,
          98,
          {"Particle(3,1001,-1,-1,0.10,-1)", "Particle(4,1001,-1,-1,0.10,-1)"},
-         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Object(7,0,0)",
          "Billboard(5,1001,-1,0)",
          {"Particle(3,1001,-1,-1,0.10,-1)", "Particle(4,1001,-1,-1,0.10,-1)"}},
         {"kind 98, set 179: created on the target, removed by position",
          179,
          98,
          {"Particle(3,1001,-1,0,0.10,-1)", "Particle(4,1001,-1,0,0.10,-1)"},
-         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Object(7,0,0)",
          "Billboard(5,1001,-1,0)",
          // the removal misses; the started one ends with its instance
          {"Particle(4,1001,-1,0,0.10,-1)"}},
@@ -234,7 +232,7 @@ TEST_F(EffectInstanceTest, CreationAndTeardownByFamily) {
          203,
          98,
          {"Particle(3,1001,-1,-1,0.10,-1)", "Particle(4,1001,-1,-1,0.10,-1)"},
-         "CEffectManager::StartEffectObject(7,1001,-1,0.0,0.0,0.0,0.50,0)",
+         "Object(7,0,0)",
          "Billboard(5,1001,-1,0)",
          {"Particle(3,1001,-1,-1,0.10,-1)", "Particle(4,1001,-1,-1,0.10,-1)"}},
         {"kind 99: particles with their entry indexes",
@@ -251,7 +249,8 @@ TEST_F(EffectInstanceTest, CreationAndTeardownByFamily) {
         g_EffectManager.AddEffect(0.0f, r.nSet, r.nKind, 0.1f, kMyId, -1, 8.0f, 2.0f, 16.0f, 0.5f);
         Frame();
         EXPECT_EQ(Particles(), r.create);
-        EXPECT_EQ(PartCalls(), r.object.empty() ? Calls{} : Calls{r.object});
+        EXPECT_TRUE(PartCalls().empty());
+        EXPECT_EQ(Placements(), r.object.empty() ? Calls{} : Calls{r.object});
         EXPECT_EQ(Billboards(), r.billboard.empty() ? Calls{} : Calls{r.billboard});
         Frames(5);
         EXPECT_FALSE(Slot(0).IsFree());
@@ -259,6 +258,7 @@ TEST_F(EffectInstanceTest, CreationAndTeardownByFamily) {
         EXPECT_TRUE(Slot(0).IsFree());
         EXPECT_EQ(Particles(), r.teardown);
         EXPECT_TRUE(Billboards().empty());
+        EXPECT_TRUE(Placements().empty());
     }
 }
 

@@ -75,7 +75,7 @@ TEST_F(EffectManagerTest, TheWholeLoadOnASmallFolder) {
     // Without the creatures' textures only their wings are made.
     EXPECT_NE(g_AmbientCreatures.m_pWingVB[1], nullptr);
     EXPECT_EQ(g_AmbientCreatures.m_pButterflyTexture, nullptr);
-    EXPECT_TRUE(Called(calls, "CWeaponTrailSet::LoadTexture()"));
+    EXPECT_EQ(g_EffectManager.m_Trails.m_pTexture[0], nullptr) << "no trail texture in this folder";
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 }
 

@@ -39,6 +39,8 @@ TEST_F(EffectPassTest, TheRecordedSequenceWithAndWithoutTheMapFlag) {
         SCOPED_TRACE(int(flag));
         g_Map.m_byMapFlag = flag;
         Lines want = Preset(23);
+        // The trails' set-up (no trail has points).
+        Append(want, {"SetTransform 256", "SetVertexShader 322", "SetTexture 0 null"});
         Append(want, {State(plat::rs::kSrcBlend, plat::kBlendSrcAlpha),
                       State(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha),
                       State(plat::rs::kCullMode, plat::kCullCcw), State(plat::rs::kLighting, 1)});
@@ -46,14 +48,14 @@ TEST_F(EffectPassTest, TheRecordedSequenceWithAndWithoutTheMapFlag) {
             Append(want, {State(plat::rs::kZWriteEnable, 0), State(plat::rs::kCullMode, plat::kCullNone),
                           State(plat::rs::kCullMode, plat::kCullCcw), State(plat::rs::kZWriteEnable, 1)});
         Append(want, {State(plat::rs::kCullMode, plat::kCullNone)});
+        Append(want, {"SetVertexShader " + std::to_string(plat::kFvfMeshVertex)}); // no placement is active
         Append(want, Preset(24));
         Append(want, {State(plat::rs::kSrcBlend, plat::kBlendSrcAlpha),
                       State(plat::rs::kDestBlend, plat::kBlendDestAlpha)});
         Append(want, Preset(25));
         Append(want, Preset(26));
 
-        Lines calls = {"CEffectManager::UpdateSceneSequence(0.025)", "CWeaponTrailSet::Render()"};
-        Append(calls, {"CEffectManager::RenderEffectObjects(0.025)"});
+        Lines calls = {"CEffectManager::UpdateSceneSequence(0.025)"};
 
         device->ClearCallLog();
         TakePlaceholderCalls();

@@ -62,6 +62,10 @@ TEST_F(SampleEffectsTest, EveryEffectFileOfTheSampleLoads) {
     }
     EXPECT_EQ(g_EffectManager.m_EffectObject[1].m_MeshKeyType[0], 1) << "the pillar turns by its keys";
     EXPECT_EQ(g_EffectManager.m_EffectMesh[1].m_Keys.size(), 4u);
+    EXPECT_EQ(g_EffectManager.m_EffectObject[0].m_MeshKeyType[0], 1) << "the ring rises by its keys";
+    EXPECT_EQ(g_EffectManager.m_EffectObject[0].m_nLastKey, 3);
+    EXPECT_GT(g_EffectManager.m_EffectMesh[0].m_Keys.back().py, g_EffectManager.m_EffectMesh[0].m_Keys[0].py);
+    EXPECT_NE(g_EffectManager.m_Trails.m_pTexture[0], nullptr) << "the trails' texture";
 }
 
 TEST_F(SampleEffectsTest, TheBillboardsPlayersSeeMostLookTheirOwn) {

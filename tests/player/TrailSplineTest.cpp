@@ -38,6 +38,20 @@ TEST(TrailSplineTest, EqualValuesGiveFlatSegments) {
     }
 }
 
+TEST(TrailSplineTest, ThroughZeroOneZero) {
+    const float values[3] = {0, 1, 0};
+    SplineSegment out[2];
+    ASSERT_TRUE(SolveTrailSpline(values, 2, out, 1));
+    const SplineSegment want[2] = {{0.0f, 1.5f, 0.0f, -0.5f}, {1.0f, 0.0f, -1.5f, 0.5f}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(out[i].a, want[i].a, 1e-6f);
+        EXPECT_NEAR(out[i].b, want[i].b, 1e-6f);
+        EXPECT_NEAR(out[i].c, want[i].c, 1e-6f);
+        EXPECT_NEAR(out[i].d, want[i].d, 1e-6f);
+    }
+}
+
 // Through the points, smooth in slope and bend at the joins, straight at
 // both ends; one component of 3-float points at a time.
 TEST(TrailSplineTest, TheCurvePassesThroughThePointsAndIsNatural) {

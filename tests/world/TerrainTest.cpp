@@ -373,6 +373,8 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
         want.push_back("SetRenderState " + std::to_string(s) + " " + std::to_string(v));
     };
     preset(23);
+    for (const char* c : {"SetTransform 256", "SetVertexShader 322", "SetTexture 0 null"})
+        want.push_back(c);
     state(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
     state(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
     state(plat::rs::kCullMode, plat::kCullCcw);
@@ -382,6 +384,8 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     state(plat::rs::kCullMode, plat::kCullCcw);
     state(plat::rs::kZWriteEnable, 1);
     state(plat::rs::kCullMode, plat::kCullNone);
+    if (g_App.m_nGameMode == CClientApp::kModeWorld)
+        want.push_back("SetVertexShader " + std::to_string(plat::kFvfMeshVertex));
     preset(24);
     state(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
     state(plat::rs::kDestBlend, plat::kBlendDestAlpha);
@@ -418,8 +422,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
               (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
                                         "CMap::RenderGroundMarks()", "CMap::RenderObjectExtras()"}));
-    // The effect pass, then the objects' second pass.
-    EXPECT_TRUE(std::find(extras, calls.end(), "CWeaponTrailSet::Render()") != calls.end());
+    // The effect pass (checked on the device above), then the objects' second pass.
     EXPECT_EQ(calls.back(), "CMap::RenderObjects(1)");
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.

@@ -332,8 +332,8 @@ std::string NpcEffectTable() {
     return s;
 }
 
-// ".msh" files of the effect objects: a flat ring, a box pillar with its
-// own turning keys, a small quad.
+// ".msh" files of the effect objects: a flat ring rising by its own keys, a
+// box pillar with its own turning keys, a small quad.
 std::string EffectMesh(int n) {
     std::vector<plat::MeshVertex> vertices;
     std::vector<uint16_t> faces;
@@ -351,6 +351,9 @@ std::string EffectMesh(int n) {
                  {i, uint16_t(i + 1), uint16_t(i + 2), uint16_t(i + 2), uint16_t(i + 1), uint16_t(i + 3)})
                 faces.push_back(f);
         }
+        keyType = 1;
+        for (int k = 0; k < 4; ++k)
+            keys.push_back({0, 0, 0, 1, 0, 4.0f * float(k), 0});
     } else if (n == 1) {
         const float x[2] = {-2, 2}, y[2] = {0, 20}, z[2] = {-2, 2};
         for (int side = 0; side < 4; ++side)
@@ -418,12 +421,26 @@ std::string EffectDataTexture(int n) {
     return p.Tga();
 }
 
-// Effect-object models: 0 the ring (mesh 0), 1 the key-animated pillar
-// (mesh 1) with a texture cycle and a spark attachment.
+// The weapon trails' texture: a soft band, bright at u 0 and fading along u.
+std::string TrailPicture() {
+    SamplePicture p(64, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float across = std::sin(kPi * (float(y) + 0.5f) / 16.0f);
+            const float along = 1.0f - float(x) / 64.0f;
+            const uint32_t a = uint32_t(255.0f * across * along);
+            const uint32_t c = uint32_t(128.0f + 127.0f * along);
+            p.Set(x, y, a << 24 | c << 16 | c << 8 | 0xFFu);
+        }
+    return p.Tga();
+}
+
+// Effect-object models: 0 the ring (mesh 0) rising by its keys, 1 the
+// key-animated pillar (mesh 1) with a texture cycle and a spark attachment.
 std::string EffectObjectFile(int n) {
     std::string s;
-    PutRecord(s, int32_t{n == 1 ? 3 : 0}); // last key
-    PutRecord(s, 0.25f);                   // seconds per key
+    PutRecord(s, int32_t{3}); // last key
+    PutRecord(s, 0.25f);      // seconds per key
     for (float f : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
         PutRecord(s, f);
     const float box[6] = {-12, 0, -12, 12, n == 1 ? 20.0f : 1.0f, 12};
@@ -433,7 +450,7 @@ std::string EffectObjectFile(int n) {
     PutRecord(s, int32_t{1});
     ObjectFileMesh mesh{};
     mesh.nMesh = n;
-    mesh.nKeyType = n == 1 ? 1 : 0;
+    mesh.nKeyType = 1;
     mesh.nTextureSlot = 0;
     for (int i = 0; i < 4; ++i)
         mesh.fMaterial[i] = mesh.fMaterial[4 + i] = 1.0f;
@@ -467,6 +484,7 @@ Members SampleEffectMembers() {
         m.emplace_back(std::string("Effect\\tex\\") + kTextures[t], EffectPicture(t % 4, colours[t]));
     m.emplace_back("Effect\\tex\\butterfly.tga", CreaturePicture(0xFFFFE030u, 0xFFC08000u));
     m.emplace_back("Effect\\tex\\Bird.tga", CreaturePicture(0xFF805030u, 0xFF503018u));
+    m.emplace_back("effect\\tex\\tail-02.tga", TrailPicture());
     for (int n = 0; n < kParticleTypes; ++n)
         m.emplace_back(FormatPath("Effect\\%d.nb", n), ParticleFile(n));
     for (int n = 0; n < kBillboardKinds; ++n)
