@@ -96,11 +96,6 @@ void CEffectManager::ClearNpcEffects() {
     std::memset(m_NpcEffect, 0xFF, sizeof(m_NpcEffect));
 }
 
-void CEffectManager::AddDropItemEffect(int nItemCode, int nCell) {
-    // TODO: the particle system over the cell.
-    PlaceholderCall("CEffectManager::AddDropItemEffect(%d,%d)", nItemCode, nCell);
-}
-
 void CEffectManager::SetSceneLight() {
     if (g_pDevice == nullptr)
         return;
@@ -305,9 +300,4 @@ void CEffectManager::FreeEffectObjectsOf(int nOwner) {
 void CEffectManager::RenderEffectObjects(float fElapsed) {
     // TODO: moving and drawing the effect objects.
     PlaceholderCall("CEffectManager::RenderEffectObjects(%.3f)", fElapsed);
-}
-
-void CEffectManager::UpdateSceneSequence(float fElapsed) {
-    // TODO: the scene particle sequence.
-    PlaceholderCall("CEffectManager::UpdateSceneSequence(%.3f)", fElapsed);
 }
