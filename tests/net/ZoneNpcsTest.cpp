@@ -244,7 +244,12 @@ step 1500 fight 7102 7101 200
     e2e::Child server;
     ASSERT_NO_FATAL_FAILURE(EnterZone(server));
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
-    ASSERT_TRUE(FramesUntil([&] { return busy(9, 0, 7101) != nullptr; })) << Record();
+    // The warp's map load drops the first arrivals: the effect step ends
+    // their instances, the second arrival starts them again.
+    ASSERT_TRUE(FramesUntil([&] {
+        g_EffectManager.UpdateInstances(0.02f);
+        return g_Map.NpcExists(0, 7101) && g_Map.NpcExists(1, 7102) && busy(9, 0, 7101) != nullptr;
+    })) << Record();
     {
         std::lock_guard world(g_csWorld);
         EXPECT_NE(busy(5, 14, 7101), nullptr);
