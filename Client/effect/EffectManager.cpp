@@ -99,11 +99,6 @@ void CEffectManager::ClearNpcEffects() {
     std::memset(m_NpcEffect, 0xFF, sizeof(m_NpcEffect));
 }
 
-void CEffectManager::AddDropItemEffect(int nItemCode, int nCell) {
-    // TODO: the particle system over the cell.
-    PlaceholderCall("CEffectManager::AddDropItemEffect(%d,%d)", nItemCode, nCell);
-}
-
 void CEffectManager::SetSceneLight() {
     if (g_pDevice == nullptr)
         return;
@@ -293,7 +288,3 @@ const NpcEffectRow* CEffectManager::GetNpcEffect(int nKind) const {
     return &m_NpcEffect[nKind];
 }
 
-void CEffectManager::UpdateSceneSequence(float fElapsed) {
-    // TODO: the scene particle sequence.
-    PlaceholderCall("CEffectManager::UpdateSceneSequence(%.3f)", fElapsed);
-}

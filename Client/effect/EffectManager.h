@@ -58,7 +58,7 @@ public:
     CEffectManager& operator=(const CEffectManager&) = delete;
 
     // Particle type 19 over the ground cell for item codes 0x10009D00 to
-    // 0x10009D07; nothing for other codes.
+    // 0x10009D07; nothing for other codes, without a map or off the map.
     void AddDropItemEffect(int nItemCode, int nCell);
     // Starts effect set nSet of kind nKind on the target (or at the place)
     // after fDelay seconds, in the lowest free instance slot; nothing when
@@ -89,12 +89,24 @@ public:
     // In the world: moves the active placements to their instances, frees
     // finished ones of kind 0 and draws them.
     void RenderEffectObjects(float fElapsed);
-    // The scene particle sequence around the own character.
+    // The scene particle sequence around the own character: a start sets
+    // the clock back to 0 (not the step); one step a frame.
+    void StartSceneSequence();
     void UpdateSceneSequence(float fElapsed);
 
-    // Effects that the characters' actions start (EffectActors.cpp).
+    // The NPC table's sets of the kind on the NPC (kind outside the table:
+    // nothing), and the delayed effect of three kinds.
+    void AddNpcEffects(int nKind, int nUnique);
+    void AddSpecialNpcEffect(int nKind, int nUnused1, int nUnused2, int nUnique);
+    // 16 pairs of outward drifting instances at the point; the first ring
+    // lives two thirds of fTime.
+    void AddRingBurst(float fDelay, float fTime, float fX, float fY, float fZ);
+    // Effects that the characters' actions start: the chain grows with the
+    // level (1..5, others nothing).
     void AddChainEffect(int nLevel, int nTargetUniq, int nTargetIndex);
+    void AddActionParticle60(int nTargetUniq, int nTargetIndex);
     void AddActionEffect143(int nTargetUniq, int nTargetIndex);
+    void AddActionEffect143Sound196(int nTargetUniq, int nTargetIndex, int nUnused1, int nUnused2);
     void AddActionEffect143Sound195(int nTargetUniq, int nTargetIndex, int nUnused1, int nUnused2);
 
     // Start-up loading: the counts, light 1, the particle, billboard and
@@ -131,6 +143,8 @@ public:
     uint32_t m_dwLastFrameTime = 0;
     float m_fSceneTime = 0.0f;
     uint8_t m_bSceneRunning = 0;
+    // The scene sequence's step, 0..3; kept across map loads.
+    int32_t m_nSceneStep = 0;
     int32_t m_nEffectObjectCount = 0;
     CResMesh m_EffectMesh[kResourceCount];
     CResTexture m_EffectTexture[kResourceCount];

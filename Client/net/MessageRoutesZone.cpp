@@ -89,7 +89,9 @@ const MessageRoute kRoutes[] = {
     {286, 32, H,
      [](S&, const M& m) {
          g_Map.AddDroppedItem(m.Int(8), m.Int(12), m.Byte(24), m.Int(16), m.Int(28));
-         g_EffectManager.AddDropItemEffect(m.Int(8), m.Int(16));
+         // Only items newly on the ground sparkle.
+         if (m.Byte(24) == 0)
+             g_EffectManager.AddDropItemEffect(m.Int(8), m.Int(16));
          return true;
      }},
     {288, 28, H,

@@ -63,16 +63,6 @@ CharAction NpcActionToCell(int nCode, int nCell) {
     return action;
 }
 
-// TODO: the effect manager's effects listed for an NPC kind and the special
-// NPC effect; until then each is reported.
-void AddListedNpcEffects(int nKind, int nUnique, int nSlot) {
-    PlaceholderCall("CEffectManager::AddNpcEffects(%d,%d,%d)", nKind, nUnique, nSlot);
-}
-
-void AddSpecialNpcEffectOf(int nKind, int nCell, int nValue, int nUnique) {
-    PlaceholderCall("CEffectManager::AddSpecialNpcEffect(%d,%d,%d,%d)", nKind, nCell, nValue, nUnique);
-}
-
 // TODO: the player manager's highlighted NPC.
 void HighlightNpcSlot(int nSlot, int nDuration) {
     PlaceholderCall("CPcManager::SetHighlightedNpc(%d,%d)", nSlot, nDuration);
@@ -165,7 +155,7 @@ int CMapBase::OnSM_276(const uint8_t* pMsg, int nLinkIndex) {
 
     if (g_App.m_nGameMode == CClientApp::kModeWorld) {
         g_Map.MarkActorCells(12, slot, cell, 0);
-        AddListedNpcEffects(kind, unique, slot);
+        g_EffectManager.AddNpcEffects(kind, unique);
         const int effect = ArrivalStateEffect(info.state);
         if (effect >= 0)
             g_EffectManager.AddEffect(0.0f, effect, 0, 101.0f, unique, kind);
@@ -238,9 +228,9 @@ void CMapBase::OnSM_297(int nKind, int nCell, int nValue, int nUnique) {
     chr.SetActionEvent(appear);
     UpdateNpcVisibilityOne(slot);
     g_Map.MarkActorCells(12, slot, nCell, 0);
-    AddListedNpcEffects(nKind, nUnique, slot);
+    g_EffectManager.AddNpcEffects(nKind, nUnique);
     g_EffectManager.AddEffect(0.0f, 61, 0, 3.0f, nUnique, nKind);
-    AddSpecialNpcEffectOf(nKind, nCell, nValue, nUnique);
+    g_EffectManager.AddSpecialNpcEffect(nKind, nCell, nValue, nUnique);
 }
 
 void CMapBase::OnSM_306(int nKind, int nUnique, int /*nUnread*/, int nCell) {

@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
+#include "effect/EffectManager.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -96,4 +97,8 @@ uint32_t CSceneTint::GetClearColour() const {
     return kNoOverride;
 }
 
-void CSceneTint::HandleMessage(int /*nKind*/, int /*nValue*/) {}
+void CSceneTint::HandleMessage(int nKind, int nValue) {
+    // The tint stays as it is; sub-type 2 starts the scene particles.
+    if (nKind == 2 && (nValue == 0 || nValue == 1))
+        g_EffectManager.StartSceneSequence();
+}

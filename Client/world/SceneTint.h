@@ -30,7 +30,8 @@ public:
     uint32_t GetClearColour() const;
     // The fog colour of the outdoor world (0xAARRGGBB).
     uint32_t GetFogColour() const { return m_dwFogColour; }
-    // The server's weather message: the tint stays as it is.
+    // The server's weather message: the tint stays as it is; sub-type 2
+    // with value 0 or 1 starts the scene particle sequence.
     void HandleMessage(int nKind, int nValue);
     // Indoor maps and the fixed list of map numbers.
     static bool IsUntintedMap();

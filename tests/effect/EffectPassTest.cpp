@@ -55,7 +55,7 @@ TEST_F(EffectPassTest, TheRecordedSequenceWithAndWithoutTheMapFlag) {
         Append(want, Preset(25));
         Append(want, Preset(26));
 
-        Lines calls = {"CEffectManager::UpdateSceneSequence(0.025)"};
+        Lines calls = {};
 
         device->ClearCallLog();
         TakePlaceholderCalls();

@@ -66,15 +66,14 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {281, {Call(Pc + "OnSM_281", {PI(8), PI(12), PI(16)})}},
         {283, {Call(Pc + "OnSM_283", {M(283)})}},
         {285, {Call(Pc + "OnSM_285", {PI(8), PI(12)}), Call(Ui + "OnSM_285", {PI(8), PI(12)})}},
-        {286,
-         {Call("CMap::AddDroppedItem", {PI(8), PI(12), PB(24), PI(16), PI(28)}),
-          Call("CEffectManager::AddDropItemEffect", {PI(8), PI(16)})}},
+        // An item already on the ground (flag byte set) does not sparkle.
+        {286, {Call("CMap::AddDroppedItem", {PI(8), PI(12), PB(24), PI(16), PI(28)})}},
         {288, {Call(Ui + "OnSM_288", {PB(16), PI(8), PI(12), PI(20), PB(24), PI(24)})}},
         {289, {Call("CMap::RemoveDroppedItem", {PI(16), PI(8), PI(12)})}},
         {291, {}},
         {292, {}},
         {294, {Call(Pc + "OnSM_294", {PI(16), PI(12), PI(20), PI(24), PI(8), PB(28)})}},
-        {296, {}}, // the weather leaves the scene tint as it is
+        {296, {}}, // the weather leaves the scene tint as it is (sub-type 2 starts the scene particles)
         {297, {}},
         {298, {}},
         {300, {Call(Ui + "RemoveInventoryItem", {"0", "0"}), Call("CChatManager::AddChatLine", {"", "2"})}},

@@ -141,6 +141,7 @@ protected:
         std::copy(std::begin(m_SavedAttr), std::end(m_SavedAttr), g_Player_Manager.m_NpcAttr);
         ResetSelectScreen();
         g_Map.m_nNpcCount = 0;
+        g_EffectManager.ClearNpcEffects();
         SessionTest::TearDown();
     }
 
@@ -156,6 +157,7 @@ protected:
 NpcAttr MapNpcTableTest::m_SavedAttr[Player_Manager::kNpcModelCount];
 
 TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
+    g_EffectManager.m_NpcEffect[kMonster].nSetFollow = 9;
     g_Map.m_NpcInfo[0].uniq = 9; // taken
     Arrival a;
     a.name = "Grey";
@@ -183,13 +185,14 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(chr.m_bActive, 1);
     EXPECT_EQ(chr.m_bInView, 1);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
-    const Calls calls = TakePlaceholderCalls();
+    TakePlaceholderCalls();
     EXPECT_EQ(chr.m_Pos.cell[0].cellX, 4);
     EXPECT_EQ(chr.m_Pos.cell[0].cellZ, 3);
     EXPECT_GE(chr.m_matWorld.m[3][0], 4 * 8 + 4.0f) << "the cell's centre, moved by the footprint";
     EXPECT_TRUE(HoldsNpc(3 * W + 4, kMonster, 100));
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 4}) << "one cell for the smallest footprint";
-    EXPECT_TRUE(HasCall(calls, "CEffectManager::AddNpcEffects(5,100,1)"));
+    EXPECT_TRUE(HasCall(effecttest::TakeAddedEffects(), "CEffectManager::AddEffect(0.00,9,0,1000.0,100,5)"))
+        << "the kind's follow set from the NPC effect table";
 
     // The same NPC again: its slot, nothing changes.
     a.name = "Other";
@@ -591,11 +594,11 @@ TEST_F(MapNpcTableTest, AnAppearMessageCreatesWithItsMotionAndEffects) {
     EXPECT_EQ(g_Map.m_NpcTable[slot].m_EventAction.code, 297);
     EXPECT_EQ(g_Map.m_NpcTable[slot].m_EventAction.firstPhase, 0);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
-    const Calls calls = TakePlaceholderCalls();
+    TakePlaceholderCalls();
     EXPECT_TRUE(HoldsNpc(3 * W + 3, kMount, 77));
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 3});
-    EXPECT_TRUE(HasCall(effecttest::TakeAddedEffects(), "CEffectManager::AddEffect(0.00,61,0,3.0,77,14)"));
-    EXPECT_TRUE(HasCall(calls, "CEffectManager::AddSpecialNpcEffect(14,51,42,77)"));
+    EXPECT_EQ(effecttest::TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.00,61,0,3.0,77,14)"})
+        << "an empty table row and a kind without the special effect add only the arrival's set";
     g_Map.OnSM_297(kMount, 0, 42, 77);
     EXPECT_EQ(info.cell, 3 * W + 3) << "present: nothing";
     EXPECT_EQ(g_Map.m_nNpcCount, 1);

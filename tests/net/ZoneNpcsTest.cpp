@@ -16,6 +16,7 @@
 #include "app/ServerSettings.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
+#include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
@@ -42,6 +43,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -94,6 +96,13 @@ protected:
         g_Map.m_nMapSize = 0;
         g_Map.m_nNpcCount = 0;
         g_Pc.m_nMapWidth = 512;
+        g_ParticleManager.ReleaseData();
+        for (CEffectInstance& inst : g_EffectManager.m_Instance)
+            inst.Clear();
+        g_EffectManager.ClearNpcEffects();
+        g_EffectManager.m_bSceneRunning = 0;
+        g_EffectManager.m_fSceneTime = 0.0f;
+        g_EffectManager.m_nSceneStep = 0;
         ResetSelectScreen();
         plat::SetGameFolder(m_savedFolder);
         SessionTest::TearDown();
@@ -303,6 +312,97 @@ struct DeathWatch {
                 lowestAlpha = std::min(lowestAlpha, chr.m_PartMtrl[i].diffuse.a);
     }
 };
+// The effects the zone's messages start: NPCs carry their table's sets (the
+// follow set walks with its NPC and ends with its death), the weather
+// message runs the scene particles round the own character for a minute of
+// effect time, a newly dropped item sparkles on its cell. The effect pass
+// is stepped by hand (no drawing here).
+TEST_F(ZoneNpcsTest, NpcEffectsTheSceneSequenceAndTheDropSparkle) {
+    std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
+patrol 60000
+npc 7101 0 18,24 100 passive
+npc 7102 1 17,24 400 passive
+step 500 weather 2 1
+step 600 drop 0x10009D00 22,24 0
+step 700 drop 0x10009D01 23,24 1
+step 1500 fight 7102 7101 200
+)";
+    g_EffectManager.m_NpcEffect[0] = {0, 5, -1, -1, 9, -1, -1};
+    g_ParticleManager.m_pParticleData = std::make_unique<CParticleData[]>(20);
+    for (int n = 0; n < 20; ++n)
+        g_ParticleManager.m_pParticleData[n].m_Attr.m_iParticleType = n;
+    g_ParticleManager.m_nDataCount = g_ParticleManager.m_iParticle_Data_Count = 20;
+    const auto busy = [](int nSet, int nKind, int nUnique) -> const CEffectInstance* {
+        for (const CEffectInstance& inst : g_EffectManager.m_Instance)
+            if (!inst.IsFree() && inst.m_nSet == nSet && inst.m_nKind == nKind &&
+                inst.m_lTargetUnique == nUnique)
+                return &inst;
+        return nullptr;
+    };
+    const auto particles = [](int nType) {
+        std::vector<const CParticleSystem*> found;
+        for (const auto& sys : g_ParticleManager.m_vecParticleSystem)
+            if (sys->m_pData->m_Attr.m_iParticleType == nType)
+                found.push_back(sys.get());
+        return found;
+    };
+
+    e2e::Child server;
+    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
+    // The warp's map load drops the first arrivals: the effect step ends
+    // their instances, the second arrival starts them again.
+    ASSERT_TRUE(FramesUntil([&] {
+        g_EffectManager.UpdateInstances(0.02f);
+        return g_Map.NpcExists(0, 7101) && g_Map.NpcExists(1, 7102) && busy(9, 0, 7101) != nullptr;
+    })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        EXPECT_NE(busy(5, 14, 7101), nullptr);
+        EXPECT_EQ(busy(9, 0, 7102), nullptr) << "kind 1 has an empty row";
+        for (int i = 0; i < 3; ++i)
+            g_EffectManager.UpdateInstances(0.02f);
+        const CEffectInstance* follow = busy(9, 0, 7101);
+        ASSERT_NE(follow, nullptr);
+        const CCharacter& wolf = g_Map.m_NpcTable[g_Map.FindNpc(0, 7101)];
+        EXPECT_FLOAT_EQ(follow->m_vPos[0], wolf.m_matWorld.m[3][0]) << "at the NPC's feet";
+        EXPECT_FLOAT_EQ(follow->m_vPos[2], wolf.m_matWorld.m[3][2]);
+    }
+
+    // The scene sequence: minutes of effect time in half seconds.
+    ASSERT_TRUE(FramesUntil([] { return g_EffectManager.m_bSceneRunning != 0; })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        g_EffectManager.UpdateSceneSequence(0.5f);
+        ASSERT_EQ(particles(0).size(), 1u);
+        EXPECT_EQ(particles(0)[0]->m_lTargetUnique, g_Pc.m_MyEntry.nUnique);
+        EXPECT_EQ(particles(2).size(), 1u);
+        for (int i = 0; i < 121; ++i)
+            g_EffectManager.UpdateSceneSequence(0.5f);
+        for (int type = 0; type <= 2; ++type)
+            for (const CParticleSystem* sys : particles(type))
+                EXPECT_NE(sys->m_bEnding, 0) << "type " << type << " is told to end";
+        EXPECT_EQ(g_EffectManager.m_bSceneRunning, 0);
+    }
+
+    // Only the newly dropped item sparkles, over the middle of its cell.
+    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_286") == 2 && !particles(19).empty(); })) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_298") == 1; })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        ASSERT_EQ(particles(19).size(), 1u);
+        EXPECT_EQ(particles(19)[0]->m_vPos.x, 22 * 8 + 4.0f);
+        EXPECT_EQ(particles(19)[0]->m_vPos.z, 24 * 8 + 4.0f);
+    }
+
+    // The death ends the follow set at once; the attached one stays.
+    ASSERT_TRUE(FramesUntil([&] { return busy(9, 0, 7101) == nullptr; })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        EXPECT_NE(busy(5, 14, 7101), nullptr);
+    }
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
 
 // The fights of a zone file: an aggressive NPC beside the character attacks
 // it; a guard kills a stray dog (two timed hits; its body goes as soon as

@@ -8,6 +8,7 @@
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/AddedEffects.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/CharacterWorld.h"
 #include "platform/Clock.h"
@@ -421,6 +422,7 @@ protected:
 
 TEST_F(SkillTest, SkillNineStretchesItsLastFrame) {
     ScopedOwn own(0, 900);
+    effecttest::TakeAddedEffects();
     own.chr.CreatePcState();
     own.chr.PlaceAtCell(5, 5);
     for (const auto& [level, last] :
@@ -429,8 +431,12 @@ TEST_F(SkillTest, SkillNineStretchesItsLastFrame) {
         EXPECT_EQ(own.chr.m_nMotion, 100);
         EXPECT_EQ(own.chr.m_nFrameLast, last) << level;
     }
-    const auto calls = TakePlaceholderCalls();
-    EXPECT_TRUE(Has(calls, "CEffectManager::AddActionEffect143(900,-1)"));
+    // Set 143 twice a start: the plain one and the one with sound 195.
+    const auto added = effecttest::TakeAddedEffects();
+    EXPECT_EQ(added.size(), 10u);
+    EXPECT_TRUE(std::all_of(added.begin(), added.end(), [](const std::string& line) {
+        return line == "CEffectManager::AddEffect(0.00,143,0,3.0,900,-1)";
+    }));
 }
 
 TEST_F(SkillTest, TwoPhaseSkills) {
@@ -442,6 +448,7 @@ TEST_F(SkillTest, TwoPhaseSkills) {
     for (int skill : {56, 116}) {
         SCOPED_TRACE(skill);
         TakePlaceholderCalls();
+        effecttest::TakeAddedEffects();
         g_ParticleManager.RemoveAllParticleSys();
         ASSERT_TRUE(own.chr.StartSkillAction(Skill(skill, 2, 5, 5)));
         EXPECT_EQ(own.chr.m_nFrameLast, 48);
@@ -466,7 +473,13 @@ TEST_F(SkillTest, TwoPhaseSkills) {
         } else {
             EXPECT_EQ(own.chr.m_nFrame, 49);
             EXPECT_EQ(own.chr.m_nFrameLast, 58);
-            EXPECT_TRUE(Has(TakePlaceholderCalls(), "CEffectManager::AddChainEffect(2,900,-1)"));
+            // The level-2 chain: sets 136..139, 0.2 s apart.
+            EXPECT_EQ(effecttest::TakeAddedEffects(), (std::vector<std::string>{
+                                                          "CEffectManager::AddEffect(0.00,136,0,1.0,900,-1)",
+                                                          "CEffectManager::AddEffect(0.20,137,0,1.0,900,-1)",
+                                                          "CEffectManager::AddEffect(0.40,138,0,1.0,900,-1)",
+                                                          "CEffectManager::AddEffect(0.60,139,0,1.0,900,-1)",
+                                                      }));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "effect/EffectManager.h"
 #include "platform/Clock.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -211,10 +213,15 @@ TEST_F(SceneTintTest, ClearColourAndObjectTint) {
 TEST_F(SceneTintTest, TheWeatherMessageLeavesTheTint) {
     g_SceneTint.SetMood(3);
     const std::string before = TerrainTintNow();
-    g_SceneTint.HandleMessage(1, 2048);
-    EXPECT_EQ(g_SceneTint.m_nMood, 3);
-    EXPECT_EQ(g_SceneTint.m_dwFogColour, 0xFFB4966Eu);
-    EXPECT_EQ(TerrainTintNow(), before);
+    // Sub-type 2 starts the scene particles, with the tint as it was.
+    for (const auto& [kind, value] : {std::pair{1, 2048}, std::pair{2, 1}}) {
+        g_SceneTint.HandleMessage(kind, value);
+        EXPECT_EQ(g_SceneTint.m_nMood, 3);
+        EXPECT_EQ(g_SceneTint.m_dwFogColour, 0xFFB4966Eu);
+        EXPECT_EQ(TerrainTintNow(), before);
+    }
+    EXPECT_EQ(g_EffectManager.m_bSceneRunning, 1);
+    g_EffectManager.m_bSceneRunning = 0;
 }
 
 } // namespace

@@ -95,6 +95,109 @@ std::string CreaturePicture(uint32_t wing, uint32_t edge) {
 
 const char* const kTextures[] = {"spark.tga", "glow.tga", "smoke.tga", "ring.tga", "streak.tga", "hit.tga"};
 
+// The particle types the world shows on its own: the scene sequence
+// around the own character (0 gold sparks rising from a ring, 1 a blue glow
+// circling, 2 white motes falling from above), the drop sparkle 19 and the
+// action swirl 60, each with a look of its own.
+void ShapeShownParticle(int n, ParticleAttr& a) {
+    const auto colour = [&a](float r, float g, float b) {
+        const float c[3] = {r, g, b};
+        for (int i = 0; i < 3; ++i) {
+            a.m_ColorStart[i] = c[i];
+            a.m_ColorVar[i] = 0.05f;
+            a.m_ColorEnd[i] = c[i] * 0.6f;
+        }
+    };
+    const auto texture = [&a](const char* name) {
+        a.m_bAniTexture = 0;
+        a.m_iMMTIndex = 0;
+        std::snprintf(a.m_szTexture, sizeof(a.m_szTexture), "%s", name);
+    };
+    switch (n) {
+    case 0:
+        texture("spark.tga");
+        colour(1.0f, 0.8f, 0.2f);
+        a.m_iRenderMode = kSpaceRender;
+        a.m_bOneShot = 0;
+        a.m_iEmitRate = 80;
+        a.m_iEmitShape = 1;
+        a.m_fRingRadius = 14.0f;
+        a.m_fSpeed = 12.0f;
+        a.m_fSpreadAngle = 10.0f;
+        a.m_fLifeTime = 1.5f;
+        a.m_fSizeStart = 3.0f;
+        a.m_fSizeEnd = 1.0f;
+        break;
+    case 1:
+        texture("glow.tga");
+        colour(0.3f, 0.6f, 1.0f);
+        a.m_iRenderMode = kSpaceRender;
+        a.m_bOneShot = 0;
+        a.m_iEmitRate = 60;
+        a.m_bRotateEmitter = 1;
+        a.m_iRotateDir = 0;
+        a.m_iRotateAxis = 0;
+        a.m_fRotateRadius = 10.0f;
+        a.m_fRotateSpeed = 3.0f;
+        a.m_fHeightRate = 0.5f;
+        a.m_fSpeed = 2.0f;
+        a.m_fLifeTime = 1.0f;
+        a.m_fSizeStart = 6.0f;
+        a.m_fSizeEnd = 2.0f;
+        break;
+    case 2:
+        texture("smoke.tga");
+        colour(1.0f, 1.0f, 1.0f);
+        a.m_iRenderMode = kSpaceRender;
+        a.m_bOneShot = 0;
+        a.m_iEmitRate = 50;
+        a.m_iEmitShape = 2;
+        a.m_vBoxExtent[0] = a.m_vBoxExtent[2] = 20.0f;
+        a.m_vBoxExtent[1] = 0.0f;
+        a.m_fHeightRate = 2.0f;
+        a.m_fSpreadAngle = 180.0f;
+        a.m_fSpeed = 1.0f;
+        a.m_vAccelStart[1] = a.m_vAccelEnd[1] = -10.0f;
+        a.m_fLifeTime = 3.0f;
+        a.m_fSizeStart = 2.0f;
+        a.m_fSizeEnd = 2.0f;
+        break;
+    case 19:
+        texture("spark.tga");
+        colour(1.0f, 1.0f, 0.7f);
+        a.m_iRenderMode = kSpaceRender;
+        a.m_bOneShot = 0;
+        a.m_iEmitRate = 40;
+        a.m_iEmitShape = 2;
+        a.m_vBoxExtent[0] = a.m_vBoxExtent[2] = 3.0f;
+        a.m_fSpeed = 8.0f;
+        a.m_fSpreadAngle = 20.0f;
+        a.m_fLifeTime = 0.8f;
+        a.m_fSizeStart = 2.5f;
+        a.m_fSizeEnd = 0.5f;
+        break;
+    case 60:
+        texture("ring.tga");
+        colour(1.0f, 0.3f, 0.2f);
+        a.m_iRenderMode = kSpaceRender;
+        a.m_bOneShot = 0;
+        a.m_iEmitRate = 60;
+        a.m_bRotateEmitter = 1;
+        a.m_iRotateDir = 1;
+        a.m_iRotateAxis = 0;
+        a.m_fRotateRadius = 6.0f;
+        a.m_fRotateSpeed = 6.0f;
+        a.m_fHeightRate = 0.3f;
+        a.m_fSpeed = 6.0f;
+        a.m_fLifeTime = 0.8f;
+        a.m_fSizeStart = 4.0f;
+        a.m_fSizeEnd = 1.0f;
+        break;
+    default:
+        break;
+    }
+}
+
 std::string ParticleFile(int n) {
     ParticleAttr a;
     std::memset(&a, 0, sizeof(a));
@@ -132,6 +235,7 @@ std::string ParticleFile(int n) {
         a.m_iMMTIndex = n % kTextureSets;
     }
     a.m_iRotateDir = 2;
+    ShapeShownParticle(n, a);
     std::string s;
     PutRecord(s, a);
     return s;
@@ -285,7 +389,19 @@ std::string MmtFile(int set) {
 // the hit sparks and a few sets of effect objects look different.
 std::string EffectSetFile(int n) {
     std::vector<EffectSetEntry> particles, billboards, objects;
-    if (n == 9 || n == 10 || n == 52 || n == 53) {
+    // Sets the world starts by number (particle type, billboard kind, -1 none):
+    // the ring burst's two rings, the delayed NPC effect, the chain's steps,
+    // the action glow, the stray dog's ring and the rock giant's three glows.
+    static const std::map<int, std::pair<int, int>> kShownSets = {
+        {78, {21, -1}},  {79, {22, 19}},  {82, {25, 16}},  {136, {24, 10}}, {137, {30, 12}},
+        {138, {36, 13}}, {139, {42, 10}}, {140, {48, 12}}, {141, {54, 13}}, {142, {66, 19}},
+        {143, {60, 16}}, {144, {33, 20}}, {145, {25, -1}}, {146, {31, -1}}, {147, {37, 16}},
+    };
+    if (const auto shown = kShownSets.find(n); shown != kShownSets.end()) {
+        particles = {{shown->second.first, 0.0f, {0, 0, 0}}};
+        if (shown->second.second >= 0)
+            billboards = {{shown->second.second, 0.0f, {0, 0, 0}}};
+    } else if (n == 9 || n == 10 || n == 52 || n == 53) {
         particles = {{n == 9    ? 0
                       : n == 10 ? 6
                       : n == 52 ? 12
@@ -314,10 +430,9 @@ std::string EffectSetFile(int n) {
 // missile, impact.
 std::string NpcEffectTable() {
     const std::map<int, std::array<int, 6>> rows = {
-        {0, {30, -1, -1, 40, 60, 9}},
-        {1, {31, -1, -1, 41, -1, 10}},
-        {2, {-1, -1, -1, 42, -1, -1}},
-        {3, {32, 33, -1, 43, 61, 52}},
+        {0, {30, -1, -1, 40, 60, 9}},      {1, {31, -1, -1, 41, -1, 10}},   {2, {-1, -1, -1, 42, -1, -1}},
+        {3, {32, 33, -1, 43, 61, 52}},     {10, {-1, -1, -1, 144, -1, -1}}, // a ring at the stray dog's feet
+        {11, {145, 146, 147, -1, -1, -1}},                                  // glows on the rock giant's bones
     };
     std::string s = "// code\tname\tattach 0\tattach 1\tattach 2\tfollow\tmissile\timpact\r\n";
     for (int kind = 0; kind < kNpcRows; ++kind) {

@@ -82,6 +82,13 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                     return false;
                 }
                 npcs.push_back(npc);
+            } else if (w[0] == "step" && w.size() >= 3 && IsWorldStep(w[2])) {
+                Step step;
+                if (!ParseWorldStep(w, step)) {
+                    error = where + "step <ms> weather <sub-type> <value> | drop <item code> <x>,<z> <flag>";
+                    return false;
+                }
+                steps.push_back(step);
             } else if (w[0] == "step" && w.size() >= 4) {
                 Step step;
                 step.strWhat = w[2];
@@ -122,6 +129,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
     if (!bRead)
         return false;
     for (const Step& step : steps) {
+        if (IsWorldStep(step.strWhat))
+            continue;
         const auto known = [&](int32_t id) {
             return std::any_of(npcs.begin(), npcs.end(), [&](const Npc& n) { return n.nUnique == id; });
         };
@@ -224,6 +233,8 @@ bool CZoneNpcs::PatrolStep(View& v, Npc& npc, const Sender& send) {
 }
 
 bool CZoneNpcs::RunStep(View& v, const Step& step, const Sender& send) {
+    if (IsWorldStep(step.strWhat))
+        return RunWorldStep(step, send);
     const auto npc =
         std::find_if(v.npcs.begin(), v.npcs.end(), [&](const Npc& n) { return n.nUnique == step.nUnique; });
     if (npc == v.npcs.end() || npc->bGone || npc->bDead)

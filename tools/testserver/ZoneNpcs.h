@@ -25,6 +25,8 @@
 //   step <ms> state <unique id> <state byte>
 //   step <ms> fight <attacker id> <target id> <damage>
 //   step <ms> status <NPC id> <player id>|self <sub-code>
+//   step <ms> weather <sub-type> <value>
+//   step <ms> drop <item code> <x>,<z> <flag byte>
 // Fights (ZoneFights.cpp): an aggressive NPC within 2 cells of the character
 // attacks it every 2 s (SM_302, target cell 0); a fight step has one NPC hit
 // another (SM_302 with the target's cell, then SM_358); an NPC whose health
@@ -33,6 +35,8 @@
 // "hidden" NPCs wait for their appear step; a "silent" one is never
 // announced: its first patrol step reaches the client as a move of an NPC
 // it does not know (the client then asks for it).
+// World steps (ZoneWorld.cpp) name no NPC: a weather step sends SM_296, a
+// drop step an item on the ground (SM_286; flag 0: newly dropped).
 class CZoneNpcs {
 public:
     struct Npc {
@@ -98,6 +102,11 @@ private:
     bool PatrolStep(View& v, Npc& npc, const Sender& send);
     // Who may be told about an NPC now: near and on the zone's map.
     bool Refresh(View& v, const Sender& send);
+    // World steps (ZoneWorld.cpp): true for their names; the parse of the
+    // words after the time (false: not a valid world step).
+    static bool IsWorldStep(const std::string& strWhat);
+    bool ParseWorldStep(const std::vector<std::string>& w, Step& step) const;
+    bool RunWorldStep(const Step& step, const Sender& send);
     // Fights (ZoneFights.cpp).
     bool RunFightStep(View& v, const Step& step, const Sender& send);
     bool AttackNearby(View& v, uint64_t qwNowMs, const Sender& send);

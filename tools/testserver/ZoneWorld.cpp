@@ -1,0 +1,50 @@
+// The zone's world steps: the weather message and items on the ground.
+#include "ZoneFile.h"
+#include "ZoneMessage.h"
+#include "ZoneNpcs.h"
+
+namespace {
+
+constexpr int32_t kDropUniqueBase = 900000;
+
+} // namespace
+
+bool CZoneNpcs::IsWorldStep(const std::string& strWhat) {
+    return strWhat == "weather" || strWhat == "drop";
+}
+
+bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) const {
+    step.strWhat = w[2];
+    if (!ParseZoneInt(w[1], 0, 3600000, step.nAtMs))
+        return false;
+    if (step.strWhat == "weather")
+        return w.size() == 5 && ParseZoneInt(w[3], -0x7FFFFFFF, 0x7FFFFFFF, step.nValue) &&
+               ParseZoneInt(w[4], -0x7FFFFFFF, 0x7FFFFFFF, step.nOther);
+    // drop <item code> <x>,<z> <flag>: the code in nUnique, the cell in nValue.
+    if (w.size() != 6 || !ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0))
+        return false;
+    const size_t comma = w[4].find(',');
+    int x = 0, z = 0, flag = 0;
+    if (comma == std::string::npos || !ParseZoneInt(w[4].substr(0, comma), 0, m_nWidth - 1, x) ||
+        !ParseZoneInt(w[4].substr(comma + 1), 0, m_nWidth - 1, z) || !ParseZoneInt(w[5], 0, 255, flag))
+        return false;
+    step.nValue = z * m_nWidth + x;
+    step.nOther = flag;
+    return true;
+}
+
+bool CZoneNpcs::RunWorldStep(const Step& step, const Sender& send) {
+    if (step.strWhat == "weather") {
+        std::vector<uint8_t> m = ZoneMessage(296, 16);
+        PutZoneInt(m, 8, step.nValue);
+        PutZoneInt(m, 12, step.nOther);
+        return send(m, "SM_296");
+    }
+    std::vector<uint8_t> m = ZoneMessage(286, 32);
+    PutZoneInt(m, 8, step.nUnique);
+    PutZoneInt(m, 12, kDropUniqueBase + step.nValue); // one item per cell
+    PutZoneInt(m, 16, step.nValue);
+    m[24] = static_cast<uint8_t>(step.nOther);
+    PutZoneInt(m, 28, step.nValue); // an item's value is its cell
+    return send(m, "SM_286");
+}
