@@ -108,6 +108,16 @@ int RisingTextAlpha(float fLife) {
     return a > 0.0f ? std::min(static_cast<int>(a), 255) : 0;
 }
 
+// Ages a running entry by fDelta: the life it has now, which the frame draws
+// with. A life that runs out is kept as 0, so that it is freed at the end of
+// the frame (a spent life of exactly -1 would read as free and never be
+// counted off its pool).
+float AgeCombatLife(float& fLife, float fDelta) {
+    const float life = fLife - fDelta;
+    fLife = life > 0.0f ? life : 0.0f;
+    return life;
+}
+
 // A terrain cell coordinate of a world coordinate; -1 (outside the map) for
 // one that is not finite or beyond the int range.
 int CombatCellOf(float v) {
@@ -329,7 +339,7 @@ void CCombatText::RenderHitMarks(HitMark* pPool, int nCount, bool bNpcPool, floa
                 g_Pc.OnPcHitShown(mark.nUnique);
             mark.bPending = 0;
         }
-        mark.fLife -= fDelta;
+        const float life = AgeCombatLife(mark.fLife, fDelta);
         StepHitMark(mark, fDelta);
         const bool visible =
             bNpcPool ? g_Map.IsNpcInView(mark.nTarget, mark.nUnique) : g_Pc.IsPcVisible(mark.nUnique);
@@ -341,7 +351,7 @@ void CCombatText::RenderHitMarks(HitMark* pPool, int nCount, bool bNpcPool, floa
                                           plat::RotationY(-g_Camera.m_fYaw)),
                            plat::Translation(mark.vPos.x, mark.vPos.y, mark.vPos.z));
         plat::GfxMaterial material;
-        const float alpha = mark.fLife * 4.0f / 3.0f;
+        const float alpha = life * 4.0f / 3.0f;
         material.diffuse = {2.0f, 2.0f, 2.0f, alpha};
         material.ambient = {2.0f, 2.0f, 2.0f, alpha};
         material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -370,13 +380,13 @@ void CCombatText::RenderBanners(float fDelta, uint32_t dwNow) {
             g_Map.OnNpcDamageTextDone(b.nTarget, b.nUnique);
             b.bPending = 0;
         }
-        b.fLife -= fDelta;
-        if (b.fLife > 0.2f) {
+        const float life = AgeCombatLife(b.fLife, fDelta);
+        if (life > 0.2f) {
             b.vScale = {1.0f, 1.0f};
             b.vPos = {86.0f, 234.0f};
         } else {
             // The last 0.2 s: out to the left at 2500 pixels a second.
-            b.vPos.x = 86.0f - (0.2f - b.fLife) * 2500.0f;
+            b.vPos.x = 86.0f - (0.2f - life) * 2500.0f;
         }
         if (sprite != nullptr && m_pTexture[kTexCritical] && CombatTargetVisible(b.nTarget, b.nUnique))
             sprite->Draw(m_pTexture[kTexCritical].get(), &b.source, &b.vScale, nullptr, 0.0f, &b.vPos,
@@ -394,11 +404,11 @@ void CCombatText::RenderNumbers(Number* pPool, int nCount, bool bOwnPool, float 
         ++met;
         if (!CombatEntryRuns(n, dwNow))
             continue;
-        n.fLife -= fDelta;
-        const uint32_t a = static_cast<uint32_t>(RisingTextAlpha(n.fLife) * 2 / 3);
+        const float life = AgeCombatLife(n.fLife, fDelta);
+        const uint32_t a = static_cast<uint32_t>(RisingTextAlpha(life) * 2 / 3);
         const uint32_t colour =
             bOwnPool ? (a << 24 | 0xFFFFFFu) : (a << 24 | (n.dwColour & 0xFF0000u) | 0x00FFFFu);
-        const float y = n.vAnchor.y - (kTextLife - n.fLife) * 50.0f;
+        const float y = n.vAnchor.y - (kTextLife - life) * 50.0f;
         for (int d = 0; d < n.nDigits; ++d)
             n.vDigitPos[d].y = y;
         const int sheet = n.bNegative != 0 ? kTexBlueNumber : bOwnPool ? kTexRedNumber : kTexNumber;
@@ -427,10 +437,10 @@ void CCombatText::RenderMissMarks(float fDelta, uint32_t dwNow) {
         ++met;
         if (!CombatEntryRuns(m, dwNow))
             continue;
-        m.fLife -= fDelta;
-        const uint32_t a = static_cast<uint32_t>(RisingTextAlpha(m.fLife) * 2 / 3);
+        const float life = AgeCombatLife(m.fLife, fDelta);
+        const uint32_t a = static_cast<uint32_t>(RisingTextAlpha(life) * 2 / 3);
         m.vScale = {1.0f, 1.0f};
-        m.vPos = {m.vAnchor.x - 32.0f, m.vAnchor.y - (kTextLife - m.fLife) * 100.0f};
+        m.vPos = {m.vAnchor.x - 32.0f, m.vAnchor.y - (kTextLife - life) * 100.0f};
         if (sprite != nullptr && m_pTexture[kTexMiss] && CombatTargetVisible(m.nTarget, m.nUnique))
             sprite->Draw(m_pTexture[kTexMiss].get(), &m.source, &m.vScale, nullptr, 0.0f, &m.vPos,
                          a << 24 | 0xFFFFFFu);
