@@ -118,6 +118,21 @@ float AgeCombatLife(float& fLife, float fDelta) {
     return life;
 }
 
+// Runs fn(entry, life now) on every running entry of a pool after ageing it
+// by fDelta; the scan stops once it has met the pool's count of busy entries.
+template <typename Entry, typename Fn>
+void ForEachRunningEntry(Entry* pPool, int nCount, float fDelta, uint32_t dwNow, Fn fn) {
+    int met = 0;
+    for (int i = 0; i < CCombatText::kPoolSize && met < nCount; ++i) {
+        Entry& e = pPool[i];
+        if (e.fLife == CCombatText::kFree)
+            continue;
+        ++met;
+        if (CombatEntryRuns(e, dwNow))
+            fn(e, AgeCombatLife(e.fLife, fDelta));
+    }
+}
+
 // A terrain cell coordinate of a world coordinate; -1 (outside the map) for
 // one that is not finite or beyond the int range.
 int CombatCellOf(float v) {
@@ -323,15 +338,8 @@ void CCombatText::StepHitMark(HitMark& mark, float fDelta) {
 
 void CCombatText::RenderHitMarks(HitMark* pPool, int nCount, bool bNpcPool, float fDelta, uint32_t dwNow) {
     plat::GfxDevice* device = g_pDevice;
-    int met = 0;
-    for (int i = 0; i < kPoolSize && met < nCount; ++i) {
-        HitMark& mark = pPool[i];
-        if (mark.fLife == kFree)
-            continue;
-        ++met;
+    ForEachRunningEntry(pPool, nCount, fDelta, dwNow, [&](HitMark& mark, float life) {
         mark.nTexture = bNpcPool ? kTexHitBlue : kTexHitRed;
-        if (!CombatEntryRuns(mark, dwNow))
-            continue;
         if (mark.bPending != 0) {
             if (bNpcPool)
                 g_Map.OnNpcDamageTextDone(mark.nTarget, mark.nUnique);
@@ -339,12 +347,11 @@ void CCombatText::RenderHitMarks(HitMark* pPool, int nCount, bool bNpcPool, floa
                 g_Pc.OnPcHitShown(mark.nUnique);
             mark.bPending = 0;
         }
-        const float life = AgeCombatLife(mark.fLife, fDelta);
         StepHitMark(mark, fDelta);
         const bool visible =
             bNpcPool ? g_Map.IsNpcInView(mark.nTarget, mark.nUnique) : g_Pc.IsPcVisible(mark.nUnique);
         if (!visible || device == nullptr || !m_pQuadVB || !m_pQuadIB || !m_pTexture[mark.nTexture])
-            continue;
+            return;
         mark.matWorld =
             plat::Multiply(plat::Multiply(plat::Multiply(plat::Scaling(4.725f, 3.15f, 1.0f),
                                                          CombatRotationX(g_Camera.m_fLookDownAngle)),
@@ -363,24 +370,16 @@ void CCombatText::RenderHitMarks(HitMark* pPool, int nCount, bool bNpcPool, floa
         device->SetIndices(m_pQuadIB.get(), 0);
         device->SetVertexShader(kGridVertexFvf);
         device->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2);
-    }
+    });
 }
 
 void CCombatText::RenderBanners(float fDelta, uint32_t dwNow) {
     plat::GfxSprite* sprite = g_InterfaceManager.m_pSprite.get();
-    int met = 0;
-    for (int i = 0; i < kPoolSize && met < m_nBanners; ++i) {
-        Banner& b = m_Banner[i];
-        if (b.fLife == kFree)
-            continue;
-        ++met;
-        if (!CombatEntryRuns(b, dwNow))
-            continue;
+    ForEachRunningEntry(m_Banner, m_nBanners, fDelta, dwNow, [&](Banner& b, float life) {
         if (b.bPending != 0) {
             g_Map.OnNpcDamageTextDone(b.nTarget, b.nUnique);
             b.bPending = 0;
         }
-        const float life = AgeCombatLife(b.fLife, fDelta);
         if (life > 0.2f) {
             b.vScale = {1.0f, 1.0f};
             b.vPos = {86.0f, 234.0f};
@@ -391,20 +390,12 @@ void CCombatText::RenderBanners(float fDelta, uint32_t dwNow) {
         if (sprite != nullptr && m_pTexture[kTexCritical] && CombatTargetVisible(b.nTarget, b.nUnique))
             sprite->Draw(m_pTexture[kTexCritical].get(), &b.source, &b.vScale, nullptr, 0.0f, &b.vPos,
                          0xFFFFFFFFu);
-    }
+    });
 }
 
 void CCombatText::RenderNumbers(Number* pPool, int nCount, bool bOwnPool, float fDelta, uint32_t dwNow) {
     plat::GfxSprite* sprite = g_InterfaceManager.m_pSprite.get();
-    int met = 0;
-    for (int i = 0; i < kPoolSize && met < nCount; ++i) {
-        Number& n = pPool[i];
-        if (n.fLife == kFree)
-            continue;
-        ++met;
-        if (!CombatEntryRuns(n, dwNow))
-            continue;
-        const float life = AgeCombatLife(n.fLife, fDelta);
+    ForEachRunningEntry(pPool, nCount, fDelta, dwNow, [&](Number& n, float life) {
         const uint32_t a = static_cast<uint32_t>(RisingTextAlpha(life) * 2 / 3);
         const uint32_t colour =
             bOwnPool ? (a << 24 | 0xFFFFFFu) : (a << 24 | (n.dwColour & 0xFF0000u) | 0x00FFFFu);
@@ -413,7 +404,7 @@ void CCombatText::RenderNumbers(Number* pPool, int nCount, bool bOwnPool, float 
             n.vDigitPos[d].y = y;
         const int sheet = n.bNegative != 0 ? kTexBlueNumber : bOwnPool ? kTexRedNumber : kTexNumber;
         if (sprite == nullptr || !m_pTexture[sheet] || !CombatTargetVisible(n.nTarget, n.nUnique))
-            continue;
+            return;
         if (n.bNegative != 0) {
             const plat::GfxRect minus{0, kMinusGlyphTop, kGlyphWidth, kMinusGlyphTop + kGlyphHeight};
             const plat::GfxVec2 at{n.vDigitPos[n.nDigits - 1].x - kGlyphWidth, y};
@@ -424,27 +415,19 @@ void CCombatText::RenderNumbers(Number* pPool, int nCount, bool bOwnPool, float 
             const plat::GfxRect glyph{0, kGlyphHeight * v, kGlyphWidth, kGlyphHeight * v + kGlyphHeight};
             sprite->Draw(m_pTexture[sheet].get(), &glyph, &n.vScale, nullptr, 0.0f, &n.vDigitPos[d], colour);
         }
-    }
+    });
 }
 
 void CCombatText::RenderMissMarks(float fDelta, uint32_t dwNow) {
     plat::GfxSprite* sprite = g_InterfaceManager.m_pSprite.get();
-    int met = 0;
-    for (int i = 0; i < kPoolSize && met < m_nMissMarks; ++i) {
-        MissMark& m = m_MissMark[i];
-        if (m.fLife == kFree)
-            continue;
-        ++met;
-        if (!CombatEntryRuns(m, dwNow))
-            continue;
-        const float life = AgeCombatLife(m.fLife, fDelta);
+    ForEachRunningEntry(m_MissMark, m_nMissMarks, fDelta, dwNow, [&](MissMark& m, float life) {
         const uint32_t a = static_cast<uint32_t>(RisingTextAlpha(life) * 2 / 3);
         m.vScale = {1.0f, 1.0f};
         m.vPos = {m.vAnchor.x - 32.0f, m.vAnchor.y - (kTextLife - life) * 100.0f};
         if (sprite != nullptr && m_pTexture[kTexMiss] && CombatTargetVisible(m.nTarget, m.nUnique))
             sprite->Draw(m_pTexture[kTexMiss].get(), &m.source, &m.vScale, nullptr, 0.0f, &m.vPos,
                          a << 24 | 0xFFFFFFu);
-    }
+    });
 }
 
 void CCombatText::FreeExpired() {
