@@ -91,7 +91,8 @@ void CClientApp::EnterWorld() {
         g_Pc.m_WarpEntry = g_Pc.m_MyEntry;
         g_Map.m_nRequestedMap = record.nPosition / kPositionsPerMap;
 
-        // TODO: the skill system's per-character data (name strips, icons,
+        ui.m_SkillNameStrip.LoadTextures();
+        // TODO: the skill system's other per-character data (icons,
         // "%s\\User\\%s.dat"), the quick-slot page and the guide's level notes.
         PlaceholderCall("CSkillManager::LoadCharacterData(%d)", slot);
         PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(0)");

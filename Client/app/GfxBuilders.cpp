@@ -87,6 +87,15 @@ bool CreateCellGridBuffers(plat::GfxDevice* pDevice, int nColumns, int nRows, fl
     return FillBuilderBuffers(pDevice, plat::kFvfXyz | kTex1, vertices, indices, pVB, pIB);
 }
 
+bool CreateCentredQuadBuffers(plat::GfxDevice* pDevice, std::unique_ptr<plat::GfxVertexBuffer>& pVB,
+                              std::unique_ptr<plat::GfxIndexBuffer>& pIB) {
+    const std::vector<GridVertex> vertices = {{-0.5f, -0.5f, 0.0f, 0.0f, 1.0f},
+                                              {-0.5f, 0.5f, 0.0f, 0.0f, 0.0f},
+                                              {0.5f, 0.5f, 0.0f, 1.0f, 0.0f},
+                                              {0.5f, -0.5f, 0.0f, 1.0f, 1.0f}};
+    return FillBuilderBuffers(pDevice, kGridVertexFvf, vertices, {0, 1, 3, 3, 1, 2}, pVB, pIB);
+}
+
 bool CreateFrameOutlineBuffers(plat::GfxDevice* pDevice, float fX, float fY, float fWidth, float fHeight,
                                uint32_t colour, std::unique_ptr<plat::GfxVertexBuffer>& pVB,
                                std::unique_ptr<plat::GfxIndexBuffer>& pIB) {

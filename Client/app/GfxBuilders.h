@@ -42,6 +42,15 @@ bool CreateCellGridBuffers(plat::GfxDevice* pDevice, int nColumns, int nRows, fl
                            std::unique_ptr<plat::GfxVertexBuffer>& pVB,
                            std::unique_ptr<plat::GfxIndexBuffer>& pIB);
 
+// The format of GridVertex.
+constexpr uint32_t kGridVertexFvf = 0x102;
+
+// The unit quad on the x-y plane centred on the origin, facing -z: vertices
+// (-0.5, -0.5), (-0.5, 0.5), (0.5, 0.5), (0.5, -0.5) as GridVertex with
+// texture (0, 1), (0, 0), (1, 0), (1, 1), triangles (0, 1, 3) and (3, 1, 2).
+bool CreateCentredQuadBuffers(plat::GfxDevice* pDevice, std::unique_ptr<plat::GfxVertexBuffer>& pVB,
+                              std::unique_ptr<plat::GfxIndexBuffer>& pIB);
+
 // The outline of a screen rectangle: four transformed coloured vertices
 // (format 0x044) and the eight indices of its four edges as a line list.
 struct OutlineVertex {

@@ -149,6 +149,8 @@ public:
     // player nId (-1 or the own id: the own character); uniq -1 when it
     // cannot be aimed at.
     void MakeTargetAction(CharAction& out, int nId);
+    // A hit mark over the player (own or table) has shown: its hit reaction ends.
+    void OnPcHitShown(int nId);
     // Removes another player and what hangs on it.
     void RemovePc(int nId);
     // A player moves (257), appears (260), leaves (262), turns its head

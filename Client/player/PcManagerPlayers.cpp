@@ -423,6 +423,12 @@ void CPcManager::OnSM_398(const uint8_t* pMsg) {
     }
 }
 
+void CPcManager::OnPcHitShown(int nId) {
+    CCharacter* chr = IsOwnId(nId) ? &m_MyCharacter : GetPcCharacter(nId);
+    if (chr != nullptr)
+        chr->OnDamageTextDone();
+}
+
 void CPcManager::MakeTargetAction(CharAction& out, int nId) {
     out = CharAction{};
     out.Clear();

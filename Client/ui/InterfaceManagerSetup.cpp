@@ -141,7 +141,7 @@ plat::HResult CInterfaceManager::LoadInterfaceResources() {
     // Tables whose results do not stop the loading.
     m_UpgradeWindow.Load();
     m_Charm.LoadTable();
-    m_CombatText.LoadTextures(pszGameDir);
+    m_CombatText.LoadTextures();
     m_DigitCounters.LoadTextures(pszGameDir);
     LoadLevelTable(pszGameDir);
     LoadRmwTable();

@@ -47,7 +47,8 @@ CCombatText& Numbers() {
     return g_InterfaceManager.m_CombatText;
 }
 
-// TODO: the skill effects and the hit marks; until then each is reported.
+// TODO: the skill effects and the marks over characters;
+// until then each is reported.
 void PlaySkillEffect(int nKind, int nUnique, int nSkill, int nDamage, int nTargetUnique) {
     PlaceholderCall("CEffectManager::PlaySkillEffect(%d,%d,%d,%d,%d)", nKind, nUnique, nSkill, nDamage,
                     nTargetUnique);
@@ -60,11 +61,11 @@ void AddEffectAt(float fDelay, int nSet, int nKind, float fLife, int nTargetUniq
 }
 
 void AddHitMark(int nValue, int nKind, int nUnique, float fDelay, uint8_t byCritical) {
-    PlaceholderCall("CCombatText::AddHitMark(%d,%d,%d,%.2f,%u)", nValue, nKind, nUnique, fDelay, byCritical);
+    Numbers().AddHitMark(nValue, nKind, nUnique, fDelay, byCritical);
 }
 
 void AddHitMarkOnPlayer(int nValue, int nId, float fDelay, uint8_t byCritical) {
-    PlaceholderCall("CCombatText::AddHitMarkOnPlayer(%d,%d,%.2f,%u)", nValue, nId, fDelay, byCritical);
+    Numbers().AddHitMarkOnPlayer(nValue, nId, fDelay, byCritical);
 }
 
 // A player of a fight: the own character or an entry of the player table.

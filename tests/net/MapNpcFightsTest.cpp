@@ -2,6 +2,7 @@
 // attacks, timed hits and their times, number rules, the requests for
 // unknown fighters, statuses and the creatures' acts.
 #include "SessionFixture.h"
+#include "fixtures/AddedCombatText.h"
 #include "fixtures/AddedEffects.h"
 #include "fixtures/OpenFrustum.h"
 #include "fixtures/ScopedEffectTypes.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace sessiontest;
+using combattest::TakeAddedCombatText;
 using effecttest::TakeAddedEffects;
 using Calls = std::vector<std::string>;
 
@@ -69,6 +71,13 @@ Calls Starting(const Calls& calls, const std::string& prefix) {
 std::string Fmt(const char* pszFormat, double a) {
     char buf[128];
     std::snprintf(buf, sizeof(buf), pszFormat, a);
+    return buf;
+}
+
+// The format with the delay as the combat text keeps it (whole ms).
+std::string FmtMs(const char* pszFormat, double fDelay) {
+    char buf[128];
+    std::snprintf(buf, sizeof(buf), pszFormat, combattest::DelayMs(fDelay));
     return buf;
 }
 
@@ -127,11 +136,13 @@ protected:
         std::fill(std::begin(g_Pc.m_OverheadMark), std::end(g_Pc.m_OverheadMark), OverheadMark{});
         TakePlaceholderCalls();
         TakeAddedEffects();
+        TakeAddedCombatText();
         TakeSent();
     }
     void TearDown() override {
         TakeAddedEffects();
         std::fill(std::begin(g_Pc.m_OverheadMark), std::end(g_Pc.m_OverheadMark), OverheadMark{});
+        TakeAddedCombatText();
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();
         g_Pc.m_MyCharacter.m_Action.Clear();
         g_Pc.m_MyCharacter.m_pPcState.reset();
@@ -319,7 +330,7 @@ TEST_F(MapNpcFightsTest, UnknownFightersAreAskedAboutOnce) {
     g_Map.OnSM_397(kFightOwnId, kWolf, 99, 1);
     g_Map.OnSM_302(kWolf, 1, 7, 50, 94, 0); // the player target is absent
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_TRUE(Starting(TakePlaceholderCalls(), "CCombatText").empty());
+    EXPECT_TRUE(TakeAddedCombatText().empty());
     EXPECT_EQ(g_Pc.m_MyEntry.byState, 0);
 }
 
@@ -346,25 +357,23 @@ TEST_F(MapNpcFightsTest, AnNpcAttacksAnNpc) {
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(Starting(calls, "CEffectManager::PlaySkillEffect"),
               Calls{"CEffectManager::PlaySkillEffect(5,1,33,120,2)"});
-    EXPECT_EQ(Starting(calls, "CCombatText"),
-              (Calls{Fmt("CCombatText::AddDamage(120,20,2,%.2f,0,00ffffff)", t),
-                     Fmt("CCombatText::AddHitMark(120,20,2,%.2f,0)", t)}));
+    EXPECT_EQ(TakeAddedCombatText(),
+              (Calls{FmtMs("HitMark(20,2,%d)", t), FmtMs("AddDamage(120,20,2,%d,0,00ffffff)", t)}));
     EXPECT_EQ(TakeAddedEffects(), Calls{Fmt("CEffectManager::AddEffect(%.2f,53,0,0.4,2,20)", t * 0.001)});
     EXPECT_FLOAT_EQ(g_Pc.m_MyEntry.nHitValue, t);
 
     // A miss: a hit mark of 0 and no number.
     g_Pc.m_MyEntry.nHitValue = 0.0f;
     g_Map.OnSM_302(kWolf, 1, 33, -1, 2, targetCell);
-    EXPECT_EQ(Starting(TakePlaceholderCalls(), "CCombatText"),
-              Calls{Fmt("CCombatText::AddHitMark(0,20,2,%.2f,0)", t)});
+    EXPECT_EQ(TakeAddedCombatText(), Calls{FmtMs("MissMark(20,2,%d)", t)});
     EXPECT_FLOAT_EQ(g_Pc.m_MyEntry.nHitValue, 0.0f);
 
     // Nobody at the target cell: no swing, the results still show.
     g_Map.m_NpcTable[attacker].m_EventAction.Clear();
     g_Map.OnSM_302(kWolf, 1, 33, 5, 3, 7 * kFightW + 7);
     EXPECT_EQ(g_Map.m_NpcTable[attacker].m_EventAction.code, 0);
-    EXPECT_EQ(Starting(TakePlaceholderCalls(), "CCombatText::AddHitMark"),
-              Calls{Fmt("CCombatText::AddHitMark(5,-1,3,%.2f,0)", t)});
+    // A hit on a player of kind -1 leaves no mark, only its number.
+    EXPECT_EQ(TakeAddedCombatText(), Calls{FmtMs("AddDamage(5,-1,3,%d,0,00ffffff)", t)});
     EXPECT_TRUE(TakeSent().empty());
 }
 
@@ -466,18 +475,12 @@ TEST_F(MapNpcFightsOwnTargetTest, AnotherPlayerTarget) {
         Calls numbers;
         size_t sent;
     } cases[] = {
-        {0,
-         1,
-         -1,
-         {Fmt("CCombatText::AddDamageOnPlayer(8,77,%.2f,0)", t),
-          Fmt("CCombatText::AddHitMarkOnPlayer(8,77,%.2f,0)", t)},
-         0},
+        {0, 1, -1, {FmtMs("HitMarkOnPlayer(77,%d)", t), FmtMs("AddDamageOnPlayer(8,77,%d,0)", t)}, 0},
         {1, 1, -1, {}, 0},
         {1,
          98,
          kFightOwnId,
-         {Fmt("CCombatText::AddDamageOnPlayer(8,77,%.2f,0)", t),
-          Fmt("CCombatText::AddHitMarkOnPlayer(8,77,%.2f,0)", t)},
+         {FmtMs("HitMarkOnPlayer(77,%d)", t), FmtMs("AddDamageOnPlayer(8,77,%d,0)", t)},
          1},
     };
     for (const auto& c : cases) {
@@ -488,9 +491,10 @@ TEST_F(MapNpcFightsOwnTargetTest, AnotherPlayerTarget) {
         g_InterfaceManager.OpenWindow(45);
         TakeSent();
         TakePlaceholderCalls();
+        TakeAddedCombatText();
         g_Map.OnSM_302(kWolf, 1, 33, 8, 77, 0);
         EXPECT_EQ(g_Map.m_NpcTable[attacker].m_EventAction.kind, 7) << "the player's table index";
-        EXPECT_EQ(Starting(TakePlaceholderCalls(), "CCombatText"), c.numbers) << int(c.hides) << " " << c.map;
+        EXPECT_EQ(TakeAddedCombatText(), c.numbers) << int(c.hides) << " " << c.map;
         EXPECT_EQ(TakeSent().size(), c.sent) << c.partner;
         EXPECT_EQ(g_InterfaceManager.IsWindowShown(45), c.sent == 0) << c.partner;
         EXPECT_FLOAT_EQ(other.nHitValue, t);
@@ -507,14 +511,13 @@ TEST_F(MapNpcFightsOwnTargetTest, TheOwnCharacterAlwaysSeesItsNumbers) {
     g_Pc.m_MyEntry.byCombatFlag = 1;
     g_Map.OnSM_302(kWolf, 1, 33, 40, kFightOwnId, 0);
     const float t = g_Map.m_NpcTable[attacker].GetMotionTime();
-    EXPECT_EQ(Starting(TakePlaceholderCalls(), "CCombatText"),
-              (Calls{Fmt("CCombatText::AddDamageOnPlayer(40,4242,%.2f,0)", t),
-                     Fmt("CCombatText::AddHitMarkOnPlayer(40,4242,%.2f,0)", t)}));
+    EXPECT_EQ(TakeAddedCombatText(),
+              (Calls{FmtMs("HitMarkOnPlayer(4242,%d)", t), FmtMs("AddDamageOnPlayer(40,4242,%d,0)", t)}));
     EXPECT_FLOAT_EQ(g_Pc.m_MyEntry.nHitValue, t);
     // Kind 557 leaves no mark on the own character.
     Arrive(557, 2, 21);
     g_Map.OnSM_302(557, 2, 33, 40, kFightOwnId, 0);
-    EXPECT_TRUE(Starting(TakePlaceholderCalls(), "CCombatText::AddHitMarkOnPlayer").empty());
+    EXPECT_EQ(TakeAddedCombatText(), Calls{FmtMs("AddDamageOnPlayer(40,4242,%d,0)", t)});
 }
 
 TEST_F(MapNpcFightsTest, TimedHitOnAnNpcStoresItsDelay) {
@@ -525,14 +528,13 @@ TEST_F(MapNpcFightsTest, TimedHitOnAnNpcStoresItsDelay) {
     TakeAddedEffects();
     g_Map.OnSM_358(kWolf, 1, kMouse, 2, 30, 0, 0, 66);
     EXPECT_FLOAT_EQ(g_Map.m_NpcInfo[target].hitDelay, motion + 800.0f);
-    const Calls calls = TakePlaceholderCalls();
+    TakePlaceholderCalls();
     const Calls effects = TakeAddedEffects();
     ASSERT_EQ(effects.size(), 1u);
     const std::string at = Fmt("CEffectManager::AddEffect(%.2f,", (motion + 800.0f) * 0.001f);
     EXPECT_TRUE(effects[0] == at + "9,0,0.4,2,20)" || effects[0] == at + "10,0,0.4,2,20)") << effects[0];
-    EXPECT_EQ(Starting(calls, "CCombatText"),
-              (Calls{Fmt("CCombatText::AddHitMark(30,20,2,%.2f,0)", motion + 800.0f),
-                     Fmt("CCombatText::AddDamage(30,20,2,%.2f,0,00ffffff)", motion + 800.0f)}));
+    EXPECT_EQ(TakeAddedCombatText(), (Calls{FmtMs("HitMark(20,2,%d)", motion + 800.0f),
+                                            FmtMs("AddDamage(30,20,2,%d,0,00ffffff)", motion + 800.0f)}));
 
     // Critical: set 52; no damage or the effects option off: no effect.
     g_Map.OnSM_358(kWolf, 1, kMouse, 2, 30, 0, 1, 0);
@@ -557,7 +559,8 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverNpcs) {
     g_App.m_Settings.byEffect = kEffectsOff;
     const float own = g_Pc.m_MyCharacter.GetMotionTime();
     const float wolf = g_Map.m_NpcTable[0].GetMotionTime();
-    const std::string t = Fmt("%.2f", own);
+    const int t = combattest::DelayMs(own);
+    auto at = [t](const char* pszFormat) { return FmtMs(pszFormat, t); };
     const struct {
         int attackerKind, attackerId, targetKind, targetId, code;
         uint8_t critical;
@@ -569,24 +572,9 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverNpcs) {
          2,
          553,
          1,
-         {"CCombatText::AddHitMark(9,20,2," + t + ",1)",
-          "CCombatText::AddDamage(9,20,2," + t + ",1,0000ff00)"}},
-        {-1,
-         kFightOwnId,
-         kMouse,
-         2,
-         554,
-         0,
-         {"CCombatText::AddHitMark(9,20,2," + t + ",0)",
-          "CCombatText::AddDamage(9,20,2," + t + ",0,000000ff)"}},
-        {-1,
-         kFightOwnId,
-         kMouse,
-         2,
-         555,
-         0,
-         {"CCombatText::AddHitMark(9,20,2," + t + ",0)",
-          "CCombatText::AddDamage(9,20,2," + t + ",0,00ffffff)"}},
+         {at("HitMark(20,2,%d)"), at("Banner(20,2,%d)"), at("AddDamage(9,20,2,%d,1,0000ff00)")}},
+        {-1, kFightOwnId, kMouse, 2, 554, 0, {at("HitMark(20,2,%d)"), at("AddDamage(9,20,2,%d,0,000000ff)")}},
+        {-1, kFightOwnId, kMouse, 2, 555, 0, {at("HitMark(20,2,%d)"), at("AddDamage(9,20,2,%d,0,00ffffff)")}},
         {-1, kFightOwnId, kMouse, 2, 101, 0, {}},
         {-1, kFightOwnId, 3, 3, 553, 0, {}},
         {kWolf, 1, 3, 3, 0, 0, {}},
@@ -596,14 +584,13 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverNpcs) {
          2,
          0,
          1,
-         {Fmt("CCombatText::AddHitMark(9,20,2,%.2f,0)", wolf),
-          Fmt("CCombatText::AddDamage(9,20,2,%.2f,1,00ffffff)", wolf)}},
+         {FmtMs("HitMark(20,2,%d)", wolf), FmtMs("AddDamage(9,20,2,%d,1,00ffffff)", wolf)}},
     };
     for (const auto& c : cases) {
         TakePlaceholderCalls();
+        TakeAddedCombatText();
         g_Map.OnSM_358(c.attackerKind, c.attackerId, c.targetKind, c.targetId, 9, 0, c.critical, c.code);
-        EXPECT_EQ(Starting(TakePlaceholderCalls(), "CCombatText"), c.numbers)
-            << c.attackerId << " " << c.code;
+        EXPECT_EQ(TakeAddedCombatText(), c.numbers) << c.attackerId << " " << c.code;
     }
 }
 
@@ -630,8 +617,9 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverPlayersFollowTheHidingByte) {
         other.byCombatFlag = c.otherHides;
         g_Map.m_nLoadedMap = c.map;
         TakePlaceholderCalls();
+        TakeAddedCombatText();
         g_Map.OnSM_358(c.attackerKind, c.attackerId, c.targetKind, c.targetId, 9, 0, 0, c.code);
-        EXPECT_EQ(Starting(TakePlaceholderCalls(), "CCombatText").size(), c.numbers)
+        EXPECT_EQ(TakeAddedCombatText().size(), c.numbers)
             << c.attackerId << " " << c.targetId << " " << c.code << " " << int(c.otherHides) << " "
             << int(c.map);
     }
@@ -727,13 +715,13 @@ TEST_F(MapNpcFightsTest, SummonedCreaturesStrike) {
     g_Map.m_NpcInfo[bird].masterUniq = kFightOwnId;
     TakePlaceholderCalls();
     g_Map.OnSM_447(Msg447(1, kFightOwnId, 2, 12, kMouse).data());
-    Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Starting(calls, "CCombatText"), Calls{"CCombatText::AddDamage(12,20,2,0.00,0,00ffffff)"});
+    TakePlaceholderCalls();
+    EXPECT_EQ(TakeAddedCombatText(), Calls{"AddDamage(12,20,2,0,0,00ffffff)"});
     EXPECT_EQ(TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.00,187,1,0.4,2,20)"});
 
     g_Map.OnSM_447(Msg447(2, kFightOwnId, 2, 13, kMouse).data());
-    calls = TakePlaceholderCalls();
-    EXPECT_EQ(Starting(calls, "CCombatText"), Calls{"CCombatText::AddDamage(13,20,2,0.00,0,00ffffff)"});
+    TakePlaceholderCalls();
+    EXPECT_EQ(TakeAddedCombatText(), Calls{"AddDamage(13,20,2,0,0,00ffffff)"});
     EXPECT_EQ(TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.20,6,1,0.4,2,20)"});
 
     // Another master's creature, an unknown target, an unknown sub-code.

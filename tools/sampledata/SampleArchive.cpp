@@ -1,5 +1,6 @@
 #include "SampleArchive.h"
 #include "SampleCharacters.h"
+#include "SampleCombatText.h"
 #include "SampleEffects.h"
 #include "SampleEnvironment.h"
 #include "SampleGuilds.h"
@@ -86,6 +87,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleEffectMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleGuildSkinMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleCombatTextMembers())
         members.push_back(std::move(member));
     return members;
 }

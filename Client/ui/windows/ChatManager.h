@@ -4,6 +4,12 @@
 
 class CCharacter;
 
+// A point on the screen in back-buffer pixels.
+struct ScreenPos {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 // The chat module: chat logs, speech balloons and private-shop signs.
 // TODO: the chat logs, balloons and signs; until then lines and balloons are dropped.
 class CChatManager {
@@ -33,6 +39,11 @@ public:
     void RemoveShopSign(int nOwnerId, int nMode);
     // Opens the private shop whose sign is under the cursor; true when there was one.
     bool ClickShopSign();
+
+    // The screen point of a character's head (nTop 1) or feet (nTop 0): a
+    // player (nNpcKind -1: the own character or a table player) or an NPC of
+    // the map; (0, 0) when it is absent.
+    void GetActorScreenPos(ScreenPos& out, int nId, int nNpcKind, int nTop) const;
 
     void LoadTextures();
     // The interface render's steps: the system lines' timer, the name labels

@@ -77,6 +77,10 @@ void CSkillManager::AddToQuickBar(int nSkillCode) {
     PlaceholderCall("CSkillManager::AddToQuickBar(%d)", nSkillCode);
 }
 
+float CSkillManager::GetSkillDelayTime(int /*nSkillCode*/) const {
+    return m_fDelayTimeAnswer;
+}
+
 void CSkillManager::LearnSkill(int nSkillCode) {
     PlaceholderCall("CSkillManager::LearnSkill(%d)", nSkillCode);
 }

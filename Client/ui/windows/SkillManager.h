@@ -25,6 +25,10 @@ public:
     // TODO: the afterimage byte every skill answers until the skill table
     // exists (0: no afterimages).
     uint8_t m_byTrailFlag = 0;
+    // Seconds left on the skill's running delay timer; 0 when none runs.
+    float GetSkillDelayTime(int nSkillCode) const;
+    // TODO: the delay every skill answers until the skill timers exist.
+    float m_fDelayTimeAnswer = 0.0f;
     // The own character may learn the skill now.
     bool CanLearnSkill(int nSkillCode) const;
 
