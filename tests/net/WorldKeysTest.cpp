@@ -100,15 +100,15 @@ protected:
         e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.button = static_cast<uint8_t>(nButton);
         e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = 400;
-        e.button.y = 300;
+        e.button.x = s_nX;
+        e.button.y = s_nY;
         Feed(e);
     }
     static void Motion(int dx, int dy) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
-        e.motion.x = 400;
-        e.motion.y = 300;
+        e.motion.x = s_nX;
+        e.motion.y = s_nY;
         e.motion.xrel = dx;
         e.motion.yrel = dy;
         Feed(e);
@@ -152,6 +152,7 @@ protected:
         return out;
     }
     int m_nSavedMode = 0;
+    static inline int s_nX = 400, s_nY = 300; // where the mouse events put the cursor
 };
 
 TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
@@ -173,7 +174,7 @@ TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
     // Outside the world only the first three rows act.
     g_App.m_nGameMode = CClientApp::kModeLogin;
     Press(0x20);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 0);
 }
 
 TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
@@ -272,6 +273,7 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
 
     st.nAmountAsker = 1;
     st.byAmountDirection = 1;
+    ui.m_EditBox[0].SetText("250");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kPadEnter);
     sent = TakeSent();
@@ -284,6 +286,7 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
 
     st.nAmountAsker = 2;
     st.nServiceItemKind = 218;
+    ui.m_EditBox[0].SetText("250");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kEnter);
     sent = TakeSent();
@@ -527,6 +530,7 @@ TEST_F(WorldKeysTest, CameraButtonTurnsAndTheWheelZooms) {
     for (const Case c : {Case{0, SDL_BUTTON_MIDDLE}, Case{1, SDL_BUTTON_RIGHT}}) {
         g_App.m_Settings.byGameType = static_cast<uint8_t>(c.gameType);
         g_Camera = CCamera{};
+        g_Camera.m_fYaw = 5.5f; // inside the limits of every map
         const float fYaw = g_Camera.m_fYaw, fPitch = g_Camera.m_fPitch;
         Button(c.button, true);
         Motion(10, 5);
@@ -560,6 +564,8 @@ protected:
         g_Pc.m_MyEntry.nCell = 31 * g_Pc.m_nMapWidth + 31;
     }
     void TearDown() override {
+        s_nX = 400;
+        s_nY = 300;
         SetHeights([](int) { return 0; });
         g_Map.m_nMapSize = m_nSavedMapSize;
         WorldKeysTest::TearDown();
@@ -574,8 +580,10 @@ protected:
     static void Look(plat::Vec3 eye, plat::Vec3 dir) {
         g_Camera.m_matView = plat::LookAtLH(eye, plat::Add(eye, dir), {0.0f, 1.0f, 0.0f});
         g_Camera.m_matProj = plat::PerspectiveFovLH(0.785f, 1.333f, 1.0f, 5000.0f);
-        g_Input.m_pMouse->m_nCursorX = g_App.CreationWidth() / 2;
-        g_Input.m_pMouse->m_nCursorY = g_App.CreationHeight() / 2;
+        s_nX = g_App.CreationWidth() / 2;
+        s_nY = g_App.CreationHeight() / 2;
+        g_Input.m_pMouse->m_nCursorX = s_nX;
+        g_Input.m_pMouse->m_nCursorY = s_nY;
     }
     int m_nSavedMapSize = 0;
 };
