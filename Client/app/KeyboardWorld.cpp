@@ -1,7 +1,7 @@
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
-#include "app/Mouse.h"
 #include "app/Keyboard.h"
+#include "app/Mouse.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
@@ -33,66 +33,66 @@ struct HotkeyRow {
     CKeyboard::RowResult (CKeyboard::*action)(int);
 };
 
-using K = CKeyboard;
-constexpr uint8_t L = kKeyRowLatched;
+using HotkeyTarget = CKeyboard;
+constexpr uint8_t kLatchedRow = kKeyRowLatched;
 
 // The table in its order; the first row of a scan code acts (the second
 // rows of Tab and A are never reached).
 constexpr HotkeyRow kHotkeyRows[] = {
-    {0x52, kKeyRowAllModes | L, &K::OnLatchedKey}, // keypad 0 / Insert: screenshot
-    {0x38, kKeyRowAllModes, &K::OnLatchedKey},     // left Alt
-    {0x1D, kKeyRowAllModes, &K::OnLatchedKey},     // left Ctrl
-    {0x02, L, &K::OnPotionKey},
-    {0x03, L, &K::OnPotionKey},
-    {0x04, L, &K::OnPotionKey},
-    {0x05, L, &K::OnPotionKey},
-    {0x06, L, &K::OnPotionKey},
-    {0x29, L, &K::OnLatchedKey}, // grave accent: pick up
-    {0x0F, L, &K::OnLatchedKey}, // Tab (acts earlier)
-    {0x32, L, &K::OnLatchedKey}, // M: minimap
-    {0x20, L, &K::OnLatchedKey}, // D: attack
-    {0x15, 0, &K::OnYesNoKey},   // Y
-    {0x31, 0, &K::OnYesNoKey},   // N
-    {0x39, L, &K::OnLatchedKey}, // Space: default view
-    {0xB8, 0, &K::OnCameraKey},  // right Alt
-    {0xCB, 0, &K::OnCameraKey},  // Left arrow
-    {0xCD, 0, &K::OnCameraKey},  // Right arrow
-    {0x2C, 0, &K::OnCameraKey},  // Z
-    {0x2D, 0, &K::OnCameraKey},  // X
-    {0xD0, 0, &K::OnHistoryOrPitchKey},
-    {0xC8, 0, &K::OnHistoryOrPitchKey},
-    {0x4E, 0, &K::OnCameraKey}, // keypad +
-    {0x4A, 0, &K::OnCameraKey}, // keypad -
-    {0xC7, L, &K::OnLatchedKey}, // Home: far view
-    {0xCF, L, &K::OnLatchedKey}, // End: far view
-    {0x1E, L, &K::OnLatchedKey}, // A
-    {0x12, L, &K::OnLatchedKey}, // E
-    {0x21, L, &K::OnLatchedKey}, // F
-    {0x0F, L, &K::OnLatchedKey}, // never reached
-    {0x17, L, &K::OnLatchedKey}, // I
-    {0x2E, L, &K::OnLatchedKey}, // C
-    {0x10, L, &K::OnLatchedKey}, // Q
-    {0x11, L, &K::OnLatchedKey}, // W
-    {0x18, L, &K::OnLatchedKey}, // O
-    {0x23, L, &K::OnLatchedKey}, // H
-    {0x19, L, &K::OnLatchedKey}, // P
-    {0x13, L, &K::OnLatchedKey}, // R
-    {0x1F, L, &K::OnLatchedKey}, // S
-    {0x22, L, &K::OnLatchedKey}, // G
-    {0x14, L, &K::OnLatchedKey}, // T
-    {0x1E, L, &K::OnLatchedKey}, // never reached
-    {0x3B, L, &K::OnLatchedKey}, // F1 .. F8
-    {0x3C, L, &K::OnLatchedKey},
-    {0x3D, L, &K::OnLatchedKey},
-    {0x3E, L, &K::OnLatchedKey},
-    {0x3F, L, &K::OnLatchedKey},
-    {0x40, L, &K::OnLatchedKey},
-    {0x41, L, &K::OnLatchedKey},
-    {0x42, L, &K::OnLatchedKey},
-    {0x43, L, &K::OnLatchedKey}, // F9
-    {0x44, L, &K::OnLatchedKey}, // F10
-    {0x2A, L, &K::OnLatchedKey}, // left Shift
-    {0x16, L, &K::OnLatchedKey}, // U
+    {0x52, kKeyRowAllModes | kLatchedRow, &HotkeyTarget::OnLatchedKey}, // keypad 0 / Insert: screenshot
+    {0x38, kKeyRowAllModes, &HotkeyTarget::OnLatchedKey},               // left Alt
+    {0x1D, kKeyRowAllModes, &HotkeyTarget::OnLatchedKey},               // left Ctrl
+    {0x02, kLatchedRow, &HotkeyTarget::OnPotionKey},
+    {0x03, kLatchedRow, &HotkeyTarget::OnPotionKey},
+    {0x04, kLatchedRow, &HotkeyTarget::OnPotionKey},
+    {0x05, kLatchedRow, &HotkeyTarget::OnPotionKey},
+    {0x06, kLatchedRow, &HotkeyTarget::OnPotionKey},
+    {0x29, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // grave accent: pick up
+    {0x0F, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // Tab (acts earlier)
+    {0x32, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // M: minimap
+    {0x20, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // D: attack
+    {0x15, 0, &HotkeyTarget::OnYesNoKey},             // Y
+    {0x31, 0, &HotkeyTarget::OnYesNoKey},             // N
+    {0x39, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // Space: default view
+    {0xB8, 0, &HotkeyTarget::OnCameraKey},            // right Alt
+    {0xCB, 0, &HotkeyTarget::OnCameraKey},            // Left arrow
+    {0xCD, 0, &HotkeyTarget::OnCameraKey},            // Right arrow
+    {0x2C, 0, &HotkeyTarget::OnCameraKey},            // Z
+    {0x2D, 0, &HotkeyTarget::OnCameraKey},            // X
+    {0xD0, 0, &HotkeyTarget::OnHistoryOrPitchKey},
+    {0xC8, 0, &HotkeyTarget::OnHistoryOrPitchKey},
+    {0x4E, 0, &HotkeyTarget::OnCameraKey},            // keypad +
+    {0x4A, 0, &HotkeyTarget::OnCameraKey},            // keypad -
+    {0xC7, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // Home: far view
+    {0xCF, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // End: far view
+    {0x1E, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // A
+    {0x12, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // E
+    {0x21, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // F
+    {0x0F, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // never reached
+    {0x17, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // I
+    {0x2E, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // C
+    {0x10, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // Q
+    {0x11, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // W
+    {0x18, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // O
+    {0x23, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // H
+    {0x19, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // P
+    {0x13, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // R
+    {0x1F, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // S
+    {0x22, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // G
+    {0x14, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // T
+    {0x1E, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // never reached
+    {0x3B, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // F1 .. F8
+    {0x3C, kLatchedRow, &HotkeyTarget::OnLatchedKey},
+    {0x3D, kLatchedRow, &HotkeyTarget::OnLatchedKey},
+    {0x3E, kLatchedRow, &HotkeyTarget::OnLatchedKey},
+    {0x3F, kLatchedRow, &HotkeyTarget::OnLatchedKey},
+    {0x40, kLatchedRow, &HotkeyTarget::OnLatchedKey},
+    {0x41, kLatchedRow, &HotkeyTarget::OnLatchedKey},
+    {0x42, kLatchedRow, &HotkeyTarget::OnLatchedKey},
+    {0x43, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // F9
+    {0x44, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // F10
+    {0x2A, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // left Shift
+    {0x16, kLatchedRow, &HotkeyTarget::OnLatchedKey}, // U
 };
 
 const HotkeyRow* FindHotkeyRow(int nCode) {
@@ -106,9 +106,9 @@ const HotkeyRow* FindHotkeyRow(int nCode) {
 constexpr int kKey4ItemCode = 0x10009D09;
 constexpr int kKey5ItemCode = 0x10009D08;
 // Lines kept in a typed-line history.
-constexpr size_t kHistoryLines = 32;
+constexpr size_t kTypedHistoryLines = 32;
 
-bool InWorld() {
+bool KeysInWorld() {
     return g_App.m_nGameMode == CClientApp::kModeWorld;
 }
 
@@ -116,16 +116,16 @@ bool IsMessageBoxOfKind(int nKind) {
     return g_InterfaceManager.IsWindowShown(12) && g_WorldInputPending.nMessageBoxKind == nKind;
 }
 
-int OwnActionCode() {
+int KeysOwnAction() {
     return g_Pc.m_MyCharacter.m_Action.code;
 }
 
 // The visible terrain follows the own cell.
-void RefreshVisibleArea() {
+void RefreshVisibleAreaForKeys() {
     g_Map.UpdateVisibleArea(g_Pc.GetMyCellX(0), g_Pc.GetMyCellY(0));
 }
 
-void SendUseByKind(int nKind, int nValue) {
+void SendConsumableUse(int nKind, int nValue) {
     UseByKindMsg msg = {};
     msg.header.wType = CM_USE_BY_KIND;
     msg.nKind = nKind;
@@ -134,7 +134,7 @@ void SendUseByKind(int nKind, int nValue) {
 }
 
 // Window 20's amount entered with Enter.
-void ConfirmAmount() {
+void ConfirmEnteredAmount() {
     CInterfaceManager& ui = g_InterfaceManager;
     WorldInputPending& st = g_WorldInputPending;
     const int nAmount = std::atoi(ui.m_EditBox[0].GetText());
@@ -164,11 +164,21 @@ void ConfirmAmount() {
         msg.header.wType = CM_449;
         msg.byKind = 1;
         switch (st.nServiceItemKind) {
-        case 217: msg.byService = 1; break;
-        case 218: msg.byService = 2; break;
-        case 219: msg.byService = 3; break;
-        case 359: msg.byService = 8; break;
-        default: msg.byService = 0; break;
+        case 217:
+            msg.byService = 1;
+            break;
+        case 218:
+            msg.byService = 2;
+            break;
+        case 219:
+            msg.byService = 3;
+            break;
+        case 359:
+            msg.byService = 8;
+            break;
+        default:
+            msg.byService = 0;
+            break;
         }
         msg.nAmount = nAmount;
         g_Session.m_NetClient.Send(&msg, sizeof(msg));
@@ -184,8 +194,9 @@ void SendTypedChatLine() {
     CEditBox& box = ui.m_EditBox[3];
     std::vector<std::string>& history = st.History[1];
     const int pos = st.nHistoryPos[1];
-    const std::string line =
-        pos >= 0 && pos < static_cast<int>(history.size()) ? history[static_cast<size_t>(pos)] : box.GetText();
+    const std::string line = pos >= 0 && pos < static_cast<int>(history.size())
+                                 ? history[static_cast<size_t>(pos)]
+                                 : box.GetText();
     if (!line.empty()) {
         if (g_ChatManager.m_bWhisper != 0) {
             const char* target = ui.m_EditBox[2].GetText();
@@ -198,7 +209,7 @@ void SendTypedChatLine() {
             g_Pc.SendChatLine(line.c_str());
         }
         history.push_back(line);
-        if (history.size() > kHistoryLines)
+        if (history.size() > kTypedHistoryLines)
             history.erase(history.begin());
         ui.ClearEditBox(box);
     }
@@ -209,13 +220,13 @@ void SendTypedChatLine() {
 }
 
 // The windows that Escape closes, in their order.
-constexpr int kEscapeCloses[] = {9, 6, 17, 8, 13, 14, 29, 28, 19, 31, 15, 26, 24, 35, 36, 43,
-                                 48, 49, 50, 51, 52, 53, 54, 55, 56, 62, 63, 40};
+constexpr int kEscapeCloses[] = {9,  6,  17, 8,  13, 14, 29, 28, 19, 31, 15, 26, 24, 35,
+                                 36, 43, 48, 49, 50, 51, 52, 53, 54, 55, 56, 62, 63, 40};
 // Any of these open lets Escape close the work windows.
-constexpr int kEscapeOpens[] = {6,  17, 8,  9,  13, 14, 29, 28, 19, 31, 15, 26, 36, 35, 37, 42, 45,
-                                48, 49, 50, 51, 52, 53, 54, 55, 56, 24, 62, 63, 40};
+constexpr int kEscapeOpens[] = {6,  17, 8,  9,  13, 14, 29, 28, 19, 31, 15, 26, 36, 35, 37,
+                                42, 45, 48, 49, 50, 51, 52, 53, 54, 55, 56, 24, 62, 63, 40};
 
-int SystemMenuClass() {
+int SystemMenuStateIndex() {
     return g_App.m_Settings.byScreen < 2 ? 0 : 1;
 }
 
@@ -250,7 +261,7 @@ int CKeyboard::RunEnterCascade() {
         return 1;
     CInterfaceManager& ui = g_InterfaceManager;
     if (ui.m_EditBox[0].m_bFocus != 0) {
-        ConfirmAmount();
+        ConfirmEnteredAmount();
     } else if (ui.IsWindowShown(37)) {
         ui.m_EditBox[ui.m_EditBox[7].m_bFocus != 0 ? 8 : 7].SetFocus();
     } else if (ui.m_EditBox[4].m_bFocus != 0 && ui.IsWindowShown(30)) {
@@ -299,7 +310,7 @@ int CKeyboard::RunEscapeCascade() {
         if (!bModalUp && !ui.IsWindowShown(37)) {
             ui.m_pInterfaceMenu[11].m_bShown = 0;
             ui.HideMessageBox();
-            st.bySystemMenuState[SystemMenuClass()] = 0;
+            st.bySystemMenuState[SystemMenuStateIndex()] = 0;
         }
         return 1;
     }
@@ -329,7 +340,7 @@ int CKeyboard::RunEscapeCascade() {
     }
     if (!bModalUp) {
         ui.m_pInterfaceMenu[11].m_bShown = 1;
-        st.bySystemMenuState[SystemMenuClass()] = 1;
+        st.bySystemMenuState[SystemMenuStateIndex()] = 1;
     }
     return 1;
 }
@@ -366,7 +377,7 @@ int CKeyboard::RunBoxKeys(int nBox) {
 }
 
 int CKeyboard::RunHotkeys() {
-    const bool bWorld = InWorld();
+    const bool bWorld = KeysInWorld();
     for (int code = 0; code < plat::kScanCodeCount; ++code) {
         if (!IsKeyDown(code))
             continue;
@@ -392,7 +403,7 @@ int CKeyboard::RunHotkeys() {
 CKeyboard::RowResult CKeyboard::OnPotionKey(int nCode) {
     CInterfaceManager& ui = g_InterfaceManager;
     WorldInputPending& st = g_WorldInputPending;
-    if (ui.IsWindowShown(37) || ui.IsWindowShown(39) || OwnActionCode() == CharAction::kDeath)
+    if (ui.IsWindowShown(37) || ui.IsWindowShown(39) || KeysOwnAction() == CharAction::kDeath)
         return kRowEnd;
     const bool bCtrl = IsKeyDown(kLeftCtrl);
     switch (nCode) {
@@ -405,7 +416,7 @@ CKeyboard::RowResult CKeyboard::OnPotionKey(int nCode) {
             else
                 ui.ShowSystemMessage(67);
         } else if (ui.GetPotionKind(ui.m_HeldItem.m_Item.nItemCode) == 0) {
-            SendUseByKind(n, st.nQuickPotionValue[n]);
+            SendConsumableUse(n, st.nQuickPotionValue[n]);
         }
         break;
     }
@@ -435,14 +446,27 @@ CKeyboard::RowResult CKeyboard::OnCameraKey(int nCode) {
     const float fZoom = cam.m_fZoomStep * (m_bCtrl != 0 ? 300.0f : 150.0f);
     switch (nCode) {
     case 0xCB:
-    case 0x2C: cam.m_fYawVelocity -= fTurn; break;
+    case 0x2C:
+        cam.m_fYawVelocity -= fTurn;
+        break;
     case 0xCD:
-    case 0x2D: cam.m_fYawVelocity += fTurn; break;
-    case 0xD0: cam.m_fPitchVelocity -= fTurn; break;
-    case 0xC8: cam.m_fPitchVelocity += fTurn; break;
-    case 0x4E: cam.m_fZoomVelocity -= fZoom; break;
-    case 0x4A: cam.m_fZoomVelocity += fZoom; break;
-    default: break; // right Alt
+    case 0x2D:
+        cam.m_fYawVelocity += fTurn;
+        break;
+    case 0xD0:
+        cam.m_fPitchVelocity -= fTurn;
+        break;
+    case 0xC8:
+        cam.m_fPitchVelocity += fTurn;
+        break;
+    case 0x4E:
+        cam.m_fZoomVelocity -= fZoom;
+        break;
+    case 0x4A:
+        cam.m_fZoomVelocity += fZoom;
+        break;
+    default:
+        break; // right Alt
     }
     return kRowNext;
 }
@@ -474,37 +498,61 @@ CKeyboard::RowResult CKeyboard::OnLatchedKey(int nCode) {
     CInterfaceManager& ui = g_InterfaceManager;
     const bool bChatFocus = ui.m_EditBox[3].m_bFocus != 0;
     switch (nCode) {
-    case kInsert: g_App.m_bScreenshotRequested = 1; break;
-    case kLeftAlt: m_bAlt = 1; return kRowNext;
-    case kLeftCtrl: m_bCtrl = 1; return kRowNext;
-    case 0x29: PickUpNearbyItem(); break;
+    case kInsert:
+        g_App.m_bScreenshotRequested = 1;
+        break;
+    case kLeftAlt:
+        m_bAlt = 1;
+        return kRowNext;
+    case kLeftCtrl:
+        m_bCtrl = 1;
+        return kRowNext;
+    case 0x29:
+        PickUpNearbyItem();
+        break;
     case 0x32:
         g_WorldInputPending.bMiniMapShown = g_WorldInputPending.bMiniMapShown != 0 ? 0 : 1;
         if (g_WorldInputPending.bMiniMapShown == 0)
             g_App.m_MiniMap.ClearNpcLocations();
         break;
-    case 0x20: pending::AttackTarget(); break;
+    case 0x20:
+        pending::AttackTarget();
+        break;
     case 0x39:
         g_Camera.SetDefaultView();
         g_Camera.UpdateView();
-        RefreshVisibleArea();
+        RefreshVisibleAreaForKeys();
         break;
     case 0xC7:
-    case 0xCF: g_Camera.ToggleFarView(); break;
-    case 0x1E: g_Pc.RequestModeChange(4); break;
-    case 0x12: g_Pc.RequestModeChange(5); break;
-    case 0x21: OnLinkModeKey(); break;
+    case 0xCF:
+        g_Camera.ToggleFarView();
+        break;
+    case 0x1E:
+        g_Pc.RequestModeChange(4);
+        break;
+    case 0x12:
+        g_Pc.RequestModeChange(5);
+        break;
+    case 0x21:
+        OnLinkModeKey();
+        break;
     case 0x17:
         if (g_WorldInputPending.bItemPick == 0)
             ui.ToggleWindow(6);
         break;
-    case 0x2E: ui.ToggleWindow(8); break;
+    case 0x2E:
+        ui.ToggleWindow(8);
+        break;
     case 0x10:
         if (!bChatFocus)
             ui.ToggleWindow(19);
         break;
-    case 0x18: ui.ToggleWindow(14); break;
-    case 0x23: ui.ToggleWindow(15); break;
+    case 0x18:
+        ui.ToggleWindow(14);
+        break;
+    case 0x23:
+        ui.ToggleWindow(15);
+        break;
     case 0x19:
         if (IsKeyDown(kLeftAlt))
             g_Pc.RequestModeChange(3);
@@ -513,16 +561,28 @@ CKeyboard::RowResult CKeyboard::OnLatchedKey(int nCode) {
         if (!bChatFocus)
             g_Pc.RequestModeChange(2);
         break;
-    case 0x1F: ui.ToggleWindow(17); break;
-    case 0x22: pending::ToggleNoticeBox(); break;
-    case 0x14: ui.ToggleWindow(28); break;
-    case 0x43: pending::SelectQuickSlotPage(0); break;
-    case 0x44: pending::SelectQuickSlotPage(1); break;
+    case 0x1F:
+        ui.ToggleWindow(17);
+        break;
+    case 0x22:
+        pending::ToggleNoticeBox();
+        break;
+    case 0x14:
+        ui.ToggleWindow(28);
+        break;
+    case 0x43:
+        pending::SelectQuickSlotPage(0);
+        break;
+    case 0x44:
+        pending::SelectQuickSlotPage(1);
+        break;
     case 0x2A:
         if (!bChatFocus)
             ui.HideLowerInterface(ui.m_bLowerInterfaceShown != 0 ? 1 : 0);
         break;
-    case 0x16: ui.ToggleWindow(62); break;
+    case 0x16:
+        ui.ToggleWindow(62);
+        break;
     default:
         if (nCode >= 0x3B && nCode <= 0x42)
             g_SkillManager.UseQuickSlot(nCode - 0x3B);

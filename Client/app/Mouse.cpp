@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxMouseAcquireTries = 16;
 
 // The guild windows: no conversation starts while one is open.
-bool IsGuildWindowOpen() {
+bool IsGuildWindowUpForMouse() {
     for (int n : {64, 65, 66, 67, 71, 72, 73, 74, 76})
         if (g_InterfaceManager.IsWindowShown(n))
             return true;
@@ -87,7 +87,7 @@ int CMouse::ProcessButtons() {
             ui.PressControl(ui.m_nHoverWindow, ui.m_nHoverControl);
             pending::CloseTalkOnClickOutside();
             const int nNpc = st.bTalkOpen == 0 ? pending::PickNpc() : -1;
-            if (nNpc >= 0 && !IsGuildWindowOpen()) {
+            if (nNpc >= 0 && !IsGuildWindowUpForMouse()) {
                 pending::TalkToNpc(nNpc);
                 m_bTalkOpened = 1;
             }
@@ -111,7 +111,8 @@ int CMouse::ProcessButtons() {
             m_bLeftPress = 1;
             return 1;
         }
-        if (g_App.m_nGameMode == CClientApp::kModeCharacterSelect && m_bLeftPress == 0 && ui.m_nHoverWindow == -1)
+        if (g_App.m_nGameMode == CClientApp::kModeCharacterSelect && m_bLeftPress == 0 &&
+            ui.m_nHoverWindow == -1)
             pending::OnSelectScreenClick();
         m_bLeftPress = 1;
         return 1;
@@ -121,8 +122,8 @@ int CMouse::ProcessButtons() {
         if (ui.IsMapNameBannerDue()) {
             // TODO: the three interface texts of the banner's countdown line.
             char line[128];
-            std::snprintf(line, sizeof(line), "%d %s %s %s", static_cast<int>(ui.m_fMapNameBannerTime) + 1, "",
-                          "", "");
+            std::snprintf(line, sizeof(line), "%d %s %s %s", static_cast<int>(ui.m_fMapNameBannerTime) + 1,
+                          "", "", "");
             g_ChatManager.AddChatLine(line, CChatManager::kSystem);
             m_bLeftPress = 0;
             return 0;

@@ -22,10 +22,10 @@ constexpr const char* kDropTargets[] = {
     "DropOnWindow62",  "DropOnWindow9",     "DropOnWindow36",
 };
 
-constexpr int kRotateCursor = 10;
-constexpr float kWheelZoom = 250.0f;
+constexpr int kMouseRotateCursor = 10;
+constexpr float kMouseWheelZoom = 250.0f;
 
-bool CtrlHeld() {
+bool MouseCtrlHeld() {
     return g_Input.m_pKeyboard && g_Input.m_pKeyboard->m_bCtrl != 0;
 }
 
@@ -39,7 +39,8 @@ void CMouse::TakeWhisperTarget() {
     const PcTableEntry& entry = g_Pc.m_PcTable[nPicked];
     CChatManager& chat = g_ChatManager;
     std::memset(chat.m_szTypedTarget, 0, sizeof(chat.m_szTypedTarget));
-    std::memcpy(chat.m_szTypedTarget, entry.szName, std::min(sizeof(entry.szName), sizeof(chat.m_szTypedTarget) - 1));
+    std::memcpy(chat.m_szTypedTarget, entry.szName,
+                std::min(sizeof(entry.szName), sizeof(chat.m_szTypedTarget) - 1));
     chat.m_bWhisper = 1;
     chat.m_bTypedTarget = 1;
     chat.m_bFriendTarget = 0;
@@ -104,11 +105,12 @@ void CMouse::RunCameraAndSkillButtons() {
 
     if (bWorld && IsButtonDown(nCameraButton)) {
         if (g_App.m_Settings.bySysMouse == 1)
-            g_App.SetGameCursor(kRotateCursor);
+            g_App.SetGameCursor(kMouseRotateCursor);
         else
-            g_App.m_nSoftCursorKind = kRotateCursor;
+            g_App.m_nSoftCursorKind = kMouseRotateCursor;
         const bool bMoved = m_State.lX != 0 || m_State.lY != 0;
-        const uint8_t byYaw = g_Camera.Rotate(static_cast<float>(m_State.lX) * kTurnPerStep * -1.0f, 0.0f, true);
+        const uint8_t byYaw =
+            g_Camera.Rotate(static_cast<float>(m_State.lX) * kTurnPerStep * -1.0f, 0.0f, true);
         const uint8_t byPitch = g_Camera.Rotate(0.0f, static_cast<float>(m_State.lY) * kTurnPerStep, false);
         if ((byYaw != 0 || byPitch != 0) && bMoved) {
             g_Camera.UpdateView();
@@ -117,7 +119,7 @@ void CMouse::RunCameraAndSkillButtons() {
     }
 
     if (bWorld && !IsButtonDown(kMiddleButton) && m_State.lZ != 0) {
-        const float fStep = g_Camera.m_fZoomStep * kWheelZoom * (CtrlHeld() ? 2.0f : 1.0f);
+        const float fStep = g_Camera.m_fZoomStep * kMouseWheelZoom * (MouseCtrlHeld() ? 2.0f : 1.0f);
         g_Camera.m_fZoomVelocity += m_State.lZ > 0 ? fStep : -fStep;
     }
 }

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int kMoneyCode = 1;
+constexpr int kPickUpMoneyCode = 1;
 constexpr int kPickUpReach = 4;  // cells in each axis
 constexpr int kCollectReach = 9; // cells in each axis, automatic play collecting
-constexpr int kPickUpAction = 288;
+constexpr int kPickUpQueuedAction = 288;
 
 } // namespace
 
@@ -32,7 +32,7 @@ bool PickUpNearbyItem() {
         if (item.nItemCode == 0)
             continue;
         int nX = 0, nZ = 0;
-        if (item.nItemCode == kMoneyCode) {
+        if (item.nItemCode == kPickUpMoneyCode) {
             nX = static_cast<int>(item.fX * 0.125f);
             nZ = static_cast<int>(item.fZ * 0.125f);
         } else {
@@ -58,7 +58,7 @@ bool PickUpNearbyItem() {
         if (bAutoPlay && ui.m_AutoPlay.m_bPickUp != 0 && dx <= kCollectReach && dz <= kCollectReach) {
             CharAction action = {};
             action.Clear();
-            action.code = kPickUpAction;
+            action.code = kPickUpQueuedAction;
             action.kind = item.nItemCode;
             action.uniq = item.nUnique;
             action.cellX = nX;

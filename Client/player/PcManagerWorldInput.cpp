@@ -14,7 +14,7 @@ namespace {
 
 // How far the ground click looks along the pick ray, in world units.
 constexpr int kGroundMarchLength = 2500;
-constexpr float kCellsPerUnit = 0.125f;
+constexpr float kGroundCellsPerUnit = 0.125f;
 
 } // namespace
 
@@ -30,8 +30,8 @@ bool CPcManager::OnWorldClick(int /*nButton*/) {
     const int nSide = std::min(2 * g_Map.m_nMapSize, CMapBase::kGridSide);
     for (int step = 1; step <= kGroundMarchLength; ++step) {
         const plat::Vec3 p = plat::Add(vStart, plat::Scale(vDir, static_cast<float>(step)));
-        const float fx = std::floor(p.x * kCellsPerUnit);
-        const float fz = std::floor(p.z * kCellsPerUnit);
+        const float fx = std::floor(p.x * kGroundCellsPerUnit);
+        const float fz = std::floor(p.z * kGroundCellsPerUnit);
         if (!(fx >= 0.0f && fz >= 0.0f && fx < static_cast<float>(nSide) && fz < static_cast<float>(nSide)))
             continue; // no ground outside the map
         const int nCellX = static_cast<int>(fx);

@@ -98,8 +98,8 @@ TEST(WorldInputE2eTest, KeysReachTheInputLogAndAGroundClickLeavesAMove) {
     // The server's next asks find the keys' scan codes (C 0x2E, H 0x23,
     // Escape 0x01) and the left button's record in the answer.
     for (const char* record : {": 0,0 code 46", ": 0,0 code 35", ": 0,0 code 1\n", " code 1001"})
-        EXPECT_TRUE(WaitForText(serverOut, record, server, e2e::kStartTimeoutMs))
-            << record << "\n" << ReadText(serverOut);
+        EXPECT_TRUE(WaitForText(serverOut, record, server, e2e::kStartTimeoutMs)) << record << "\n"
+                                                                                  << ReadText(serverOut);
     EXPECT_NE(ReadText(serverOut).find("send SM_400"), std::string::npos);
 
     client.Stop(SIGTERM, e2e::kStopTimeoutMs);

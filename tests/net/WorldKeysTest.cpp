@@ -92,7 +92,8 @@ protected:
         SDL_Event e{};
         e.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = static_cast<SDL_Scancode>(plat::SdlScanCodeFromGame(static_cast<uint8_t>(nScanCode)));
+        e.key.keysym.scancode =
+            static_cast<SDL_Scancode>(plat::SdlScanCodeFromGame(static_cast<uint8_t>(nScanCode)));
         Feed(e);
     }
     static void Button(int nButton, bool bDown) {
@@ -240,7 +241,7 @@ TEST_F(WorldKeysTest, HistoryKeysStayWithinTheLines) {
     const struct {
         int key;
         const char* text;
-    } steps[] = {{0xC8, "three"}, {0xC8, "two"}, {0xC8, "one"}, {0xC8, "one"},
+    } steps[] = {{0xC8, "three"}, {0xC8, "two"},   {0xC8, "one"},  {0xC8, "one"},
                  {0xD0, "two"},   {0xD0, "three"}, {0xD0, "three"}};
     for (const auto& s : steps) {
         Press(s.key);
@@ -503,9 +504,9 @@ TEST_F(WorldKeysTest, HeldItemDropsTryTheTargetsInOrder) {
     Button(SDL_BUTTON_RIGHT, false);
     Turn();
     const std::vector<std::string> expected = {
-        "CInterfaceManager::DropOnWarehouse()",   "CInterfaceManager::MoveWarehouseItem()",
-        "CInterfaceManager::DropOnWindow35()",    "CInterfaceManager::DropOnPrivateShop()",
-        "CInterfaceManager::DropOnTrade()",       "CInterfaceManager::DropOnWindow24()"};
+        "CInterfaceManager::DropOnWarehouse()", "CInterfaceManager::MoveWarehouseItem()",
+        "CInterfaceManager::DropOnWindow35()",  "CInterfaceManager::DropOnPrivateShop()",
+        "CInterfaceManager::DropOnTrade()",     "CInterfaceManager::DropOnWindow24()"};
     EXPECT_EQ(TakePlaceholderCalls(), expected);
 
     // Nobody takes it: all thirteen, then the item use and the quick slot.

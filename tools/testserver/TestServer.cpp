@@ -243,9 +243,9 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
         AcceptFrom(m_LoginListener, false);
         AcceptFrom(m_ZoneListener, true);
         for (auto& c : m_Connections) {
-            if (c->bOpen &&
-                (!Receive(*c) || (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
-                                               !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c))))) {
+            if (c->bOpen && (!Receive(*c) ||
+                             (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
+                                           !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c))))) {
                 m_ZoneNpcs.Forget(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
