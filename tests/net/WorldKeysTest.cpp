@@ -178,6 +178,78 @@ TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 0);
 }
 
+TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    WorldInputPending& st = g_WorldInputPending;
+    // Key 1 with a filled slot uses it by kind; Ctrl asks the automatic
+    // potion rule; an empty slot with an item on the cursor says so.
+    st.nQuickPotionValue[0] = 4321;
+    Press(0x02);
+    std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 16u);
+    EXPECT_EQ(Types(sent)[0], CM_USE_BY_KIND);
+    EXPECT_EQ(IntAt(sent[0], 8), 0);
+    EXPECT_EQ(IntAt(sent[0], 12), 4321);
+    Key(0x1D, true);
+    Press(0x02);
+    Key(0x1D, false);
+    Turn(); // the latch stays while Ctrl is held
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::AutoUsePotion(0)"), 1);
+    ui.m_bItemHeld = 1;
+    Press(0x03);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(67)"), 1);
+    ui.m_bItemHeld = 0;
+    // Nothing while the own shop is open.
+    ui.m_pInterfaceMenu[37].m_bShown = 1;
+    Press(0x02);
+    EXPECT_TRUE(TakeSent().empty());
+    ui.m_pInterfaceMenu[37].m_bShown = 0;
+
+    // Y and N answer a kind-23 message box; N alone cycles the name labels.
+    ui.m_pInterfaceMenu[12].m_bShown = 1;
+    st.nMessageBoxKind = 23;
+    Press(0x15);
+    Press(0x31);
+    EXPECT_EQ(TakePlaceholderCalls(), (std::vector<std::string>{"CInterfaceManager::ConfirmMessageBox()",
+                                                                "CInterfaceManager::CancelMessageBox()"}));
+    ui.m_pInterfaceMenu[12].m_bShown = 0;
+    for (int expected : {1, 2, 0}) {
+        Press(0x31);
+        EXPECT_EQ(st.nNameLabelMode, expected);
+    }
+
+    // F while riding in the second link mode: jobs 33 and 34 send their skill first.
+    CMyCharacter& me = g_Pc.m_MyCharacter;
+    const int nSavedIndex = me.m_nTableIndex;
+    const uint8_t bySavedPc = me.m_bPC, bySavedState = g_Pc.m_MyEntry.byState;
+    const int nSavedJob = g_Pc.m_MyEntry.nJob;
+    me.m_nTableIndex = CCharacter::kOwnIndex;
+    me.m_bPC = 1;
+    g_Pc.m_MyEntry.byState = 3;
+    g_Pc.m_MyEntry.nJob = 34;
+    me.m_LinkInfo.link = 2;
+    Press(0x21);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], CM_SKILL_REQUEST);
+    EXPECT_EQ(IntAt(sent[0], 12), 411);
+    EXPECT_EQ(IntAt(sent[0], 16), -1);
+    EXPECT_EQ(IntAt(sent[0], 20), -1);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::SendCM_456(1,255)"), 1);
+    me.m_LinkInfo.link = 1; // riding, but the horse does not allow it
+    Press(0x21);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
+    g_Pc.m_MyEntry.byState = 0; // not in modes 3 and 4: nothing
+    Press(0x21);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    me.m_LinkInfo.link = 0;
+    me.m_nTableIndex = nSavedIndex;
+    me.m_bPC = bySavedPc;
+    g_Pc.m_MyEntry.byState = bySavedState;
+    g_Pc.m_MyEntry.nJob = nSavedJob;
+}
+
 TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
     struct Case {
         std::vector<int> keys;
