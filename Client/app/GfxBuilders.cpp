@@ -98,6 +98,12 @@ bool CreateFrameOutlineBuffers(plat::GfxDevice* pDevice, float fX, float fY, flo
                               {0, 1, 1, 2, 2, 3, 3, 0}, pVB, pIB);
 }
 
+bool CreateMeshBuffers(plat::GfxDevice* pDevice, const std::vector<plat::MeshVertex>& vertices,
+                       const std::vector<uint16_t>& indices, std::unique_ptr<plat::GfxVertexBuffer>& pVB,
+                       std::unique_ptr<plat::GfxIndexBuffer>& pIB) {
+    return FillBuilderBuffers(pDevice, plat::kFvfMeshVertex, vertices, indices, pVB, pIB);
+}
+
 plat::HResult CopyTextureToTarget(plat::GfxDevice& device, plat::GfxTexture* pTexture,
                                   plat::GfxRenderTarget& target) {
     plat::Matrix4 world, view, projection;

@@ -2,10 +2,12 @@
 
 // Small builders of drawing buffers and a texture copy that the drawing code
 // can share.
+#include "platform/GfxStates.h"
 #include "platform/Result.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace plat {
 class GfxDevice;
@@ -50,6 +52,12 @@ static_assert(sizeof(OutlineVertex) == 20);
 bool CreateFrameOutlineBuffers(plat::GfxDevice* pDevice, float fX, float fY, float fWidth, float fHeight,
                                uint32_t colour, std::unique_ptr<plat::GfxVertexBuffer>& pVB,
                                std::unique_ptr<plat::GfxIndexBuffer>& pIB);
+
+// A small mesh of position, normal and texture vertices (format 0x112) and
+// 16-bit indices, both in the managed pool.
+bool CreateMeshBuffers(plat::GfxDevice* pDevice, const std::vector<plat::MeshVertex>& vertices,
+                       const std::vector<uint16_t>& indices, std::unique_ptr<plat::GfxVertexBuffer>& pVB,
+                       std::unique_ptr<plat::GfxIndexBuffer>& pIB);
 
 // Draws the texture over the whole target through an orthographic projection
 // of the target's size (near 0, far 100), offset by half a pixel; the

@@ -140,8 +140,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 words >> a;
                 step.kind = what == "screen" ? Kind::WaitScreen
                             : what == "mode" ? Kind::WaitMode
+                            : what == "fade" ? Kind::WaitFade
                                              : Kind::WaitWindow;
-                bOk = (what == "screen" || what == "mode" || what == "window") && ParseInt(a, step.a);
+                bOk = (what == "screen" || what == "mode" || what == "fade" || what == "window") &&
+                      ParseInt(a, step.a);
             }
         } else if (verb == "timeout" || verb == "frames") {
             words >> a;
@@ -235,6 +237,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return waitFor(ui.m_nScreenMode == step.a);
     case Kind::WaitMode:
         return waitFor(app.m_nGameMode == step.a);
+    case Kind::WaitFade:
+        return waitFor(ui.m_nSelectFadeFrame >= step.a);
     case Kind::WaitWindow:
         return waitFor(ui.IsWindowShown(step.a));
     case Kind::WaitLog: {

@@ -14,6 +14,7 @@ class CClientApp;
 //   timeout MS           the time-out of the following waits (default 30000)
 //   wait screen N        the interface's screen mode is N
 //   wait mode N          the game mode is N
+//   wait fade N          the character-start fade has reached its frame N (100 ms each)
 //   wait window N        window N is shown
 //   wait log TEXT        a debug-console text holds TEXT (after the last one found)
 //   click N C            window N's control C at its rectangle's centre
@@ -46,6 +47,7 @@ public:
             Timeout,
             WaitScreen,
             WaitMode,
+            WaitFade,
             WaitWindow,
             WaitLog,
             Click,

@@ -2,6 +2,7 @@
 
 #include "EngineLibs/OBJ/ResMesh.h"
 #include "EngineLibs/OBJ/ResTexture.h"
+#include "effect/AmbientCreatures.h"
 #include "effect/EffectInstance.h"
 #include "effect/EffectSet.h"
 #include "effect/WeaponTrailSet.h"
@@ -105,6 +106,8 @@ public:
 
     uint8_t m_bHoldMeshEffects = 0;
     CWeaponTrailSet m_Trails;
+    // Built with the manager; the creatures drawn are g_AmbientCreatures.
+    CAmbientCreatures m_AmbientCreatures;
     CEffectInstance m_Instance[kInstanceCount];
     std::unique_ptr<CEffectSet[]> m_pEffectSet;
     NpcEffectRow m_NpcEffect[kNpcRows];

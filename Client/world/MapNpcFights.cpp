@@ -47,8 +47,7 @@ CCombatText& Numbers() {
     return g_InterfaceManager.m_CombatText;
 }
 
-// TODO: the skill effects, the hit marks and the marks over characters;
-// until then each is reported.
+// TODO: the skill effects and the hit marks; until then each is reported.
 void PlaySkillEffect(int nKind, int nUnique, int nSkill, int nDamage, int nTargetUnique) {
     PlaceholderCall("CEffectManager::PlaySkillEffect(%d,%d,%d,%d,%d)", nKind, nUnique, nSkill, nDamage,
                     nTargetUnique);
@@ -66,10 +65,6 @@ void AddHitMark(int nValue, int nKind, int nUnique, float fDelay, uint8_t byCrit
 
 void AddHitMarkOnPlayer(int nValue, int nId, float fDelay, uint8_t byCritical) {
     PlaceholderCall("CCombatText::AddHitMarkOnPlayer(%d,%d,%.2f,%u)", nValue, nId, fDelay, byCritical);
-}
-
-void AddOverheadMark(int nNpcIndex, int nId, int nKind) {
-    PlaceholderCall("CPcManager::AddOverheadMark(%d,%d,%d)", nNpcIndex, nId, nKind);
 }
 
 // A player of a fight: the own character or an entry of the player table.
@@ -400,7 +395,7 @@ void CMapBase::OnSM_397(int nPlayerUnique, int nKind, int nUnique, uint8_t bySub
         record[13] = 1;
         g_Pc.OnModeChange(record);
     }
-    AddOverheadMark(-1, nPlayerUnique, bySubCode);
+    g_Pc.AddOverheadMark(-1, nPlayerUnique, bySubCode);
 }
 
 void CMapBase::OnSM_447(const uint8_t* pMsg) {

@@ -4,6 +4,8 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
 #include "app/Placeholder.h"
+#include "effect/BillboardManager.h"
+#include "effect/ParticleManager.h"
 #include "platform/DiskPath.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
@@ -67,15 +69,10 @@ void ClearNpcSlotNameTag(int nSlot) {
     }
 }
 
-// TODO: the particle systems and billboards bound to a target; until then
-// each end is reported.
-void EndNpcAttachedEffects(int nSlot, int nKind, int nUnique) {
-    PlaceholderCall("CParticleManager::EndTargetEffects(%d,%d,%d,100.0)", nSlot, nKind, nUnique);
-}
-
-void EndNpcParticleSystem(int nSystem, int nSlot) {
-    PlaceholderCall("CParticleManager::EndParticleSys(%d,%d)", nSystem, nSlot);
-}
+// Effects bound to an NPC name it by unique id and kind; a life of 100
+// ends them.
+constexpr float kNpcEffectsEnd = 100.0f;
+constexpr int kNpcHorseMarker = 84;
 
 // TODO: a summoned creature whose motion ended (deleted by the summon
 // code); true when it was deleted.
@@ -383,11 +380,12 @@ void CMapBase::RemoveNpc(int nKind, int nUnique) {
         return;
     NpcInfo& info = m_NpcInfo[slot];
     CCharacter& chr = m_NpcTable[slot];
-    EndNpcAttachedEffects(slot, nKind, nUnique);
+    g_ParticleManager.RemoveParticleSysOfTarget(nUnique, nKind, kNpcEffectsEnd);
+    g_BillboardManager.RemoveBillboardsOfTarget(nUnique, nKind, kNpcEffectsEnd);
     g_ChatManager.RemoveNpcBalloon(nKind, nUnique);
     ClearNpcSlotNameTag(slot);
     if (info.effectFlag == 1)
-        EndNpcParticleSystem(84, slot);
+        g_ParticleManager.RemoveParticleSys(kNpcHorseMarker, nUnique, nKind, -1, kNpcEffectsEnd);
     if (chr.m_Action.code != kDeathAction)
         g_Map.MarkActorCells(0, slot, info.cell, 0);
     chr.Remove();

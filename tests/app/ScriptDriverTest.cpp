@@ -17,6 +17,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait screen 1\n"
                              "wait mode 2\n"
                              "wait window 47\n"
+                             "wait fade 3\n"
                              "wait log  RecvMsg : SM_WARP \n"
                              "click 3 20\n"
                              "type 새 용사\n"
@@ -31,28 +32,21 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 15u);
+    ASSERT_EQ(steps.size(), 16u);
     struct Expected {
         Kind kind;
         int line, a, b;
         std::string text;
     };
     const Expected expected[] = {
-        {Kind::Timeout, 2, 5000, 0, ""},
-        {Kind::WaitScreen, 4, 1, 0, ""},
-        {Kind::WaitMode, 5, 2, 0, ""},
-        {Kind::WaitWindow, 6, 47, 0, ""},
-        {Kind::WaitLog, 7, 0, 0, "RecvMsg : SM_WARP "},
-        {Kind::Click, 8, 3, 20, ""},
-        {Kind::Type, 9, 0, 0, "새 용사"},
-        {Kind::Key, 10, 0, 0, "Return"},
-        {Kind::Shot, 11, 0, 0, ""},
-        {Kind::Frames, 12, 10, 0, ""},
-        {Kind::Mark, 13, 0, 0, "start"},
-        {Kind::Close, 14, 0, 0, ""},
-        {Kind::Point, 15, 512, 300, ""},
-        {Kind::Cell, 16, 22, 28, ""},
-        {Kind::WaitMove, 17, 22, 28, ""},
+        {Kind::Timeout, 2, 5000, 0, ""}, {Kind::WaitScreen, 4, 1, 0, ""},
+        {Kind::WaitMode, 5, 2, 0, ""},   {Kind::WaitWindow, 6, 47, 0, ""},
+        {Kind::WaitFade, 7, 3, 0, ""},   {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
+        {Kind::Click, 9, 3, 20, ""},     {Kind::Type, 10, 0, 0, "새 용사"},
+        {Kind::Key, 11, 0, 0, "Return"}, {Kind::Shot, 12, 0, 0, ""},
+        {Kind::Frames, 13, 10, 0, ""},   {Kind::Mark, 14, 0, 0, "start"},
+        {Kind::Close, 15, 0, 0, ""},     {Kind::Point, 16, 512, 300, ""},
+        {Kind::Cell, 17, 22, 28, ""},    {Kind::WaitMove, 18, 22, 28, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;

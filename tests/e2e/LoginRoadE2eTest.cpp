@@ -58,7 +58,7 @@ shot
 click 2 2
 mark start
 click 2 9
-frames 30
+wait fade 3
 shot
 wait mode 4
 shot

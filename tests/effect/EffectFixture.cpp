@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "app/Placeholder.h"
+#include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/MMTManager.h"
@@ -180,6 +181,7 @@ void EffectFixture::ResetEffects() {
     g_BillboardManager.ReleaseData();
     g_MMTManager.Release();
     g_EffectManager.ReleaseData();
+    g_AmbientCreatures.Release();
 }
 
 void EffectFixture::SetUp() {

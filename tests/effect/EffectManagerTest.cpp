@@ -3,6 +3,7 @@
 #include "EffectFixture.h"
 
 #include "app/Placeholder.h"
+#include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/MMTManager.h"
@@ -71,8 +72,9 @@ TEST_F(EffectManagerTest, TheWholeLoadOnASmallFolder) {
     EXPECT_EQ(g_EffectManager.GetNpcEffect(0)->nSetImpact, 0);
     EXPECT_EQ(g_MMTManager.GetSet(0)->m_Frames.size(), 2u);
     const auto calls = TakePlaceholderCalls();
-    EXPECT_TRUE(Called(calls, "CAmbientCreatures::Init(1)"));
-    EXPECT_TRUE(Called(calls, "CAmbientCreatures::Init(2)"));
+    // Without the creatures' textures only their wings are made.
+    EXPECT_NE(g_AmbientCreatures.m_pWingVB[1], nullptr);
+    EXPECT_EQ(g_AmbientCreatures.m_pButterflyTexture, nullptr);
     EXPECT_TRUE(Called(calls, "CWeaponTrailSet::LoadTexture()"));
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 }
@@ -100,7 +102,7 @@ TEST_F(EffectManagerTest, ASetCountOfZeroFailsWithoutSets) {
     EXPECT_EQ(g_EffectManager.LoadAll("game"), plat::kFail);
     EXPECT_EQ(g_EffectManager.m_pEffectSet, nullptr);
     EXPECT_TRUE(Logged("m_iEffectSet_Data_Count data=[0] " + plat::Cp949Literal("개수가 맞지 않습니다.")));
-    EXPECT_FALSE(Called(TakePlaceholderCalls(), "CAmbientCreatures::Init"));
+    EXPECT_EQ(g_AmbientCreatures.m_pWingVB[0], nullptr);
 }
 
 TEST_F(EffectManagerTest, AFailingDefinitionLoaderSkipsTheLaterSteps) {
@@ -127,7 +129,7 @@ TEST_F(EffectManagerTest, AFailingDefinitionLoaderSkipsTheLaterSteps) {
         EXPECT_TRUE(Logged(c.message)) << c.message;
         EXPECT_EQ(g_EffectManager.m_nEffectSetCount, 0) << c.message;
         EXPECT_EQ(g_EffectManager.GetNpcEffect(0)->nSetFollow, -1) << c.message;
-        EXPECT_FALSE(Called(TakePlaceholderCalls(), "CAmbientCreatures::Init")) << c.message;
+        EXPECT_EQ(g_AmbientCreatures.m_pWingVB[0], nullptr) << c.message;
     }
 }
 

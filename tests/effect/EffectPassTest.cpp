@@ -53,8 +53,6 @@ TEST_F(EffectPassTest, TheRecordedSequenceWithAndWithoutTheMapFlag) {
         Append(want, Preset(26));
 
         Lines calls = {"CEffectManager::UpdateSceneSequence(0.025)", "CWeaponTrailSet::Render()"};
-        if (flag != 1)
-            Append(calls, {"CAmbientCreatures::Render(1,0.025)", "CAmbientCreatures::Render(2,0.025)"});
         Append(calls, {"CEffectManager::RenderEffectObjects(0.025)"});
 
         device->ClearCallLog();

@@ -4,6 +4,7 @@
 #include "SessionFixture.h"
 #include "fixtures/AddedEffects.h"
 #include "fixtures/OpenFrustum.h"
+#include "fixtures/ScopedEffectTypes.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -123,12 +124,14 @@ protected:
         g_Pc.m_MyCharacter.m_Action.Clear();
         g_Map.m_nNpcCount = 0;
         g_Map.m_nLinkHitDamage = 0;
+        std::fill(std::begin(g_Pc.m_OverheadMark), std::end(g_Pc.m_OverheadMark), OverheadMark{});
         TakePlaceholderCalls();
         TakeAddedEffects();
         TakeSent();
     }
     void TearDown() override {
         TakeAddedEffects();
+        std::fill(std::begin(g_Pc.m_OverheadMark), std::end(g_Pc.m_OverheadMark), OverheadMark{});
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();
         g_Pc.m_MyCharacter.m_Action.Clear();
         g_Pc.m_MyCharacter.m_pPcState.reset();
@@ -171,12 +174,13 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
     const struct {
         int kind;
         bool cellsCleared;
-        const char* scale; // of the fall's dust; null: none
+        float scale; // of the fall's dust; 0: no dust and no billboard
     } cases[] = {
-        {3, true, nullptr},    {330, false, nullptr}, {331, false, nullptr},  {333, false, nullptr},
-        {355, false, nullptr}, {497, false, nullptr}, {504, false, nullptr},  {329, true, "6.00"},
-        {505, true, "6.00"},   {kWolf, true, "6.00"}, {kMouse, true, "2.00"},
+        {3, true, 0.0f},    {330, false, 0.0f},  {331, false, 0.0f},   {333, false, 0.0f},
+        {355, false, 0.0f}, {497, false, 0.0f},  {504, false, 0.0f},   {329, true, 6.0f},
+        {505, true, 6.0f},  {kWolf, true, 6.0f}, {kMouse, true, 2.0f},
     };
+    effecttest::ScopedEffectTypes types(27);
     int unique = 100;
     for (const auto& c : cases) {
         ++unique;
@@ -198,10 +202,25 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
         EXPECT_TRUE(HasEffect(77, 0, unique + 1000, c.kind)) << c.kind;
         TakeAddedEffects();
         EXPECT_EQ(FightGridCell(cell).type == 0, c.cellsCleared) << c.kind;
-        // TODO: the fall's dust and billboard by the size byte (c.scale), once
-        // the test loads particle and billboard definitions.
-        (void)c.scale;
+        // The fall's dust (particle system 26, half a second) and billboard 20.
+        const auto dust = types.Systems(26);
+        const auto ring = types.Billboards(20);
+        ASSERT_EQ(dust.size(), c.scale > 0.0f ? 1u : 0u) << c.kind;
+        ASSERT_EQ(ring.size(), dust.size()) << c.kind;
+        EXPECT_EQ(g_ParticleManager.m_vecParticleSystem.size(), dust.size()) << c.kind;
+        EXPECT_EQ(g_BillboardManager.m_vecBillboard.size(), ring.size()) << c.kind;
+        if (!dust.empty()) {
+            EXPECT_FLOAT_EQ(dust[0]->m_fScale, c.scale) << c.kind;
+            EXPECT_FLOAT_EQ(dust[0]->m_fLife, 0.5f);
+            EXPECT_EQ(dust[0]->m_nOwner, -1);
+            EXPECT_EQ(dust[0]->m_lTargetUnique, unique);
+            EXPECT_EQ(dust[0]->m_nTargetIndex, c.kind);
+            EXPECT_EQ(ring[0]->m_lTargetUnique, unique);
+            EXPECT_EQ(ring[0]->m_nTargetIndex, c.kind);
+        }
         g_Map.RemoveNpc(c.kind, unique);
+        EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty()) << "removal ends the NPC's billboards";
+        g_ParticleManager.RemoveAllParticleSys();
         ClearFightOccupancy();
     }
     // Without a follow effect nothing is ended; an absent NPC is ignored.
@@ -623,21 +642,26 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverPlayersFollowTheHidingByte) {
     EXPECT_TRUE(TakeSent().empty());
 }
 
-// TODO: a headless drawing test that the status mark's cell of the sheet
-// shows over the player's head, once the over-head marks are drawn.
+// The player's status mark, -1 when it has none.
+int StatusMarkOf(int nPlayer) {
+    for (const OverheadMark& mark : g_Pc.m_OverheadMark)
+        if (mark.nKind != -1 && mark.nNpcIndex == -1 && mark.nUnique == nPlayer)
+            return mark.nKind;
+    return -1;
+}
+
 TEST_F(MapNpcFightsTest, StatusesNearAnNpc) {
     Arrive(kWolf, 1, 20);
     const struct {
         int player;
         uint8_t sub;
         uint8_t ownState;
+        int mark; // the sheet's cell stored
         Calls calls;
     } cases[] = {
-        {kFightOwnId, 1, 6, {"CPcManager::AddOverheadMark(-1,4242,1)"}},
-        {77, 1, 0, {"CPcManager::AddOverheadMark(-1,77,1)"}},
-        {77, 6, 0, {"CPcManager::OnModeChange(@151)", "CPcManager::AddOverheadMark(-1,77,6)"}},
-        {77, 0, 0, {"CPcManager::AddOverheadMark(-1,77,0)"}},
-        {77, 200, 0, {"CPcManager::AddOverheadMark(-1,77,200)"}},
+        {kFightOwnId, 1, 6, 1, {}}, {77, 1, 0, 1, {}}, {77, 6, 0, 6, {"CPcManager::OnModeChange(@151)"}},
+        {77, 0, 0, 0, {}},          {77, 7, 0, 6, {}}, // 6 and 7 share a cell
+        {77, 200, 0, 199, {}},                         // stored, never drawn
     };
     for (const auto& c : cases) {
         g_Pc.m_MyEntry.byState = 0;
@@ -645,7 +669,22 @@ TEST_F(MapNpcFightsTest, StatusesNearAnNpc) {
         g_Map.OnSM_397(c.player, kWolf, 1, c.sub);
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.player << " " << int(c.sub);
         EXPECT_EQ(g_Pc.m_MyEntry.byState, c.ownState);
+        EXPECT_EQ(StatusMarkOf(c.player), c.mark) << c.player << " " << int(c.sub);
     }
+    // One mark a player, for 4 s.
+    EXPECT_EQ(std::count_if(std::begin(g_Pc.m_OverheadMark), std::end(g_Pc.m_OverheadMark),
+                            [](const OverheadMark& m) { return m.nKind != -1; }),
+              2);
+    for (const OverheadMark& m : g_Pc.m_OverheadMark) {
+        if (m.nKind != -1) {
+            EXPECT_EQ(m.dwEndTime, 9000u);
+        }
+    }
+    // Beside an absent NPC nothing happens.
+    g_Map.OnSM_397(78, kWolf, 2, 1);
+    g_Map.OnSM_397(kFightOwnId, -1, -1, 1);
+    EXPECT_EQ(StatusMarkOf(78), -1);
+    EXPECT_EQ(g_Pc.m_MyEntry.byState, 0);
 }
 
 TEST_F(MapNpcFightsTest, TheOwnCreatureAttacks) {

@@ -4,6 +4,7 @@
 #include "SessionFixture.h"
 #include "fixtures/AddedEffects.h"
 #include "fixtures/OpenFrustum.h"
+#include "fixtures/ScopedEffectTypes.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -610,15 +611,47 @@ TEST_F(MapNpcTableTest, RemovalEndsEffectsClearsCellsAndFreesTheSlot) {
     const int second = Arrive(a);
     g_Map.SetNpcEffectFlag(first, 1);
     g_Map.m_NpcTable[second].m_Action.code = 298; // dying: its cells are already cleared
-    TakePlaceholderCalls();
     ASSERT_EQ(MarkedCells(), (std::vector<int>{20, 21}));
+    // The first NPC carries the horse marker 84 (owned by nobody) and a
+    // system and billboard of type 3; the second, and an NPC of another kind
+    // with the first one's id, carry type 3 too.
+    effecttest::ScopedEffectTypes types(85);
+    g_ParticleManager.AddParticleSys(84, 100, kMonster, -1, 0.0f, 100.0f, 1.0f, -1);
+    const struct { int unique, kind; } carriers[] = {{100, kMonster}, {101, kMonster}, {100, kPlain}};
+    for (const auto& c : carriers) {
+        g_ParticleManager.AddParticleSys(3, c.unique, c.kind, 7, 0.0f, 100.0f, 1.0f, -1);
+        g_BillboardManager.AddBillboard(0.0f, 3, c.unique, c.kind, 7);
+    }
+    const auto ending = [](const CParticleSystem* sys) { return sys->m_bEnding == 1; };
+    const auto endingOf = [&](int nType, int nUnique, int nKind) {
+        std::vector<bool> out;
+        for (const CParticleSystem* sys : types.Systems(nType))
+            if (sys->m_lTargetUnique == nUnique && sys->m_nTargetIndex == nKind)
+                out.push_back(ending(sys));
+        return out;
+    };
+    const auto billboardsOf = [&](int nUnique, int nKind) {
+        const auto all = types.Billboards(3);
+        return std::count_if(all.begin(), all.end(), [&](const CBillboard* b) {
+            return b->m_lTargetUnique == nUnique && b->m_nTargetIndex == nKind;
+        });
+    };
+    TakePlaceholderCalls();
 
     g_Map.RemoveNpc(kMonster, 100);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CParticleManager::EndTargetEffects(0,5,100,100.0)",
-                                             "CParticleManager::EndParticleSys(84,0)"}));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(endingOf(84, 100, kMonster), std::vector<bool>{true}) << "the horse marker ends";
+    EXPECT_EQ(endingOf(3, 100, kMonster), std::vector<bool>{true}) << "its own systems end";
+    EXPECT_EQ(billboardsOf(100, kMonster), 0) << "its billboards go at once";
+    EXPECT_EQ(endingOf(3, 101, kMonster), std::vector<bool>{false});
+    EXPECT_EQ(endingOf(3, 100, kPlain), std::vector<bool>{false}) << "same id, another kind";
+    EXPECT_EQ(billboardsOf(101, kMonster), 1);
+    EXPECT_EQ(billboardsOf(100, kPlain), 1);
     EXPECT_EQ(MarkedCells(), std::vector<int>{21}) << "the first NPC's cell is cleared";
     g_Map.RemoveNpc(kMonster, 101);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CParticleManager::EndTargetEffects(1,5,101,100.0)"}));
+    EXPECT_EQ(endingOf(3, 101, kMonster), std::vector<bool>{true});
+    EXPECT_EQ(billboardsOf(101, kMonster), 0);
+    EXPECT_EQ(endingOf(3, 100, kPlain), std::vector<bool>{false});
     EXPECT_TRUE(HoldsNpc(21, kMonster, 101)) << "a dying NPC's cells are left alone";
     for (const int slot : {first, second}) {
         const NpcInfo& info = g_Map.m_NpcInfo[slot];

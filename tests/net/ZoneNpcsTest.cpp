@@ -4,29 +4,41 @@
 // frees its slot. The server warps the character to the same map after its
 // first arrival, so the map loader clears the table while the main thread
 // dispatches the first arrivals (the ThreadSanitizer build runs this too).
+// On sample map 1 with the sample's tables, drawn on the null device: NPCs
+// fight, die, leave and come back, and a status mark shows over a player.
 #include "SessionFixture.h"
 #include "e2e/ChildProcess.h"
+#include "fixtures/SampleFolder.h"
 #include "world/MapFixture.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/ServerSettings.h"
 #include "app/WorldLock.h"
+#include "effect/BillboardManager.h"
+#include "effect/ParticleManager.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
+#include "platform/GfxSprite.h"
+#include "platform/MathOps.h"
 #include "platform/MessageQueue.h"
+#include "platform/NullDevice.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -87,17 +99,22 @@ protected:
         SessionTest::TearDown();
     }
 
-    // Frames of the main loop until the condition holds; each frame also
-    // runs the watcher (under the world lock, as the frame does its work).
+    // Frames of the main loop (with the scene render once a device is
+    // adopted) until the condition holds; each frame also runs the watcher
+    // (under the world lock, as the frame does its work).
     bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
             plat::DispatchMessages();
             g_App.FrameUpdate();
+            // The scene render steps the NPCs' motions and removes those
+            // whose death motion has ended.
+            if (g_App.Device() != nullptr)
+                g_App.RenderScene();
             {
                 std::lock_guard world(g_csWorld);
-                if (g_Map.NpcExists(0, 7001))
-                    m_bSeenFirst = true;
+                if (m_Watcher)
+                    m_Watcher();
                 if (condition())
                     return true;
             }
@@ -156,10 +173,12 @@ protected:
     CServerSettings m_Saved;
     int m_nSavedMode = 0;
     std::string m_savedFolder;
-    bool m_bSeenFirst = false;
+    std::function<void()> m_Watcher;
 };
 
 TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
+    bool seenFirst = false;
+    m_Watcher = [&] { seenFirst = seenFirst || g_Map.NpcExists(0, 7001); };
     e2e::Child server;
     ASSERT_NO_FATAL_FAILURE(EnterZone(server));
 
@@ -185,7 +204,7 @@ TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
     EXPECT_EQ(Count("info request kind 2 for"), 0u) << Record();
 
     // The despawn frees the slot.
-    ASSERT_TRUE(FramesUntil([&] { return m_bSeenFirst && !g_Map.NpcExists(0, 7001); })) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return seenFirst && !g_Map.NpcExists(0, 7001); })) << Record();
     {
         std::lock_guard world(g_csWorld);
         for (const NpcInfo& info : g_Map.m_NpcInfo)
@@ -195,43 +214,165 @@ TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
+// Sample map 1 with the sample's character tables and the client drawing
+// on the null device, so that NPCs play their motions: the scene render
+// steps them and removes the dead.
+class ZoneFightsTest : public ZoneNpcsTest {
+protected:
+    void SetUp() override {
+        ZoneNpcsTest::SetUp();
+        ASSERT_TRUE(fixtures::OpenSampleFolder(m_dir.path / "sample"));
+        g_Player_Manager.Create("");
+        g_App.AdoptDevice(plat::CreateGfxDevice(plat::GfxBackend::Null, {800, 600}));
+        ASSERT_NE(g_pDevice, nullptr);
+        g_App.m_pSprite = g_pDevice->CreateSprite();
+        g_Pc.LoadCharacterTextures();
+    }
+    void TearDown() override {
+        StopSessionConnection();
+        JoinLoaders();
+        {
+            std::lock_guard world(g_csWorld);
+            g_Map.DeleteAllNpcsAndHorse();
+            g_Pc.ResetPcCharacters();
+            g_Pc.m_MyCharacter.Destroy();
+            g_Pc.m_MyCharacter.m_nTableIndex = CCharacter::kOwnIndex;
+        }
+        ZoneNpcsTest::TearDown();
+        g_ParticleManager.RemoveAllParticleSys();
+        g_BillboardManager.RemoveAllBillboards();
+        std::fill(std::begin(g_Pc.m_OverheadMark), std::end(g_Pc.m_OverheadMark), OverheadMark{});
+        g_Pc.ReleaseCharacterTextures();
+        CCharacter::ReleaseSharedPartBuffers();
+        std::destroy_at(&g_Player_Manager);
+        std::construct_at(&g_Player_Manager);
+        g_App.m_pSprite.reset();
+        g_App.AdoptDevice(nullptr);
+    }
+};
+
+// Where the status mark of kind 3 (the sheet's cell 3, either frame) was
+// drawn on the null device, and the screen point of its player's feet.
+struct MarkWatch {
+    int player;
+    bool drawn = false;
+    plat::GfxVec2 at{}, feet{};
+
+    void Observe(plat::NullDevice& null) {
+        for (const plat::GfxSpriteDraw& d : null.SpriteDraws()) {
+            const plat::GfxRect& r = d.source;
+            if (drawn || r.left != 192 || r.right != 256 || r.bottom - r.top != 64 || r.top % 64 != 0)
+                continue;
+            const int index = g_Pc.FindPcIndex(player);
+            if (index >= CPcManager::kMaxPcs)
+                continue;
+            const plat::Matrix4& w = g_Pc.m_PcCharacter[index].m_matWorld;
+            const plat::Vec4 clip = plat::Transform(plat::Vec3{w.m[3][0], w.m[3][1], w.m[3][2]},
+                                                    plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
+            drawn = true;
+            at = d.translation;
+            feet = {(clip.x / clip.w + 1.0f) * 0.5f * 800.0f, (1.0f - clip.y / clip.w) * 0.5f * 600.0f};
+        }
+        null.ClearCallLog();
+    }
+};
+
+// What became of a killed NPC, frame by frame: its death action, the
+// motion it was last seen in, the lowest alpha of its parts while dying.
+struct DeathWatch {
+    int kind, unique;
+    bool dying = false, left = false;
+    int lastMotion = -1;
+    float lowestAlpha = 1.0f;
+
+    void Observe() {
+        if (left)
+            return;
+        const int slot = g_Map.FindNpc(kind, unique);
+        if (slot == CMapBase::kNpcSlots) {
+            left = dying;
+            return;
+        }
+        const CCharacter& chr = g_Map.m_NpcTable[slot];
+        dying = dying || chr.m_Action.code == 298;
+        if (!dying)
+            return;
+        lastMotion = chr.m_nMotion;
+        for (size_t i = 0; i < std::size(chr.m_PartMtrl); ++i)
+            if (chr.m_nPartMesh[i] != -1)
+                lowestAlpha = std::min(lowestAlpha, chr.m_PartMtrl[i].diffuse.a);
+    }
+};
+
 // The fights of a zone file: an aggressive NPC beside the character attacks
-// it, one NPC kills another (two timed hits), a status is put on the
-// character beside an NPC, and the killed NPC comes back 10 s after.
-TEST_F(ZoneNpcsTest, FightsDeathsAndRespawns) {
+// it; a guard kills a stray dog (two timed hits; its body goes as soon as
+// the death motion ends) and a rock giant (its body fades out first); a
+// status is put on a bot beside an NPC; the killed NPCs come back 10 s after.
+TEST_F(ZoneFightsTest, FightsDeathsAndRespawns) {
     std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
 patrol 60000
-npc 8001 0 21,25 100 aggressive
+npc 8001 10 22,26 100 aggressive
 npc 8002 1 16,20 400 passive
-npc 8003 0 17,20 30 aggressive
+npc 8003 10 17,20 30 aggressive
+npc 8004 11 15,21 30 passive
 step 500 fight 8002 8003 20
 step 1000 fight 8002 8003 20
-step 1500 status 8002 self 0
+step 1500 fight 8002 8004 40
+step 2000 status 8001 9101 3
+bot 9101 Mark 0 0 20 21,27
 )";
+    DeathWatch dog{10, 8003}, giant{11, 8004};
+    MarkWatch mark{9101};
+    bool attacked = false;
+    float facing = -2.0f; // cosine between the biter's front and the way to the character
+    m_Watcher = [&] {
+        dog.Observe();
+        giant.Observe();
+        mark.Observe(static_cast<plat::NullDevice&>(*g_pDevice));
+        const int biter = g_Map.FindNpc(10, 8001);
+        if (attacked || biter == CMapBase::kNpcSlots || g_Map.m_NpcTable[biter].m_Action.code != 294)
+            return;
+        attacked = true;
+        const plat::Matrix4& m = g_Map.m_NpcTable[biter].m_matWorld;
+        const plat::Matrix4& own = g_Pc.m_MyCharacter.m_matWorld;
+        const float fx = -m.m[2][0], fz = -m.m[2][2];
+        const float tx = own.m[3][0] - m.m[3][0], tz = own.m[3][2] - m.m[3][2];
+        facing = (fx * tx + fz * tz) / std::sqrt((fx * fx + fz * fz) * (tx * tx + tz * tz));
+        const CharAction& a = g_Map.m_NpcTable[biter].m_Action;
+        EXPECT_EQ(a.kind, CPcManager::kOwnIndex) << "aimed at the own character";
+        EXPECT_EQ(a.uniq, g_Pc.m_MyEntry.nUnique);
+    };
     e2e::Child server;
     ASSERT_NO_FATAL_FAILURE(EnterZone(server));
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
-    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_298") == 1; })) << Record();
-    {
-        std::lock_guard world(g_csWorld);
-        EXPECT_EQ(Count("send SM_358"), 2u) << Record();
-        EXPECT_GE(Count("send SM_302"), 3u) << "two fights and the attack on the character";
-        const int young = g_Map.FindNpc(0, 8003);
-        ASSERT_NE(young, 256);
-        EXPECT_EQ(g_Map.m_NpcTable[young].m_EventAction.code, 298) << "its death";
-        const int biter = g_Map.FindNpc(0, 8001);
-        ASSERT_NE(biter, 256);
-        const CharAction& attack = g_Map.m_NpcTable[biter].m_EventAction;
-        EXPECT_EQ(attack.code, 294);
-        EXPECT_EQ(attack.kind, 256) << "aimed at the own character";
-        EXPECT_EQ(attack.uniq, g_Pc.m_MyEntry.nUnique);
-    }
-    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_397") == 1; })) << Record();
-    // TODO: the killed NPC leaves the table after its death motion (death
-    // byte 2 at once, 1 after the fade) and the aggressive one faces the
-    // character, once the motion step is in.
-    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_297") == 1; })) << Record();
-    ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(0, 8003); })) << Record();
+
+    // The biter plays its attack turned to the character.
+    ASSERT_TRUE(FramesUntil([&] { return attacked; })) << Record();
+    EXPECT_GT(facing, 0.99f);
+
+    // The status's mark: the sheet's cell 3 drawn over the bot's head (the
+    // 64-pixel cell above its feet, across them).
+    ASSERT_TRUE(FramesUntil([&] { return mark.drawn; })) << Record();
+    EXPECT_EQ(Count("send SM_397"), 1u);
+    EXPECT_LE(mark.at.x, mark.feet.x);
+    EXPECT_GE(mark.at.x + 64.0f, mark.feet.x);
+    EXPECT_LT(mark.at.y + 64.0f, mark.feet.y);
+
+    // Both killed: the dog leaves at the end of its death motion, the giant
+    // after fading out.
+    ASSERT_TRUE(FramesUntil([&] { return dog.left && giant.left; })) << Record();
+    EXPECT_EQ(Count("send SM_298"), 2u) << Record();
+    EXPECT_EQ(Count("send SM_358"), 3u) << Record();
+    EXPECT_GE(Count("send SM_302"), 4u) << "three fights and the bites";
+    EXPECT_EQ(dog.lastMotion, 23) << "the death motion";
+    EXPECT_EQ(giant.lastMotion, 23);
+    EXPECT_FLOAT_EQ(dog.lowestAlpha, 1.0f) << "no fade";
+    EXPECT_LT(giant.lowestAlpha, 1.0f) << "faded";
+
+    // Both come back.
+    ASSERT_TRUE(FramesUntil([&] { return g_Map.NpcExists(10, 8003) && g_Map.NpcExists(11, 8004); }))
+        << Record();
+    EXPECT_EQ(Count("send SM_297"), 2u) << Record();
     EXPECT_EQ(Count("info request kind 1 for"), 0u) << Record();
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }

@@ -76,6 +76,23 @@ std::string FramePicture(int set, int frame) {
     return p.Tga();
 }
 
+// A creature seen from above: one wing in each half of the picture (the
+// left half drawn on the left wing), on opaque black.
+std::string CreaturePicture(uint32_t wing, uint32_t edge) {
+    SamplePicture p(32, 32);
+    p.Fill(0xFF000000u);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            // Each wing an oval over its half, widest near the hinge.
+            const float dx = (float(x < 16 ? 15 - x : x - 16) - 6.5f) / 7.5f;
+            const float dy = (float(y) - 15.5f) / 15.0f;
+            const float r = dx * dx + dy * dy;
+            if (r < 1.0f)
+                p.Set(x, y, r > 0.7f ? edge : wing);
+        }
+    return p.Tga();
+}
+
 const char* const kTextures[] = {"spark.tga", "glow.tga", "smoke.tga", "ring.tga", "streak.tga", "hit.tga"};
 
 std::string ParticleFile(int n) {
@@ -448,6 +465,8 @@ Members SampleEffectMembers() {
     const uint32_t colours[] = {0xFFFFD060u, 0xFF80C0FFu, 0xFFA0A0A0u, 0xFF60FF80u, 0xFFFFFFFFu, 0xFFFF6040u};
     for (int t = 0; t < 6; ++t)
         m.emplace_back(std::string("Effect\\tex\\") + kTextures[t], EffectPicture(t % 4, colours[t]));
+    m.emplace_back("Effect\\tex\\butterfly.tga", CreaturePicture(0xFFFFE030u, 0xFFC08000u));
+    m.emplace_back("Effect\\tex\\Bird.tga", CreaturePicture(0xFF805030u, 0xFF503018u));
     for (int n = 0; n < kParticleTypes; ++n)
         m.emplace_back(FormatPath("Effect\\%d.nb", n), ParticleFile(n));
     for (int n = 0; n < kBillboardKinds; ++n)
