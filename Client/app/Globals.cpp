@@ -16,6 +16,7 @@
 #include "app/RmwTable.h"
 #include "app/ServerSettings.h"
 #include "app/ThreadTable.h"
+#include "app/WorldInputPending.h"
 #include "app/WorldLock.h"
 #include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
@@ -125,6 +126,7 @@ CGuildSkinSlot g_GuildSkinSlots[CGuildSkinSlot::kSlotCount];
 COwnGuildSkin g_OwnGuildSkin;
 CGuildFlag g_GuildFlag;
 CInputManager g_Input;
+WorldInputPending g_WorldInputPending;
 CGuide g_Guide;
 CControlHelp g_ControlHelp;
 CItemMallBrowser g_ItemMallBrowser;

@@ -1,8 +1,6 @@
 #include "app/Keyboard.h"
 
 #include "app/ClientApp.h"
-#include "app/InputManager.h"
-#include "app/Mouse.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
 #include "ui/InterfaceManager.h"
@@ -45,53 +43,36 @@ int CKeyboard::ProcessKeys() {
     }
 
     CInterfaceManager& ui = g_InterfaceManager;
-    // TODO: Escape and Enter during automatic play.
+    const bool bEnter = IsKeyDown(kEnter) || IsKeyDown(kPadEnter);
+    if (ui.m_AutoPlay.m_bActive != 0) {
+        if (IsKeyDown(kEscape)) {
+            ui.m_AutoPlay.Reset();
+            ui.m_NoticePanel.ClearChannel(5);
+        } else if (!bEnter) {
+            return EndPass();
+        }
+    }
     if (ui.IsWindowShown(63) && !IsKeyDown(kEscape))
         return EndPass();
     for (int n : {64, 65, 66, 67, 71, 72, 73, 74, 76})
         if (ui.IsWindowShown(n))
             return EndPass();
-    // TODO: the Enter and Escape cascades and Tab in the world.
+    if (g_App.m_nGameMode == CClientApp::kModeWorld) {
+        if (bEnter)
+            return RunEnterCascade();
+        if (IsKeyDown(kEscape))
+            return RunEscapeCascade();
+        if (plat::TakeKeyPress(kTab) && !ui.IsWindowShown(33))
+            RunTabKey();
+    }
 
     // Typing into a box: the box takes the keys.
-    // TODO: Up and Down through the typed-line history of boxes 2 and 3.
     if (ui.m_MultiLineEditBox.m_bFocus != 0)
         return EndPass();
-    for (const CEditBox& box : ui.m_EditBox)
-        if (box.m_bFocus != 0)
-            return EndPass();
-
-    for (int code = 0; code < plat::kScanCodeCount; ++code) {
-        if (!IsKeyDown(code))
-            continue;
-        switch (code) {
-        case kInsert: // keypad 0 / Insert: a screenshot at the end of the next frame
-            if (m_bLatch != 0)
-                return 1;
-            m_bLatch = 1;
-            g_App.m_bScreenshotRequested = 1;
-            return 1;
-        case kLeftAlt:
-            m_bAlt = 1;
-            continue;
-        case kLeftCtrl:
-            m_bCtrl = 1;
-            continue;
-        default:
-            // TODO: the world's hotkeys.
-            continue;
-        }
-    }
-
-    if (m_bAlt != 0 || m_bCtrl != 0) {
-        // The mouse sees the modifier in this pass.
-        if (g_Input.m_pMouse)
-            g_Input.m_pMouse->ProcessButtons();
-        m_bAlt = 0;
-        m_bCtrl = 0;
-        return 0;
-    }
-    return EndPass();
+    for (int box = 0; box < CInterfaceManager::kEditBoxCount; ++box)
+        if (ui.m_EditBox[box].m_bFocus != 0)
+            return RunBoxKeys(box);
+    return RunHotkeys();
 }
 
 int CKeyboard::EndPass() {

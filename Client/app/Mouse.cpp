@@ -1,17 +1,28 @@
 #include "app/Mouse.h"
 
 #include "app/ClientApp.h"
+#include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 // As for the keyboard: "input lost" ends once the device is taken again.
 constexpr int kMaxMouseAcquireTries = 16;
+
+// The guild windows: no conversation starts while one is open.
+bool IsGuildWindowUpForMouse() {
+    for (int n : {64, 65, 66, 67, 71, 72, 73, 74, 76})
+        if (g_InterfaceManager.IsWindowShown(n))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -39,10 +50,24 @@ int CMouse::ProcessButtons() {
     if (!ReadState())
         return 1;
     CInterfaceManager& ui = g_InterfaceManager;
+    WorldInputPending& st = g_WorldInputPending;
     ui.UpdateHover();
-    // TODO: the guide icon's hover; automatic play, window 63 and the cursor
-    // over NPCs, players and dropped items in the world; the conversation
-    // window's hover.
+    pending::HitTestNoticeIcon(0);
+    if (ui.m_AutoPlay.m_bActive != 0 && ui.m_nHoverWindow != 5)
+        return 1;
+    if (ui.IsWindowShown(63)) {
+        m_State.lZ = 0;
+        m_State.rgbButtons[kRightButton] = 0;
+        m_State.rgbButtons[kMiddleButton] = 0;
+        if (ui.m_nHoverWindow != 63)
+            m_State.rgbButtons[kLeftButton] = 0;
+    }
+    const bool bWorld = g_App.m_nGameMode == CClientApp::kModeWorld;
+    if (bWorld && pending::PickNpc() < 0 && pending::PickPlayer() < 0 && pending::PickDroppedItem() < 0 &&
+        g_App.m_Settings.bySysMouse == 1 && g_Pc.m_wSkillTargetPc != CPcManager::kOwnIndex &&
+        g_App.m_nCursorKind != 4)
+        g_App.SetGameCursor(0);
+    pending::UpdateTalkHover();
 
     const uint32_t dwNow = plat::TickCount();
     const bool bLeft = IsButtonDown(kLeftButton);
@@ -60,24 +85,46 @@ int CMouse::ProcessButtons() {
         g_App.SetPressedCursor(true);
         if (m_bLeftPress == 0) {
             ui.PressControl(ui.m_nHoverWindow, ui.m_nHoverControl);
-            // TODO: the conversation with an NPC under the cursor, and the
-            // guide icon's press.
+            pending::CloseTalkOnClickOutside();
+            const int nNpc = st.bTalkOpen == 0 ? pending::PickNpc() : -1;
+            if (nNpc >= 0 && !IsGuildWindowUpForMouse()) {
+                pending::TalkToNpc(nNpc);
+                m_bTalkOpened = 1;
+            }
             if (m_nPressX == kNoPress) {
                 m_nPressX = m_nCursorX;
                 m_nPressY = m_nCursorY;
             }
+            if (pending::HitTestNoticeIcon(1)) {
+                m_bLeftPress = 1;
+                return 1;
+            }
         } else {
             ui.OnWindowScroll(ui.m_nHoverWindow, ui.m_nHoverControl);
         }
-        // TODO: a drag or captured control of the interface, the world click
-        // over no window and the click on the character-select scene.
+        // TODO: a drag or a captured control of the interface holds the
+        // mouse; the conversation window's area is no world.
+        if (bWorld && ui.m_nHoverWindow == -1 && m_bLeftPress == 0) {
+            m_bLeftOutside = 1;
+            if (g_Pc.OnWorldClick(1))
+                return 1; // unmarked: holding the button acts again
+            m_bLeftPress = 1;
+            return 1;
+        }
+        if (g_App.m_nGameMode == CClientApp::kModeCharacterSelect && m_bLeftPress == 0 &&
+            ui.m_nHoverWindow == -1)
+            pending::OnSelectScreenClick();
         m_bLeftPress = 1;
         return 1;
     }
 
     if (m_bLeftPress != 0) {
         if (ui.IsMapNameBannerDue()) {
-            // TODO: the countdown line of the banner in the chat.
+            // TODO: the three interface texts of the banner's countdown line.
+            char line[128];
+            std::snprintf(line, sizeof(line), "%d %s %s %s", static_cast<int>(ui.m_fMapNameBannerTime) + 1,
+                          "", "", "");
+            g_ChatManager.AddChatLine(line, CChatManager::kSystem);
             m_bLeftPress = 0;
             return 0;
         }
@@ -86,14 +133,18 @@ int CMouse::ProcessButtons() {
             if (g_App.m_Settings.bySysMouse == 1)
                 g_App.SetGameCursor(0);
         }
-        // TODO: the conversation's choice, the tracked quest of window 19 and
-        // the whisper target of a picked player.
+        if (st.bTalkOpen != 0 && m_bTalkOpened == 0)
+            pending::ChooseTalkOption();
         m_bTalkOpened = 0;
+        if (ui.IsWindowShown(19))
+            pending::SelectTrackedQuest();
         g_App.SetPressedCursor(false);
+        if (bWorld)
+            TakeWhisperTarget();
         // One click per press, also while another button stays down.
         m_bLeftPress = 0;
     }
-    // TODO: the action and camera buttons and the wheel.
+    RunCameraAndSkillButtons();
 
     if (!bLeft && !bRight && !IsButtonDown(kMiddleButton)) {
         m_bLeftPress = 0;

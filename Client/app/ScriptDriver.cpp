@@ -4,9 +4,13 @@
 #include "app/DebugConsole.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/MathOps.h"
 #include "platform/MessageQueue.h"
 #include "platform/SyntheticInput.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +65,21 @@ std::string RestAfter(const std::string& line, int nWords) {
     return at == std::string::npos ? std::string() : line.substr(at);
 }
 
+// Where the centre of a map cell shows on the screen (back-buffer pixels);
+// false when it lies behind the eye.
+bool CellScreenPoint(int nCellX, int nCellZ, int& x, int& y) {
+    const plat::Vec3 p = {static_cast<float>(nCellX) * 8.0f + 4.0f, g_Map.GetTerrainHeight(nCellX, nCellZ),
+                          static_cast<float>(nCellZ) * 8.0f + 4.0f};
+    const plat::Vec4 clip = plat::Transform(p, plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
+    if (!(clip.w > 0.0f))
+        return false;
+    const float w = static_cast<float>(g_App.CreationWidth());
+    const float h = static_cast<float>(g_App.CreationHeight());
+    x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * w);
+    y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * h);
+    return true;
+}
+
 } // namespace
 
 void ScriptLogText(const char* pszText) {
@@ -113,6 +132,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitLog;
                 step.text = RestAfter(line, 2);
                 bOk = !step.text.empty();
+            } else if (what == "move") {
+                words >> a >> b;
+                step.kind = Kind::WaitMove;
+                bOk = ParseInt(a, step.a) && ParseInt(b, step.b);
             } else {
                 words >> a;
                 step.kind = what == "screen" ? Kind::WaitScreen
@@ -132,6 +155,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 &&
                   step.a < CInterfaceManager::kWindowCount && step.b >= 0 &&
                   step.b < CInterfaceMenu::kMaxControls;
+        } else if (verb == "point" || verb == "cell") {
+            words >> a >> b;
+            step.kind = verb == "point" ? Kind::Point : Kind::Cell;
+            bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 && step.b >= 0;
         } else if (verb == "type") {
             step.kind = Kind::Type;
             step.text = RestAfter(line, 1);
@@ -225,24 +252,26 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         if (m_nPhase == 0 && !waitFor(ui.IsWindowShown(step.a)))
             return false;
         const MenuControl& control = ui.m_pInterfaceMenu[step.a].m_Controls[step.b];
-        int x = (control.m_rcScreen[0] + control.m_rcScreen[2]) / 2;
-        int y = (control.m_rcScreen[1] + control.m_rcScreen[3]) / 2;
-        plat::CursorSpaceToWindow(x, y);
-        // One event an update; the update after the release has taken the
-        // click before the next step's events arrive.
-        switch (m_nPhase++) {
-        case 0:
-            plat::PushMouseMove(x, y);
+        return PlayClick((control.m_rcScreen[0] + control.m_rcScreen[2]) / 2,
+                         (control.m_rcScreen[1] + control.m_rcScreen[3]) / 2);
+    }
+    case Kind::Point:
+        return PlayClick(step.a, step.b);
+    case Kind::Cell: {
+        int x = 0, y = 0;
+        if (m_nPhase == 0 && !CellScreenPoint(step.a, step.b, x, y)) {
+            Fail(app, step, "cell not in view");
             return false;
-        case 1:
-            plat::PushMouseButton(true, x, y);
-            return false;
-        case 2:
-            plat::PushMouseButton(false, x, y);
-            return false;
-        default:
-            return true;
         }
+        if (m_nPhase == 0) {
+            m_nCellX = x;
+            m_nCellY = y;
+        }
+        return PlayClick(m_nCellX, m_nCellY);
+    }
+    case Kind::WaitMove: {
+        const CharAction& ev = g_Pc.m_MyCharacter.m_EventAction;
+        return waitFor(ev.code == 257 && ev.cellX == step.a && ev.cellZ == step.b);
     }
     case Kind::Type:
         if (m_nPhase++ == 0) {
@@ -280,6 +309,25 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return true;
     }
     return true;
+}
+
+bool CScriptDriver::PlayClick(int x, int y) {
+    plat::CursorSpaceToWindow(x, y);
+    // One event an update; the update after the release has taken the click
+    // before the next step's events arrive.
+    switch (m_nPhase++) {
+    case 0:
+        plat::PushMouseMove(x, y);
+        return false;
+    case 1:
+        plat::PushMouseButton(true, x, y);
+        return false;
+    case 2:
+        plat::PushMouseButton(false, x, y);
+        return false;
+    default:
+        return true;
+    }
 }
 
 void CScriptDriver::Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy) {

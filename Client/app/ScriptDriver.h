@@ -18,6 +18,9 @@ class CClientApp;
 //   wait window N        window N is shown
 //   wait log TEXT        a debug-console text holds TEXT (after the last one found)
 //   click N C            window N's control C at its rectangle's centre
+//   point X Y            a left click at a point of the screen (back-buffer pixels)
+//   cell X Z             a left click on map cell X, Z as the camera shows it
+//   wait move X Z        the own character holds a move event for cell X, Z
 //   type TEXT            typed text (UTF-8)
 //   key NAME             a key pressed and released ("Return", "Tab", ...)
 //   shot                 a screenshot into "Capture", waiting until it is taken
@@ -48,6 +51,9 @@ public:
             WaitWindow,
             WaitLog,
             Click,
+            Point,
+            Cell,
+            WaitMove,
             Type,
             Key,
             Shot,
@@ -68,6 +74,9 @@ private:
     // True when the step has finished (its phases played or its wait reached).
     bool Run(CClientApp& app, const ScriptStep& step);
     void Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy);
+    // The phases of a left click at a point of the cursor space: true once
+    // the release has been taken.
+    bool PlayClick(int x, int y);
 
     std::vector<ScriptStep> m_Steps;
     size_t m_nNext = 0;
@@ -78,6 +87,8 @@ private:
     bool m_bFailed = false;
     std::chrono::steady_clock::time_point m_StepStart;
     size_t m_nLogCursor = 0; // where the next log wait starts looking
+    int m_nCellX = 0;        // the screen point of the cell being clicked
+    int m_nCellY = 0;
 };
 
 // The debug console's texts kept for the script's log waits (any thread).

@@ -215,6 +215,11 @@ public:
     // True when a pending click of the own character claims the release of
     // the left button (the interface then takes no click).
     bool OnWorldRelease();
+    // A left press on the world over no window (PcManagerWorldInput.cpp);
+    // true while holding the button is to act again on every update.
+    bool OnWorldClick(int nButton);
+    // A typed chat line that is no whisper.
+    void SendChatLine(const char* pszText);
     void RenderSelectCharacters();
     // An appearance word (face bits 0..4, hair style 5..9, hair colour
     // 10..14) on select slot nKey in game mode 5, else on the own character

@@ -56,6 +56,12 @@ constexpr KnownType kZoneTypes[] = {
     {449, 20, "CM_449"},
     {256, 16, "CM_256"},
     {392, 12, "CM_392"},
+    {150, 28, "CM_150"},
+    {287, 24, "CM_287"},
+    {319, 16, "CM_319"},
+    {376, 24, "CM_376"},
+    {437, 20, "CM_437"},
+    {456, 12, "CM_456"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -162,6 +168,7 @@ struct CTestServer::Connection {
     bool bStorageDue = false;        // the storage pages follow the next character list
     int nServerGroup = -1;           // the LCM_GROUPSERV_SELECT choice, -1 none
     bool bWarpSent = false;          // the configured warp went out on this zone connection
+    uint64_t qwInputLogDue = 0;      // when message 400 asks for the input log next, 0 never
     bool bOpen = true;
 };
 
@@ -188,6 +195,7 @@ CTestServer::~CTestServer() {
 bool CTestServer::Open(const Options& options, std::string& error) {
     m_nWarpMap = options.nWarpMap;
     m_bOneGroup = options.bOneGroup;
+    m_nInputLogEveryMs = options.nInputLogEveryMs;
     m_nWarpCell = options.nWarpCell;
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error)))
@@ -235,9 +243,9 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
         AcceptFrom(m_LoginListener, false);
         AcceptFrom(m_ZoneListener, true);
         for (auto& c : m_Connections) {
-            if (c->bOpen &&
-                (!Receive(*c) || (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
-                                               !m_ZonePlayers.Tick(c->id, NpcClockMs()))))) {
+            if (c->bOpen && (!Receive(*c) ||
+                             (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
+                                           !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c))))) {
                 m_ZoneNpcs.Forget(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
@@ -499,6 +507,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         Log(c, "adapter \"%s\"", FieldText(pMsg + 20, 128).c_str());
         return true;
     case CM_WARP_READY:
+        if (c.pAccount != nullptr && m_nInputLogEveryMs > 0 && c.qwInputLogDue == 0)
+            c.qwInputLogDue = NpcClockMs() + static_cast<uint64_t>(m_nInputLogEveryMs);
         if (c.pAccount != nullptr && (!m_ZoneNpcs.Arrive(c.id, NpcClockMs(), NpcSender(c)) ||
                                       !m_ZonePlayers.Arrive(c.id, NpcClockMs())))
             return false;
@@ -535,9 +545,29 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 256:
     case 392:
         return c.pAccount == nullptr || HandlePlayerMessage(c.id, type, pMsg);
+    case CM_INPUT_LOG: {
+        // Five records a part: x, y, code, time; empty records are not logged.
+        int32_t part = 0;
+        std::memcpy(&part, pMsg + 8, sizeof(part));
+        for (int r = 0; r < 5; ++r) {
+            int32_t rec[4];
+            std::memcpy(rec, pMsg + 12 + 16 * r, sizeof(rec));
+            if (rec[2] != 0)
+                Log(c, "input log %d.%d: %d,%d code %d", part, r, rec[0], rec[1], rec[2]);
+        }
+        return true;
+    }
     default:
         return true;
     }
+}
+
+bool CTestServer::AskInputLog(Connection& c) {
+    if (c.qwInputLogDue == 0 || NpcClockMs() < c.qwInputLogDue)
+        return true;
+    c.qwInputLogDue = NpcClockMs() + static_cast<uint64_t>(m_nInputLogEveryMs);
+    uint8_t ask[12] = {static_cast<uint8_t>(CM_INPUT_LOG & 0xFF), static_cast<uint8_t>(CM_INPUT_LOG >> 8)};
+    return Send(c, ask, sizeof(ask), "SM_400");
 }
 
 bool CTestServer::SendWarp(Connection& c, int nMap, int nCell) {

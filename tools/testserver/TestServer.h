@@ -35,6 +35,9 @@ public:
         int nWarpCell = 0;
         bool bOneGroup = false;  // the server list holds its first group alone
         std::string strZonePath; // the zone file's NPCs (none when empty)
+        // Not 0: every so many milliseconds after the arrival, message 400
+        // asks a zone connection for its input log; the answer's records are logged.
+        int nInputLogEveryMs = 0;
     };
 
     CTestServer(const CServerSettings& settings, CTestAccounts& accounts);
@@ -72,6 +75,8 @@ private:
     // The four storage pages of the account.
     bool SendStorage(Connection& c);
     bool SendWarp(Connection& c, int nMap, int nCell);
+    // Message 400 when the connection's input-log ask is due.
+    bool AskInputLog(Connection& c);
     bool Send(Connection& c, void* pMsg, int nLength, const char* pszName);
     void Log(const Connection& c, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
 
@@ -90,6 +95,7 @@ private:
     int m_nWarpMap = -1;
     int m_nWarpCell = 0;
     bool m_bOneGroup = false;
+    int m_nInputLogEveryMs = 0;
     // The zone file's NPCs and a sender of their messages to a connection
     // (TestServerNpcs.cpp).
     CZoneNpcs m_ZoneNpcs;

@@ -1,6 +1,6 @@
 // The local test server: a login server and a zone server on 127.0.0.1.
 //   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
-//              [--warp MAP,CELL] [--one-group] [--zone FILE]
+//              [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]
 #include "Accounts.h"
 #include "TestServer.h"
 
@@ -27,7 +27,7 @@ void OnSignal(int) {
 int Usage(bool bAsked = false) {
     std::fprintf(bAsked ? stdout : stderr,
                  "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
-                 "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE]\n"
+                 "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]\n"
                  "  --port N       login port (default 3100; 0 takes a free port)\n"
                  "  --zone-port N  zone port (default: a free port)\n"
                  "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
@@ -38,7 +38,9 @@ int Usage(bool bAsked = false) {
                  "                 zone login\n"
                  "  --one-group    the server list holds its first group alone\n"
                  "  --zone F       NPCs of the zone's map: spawns, patrols and scenario steps\n"
-                 "                 (tools/testserver/zone.txt is the sample's)\n");
+                 "                 (tools/testserver/zone.txt is the sample's)\n"
+                 "  --input-log MS every MS milliseconds after the arrival, message 400 asks for the\n"
+                 "                 client's input log; its records are logged\n");
     return bAsked ? 0 : 2;
 }
 
@@ -103,6 +105,12 @@ int main(int argc, char** argv) {
             options.bOneGroup = true;
         } else if (std::strcmp(argv[i], "--zone") == 0 && more) {
             options.strZonePath = argv[++i];
+        } else if (std::strcmp(argv[i], "--input-log") == 0 && more) {
+            char* end = nullptr;
+            const long ms = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || ms < 1 || ms > 3600000)
+                return Usage();
+            options.nInputLogEveryMs = static_cast<int>(ms);
         } else if (std::strcmp(argv[i], "--warp") == 0 && more) {
             if (!ParseWarp(argv[++i], options.nWarpMap, options.nWarpCell))
                 return Usage();

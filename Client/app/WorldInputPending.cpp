@@ -1,0 +1,105 @@
+#include "app/WorldInputPending.h"
+
+#include "app/Placeholder.h"
+#include "player/PcManager.h"
+
+namespace pending {
+
+void AutoUsePotion(int nKind) {
+    PlaceholderCall("CInterfaceManager::AutoUsePotion(%d)", nKind);
+}
+void AutoUseConsumable() {
+    PlaceholderCall("CInterfaceManager::AutoUseConsumable()");
+}
+void ConfirmMessageBox() {
+    PlaceholderCall("CInterfaceManager::ConfirmMessageBox()");
+}
+void CancelMessageBox() {
+    PlaceholderCall("CInterfaceManager::CancelMessageBox()");
+}
+void SwitchChatTab(int nTab) {
+    PlaceholderCall("CInterfaceManager::SwitchChatTab(%d)", nTab);
+}
+void SelectQuickSlotPage(int nPage) {
+    PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(%d)", nPage);
+}
+void SelectTrackedQuest() {
+    PlaceholderCall("CInterfaceManager::SelectTrackedQuest()");
+}
+bool OfferDrop(const char* pszTarget) {
+    PlaceholderCall("CInterfaceManager::%s()", pszTarget);
+    return g_WorldInputPending.strDropTaker == pszTarget;
+}
+bool TryUseInventoryItem(int x, int y) {
+    PlaceholderCall("CInterfaceManager::TryUseInventoryItem(%d,%d)", x, y);
+    return false;
+}
+bool BuyShopItem() {
+    PlaceholderCall("CInterfaceManager::BuyShopItem()");
+    return false;
+}
+
+void RemoveQuickSlot(int nSlot) {
+    PlaceholderCall("CSkillManager::RemoveQuickSlot(%d)", nSlot);
+}
+void AddPickedSkillToQuickBar() {
+    PlaceholderCall("CSkillManager::AddToQuickBar()");
+}
+
+void ToggleNoticeBox() {
+    PlaceholderCall("CGuide::ToggleNoticeBox()");
+}
+bool HitTestNoticeIcon(int nPress) {
+    if (nPress != 0)
+        PlaceholderCall("CGuide::HitTestNoticeIcon(%d)", nPress);
+    return false;
+}
+
+void UpdateTalkHover() {}
+void CloseTalkOnClickOutside() {}
+void TalkToNpc(int nNpc) {
+    PlaceholderCall("CNpcTalkWindow::TalkToNpc(%d)", nNpc);
+    g_WorldInputPending.bTalkOpen = 1;
+}
+void ChooseTalkOption() {
+    PlaceholderCall("CNpcTalkWindow::ChooseOption()");
+}
+void CloseTalk() {
+    PlaceholderCall("CNpcTalkWindow::Close()");
+    g_WorldInputPending.bTalkOpen = 0;
+}
+
+int PickNpc() {
+    return -1;
+}
+int PickPlayer() {
+    return -1;
+}
+int PickDroppedItem() {
+    return -1;
+}
+
+void SetOwnActionEvent(const CharAction& action) {
+    PlaceholderCall("CMyCharacter::SetActionEvent(%d,%d,%d)", action.code, action.cellX, action.cellZ);
+    g_Pc.m_MyCharacter.m_EventAction = action;
+}
+void OnSelectScreenClick() {
+    PlaceholderCall("CPcManager::OnSelectScreenClick()");
+}
+void AttackTarget() {
+    PlaceholderCall("CPcManager::AttackTarget()");
+}
+void SendCM_456(uint8_t byKind, uint8_t byValue) {
+    PlaceholderCall("CPcManager::SendCM_456(%u,%u)", byKind, byValue);
+}
+void UseItemByKind(int nKind, int nSerial, int nForce) {
+    PlaceholderCall("CPcManager::UseItemByKind(%d,%d,%d)", nKind, nSerial, nForce);
+}
+void UseSkill() {
+    PlaceholderCall("CPcManager::UseSkill()");
+}
+void UseQuickSlot(int nWindow, int nControl) {
+    PlaceholderCall("CPcManager::UseQuickSlot(%d,%d)", nWindow, nControl);
+}
+
+} // namespace pending

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CharAction;
+
+// What the world's keys and clicks read of windows and subsystems that are
+// not built yet. Each field belongs to the window named beside it and moves
+// there when that window arrives; until then tests and the windows' stand-ins
+// set it.
+// TODO: the chat line, message box, guide, conversation window, minimap,
+// amount window, private shop, billing, quick bar and horse records own these.
+struct WorldInputPending {
+    int nMessageBoxKind = 0;     // the shown message box's kind (23 asks yes or no), 0 none
+    int nChatMode = 1;           // window 4's chat mode: 0 lets Up and Down step the chat history
+    uint8_t bLinkModeLocked = 0; // window 4's further state that keeps F from leaving the link mode
+    uint8_t bItemPick = 0;       // the interface's item-pick flag
+    int nNameLabelMode = 0;      // names over characters: 0, 1 or 2
+    int nGuideNoticeState = 0;   // the guide's notice box
+    uint8_t bTalkOpen = 0;       // a conversation with an NPC is open
+    uint8_t bTalkMustStay = 0;   // the conversation stays open on Escape
+    uint8_t bMiniMapShown = 0;   // the minimap is shown
+    int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service
+    uint8_t byAmountDirection = 0;     // warehouse money: 0 deposit, 1 withdrawal
+    int nServiceItemKind = 0;          // kind of the item-service window's item code (217, 218, 219, 359)
+    uint8_t byServiceState = 0;        // the item service's byte (window 45)
+    int nWindow48Amount = 0;           // window 48's stored amount
+    std::vector<int> Window38List;     // the values window 38 collected
+    uint8_t bDealLocked = 0;           // window 37's deal is locked
+    uint8_t bBillingConfirmed = 0;     // window 42 is open for a confirmed purpose
+    uint8_t bBillingPending = 0;       // and its request waits
+    uint8_t bySystemMenuState[2] = {}; // the system menu's state: screen settings below 2, others
+    uint8_t bChatInputActive = 0;      // the chat line is being typed
+    uint8_t bHorseAllowsLinkMode = 0;  // the ridden horse's record allows the second link mode
+    // The quick bar's potion slots: item value (0 empty) and item code.
+    int nQuickPotionValue[3] = {};
+    int nQuickPotionCode[3] = {};
+    // The typed-line histories of edit boxes 2 and 3 and the selected line
+    // (-1 none).
+    std::vector<std::string> History[2];
+    int nHistoryPos[2] = {-1, -1};
+    // The drop target (its placeholder's name) that accepts a held item.
+    std::string strDropTaker;
+};
+
+extern WorldInputPending g_WorldInputPending;
+
+// Placeholders of the operations those windows will have; each reports its
+// call (app/Placeholder.h) and does the least.
+namespace pending {
+// CInterfaceManager
+void AutoUsePotion(int nKind);
+void AutoUseConsumable();
+void ConfirmMessageBox();
+void CancelMessageBox();
+void SwitchChatTab(int nTab);
+void SelectQuickSlotPage(int nPage);
+void SelectTrackedQuest();
+// One of the drop targets of a held item (the name of the operation); true
+// when it took the item.
+bool OfferDrop(const char* pszTarget);
+bool TryUseInventoryItem(int x, int y);
+bool BuyShopItem();
+// CSkillManager: the quick-bar slot nSlot emptied; the picked skill of
+// window 17 onto the quick bar.
+void RemoveQuickSlot(int nSlot);
+void AddPickedSkillToQuickBar();
+// CGuide
+void ToggleNoticeBox();
+bool HitTestNoticeIcon(int nPress); // true when the icon takes the press
+// CNpcTalkWindow
+void UpdateTalkHover();
+void CloseTalkOnClickOutside();
+void TalkToNpc(int nNpc);
+void ChooseTalkOption();
+void CloseTalk();
+// CMap / CPcManager picks: the NPC, player (256 own) or dropped item under the cursor, -1 none.
+int PickNpc();
+int PickPlayer();
+int PickDroppedItem();
+// CMyCharacter: an event for the own character's action queue (kept in its
+// event record until the own character acts on its events).
+void SetOwnActionEvent(const CharAction& action);
+// CPcManager
+void OnSelectScreenClick();
+void AttackTarget();
+void SendCM_456(uint8_t byKind, uint8_t byValue);
+void UseItemByKind(int nKind, int nSerial, int nForce);
+void UseSkill();
+void UseQuickSlot(int nWindow, int nControl);
+} // namespace pending

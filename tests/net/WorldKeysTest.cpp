@@ -1,0 +1,711 @@
+// Keys and clicks in the world: the hotkey table with its latch, the Enter
+// and Escape cascades, Tab and the history keys, the pick-up key, the
+// mouse's drops, camera and wheel, and the ground click, fed as SDL events
+// through the input layer.
+#include "SessionFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/InputManager.h"
+#include "app/Keyboard.h"
+#include "app/Mouse.h"
+#include "app/Placeholder.h"
+#include "app/WorldInputMessages.h"
+#include "app/WorldInputPending.h"
+#include "net/MessageTypes.h"
+#include "platform/Input.h"
+#include "platform/InputFeed.h"
+#include "platform/MathOps.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "ui/InterfaceRequests.h"
+#include "ui/windows/ChatManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sessiontest::Bytes;
+using sessiontest::IntAt;
+using sessiontest::TakeSent;
+
+constexpr float kRotateStep = 0.1f;
+constexpr float kZoomStep = 0.2f;
+
+class WorldKeysTest : public sessiontest::SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        plat::SetInputFocus(true);
+        g_Input.Create();
+        m_nSavedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = CClientApp::kModeWorld;
+        ResetWorld();
+    }
+    void TearDown() override {
+        ReleaseAll();
+        ResetWorld();
+        g_Input.Destroy();
+        plat::SetInputFocus(false);
+        g_App.m_nGameMode = m_nSavedMode;
+        SessionTest::TearDown();
+    }
+    static void ResetWorld() {
+        g_WorldInputPending = WorldInputPending{};
+        g_Camera = CCamera{};
+        CInterfaceManager& ui = g_InterfaceManager;
+        ui.ClearEditBoxFocus();
+        ui.m_MultiLineEditBox.m_bFocus = 0;
+        for (CEditBox& box : ui.m_EditBox)
+            box.ClearText();
+        for (CInterfaceMenu& w : ui.m_pInterfaceMenu)
+            w.m_bShown = 0;
+        ui.m_AutoPlay.Reset();
+        ui.m_bItemHeld = 0;
+        ui.m_bLowerInterfaceShown = 1;
+        for (CInventoryPage& page : ui.m_Inventory)
+            for (CItemSlot& slot : page.slots)
+                slot.m_Item.nItemCode = 0;
+        g_ChatManager.m_bWhisper = 0;
+        g_ChatManager.m_bTypedTarget = 0;
+        g_ChatManager.m_bChatLineLock = 0;
+        std::memset(g_ChatManager.m_szTypedTarget, 0, sizeof(g_ChatManager.m_szTypedTarget));
+        g_Pc.m_MyCharacter.m_Action.Clear();
+        g_Pc.m_MyCharacter.m_EventAction.Clear();
+        g_Pc.m_wSkillTargetPc = -1;
+        g_Pc.m_nMapWidth = 512;
+        g_Pc.m_MyEntry.nCell = 0;
+        for (DroppedItem& item : g_Map.m_DroppedItems)
+            item = DroppedItem{};
+        g_App.m_Settings.byGameType = 0;
+        plat::TakeKeyPress(CKeyboard::kTab);
+        TakePlaceholderCalls();
+    }
+
+    static void Feed(SDL_Event& e) { plat::FeedInputEvent(e); }
+    static void Key(int nScanCode, bool bDown) {
+        SDL_Event e{};
+        e.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode =
+            static_cast<SDL_Scancode>(plat::SdlScanCodeFromGame(static_cast<uint8_t>(nScanCode)));
+        Feed(e);
+    }
+    static void Button(int nButton, bool bDown) {
+        SDL_Event e{};
+        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = static_cast<uint8_t>(nButton);
+        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = s_nX;
+        e.button.y = s_nY;
+        Feed(e);
+    }
+    static void Motion(int dx, int dy) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = s_nX;
+        e.motion.y = s_nY;
+        e.motion.xrel = dx;
+        e.motion.yrel = dy;
+        Feed(e);
+    }
+    static void Wheel(int notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = notches;
+        Feed(e);
+    }
+    // One input update with fixed camera steps; the keyboard's result.
+    static int Turn() {
+        g_Camera.m_fRotateStep = kRotateStep;
+        g_Camera.m_fZoomStep = kZoomStep;
+        const int result = g_Input.m_pKeyboard->ProcessKeys();
+        if (result == 1)
+            g_Input.m_pMouse->ProcessButtons();
+        return result;
+    }
+    static void Press(int nScanCode) {
+        Key(nScanCode, true);
+        Turn();
+        Key(nScanCode, false);
+        Turn();
+    }
+    static void ReleaseAll() {
+        for (int code = 1; code < plat::kScanCodeCount; ++code)
+            if (plat::SdlScanCodeFromGame(static_cast<uint8_t>(code)) != 0)
+                Key(code, false);
+        for (int b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE})
+            Button(b, false);
+        Turn();
+    }
+    static int Count(const std::vector<std::string>& calls, const std::string& call) {
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
+    static std::vector<uint16_t> Types(const std::vector<Bytes>& sent) {
+        std::vector<uint16_t> out;
+        for (const Bytes& b : sent)
+            out.push_back(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+        return out;
+    }
+    int m_nSavedMode = 0;
+    static inline int s_nX = 400, s_nY = 300; // where the mouse events put the cursor
+};
+
+TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
+    Key(0x20, true); // D
+    for (int n = 0; n < 3; ++n)
+        Turn();
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 1);
+    Key(0x17, true); // I while D is held
+    Turn();
+    EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
+    Key(0x17, false);
+    Key(0x20, false);
+    Turn();
+    Press(0x20);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 1);
+    Press(0x17);
+    EXPECT_TRUE(g_InterfaceManager.IsWindowShown(6));
+
+    // Outside the world only the first three rows act.
+    g_App.m_nGameMode = CClientApp::kModeLogin;
+    Press(0x20);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 0);
+}
+
+TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    WorldInputPending& st = g_WorldInputPending;
+    // Key 1 with a filled slot uses it by kind; Ctrl asks the automatic
+    // potion rule; an empty slot with an item on the cursor says so.
+    st.nQuickPotionValue[0] = 4321;
+    Press(0x02);
+    std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 16u);
+    EXPECT_EQ(Types(sent)[0], CM_USE_BY_KIND);
+    EXPECT_EQ(IntAt(sent[0], 8), 0);
+    EXPECT_EQ(IntAt(sent[0], 12), 4321);
+    Key(0x1D, true);
+    Press(0x02);
+    Key(0x1D, false);
+    Turn(); // the latch stays while Ctrl is held
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::AutoUsePotion(0)"), 1);
+    ui.m_bItemHeld = 1;
+    Press(0x03);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(67)"), 1);
+    ui.m_bItemHeld = 0;
+    // Nothing while the own shop is open.
+    ui.m_pInterfaceMenu[37].m_bShown = 1;
+    Press(0x02);
+    EXPECT_TRUE(TakeSent().empty());
+    ui.m_pInterfaceMenu[37].m_bShown = 0;
+
+    // Y and N answer a kind-23 message box; N alone cycles the name labels.
+    ui.m_pInterfaceMenu[12].m_bShown = 1;
+    st.nMessageBoxKind = 23;
+    Press(0x15);
+    Press(0x31);
+    EXPECT_EQ(TakePlaceholderCalls(), (std::vector<std::string>{"CInterfaceManager::ConfirmMessageBox()",
+                                                                "CInterfaceManager::CancelMessageBox()"}));
+    ui.m_pInterfaceMenu[12].m_bShown = 0;
+    for (int expected : {1, 2, 0}) {
+        Press(0x31);
+        EXPECT_EQ(st.nNameLabelMode, expected);
+    }
+
+    // F while riding in the second link mode: jobs 33 and 34 send their skill first.
+    CMyCharacter& me = g_Pc.m_MyCharacter;
+    const int nSavedIndex = me.m_nTableIndex;
+    const uint8_t bySavedPc = me.m_bPC, bySavedState = g_Pc.m_MyEntry.byState;
+    const int nSavedJob = g_Pc.m_MyEntry.nJob;
+    me.m_nTableIndex = CCharacter::kOwnIndex;
+    me.m_bPC = 1;
+    g_Pc.m_MyEntry.byState = 3;
+    g_Pc.m_MyEntry.nJob = 34;
+    me.m_LinkInfo.link = 2;
+    Press(0x21);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], CM_SKILL_REQUEST);
+    EXPECT_EQ(IntAt(sent[0], 12), 411);
+    EXPECT_EQ(IntAt(sent[0], 16), -1);
+    EXPECT_EQ(IntAt(sent[0], 20), -1);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::SendCM_456(1,255)"), 1);
+    me.m_LinkInfo.link = 1; // riding, but the horse does not allow it
+    Press(0x21);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
+    g_Pc.m_MyEntry.byState = 0; // not in modes 3 and 4: nothing
+    Press(0x21);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    me.m_LinkInfo.link = 0;
+    me.m_nTableIndex = nSavedIndex;
+    me.m_bPC = bySavedPc;
+    g_Pc.m_MyEntry.byState = bySavedState;
+    g_Pc.m_MyEntry.nJob = nSavedJob;
+}
+
+TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
+    struct Case {
+        std::vector<int> keys;
+        float yaw, pitch, zoom;
+    };
+    const float t = kRotateStep * 7.0f, z = kZoomStep * 150.0f;
+    const Case cases[] = {
+        {{0xCB}, -t, 0.0f, 0.0f},
+        {{0xCB, 0xCD}, 0.0f, 0.0f, 0.0f},
+        {{0x2C}, -t, 0.0f, 0.0f},
+        {{0x2D}, t, 0.0f, 0.0f},
+        {{0x1D, 0xCB}, -2.0f * t, 0.0f, 0.0f}, // Ctrl doubles
+        {{0xC8}, 0.0f, t, 0.0f},
+        {{0xD0}, 0.0f, -t, 0.0f},
+        {{0x4E}, 0.0f, 0.0f, -z},
+        {{0x1D, 0x4A}, 0.0f, 0.0f, 2.0f * z},
+    };
+    for (const Case& c : cases) {
+        for (int k : c.keys)
+            Key(k, true);
+        g_Camera = CCamera{};
+        Turn();
+        Turn(); // not latched: every pass adds
+        EXPECT_FLOAT_EQ(g_Camera.m_fYawVelocity, 2.0f * c.yaw) << c.keys.back();
+        EXPECT_FLOAT_EQ(g_Camera.m_fPitchVelocity, 2.0f * c.pitch) << c.keys.back();
+        EXPECT_FLOAT_EQ(g_Camera.m_fZoomVelocity, 2.0f * c.zoom) << c.keys.back();
+        ReleaseAll();
+    }
+}
+
+TEST_F(WorldKeysTest, CtrlAloneRunsTheMouseWithCtrlAndAnswersZero) {
+    Key(0x1D, true);
+    Turn();
+    g_Camera = CCamera{};
+    Wheel(1);
+    EXPECT_EQ(Turn(), 0); // the mouse ran inside the key pass, once
+    EXPECT_FLOAT_EQ(g_Camera.m_fZoomVelocity, kZoomStep * 500.0f);
+    Key(0x1D, false);
+    Wheel(-1);
+    EXPECT_EQ(Turn(), 1);
+    EXPECT_FLOAT_EQ(g_Camera.m_fZoomVelocity, kZoomStep * 500.0f - kZoomStep * 250.0f);
+}
+
+TEST_F(WorldKeysTest, AFocusedChatBoxKeepsEveryHotkey) {
+    g_InterfaceManager.m_EditBox[3].SetFocus();
+    for (int code : {0x10, 0x13, 0x2A, 0x20, 0x17, 0x32}) // Q, R, Shift, D, I, M
+        Press(code);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_FALSE(g_InterfaceManager.IsWindowShown(19));
+    EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
+    EXPECT_EQ(g_InterfaceManager.m_bLowerInterfaceShown, 1);
+    EXPECT_EQ(g_WorldInputPending.bMiniMapShown, 0);
+}
+
+TEST_F(WorldKeysTest, HistoryKeysStayWithinTheLines) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_EditBox[3].SetFocus();
+    Press(0xC8); // no lines: nothing
+    EXPECT_STREQ(ui.m_EditBox[3].GetText(), "");
+    g_WorldInputPending.History[1] = {"one", "two", "three"};
+    const struct {
+        int key;
+        const char* text;
+    } steps[] = {{0xC8, "three"}, {0xC8, "two"},   {0xC8, "one"},  {0xC8, "one"},
+                 {0xD0, "two"},   {0xD0, "three"}, {0xD0, "three"}};
+    for (const auto& s : steps) {
+        Press(s.key);
+        EXPECT_STREQ(ui.m_EditBox[3].GetText(), s.text);
+    }
+    // Held, the key steps once.
+    Key(0xC8, true);
+    Turn();
+    Turn();
+    EXPECT_STREQ(ui.m_EditBox[3].GetText(), "two");
+}
+
+TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    WorldInputPending& st = g_WorldInputPending;
+
+    // The amount of window 20 goes to the window that asked.
+    ui.m_pInterfaceMenu[10].m_bShown = 1;
+    ui.m_pInterfaceMenu[20].m_bShown = 1;
+    ui.m_EditBox[0].SetText("250");
+    ui.m_EditBox[0].SetFocus();
+    Press(CKeyboard::kEnter);
+    std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], CM_271);
+    EXPECT_EQ(sent[0][8], 3);
+    EXPECT_EQ(IntAt(sent[0], 12), 250);
+    EXPECT_FALSE(ui.IsWindowShown(20));
+    ui.m_pInterfaceMenu[10].m_bShown = 0;
+
+    st.nAmountAsker = 1;
+    st.byAmountDirection = 1;
+    ui.m_EditBox[0].SetText("250");
+    ui.m_EditBox[0].SetFocus();
+    Press(CKeyboard::kPadEnter);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], 413);
+    EXPECT_EQ(sent[0].size(), 20u);
+    EXPECT_EQ(IntAt(sent[0], 8), 1);
+    EXPECT_EQ(IntAt(sent[0], 12), 250);
+    EXPECT_EQ(sent[0][19], 3);
+
+    st.nAmountAsker = 2;
+    st.nServiceItemKind = 218;
+    ui.m_EditBox[0].SetText("250");
+    ui.m_EditBox[0].SetFocus();
+    Press(CKeyboard::kEnter);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], CM_449);
+    EXPECT_EQ(sent[0][8], 1);
+    EXPECT_EQ(sent[0][9], 2);
+    EXPECT_EQ(IntAt(sent[0], 12), 250);
+
+    // Window 38 collects the value; 0 is refused.
+    ui.m_pInterfaceMenu[38].m_bShown = 1;
+    ui.m_EditBox[0].SetText("0");
+    ui.m_EditBox[0].SetFocus();
+    Press(CKeyboard::kEnter);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(182)"), 1);
+    EXPECT_TRUE(st.Window38List.empty());
+    EXPECT_FALSE(ui.IsWindowShown(38));
+
+    // The chat line: normal chat, then a whisper to box 2's name.
+    ui.m_EditBox[3].SetText("hello");
+    ui.m_EditBox[3].SetFocus();
+    Press(CKeyboard::kEnter);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], CM_CHAT_NORMAL);
+    EXPECT_NE(std::string(sent[0].begin(), sent[0].end()).find("hello"), std::string::npos);
+    EXPECT_STREQ(ui.m_EditBox[3].GetText(), "");
+    EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 0);
+    EXPECT_EQ(st.History[1], std::vector<std::string>{"hello"});
+
+    g_ChatManager.m_bWhisper = 1;
+    ui.m_EditBox[2].SetText("Bob");
+    ui.m_EditBox[3].SetText("psst");
+    ui.m_EditBox[3].SetFocus();
+    Press(CKeyboard::kEnter);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], CM_CHAT_WHISPER);
+    g_ChatManager.m_bWhisper = 0;
+
+    // An empty line only gives the keyboard back.
+    ui.m_EditBox[3].SetFocus();
+    Press(CKeyboard::kEnter);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 0);
+
+    // Window 33's two boxes as request 150.
+    ui.m_pInterfaceMenu[33].m_bShown = 1;
+    ui.m_EditBox[5].SetText("ABCDEFGH");
+    ui.m_EditBox[6].SetText("12345678");
+    ui.m_EditBox[5].SetFocus();
+    Press(CKeyboard::kEnter);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], CM_150);
+    EXPECT_EQ(std::string(sent[0].begin() + 8, sent[0].begin() + 24), "ABCDEFGH12345678");
+    ui.m_pInterfaceMenu[33].m_bShown = 0;
+    ui.ClearEditBoxFocus();
+
+    // No box: the hint line while the chat lock is off, else the chat line's focus.
+    TakePlaceholderCalls();
+    Press(CKeyboard::kEnter);
+    EXPECT_EQ(TakePlaceholderCalls().size(), 1u);
+    g_ChatManager.m_bChatLineLock = 1;
+    Press(CKeyboard::kEnter);
+    EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 1);
+}
+
+TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    WorldInputPending& st = g_WorldInputPending;
+    // Nothing open: the system menu opens, and the next Escape closes it.
+    Press(CKeyboard::kEscape);
+    EXPECT_TRUE(ui.IsWindowShown(11));
+    EXPECT_EQ(st.bySystemMenuState[1], 1);
+    Press(CKeyboard::kEscape);
+    EXPECT_FALSE(ui.IsWindowShown(11));
+    EXPECT_EQ(st.bySystemMenuState[1], 0);
+
+    // The guide's notice comes first, then the chat line.
+    st.nGuideNoticeState = 2;
+    ui.m_EditBox[3].SetText("abc");
+    ui.m_EditBox[3].SetFocus();
+    Press(CKeyboard::kEscape);
+    EXPECT_EQ(st.nGuideNoticeState, 0);
+    EXPECT_STREQ(ui.m_EditBox[3].GetText(), "abc");
+    Press(CKeyboard::kEscape);
+    EXPECT_STREQ(ui.m_EditBox[3].GetText(), "");
+    EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 0);
+
+    // Work windows: closed, the item service ended, the shop deal left.
+    for (int n : {6, 17, 45, 37, 56})
+        ui.m_pInterfaceMenu[n].m_bShown = 1;
+    st.byServiceState = 7;
+    st.bMiniMapShown = 1;
+    st.bTalkOpen = 1;
+    Press(CKeyboard::kEscape);
+    for (int n : {6, 17, 45, 56})
+        EXPECT_FALSE(ui.IsWindowShown(n)) << n;
+    EXPECT_EQ(st.bMiniMapShown, 0);
+    EXPECT_EQ(st.bTalkOpen, 0);
+    const std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Types(sent), (std::vector<uint16_t>{CM_449, CM_PRIVATESHOP_437}));
+    EXPECT_EQ(sent[0][8], 5);
+    EXPECT_EQ(sent[0][9], 7);
+    EXPECT_EQ(sent[1][8], 2);
+
+    // A locked deal sends nothing; a kind-1 message box keeps the menu shut.
+    st.bDealLocked = 1;
+    Press(CKeyboard::kEscape);
+    EXPECT_TRUE(TakeSent().empty());
+    ui.m_pInterfaceMenu[37].m_bShown = 0;
+    ui.m_pInterfaceMenu[12].m_bShown = 1;
+    st.nMessageBoxKind = 1;
+    Press(CKeyboard::kEscape);
+    EXPECT_FALSE(ui.IsWindowShown(11));
+}
+
+TEST_F(WorldKeysTest, TabCyclesTheMailBoxesOrResetsTheChatLine) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_pInterfaceMenu[48].m_bShown = 1;
+    ui.m_EditBox[11].SetFocus();
+    Press(CKeyboard::kTab);
+    EXPECT_EQ(ui.m_EditBox[12].m_bFocus, 1);
+    Press(CKeyboard::kTab);
+    EXPECT_EQ(ui.m_MultiLineEditBox.m_bFocus, 1);
+    EXPECT_EQ(ui.m_EditBox[12].m_bFocus, 0);
+    Press(CKeyboard::kTab);
+    EXPECT_EQ(ui.m_EditBox[11].m_bFocus, 1);
+    EXPECT_EQ(ui.m_MultiLineEditBox.m_bFocus, 0);
+
+    ui.m_pInterfaceMenu[48].m_bShown = 0;
+    ui.ClearEditBoxFocus();
+    ui.m_EditBox[3].SetText("half typed");
+    TakePlaceholderCalls();
+    Press(CKeyboard::kTab);
+    EXPECT_STREQ(ui.m_EditBox[3].GetText(), "");
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::SwitchChatTab(0)"), 1);
+}
+
+TEST_F(WorldKeysTest, PickUpNearbyItemByDistanceAndMode) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    const int w = g_Pc.m_nMapWidth;
+    g_Pc.m_MyEntry.nCell = 100 * w + 100;
+    auto put = [w](int slot, int code, int dx, int dz) {
+        DroppedItem& item = g_Map.m_DroppedItems[slot];
+        item = DroppedItem{};
+        item.nItemCode = code;
+        item.nUnique = 500 + slot;
+        item.nValue = (100 + dz) * w + 100 + dx;
+        item.fX = static_cast<float>((100 + dx) * 8 + 4);
+        item.fZ = static_cast<float>((100 + dz) * 8 + 4);
+    };
+    put(3, 0x2000, 5, 0); // too far
+    put(7, 1, -4, 4);     // money at the edge of the reach
+    EXPECT_TRUE(PickUpNearbyItem());
+    std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 24u);
+    EXPECT_EQ(Types(sent)[0], CM_PICKUP_ITEM);
+    EXPECT_EQ(IntAt(sent[0], 8), 1);
+    EXPECT_EQ(IntAt(sent[0], 12), 507);
+    EXPECT_EQ(IntAt(sent[0], 16), 104 * w + 96);
+    EXPECT_EQ(IntAt(sent[0], 20), 0);
+
+    g_Map.m_DroppedItems[7] = DroppedItem{};
+    EXPECT_FALSE(PickUpNearbyItem());
+    EXPECT_TRUE(TakeSent().empty());
+
+    // Collecting automatic play walks to an item within 9 cells.
+    ui.m_AutoPlay.m_bActive = 1;
+    ui.m_AutoPlay.m_bPickUp = 1;
+    put(3, 0x2000, 9, -9);
+    EXPECT_FALSE(PickUpNearbyItem());
+    const CharAction& ev = g_Pc.m_MyCharacter.m_EventAction;
+    EXPECT_EQ(ev.code, 288);
+    EXPECT_EQ(ev.kind, 0x2000);
+    EXPECT_EQ(ev.uniq, 503);
+    EXPECT_EQ(ev.cellX, 109);
+    EXPECT_EQ(ev.cellZ, 91);
+    ui.m_AutoPlay.Reset();
+
+    // A full inventory: system message 8, nothing sent.
+    for (CInventoryPage& page : ui.m_Inventory)
+        for (CItemSlot& slot : page.slots)
+            slot.m_Item.nItemCode = 0x3000;
+    put(3, 0x2000, 1, 1);
+    TakePlaceholderCalls();
+    EXPECT_FALSE(PickUpNearbyItem());
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(8)"), 1);
+}
+
+TEST_F(WorldKeysTest, WhisperTargetOnlyFromTheTable) {
+    g_InterfaceManager.m_EditBox[3].SetFocus();
+    g_Pc.m_wSkillTargetPc = CPcManager::kOwnIndex;
+    CMouse::TakeWhisperTarget();
+    EXPECT_EQ(g_ChatManager.m_bWhisper, 0);
+    std::memcpy(g_Pc.m_PcTable[5].szName, "Runner", 7);
+    g_Pc.m_wSkillTargetPc = 5;
+    CMouse::TakeWhisperTarget();
+    EXPECT_EQ(g_ChatManager.m_bWhisper, 1);
+    EXPECT_STREQ(g_ChatManager.m_szTypedTarget, "Runner");
+    std::memset(g_Pc.m_PcTable[5].szName, 0, sizeof(g_Pc.m_PcTable[5].szName));
+}
+
+TEST_F(WorldKeysTest, HeldItemDropsTryTheTargetsInOrder) {
+    g_InterfaceManager.m_bItemHeld = 1;
+    g_WorldInputPending.strDropTaker = "DropOnWindow24";
+    Button(SDL_BUTTON_RIGHT, true);
+    Turn();
+    TakePlaceholderCalls();
+    Button(SDL_BUTTON_RIGHT, false);
+    Turn();
+    const std::vector<std::string> expected = {
+        "CInterfaceManager::DropOnWarehouse()", "CInterfaceManager::MoveWarehouseItem()",
+        "CInterfaceManager::DropOnWindow35()",  "CInterfaceManager::DropOnPrivateShop()",
+        "CInterfaceManager::DropOnTrade()",     "CInterfaceManager::DropOnWindow24()"};
+    EXPECT_EQ(TakePlaceholderCalls(), expected);
+
+    // Nobody takes it: all thirteen, then the item use and the quick slot.
+    g_WorldInputPending.strDropTaker.clear();
+    Button(SDL_BUTTON_RIGHT, true);
+    Turn();
+    TakePlaceholderCalls();
+    Button(SDL_BUTTON_RIGHT, false);
+    Turn();
+    const std::vector<std::string> calls = TakePlaceholderCalls();
+    ASSERT_GE(calls.size(), 15u);
+    EXPECT_EQ(calls[12], "CInterfaceManager::DropOnWindow36()");
+    EXPECT_EQ(calls[13], "CInterfaceManager::TryUseInventoryItem(400,300)");
+    EXPECT_EQ(calls.back(), "CPcManager::UseQuickSlot(-1,-1)");
+}
+
+TEST_F(WorldKeysTest, CameraButtonTurnsAndTheWheelZooms) {
+    struct Case {
+        int gameType;
+        int button;
+    };
+    for (const Case c : {Case{0, SDL_BUTTON_MIDDLE}, Case{1, SDL_BUTTON_RIGHT}}) {
+        g_App.m_Settings.byGameType = static_cast<uint8_t>(c.gameType);
+        g_Camera = CCamera{};
+        g_Camera.m_fYaw = 5.5f; // inside the limits of every map
+        const float fYaw = g_Camera.m_fYaw, fPitch = g_Camera.m_fPitch;
+        Button(c.button, true);
+        Motion(10, 5);
+        Turn();
+        EXPECT_FLOAT_EQ(g_Camera.m_fYaw, fYaw - 10 * 0.008f) << c.gameType;
+        EXPECT_FLOAT_EQ(g_Camera.m_fPitch, fPitch + 5 * 0.008f) << c.gameType;
+        Button(c.button, false);
+        Motion(10, 5);
+        Turn();
+        EXPECT_FLOAT_EQ(g_Camera.m_fYaw, fYaw - 10 * 0.008f) << c.gameType;
+    }
+    g_App.m_Settings.byGameType = 0;
+    g_Camera = CCamera{};
+    Wheel(1);
+    Turn();
+    EXPECT_FLOAT_EQ(g_Camera.m_fZoomVelocity, kZoomStep * 250.0f);
+    // No wheel zoom while the middle button is held.
+    Button(SDL_BUTTON_MIDDLE, true);
+    Wheel(-1);
+    Turn();
+    EXPECT_FLOAT_EQ(g_Camera.m_fZoomVelocity, kZoomStep * 250.0f);
+}
+
+class GroundClickTest : public WorldKeysTest {
+protected:
+    void SetUp() override {
+        WorldKeysTest::SetUp();
+        m_nSavedMapSize = g_Map.m_nMapSize;
+        g_Map.m_nMapSize = 16; // 32 x 32 cells
+        SetHeights([](int) { return 0; });
+        g_Pc.m_MyEntry.nCell = 31 * g_Pc.m_nMapWidth + 31;
+    }
+    void TearDown() override {
+        s_nX = 400;
+        s_nY = 300;
+        SetHeights([](int) { return 0; });
+        g_Map.m_nMapSize = m_nSavedMapSize;
+        WorldKeysTest::TearDown();
+    }
+    template <class F> static void SetHeights(F heightOfColumn) {
+        for (int z = 0; z < 32; ++z)
+            for (int x = 0; x < 32; ++x)
+                g_Map.m_HeightGrid[z][x].height = static_cast<int16_t>(heightOfColumn(x));
+    }
+    // The camera at the eye looking along the direction; the cursor in the
+    // middle of the screen, so that the pick ray is the view direction.
+    static void Look(plat::Vec3 eye, plat::Vec3 dir) {
+        g_Camera.m_matView = plat::LookAtLH(eye, plat::Add(eye, dir), {0.0f, 1.0f, 0.0f});
+        g_Camera.m_matProj = plat::PerspectiveFovLH(0.785f, 1.333f, 1.0f, 5000.0f);
+        s_nX = g_App.CreationWidth() / 2;
+        s_nY = g_App.CreationHeight() / 2;
+        g_Input.m_pMouse->m_nCursorX = s_nX;
+        g_Input.m_pMouse->m_nCursorY = s_nY;
+    }
+    int m_nSavedMapSize = 0;
+};
+
+TEST_F(GroundClickTest, TheRayMarchFindsTheCellUnderTheCursor) {
+    struct Case {
+        const char* name;
+        int slope; // terrain height per column
+        plat::Vec3 dir;
+        int cellX; // -1: no move event
+        int cellZ;
+    };
+    const Case cases[] = {
+        {"flat", 0, {1.0f, -1.0f, 0.0f}, 5, 0},
+        {"sloping", 2, {1.0f, -1.0f, 0.0f}, 4, 0},
+        {"sky", 0, {1.0f, 0.5f, 0.0f}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SetHeights([&c](int x) { return c.slope * x; });
+        Look({4.0f, 40.0f, 4.0f}, c.dir);
+        g_Pc.m_MyCharacter.m_EventAction.Clear();
+        EXPECT_TRUE(g_Pc.OnWorldClick(1)) << c.name;
+        const CharAction& ev = g_Pc.m_MyCharacter.m_EventAction;
+        if (c.cellX < 0) {
+            EXPECT_EQ(ev.code, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(ev.code, 257) << c.name;
+        EXPECT_EQ(ev.cellX, c.cellX) << c.name;
+        EXPECT_EQ(ev.cellZ, c.cellZ) << c.name;
+    }
+    // The own cell gives no event.
+    SetHeights([](int) { return 0; });
+    g_Pc.m_MyEntry.nCell = 5;
+    Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
+    g_Pc.m_MyCharacter.m_EventAction.Clear();
+    EXPECT_TRUE(g_Pc.OnWorldClick(1));
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_EventAction.code, 0);
+}
+
+TEST_F(GroundClickTest, HoldingTheLeftButtonOnTheGroundClicksEveryUpdate) {
+    Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    Turn();
+    const std::vector<std::string> calls = TakePlaceholderCalls();
+    EXPECT_EQ(Count(calls, "CMyCharacter::SetActionEvent(257,5,0)"), 2);
+    EXPECT_EQ(g_Input.m_pMouse->m_bLeftPress, 0);
+    EXPECT_EQ(g_Input.m_pMouse->m_bLeftOutside, 1);
+}
+
+} // namespace
