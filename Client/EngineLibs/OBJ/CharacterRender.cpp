@@ -437,7 +437,9 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
 }
 
 void CCharacter::RenderShadowPass() {
-    if (!IsRenderWorld() || !m_bDrawn || !m_Shadow.IsMade())
+    // Without a shadow target the step still places the blob shadow of
+    // setting 1 (the shadow-map draw itself needs the target).
+    if (!IsRenderWorld() || !m_bDrawn)
         return;
     plat::GfxDevice& d = *g_pDevice;
     plat::Matrix4 view, projection;
