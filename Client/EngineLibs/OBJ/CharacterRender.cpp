@@ -437,10 +437,13 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
 }
 
 void CCharacter::RenderShadowPass() {
-    // Without a shadow target the step still places the blob shadow of
-    // setting 1 (the shadow-map draw itself needs the target).
     if (!IsRenderWorld() || !m_bDrawn)
         return;
+    if (!m_Shadow.IsMade()) {
+        // Nothing to draw into: only the blob shadow of setting 1 is placed.
+        RenderShadowMap();
+        return;
+    }
     plat::GfxDevice& d = *g_pDevice;
     plat::Matrix4 view, projection;
     d.GetTransform(plat::kTransformView, view);
