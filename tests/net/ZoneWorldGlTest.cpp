@@ -4,7 +4,7 @@
 // terrain with their shadows, a mark floats over a bot, and the bots of
 // two other guilds and of the own guild wear their guild's colour.
 #include "SessionFixture.h"
-#include "e2e/ChildProcess.h"
+#include "ZoneEntry.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -13,8 +13,6 @@
 #include "app/WorldLock.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
-#include "net/MessageTypes.h"
-#include "net/SessionMessages.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
 #include "platform/GfxDevice.h"
@@ -31,11 +29,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -228,37 +224,10 @@ private:
 
 TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     e2e::Child server;
-    ASSERT_TRUE(server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-                              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                              (m_dir.path / "none.ini").string(), "--record",
-                              (m_dir.path / "record.txt").string(), "--zone",
-                              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt", "--one-group"},
-                             {}, m_dir.path / "server.out", m_dir.path / "server.err"));
-    const fs::path out = m_dir.path / "server.out";
-    ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs)) << e2e::ReadText(out);
-    std::smatch m;
-    const std::string banner = e2e::ReadText(out);
-    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-
-    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
-    g_ServerSettings.nLoginPort = static_cast<uint16_t>(std::stoi(m[1]));
-    g_InterfaceManager.m_EditBox[0].SetText("hero");
-    g_InterfaceManager.m_EditBox[1].SetText("secret");
-    g_Session.m_nConnectState = CClientSession::kStateLogin;
-    ASSERT_TRUE(g_Session.ConnectLoginServer());
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
-        << e2e::ReadText(out);
-    GroupServSelectMsg choice = {};
-    choice.header.wType = LCM_GROUPSERV_SELECT;
-    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
-    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
-    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
-    g_InterfaceManager.m_nPlaySlot = 0;
-    CharacterSelectMsg select = {};
-    select.header.wType = LCM_CHARACTER_SELECT;
-    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
-    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
-    ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(
+        server, m_dir.path, std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt", loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
 
     // In the world on map 1 with the still NPCs, the guild bots and the
     // records of guilds 8 and 9.
