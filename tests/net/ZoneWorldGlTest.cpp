@@ -320,8 +320,9 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     EXPECT_NE(skins[0], skins[1]) << "guilds 8 and 9 in slots of their own";
     EXPECT_EQ(skins[2], 10) << "the own skin";
     // TODO: the pixel check of the guild colours on the armour: the skins
-    // are built and bound, yet the GL frame shows the three bots' armour
-    // alike (the stage-1 add of the guild-mark pass leaves no trace).
+    // are painted (colour block and mark read back right) and the armour's
+    // faces map the mark area, yet the GL frame shows the three bots'
+    // armour alike (the stage-1 add of the guild-mark pass leaves no trace).
 
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
