@@ -109,6 +109,9 @@ protected:
         g_TileTextureSet.Release();
         g_Pc.ReleaseCharacterTextures();
         CCharacter::ReleaseSharedPartBuffers();
+        // The character tables as the program starts with them.
+        std::destroy_at(&g_Player_Manager);
+        std::construct_at(&g_Player_Manager);
         g_FileManager.CloseAll();
         ResetSelectScreen();
         plat::SetGameFolder(m_savedFolder);
