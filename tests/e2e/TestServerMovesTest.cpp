@@ -152,6 +152,7 @@ TEST(TestServerZonePlayersFile, TheSampleLoadsAndBadPlayerLinesAreRefused) {
         {"bot 1 Name 0 0 10 1,1 flying", ":2: unknown word flying"},
         {"bot 1 Name 0 0 10 1,1 route 1,99", ":2: route point 1,99"},
         {"bot 1 Name 0 0 10 1,1 items 1,2,3,4,5,6,7", ":2: items"},
+        {"bot 1 Name 0 0 10 1,1 guild -2", ":2: unknown word guild"},
         {"bot 1 ThirteenBytes 0 0 10 1,1", ":2: the name ThirteenBytes"},
         {"block 64,64", ":2: block"},
         {"botstep 100 state 1", ":2: botstep"},

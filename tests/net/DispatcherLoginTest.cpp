@@ -325,9 +325,8 @@ TEST_F(DispatcherLoginTest, CharacterList) {
     Calls calls = TakePlaceholderCalls();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 1);
-        EXPECT_EQ(
-            std::count(calls.begin(), calls.end(), "CMyCharacter::CreatePlayer(" + std::to_string(i) + ",1)"),
-            1);
+        EXPECT_EQ(g_Pc.m_SelectCharacter[i].m_nTableIndex, i);
+        EXPECT_EQ(g_Pc.m_SelectCharacter[i].m_bActive, 1) << "set up";
     }
     EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2); // the complete list: server select -> character select
     EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");

@@ -83,6 +83,14 @@ Calls SelectSpots() {
     return out;
 }
 
+// A select or preview character set up for its body model and standing.
+::testing::AssertionResult IsSetUp(const CCharacter& c, int nModel) {
+    if (c.m_bActive != 1 || c.m_pPcState == nullptr || c.m_nModelIndex != nModel || c.m_nMotion != 0)
+        return ::testing::AssertionFailure() << "active " << int{c.m_bActive} << ", model " << c.m_nModelIndex
+                                             << ", motion " << c.m_nMotion;
+    return ::testing::AssertionSuccess();
+}
+
 bool RecordIs(int slot, const CharacterRecord& r) {
     return std::memcmp(g_Session.m_CharInfo[slot], &r, sizeof(r)) == 0;
 }
@@ -135,11 +143,9 @@ TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
         EXPECT_EQ(g_Pc.m_SelectBodyModel[i], bodies[i]);
         EXPECT_EQ(g_Pc.m_SelectCharacter[i].m_nTableIndex, i);
         EXPECT_EQ(g_Pc.m_SelectCharacter[i].GetModelIndex(), bodies[i]);
+        EXPECT_TRUE(IsSetUp(g_Pc.m_SelectCharacter[i], bodies[i])) << i;
     }
     const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Only(calls, "CMyCharacter::CreatePlayer"),
-              (Calls{"CMyCharacter::CreatePlayer(0,1)", "CMyCharacter::CreatePlayer(1,1)",
-                     "CMyCharacter::CreatePlayer(2,1)"}));
     EXPECT_EQ(SelectSpots(), (Calls{Spot(0, "2075.00,91.00,1908.00", "-0.26175"),
                                     Spot(1, "2093.00,91.00,1908.00", "0.00000"),
                                     Spot(2, "2111.00,91.00,1908.00", "0.26175")}));
@@ -321,8 +327,8 @@ TEST_F(SelectCharactersTest, DeletionInTheMiddleThenANewRecord) {
     EXPECT_TRUE(RecordIs(2, m_Records[2]));
     EXPECT_EQ(g_Pc.m_SelectBodyModel[0], 4);
     EXPECT_EQ(g_Pc.m_SelectBodyModel[1], 0);
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Only(calls, "CMyCharacter::CreatePlayer"), Calls{"CMyCharacter::CreatePlayer(0,1)"});
+    TakePlaceholderCalls();
+    EXPECT_TRUE(IsSetUp(g_Pc.m_SelectCharacter[0], 4));
     EXPECT_EQ(SpotOf(g_Pc.m_SelectCharacter[0]), Spot(0, "2075.00,91.00,1908.00", "-0.26175"));
 
     // A deletion answer with no slot marked frees nothing: the next record
@@ -355,11 +361,11 @@ TEST_F(SelectCharactersTest, AListSentAgainIsBuiltAnew) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(RecordIs(i, again[i])) << i;
         EXPECT_EQ(g_Pc.m_SelectBodyModel[i], bodies[i]) << i;
+        EXPECT_TRUE(IsSetUp(g_Pc.m_SelectCharacter[i], bodies[i])) << i;
     }
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(Only(calls, "CMyCharacter::Destroy"),
               (Calls{"CMyCharacter::Destroy(0)", "CMyCharacter::Destroy(1)", "CMyCharacter::Destroy(2)"}));
-    EXPECT_EQ(Only(calls, "CMyCharacter::CreatePlayer").size(), 3u);
 }
 
 TEST_F(SelectCharactersTest, StyleWordBitFields) {
@@ -437,7 +443,8 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
 
     g_Pc.SetPreviewCharacter(3);
     EXPECT_EQ(g_Pc.m_nPreviewKind, 3);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CMyCharacter::CreatePlayer(256,2)"}));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(IsSetUp(g_Pc.m_PreviewCharacter, 3));
     EXPECT_EQ(SpotOf(g_Pc.m_PreviewCharacter), "256,2085.50,93.50,1893.00,-0.26175");
     // Dressed in the kind's first styles.
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nPartItem[3], g_GameRules.GetFaceStyleMesh(3, 0));

@@ -4,6 +4,7 @@
 // variant and head turn, and leave; a second connection (scripted) appears
 // in the table and its moves arrive.
 #include "SessionFixture.h"
+#include "ZoneEntry.h"
 #include "e2e/ChildProcess.h"
 #include "e2e/ScriptedZoneClient.h"
 #include "world/MapFixture.h"
@@ -128,38 +129,9 @@ protected:
 
 TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
     e2e::Child server;
-    ASSERT_TRUE(
-        server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-                      std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                      (m_dir.path / "none.ini").string(), "--record", (m_dir.path / "record.txt").string(),
-                      "--zone", (m_dir.path / "zone.txt").string(), "--one-group"},
-                     {}, m_dir.path / "server.out", m_dir.path / "server.err"));
-    const fs::path out = m_dir.path / "server.out";
-    ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs)) << e2e::ReadText(out);
-    std::smatch m;
-    const std::string banner = e2e::ReadText(out);
-    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-    const uint16_t loginPort = static_cast<uint16_t>(std::stoi(m[1]));
-
-    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
-    g_ServerSettings.nLoginPort = loginPort;
-    g_InterfaceManager.m_EditBox[0].SetText("hero");
-    g_InterfaceManager.m_EditBox[1].SetText("secret");
-    g_Session.m_nConnectState = CClientSession::kStateLogin;
-    ASSERT_TRUE(g_Session.ConnectLoginServer());
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
-        << e2e::ReadText(out);
-    GroupServSelectMsg choice = {};
-    choice.header.wType = LCM_GROUPSERV_SELECT;
-    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
-    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
-    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
-    g_InterfaceManager.m_nPlaySlot = 0;
-    CharacterSelectMsg select = {};
-    select.header.wType = LCM_CHARACTER_SELECT;
-    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
-    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
-    ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
 
     // The bots near the character arrive; the far one is not there yet.
     const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };

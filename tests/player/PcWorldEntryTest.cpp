@@ -166,7 +166,9 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     EXPECT_EQ(pc->m_MyEntry.nIndex, 1) << "class 0, body 1";
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
     EXPECT_EQ(pc->m_wSkillTargetPc, -1);
-    EXPECT_TRUE(Has(calls, "CMyCharacter::CreatePlayer(256,0)"));
+    EXPECT_EQ(pc->m_MyCharacter.m_bActive, 1);
+    EXPECT_NE(pc->m_MyCharacter.m_pPcState, nullptr);
+    EXPECT_TRUE(Has(calls, "InitStepSearch()"));
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2)) << "1234 = 2 * 512 + 210";
     EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
     EXPECT_EQ(g_Map.m_nNpcCount, npcsBefore) << "no horse";

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,9 +241,51 @@ TEST_F(CharacterDrawTest, TheUniteTransitionFadesOutHidesAndFadesIn) {
     }
 }
 
-// TODO: a player whose death motion ends (the motion step reports 298) is
-// removed in the same frame of UpdatePcMotions; the motion step reports no
-// end yet.
+TEST_F(CharacterDrawTest, PlayersTheMotionStepReportsLeaveTheTableInTheSameFrame) {
+    // A player whose death motion has ended stays down (the step reports
+    // nothing for players); one beyond 31 cells of the own character is
+    // reported (375) and removed at once; a standing one stays.
+    const int savedWidth = g_Pc.m_nMapWidth;
+    const int savedOwnCell = g_Pc.m_MyEntry.nCell;
+    const int savedOwnId = g_Pc.m_MyEntry.nUnique;
+    g_Pc.m_nMapWidth = 64;
+    g_Pc.m_MyEntry.nCell = 20 * 64 + 20;
+    g_Pc.m_MyEntry.nUnique = 500;
+    struct Case {
+        int slot, id, cell;
+        bool dead, stays;
+    };
+    const Case cases[] = {
+        {5, 501, 21 * 64 + 21, true, true},
+        {6, 502, 20 * 64 + 52, false, false},
+        {7, 503, 51 * 64 + 51, false, true},
+    };
+    std::vector<std::unique_ptr<ScopedPlayer>> players;
+    for (const Case& c : cases) {
+        players.push_back(std::make_unique<ScopedPlayer>(c.slot, 0));
+        CCharacter& chr = players.back()->chr;
+        PcTableEntry& e = g_Pc.m_PcTable[c.slot];
+        e.nUnique = c.id;
+        e.nCell = c.cell;
+        chr.CreatePcState();
+        chr.m_nMotion = c.dead ? 21 : 0;
+        chr.m_Action.code = c.dead ? 312 : 0;
+        chr.m_nFrame = chr.m_nFrameLast = 4;
+        chr.m_fFrameTime = 50.0f;
+        chr.m_dwFrameStart = g_dwFrameTime - 100;
+        chr.m_bActive = 1;
+    }
+    // The last one is 31 cells away in both axes: still near.
+    g_Pc.UpdatePcMotions();
+    for (const Case& c : cases) {
+        EXPECT_EQ(g_Pc.FindPcIndex(c.id) < CPcManager::kMaxPcs, c.stays) << c.id;
+        EXPECT_EQ(g_Pc.m_PcCharacter[c.slot].m_bActive, c.stays ? 1 : 0) << c.id;
+    }
+    EXPECT_EQ(g_Pc.m_PcCharacter[5].m_nMotion, 21) << "the dead one keeps its pose";
+    g_Pc.m_nMapWidth = savedWidth;
+    g_Pc.m_MyEntry.nCell = savedOwnCell;
+    g_Pc.m_MyEntry.nUnique = savedOwnId;
+}
 
 // A sort list with the own character and one player, put back after.
 class DrawListTest : public CharacterDrawTest {

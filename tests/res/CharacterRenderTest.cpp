@@ -206,6 +206,9 @@ TEST_F(RenderTest, SummonWithoutMasterIsNotDrawn) {
     ScopedPlayer master(6, 0);
     g_Pc.m_PcTable[6].nUnique = 4242;
     g_Pc.m_PcTable[6].nCell = 77;
+    // Beside the own character: the shadow step keeps it drawn.
+    const int ownCell = g_Pc.m_MyEntry.nCell;
+    g_Pc.m_MyEntry.nCell = 78;
     g_Map.m_NpcInfo[5].idx = 109;
     master.chr.m_matWorld = plat::Translation(100.0f, 0.0f, 100.0f);
     npc.chr.Render(0, 0);
@@ -213,6 +216,7 @@ TEST_F(RenderTest, SummonWithoutMasterIsNotDrawn) {
     EXPECT_EQ(g_Map.m_NpcInfo[5].cell, 77);
     ExpectRenderMatrix(npc.chr.m_matWorld, plat::Translation(108.0f, 0.0f, 92.0f));
     g_Pc.m_PcTable[6].nUnique = -1;
+    g_Pc.m_MyEntry.nCell = ownCell;
 }
 
 TEST_F(RenderTest, HighlightAndGlowPassesAreRestored) {

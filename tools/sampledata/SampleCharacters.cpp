@@ -53,11 +53,16 @@ int SecondSetTexture(int m, int p) {
     return 500 + PartMesh(m, p);
 }
 // Guild armour: a body of each model (item model m * 100 + 20, number 1 of
-// the body's code) on the bare body's mesh and texture, flagged for the
-// guild overlay.
+// the body's code) on the bare body's texture, flagged for the guild
+// overlay. Its mesh (60 + m) is the body whose every face shows the guild
+// skin's mark area, (0, 176)-(16, 192) of 64 x 256.
 int GuildArmourItem(int m) {
     return PartItem(m, 0) + 20;
 }
+int GuildArmourMesh(int m) {
+    return 60 + m;
+}
+constexpr float kMarkU1 = 16.0f / 64.0f, kMarkV0 = 176.0f / 256.0f, kMarkV1 = 192.0f / 256.0f;
 // Weapons: item models, with the mesh and texture number they share.
 struct Weapon {
     int item, kind, cls, type, subtype, variant, range, value, mesh;
@@ -126,7 +131,12 @@ struct Box {
 // A ".msh" file made of boxes: four vertices (position, normal, texture
 // coordinate) and two triangles a side, each vertex bound to its box's bone;
 // key type 2 for skinned character parts, 0 for rigid items.
-std::string Mesh(std::initializer_list<Box> boxes, int32_t keyType) {
+// The texture coordinates of every face span (u0, v0)-(u1, v1).
+struct FaceUv {
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+};
+
+std::string Mesh(std::initializer_list<Box> boxes, int32_t keyType, FaceUv uv = {}) {
     std::string vertices, bones, faces;
     int32_t nVertices = 0, nFaces = 0;
     for (const Box& b : boxes) {
@@ -141,8 +151,8 @@ std::string Mesh(std::initializer_list<Box> boxes, int32_t keyType) {
                     pos[u] = cu ? hi[u] : lo[u];
                     pos[v] = cv ? hi[v] : lo[v];
                     normal[axis] = side ? 1.0f : -1.0f;
-                    for (float f :
-                         {pos[0], pos[1], pos[2], normal[0], normal[1], normal[2], float(cu), float(cv)})
+                    for (float f : {pos[0], pos[1], pos[2], normal[0], normal[1], normal[2],
+                                    cu ? uv.u1 : uv.u0, cv ? uv.v1 : uv.v0})
                         PutF(vertices, f);
                     PutI32(bones, b.bone);
                 }
@@ -164,7 +174,7 @@ std::string Mesh(std::initializer_list<Box> boxes, int32_t keyType) {
 }
 
 // The boxes of a humanoid part, sized by the model.
-std::string PartMeshFile(int part, float k) {
+std::string PartMeshFile(int part, float k, FaceUv uv = {}) {
     auto box = [k](float x0, float y0, float z0, float x1, float y1, float z1, int bone) {
         return Box{x0 * k, y0 * k, z0 * k, x1 * k, y1 * k, z1 * k, bone};
     };
@@ -172,7 +182,7 @@ std::string PartMeshFile(int part, float k) {
     case kHair:
         return Mesh({box(-1.7f, 18.5f, -1.7f, 1.7f, 20.0f, 1.7f, kHeadBone)}, 2);
     case kBody:
-        return Mesh({box(-3.0f, 9.0f, -1.5f, 3.0f, 16.5f, 1.5f, kSpine)}, 2);
+        return Mesh({box(-3.0f, 9.0f, -1.5f, 3.0f, 16.5f, 1.5f, kSpine)}, 2, uv);
     case kLegs:
         return Mesh({box(-2.5f, 1.0f, -1.2f, -0.3f, 9.0f, 1.2f, kLegL),
                      box(0.3f, 1.0f, -1.2f, 2.5f, 9.0f, 1.2f, kLegR)},
@@ -469,9 +479,12 @@ Members SampleCharacterMembers() {
             members.emplace_back(Path("chr\\ani\\%04d.ani", m * 10 + k),
                                  AnimationFile(Motion(k), kBoneCount));
     }
-    for (int m = 0; m < kPlayerModels; ++m)
+    for (int m = 0; m < kPlayerModels; ++m) {
         members.emplace_back(Path("chr\\%04d.fnx_itm", GuildArmourItem(m)),
-                             ItemFile(PartMesh(m, kBody), PartMesh(m, kBody)));
+                             ItemFile(GuildArmourMesh(m), PartMesh(m, kBody)));
+        members.emplace_back(Path("chr\\data\\%04d.msh", GuildArmourMesh(m)),
+                             PartMeshFile(kBody, kModelSize[m], FaceUv{0.0f, kMarkV0, kMarkU1, kMarkV1}));
+    }
     for (int m : kSecondSetModels)
         for (Part p : kSecondSetParts) {
             members.emplace_back(Path("chr\\%04d.fnx_itm", SecondSetItem(m, p)),

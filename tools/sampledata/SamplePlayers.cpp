@@ -32,6 +32,29 @@ std::string SampleCharacterPicture(int n) {
     return tga;
 }
 
+// "Etc\\shadow.tex": a dark disc whose alpha falls off toward its rim.
+std::string SampleShadowBlob() {
+    constexpr int kSide = 32;
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = kSide;
+    tga[14] = kSide;
+    tga[16] = 32;
+    tga[17] = 0x28;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = 2 * x - kSide + 1;
+            const int dy = 2 * y - kSide + 1;
+            const int d2 = dx * dx + dy * dy;
+            const int r2 = kSide * kSide;
+            const uint8_t alpha = d2 >= r2 ? 0 : static_cast<uint8_t>(200 - 200 * d2 / r2);
+            const uint8_t px[4] = {0x10, 0x10, 0x10, alpha};
+            tga.append(reinterpret_cast<const char*>(px), 4);
+        }
+    }
+    return tga;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleCharacterTextures() {
@@ -39,7 +62,9 @@ std::vector<std::pair<std::string, std::string>> SampleCharacterTextures() {
     for (int n = 0; n < CPcManager::kCharacterTextureCount; ++n) {
         char path[64];
         CPcManager::CharacterTexturePath(n, path, sizeof(path));
-        members.emplace_back(path, n == 4 ? SampleMarkSheet() : SampleCharacterPicture(n));
+        members.emplace_back(path, n == 3   ? SampleShadowBlob()
+                                   : n == 4 ? SampleMarkSheet()
+                                            : SampleCharacterPicture(n));
     }
     return members;
 }

@@ -81,10 +81,8 @@ void PutInt(uint8_t* p, int32_t v) {
 }
 
 // The guilds the server knows: index, name, colour and the version of the
-// mark. Guild 7 is the sample characters' own guild; 8 and 9 are for other
-// players.
-// TODO: the bots that wear guilds 8 and 9 (and one of guild 7) come with
-// the other players.
+// mark. Guild 7 is the sample characters' own guild; 8 and 9 are worn by
+// bots of the zone file (a bot line's "guild <index>").
 struct KnownGuild {
     int32_t nIndex;
     const char* pszName;

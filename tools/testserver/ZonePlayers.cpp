@@ -126,6 +126,9 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                     } else if (w[i] == "unite" && i + 1 < w.size() &&
                                ParseZoneInt(w[i + 1], 0, 0x7FFFFFFF, bot.nPartner, 0)) {
                         ++i;
+                    } else if (w[i] == "guild" && i + 1 < w.size() &&
+                               ParseZoneInt(w[i + 1], -1, 0x7FFFFFFF, bot.nGuild, 0)) {
+                        ++i;
                     } else if (w[i] == "items" && i + 1 < w.size()) {
                         std::istringstream codes(w[++i]);
                         int k = 0;
@@ -205,8 +208,9 @@ std::vector<uint8_t> CZonePlayers::ArrivalOf(const CharacterRecord& r, int nCell
 }
 
 std::vector<uint8_t> CZonePlayers::ArrivalOf(const Bot& bot) const {
-    std::vector<uint8_t> m = BuildArrival({bot.nUnique, bot.nCell, bot.strName.data(), bot.strName.size(), 0,
-                                           bot.nBody, bot.nJob, 0, bot.nItems, nullptr, -1, bot.nLevel});
+    std::vector<uint8_t> m =
+        BuildArrival({bot.nUnique, bot.nCell, bot.strName.data(), bot.strName.size(), 0, bot.nBody, bot.nJob,
+                      0, bot.nItems, nullptr, bot.nGuild, bot.nLevel});
     if (bot.nPartner >= 0) {
         m[92] = 1;
         PutZoneInt(m, 108, bot.nPartner);

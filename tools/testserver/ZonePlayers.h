@@ -46,6 +46,7 @@ public:
         bool bDead = false;
         bool bTransparent = false;
         int32_t nPartner = -1;
+        int32_t nGuild = -1; // guild index, -1 none
         int32_t nItems[6] = {};
         std::vector<int> route;
         size_t nRouteAt = 0;

@@ -161,6 +161,9 @@ public:
     // Set-up (CharacterNonPlayer.cpp). An NPC of the map's table or another
     // player set up from its slot; true when it is in use.
     bool CreateNonPlayer();
+    // The model's default part items with their meshes, textures and
+    // materials (both set-ups).
+    void SetupDefaultParts();
     // A player wears the equipment of its table entry.
     void EquipFromTableEntry();
     // A player that is already dead when it comes into view.

@@ -68,6 +68,16 @@ const HorseEntry* SelectHorseEntry(const NpcInfo& info) {
 
 } // namespace
 
+void CCharacter::SetupDefaultParts() {
+    const int parts = std::min(g_Player_Manager.GetPartCount(this, 0), static_cast<int>(kParts));
+    for (int i = 0; i < parts; ++i) {
+        m_nPartItem[i] = g_Player_Manager.GetDefaultPart(this, i);
+        m_nPartMesh[i] = g_Player_Manager.GetPartMesh(this, i);
+        m_nPartTex[i] = g_Player_Manager.GetPartTexture(this, i);
+        m_PartMtrl[i] = PartMaterialOf(g_Player_Manager.GetPartMaterial(this, i));
+    }
+}
+
 bool CCharacter::CreateNonPlayer() {
     if (m_bPC) {
         CreatePcState();
@@ -87,13 +97,7 @@ bool CCharacter::CreateNonPlayer() {
     if (!m_bPC)
         g_Player_Manager.LoadNpcData(model);
 
-    const int parts = std::min(g_Player_Manager.GetPartCount(this, 0), static_cast<int>(kParts));
-    for (int i = 0; i < parts; ++i) {
-        m_nPartItem[i] = g_Player_Manager.GetDefaultPart(this, i);
-        m_nPartMesh[i] = g_Player_Manager.GetPartMesh(this, i);
-        m_nPartTex[i] = g_Player_Manager.GetPartTexture(this, i);
-        m_PartMtrl[i] = PartMaterialOf(g_Player_Manager.GetPartMaterial(this, i));
-    }
+    SetupDefaultParts();
 
     const NpcInfo* info = SetupNpcInfo(*this);
     if (model == 109 && info != nullptr && info->race == -4) {

@@ -437,8 +437,13 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
 }
 
 void CCharacter::RenderShadowPass() {
-    if (!IsRenderWorld() || !m_bDrawn || !m_Shadow.IsMade())
+    if (!IsRenderWorld() || !m_bDrawn)
         return;
+    if (!m_Shadow.IsMade()) {
+        // Nothing to draw into: only the blob shadow of setting 1 is placed.
+        RenderShadowMap();
+        return;
+    }
     plat::GfxDevice& d = *g_pDevice;
     plat::Matrix4 view, projection;
     d.GetTransform(plat::kTransformView, view);

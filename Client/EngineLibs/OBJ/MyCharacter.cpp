@@ -1,8 +1,29 @@
 #include "EngineLibs/OBJ/MyCharacter.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "net/ClientSession.h"
 #include "platform/Clock.h"
+#include "player/CharacterRecord.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+
+namespace {
+
+constexpr int kEquipEntries = 10;
+constexpr int kAlternativeEntries = 8;
+// The interface's screen mode while a character is being created.
+constexpr int kCreationScreen = 3;
+
+// The own character's step search (its list heads), made once.
+void InitStepSearch() {
+    // TODO: the step search's open, closed and stack heads of the path
+    // finding; nothing to prepare until the path finding exists.
+    PlaceholderCall("InitStepSearch()");
+}
+
+} // namespace
 
 CMyCharacter::CMyCharacter() {
     ResetLocalState();
@@ -31,17 +52,68 @@ void CMyCharacter::UpdateAutoAction() {
 }
 
 void CMyCharacter::CreatePlayer(int nMode) {
-    // TODO: the record's parts, materials, scale, hold bones and stand
-    // motion; until then the player state, the body model, the unite effect
-    // and the ready flags.
-    PlaceholderCall("CMyCharacter::CreatePlayer(%d,%d)", m_nTableIndex, nMode);
     CreatePcState();
+    SetupDefaultParts();
+    const plat::Vec3 scale = g_Player_Manager.GetModelScale(this);
+    m_vScale[0] = scale.x;
+    m_vScale[1] = scale.y;
+    m_vScale[2] = scale.z;
     m_nModelIndex = GetModelIndex();
+
+    if (nMode == 0 || nMode == 1) {
+        // The model index of the own entry or of the select slot.
+        const int model = m_nModelIndex;
+        if (model >= 0 && model < Player_Manager::kPlayerModelCount)
+            for (int i = 0; i < 3; ++i)
+                m_pPcState->holdBone[i] = g_Player_Manager.m_ChrAttr[model].bone[i];
+    }
+    if (nMode == 0) {
+        EquipOwnSlots();
+        InitStepSearch();
+    } else if (nMode == 1) {
+        EquipSlotRecord(m_nTableIndex);
+    } else if (nMode == 2) {
+        EquipSlotRecord(g_Pc.m_nSelectedPc);
+    }
+
     SetMotion(0);
+    m_dwFrameStart = m_dwIdleTime = LoadFrameTime();
     m_bInView = 1;
     m_bActive = 1;
-    if (GetUniteKind() != 0 || GetJob() == 30)
+    if ((GetUniteKind() != 0 || GetJob() == 30) && m_pUniteEffect == nullptr)
         CreateUniteEffect();
+}
+
+void CMyCharacter::EquipOwnSlots() {
+    const bool bAlternative = g_Pc.m_bShowOverlayItems == 1;
+    for (int i = 0; i < kEquipEntries; ++i) {
+        const ItemRecord* item = &g_Pc.m_MyItem0[i];
+        if (bAlternative && i < kAlternativeEntries && g_Pc.m_MyItem2[i].nItemCode != 0)
+            item = &g_Pc.m_MyItem2[i];
+        if (item->nItemCode != 0)
+            EquipItemModel(item->nItemCode, item->nSerial, 255);
+    }
+}
+
+void CMyCharacter::EquipSlotRecord(int nSlot) {
+    if (nSlot < 0 || nSlot >= CPcManager::kSelectSlots || g_Pc.m_SelectSlotUsed[nSlot] == 0 ||
+        g_InterfaceManager.m_nScreenMode == kCreationScreen)
+        return;
+    const CharacterRecord record = ReadCharacterRecord(g_Session.m_CharInfo[nSlot]);
+    const bool bAlternative = g_Pc.m_bShowOverlayItems == 1;
+    int code = 0;
+    for (int i = 0; i < CharacterRecord::kEquipment; ++i) {
+        const int ordinary = record.equipment[i].nItemCode;
+        const int alternative = i < CharacterRecord::kThirdList ? record.thirdList[i].nItemCode : 0;
+        const int first = bAlternative ? alternative : ordinary;
+        const int second = bAlternative ? ordinary : alternative;
+        // An entry without codes puts the entry before it on again.
+        if (first != 0)
+            code = first;
+        else if (second != 0)
+            code = second;
+        EquipItemModel(code, -1, 255);
+    }
 }
 
 void CMyCharacter::Destroy() {

@@ -16,6 +16,13 @@ public:
     // Sets the character up from its record: mode 0 the own character, 1 a
     // select-screen character (table index = slot), 2 the creation preview.
     void CreatePlayer(int nMode);
+    // The own equipment (the third list's items in place of their parts'
+    // equipment while the alternative look is on) goes on.
+    void EquipOwnSlots();
+    // The equipment of select slot nSlot's record goes on, in modes 1 and 2
+    // the slot being set up; nothing for an empty slot or while a character
+    // is being created.
+    void EquipSlotRecord(int nSlot);
     // The local state, then the character is emptied.
     void Destroy();
     // Advances the motion.

@@ -1,0 +1,71 @@
+#pragma once
+// The client of a test, in process, logs into the local test server (a
+// child process) as "hero" and chooses its first character (Aria, 1001): the
+// zone entry follows.
+#include "SessionFixture.h"
+#include "e2e/ChildProcess.h"
+
+#include "app/ServerSettings.h"
+#include "net/MessageTypes.h"
+#include "net/SessionMessages.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+
+namespace zoneentry {
+
+// Starts the test server with the zone file, its record in dir; the log-in
+// port of its banner.
+inline ::testing::AssertionResult StartServer(e2e::Child& server, const std::filesystem::path& dir,
+                                              const std::string& zoneFile, uint16_t& loginPort) {
+    if (!server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+                       std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
+                       (dir / "none.ini").string(), "--record", (dir / "record.txt").string(), "--zone",
+                       zoneFile, "--one-group"},
+                      {}, dir / "server.out", dir / "server.err"))
+        return ::testing::AssertionFailure() << "the test server does not start";
+    const std::filesystem::path out = dir / "server.out";
+    if (!e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
+        return ::testing::AssertionFailure() << e2e::ReadText(out);
+    std::smatch m;
+    const std::string banner = e2e::ReadText(out);
+    if (!std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)")))
+        return ::testing::AssertionFailure() << banner;
+    loginPort = static_cast<uint16_t>(std::stoi(m[1]));
+    return ::testing::AssertionSuccess();
+}
+
+// The account check, the group choice and the first character.
+inline ::testing::AssertionResult EnterAsHero(uint16_t loginPort) {
+    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+    g_ServerSettings.nLoginPort = loginPort;
+    g_InterfaceManager.m_EditBox[0].SetText("hero");
+    g_InterfaceManager.m_EditBox[1].SetText("secret");
+    g_Session.m_nConnectState = CClientSession::kStateLogin;
+    if (!g_Session.ConnectLoginServer())
+        return ::testing::AssertionFailure() << "no connection to the login server";
+    if (!sessiontest::PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
+        return ::testing::AssertionFailure() << "no server list";
+    GroupServSelectMsg choice = {};
+    choice.header.wType = LCM_GROUPSERV_SELECT;
+    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
+    if (g_Session.m_NetClient.Send(&choice, sizeof(choice)) != 1)
+        return ::testing::AssertionFailure() << "the group choice is not sent";
+    if (!sessiontest::PumpUntil([] { return g_Session.m_nCharCount == 2; }))
+        return ::testing::AssertionFailure() << "no character list";
+    g_InterfaceManager.m_nPlaySlot = 0;
+    CharacterSelectMsg select = {};
+    select.header.wType = LCM_CHARACTER_SELECT;
+    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
+    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
+    if (g_Session.m_NetClient.Send(&select, sizeof(select)) != 1)
+        return ::testing::AssertionFailure() << "the character choice is not sent";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace zoneentry
