@@ -40,9 +40,9 @@ double ObjDeterminant(const plat::Matrix4& matrix) {
 float ObjScaleOfDeterminant(double det) {
     if (det < 0.125)
         return 0.5f;
-    int k = std::max(6, static_cast<int>(std::cbrt(det) * 10.0) - 1);
+    double k = std::max(6.0, std::floor(std::cbrt(det) * 10.0) - 1.0);
     while (std::pow(k / 10.0, 3.0) <= det)
-        ++k;
+        k += 1.0;
     return static_cast<float>(k / 10.0);
 }
 
