@@ -9,9 +9,9 @@
 #include "app/Placeholder.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
+#include "effect/ParticleManager.h"
 #include "fixtures/ObjectFiles.h"
 #include "fixtures/TestPack.h"
-#include "effect/ParticleManager.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 

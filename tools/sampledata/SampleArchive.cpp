@@ -6,6 +6,7 @@
 #include "SampleItems.h"
 #include "SampleMaps.h"
 #include "SampleMenus.h"
+#include "SampleObjects.h"
 #include "SamplePlayers.h"
 #include "SampleSounds.h"
 #include "SampleStartup.h"
@@ -86,6 +87,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleEffectMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleGuildSkinMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleObjectMembers())
         members.push_back(std::move(member));
     return members;
 }
