@@ -191,31 +191,35 @@ int CObjManager::GetAniBoneNumber(int nAni, int nBone) const {
     return pAni->m_Bones[static_cast<size_t>(nBone)].nBone;
 }
 
+CResTexture* CObjManager::LockTexture(int nTexture, int& nIndex) {
+    nIndex = FindTexture(nTexture);
+    if (nIndex < 0)
+        return nullptr;
+    CResTexture& texture = m_pTextures[static_cast<size_t>(nIndex)];
+    return texture.TryLock() ? &texture : nullptr;
+}
+
 bool CObjManager::RequestTexture(int nTexture) {
     std::shared_lock lock(m_csSet);
-    const int nIndex = FindTexture(nTexture);
-    if (nIndex < 0)
+    int nIndex = -1;
+    CResTexture* pTexture = LockTexture(nTexture, nIndex);
+    if (pTexture == nullptr)
         return false;
-    CResTexture& texture = m_pTextures[static_cast<size_t>(nIndex)];
-    if (!texture.TryLock())
-        return false;
-    const bool bLoaded = texture.IsLoaded();
+    const bool bLoaded = pTexture->IsLoaded();
     if (!bLoaded)
         g_BackgroundLoader.PostRequest(CBackgroundLoader::kKindObject, nIndex);
-    texture.SetLock(0);
+    pTexture->SetLock(0);
     return bLoaded;
 }
 
 bool CObjManager::BindTexture(int nTexture) {
     std::shared_lock lock(m_csSet);
-    const int nIndex = FindTexture(nTexture);
-    if (nIndex < 0)
+    int nIndex = -1;
+    CResTexture* pTexture = LockTexture(nTexture, nIndex);
+    if (pTexture == nullptr)
         return false;
-    CResTexture& texture = m_pTextures[static_cast<size_t>(nIndex)];
-    if (!texture.TryLock())
-        return false;
-    const bool bBound = texture.Bind(CBackgroundLoader::kKindObject, texture.m_nFileNumber);
-    texture.SetLock(0);
+    const bool bBound = pTexture->Bind(CBackgroundLoader::kKindObject, pTexture->m_nFileNumber);
+    pTexture->SetLock(0);
     return bBound;
 }
 

@@ -178,6 +178,9 @@ private:
     const CResAni* FindAni(int nAni) const;
     // The first texture record of the number, -1 when absent.
     int FindTexture(int nTexture) const;
+    // The first record of the number with its busy byte taken (the set lock
+    // held), null when absent or busy.
+    CResTexture* LockTexture(int nTexture, int& nIndex);
     void SwapSet(ObjectResourceSet& set);
 
     mutable std::shared_mutex m_csSet;
