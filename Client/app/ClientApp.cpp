@@ -288,6 +288,8 @@ void CClientApp::Shutdown() {
     m_pSoftCursorTex.reset();
     g_GuildManager.ReleaseMarks();
     ReleaseGuildTextures();
+    g_ObjManager.Cleanup(); // the loaders and the worker are stopped
+    g_ObjManager.ReleaseSelection();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;
