@@ -19,11 +19,11 @@ using namespace restest;
 
 namespace {
 
-std::string ObjTexture() {
+std::string ObjManagerTexture() {
     return imagefiles::Tga(imagefiles::Pixels4x4(), 4, 4, 2, 24, false, 0);
 }
 
-std::span<const uint8_t> Bytes(const std::string& s) {
+std::span<const uint8_t> InfoBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
@@ -69,7 +69,7 @@ protected:
                 {"Map\\6.mif", fixtures::MifFile({{4}, {}, {}})},
                 {"Obj\\Data\\0003.msh", Msh(6, 2, 1, 4)},
                 {"Obj\\Data\\0004.msh", Msh(3, 1, 0, 0)},
-                {"Obj\\Data\\0008.fnx_tex", ObjTexture()},
+                {"Obj\\Data\\0008.fnx_tex", ObjManagerTexture()},
                 {"Obj\\Data\\0002.ani", Ani(3, 2)}};
     }
 };
@@ -123,7 +123,7 @@ TEST_F(ObjManagerTest, InfoRulesAndTextureClasses) {
         std::fill(std::begin(g_ObjManager.m_ObjectRules), std::end(g_ObjManager.m_ObjectRules), int16_t{0});
         std::fill(std::begin(g_ObjManager.m_TextureClasses), std::end(g_ObjManager.m_TextureClasses),
                   int16_t{0});
-        EXPECT_EQ(g_ObjManager.ParseInfo(Bytes(c.text)), c.bRead);
+        EXPECT_EQ(g_ObjManager.ParseInfo(InfoBytes(c.text)), c.bRead);
         for (const auto& [nObject, rule] : c.rules) {
             EXPECT_EQ(g_ObjManager.GetDistanceRule(nObject), rule.first) << nObject;
             EXPECT_EQ(g_ObjManager.GetLightRule(nObject), rule.second) << nObject;
@@ -285,7 +285,7 @@ TEST_F(ObjManagerTest, SelectionInfoAndFarModels) {
     fixtures::ObjModel marker;
     marker.nLastKey = 3;
     Members members = {{"Etc\\SelectPoint\\0000.msh", Msh(3, 1, 1, 4)},
-                       {"Etc\\SelectPoint\\0000.fnx_tex", ObjTexture()},
+                       {"Etc\\SelectPoint\\0000.fnx_tex", ObjManagerTexture()},
                        {"Etc\\SelectPoint\\0000.fnx_obj", marker.Write()},
                        {"Obj\\info.dat", "a 12\nb -25\nc 12\nd 13\n"},
                        {"Obj\\0012.fnx_obj", fixtures::ObjModel{}.Write()}};
