@@ -171,10 +171,11 @@ plat::HResult CClientApp::Create() {
 }
 
 plat::HResult CClientApp::RestoreDeviceObjects() {
-    // TODO: the minimap's sprites and fonts, the chat fonts, the object
-    // manager's device objects and the characters' shadow textures, once the
-    // minimap, the chat module, the object models and the shadow pass are built.
+    // TODO: the minimap's sprites and fonts, the chat fonts and the
+    // characters' shadow textures, once the minimap, the chat module and the
+    // shadow pass are built.
     plat::HResult hr = CreateFrameObjects();
+    g_ObjManager.LoadSelection();
     const plat::HResult hrInterface = g_InterfaceManager.RestoreDeviceObjects(m_pDevice.get());
     if (plat::Succeeded(hr))
         hr = hrInterface;
@@ -187,6 +188,7 @@ plat::HResult CClientApp::RestoreDeviceObjects() {
 plat::HResult CClientApp::InvalidateDeviceObjects() {
     // TODO: the rest of what RestoreDeviceObjects will create.
     ReleaseFrameObjects();
+    g_ObjManager.ReleaseSelection();
     g_InterfaceManager.InvalidateDeviceObjects();
     g_InterfaceManager.ReleaseEditBoxFonts();
     return plat::kOk;
@@ -286,6 +288,8 @@ void CClientApp::Shutdown() {
     m_pSoftCursorTex.reset();
     g_GuildManager.ReleaseMarks();
     ReleaseGuildTextures();
+    g_ObjManager.Cleanup(); // the loaders and the worker are stopped
+    g_ObjManager.ReleaseSelection();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;

@@ -260,7 +260,9 @@ void CClientApp::LoadWorldMap() {
     WriteLoadingLog("Create Map");
 
     // Each hold of the world lock is short: the map file is read and its
-    // pictures decoded inside LoadMap without it.
+    // pictures decoded inside LoadMap without it, the object set is read
+    // beside the main thread and swapped in under the lock.
+    MapResourceStaging objects;
     if (bNewMap) {
         world = LockWorldForLoader(*this);
         if (!world.owns_lock())
@@ -271,13 +273,14 @@ void CClientApp::LoadWorldMap() {
         g_Map.StopAmbientParticles();
         world.unlock();
         g_Map.LoadMap(nMap);
+        g_ObjManager.StageMapResources(nMap, objects);
         world = LockWorldForLoader(*this);
         if (!world.owns_lock())
             return;
         // A map that never loaded has no size: the cell numbering stays.
         if (g_Map.m_nMapSize > 0)
             g_Pc.m_nMapWidth = 2 * g_Map.m_nMapSize;
-        g_ObjManager.LoadMapResources();
+        g_ObjManager.ApplyMapResources(objects);
         CGuildFlag::ReleaseOwnFlag();
         if (nMap == 39)
             CGuildFlag::BuildOwnFlag();
@@ -288,6 +291,7 @@ void CClientApp::LoadWorldMap() {
         g_Map.ClearOccupancyKeepBlocked();
     }
     world.unlock();
+    objects = MapResourceStaging{}; // the previous object set, released without the lock
     if (IsLoadingStopped())
         return;
 

@@ -200,6 +200,17 @@ public:
     int m_nObjectCount = 0;
     int m_nPlacementCount = 0;
     CMapObject m_Objects[kObjectDefinitions];
+    // The selection marker (object 1024), loaded with the object manager's
+    // selection resources.
+    CMapObject m_SelectionPoint;
+    // Far models (MapObjectDefinitions.cpp): loaded for the far-model numbers
+    // of "Obj\\info.dat", at most 32; the definition of an id, null when
+    // none was loaded for it.
+    static constexpr int kFarModelDefinitions = 32;
+    void LoadObjectDefinitions();
+    CMapObject* FindObjectDefinition(int nId);
+    CMapObject m_FarModels[kFarModelDefinitions];
+    int16_t m_nFarModelCount = 0;
 
     int m_nNpcCount = 0;
     int m_nSelectedNpc = -1;

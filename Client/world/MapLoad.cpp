@@ -3,7 +3,6 @@
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
 #include "app/LoaderThreads.h"
-#include "app/Placeholder.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
 #include "platform/GfxDevice.h"
@@ -211,15 +210,21 @@ void CMap::PlaceObjects(const Staging& staging) {
     m_nPlacementCount = 0;
     for (const Staging::ObjectGroup& group : staging.groups) {
         CMapObject& object = m_Objects[m_nObjectCount++];
+        object.Destroy();
         object.m_nId = group.nId;
-        object.m_Instances.assign(std::max<size_t>(group.placements.size(), 1), MapObjectInstance{});
-        // TODO: the object's model "Obj\\%04d.fnx_obj"; until then it is not loaded.
-        PlaceholderCall("CMapObject::LoadModel(%d)", group.nId);
+        object.m_nPartCount = static_cast<int32_t>(group.placements.size());
+        char szPath[64];
+        std::snprintf(szPath, sizeof(szPath), "Obj\\%04d.fnx_obj", group.nId);
+        object.Load(szPath, 0); // a model that does not load has no parts to place
         for (size_t j = 0; j < group.placements.size(); ++j) {
+            CMapObjectPart* pPart = object.GetPart(static_cast<int>(j));
+            if (pPart == nullptr)
+                break;
             const MapPlacement& placement = file.placements[static_cast<size_t>(group.placements[j])];
-            std::memcpy(&object.m_Instances[j].matWorld, reinterpret_cast<const uint8_t*>(&placement) + 4,
-                        sizeof(plat::Matrix4));
-            object.m_Instances[j].bVisible = bStartup ? 1 : 0;
+            plat::Matrix4 matrix;
+            std::memcpy(&matrix, reinterpret_cast<const uint8_t*>(&placement) + 4, sizeof(plat::Matrix4));
+            pPart->SetTransform(matrix);
+            pPart->m_bVisible = bStartup ? 1 : 0;
         }
         m_nPlacementCount += static_cast<int>(group.placements.size());
     }

@@ -75,7 +75,6 @@ void CMapObject::Clear() {
     std::fill(std::begin(m_vSecond), std::end(m_vSecond), 0.0f);
     m_bLoaded = 0;
     m_nId = -1;
-    m_Instances.clear();
 }
 
 void CMapObject::Destroy() {

@@ -12,14 +12,6 @@
 
 class CPackFile;
 
-// A placed map object as the map keeps it until it draws the object's model.
-// TODO: the map's object placements go into the model's parts; until then
-// the map keeps its placements here.
-struct MapObjectInstance {
-    plat::Matrix4 matWorld = plat::Matrix4::Identity();
-    uint8_t bVisible = 0;
-};
-
 // A texture cycle of one mesh: up to five texture numbers shown in turn.
 struct TextureCycle {
     int32_t nMesh;
@@ -79,6 +71,9 @@ public:
     void Destroy();
     // The placement as it is.
     void SetMatrix(const plat::Matrix4& matrix);
+    // The placement with its uniform scale (from the determinant) and its
+    // turn about the vertical axis.
+    void SetTransform(const plat::Matrix4& matrix);
     // The placement raised by 0.5.
     void SetMatrixRaised(const plat::Matrix4& matrix);
 
@@ -132,6 +127,21 @@ public:
     // The instance, null outside the instances.
     CMapObjectPart* GetPart(int nIndex) const;
 
+    // Per frame (MapObjectFrame.cpp), main thread.
+    // The instance's material: the light key of the mood, the light fades,
+    // the alpha of the distance rule and the see-through fade.
+    void LightPart(CMapObjectPart& part) const;
+    // Attaches the particle systems (billboards) of the visible instances
+    // within 1500 and detaches those of the others.
+    void UpdateParticles();
+    void UpdateBillboards();
+    // True when a mesh has flag byte 1 set.
+    bool HasFlaggedMesh() const;
+    // The bounding box at a visible instance in the world: once per mesh,
+    // or once.
+    void DrawPartBounds(const CMapObjectPart& part);
+    void DrawPartBox(const CMapObjectPart& part, int nKey);
+
     float m_vVector[3];
     std::unique_ptr<CMapObjectPart[]> m_pParts;
     int32_t m_nPartCount;
@@ -154,8 +164,6 @@ public:
     uint8_t m_bLoaded;
     int32_t m_nId; // the object number, set by the owner before the load
     CBoundingBox m_BoundingBox;
-
-    std::vector<MapObjectInstance> m_Instances; // the map's placements, see above
 };
 
 // A dropped item on the ground.

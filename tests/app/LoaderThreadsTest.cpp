@@ -4,11 +4,14 @@
 #include "AppFixture.h"
 
 #include "EngineLibs/OBJ/GuildFlag.h"
+#include "EngineLibs/OBJ/ObjManager.h"
 #include "app/LoaderThreads.h"
 #include "app/Placeholder.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/ObjectFiles.h"
+#include "fixtures/TestPack.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -30,11 +33,25 @@ long Count(const Calls& calls, const std::string& call) {
     return std::count(calls.begin(), calls.end(), call);
 }
 
+// A map's resource lists reached the NPC resources.
+constexpr const char* kMapNpcLists = "Player_Manager::LoadMapNpcData(0, 0, 0, 0)";
+
 class LoaderThreadsTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
         WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=2\r\n");
+        // Resource lists of the maps the tests enter (the maps themselves are missing).
+        {
+            CPackArchive archive;
+            ASSERT_EQ(archive.Create((dir / "main.cvf").c_str()), 1);
+            ASSERT_EQ(archive.Open((dir / "main.cvf").c_str()), 1);
+            for (int nMap : {7, 8, 12, 39})
+                ASSERT_TRUE(fixtures::AddPackMember(archive, "Map\\" + std::to_string(nMap) + ".mif",
+                                                    fixtures::MifFile({{}, {}, {}})));
+        }
+        g_ObjManager.ReleaseSet();
+        g_ObjManager.m_nLastMifMap = -1;
         app = std::make_unique<CClientApp>(dir.string());
         ASSERT_EQ(app->Create(), plat::kOk);
         WaitForStartupLoader();
@@ -52,6 +69,8 @@ protected:
         g_Map.m_nLoadedMap = -1;
         g_Map.m_nRequestedMap = -1;
         g_Pc.m_nMapWidth = 512;
+        g_ObjManager.ReleaseSet();
+        g_ObjManager.m_nLastMifMap = -1;
         AppTest::TearDown();
     }
     // A warp as the dispatcher asks for it: under the world lock.
@@ -103,7 +122,8 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         const std::string tried =
             "map\\" + std::to_string(c.requested) + ".cdm -> " + std::to_string(c.requested);
         EXPECT_EQ(ReadFile("error.log").find(tried, logBefore) != std::string::npos, c.bNewMap) << what;
-        EXPECT_EQ(Has(calls, "CObjManager::LoadMapResources()"), c.bNewMap) << what;
+        EXPECT_EQ(Has(calls, kMapNpcLists), c.bNewMap) << what;
+        EXPECT_EQ(g_ObjManager.m_nLastMifMap, c.requested) << what;
         // A new map releases the flag; the castle map builds it again.
         EXPECT_EQ(g_GuildFlag.m_bBuilt, c.bOwnFlag || !c.bNewMap) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
@@ -120,8 +140,6 @@ TEST_F(LoaderThreadsTest, TheObjectLoaderEndsAtStepEight) {
     StartObjectLoader(*app);
     g_ThreadTable[kThreadObjectLoader].thread.Join();
     EXPECT_EQ(Steps(), (std::vector<int>{1, 5, 8}));
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(Has(calls, "CObjManager::LoadSelectionAndInfo()"));
     EXPECT_EQ(ReadFile("loading_log.txt"), "Obj Created\n");
 }
 
@@ -167,7 +185,8 @@ TEST_F(LoaderThreadsTest, ASecondWarpIsTakenByTheRunningLoader) {
     const std::string log = ReadFile("error.log");
     EXPECT_EQ(log.find("map\\7.cdm -> 7"), std::string::npos) << "a superseded map is never loaded";
     EXPECT_NE(log.find("map\\8.cdm -> 8"), std::string::npos);
-    EXPECT_EQ(Count(calls, "CObjManager::LoadMapResources()"), 1);
+    EXPECT_EQ(Count(calls, kMapNpcLists), 1);
+    EXPECT_EQ(g_ObjManager.m_nLastMifMap, 8);
     EXPECT_EQ(g_Map.m_nLoadedMap, 8);
     const std::vector<int> seen = Steps();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 20), 1) << "step 20 only for the last request";

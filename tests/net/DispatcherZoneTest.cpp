@@ -72,8 +72,7 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     EXPECT_EQ(g_App.GetLoadingStep(), 8); // the object loader ran
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[2], 0);
-    for (const char* call : {"CMyCharacter::Destroy(2)", "CObjManager::LoadSelectionAndInfo()"})
-        EXPECT_TRUE(Contains(calls, call)) << call;
+    EXPECT_TRUE(Contains(calls, "CMyCharacter::Destroy(2)"));
 }
 
 TEST_F(DispatcherZoneTest, Warp) {
@@ -104,7 +103,7 @@ TEST_F(DispatcherZoneTest, Warp) {
         EXPECT_EQ(v, -1);
     const Calls calls = TakePlaceholderCalls();
     for (const char* call : {"CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)",
-                             "CObjManager::LoadMapResources()", "CMiniMap::ClearNpcLocations()"})
+                             "CMiniMap::ClearNpcLocations()"})
         EXPECT_TRUE(Contains(calls, call)) << call;
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

@@ -2,11 +2,13 @@
 // section becomes, placement grouping, occupancy, lights, the failures and
 // the tile texture set.
 #include "MapFixture.h"
+#include "fixtures/ObjectFiles.h"
 
 #include "app/Placeholder.h"
 #include "platform/GfxTexture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -186,14 +188,24 @@ TEST_F(MapTest, PlacementsGroupByObjectId) {
         file.placements = c.placements;
         fixtures::PackMembers members;
         AddMap(members, 4, WriteMapFile(file, 0, 0));
+        // Only the first id has a model: the others keep their counts, no parts.
+        char szModel[32];
+        std::snprintf(szModel, sizeof(szModel), "Obj\\%04d.fnx_obj", c.placements[0].objectId);
+        members.push_back({szModel, fixtures::ObjModel{}.Write()});
         Start(members);
         const std::string logBefore = ErrorLog();
         ASSERT_TRUE(g_Map.LoadMap(4));
         EXPECT_EQ(g_Map.m_nObjectCount, c.objects);
         for (size_t i = 0; i < c.instances.size(); ++i)
-            EXPECT_EQ(static_cast<int>(g_Map.m_Objects[i].m_Instances.size()), c.instances[i]) << i;
+            EXPECT_EQ(g_Map.m_Objects[i].m_nPartCount, c.instances[i]) << i;
         EXPECT_EQ(g_Map.m_Objects[0].m_nId, c.placements[0].objectId);
-        EXPECT_EQ(g_Map.m_Objects[0].m_Instances[0].matWorld.m[3][0], c.placements[0].matWorld.m[3][0]);
+        EXPECT_EQ(g_Map.m_Objects[0].m_bLoaded, 1);
+        EXPECT_EQ(g_Map.m_Objects[1].GetPart(0), nullptr) << "no model, nothing placed";
+        const CMapObjectPart* pLast = g_Map.m_Objects[0].GetPart(c.instances[0] - 1);
+        ASSERT_NE(pLast, nullptr);
+        EXPECT_EQ(g_Map.m_Objects[0].GetPart(0)->m_matBase.m[3][0], c.placements[0].matWorld.m[3][0]);
+        EXPECT_FLOAT_EQ(pLast->m_fScale, 1.0f);
+        EXPECT_EQ(pLast->m_bHasYaw, 0);
         EXPECT_EQ(Lines(ErrorLog()) - Lines(logBefore), c.bLogged ? 1 : 0);
         EXPECT_EQ(g_Map.m_ObjectDrawList.size(), c.placements.size() * 8);
         g_Map.ClearObjects();

@@ -66,8 +66,10 @@ MapFileData OutdoorMap() {
                 static_cast<uint16_t>(10000 * (t % 5) + 14 * (t / 5) + p);
         }
     map.tileCodes[16 * n + 17] = 20028; // tile 12, pattern 0
-    map.placements = {
-        {100, {}, Placed(200, 20, 200)}, {101, {}, Placed(300, 20, 260)}, {100, {}, Placed(360, 20, 180)}};
+    map.placements = {{100, {}, Placed(200, 20, 200)}, {101, {}, Placed(300, 20, 260)},
+                      {100, {}, Placed(360, 20, 180)}, {102, {}, Placed(240, 20, 300)},
+                      {103, {}, Placed(180, 20, 240)}, {104, {}, Placed(280, 20, 200)},
+                      {105, {}, Placed(420, 20, 320)}};
     MapDecorationArea area{};
     area.cellX = 30;
     area.cellZ = 12;

@@ -17,6 +17,7 @@
 
 class CCharacter;
 class CPackFile;
+struct MapResourceFile;
 namespace plat {
 class GfxTexture;
 }
@@ -232,6 +233,8 @@ public:
     // parts' item models, their meshes (vertex copy, no vertex buffer) and
     // textures, and the animations of its motion rows. Main thread.
     void LoadNpcData(int nNpcModel);
+    // The NPC resources a map's ".mif" lists (loaded ones stay loaded).
+    bool LoadMapNpcData(const MapResourceFile& file);
     // One NPC item model, mesh or texture by file number when it is not
     // loaded yet; a number outside the NPC range is skipped with one
     // error-log line (false).

@@ -1,6 +1,8 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 
+#include "EngineLibs/OBJ/ObjManager.h"
 #include "app/ErrorLog.h"
+#include "app/Placeholder.h"
 
 #include <cstdio>
 
@@ -84,4 +86,13 @@ void Player_Manager::LoadNpcData(int nNpcModel) {
     for (const MotionRow& row : pInfo->m_Motions)
         if (row.nAni != -1)
             LoadNpcAni(row.nAni);
+}
+
+bool Player_Manager::LoadMapNpcData(const MapResourceFile& file) {
+    // TODO: the NPC meshes, textures, animations and item models of the map's
+    // lists; until then they load when an NPC of their model is set up.
+    PlaceholderCall("Player_Manager::LoadMapNpcData(%d, %d, %d, %d)",
+                    file.nCount[MapResourceFile::kNpcMeshes], file.nCount[MapResourceFile::kNpcTextures],
+                    file.nCount[MapResourceFile::kNpcAnis], file.nCount[MapResourceFile::kNpcItems]);
+    return true;
 }
