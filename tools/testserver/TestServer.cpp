@@ -56,6 +56,7 @@ constexpr KnownType kZoneTypes[] = {
     {449, 20, "CM_449"},
     {256, 16, "CM_256"},
     {392, 12, "CM_392"},
+    {455, 20, "CM_455"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -535,6 +536,13 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 256:
     case 392:
         return c.pAccount == nullptr || HandlePlayerMessage(c.id, type, pMsg);
+    case 455: {
+        // The NPC search: where the NPCs of the kind at +16 stand.
+        int32_t kind;
+        std::memcpy(&kind, pMsg + 16, sizeof(kind));
+        Log(c, "npc search for kind %d", kind);
+        return c.pAccount == nullptr || m_ZoneNpcs.Locate(c.id, kind, NpcSender(c));
+    }
     default:
         return true;
     }
