@@ -313,7 +313,8 @@ void CMiniMap::BuildAreaLayer(int nMapWidth, uint32_t* pOut) const {
     for (const int32_t mark : m_NpcMarks) {
         if (mark == 0)
             continue;
-        int column = mark % nMapWidth, row = mark / nMapWidth;
+        // Rows from the picture's top, as the window counts them.
+        int column = mark % nMapWidth, row = nMapWidth - mark / nMapWidth;
         if (nMapWidth == 512) {
             column /= 2;
             row /= 2;

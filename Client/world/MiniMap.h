@@ -73,7 +73,8 @@ public:
     static void PutDot(uint32_t* pLayer, int nSize, int x, int y, uint32_t dwColour);
     // The dot layer of the NPCs and players around the window's corner.
     static void BuildDotLayer(int nLeft, int nTop, int nMapWidth, uint32_t* pOut);
-    // The area layer of the marks (halved on a 512-cell map).
+    // The area layer of the marks, rows from the picture's top (halved on a
+    // 512-cell map).
     void BuildAreaLayer(int nMapWidth, uint32_t* pOut) const;
     // Whether the area view may be drawn now (the map-item rule).
     bool IsAreaViewAvailable() const;

@@ -231,20 +231,20 @@ TEST_F(MiniMapTest, MarksAreHalvedOnLargeMapsAndTheViewNeedsThem) {
     EXPECT_EQ(map.Render(), plat::kFail);
     std::vector<uint32_t> area(CMiniMap::kAreaLayerSize * CMiniMap::kAreaLayerSize);
     const int size = CMiniMap::kAreaLayerSize;
-    // 256 cells: one pixel a cell; 512 cells: both neighbours of a pair on
-    // the same pixel.
+    // 256 cells: one pixel a cell, rows from the top (W - z, as the window
+    // counts them); 512 cells: both neighbours of a pair on the same pixel.
     map.OnNpcLocation(Location(2, 100 * 256 + 40).data());
     EXPECT_TRUE(map.IsAreaViewAvailable());
     map.BuildAreaLayer(256, area.data());
-    EXPECT_EQ(At(area, 40, 100, size), 0xffffffffu);
-    EXPECT_EQ(At(area, 41, 101, size), CMiniMap::kMonsterDot);
+    EXPECT_EQ(At(area, 40, 156, size), 0xffffffffu);
+    EXPECT_EQ(At(area, 41, 157, size), CMiniMap::kMonsterDot);
     map.ClearNpcLocations();
     map.OnNpcLocation(Location(2, 301 * 512 + 81).data());
     map.OnNpcLocation(Location(2, 400 * 512 + 511).data());
     map.BuildAreaLayer(512, area.data());
-    EXPECT_EQ(At(area, 40, 150, size), 0xffffffffu);
-    EXPECT_EQ(At(area, 255, 200, size), 0xffffffffu);
-    EXPECT_EQ(At(area, 254, 199, size), CMiniMap::kMonsterDot);
+    EXPECT_EQ(At(area, 40, 105, size), 0xffffffffu);
+    EXPECT_EQ(At(area, 255, 56, size), 0xffffffffu);
+    EXPECT_EQ(At(area, 254, 55, size), CMiniMap::kMonsterDot);
     // A mark beyond the layer on a larger map draws nothing there.
     map.ClearNpcLocations();
     map.OnNpcLocation(Location(2, 10 * 1024 + 700).data());
