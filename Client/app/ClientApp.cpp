@@ -171,10 +171,12 @@ plat::HResult CClientApp::Create() {
 }
 
 plat::HResult CClientApp::RestoreDeviceObjects() {
-    // TODO: the minimap's sprites and fonts, the chat fonts and the
-    // characters' shadow textures, once the minimap, the chat module and the
-    // shadow pass are built.
-    plat::HResult hr = CreateFrameObjects();
+    // TODO: the chat fonts and the characters' shadow textures, once the chat
+    // module and the shadow pass are built.
+    plat::HResult hr = m_MiniMap.RestoreDeviceObjects(m_pDevice.get());
+    const plat::HResult hrFrame = CreateFrameObjects();
+    if (plat::Succeeded(hr))
+        hr = hrFrame;
     g_ObjManager.LoadSelection();
     const plat::HResult hrInterface = g_InterfaceManager.RestoreDeviceObjects(m_pDevice.get());
     if (plat::Succeeded(hr))
@@ -187,6 +189,7 @@ plat::HResult CClientApp::RestoreDeviceObjects() {
 
 plat::HResult CClientApp::InvalidateDeviceObjects() {
     // TODO: the rest of what RestoreDeviceObjects will create.
+    m_MiniMap.InvalidateDeviceObjects();
     ReleaseFrameObjects();
     g_ObjManager.ReleaseSelection();
     g_InterfaceManager.InvalidateDeviceObjects();

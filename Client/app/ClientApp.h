@@ -234,6 +234,9 @@ public:
     // Login error 177: the account waits in window 59 until this tick count (ms).
     uint32_t m_dwWaitDeadline = 0;
     CMiniMap m_MiniMap;
+    // Quest NPC locations: slot 0 for the quest panels' lookups, slot 1 the
+    // shown area map (NPC code, map number, x, y in area-map pixels).
+    int m_QuestLocation[2][4] = {{-1, -1, 0, 0}, {-1, -1, 0, 0}};
 
     uint8_t m_bFirstWarpDone = 0;     // the first-world-frame requests after a login went out
     uint8_t m_bWorldDrawn = 0;        // a mode-1 frame was drawn

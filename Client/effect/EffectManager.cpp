@@ -287,4 +287,3 @@ const NpcEffectRow* CEffectManager::GetNpcEffect(int nKind) const {
         return nullptr;
     return &m_NpcEffect[nKind];
 }
-

@@ -384,6 +384,7 @@ public:
     std::unique_ptr<plat::GfxTexture> m_pLoadingTex;
     uint8_t m_bLoadingScreen = 0;
     std::unique_ptr<plat::GfxTexture> m_pMapNameTex;
+    std::unique_ptr<plat::GfxTexture> m_pAreaMapTexture; // the shown area map's image, null when none
     uint8_t m_byServerOption = 1;
     std::unique_ptr<plat::GfxTexture> m_pHammerTex;
     uint8_t m_bMapNameBanner = 0;

@@ -47,6 +47,11 @@ struct InterfaceState {
     int m_nServerIndex = -1;
     int m_nServerGroup = 0;
     uint8_t m_nServerLine = 0; // line 1..10 of window 47 taken at the last connect
+
+    // The area map of a quest NPC (drawn by the minimap) and the minimap's
+    // enlarged area view.
+    uint8_t m_bAreaMapShown = 0;
+    uint8_t m_bMiniMapEnlarged = 0;
     int m_nServerListValues[3] = {-1, -1, -1};
     uint8_t m_bWaitingReply = 0; // 1 while a login, lobby or naming request waits
     uint8_t m_bStartPressed = 0; // Start was pressed on the character-select screen

@@ -157,9 +157,9 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {443, {Call(Ui + "OnSM_443", {M(443)})}},
         {445, {Call(Ui + "OnSP_Item_Billing", {M(445)})}},
         {447, {}},
+        {455, {}}, // the minimap's NPC locations
         {448, {Call(Ui + "OnSM_448", {M(448)})}},
         {449, {Call(Ui + "OnSM_449", {M(449)})}},
-        {455, {Call("CMiniMap::OnNpcLocation", {M(455)})}},
         {456, {Call(Pc + "OnSM_456", {M(456)})}},
         {458, {Call(Ui + "OnSM_458", {M(458)})}},
         // Taken out of the ring and nothing else, or logged as unknown.

@@ -92,6 +92,7 @@ TEST_F(DispatcherZoneTest, Warp) {
     g_Pc.m_PcTable[3].nUnique = 77; // a player of the old map
     g_Pc.m_nPcCount = 1;
     g_GuildSkinSlots[5].AddUser(77, 1);
+    g_App.m_MiniMap.m_NpcMarks[0] = 1234; // an NPC location of the old map
     TakePlaceholderCalls();
     EXPECT_TRUE(Dispatch(m));
     JoinLoaders();
@@ -102,9 +103,9 @@ TEST_F(DispatcherZoneTest, Warp) {
     for (int32_t v : g_InterfaceManager.m_nWarpValues)
         EXPECT_EQ(v, -1);
     const Calls calls = TakePlaceholderCalls();
-    for (const char* call : {"CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)",
-                             "CMiniMap::ClearNpcLocations()"})
+    for (const char* call : {"CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)"})
         EXPECT_TRUE(Contains(calls, call)) << call;
+    EXPECT_EQ(g_App.m_MiniMap.m_NpcMarks[0], 0);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());
     // The arrival reached the own entry through the warp entry; the old map's players are gone.

@@ -3,6 +3,7 @@
 
 #include "world/MapFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -131,16 +132,84 @@ std::string LodPicture(int nMap) {
 }
 
 std::string MiniMapPicture(int nMap) {
+    return SampleMapPicture(nMap).Tga();
+}
+
+// An arrow pointing up in a 32 x 32 picture, transparent around it.
+std::string ArrowPicture(uint32_t argb) {
+    SamplePicture picture(32, 32);
+    picture.Fill(0x00000000u);
+    for (int y = 4; y < 28; ++y) {
+        const int half = y < 18 ? (y - 4) * 10 / 14 : 3;
+        for (int x = 16 - half; x <= 15 + half; ++x)
+            picture.Set(x, y, y == 4 || x == 16 - half || x == 15 + half ? 0xFF000000u : argb);
+    }
+    return picture.Tga();
+}
+
+// A white disc on black: the minimap window's shape.
+std::string MaskPicture() {
     SamplePicture picture(128, 128);
-    picture.Fill(nMap == 1 ? 0xFF3A6A3Au : 0xFF505050u);
-    if (nMap == 1)
-        picture.Rect(8, 8, 16, 16, 0xFF2A4AAAu); // the pond
-    picture.Outline(0, 0, 128, 128, 2, 0xFFD0D0D0u);
-    picture.Text(52, 52, 4, std::to_string(nMap), 0xFFFFFFFFu);
+    picture.Fill(0xFF000000u);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const float dx = static_cast<float>(x) - 63.5f, dy = static_cast<float>(y) - 63.5f;
+            if (dx * dx + dy * dy <= 60.0f * 60.0f)
+                picture.Set(x, y, 0xFFFFFFFFu);
+        }
+    return picture.Tga();
+}
+
+// The area view's frame: a 22-pixel title bar, one middle row and a
+// 5-pixel bottom, 258 wide.
+std::string BorderPicture() {
+    SamplePicture picture(258, 28);
+    picture.Fill(0x00000000u);
+    picture.Rect(0, 0, 258, 22, 0xFFC8B070u);
+    picture.Outline(0, 0, 258, 22, 1, 0xFF705020u);
+    picture.Rect(0, 22, 2, 1, 0xFFC8B070u);
+    picture.Rect(256, 22, 2, 1, 0xFFC8B070u);
+    picture.Rect(0, 23, 258, 5, 0xFFC8B070u);
     return picture.Tga();
 }
 
 } // namespace
+
+SamplePicture SampleMapPicture(int nMap) {
+    const MapFileData map = nMap == 1 ? OutdoorMap() : IndoorMap();
+    const int W = static_cast<int>(map.header.mapSize) * 2;
+    SamplePicture picture(W, W);
+    for (int z = 0; z < W; ++z)
+        for (int x = 0; x < W; ++x) {
+            const HeightCell& c = map.cells[static_cast<size_t>(z * W + x)];
+            uint32_t argb = 0;
+            switch (c.kind) {
+            case 14:
+                argb = 0xFF2A4AAAu;
+                break; // water
+            case 1:
+                argb = 0xFF383838u;
+                break; // wall
+            case 2:
+                argb = 0xFF8A5A2Au;
+                break; // a gate in the wall
+            case 15:
+                argb = 0xFF8A4A9Au;
+                break;
+            default:
+                if (c.kind >= 4 && c.kind < 12) {
+                    argb = 0xFFE0C040u; // gates to other maps
+                } else {
+                    const int shade = std::clamp(60 + 3 * c.height, 40, 200);
+                    argb = 0xFF000000u | static_cast<uint32_t>(shade / 2) << 16 |
+                           static_cast<uint32_t>(shade) << 8 | static_cast<uint32_t>(shade / 2);
+                }
+            }
+            // Rows from the map's far (north) edge down.
+            picture.Set(x, W - 1 - z, argb);
+        }
+    return picture;
+}
 
 std::string SampleMapFile(int nMap) {
     if (nMap == 1)
@@ -162,6 +231,10 @@ std::vector<std::pair<std::string, std::string>> SampleMapMembers() {
         std::snprintf(szName, sizeof(szName), "map\\tile%08d.tga", i + 10000000);
         members.emplace_back(szName, TilePicture(i, true));
     }
+    members.emplace_back("interface\\tex\\pcdir.tga", ArrowPicture(0xFFF0F0F0u));
+    members.emplace_back("interface\\tex\\npcdir.tga", ArrowPicture(0xFFE03030u));
+    members.emplace_back("interface\\tex\\minimapmask.tga", MaskPicture());
+    members.emplace_back("interface\\tex\\minimapborder.tga", BorderPicture());
     SamplePicture alpha(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)

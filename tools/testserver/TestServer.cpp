@@ -62,6 +62,7 @@ constexpr KnownType kZoneTypes[] = {
     {376, 24, "CM_376"},
     {437, 20, "CM_437"},
     {456, 12, "CM_456"},
+    {455, 20, "CM_455"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -554,6 +555,13 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
                 Log(c, "input log %d.%d: %d,%d code %d", part, r, rec[0], rec[1], rec[2]);
         }
         return true;
+    }
+    case 455: {
+        // The NPC search: where the NPCs of the kind at +16 stand.
+        int32_t kind;
+        std::memcpy(&kind, pMsg + 16, sizeof(kind));
+        Log(c, "npc search for kind %d", kind);
+        return c.pAccount == nullptr || m_ZoneNpcs.Locate(c.id, kind, NpcSender(c));
     }
     default:
         return true;

@@ -94,7 +94,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                 step.strWhat = w[2];
                 const bool bCell = step.strWhat == "place" || step.strWhat == "jump";
                 const bool bState = step.strWhat == "state";
-                const bool bPlain = step.strWhat == "appear" || step.strWhat == "despawn";
+                const bool bPlain =
+                    step.strWhat == "appear" || step.strWhat == "despawn" || step.strWhat == "search";
                 const bool bFight = step.strWhat == "fight";
                 const bool bStatus = step.strWhat == "status";
                 const size_t want = bPlain ? 4 : bFight || bStatus ? 6 : 5;
@@ -115,7 +116,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                 }
                 if (!ok) {
                     error = where +
-                            "step <ms> appear|despawn <id> | place|jump <id> <x>,<z> | state <id> <byte> | "
+                            "step <ms> appear|despawn|search <id> | place|jump <id> <x>,<z> | state <id> "
+                            "<byte> | "
                             "fight <id> <target id> <damage> | status <id> <player id>|self <sub-code>";
                     return false;
                 }
@@ -241,6 +243,8 @@ bool CZoneNpcs::RunStep(View& v, const Step& step, const Sender& send) {
         return true;
     if (step.strWhat == "fight" || step.strWhat == "status")
         return RunFightStep(v, step, send);
+    if (step.strWhat == "search")
+        return SendLocations(v, npc->nKind, send);
     const bool bKnown = v.known.count(npc->nUnique) != 0;
     if (step.strWhat == "appear") {
         if (!npc->bHidden)

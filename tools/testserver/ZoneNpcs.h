@@ -77,6 +77,9 @@ public:
     // CM_INFO_REQUEST sub-codes 1 and 2: SM_276 for a spawned NPC of that
     // unique id; nothing for others.
     bool Answer(int nConnection, int nUnique, const Sender& send);
+    // The NPC search (ZoneNpcSearch.cpp): message 455 kind 1, then kind 2
+    // with the cell of each NPC of the kind on the map.
+    bool Locate(int nConnection, int nKind, const Sender& send);
     void Forget(int nConnection);
     // The unique id of the connection's character (kept through warps).
     void SetCharacter(int nConnection, int32_t nId);
@@ -111,6 +114,7 @@ private:
     bool RunFightStep(View& v, const Step& step, const Sender& send);
     bool AttackNearby(View& v, uint64_t qwNowMs, const Sender& send);
     bool Respawn(View& v, uint64_t qwNowMs, const Sender& send);
+    bool SendLocations(View& v, int nKind, const Sender& send);
 
     bool m_bLoaded = false;
     int m_nMap = 1;
