@@ -205,6 +205,7 @@ void CScriptDriver::Step(CClientApp& app) {
         if (!m_bStepStarted) {
             m_bStepStarted = true;
             m_nPhase = 0;
+            m_bWindowSettled = false;
             m_StepStart = std::chrono::steady_clock::now();
         }
         if (!Run(app, step))
@@ -248,10 +249,19 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return waitFor(after != 0);
     }
     case Kind::Click: {
-        // The window must be up before its control can be hit.
-        if (m_nPhase == 0 && !waitFor(ui.IsWindowShown(step.a)))
-            return false;
-        const MenuControl& control = ui.m_pInterfaceMenu[step.a].m_Controls[step.b];
+        // The window must be up before its control can be hit, and drawn
+        // once: a window just opened is placed by its first frame.
+        if (m_nPhase == 0) {
+            if (!waitFor(ui.IsWindowShown(step.a)))
+                return false;
+            if (!m_bWindowSettled) {
+                m_bWindowSettled = true;
+                return false;
+            }
+        }
+        CInterfaceMenu& menu = ui.m_pInterfaceMenu[step.a];
+        menu.CalcControlRect(step.b);
+        const MenuControl& control = menu.m_Controls[step.b];
         return PlayClick((control.m_rcScreen[0] + control.m_rcScreen[2]) / 2,
                          (control.m_rcScreen[1] + control.m_rcScreen[3]) / 2);
     }

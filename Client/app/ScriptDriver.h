@@ -83,6 +83,7 @@ private:
     int m_nPhase = 0;
     int m_nTimeoutMs = 30000;
     bool m_bStepStarted = false;
+    bool m_bWindowSettled = false; // a click's window has had an update since it showed
     bool m_bFocusSent = false;
     bool m_bFailed = false;
     std::chrono::steady_clock::time_point m_StepStart;
