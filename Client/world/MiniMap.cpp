@@ -8,7 +8,6 @@
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "platform/Clock.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxFont.h"
 #include "platform/GfxSprite.h"
@@ -128,6 +127,16 @@ bool DotPlace(const CCharacter& c, int nLeft, int nTop, int nMapWidth, int& x, i
     y = row - nTop;
     return x >= CMiniMap::kDotMin && x <= CMiniMap::kDotMax && y >= CMiniMap::kDotMin &&
            y <= CMiniMap::kDotMax;
+}
+
+// The size of the screen the views are placed on: the back buffer's.
+void ScreenSize(int& w, int& h) {
+    w = g_App.CreationWidth();
+    h = g_App.CreationHeight();
+    if (g_pDevice != nullptr) {
+        w = g_pDevice->BackBufferWidth();
+        h = g_pDevice->BackBufferHeight();
+    }
 }
 
 void Toggle(uint32_t& dwStamp, uint8_t& bFlag, uint32_t dwNow) {
@@ -421,7 +430,8 @@ void CMiniMap::RenderWindow() {
 
 void CMiniMap::RenderSearchView() {
     CInterfaceManager& ui = g_InterfaceManager;
-    const int sw = g_App.CreationWidth(), sh = g_App.CreationHeight();
+    int sw = 0, sh = 0;
+    ScreenSize(sw, sh);
     const float left = static_cast<float>((sw - 512) / 2), top = static_cast<float>((sh - 517) / 2);
     const int* slot = g_App.m_QuestLocation[1];
     plat::GfxSprite& sprite = *m_pSprite[1];
@@ -434,7 +444,7 @@ void CMiniMap::RenderSearchView() {
         sprite.Draw(pImage, nullptr, &scale, nullptr, 0.0f, &at, kSearchImageColour);
     }
     // 2. The blinking arrows.
-    Toggle(m_dwSearchBlinkStamp, m_bSearchBlink, plat::TickCount());
+    Toggle(m_dwSearchBlinkStamp, m_bSearchBlink, LoadFrameTime());
     const float markX = left + static_cast<float>(slot[2]), markY = top + static_cast<float>(512 - slot[3]);
     if (m_bSearchBlink != 0) {
         if (m_pNpcArrow) {
@@ -502,7 +512,8 @@ plat::HResult CMiniMap::RenderAreaView() {
     // 2. Size and place.
     const bool bLarge = ui.m_bMiniMapEnlarged != 0;
     const int S = bLarge ? 512 : 256;
-    const int sw = g_App.CreationWidth(), sh = g_App.CreationHeight();
+    int sw = 0, sh = 0;
+    ScreenSize(sw, sh);
     const int x = bLarge ? (sw - S) / 2 : sw - S;
     const int y = (sh - (S + 5)) / 2;
     // 3. The marks.
@@ -514,8 +525,9 @@ plat::HResult CMiniMap::RenderAreaView() {
     plat::GfxSprite& sprite = *m_pSprite[0];
     sprite.Begin();
     // 4. The map picture, translucent, then the marks.
+    // The view lies under the title bar: its corner is (x + 1, y + 16).
     const float fScale = static_cast<float>(S) / static_cast<float>(W);
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const float fx = static_cast<float>(x + 1), fy = static_cast<float>(y + 16);
     if (plat::GfxTexture* pPicture = g_Map.m_pMiniMapTexture.get()) {
         const plat::GfxVec2 scale{
             fScale * static_cast<float>(W) / static_cast<float>(std::max(1, pPicture->Width())),
@@ -531,7 +543,7 @@ plat::HResult CMiniMap::RenderAreaView() {
         sprite.Draw(m_pAreaLayer.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xffffffffu);
     }
     // 5. The blinking own arrow.
-    Toggle(m_dwBlinkStamp, m_bBlink, plat::TickCount());
+    Toggle(m_dwBlinkStamp, m_bBlink, LoadFrameTime());
     float fX = 0.0f, fZ = 0.0f;
     g_Pc.m_MyCharacter.GetPosXZ(fX, fZ);
     const float fMapSize = static_cast<float>(W) * 8.0f;
@@ -541,19 +553,20 @@ plat::HResult CMiniMap::RenderAreaView() {
         const plat::GfxVec2 centre{kArrowSize / 2.0f, kArrowSize / 2.0f};
         sprite.Draw(m_pOwnArrow.get(), &m_rcArrow, nullptr, &centre, OwnArrowAngle(), &at, 0xffffffffu);
     }
-    // 6. The border: the top, and in the normal form the stretched middle
-    // and the bottom.
+    // 6. The border: the title bar, and in the normal form the middle row
+    // stretched down both sides and the bottom.
     if (m_pBorder) {
+        const float bx = static_cast<float>(x), by = static_cast<float>(y);
         const plat::GfxRect top{0, 0, 258, 22};
-        const plat::GfxVec2 topAt{fx - 1.0f, fy - 16.0f};
+        const plat::GfxVec2 topAt{bx, by};
         sprite.Draw(m_pBorder.get(), &top, nullptr, nullptr, 0.0f, &topAt, 0xffffffffu);
         if (!bLarge) {
             const plat::GfxRect middle{0, 22, 258, 23};
             const plat::GfxVec2 stretch{1.0f, 254.0f};
-            const plat::GfxVec2 middleAt{fx - 1.0f, fy + 6.0f};
+            const plat::GfxVec2 middleAt{bx, by + 22.0f};
             sprite.Draw(m_pBorder.get(), &middle, &stretch, nullptr, 0.0f, &middleAt, 0xffffffffu);
             const plat::GfxRect bottom{0, 23, 258, 28};
-            const plat::GfxVec2 bottomAt{fx - 1.0f, fy + 260.0f};
+            const plat::GfxVec2 bottomAt{bx, by + 276.0f};
             sprite.Draw(m_pBorder.get(), &bottom, nullptr, nullptr, 0.0f, &bottomAt, 0xffffffffu);
         }
     }
@@ -571,7 +584,7 @@ plat::HResult CMiniMap::RenderAreaView() {
         m_pFont->DrawText(szText, rcName, plat::kTextLeft | plat::kTextSingleLine, kLabelColour);
     }
     // 8. The corner the interface's mouse handling reads.
-    m_nAreaLeft = x + 1;
-    m_nAreaTop = y + 16;
+    m_nAreaLeft = static_cast<int>(fx);
+    m_nAreaTop = static_cast<int>(fy);
     return plat::kOk;
 }

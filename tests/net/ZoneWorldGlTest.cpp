@@ -9,8 +9,10 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
+#include "app/FrameTime.h"
 #include "app/ServerSettings.h"
 #include "app/WorldLock.h"
+#include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
 #include "pack/FileManager.h"
@@ -25,10 +27,12 @@
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
+#include "world/MiniMap.h"
 #include "world/TileTextureSet.h"
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -327,6 +331,56 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     // faces map the mark area, yet the GL frame shows the three bots'
     // armour alike (the stage-1 add of the guild-mark pass leaves no trace).
 
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// The minimap on sample map 1: still NPCs (two wolves, the storyteller)
+// and a bot round the own character, the wolves' places from the test
+// server's NPC search. The window turned with the camera, its dots and the
+// own arrow, and the area view with its marks, border and texts, drawn over
+// a plain background.
+TEST_F(ZoneWorldGlTest, TheMiniMapOnSampleMap1) {
+    std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
+patrol 60000
+npc 8101 0 26,26 100 passive
+npc 8102 13 16,22 200 passive
+npc 8103 0 40,40 100 passive
+step 300 search 8101
+bot 9201 Scout 0 0 20 24,20
+)";
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    CMiniMap& minimap = g_App.m_MiniMap;
+    const auto marks = [&] {
+        return std::count_if(std::begin(minimap.m_NpcMarks), std::end(minimap.m_NpcMarks),
+                             [](int32_t m) { return m != 0; });
+    };
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_bLoaded && g_Map.m_nLoadedMap == 1 &&
+               g_Pc.m_MyCharacter.m_bActive == 1 && g_Pc.FindPcIndex(9201) < CPcManager::kMaxPcs &&
+               Npc(8101) != nullptr && Npc(8102) != nullptr && Npc(8103) != nullptr && marks() == 2;
+    })) << Record();
+
+    std::lock_guard world(g_csWorld);
+    ASSERT_EQ(minimap.Create(), plat::kOk);
+    EXPECT_EQ(g_bNpcMarksReceived, 1);
+    // A fixed view and clock: the window turned by the camera, the area
+    // view's arrow in its shown half of the blink.
+    g_Camera.m_fYaw = 0.5f;
+    StoreFrameTime(1000000);
+    plat::GfxDevice& d = *m_device;
+    d.Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF304050u, 1.0f, 0);
+    ASSERT_EQ(d.BeginScene(), plat::kOk);
+    EXPECT_EQ(minimap.Render(), plat::kOk);
+    EXPECT_EQ(d.EndScene(), plat::kOk);
+    Pixels px;
+    ASSERT_EQ(d.ReadBackBuffer(px), plat::kOk);
+    fixtures::MatchGoldenImage(px, kWorldW, kWorldH,
+                               fs::path(VERHOLT_SOURCE_DIR) / "tests" / "world" / "golden" /
+                                   "minimap_map1.png");
+    minimap.Release();
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
