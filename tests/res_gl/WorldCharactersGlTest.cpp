@@ -138,6 +138,19 @@ protected:
                                          nCellZ * 8.0f + 4.0f);
         c.m_bActive = 1;
     }
+    // The own character, model 0, shown, standing at the followed cell.
+    static CMyCharacter& StandOwn() {
+        CMyCharacter& own = g_Pc.m_MyCharacter;
+        own.Destroy();
+        own.m_bPC = 1;
+        own.m_nTableIndex = CCharacter::kOwnIndex;
+        g_Pc.m_MyEntry.nIndex = 0;
+        g_Pc.m_MyEntry.nUnique = 10;
+        g_Pc.m_MyEntry.byShowBody = 1;
+        g_Pc.m_MyEntry.byState = 0;
+        Stand(own, 20, 30);
+        return own;
+    }
     // The camera round the own cell, the view test, one world frame (and
     // the over-head marks); the picture read back.
     std::vector<uint32_t> Frame(bool bMarks, float fDistance = 70.0f) {
@@ -193,15 +206,7 @@ std::filesystem::path WorldCharactersGlTest::s_dir;
 bool WorldCharactersGlTest::s_bMap = false;
 
 TEST_F(WorldCharactersGlTest, TheOwnCharacterAndAPlayerStandOnMap1WithAMark) {
-    CMyCharacter& own = g_Pc.m_MyCharacter;
-    own.Destroy();
-    own.m_bPC = 1;
-    own.m_nTableIndex = CCharacter::kOwnIndex;
-    g_Pc.m_MyEntry.nIndex = 0;
-    g_Pc.m_MyEntry.nUnique = 10;
-    g_Pc.m_MyEntry.byShowBody = 1;
-    g_Pc.m_MyEntry.byState = 0;
-    Stand(own, 20, 30);
+    CMyCharacter& own = StandOwn();
     ScopedPlayer other(kSlot, 0);
     g_Pc.m_PcTable[kSlot].nUnique = 11;
     g_Pc.m_PcTable[kSlot].byShowBody = 1;
@@ -252,15 +257,7 @@ TEST_F(WorldCharactersGlTest, AnAttackWithTheSwordLeavesATrailBehindTheBlade) {
     constexpr int kAttackMotion = 65;
     constexpr int kSwingFrames = 8;
     constexpr float kNear = 35.0f; // the guard's corners sweep a short arc
-    CMyCharacter& own = g_Pc.m_MyCharacter;
-    own.Destroy();
-    own.m_bPC = 1;
-    own.m_nTableIndex = CCharacter::kOwnIndex;
-    g_Pc.m_MyEntry.nIndex = 0;
-    g_Pc.m_MyEntry.nUnique = 10;
-    g_Pc.m_MyEntry.byShowBody = 1;
-    g_Pc.m_MyEntry.byState = 0;
-    Stand(own, 20, 30);
+    CMyCharacter& own = StandOwn();
     // The model's hand bones, as the character's set-up takes them.
     for (int i = 0; i < 3; ++i)
         own.m_pPcState->holdBone[i] = g_Player_Manager.m_ChrAttr[0].bone[i];
