@@ -1,6 +1,7 @@
 // The world's characters headless on the GL backend over sample map 1: the
 // own character and another player stand on the terrain round the followed
-// cell, and a mark floats over the other player.
+// cell, and a mark floats over the other player; the own character swings
+// the sample sword and leaves its ribbon.
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -23,6 +24,7 @@
 #include "world/WaterTextures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -136,12 +138,25 @@ protected:
                                          nCellZ * 8.0f + 4.0f);
         c.m_bActive = 1;
     }
+    // The own character, model 0, shown, standing at the followed cell.
+    static CMyCharacter& StandOwn() {
+        CMyCharacter& own = g_Pc.m_MyCharacter;
+        own.Destroy();
+        own.m_bPC = 1;
+        own.m_nTableIndex = CCharacter::kOwnIndex;
+        g_Pc.m_MyEntry.nIndex = 0;
+        g_Pc.m_MyEntry.nUnique = 10;
+        g_Pc.m_MyEntry.byShowBody = 1;
+        g_Pc.m_MyEntry.byState = 0;
+        Stand(own, 20, 30);
+        return own;
+    }
     // The camera round the own cell, the view test, one world frame (and
     // the over-head marks); the picture read back.
-    std::vector<uint32_t> Frame(bool bMarks) {
+    std::vector<uint32_t> Frame(bool bMarks, float fDistance = 70.0f) {
         g_Camera.SetDefaultView();
         EXPECT_EQ(g_Camera.InitView(device, 20, 30), plat::kOk);
-        g_Camera.SetView(0.9f, -0.35f, 70.0f);
+        g_Camera.SetView(0.9f, -0.35f, fDistance);
         g_Camera.UpdateView();
         EXPECT_TRUE(g_Map.UpdateVisibleArea(20, 30));
         // The light the select scene leaves on the device.
@@ -191,15 +206,7 @@ std::filesystem::path WorldCharactersGlTest::s_dir;
 bool WorldCharactersGlTest::s_bMap = false;
 
 TEST_F(WorldCharactersGlTest, TheOwnCharacterAndAPlayerStandOnMap1WithAMark) {
-    CMyCharacter& own = g_Pc.m_MyCharacter;
-    own.Destroy();
-    own.m_bPC = 1;
-    own.m_nTableIndex = CCharacter::kOwnIndex;
-    g_Pc.m_MyEntry.nIndex = 0;
-    g_Pc.m_MyEntry.nUnique = 10;
-    g_Pc.m_MyEntry.byShowBody = 1;
-    g_Pc.m_MyEntry.byState = 0;
-    Stand(own, 20, 30);
+    CMyCharacter& own = StandOwn();
     ScopedPlayer other(kSlot, 0);
     g_Pc.m_PcTable[kSlot].nUnique = 11;
     g_Pc.m_PcTable[kSlot].byShowBody = 1;
@@ -239,6 +246,86 @@ TEST_F(WorldCharactersGlTest, TheOwnCharacterAndAPlayerStandOnMap1WithAMark) {
                 differing += At(marked, p) != At(world, p);
         }
     EXPECT_GT(differing, 100) << "the mark at " << x << "," << y;
+}
+
+// The own character swings the sample sword through the first frames of an
+// attack motion; the world frame with the attack against the same pose
+// standing: what differs is the ribbon, which starts at the blade and reaches
+// back over where the blade was.
+TEST_F(WorldCharactersGlTest, AnAttackWithTheSwordLeavesATrailBehindTheBlade) {
+    constexpr int kSwordCode = 0x01010001; // kind 1, class 1, type 0, number 1
+    constexpr int kAttackMotion = 65;
+    constexpr int kSwingFrames = 8;
+    constexpr float kNear = 35.0f; // the guard's corners sweep a short arc
+    CMyCharacter& own = StandOwn();
+    // The model's hand bones, as the character's set-up takes them.
+    for (int i = 0; i < 3; ++i)
+        own.m_pPcState->holdBone[i] = g_Player_Manager.m_ChrAttr[0].bone[i];
+    ASSERT_EQ(own.EquipItemModel(kSwordCode, 0, 255), 0);
+    own.m_pPcState->flags[3] = 1; // drawn: in the hand
+    // The sample's hand turns about the feet: lifted, the guard's arc stays
+    // above the terrain.
+    own.m_matWorld.m[3][1] += 4.0f;
+    g_Player_Manager.AddChrSortEntry(1, CCharacter::kOwnIndex);
+    Frame(false); // the textures start loading
+    own.m_Action.code = 294;
+    ASSERT_EQ(own.SetMotion(kAttackMotion), 0);
+    ASSERT_GE(own.m_nFrameLast, kSwingFrames - 1);
+
+    // One frame of the motion a world frame, 64 ms apart.
+    const uint32_t start = LoadFrameTime();
+    auto frameAt = [&](int nFrame) {
+        own.m_nFrame = nFrame;
+        own.m_fFrac = 0.0f;
+        StoreFrameTime(start + 64u * static_cast<uint32_t>(nFrame + 1));
+        return Frame(false, kNear);
+    };
+    std::vector<uint32_t> swung;
+    for (int f = 0; f < kSwingFrames; ++f)
+        swung = frameAt(f);
+    const CharTrailBlock& b = own.m_pPcState->trail[0];
+    // Frames 3..7 sampled: five points, 4 x 8 + 1 columns.
+    ASSERT_EQ(b.columnCount, 33);
+    own.m_Action.code = 0;
+    const std::vector<uint32_t> still = frameAt(kSwingFrames - 1);
+    ASSERT_EQ(swung.size(), still.size());
+
+    // The newest column is the blade as drawn now.
+    const plat::Vec3 tipNow =
+        plat::TransformCoord({b.anchorA[0], b.anchorA[1], b.anchorA[2]}, own.m_matHand[0]);
+    EXPECT_NEAR(b.tipColumn[0][0], tipNow.x, 1e-3f);
+    EXPECT_NEAR(b.tipColumn[0][1], tipNow.y, 1e-3f);
+    EXPECT_NEAR(b.tipColumn[0][2], tipNow.z, 1e-3f);
+    // Screen boxes of the whole strip and of its older half.
+    auto box = [&](int nFrom, int nTo) {
+        int x0 = kW, y0 = kH, x1 = -1, y1 = -1;
+        for (int i = nFrom; i < nTo; ++i)
+            for (const float(*col)[3] : {&b.tipColumn[i], &b.baseColumn[i]}) {
+                const std::pair<int, int> p = Screen({(*col)[0], (*col)[1], (*col)[2]});
+                x0 = std::min(x0, p.first);
+                y0 = std::min(y0, p.second);
+                x1 = std::max(x1, p.first);
+                y1 = std::max(y1, p.second);
+            }
+        return std::array<int, 4>{x0 - 2, y0 - 2, x1 + 2, y1 + 2};
+    };
+    const std::array<int, 4> all = box(0, 33);
+    const std::array<int, 4> old = box(17, 33);
+    auto inside = [](const std::array<int, 4>& r, int x, int y) {
+        return x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3];
+    };
+    int differing = 0, outside = 0, behind = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            if (At(swung, {x, y}) == At(still, {x, y}))
+                continue;
+            ++differing;
+            outside += !inside(all, x, y);
+            behind += inside(old, x, y);
+        }
+    EXPECT_GT(differing, 100);
+    EXPECT_EQ(outside, 0) << "strip box " << all[0] << "," << all[1] << " .. " << all[2] << "," << all[3];
+    EXPECT_GT(behind, 30) << "older half " << old[0] << "," << old[1] << " .. " << old[2] << "," << old[3];
 }
 
 } // namespace
