@@ -196,6 +196,11 @@ protected:
         const plat::Vec3 f = Feet(c);
         return {f.x, f.y + 9.0f, f.z};
     }
+    // The middle of a bot's body (model 0's body spans 9 to 16.5 units up).
+    static plat::Vec3 Torso(const CCharacter& c) {
+        const plat::Vec3 f = Feet(c);
+        return {f.x, f.y + 12.5f, f.z};
+    }
     // The points of a square of screen pixels round a centre.
     static std::vector<Point> Around(Point centre, int nHalf, int nStep = 1) {
         std::vector<Point> out;
@@ -326,10 +331,29 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     EXPECT_GE(skins[1], 0);
     EXPECT_NE(skins[0], skins[1]) << "guilds 8 and 9 in slots of their own";
     EXPECT_EQ(skins[2], 10) << "the own skin";
-    // TODO: the pixel check of the guild colours on the armour: the skins
-    // are painted (colour block and mark read back right) and the armour's
-    // faces map the mark area, yet the GL frame shows the three bots'
-    // armour alike (the stage-1 add of the guild-mark pass leaves no trace).
+    // On the frame each bot's armour shows its guild's mark over its colour:
+    // guild 8 blue, guild 9 green, the own guild 7 red.
+    const Pixels guilds = Frame(true);
+    int mean[3][3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const Point at = Screen(Torso(Bot(bots[i])));
+        ASSERT_TRUE(OnScreen(at)) << bots[i];
+        const std::vector<Point> points = Around(at, 5);
+        for (const Point& p : points)
+            for (int c = 0; c < 3; ++c)
+                mean[i][c] += Channel(At(guilds, p), c);
+        for (int c = 0; c < 3; ++c)
+            mean[i][c] /= static_cast<int>(points.size());
+    }
+    const auto rgb = [&](int i) {
+        return std::to_string(mean[i][0]) + "," + std::to_string(mean[i][1]) + "," +
+               std::to_string(mean[i][2]);
+    };
+    EXPECT_GT(mean[0][2], mean[0][0] + 40) << "guild 8 blue: " << rgb(0);
+    EXPECT_GT(mean[1][1], mean[1][2] + 40) << "guild 9 green: " << rgb(1);
+    EXPECT_GT(mean[2][0], mean[2][2] + 40) << "own guild red: " << rgb(2);
+    EXPECT_GT(mean[0][2], mean[1][2] + 40) << "blue over green: " << rgb(0) << " " << rgb(1);
+    EXPECT_GT(mean[2][0], mean[0][0] + 40) << "red over blue: " << rgb(2) << " " << rgb(0);
 
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }

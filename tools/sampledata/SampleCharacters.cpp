@@ -62,6 +62,9 @@ int GuildArmourItem(int m) {
 int GuildArmourMesh(int m) {
     return 60 + m;
 }
+// The armour stands this far out of the bare body: the bare body stays drawn
+// in the face slot of model 0 (its face style 0 is the body's item 1).
+constexpr float kGuildArmourPad = 0.15f;
 constexpr float kMarkU1 = 16.0f / 64.0f, kMarkV0 = 176.0f / 256.0f, kMarkV1 = 192.0f / 256.0f;
 // Weapons: item models, with the mesh and texture number they share.
 struct Weapon {
@@ -173,10 +176,17 @@ std::string Mesh(std::initializer_list<Box> boxes, int32_t keyType, FaceUv uv = 
     return s;
 }
 
-// The boxes of a humanoid part, sized by the model.
-std::string PartMeshFile(int part, float k, FaceUv uv = {}) {
-    auto box = [k](float x0, float y0, float z0, float x1, float y1, float z1, int bone) {
-        return Box{x0 * k, y0 * k, z0 * k, x1 * k, y1 * k, z1 * k, bone};
+// The boxes of a humanoid part, sized by the model; pad widens them on
+// every side (an armour worn over the bare part).
+std::string PartMeshFile(int part, float k, FaceUv uv = {}, float pad = 0.0f) {
+    auto box = [k, pad](float x0, float y0, float z0, float x1, float y1, float z1, int bone) {
+        return Box{(x0 - pad) * k,
+                   (y0 - pad) * k,
+                   (z0 - pad) * k,
+                   (x1 + pad) * k,
+                   (y1 + pad) * k,
+                   (z1 + pad) * k,
+                   bone};
     };
     switch (part) {
     case kHair:
@@ -482,8 +492,9 @@ Members SampleCharacterMembers() {
     for (int m = 0; m < kPlayerModels; ++m) {
         members.emplace_back(Path("chr\\%04d.fnx_itm", GuildArmourItem(m)),
                              ItemFile(GuildArmourMesh(m), PartMesh(m, kBody)));
-        members.emplace_back(Path("chr\\data\\%04d.msh", GuildArmourMesh(m)),
-                             PartMeshFile(kBody, kModelSize[m], FaceUv{0.0f, kMarkV0, kMarkU1, kMarkV1}));
+        members.emplace_back(
+            Path("chr\\data\\%04d.msh", GuildArmourMesh(m)),
+            PartMeshFile(kBody, kModelSize[m], FaceUv{0.0f, kMarkV0, kMarkU1, kMarkV1}, kGuildArmourPad));
     }
     for (int m : kSecondSetModels)
         for (Part p : kSecondSetParts) {
