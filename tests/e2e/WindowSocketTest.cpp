@@ -64,7 +64,7 @@ protected:
         Child sample;
         ASSERT_TRUE(sample.Start({std::string(VERHOLT_BINARY_DIR) + "/sampledata", (dir / "game").string()},
                                  {}, "/dev/null", dir / "sample.err"));
-        ASSERT_TRUE(sample.WaitForExit(kWaitMs));
+        ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs));
         ASSERT_TRUE(WIFEXITED(sample.status) && WEXITSTATUS(sample.status) == 0) << Errors("sample");
     }
     void TearDown() override { fs::remove_all(dir); }
