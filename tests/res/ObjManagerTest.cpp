@@ -86,6 +86,9 @@ TEST_F(ObjManagerTest, InfoRulesAndTextureClasses) {
     for (int i = 0; i < 1025; ++i)
         lines1025 += "o " + std::to_string(i % 2 == 0 ? 7 : -31) + "\r\n";
     lines1025 += "//TEX\r\nt 1\r\n";
+    const std::string longLine = "a" + std::string(600, ' ') + "-5\nb -6\n";
+    const char kStray[] = "\x01\xff\0 70000\nx junk\nb -6";
+    const std::string stray(kStray, sizeof(kStray) - 1);
     std::string rules41 = "// objects\n";
     for (int i = 0; i < 40; ++i)
         rules41 += "obj" + std::to_string(i) + "\t0\n";
@@ -117,6 +120,12 @@ TEST_F(ObjManagerTest, InfoRulesAndTextureClasses) {
          {{0, {7, 0}}, {1023, {-3, 1}}},
          {{0, 1}}},
         {"no line at all", "", false, {{0, {0, 0}}}, {}},
+        {"a line past 511 characters is cut to its label", longLine, true, {{0, {0, 0}}, {1, {0, 0}}}, {}},
+        {"stray bytes, 16 bits kept, a value that is no number, no last line end",
+         stray,
+         true,
+         {{0, {70000 - 65536, 0}}, {1, {0, 0}}, {2, {-6, 0}}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
