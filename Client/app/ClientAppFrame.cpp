@@ -180,8 +180,7 @@ plat::HResult CClientApp::RenderScene() {
         g_Pc.DrawOverlays();
         g_InterfaceManager.RenderInterfaceOverlay();
         g_Guide.Render(m_pSprite.get(), m_pFont.get());
-        // TODO: the minimap's label texture for the service menu.
-        g_NpcTalk.RenderServiceMenu(nullptr);
+        g_NpcTalk.RenderServiceMenu(m_MiniMap.LabelTexture());
         g_ControlHelp.Render(m_pSprite.get(), m_pFont.get(), g_dwFrameTime);
         DrawLogoutCountdown();
         if (m_Settings.bySysMouse == 0)

@@ -60,6 +60,9 @@ public:
     // sprite end and begin. kFail when the area view is not available.
     plat::HResult Render();
 
+    // The plain texture of the name boxes (also the service menu's).
+    plat::GfxTexture* LabelTexture() const { return m_pWhite.get(); }
+
     // The pieces of a frame, open for the tests and the benchmark.
     // The own cell as the picture sees it: column, and row from the top.
     static void OwnPictureCell(int nCellIndex, int nMapWidth, int& nColumn, int& nRow);
