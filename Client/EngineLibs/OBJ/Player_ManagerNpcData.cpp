@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -115,18 +116,14 @@ void Player_Manager::LoadNpcData(int nNpcModel) {
 bool Player_Manager::LoadMapNpcData(const MapResourceFile& file) {
     // Records loaded for earlier maps stay; each load below skips a loaded
     // record. A loader asked to stop ends the lists early.
-    const auto stopped = [] { return g_App.IsLoadingStopped(); };
-    for (const int16_t n : NpcList(file, MapResourceFile::kNpcMeshes))
-        if (!LoadNpcMesh(n) && stopped())
-            return true;
-    for (const int16_t n : NpcList(file, MapResourceFile::kNpcTextures))
-        if (!LoadNpcTexture(n) && stopped())
-            return true;
-    for (const int16_t n : NpcList(file, MapResourceFile::kNpcAnis))
-        if (!LoadNpcAni(n) && stopped())
-            return true;
-    for (const int16_t n : NpcList(file, MapResourceFile::kNpcItems))
-        if (!LoadNpcItemModel(n) && stopped())
-            return true;
+    using NpcLoad = bool (Player_Manager::*)(int);
+    const std::pair<int, NpcLoad> lists[] = {{MapResourceFile::kNpcMeshes, &Player_Manager::LoadNpcMesh},
+                                             {MapResourceFile::kNpcTextures, &Player_Manager::LoadNpcTexture},
+                                             {MapResourceFile::kNpcAnis, &Player_Manager::LoadNpcAni},
+                                             {MapResourceFile::kNpcItems, &Player_Manager::LoadNpcItemModel}};
+    for (const auto& [nList, load] : lists)
+        for (const int16_t n : NpcList(file, nList))
+            if (!(this->*load)(n) && g_App.IsLoadingStopped())
+                return true;
     return true;
 }
