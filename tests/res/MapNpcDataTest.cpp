@@ -4,11 +4,15 @@
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
+#include "app/WorldLock.h"
 #include "fixtures/ImageFiles.h"
 #include "fixtures/ObjectFiles.h"
 
+#include <atomic>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 using namespace restest;
 
@@ -201,6 +205,58 @@ TEST_F(MapNpcDataTest, TheObjectManagerLoadsTheMapsNpcLists) {
     EXPECT_TRUE(g_Player_Manager.m_ItemModels[kItemBase + 8].m_bLoaded);
     g_ObjManager.ReleaseSet();
     g_ObjManager.m_nLastMifMap = -1;
+}
+
+// The map loader fills records while the main thread, under the world lock,
+// sets up NPCs of the same model, reads the records and empties them again:
+// a record it sees loaded is complete.
+TEST_F(MapNpcDataTest, TheMapLoaderFillsRecordsBesideTheMainThread) {
+    UseArchive(NpcFiles());
+    ChrModelInfo& info = g_Player_Manager.m_pNpcModelInfo[4];
+    const ChrModelInfo saved = info;
+    info.m_DefaultParts = {7, 8};
+    info.m_Motions.assign(30, MotionRow{-1, 0, 0});
+    info.m_Motions[0].nAni = 6;
+    const MapResourceFile lists = NpcLists({{1, 2, 3, 4}, {5}, {6}, {7, 8}});
+
+    constexpr int kRounds = 20;
+    std::atomic<int> nEmptied{0};
+    std::thread loader([&] {
+        while (nEmptied.load() < kRounds)
+            g_Player_Manager.LoadMapNpcData(lists);
+    });
+    int nIncomplete = 0;
+    while (nEmptied.load() < kRounds) {
+        std::lock_guard world(g_csWorld);
+        g_Player_Manager.LoadNpcData(4);
+        bool bAll = true;
+        for (int n = 1; n <= 4; ++n) {
+            const CResMesh& mesh = Mesh(n);
+            if (!mesh.m_bLoaded) {
+                bAll = false;
+                continue;
+            }
+            nIncomplete += mesh.m_pVB == nullptr || mesh.m_Vertices.size() != static_cast<size_t>(n + 2);
+        }
+        for (int n : {7, 8}) {
+            const CItemModel& item = g_Player_Manager.m_ItemModels[kItemBase + n];
+            nIncomplete += item.m_bLoaded && item.m_nMesh != (n == 7 ? 1 : 3);
+        }
+        const CResAni& ani = g_Player_Manager.m_Anis[kAniBase + 6];
+        nIncomplete += ani.m_bLoaded && ani.m_nFrameCount != 3;
+        if (bAll) {
+            for (int n = 1; n <= 4; ++n)
+                g_Player_Manager.m_Meshes[kMeshBase + n].Release();
+            for (int n : {7, 8})
+                g_Player_Manager.m_ItemModels[kItemBase + n].Release();
+            g_Player_Manager.m_Anis[kAniBase + 6].Release();
+            ++nEmptied;
+        }
+        std::this_thread::yield(); // the next frame
+    }
+    loader.join();
+    EXPECT_EQ(nIncomplete, 0);
+    info = saved;
 }
 
 } // namespace
