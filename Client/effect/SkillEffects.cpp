@@ -183,8 +183,10 @@ bool SkillFxLine(const SkillFxCall& call) {
     const plat::Vec3 e = g_Pc.GetActorPointAtHeight(-1, call.target, 0.0f);
     const plat::Vec3 d{e.x - s.x, e.y - s.y, e.z - s.z};
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    // Whole steps of 12 units, at most 64 (a far point would fill the slots).
+    const float steps = length / kSkillFxLineSpacing;
     const int n =
-        static_cast<int>(std::min(length / kSkillFxLineSpacing, static_cast<float>(kSkillFxLineMaxSteps)));
+        steps >= 1.0f ? static_cast<int>(std::min(steps, static_cast<float>(kSkillFxLineMaxSteps))) : 0;
     // The NPC's own facing turns the line's effects.
     const float yaw = g_Map.GetNpcFacing(call.npcKind, call.npcUnique);
     for (int i = 0; i < n; ++i) {
