@@ -8,6 +8,8 @@
 #include <utility>
 
 namespace {
+// The table's notation, kept apart from other files' helpers in unity builds.
+namespace skill_fx_rows {
 
 constexpr SkillFxTime Sec(float c) {
     return {c, 0.0f};
@@ -467,16 +469,18 @@ SkillFxIndex MakeSkillFxIndex(const std::vector<SkillFxRow>& rows) {
     return index;
 }
 
+} // namespace skill_fx_rows
 } // namespace
 
 const std::vector<SkillFxRow>& SkillFxRows() {
-    static const std::vector<SkillFxRow> rows = MakeSkillFxRows();
+    static const std::vector<SkillFxRow> rows = skill_fx_rows::MakeSkillFxRows();
     return rows;
 }
 
 const std::vector<SkillFxStep>* FindSkillFxSteps(int nNpcKind, int nAttackKind) {
-    static const SkillFxIndex index = MakeSkillFxIndex(SkillFxRows());
-    if (nNpcKind < 0 || nNpcKind >= kSkillFxKinds || nAttackKind < 0 || nAttackKind >= kSkillFxAttacks)
+    static const skill_fx_rows::SkillFxIndex index = skill_fx_rows::MakeSkillFxIndex(SkillFxRows());
+    if (nNpcKind < 0 || nNpcKind >= skill_fx_rows::kSkillFxKinds || nAttackKind < 0 ||
+        nAttackKind >= skill_fx_rows::kSkillFxAttacks)
         return nullptr;
     return index[static_cast<size_t>(nNpcKind)][static_cast<size_t>(nAttackKind)];
 }
