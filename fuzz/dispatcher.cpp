@@ -9,9 +9,10 @@
 // larger than 256 bytes (129, 130, 137, 259, 433, 437, 441, 442, 444, 449,
 // 461), sequences of the login road and NPC arrivals, moves, places, jumps,
 // states, leaves, attacks, timed hits, deaths, statuses and creature acts
-// (npc-*), and of other players arriving alone, riding and united, moving,
-// turning their heads, changing state and leaving (players-*), and NPC
-// locations for the minimap (minimap-*). The map's NPC
+// (npc-*; npc-skill-effects* name the NPC kinds and attack kinds that have
+// attack effects), and of other players arriving alone, riding and united,
+// moving, turning their heads, changing state and leaving (players-*), and
+// NPC locations for the minimap (minimap-*). The map's NPC
 // table and the player table start empty every input; the own character is
 // 1001 on a map of 64 cells a row.
 #include "FuzzSupport.h"

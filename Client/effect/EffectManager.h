@@ -108,6 +108,9 @@ public:
     void AddActionEffect143(int nTargetUniq, int nTargetIndex);
     void AddActionEffect143Sound196(int nTargetUniq, int nTargetIndex, int nUnused1, int nUnused2);
     void AddActionEffect143Sound195(int nTargetUniq, int nTargetIndex, int nUnused1, int nUnused2);
+    // The effects of an NPC's attack on a player, by NPC kind and attack
+    // kind (SkillEffectTable.cpp); nValue is not read.
+    void PlaySkillEffect(int nNpcKind, int nNpcUnique, int nAttackKind, int nValue, int nTargetUnique);
 
     // Start-up loading: the counts, light 1, the particle, billboard and
     // animated texture definitions, the effect sets, the creatures' and

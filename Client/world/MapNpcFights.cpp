@@ -3,7 +3,6 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
@@ -45,13 +44,6 @@ plat::Vec3 Translation(const plat::Matrix4& m) {
 
 CCombatText& Numbers() {
     return g_InterfaceManager.m_CombatText;
-}
-
-// TODO: the skill effects and the marks over characters;
-// until then each is reported.
-void PlaySkillEffect(int nKind, int nUnique, int nSkill, int nDamage, int nTargetUnique) {
-    PlaceholderCall("CEffectManager::PlaySkillEffect(%d,%d,%d,%d,%d)", nKind, nUnique, nSkill, nDamage,
-                    nTargetUnique);
 }
 
 void AddEffectAt(float fDelay, int nSet, int nKind, float fLife, int nTargetUnique, int nTargetIndex,
@@ -238,7 +230,7 @@ void CMapBase::OnSM_302(int nKind, int nUnique, int nSkill, int nDamage, int nTa
 
     const float t = NpcAttackShowTime(nKind, attacker.GetMotionTime());
     const float delay = t * 0.001f;
-    PlaySkillEffect(nKind, nUnique, nSkill, nDamage, nTargetUnique);
+    g_EffectManager.PlaySkillEffect(nKind, nUnique, nSkill, nDamage, nTargetUnique);
 
     if (npcTarget) {
         if (nDamage >= 0) {

@@ -354,9 +354,7 @@ TEST_F(MapNpcFightsTest, AnNpcAttacksAnNpc) {
     EXPECT_FLOAT_EQ(a.step[2], m.m[3][2]);
 
     const float t = g_Map.m_NpcTable[attacker].GetMotionTime();
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Starting(calls, "CEffectManager::PlaySkillEffect"),
-              Calls{"CEffectManager::PlaySkillEffect(5,1,33,120,2)"});
+    // Kind 5 has no attack effects of its own: only the hit shows.
     EXPECT_EQ(TakeAddedCombatText(),
               (Calls{FmtMs("HitMark(20,2,%d)", t), FmtMs("AddDamage(120,20,2,%d,0,00ffffff)", t)}));
     EXPECT_EQ(TakeAddedEffects(), Calls{Fmt("CEffectManager::AddEffect(%.2f,53,0,0.4,2,20)", t * 0.001)});
@@ -431,6 +429,31 @@ TEST_F(MapNpcFightsOwnTargetTest, StateFlagsAndTransparencyChooseTheEffect) {
         else
             EXPECT_EQ(sets, Calls{std::to_string(c.set)}) << c.flag << " " << int(c.mode);
     }
+}
+
+// The attack's own effects start with the hit: kind 161's attack 5 puts set
+// 44 on the target's middle when the NPC's motion ends.
+TEST_F(MapNpcFightsOwnTargetTest, TheAttackKindsEffectsStart) {
+    constexpr int kCaster = 161;
+    const int attacker = Arrive(kCaster, 9, 20);
+    TakeAddedEffects();
+    g_Map.OnSM_302(kCaster, 9, 5, 10, kFightOwnId, 0);
+    const float m = g_Map.m_NpcTable[attacker].GetMotionTime() * 0.001f;
+    EXPECT_TRUE(HasEffect(53, 0, kFightOwnId, -1));
+    bool found = false;
+    for (const CEffectInstance& inst : g_EffectManager.m_Instance) {
+        if (inst.IsFree() || inst.m_nSet != 44)
+            continue;
+        found = true;
+        EXPECT_EQ(inst.m_nKind, 0);
+        EXPECT_EQ(inst.m_lTargetUnique, kFightOwnId);
+        EXPECT_EQ(inst.m_nTargetIndex, -1);
+        EXPECT_FLOAT_EQ(inst.m_fDelay, m);
+        const plat::Vec3 mid = g_Pc.GetActorPointAtHeight(-1, kFightOwnId, 0.5f);
+        EXPECT_FLOAT_EQ(inst.m_vPos[1], mid.y);
+    }
+    EXPECT_TRUE(found);
+    TakeAddedEffects();
 }
 
 TEST_F(MapNpcFightsOwnTargetTest, TheItemServiceClosesOnlyWhenOpen) {

@@ -12,6 +12,9 @@
 #include "app/FrameTime.h"
 #include "app/ServerSettings.h"
 #include "app/WorldLock.h"
+#include "effect/BillboardManager.h"
+#include "effect/EffectManager.h"
+#include "effect/ParticleManager.h"
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
@@ -32,10 +35,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <utility>
@@ -405,6 +410,81 @@ bot 9201 Scout 0 0 20 24,20
                                fs::path(VERHOLT_SOURCE_DIR) / "tests" / "world" / "golden" /
                                    "minimap_map1.png");
     minimap.Release();
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// A thunder giant (NPC kind 352) beside the own character attacks with
+// attack kind 4: effect set 186 on every other cell of the 11 x 11 around
+// it and three strikes (set 126, each followed by set 118) on the own
+// character; drawn, they change the picture.
+TEST_F(ZoneWorldGlTest, AnNpcsAttackEffectsOnSampleMap1) {
+    std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
+patrol 60000
+npc 8301 352 22,25 5000 aggressive attacks 4
+)";
+    ASSERT_EQ(g_EffectManager.LoadAll((m_dir.path / "game").c_str()), plat::kOk);
+    struct EffectsRelease {
+        ~EffectsRelease() {
+            for (CEffectInstance& inst : g_EffectManager.m_Instance)
+                inst.Clear();
+            g_ParticleManager.ReleaseData();
+            g_BillboardManager.ReleaseData();
+            g_EffectManager.ReleaseData();
+        }
+    } release;
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    const auto count = [](int nSet, int nUnique) {
+        return std::count_if(std::begin(g_EffectManager.m_Instance), std::end(g_EffectManager.m_Instance),
+                             [&](const CEffectInstance& inst) {
+                                 return !inst.IsFree() && inst.m_nSet == nSet &&
+                                        inst.m_lTargetUnique == nUnique;
+                             });
+    };
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_nLoadedMap == 1 &&
+               Npc(8301) != nullptr && count(186, 1001) > 0;
+    })) << Record();
+
+    std::lock_guard world(g_csWorld);
+    // The giant's cell (22, 25) is odd itself: 61 of the 121 cells have x + z odd, all on the map.
+    EXPECT_EQ(count(186, 1001), 61);
+    EXPECT_EQ(count(126, 1001), 3);
+    EXPECT_EQ(count(118, 1001), 3);
+    for (const CEffectInstance& inst : g_EffectManager.m_Instance) {
+        if (inst.IsFree() || inst.m_nSet != 186)
+            continue;
+        const int x = static_cast<int>(inst.m_vPos[0]) / 8, z = static_cast<int>(inst.m_vPos[2]) / 8;
+        EXPECT_TRUE(std::abs(x - 22) <= 5 && std::abs(z - 25) <= 5 && (x + z) % 2 == 1) << x << "," << z;
+        EXPECT_FLOAT_EQ(inst.m_vPos[1], g_Map.m_HeightGrid[z][x].height + 1.0f);
+    }
+
+    // The effect pass draws them: a few frames with the effects against one
+    // without.
+    plat::GfxDevice& d = *m_device;
+    const auto frame = [&](bool bEffects) {
+        d.Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(d.BeginScene(), plat::kOk);
+        g_Camera.ApplyPendingTransforms();
+        g_Map.Render();
+        if (bEffects)
+            g_EffectManager.Render();
+        EXPECT_EQ(d.EndScene(), plat::kOk);
+        Pixels px;
+        EXPECT_EQ(d.ReadBackBuffer(px), plat::kOk);
+        return px;
+    };
+    Pixels shown;
+    for (int i = 0; i < 5; ++i) {
+        StoreFrameTime(g_dwFrameTime + 40);
+        shown = frame(true);
+    }
+    const Pixels plain = frame(false);
+    const auto differing = std::inner_product(shown.begin(), shown.end(), plain.begin(), 0, std::plus<>(),
+                                              [](uint32_t a, uint32_t b) { return a != b ? 1 : 0; });
+    EXPECT_GT(differing, 500);
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

@@ -455,7 +455,11 @@ TEST_F(SkillTest, TwoPhaseSkills) {
         EXPECT_FLOAT_EQ(own.chr.m_Action.time, static_cast<float>(now) + 3000.0f);
         EXPECT_EQ(own.chr.m_Action.firstPhase, 0);
         EXPECT_EQ(g_Pc.m_MyEntry.byMotionStage, 1);
-        // Skill 116 charges with particle system 60 on the character for 3 s.
+        // Skill 56 charges with set 143 and skill 116 with particle system 60
+        // on the character, each for 3 s.
+        EXPECT_EQ(effecttest::TakeAddedEffects(),
+                  skill == 56 ? std::vector<std::string>{"CEffectManager::AddEffect(0.00,143,0,3.0,900,-1)"}
+                              : std::vector<std::string>{});
         const auto charge = ScopedParticleTypes::Running(60);
         ASSERT_EQ(charge.size(), skill == 116 ? 1u : 0u);
         if (skill == 116) {
@@ -470,6 +474,8 @@ TEST_F(SkillTest, TwoPhaseSkills) {
         EXPECT_EQ(g_Pc.m_MyEntry.byMotionStage, 3);
         if (skill == 56) {
             EXPECT_EQ(own.chr.m_nFrameLast, 11) << "level 2: 14, at most 11";
+            EXPECT_EQ(effecttest::TakeAddedEffects(),
+                      std::vector<std::string>{"CEffectManager::AddEffect(0.00,143,0,3.0,900,-1)"});
         } else {
             EXPECT_EQ(own.chr.m_nFrame, 49);
             EXPECT_EQ(own.chr.m_nFrameLast, 58);

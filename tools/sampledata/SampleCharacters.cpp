@@ -126,6 +126,20 @@ const NpcModel kNpcModels[] = {
     {"조랑말", 2, 0, 0, 0, 1, 10, {16}, kFullMotions, 420, 0.6f, true},
 };
 
+// NPC kinds whose attacks start effects of their own, on the model of a
+// sample NPC (with its attachment bones): a caster and a thunder giant. The
+// rows between the sample NPCs and these stay plain.
+struct AttackEffectNpc {
+    int kind;
+    int model; // index into kNpcModels
+    const char* name;
+    int size, level;
+};
+const AttackEffectNpc kAttackEffectNpcs[] = {
+    {161, 10, "주술사", 0, 22},
+    {352, 11, "뇌신", 2, 45},
+};
+
 void PutI32(std::string& s, int32_t v) {
     s.append(reinterpret_cast<const char*>(&v), 4);
 }
@@ -460,6 +474,16 @@ std::string NpcAttrTable() {
         t += Line("%d\t", id++) + plat::Cp949FromUtf8(npc.name) +
              Line("\t%d\t%d\t%d\t%d\t%d\t0\t%d\r\n", npc.monster, npc.appear, npc.death, npc.size,
                   npc.footprint, npc.level);
+    int row = static_cast<int>(std::size(kNpcModels));
+    for (const AttackEffectNpc& npc : kAttackEffectNpcs) {
+        for (; row < npc.kind; ++row)
+            t += Line("%d\t-\t0\t0\t0\t0\t0\t0\t1\r\n", id++);
+        const NpcModel& model = kNpcModels[npc.model];
+        t += Line("%d\t", id++) + plat::Cp949FromUtf8(npc.name) +
+             Line("\t1\t%d\t%d\t%d\t%d\t0\t%d\r\n", model.appear, model.death, npc.size, model.footprint,
+                  npc.level);
+        ++row;
+    }
     return t;
 }
 
@@ -530,6 +554,11 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("chr\\data\\%04d.fnx_tex", mesh), TextureFile(mesh));
     }
 
+    for (const AttackEffectNpc& npc : kAttackEffectNpcs) {
+        const NpcModel& m = kNpcModels[npc.model];
+        members.emplace_back(Path("Npc\\%04d.fnx_chr", npc.kind),
+                             ModelFile(m.scale, false, m.parts, m.motions, m.firstAni, m.shadow));
+    }
     for (const NpcModel& npc : kNpcModels) {
         const int n = static_cast<int>(&npc - kNpcModels);
         members.emplace_back(Path("Npc\\%04d.fnx_chr", n),

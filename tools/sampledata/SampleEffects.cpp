@@ -391,11 +391,14 @@ std::string EffectSetFile(int n) {
     std::vector<EffectSetEntry> particles, billboards, objects;
     // Sets the world starts by number (particle type, billboard kind, -1 none):
     // the ring burst's two rings, the delayed NPC effect, the chain's steps,
-    // the action glow, the stray dog's ring and the rock giant's three glows.
+    // the action glow, the stray dog's ring, the rock giant's three glows and
+    // the caster's and the thunder giant's attacks (44; 118, 126, 186, 234,
+    // 256, 257).
     static const std::map<int, std::pair<int, int>> kShownSets = {
-        {78, {21, -1}},  {79, {22, 19}},  {82, {25, 16}},  {136, {24, 10}}, {137, {30, 12}},
-        {138, {36, 13}}, {139, {42, 10}}, {140, {48, 12}}, {141, {54, 13}}, {142, {66, 19}},
-        {143, {60, 16}}, {144, {33, 20}}, {145, {25, -1}}, {146, {31, -1}}, {147, {37, 16}},
+        {78, {21, -1}},  {79, {22, 19}},  {82, {25, 16}},  {136, {24, 10}}, {137, {30, 12}}, {138, {36, 13}},
+        {139, {42, 10}}, {140, {48, 12}}, {141, {54, 13}}, {142, {66, 19}}, {143, {60, 16}}, {144, {33, 20}},
+        {145, {25, -1}}, {146, {31, -1}}, {147, {37, 16}}, {44, {24, 13}},  {118, {30, 10}}, {126, {36, 12}},
+        {186, {42, 20}}, {234, {48, 19}}, {256, {54, 16}}, {257, {66, 13}},
     };
     if (const auto shown = kShownSets.find(n); shown != kShownSets.end()) {
         particles = {{shown->second.first, 0.0f, {0, 0, 0}}};

@@ -108,7 +108,7 @@ bool CZoneNpcs::AttackNearby(View& v, uint64_t qwNowMs, const Sender& send) {
     if (qwNowMs < v.qwNextAttackMs || v.nCharacter == -1)
         return true;
     v.qwNextAttackMs = qwNowMs + kAttackPeriodMs;
-    for (const Npc& npc : v.npcs) {
+    for (Npc& npc : v.npcs) {
         if (!npc.bAggressive || npc.bHidden || npc.bGone || npc.bDead || v.known.count(npc.nUnique) == 0 ||
             !IsNear(v, npc.nCell, kAttackCells))
             continue;
@@ -116,6 +116,8 @@ bool CZoneNpcs::AttackNearby(View& v, uint64_t qwNowMs, const Sender& send) {
         PutZoneInt(m, 8, npc.nKind);
         PutZoneInt(m, 12, npc.nUnique);
         PutZoneInt(m, 16, v.nCharacter);
+        if (!npc.attacks.empty())
+            PutZoneInt(m, 20, npc.attacks[npc.nAttackAt++ % npc.attacks.size()]);
         PutZoneInt(m, 24, kAttackDamage);
         if (!send(m, "SM_302"))
             return false;

@@ -14,6 +14,18 @@ constexpr int kAnnounceCells = 30; // SM_276 within this many cells
 constexpr int kMountKind = 14;     // the pony, sent with its body look
 constexpr int kForgetCells = 31;   // the client drops NPCs beyond this
 
+// "4,7": the attack kinds an aggressive NPC uses in turn.
+bool ParseAttackKinds(const std::string& text, std::vector<int>& out) {
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        int kind = 0;
+        if (!ParseZoneInt(item, 0, 7, kind))
+            return false;
+        out.push_back(kind);
+    }
+    return !out.empty();
+}
+
 } // namespace
 
 bool CZoneNpcs::Load(const std::string& path, std::string& error) {
@@ -60,6 +72,11 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                         npc.bHidden = true;
                     } else if (w[i] == "silent") {
                         npc.bSilent = true;
+                    } else if (w[i] == "attacks" && i + 1 < w.size()) {
+                        if (!ParseAttackKinds(w[++i], npc.attacks)) {
+                            error = where + "attacks <kind 0..7>,...";
+                            return false;
+                        }
                     } else {
                         error = where + "unknown word " + w[i];
                         return false;

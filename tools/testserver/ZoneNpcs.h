@@ -19,7 +19,8 @@
 // Zone file (UTF-8, '#' starts a comment):
 //   map <number> <width in cells>
 //   patrol <milliseconds between steps>
-//   npc <unique id> <kind> <x>,<z> <health> aggressive|passive [hidden] [silent] [patrol <x>,<z> ...]
+//   npc <unique id> <kind> <x>,<z> <health> aggressive|passive [hidden] [silent] [attacks <a>,...]
+//       [patrol <x>,<z> ...]
 //   step <ms> appear|despawn <unique id>
 //   step <ms> place|jump <unique id> <x>,<z>
 //   step <ms> state <unique id> <state byte>
@@ -28,7 +29,8 @@
 //   step <ms> weather <sub-type> <value>
 //   step <ms> drop <item code> <x>,<z> <flag byte>
 // Fights (ZoneFights.cpp): an aggressive NPC within 2 cells of the character
-// attacks it every 2 s (SM_302, target cell 0); a fight step has one NPC hit
+// attacks it every 2 s (SM_302, target cell 0; its attack kinds in turn,
+// 0 without a list); a fight step has one NPC hit
 // another (SM_302 with the target's cell, then SM_358); an NPC whose health
 // reaches 0 dies (SM_298) and comes back at its spawn cell 10 s later
 // (SM_297). A status step names a player beside an NPC (SM_397).
@@ -47,10 +49,12 @@ public:
         bool bAggressive = false;
         bool bHidden = false; // not spawned until its appear step
         bool bSilent = false;
-        std::vector<int> patrol; // cells, walked in a loop from the spawn cell
-        size_t nPatrolAt = 0;    // the next patrol point
-        bool bGone = false;      // despawned
-        bool bDead = false;      // killed, waiting for its respawn
+        std::vector<int> patrol;  // cells, walked in a loop from the spawn cell
+        std::vector<int> attacks; // attack kinds used in turn
+        size_t nAttackAt = 0;
+        size_t nPatrolAt = 0; // the next patrol point
+        bool bGone = false;   // despawned
+        bool bDead = false;   // killed, waiting for its respawn
     };
     struct Step {
         int nAtMs = 0;

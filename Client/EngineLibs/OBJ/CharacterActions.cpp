@@ -279,9 +279,9 @@ bool CCharacter::StartSkillAction(CharAction action) {
             if (m_bPC)
                 g_Pc.SetPcMotionStage(m_nTableIndex, 1);
             if (skill == 56)
-                g_EffectManager.AddEffect(0.0f, 143, 0, 0.0f, uniq, index);
+                g_EffectManager.AddActionEffect143(uniq, index);
             else
-                g_ParticleManager.AddParticleSys(60, uniq, index, -1, 0.0f, 3.0f, 0.0f, -1);
+                g_EffectManager.AddActionParticle60(uniq, index);
         } else {
             if (skill == 116) {
                 m_nFrame = 49;
@@ -290,8 +290,7 @@ bool CCharacter::StartSkillAction(CharAction action) {
                 g_EffectManager.AddChainEffect(m_Action.level, uniq, index);
             } else {
                 m_nFrameLast = std::min(m_Action.level * 3 + 8, 11);
-                g_EffectManager.AddEffect(0.0f, 143, 0, 0.0f, uniq, index);
-                PlayAt(196, m_matWorld);
+                g_EffectManager.AddActionEffect143Sound196(uniq, index, 0, 0);
             }
             if (m_bPC)
                 g_Pc.SetPcMotionStage(m_nTableIndex, 3);
