@@ -87,10 +87,23 @@ TEST_F(TerrainAtlasTest, TransitionRulesInTheirOrder) {
         int want;
     };
     const Rule rules[] = {
-        {"S", 13},  {"d", 4}, {"DR", 8}, {"c", 5}, {"DL", 9}, {"b", 6}, {"UR", 10}, {"a", 7},
-        {"UL", 11}, {"R", 0}, {"L", 2},  {"D", 1}, {"U", 3},  {"", 13}, {"LR", 13}, // both sides full: no
-                                                                                    // rule holds
-        {"Ud", 3}, // U full spoils the first corner rule: D other and U full
+        {"S", 13},
+        {"d", 4},
+        {"DR", 8},
+        {"c", 5},
+        {"DL", 9},
+        {"b", 6},
+        {"UR", 10},
+        {"a", 7},
+        {"UL", 11},
+        {"R", 0},
+        {"L", 2},
+        {"D", 1},
+        {"U", 3},
+        {"", 13},
+        {"LR", 13}, // both sides full: no
+                    // rule holds
+        {"Ud", 3},  // U full spoils the first corner rule: D other and U full
     };
     const struct {
         char name;

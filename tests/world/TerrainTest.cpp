@@ -375,7 +375,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     preset(1);
     preset(2);
     for (const char* s :
-         {"SetTransform 256", "SetStreamSource 0 24", "SetTexture 0 128x128", "SetVertexShader 322"})
+         {"SetTransform 256", "SetStreamSource 0 24", "SetTexture 0 64x64", "SetVertexShader 322"})
         want.push_back(s);
     want.push_back("DrawPrimitive 4 0 " + std::to_string(g_Map.m_nFarTerrainTriangles));
     preset(3);
