@@ -44,13 +44,18 @@ CTerrainLod::CTerrainLod(const CMapBase& map) : m_Map(map) {}
 void CTerrainLod::Init(int nSource) {
     m_nMapSize = std::min<int>(g_wMapSize, kTerrainMaxSize);
     m_nPatchSize = m_nMapSize >> 5;
+    m_bHeightsStale = true;
     for (int i = 0; i < kPatchesPerSide; ++i)
         for (int j = 0; j < kPatchesPerSide; ++j)
             m_Patches[i][j].Init(nSource, j * m_nPatchSize, i * m_nPatchSize);
 }
 
 void CTerrainLod::Reset(int nCameraCellX, int nCameraCellZ) {
-    m_nMapSize = std::min<int>(g_wMapSize, kTerrainMaxSize);
+    const int nSize = std::min<int>(g_wMapSize, kTerrainMaxSize);
+    if (nSize != m_nMapSize || m_bHeightsStale) {
+        m_nMapSize = nSize;
+        RefreshHeights();
+    }
     m_nVertexCount = m_nTriangleCount = m_nNodeCount = 0;
     g_TriNodePool.ResetCount();
     m_nCameraX = nCameraCellX / 2;
@@ -91,6 +96,7 @@ void CTerrainLod::Render() {
     if (m_nPatchSize == 0)
         return;
     m_dwColour = m_Map.m_TerrainTint.on != 0 ? m_Map.m_TerrainTint.packed : 0xFFFFFFFFu;
+    m_fInverseSize = 1.0f / static_cast<float>(m_nMapSize);
     const float fSide = 16.0f * static_cast<float>(m_nPatchSize);
     for (auto& row : m_Patches)
         for (CTerrainPatch& patch : row)
@@ -115,13 +121,21 @@ bool CTerrainLod::IsPatchVisible(int nCellX, int nCellZ) const {
     return m_Patches[row][col].m_nVisible != 0;
 }
 
-float CTerrainLod::Height(int x, int z) const {
+void CTerrainLod::RefreshHeights() {
     // Corner (x, z) is corner 0 of block (x, z); on the map's last row or
     // column it is the far corner of the last block.
-    const int bx = std::clamp(x, 0, m_nMapSize - 1), bz = std::clamp(z, 0, m_nMapSize - 1);
-    const bool bFarX = x > bx, bFarZ = z > bz;
-    const int k = bFarX ? (bFarZ ? 2 : 3) : (bFarZ ? 1 : 0);
-    return m_Map.m_TerrainBlocks[bz][bx].corners[k].y;
+    const int n = m_nMapSize;
+    m_Heights.assign(static_cast<size_t>((n + 1) * (n + 1)), 0.0f);
+    m_bHeightsStale = false;
+    if (n == 0)
+        return;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) {
+            const int bx = std::min(x, n - 1), bz = std::min(z, n - 1);
+            const bool bFarX = x > bx, bFarZ = z > bz;
+            const int k = bFarX ? (bFarZ ? 2 : 3) : (bFarZ ? 1 : 0);
+            m_Heights[static_cast<size_t>(z * (n + 1) + x)] = m_Map.m_TerrainBlocks[bz][bx].corners[k].y;
+        }
 }
 
 bool CTerrainLod::InSplitWindow(int x, int z) const {
@@ -132,9 +146,13 @@ bool CTerrainLod::NeedsSplit(int ax, int az, int cx, int cz, int ex, int ez) con
     const int mx = (ax + cx) / 2, mz = (az + cz) / 2;
     if (InSplitWindow(ax, az) || InSplitWindow(cx, cz) || InSplitWindow(ex, ez) || InSplitWindow(mx, mz))
         return true;
-    for (int sx : {-kSplitReach, kSplitReach})
-        for (int sz : {-kSplitReach, kSplitReach})
-            if (LodPointInTriangle(m_nCameraX + sx, m_nCameraZ + sz, ax, az, cx, cz, ex, ez))
+    // A window corner inside the triangle (its box first).
+    const int nMinX = std::min({ax, cx, ex}), nMaxX = std::max({ax, cx, ex});
+    const int nMinZ = std::min({az, cz, ez}), nMaxZ = std::max({az, cz, ez});
+    for (int wx : {m_nCameraX - kSplitReach, m_nCameraX + kSplitReach})
+        for (int wz : {m_nCameraZ - kSplitReach, m_nCameraZ + kSplitReach})
+            if (wx >= nMinX && wx <= nMaxX && wz >= nMinZ && wz <= nMaxZ &&
+                LodPointInTriangle(wx, wz, ax, az, cx, cz, ex, ez))
                 return true;
     const int h1 = static_cast<int>(Height(ax, az)), h2 = static_cast<int>(Height(cx, cz));
     const int nMean = (h1 + h2) / 2;
@@ -214,11 +232,11 @@ void CTerrainLod::RenderTriangle(const TriNode* pTri, int ax, int az, int cx, in
 
 void CTerrainLod::EmitVertex(int x, int z, uint32_t dwColour) {
     TerrainVertex& v = g_TriNodePool.m_Vertices[m_nVertexCount++];
-    const float fSize = static_cast<float>(m_nMapSize);
-    v.x = 16.0f * static_cast<float>(x);
+    const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+    v.x = 16.0f * fx;
     v.y = Height(x, z);
-    v.z = 16.0f * static_cast<float>(z);
+    v.z = 16.0f * fz;
     v.colour = dwColour;
-    v.u = static_cast<float>(x) / fSize;
-    v.v = 1.0f - static_cast<float>(z) / fSize;
+    v.u = fx * m_fInverseSize;
+    v.v = 1.0f - fz * m_fInverseSize;
 }

@@ -3,6 +3,7 @@
 #include "world/TerrainPatch.h"
 
 #include <cstdint>
+#include <vector>
 
 class CMapBase;
 
@@ -52,7 +53,10 @@ public:
     // the pool has no nodes for it.
     static void Split(TriNode* pTri);
     // The height of block corner (x, z), 0 <= x, z <= S.
-    float Height(int x, int z) const;
+    float Height(int x, int z) const { return m_Heights[static_cast<size_t>(z * (m_nMapSize + 1) + x)]; }
+    // Takes the corner heights from the map's blocks again (the first pass
+    // after Init does it: the blocks are built after the object).
+    void RefreshHeights();
 
     CTerrainPatch m_Patches[kPatchesPerSide][kPatchesPerSide]; // [row (z)][column (x)]
     int m_nUnused = 2;
@@ -63,6 +67,10 @@ private:
     void EmitVertex(int x, int z, uint32_t dwColour);
 
     const CMapBase& m_Map;
+    // (S + 1) x (S + 1) corner heights, rows of z: the passes read them
+    // often and the blocks lie far apart.
+    std::vector<float> m_Heights;
+    bool m_bHeightsStale = true;
     int m_nMapSize = 0;
     int m_nPatchSize = 0;
     int m_nCameraX = 0; // in blocks
@@ -71,4 +79,5 @@ private:
     int m_nTriangleCount = 0;
     int m_nNodeCount = 0;
     uint32_t m_dwColour = 0xFFFFFFFFu;
+    float m_fInverseSize = 0.0f;
 };
