@@ -2,6 +2,7 @@
 // menus and resources, the world entry's objects and the map load.
 #include "EngineLibs/OBJ/GuildFlag.h"
 #include "EngineLibs/OBJ/ObjManager.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ChrDataLoader.h"
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
@@ -291,6 +292,9 @@ void CClientApp::LoadWorldMap() {
         g_Map.ClearOccupancyKeepBlocked();
     }
     world.unlock();
+    // The NPC resources the map lists: one short hold of the lock per record.
+    if (bNewMap && objects.pFile)
+        g_Player_Manager.LoadMapNpcData(*objects.pFile);
     objects = MapResourceStaging{}; // the previous object set, released without the lock
     if (IsLoadingStopped())
         return;

@@ -314,7 +314,7 @@ int CKeyboard::RunEscapeCascade() {
         }
         return 1;
     }
-    bool bWorkOpen = st.bTalkOpen != 0 || st.bMiniMapShown != 0;
+    bool bWorkOpen = st.bTalkOpen != 0 || g_App.m_MiniMap.m_bVisible != 0;
     for (int n : kEscapeOpens)
         bWorkOpen = bWorkOpen || ui.IsWindowShown(n);
     if (bWorkOpen) {
@@ -325,7 +325,7 @@ int CKeyboard::RunEscapeCascade() {
             ui.CloseWindow(45);
         }
         g_NpcTalk.EndService();
-        st.bMiniMapShown = 0;
+        g_App.m_MiniMap.m_bVisible = 0;
         if (st.bTalkOpen != 0 && st.bTalkMustStay == 0)
             pending::CloseTalk();
         if (ui.IsWindowShown(37) && st.bDealLocked == 0) {
@@ -511,8 +511,8 @@ CKeyboard::RowResult CKeyboard::OnLatchedKey(int nCode) {
         PickUpNearbyItem();
         break;
     case 0x32:
-        g_WorldInputPending.bMiniMapShown = g_WorldInputPending.bMiniMapShown != 0 ? 0 : 1;
-        if (g_WorldInputPending.bMiniMapShown == 0)
+        g_App.m_MiniMap.m_bVisible = g_App.m_MiniMap.m_bVisible != 0 ? 0 : 1;
+        if (g_App.m_MiniMap.m_bVisible == 0)
             g_App.m_MiniMap.ClearNpcLocations();
         break;
     case 0x20:

@@ -21,7 +21,6 @@ struct WorldInputPending {
     int nGuideNoticeState = 0;   // the guide's notice box
     uint8_t bTalkOpen = 0;       // a conversation with an NPC is open
     uint8_t bTalkMustStay = 0;   // the conversation stays open on Escape
-    uint8_t bMiniMapShown = 0;   // the minimap is shown
     int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service
     uint8_t byAmountDirection = 0;     // warehouse money: 0 deposit, 1 withdrawal
     int nServiceItemKind = 0;          // kind of the item-service window's item code (217, 218, 219, 359)

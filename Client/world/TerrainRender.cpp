@@ -1,5 +1,6 @@
 // The world render and the terrain's redraws: near terrain blocks, shadow
 // receivers and the occupancy overlay.
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
 #include "app/Placeholder.h"
 #include "effect/EffectManager.h"
@@ -70,6 +71,7 @@ void CMap::Render() {
     PlaceholderCall("CMap::RenderObjects(0)");
     PlaceholderCall("CMap::RenderDroppedItems()");
     g_Pc.RenderCharacters();
+    g_Player_Manager.RenderFlyingItems();
     SetRenderPreset(7);
     SetRenderPreset(8);
     RenderEnvironment();

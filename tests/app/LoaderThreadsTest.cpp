@@ -29,12 +29,11 @@ bool Has(const Calls& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-long Count(const Calls& calls, const std::string& call) {
-    return std::count(calls.begin(), calls.end(), call);
+// A map's NPC list names item model 500 + the map number, outside the NPC
+// range: its error line shows that the lists reached the NPC resources.
+std::string MapNpcListsLine(int nMap) {
+    return "NPC item model " + std::to_string(500 + nMap) + " out of range";
 }
-
-// A map's resource lists reached the NPC resources.
-constexpr const char* kMapNpcLists = "Player_Manager::LoadMapNpcData(0, 0, 0, 0)";
 
 class LoaderThreadsTest : public AppTest {
 protected:
@@ -47,8 +46,9 @@ protected:
             ASSERT_EQ(archive.Create((dir / "main.cvf").c_str()), 1);
             ASSERT_EQ(archive.Open((dir / "main.cvf").c_str()), 1);
             for (int nMap : {7, 8, 12, 39})
-                ASSERT_TRUE(fixtures::AddPackMember(archive, "Map\\" + std::to_string(nMap) + ".mif",
-                                                    fixtures::MifFile({{}, {}, {}})));
+                ASSERT_TRUE(fixtures::AddPackMember(
+                    archive, "Map\\" + std::to_string(nMap) + ".mif",
+                    fixtures::MifFile({{}, {}, {}}, {{}, {}, {}, {int16_t(500 + nMap)}})));
         }
         g_ObjManager.ReleaseSet();
         g_ObjManager.m_nLastMifMap = -1;
@@ -122,7 +122,9 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         const std::string tried =
             "map\\" + std::to_string(c.requested) + ".cdm -> " + std::to_string(c.requested);
         EXPECT_EQ(ReadFile("error.log").find(tried, logBefore) != std::string::npos, c.bNewMap) << what;
-        EXPECT_EQ(Has(calls, kMapNpcLists), c.bNewMap) << what;
+        EXPECT_EQ(ReadFile("error.log").find(MapNpcListsLine(c.requested), logBefore) != std::string::npos,
+                  c.bNewMap)
+            << what;
         EXPECT_EQ(g_ObjManager.m_nLastMifMap, c.requested) << what;
         // A new map releases the flag; the castle map builds it again.
         EXPECT_EQ(g_GuildFlag.m_bBuilt, c.bOwnFlag || !c.bNewMap) << what;
@@ -181,11 +183,13 @@ TEST_F(LoaderThreadsTest, ASecondWarpIsTakenByTheRunningLoader) {
         Warp(8);
     }
     g_ThreadTable[kThreadMapLoader].thread.Join();
-    const Calls calls = TakePlaceholderCalls();
     const std::string log = ReadFile("error.log");
     EXPECT_EQ(log.find("map\\7.cdm -> 7"), std::string::npos) << "a superseded map is never loaded";
     EXPECT_NE(log.find("map\\8.cdm -> 8"), std::string::npos);
-    EXPECT_EQ(Count(calls, kMapNpcLists), 1);
+    EXPECT_EQ(log.find(MapNpcListsLine(7)), std::string::npos);
+    const size_t npcLine = log.find(MapNpcListsLine(8));
+    ASSERT_NE(npcLine, std::string::npos);
+    EXPECT_EQ(log.find(MapNpcListsLine(8), npcLine + 1), std::string::npos) << "once";
     EXPECT_EQ(g_ObjManager.m_nLastMifMap, 8);
     EXPECT_EQ(g_Map.m_nLoadedMap, 8);
     const std::vector<int> seen = Steps();

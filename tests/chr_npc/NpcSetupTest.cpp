@@ -240,8 +240,10 @@ TEST_F(NpcSetupTest, LoadNpcDataLoadsASharedItemOnceAndSkipsOutOfRangeNumbers) {
     g_Player_Manager.LoadNpcData(9);
     ASSERT_TRUE(model.m_bLoaded);
     EXPECT_TRUE(g_Player_Manager.m_Meshes[Player_Manager::kNpcMeshBase + model.m_nMesh].m_bLoaded);
-    EXPECT_EQ(g_Player_Manager.m_Meshes[Player_Manager::kNpcMeshBase + model.m_nMesh].m_pVB, nullptr)
-        << "on demand: no vertex buffer";
+    EXPECT_NE(g_Player_Manager.m_Meshes[Player_Manager::kNpcMeshBase + model.m_nMesh].m_pVB, nullptr)
+        << "an NPC mesh has its vertex buffer";
+    EXPECT_FALSE(g_Player_Manager.m_Meshes[Player_Manager::kNpcMeshBase + model.m_nMesh].m_Vertices.empty())
+        << "and keeps its vertex copy";
     EXPECT_TRUE(g_Player_Manager.m_Textures[Player_Manager::kNpcTextureBase + model.m_nTexture].IsLoaded());
     EXPECT_TRUE(g_Player_Manager.m_Anis[Player_Manager::kNpcAniBase + info.m_Motions.at(0).nAni].m_bLoaded);
     std::vector<std::string> lines = ErrorLines();

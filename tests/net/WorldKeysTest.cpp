@@ -58,6 +58,7 @@ protected:
     static void ResetWorld() {
         g_WorldInputPending = WorldInputPending{};
         g_Camera = CCamera{};
+        g_App.m_MiniMap.m_bVisible = 0;
         CInterfaceManager& ui = g_InterfaceManager;
         ui.ClearEditBoxFocus();
         ui.m_MultiLineEditBox.m_bFocus = 0;
@@ -176,6 +177,17 @@ TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
     g_App.m_nGameMode = CClientApp::kModeLogin;
     Press(0x20);
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 0);
+}
+
+TEST_F(WorldKeysTest, MTogglesTheMinimapAndHidingItForgetsTheNpcMarks) {
+    CMiniMap& map = g_App.m_MiniMap;
+    map.m_NpcMarks[0] = 77;
+    Press(0x32); // M
+    EXPECT_EQ(map.m_bVisible, 1);
+    EXPECT_EQ(map.m_NpcMarks[0], 77);
+    Press(0x32);
+    EXPECT_EQ(map.m_bVisible, 0);
+    EXPECT_EQ(map.m_NpcMarks[0], 0);
 }
 
 TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
@@ -301,7 +313,7 @@ TEST_F(WorldKeysTest, AFocusedChatBoxKeepsEveryHotkey) {
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(19));
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
     EXPECT_EQ(g_InterfaceManager.m_bLowerInterfaceShown, 1);
-    EXPECT_EQ(g_WorldInputPending.bMiniMapShown, 0);
+    EXPECT_EQ(g_App.m_MiniMap.m_bVisible, 0);
 }
 
 TEST_F(WorldKeysTest, HistoryKeysStayWithinTheLines) {
@@ -454,12 +466,12 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     for (int n : {6, 17, 45, 37, 56})
         ui.m_pInterfaceMenu[n].m_bShown = 1;
     st.byServiceState = 7;
-    st.bMiniMapShown = 1;
+    g_App.m_MiniMap.m_bVisible = 1;
     st.bTalkOpen = 1;
     Press(CKeyboard::kEscape);
     for (int n : {6, 17, 45, 56})
         EXPECT_FALSE(ui.IsWindowShown(n)) << n;
-    EXPECT_EQ(st.bMiniMapShown, 0);
+    EXPECT_EQ(g_App.m_MiniMap.m_bVisible, 0);
     EXPECT_EQ(st.bTalkOpen, 0);
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_EQ(sent.size(), 2u);

@@ -1,6 +1,6 @@
 // Character drawing on the null device: draw alpha, black parts, summons,
-// the passes, the static NPC path, held items, the shadow pass and the dash
-// afterimages.
+// the passes, the static NPC path, held items, the shadow pass, the dash
+// afterimages, and the rest and pose items.
 #include "ChrMotionFixture.h"
 #include "ResFixture.h"
 #include "app/D3DApplication.h"
@@ -380,6 +380,165 @@ TEST_F(RenderTest, DashTrailAlphas) {
     for (int k = 3; k <= 7; ++k)
         EXPECT_FLOAT_EQ(device.draws[static_cast<size_t>(k - 2)].material.diffuse.a, k / 8.0f * 0.5f) << k;
     EXPECT_EQ(device.GetRenderState(plat::rs::kCullMode), plat::kCullCw) << "preset 30 after the trail";
+}
+
+// Item models n drawn from their own buffer with the fixture's mesh and
+// texture; released at the end.
+class ItemAttachTest : public RenderTest {
+protected:
+    void TearDown() override {
+        for (int n : m_Prepared)
+            g_Player_Manager.m_ItemModels[n].Release();
+        RenderTest::TearDown();
+    }
+    void Prepare(std::initializer_list<int> items) {
+        for (int n : items) {
+            CItemModel& m = g_Player_Manager.m_ItemModels[n];
+            m.m_nMesh = kRenderMesh;
+            m.m_nTexture = kTexture;
+            ASSERT_TRUE(plat::Succeeded(
+                device.CreateVertexBuffer(96, 0, plat::kFvfMeshVertex, plat::GfxPool::Managed, m.m_pVB)));
+            m_Prepared.push_back(n);
+        }
+    }
+    // The item model that the draw used (-1 none) by its buffer.
+    int DrawnItem(size_t nDraw) const {
+        for (int n : m_Prepared)
+            if (device.draws.at(nDraw).stream == g_Player_Manager.m_ItemModels[n].m_pVB.get())
+                return n;
+        return -1;
+    }
+
+private:
+    std::vector<int> m_Prepared;
+};
+
+TEST_F(ItemAttachTest, RestItemByModelAndVariantWhileResting) {
+    Prepare({92, 97, 1871, 1881, 667, 671, 673, 680, 1877, 1887, 0, 10});
+    struct Case {
+        int model, variant, item; // item -1: nothing drawn
+    };
+    const Case cases[] = {
+        {0, 100, 92}, {1, 100, 92}, {2, 100, 97}, {3, 100, 1871}, {4, 100, 1881}, {0, 0, 667}, {2, 6, 680},
+        {3, 6, 1877}, {4, 6, 1887}, {0, 6, 673},  {0, 8, 0},      {4, 8, 10},     {0, 7, -1},  {4, 7, -1},
+        {0, -1, -1},  {3, -1, -1},  {0, 9, -1},   {2, 9, -1},     {0, 200, -1},   {5, 0, -1},  {-1, 0, -1},
+    };
+    ScopedPlayer p(3, 0);
+    p.chr.CreatePcState().flags[0] = 1; // resting
+    p.chr.m_matWorld = plat::Translation(4.0f, 5.0f, 6.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " variant " << c.variant);
+        p.SetModel(c.model);
+        g_Pc.m_PcTable[3].byVariant = static_cast<uint8_t>(c.variant); // -1 is kept as 255
+        device.draws.clear();
+        g_Player_Manager.DrawRestItem(&p.chr, 1.0f);
+        if (c.item == -1) {
+            EXPECT_TRUE(device.draws.empty());
+            continue;
+        }
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(DrawnItem(0), c.item);
+        ExpectRenderMatrix(device.draws[0].world, p.chr.m_matWorld);
+    }
+
+    // Not resting, an NPC, no character: nothing.
+    p.SetModel(0);
+    g_Pc.m_PcTable[3].byVariant = 100;
+    p.chr.m_pPcState->flags[0] = 0;
+    device.draws.clear();
+    g_Player_Manager.DrawRestItem(&p.chr, 1.0f);
+    p.chr.m_pPcState->flags[0] = 1;
+    p.chr.m_bPC = 0;
+    g_Player_Manager.DrawRestItem(&p.chr, 1.0f);
+    p.chr.m_bPC = 1;
+    g_Player_Manager.DrawRestItem(nullptr, 1.0f);
+    EXPECT_TRUE(device.draws.empty());
+}
+
+TEST_F(ItemAttachTest, RestItemFadesInWhileSittingDownAndRestoresStageOne) {
+    Prepare({92, 97, 671});
+    ScopedPlayer p(3, 0);
+    p.chr.CreatePcState();
+    p.chr.m_PartMtrl[0] = m_Material;
+    g_Pc.m_PcTable[3].byVariant = 100;
+    p.chr.m_Action.code = 407;
+    p.chr.m_Action.kind = 5;
+    p.chr.m_nFrame = 3;
+    p.chr.m_nFrameLast = 12;
+    plat::GfxMaterial body = m_Material;
+    body.diffuse = {0.1f, 0.2f, 0.3f, 1.0f};
+    device.SetMaterial(body);
+
+    // Opaque: part 0's material at frame / last frame, the body's after.
+    g_Player_Manager.DrawRestItem(&p.chr, 1.0f);
+    ASSERT_EQ(device.draws.size(), 1u) << "drawn while sitting down, before the resting flag";
+    EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.a, 0.25f);
+    EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.r, 0.5f);
+    EXPECT_FLOAT_EQ(device.GetMaterial().diffuse.r, 0.1f);
+    // Already faded: the material that is set.
+    device.draws.clear();
+    g_Player_Manager.DrawRestItem(&p.chr, 0.5f);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.r, 0.1f);
+    // Another action without the resting flag: nothing.
+    p.chr.m_Action.kind = 4;
+    device.draws.clear();
+    g_Player_Manager.DrawRestItem(&p.chr, 1.0f);
+    EXPECT_TRUE(device.draws.empty());
+
+    // Stage 1 adds the current colour for model 2 and item 671, and is set
+    // back to modulate the texture after the draw.
+    p.chr.m_Action.code = 0;
+    p.chr.m_pPcState->flags[0] = 1;
+    struct Case {
+        int model, variant;
+        bool glow;
+    };
+    for (const Case& c : {Case{0, 100, false}, Case{2, 100, true}, Case{0, 4, true}}) {
+        SCOPED_TRACE(c.model);
+        p.SetModel(c.model);
+        g_Pc.m_PcTable[3].byVariant = static_cast<uint8_t>(c.variant);
+        device.SetTextureStageState(1, plat::tss::kColorOp, plat::kTopDisable);
+        device.draws.clear();
+        g_Player_Manager.DrawRestItem(&p.chr, 1.0f);
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(device.draws[0].stage1Op, c.glow ? plat::kTopModulateAlphaAddColor : plat::kTopDisable);
+        if (c.glow) {
+            EXPECT_EQ(device.draws[0].stage1Arg1, plat::kTaCurrent);
+            EXPECT_EQ(device.GetTextureStageState(1, plat::tss::kColorOp), plat::kTopModulate);
+            EXPECT_EQ(device.GetTextureStageState(1, plat::tss::kColorArg1), plat::kTaTexture);
+        }
+    }
+}
+
+TEST_F(ItemAttachTest, PoseItemByStateFlagNineAtTheThirdHand) {
+    Prepare({90, 91});
+    ScopedPlayer p(3, 0);
+    CharPcState& st = p.chr.CreatePcState();
+    p.chr.m_matHand[2] = plat::Translation(7.0f, 8.0f, 9.0f);
+    const std::pair<int, int> cases[] = {{0, -1}, {1, 91}, {11, 91}, {2, 90}, {12, 90}, {3, -1}, {255, -1}};
+    for (const auto& [flag, item] : cases) {
+        SCOPED_TRACE(flag);
+        st.flags[8] = static_cast<uint8_t>(flag);
+        device.draws.clear();
+        g_Player_Manager.DrawPoseItem(&p.chr);
+        if (item == -1) {
+            EXPECT_TRUE(device.draws.empty());
+            continue;
+        }
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(DrawnItem(0), item);
+        ExpectRenderMatrix(device.draws[0].world, p.chr.m_matHand[2]);
+    }
+    // NPCs and players without a state show none.
+    st.flags[8] = 1;
+    device.draws.clear();
+    p.chr.m_bPC = 0;
+    g_Player_Manager.DrawPoseItem(&p.chr);
+    p.chr.m_bPC = 1;
+    p.chr.m_pPcState.reset();
+    g_Player_Manager.DrawPoseItem(&p.chr);
+    EXPECT_TRUE(device.draws.empty());
 }
 
 } // namespace

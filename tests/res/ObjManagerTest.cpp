@@ -160,7 +160,10 @@ TEST_F(ObjManagerTest, MapSetsLoadOncePerMapAndReloadAfterAnother) {
     EXPECT_EQ(g_ObjManager.m_pTextures[0].m_nPurgeClass, 2);
     EXPECT_FALSE(g_ObjManager.m_pTextures[1].IsLoaded());
     EXPECT_EQ(g_ObjManager.m_pTextures[1].m_nFileNumber, 9) << "kept after a failed load";
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"Player_Manager::LoadMapNpcData(1, 1, 0, 0)"});
+    const std::vector<std::string> lines = ErrorLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("NPC texture 1002 out of range"), std::string::npos)
+        << "the NPC lists are read";
 
     // The same map again: the ".mif" is not read (even though it changed).
     UseArchive({{"Map\\5.mif", fixtures::MifFile({{}, {}, {}})}});

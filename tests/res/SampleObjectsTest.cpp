@@ -1,7 +1,8 @@
 // The sample folder's map objects, read by the real readers: the selection
-// marker, "Obj\\info.dat", the resource sets of maps 1 and 2 and the models
-// map 1 places, without an error line.
+// marker, "Obj\\info.dat", the resource sets of maps 1 and 2 with their NPC
+// lists and the models map 1 places, without an error line.
 #include "EngineLibs/OBJ/ObjManager.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 using namespace restest;
 
@@ -18,6 +20,15 @@ namespace {
 class SampleObjectsTest : public ResFixture {
 protected:
     void TearDown() override {
+        Player_Manager& pm = g_Player_Manager;
+        for (CResMesh& m : std::span(pm.m_Meshes).subspan(Player_Manager::kNpcMeshBase))
+            m.Release();
+        for (CResTexture& t : std::span(pm.m_Textures).subspan(Player_Manager::kNpcTextureBase))
+            t.Init();
+        for (CResAni& a : std::span(pm.m_Anis).subspan(Player_Manager::kNpcAniBase))
+            a.Release();
+        for (CItemModel& i : std::span(pm.m_ItemModels).subspan(Player_Manager::kNpcItemBase))
+            i.Release();
         g_ObjManager.ReleaseSet();
         g_ObjManager.ReleaseSelection();
         g_ObjManager.m_nLastMifMap = -1;
@@ -57,6 +68,18 @@ TEST_F(SampleObjectsTest, SelectionInfoSetsAndModelsLoad) {
         for (int i = 0; i < g_ObjManager.m_nAniCount; ++i)
             EXPECT_EQ(g_ObjManager.m_pAnis[i].m_bLoaded, 1) << i;
     }
+    // The NPC lists: the wolf's skinned mesh and the pouch's rigid one with
+    // both forms, a texture, an animation and an item model.
+    const Player_Manager& pm = g_Player_Manager;
+    for (int n : {0, 3}) {
+        const CResMesh& mesh = pm.m_Meshes[Player_Manager::kNpcMeshBase + n];
+        EXPECT_EQ(mesh.m_bLoaded, 1) << n;
+        EXPECT_NE(mesh.m_pVB, nullptr) << n;
+        EXPECT_FALSE(mesh.m_Vertices.empty()) << n;
+    }
+    EXPECT_TRUE(pm.m_Textures[Player_Manager::kNpcTextureBase + 1].IsLoaded());
+    EXPECT_EQ(pm.m_Anis[Player_Manager::kNpcAniBase].m_bLoaded, 1);
+    EXPECT_EQ(pm.m_ItemModels[Player_Manager::kNpcItemBase + 2].m_bLoaded, 1);
     // Every model map 1 places names meshes, textures and an animation of
     // the set.
     for (int nId = 100; nId <= 105; ++nId) {

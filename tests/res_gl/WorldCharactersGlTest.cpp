@@ -1,7 +1,7 @@
 // The world's characters headless on the GL backend over sample map 1: the
 // own character and another player stand on the terrain round the followed
 // cell, and a mark floats over the other player; the own character swings
-// the sample sword and leaves its ribbon.
+// the sample sword and leaves its ribbon; the sample arrow flies at it.
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -326,6 +326,46 @@ TEST_F(WorldCharactersGlTest, AnAttackWithTheSwordLeavesATrailBehindTheBlade) {
     EXPECT_GT(differing, 100);
     EXPECT_EQ(outside, 0) << "strip box " << all[0] << "," << all[1] << " .. " << all[2] << "," << all[3];
     EXPECT_GT(behind, 30) << "older half " << old[0] << "," << old[1] << " .. " << old[2] << "," << old[3];
+}
+
+// The sample arrow (item model 96) shot at the own character from six cells
+// away: at half flight it is drawn half-way between the start and the aim
+// point, and it is gone once it has arrived.
+TEST_F(WorldCharactersGlTest, AnArrowFliesAtTheOwnCharacter) {
+    constexpr int kArrow = 96;
+    CMyCharacter& own = StandOwn();
+    ASSERT_NE(g_Player_Manager.m_ItemModels[kArrow].m_pVB, nullptr) << "the arrow has its own buffer";
+    g_Player_Manager.AddChrSortEntry(1, CCharacter::kOwnIndex);
+    const plat::Vec3 start{26 * 8.0f + 4.0f, g_Map.GetTerrainHeight(26, 30) + 9.0f, 30 * 8.0f + 4.0f};
+    const plat::Vec3 aim{0.0f, 9.0f, 0.0f}; // the chest, over the own character's feet
+    // The texture starts loading at the first bind: one flight to load it.
+    g_Player_Manager.AddFlyingItem(1, CCharacter::kOwnIndex, 0, start, aim, 0, kArrow);
+    Frame(false);
+    for (CFlyingItem& f : g_Player_Manager.m_FlyingItems)
+        f.Reset();
+    const std::vector<uint32_t> still = Frame(false);
+
+    const uint32_t launch = LoadFrameTime();
+    g_Player_Manager.AddFlyingItem(1, CCharacter::kOwnIndex, 0, start, aim, 0, kArrow);
+    const uint32_t flight = g_Player_Manager.m_FlyingItems[0].m_dwEndTime - launch;
+    ASSERT_EQ(flight, 200u) << "world start points fly 200 ms";
+    StoreFrameTime(launch + flight / 2);
+    const std::vector<uint32_t> half = Frame(false);
+    const plat::Vec3 end = Chest(own);
+    const plat::Vec3 mid = plat::Scale(plat::Add(start, end), 0.5f);
+    const std::pair<int, int> at = Screen(mid);
+    ASSERT_TRUE(at.first >= 2 && at.first < kW - 2 && at.second >= 2 && at.second < kH - 2);
+    int differing = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            differing +=
+                At(half, {at.first + dx, at.second + dy}) != At(still, {at.first + dx, at.second + dy});
+    EXPECT_GT(differing, 10) << "the arrow at " << at.first << "," << at.second;
+    // Arrived: the slot is free and the frame is the still one.
+    StoreFrameTime(launch + flight);
+    const std::vector<uint32_t> arrived = Frame(false);
+    EXPECT_TRUE(g_Player_Manager.m_FlyingItems[0].IsFree());
+    EXPECT_EQ(At(arrived, at), At(still, at));
 }
 
 } // namespace

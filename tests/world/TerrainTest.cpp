@@ -3,9 +3,11 @@
 // redraws and the tile patterns.
 #include "MapFixture.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "fixtures/ImageFiles.h"
 #include "fixtures/OpenFrustum.h"
 #include "fixtures/SampleFolder.h"
 #include "platform/GfxBuffer.h"
@@ -35,6 +37,7 @@ public:
         uint32_t firstVertex;
         uint32_t startIndex;
         uint32_t primitives;
+        size_t call; // its place in the call log
     };
     plat::HResult SetTexture(uint32_t stage, plat::GfxTexture* texture) override {
         if (stage == 0)
@@ -47,7 +50,7 @@ public:
     }
     plat::HResult DrawIndexedPrimitive(plat::GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) override {
-        draws.push_back({pTexture, pStream, minIndex, startIndex, primitiveCount});
+        draws.push_back({pTexture, pStream, minIndex, startIndex, primitiveCount, CallLog().size()});
         return NullDevice::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, primitiveCount);
     }
     std::vector<Draw> draws;
@@ -633,6 +636,65 @@ TEST_F(TerrainTest, TheOverlayMarksTakenCellsNearTheOwnCharacter) {
     ASSERT_EQ(recorder->draws.size(), 1u);
     EXPECT_EQ(recorder->draws[0].primitives, static_cast<uint32_t>(g_Map.m_nOverlayIndices / 3));
     EXPECT_EQ(recorder->GetRenderState(plat::rs::kLighting), 0u);
+}
+
+TEST_F(TerrainTest, FlyingItemsDrawAfterTheCharacterListBeforeTheEnvironment) {
+    // A player item model with its own buffer, mesh and texture, flying at
+    // the own character.
+    constexpr int kItem = 4990, kMesh = 2200, kTexture = 990;
+    Player_Manager& pm = g_Player_Manager;
+    CResMesh& mesh = pm.m_Meshes[kMesh];
+    mesh.m_Header.nVertexCount = 3;
+    mesh.m_Header.nFaceCount = 1;
+    ASSERT_TRUE(plat::Succeeded(device->CreateIndexBuffer(6, plat::kUsageWriteOnly, plat::GfxFormat::Index16,
+                                                          plat::GfxPool::Managed, mesh.m_pIB)));
+    mesh.m_bLoaded = 1;
+    const std::string tga = imagefiles::Tga(imagefiles::Pixels4x4(), 4, 4, 2, 24, false, 0);
+    ASSERT_TRUE(pm.m_Textures[kTexture].LoadFromMemory(tga.data(), tga.size()));
+    CItemModel& item = pm.m_ItemModels[kItem];
+    item.m_nMesh = kMesh;
+    item.m_nTexture = kTexture;
+    ASSERT_TRUE(plat::Succeeded(
+        device->CreateVertexBuffer(96, 0, plat::kFvfMeshVertex, plat::GfxPool::Managed, item.m_pVB)));
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_Pc.m_MyCharacter.m_matWorld = plat::Matrix4::Identity();
+    pm.AddFlyingItem(1, CCharacter::kOwnIndex, 0, {80.0f, 0.0f, 0.0f}, {0.0f, 10.0f, 0.0f}, 0, kItem);
+
+    recorder->ClearCallLog();
+    recorder->draws.clear();
+    ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+    g_Map.Render();
+    recorder->EndScene();
+    const auto flight =
+        std::find_if(recorder->draws.begin(), recorder->draws.end(),
+                     [&](const DrawRecorder::Draw& d) { return d.stream == item.m_pVB.get(); });
+    const std::vector<std::string>& log = recorder->CallLog();
+    // The character list ends with the trail pass (presets 18 and 19); the
+    // environment starts with presets 7 and 8.
+    const auto joined = [](int a, int b) {
+        std::vector<std::string> calls = PresetCalls(a);
+        for (const std::string& c : PresetCalls(b))
+            calls.push_back(c);
+        return calls;
+    };
+    const std::vector<std::string> listEnd = joined(18, 19), environment = joined(7, 8);
+    const auto afterList = std::search(log.begin(), log.end(), listEnd.begin(), listEnd.end());
+    const bool bDrawn = flight != recorder->draws.end();
+    const size_t at = bDrawn ? flight->call : 0;
+    const bool bTextured = bDrawn && flight->texture == pm.m_Textures[kTexture].GetTexture();
+    for (CFlyingItem& f : pm.m_FlyingItems)
+        f.Reset();
+    item.Release();
+    mesh.Release();
+    pm.m_Textures[kTexture].Init();
+    ASSERT_TRUE(bDrawn);
+    EXPECT_TRUE(bTextured);
+    ASSERT_NE(afterList, log.end()) << "the character list's trail pass";
+    EXPECT_GE(at, static_cast<size_t>(afterList - log.begin()) + listEnd.size());
+    ASSERT_LE(at + 1 + environment.size(), log.size());
+    EXPECT_TRUE(
+        std::equal(environment.begin(), environment.end(), log.begin() + static_cast<std::ptrdiff_t>(at + 1)))
+        << "the environment follows the flight";
 }
 
 } // namespace

@@ -76,6 +76,14 @@ constexpr Weapon kWeapons[] = {
     {3010, 1, 1, 1, 0, 0, 0, 5, 101},  // shield
     {3020, 1, 1, 0, 2, 2, 6, 9, 102},  // bow: launched from the first launch bone
 };
+// Rigid items drawn on their own (type 0, a vertex buffer of their own) with
+// the mesh and texture number they share: the arrow that flies (96), the pose
+// items (90, 91) and rest items of models 0 and 1 (92, 667) and 2 (97, 674).
+struct AttachItem {
+    int item, mesh;
+};
+constexpr AttachItem kAttachItems[] = {{96, 103},  {90, 104}, {91, 104}, {92, 105},
+                                       {667, 105}, {97, 106}, {674, 106}};
 
 // Motions of a player model: rows of "chr\\ANI_%d.dat".
 enum Motion { kStand, kWalk, kRun, kAttack, kHit, kDie, kMotionKinds };
@@ -217,6 +225,14 @@ std::string WeaponMeshFile(int mesh) {
                     0);
     case 101:
         return Mesh({{-2.5f, -3.0f, -0.3f, 2.5f, 3.0f, 0.3f, 0}}, 0);
+    case 103: // arrow: a shaft along z with a head
+        return Mesh({{-0.4f, -0.4f, -6.0f, 0.4f, 0.4f, 6.0f, 0}, {-0.9f, -0.9f, -7.5f, 0.9f, 0.9f, -6.0f, 0}},
+                    0);
+    case 104: // pose item: a fan in the hand
+        return Mesh({{-1.5f, 0.0f, -0.1f, 1.5f, 3.0f, 0.1f, 0}}, 0);
+    case 105: // rest item: a mat at the feet
+    case 106:
+        return Mesh({{-4.0f, 0.0f, -4.0f, 4.0f, 0.6f, 4.0f, 0}}, 0);
     default: // limb and string
         return Mesh({{-0.2f, -5.0f, -0.2f, 0.2f, 5.0f, 0.2f, 0}, {0.6f, -4.8f, -0.05f, 0.7f, 4.8f, 0.05f, 0}},
                     0);
@@ -361,6 +377,8 @@ std::string ItemAttrTable() {
     for (const Weapon& w : kWeapons)
         t += Line("%d %d 0 %d %d %d %d 1 %d 0 0 %d\r\n", w.item, w.kind, w.variant, w.cls, w.type, w.subtype,
                   w.range, w.value);
+    for (const AttachItem& a : kAttachItems)
+        t += Line("%d 0 0 0 0 0 9 %d 0 0 0 0\r\n", a.item, a.item & 0xFF);
     return t;
 }
 
@@ -427,7 +445,7 @@ std::string TexAttrTable() {
     for (int m : kSecondSetModels)
         for (Part p : kSecondSetParts)
             t += Line("%d\t1\n", SecondSetTexture(m, p));
-    for (int n : {100, 101, 102})
+    for (int n : {100, 101, 102, 103, 104, 105, 106})
         t += Line("%d\t0\n", n);
     t += "//NPC\n";
     for (int n = 0; n < 17; ++n)
@@ -505,7 +523,9 @@ Members SampleCharacterMembers() {
         }
     for (const Weapon& w : kWeapons)
         members.emplace_back(Path("chr\\%04d.fnx_itm", w.item), ItemFile(w.mesh, w.mesh));
-    for (int mesh : {100, 101, 102}) {
+    for (const AttachItem& a : kAttachItems)
+        members.emplace_back(Path("chr\\%04d.fnx_itm", a.item), ItemFile(a.mesh, a.mesh));
+    for (int mesh : {100, 101, 102, 103, 104, 105, 106}) {
         members.emplace_back(Path("chr\\data\\%04d.msh", mesh), WeaponMeshFile(mesh));
         members.emplace_back(Path("chr\\data\\%04d.fnx_tex", mesh), TextureFile(mesh));
     }

@@ -96,11 +96,13 @@ public:
     // The selection meshes and texture alone, and their release.
     bool LoadSelection();
     void ReleaseSelection();
-    // Reads "Map\\%d.mif" and replaces the object set: false, with nothing
-    // changed, for the map read last or a ".mif" that does not open or read.
+    // Reads "Map\\%d.mif", replaces the object set and loads the NPC
+    // resources it lists: false, with nothing changed, for the map read last
+    // or a ".mif" that does not open or read.
     bool LoadMapResources(int nMap);
-    // The same in two steps: the files read without any lock (false as
-    // above), then the swap, which the caller makes under the world lock.
+    // The object set in two steps: the files read without any lock (false as
+    // above), then the swap, which the caller makes under the world lock
+    // (the NPC lists stay in the staging for Player_Manager::LoadMapNpcData).
     bool StageMapResources(int nMap, MapResourceStaging& staging) const;
     void ApplyMapResources(MapResourceStaging& staging);
     // Releases every mesh, texture and animation of the set.

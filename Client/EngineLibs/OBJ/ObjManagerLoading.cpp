@@ -238,7 +238,6 @@ void CObjManager::ApplyMapResources(MapResourceStaging& staging) {
     staging.bReady = false;
     SwapSet(staging.set); // the previous set goes with the staging
     m_nLastMifMap = staging.nMap;
-    g_Player_Manager.LoadMapNpcData(*staging.pFile);
 }
 
 bool CObjManager::LoadMapResources(int nMap) {
@@ -246,6 +245,7 @@ bool CObjManager::LoadMapResources(int nMap) {
     if (!StageMapResources(nMap, staging))
         return false;
     ApplyMapResources(staging);
+    g_Player_Manager.LoadMapNpcData(*staging.pFile);
     return true;
 }
 

@@ -230,14 +230,18 @@ public:
     const std::vector<float>* GetSkinnedVertices(int nModel, int nEntry, int nFrame, int nSlot) const;
 
     // The resources of one NPC model that are not loaded yet: its default
-    // parts' item models, their meshes (vertex copy, no vertex buffer) and
-    // textures, and the animations of its motion rows. Main thread.
+    // parts' item models, their meshes and textures, and the animations of
+    // its motion rows. Main thread.
     void LoadNpcData(int nNpcModel);
-    // The NPC resources a map's ".mif" lists (loaded ones stay loaded).
+    // The NPC resources a map's ".mif" lists, in the order meshes, textures,
+    // animations, item models (loaded ones stay loaded). Map loader, without
+    // the world lock. Always true.
     bool LoadMapNpcData(const MapResourceFile& file);
-    // One NPC item model, mesh or texture by file number when it is not
-    // loaded yet; a number outside the NPC range is skipped with one
-    // error-log line (false).
+    // One NPC item model, mesh, texture or animation by file number when it
+    // is not loaded yet, under the world lock (textures: their busy byte). A
+    // number outside the NPC range is skipped with one error-log line
+    // (false); false too when a loader asked to stop gave the lock up. NPC
+    // meshes get their vertex buffer and keep their vertex copy.
     bool LoadNpcItemModel(int nItem);
     bool LoadNpcMesh(int nMesh);
     bool LoadNpcTexture(int nTexture);

@@ -131,9 +131,10 @@ bool CResMesh::LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuf
         CopyBytes(m_ScaledKeys.data(), pKeys, static_cast<size_t>(keyBytes));
     }
 
-    if (bCreateBuffer == 1 && V > 0) {
+    if ((bCreateBuffer == 1 || bCreateBuffer == kBufferAndCopy) && V > 0) {
         // Meshes rewritten every frame get a dynamic buffer in the default
-        // pool and keep their copy; the others a managed one without it.
+        // pool and keep their copy; the others a managed one, without the
+        // copy unless both were asked for.
         const bool bSkinned = nKeyType == kKeysSkinned;
         const uint32_t usage =
             bSkinned ? (plat::kUsageDynamic | plat::kUsageWriteOnly) : plat::kUsageWriteOnly;
@@ -149,7 +150,7 @@ bool CResMesh::LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuf
         }
         std::memcpy(p, m_Vertices.data(), static_cast<size_t>(vertexBytes));
         m_pVB->Unlock();
-        if (!bSkinned) {
+        if (!bSkinned && bCreateBuffer == 1) {
             std::vector<plat::MeshVertex>().swap(m_Vertices);
             std::vector<int32_t>().swap(m_VertexBones);
         }

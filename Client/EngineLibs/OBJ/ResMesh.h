@@ -30,6 +30,8 @@ public:
     static constexpr int32_t kKeysRotPosScale = 3;
     // Paths are at most this long.
     static constexpr size_t kMaxPath = 63;
+    // Create-buffer value of Load: the vertex buffer and the vertex copy.
+    static constexpr int kBufferAndCopy = 2;
 
     CResMesh() { Clear(); }
     CResMesh(const CResMesh&) = delete;
@@ -37,9 +39,9 @@ public:
 
     // Reads the ".msh" file at the pack path and builds the index buffer;
     // with bCreateBuffer 1 also the vertex buffer (static meshes then drop
-    // their vertex copy). False when already loaded, when the member does not
-    // open, and when the file does not hold what its counts say (logged once
-    // with the path; the record stays empty).
+    // their vertex copy), with kBufferAndCopy the buffer and the copy. False when already loaded, when the
+    // member does not open, and when the file does not hold what its counts say (logged once with the path;
+    // the record stays empty).
     bool Load(const char* pszPath, int bCreateBuffer);
     // The same from a file image in memory (pszName names it in the log).
     bool LoadFromMemory(const uint8_t* pData, size_t nSize, int bCreateBuffer, const char* pszName);
