@@ -53,6 +53,7 @@
 #include "world/SceneTint.h"
 #include "world/SkyDome.h"
 #include "world/TileTextureSet.h"
+#include "world/TriNodePool.h"
 #include "world/WaterTextures.h"
 
 // The animation clocks alive; initialised before anything runs, so every
@@ -108,6 +109,7 @@ CResTexture g_LogoTextures[kLogoTextureCount];
 CSoundSystem g_SoundSystem;
 CObjManager g_ObjManager;
 CGameRules g_GameRules;
+CTriNodePool g_TriNodePool;
 CSceneTint g_SceneTint;
 CAmbientCreatures g_AmbientCreatures;
 CEffectManager g_EffectManager;

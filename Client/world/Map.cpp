@@ -9,6 +9,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/GfxStates.h"
 #include "platform/GfxTexture.h"
+#include "world/TerrainLod.h"
 #include "world/TileTextureSet.h"
 #include "world/WaterTextures.h"
 
@@ -55,6 +56,8 @@ void CMap::ResetLight(int /*nKind*/) {
 }
 
 bool CMap::InitDeviceObjects(plat::GfxDevice* pDevice) {
+    m_pTerrainLod.reset();
+    m_nFarTerrainTriangles = 0;
     m_bFarTerrainMade = 0;
     m_matFarTerrain = plat::Matrix4::Identity();
     if (pDevice == nullptr)
@@ -116,6 +119,8 @@ void CMap::FreeMap() {
     CMapBase::FreeMap();
     m_pFarTerrainTexture.reset();
     m_pMiniMapTexture.reset();
+    m_pTerrainLod.reset();
+    m_nFarTerrainTriangles = 0;
     if (m_bWaveGrid != 0) {
         m_WaveGrid.Release();
         StopWaterWaves();
@@ -139,6 +144,8 @@ void CMap::DeleteDeviceObjects() {
     m_ObjectDrawList.clear();
     m_bDrawListReady = 0;
     m_bFarTerrainMade = 0;
+    m_pTerrainLod.reset();
+    m_nFarTerrainTriangles = 0;
     m_pFarTerrainVB.reset();
     m_pFarTerrainTexture.reset();
     m_pMiniMapTexture.reset();
@@ -182,13 +189,7 @@ void CMap::ResetDroppedItems() {
 
 void CMap::ClearSetupValues() {}
 
-// TODO: the far terrain, terrain blocks, plants and quadtree of a load; until
-// then each reports itself.
-
-void CMap::CreateFarTerrain() {
-    PlaceholderCall("CMap::CreateFarTerrain()");
-    m_bFarTerrainMade = 1;
-}
+// TODO: the plants and quadtree of a load; until then each reports itself.
 
 void CMap::BuildTerrainFromFile(const MapFileData& file) {
     if (!BuildTerrainBlocks(file.MapSize(), file.vertexHeights.data(), file.tileCodes.data(),
@@ -196,12 +197,6 @@ void CMap::BuildTerrainFromFile(const MapFileData& file) {
         ErrorLogLocation(__FILE__, __LINE__);
         ErrorLogPrintf("terrain blocks of map %d not built: no window buffers", m_nLoadedMap);
     }
-}
-
-void CMap::UpdateFarTerrain(int nCellX, int nCellZ) {
-    // TODO: the far terrain's level of detail; until then it has no triangles.
-    PlaceholderCall("CMap::UpdateFarTerrain(%d,%d)", nCellX, nCellZ);
-    m_nFarTerrainTriangles = 0;
 }
 
 void CMap::ScatterPlants(int nArea) {

@@ -85,9 +85,11 @@ public:
     // nRefresh 1 the visibility of what stands on the map follows. False
     // when nothing was done (no terrain, no map, game mode 1, a failed lock).
     bool UpdateVisibleArea(int nCellX, int nCellZ, int nRefresh = 1, int nSkipFill = 0);
-    // The far terrain's level of detail at a cell; its triangle count.
+    // A far-terrain pass at a cell, copied into the far-terrain buffer
+    // (MapFarTerrain.cpp); its triangle count.
     void UpdateFarTerrain(int nCellX, int nCellZ);
     int m_nFarTerrainTriangles = 0;
+    uint8_t m_bFarTerrainOverflowLogged = 0;
     // The two set-up values cleared after a map load.
     void ClearSetupValues();
     int m_nMapSize = 0; // map size in blocks, 0 before the first load

@@ -2,6 +2,7 @@
 
 #include "platform/GfxBuffer.h"
 #include "platform/GfxTexture.h"
+#include "world/TerrainLod.h"
 
 CMapBase::CMapBase() {
     for (auto& gate : m_GateTable)

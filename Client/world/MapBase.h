@@ -27,6 +27,8 @@ class GfxVertexBuffer;
 } // namespace plat
 
 // The map's NPC table, placed objects and effects.
+class CTerrainLod;
+
 class CMapBase {
 public:
     CMapBase();
@@ -167,7 +169,11 @@ public:
     NpcInfo m_NpcInfo[kNpcSlots];
     CCharacter m_NpcTable[kNpcSlots + 1];
 
-    // The far terrain of the loaded map.
+    // The far terrain of the loaded map: its level of detail (made by each
+    // load, MapFarTerrain.cpp) and the visible flag of the patch holding a
+    // cell (true while there is no far terrain).
+    std::unique_ptr<CTerrainLod> m_pTerrainLod;
+    bool IsTerrainPatchVisible(int nCellX, int nCellZ) const;
     std::unique_ptr<plat::GfxVertexBuffer> m_pFarTerrainVB; // 2,400,000 bytes, made once
     std::unique_ptr<plat::GfxTexture> m_pFarTerrainTexture;
     std::unique_ptr<plat::GfxTexture> m_pMiniMapTexture;
@@ -267,6 +273,29 @@ public:
     bool BuildPlainBlocks(int nSize);
     // The four texture coordinates of block (x, z) from its tile code.
     void SetBlockTexCoords(int nBlockX, int nBlockZ);
+
+    // The atlas brush (TerrainAtlas.cpp), for an editor: a tile code read as
+    // 40 x set + 4 x row + column in an atlas of 10 sets of 4 x 10 tiles.
+    // The block's coordinates from its atlas code; every block a random
+    // plain code (26, 27, 30 or 31).
+    void SetAtlasTexCoords(int nBlockX, int nBlockZ);
+    void RandomizeAtlasTiles();
+    // A block's class for a set: a transition type 0 to 11, full or other
+    // (outside the map too).
+    static constexpr int kAtlasOther = 12;
+    static constexpr int kAtlasFull = 13;
+    int ClassifyAtlasTile(int nBlockX, int nBlockZ, int nSet) const;
+    // The transition type of a block from its neighbours' classes (full:
+    // keep the code).
+    int ChooseAtlasTransition(int nBlockX, int nBlockZ, int nSet) const;
+    // Sets one of the type's two codes (type 0 to 11), then the coordinates.
+    void ApplyAtlasTransition(int nBlockX, int nBlockZ, int nSet, int nType);
+    // Paints m_nPaintSet at a block (the picked cell taken as block
+    // coordinates), nothing within 2 blocks of the map's edge, and re-tiles
+    // the eight neighbours; a saved code put back.
+    void PaintTile(int nBlockX, int nBlockZ);
+    void RestoreTile(int nBlockX, int nBlockZ, uint16_t wCode);
+    int m_nPaintSet = 0;
     // Each channel scaled by the tint's (truncated); alpha kept.
     uint32_t TintColour(uint32_t dwColour) const;
     // The block window around a cell, clamped to the map (TerrainWindow.cpp).

@@ -1,14 +1,16 @@
-// Sample map 1's terrain drawn by the world render on the GL backend
-// (headless): a window filled on another thread shows in the next frame,
-// and a fixed view matches the committed picture tests/world/golden/
-// terrain_map1.png. After an intended change, VERHOLT_UPDATE_GOLDEN=1
-// writes the picture anew.
+// The terrain drawn by the world render on the GL backend (headless): a
+// window filled on another thread shows in the next frame, and fixed views
+// of sample maps 1 and 3 (the near tiles fading into the far terrain) match
+// the committed pictures tests/world/golden/terrain_map1.png and
+// terrain_map3.png. After an intended change, VERHOLT_UPDATE_GOLDEN=1
+// writes the pictures anew.
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
+#include "fixtures/OpenFrustum.h"
 #include "fixtures/SampleFolder.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
@@ -19,6 +21,7 @@
 #include "platform/Window.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
+#include "world/SceneTint.h"
 #include "world/TileTextureSet.h"
 #include "world/WaterTextures.h"
 
@@ -92,10 +95,10 @@ protected:
 
     // One world render from eye toward at; the back buffer.
     std::vector<uint32_t> Frame(const plat::Vec3& eye, const plat::Vec3& at, const plat::Vec3& up,
-                                float fFogEnd) {
+                                float fFogEnd, float fFar = 2000.0f) {
         device->SetTransform(plat::kTransformView, plat::LookAtLH(eye, at, up));
         device->SetTransform(plat::kTransformProjection,
-                             plat::PerspectiveFovLH(0.9f, static_cast<float>(kW) / kH, 1.0f, 2000.0f));
+                             plat::PerspectiveFovLH(0.9f, static_cast<float>(kW) / kH, 1.0f, fFar));
         device->SetRenderState(plat::rs::kFogTableMode, fFogEnd > 0.0f ? plat::kFogLinear : plat::kFogNone);
         device->SetRenderState(plat::rs::kFogStart, std::bit_cast<uint32_t>(fFogEnd * 0.4f));
         device->SetRenderState(plat::rs::kFogEnd, std::bit_cast<uint32_t>(fFogEnd));
@@ -121,6 +124,10 @@ protected:
 };
 
 TEST_F(TerrainGlTest, AWindowFilledOnTheLoaderThreadDrawsInTheNextFrame) {
+    // No patch of the far terrain in the frustum: only the window draws.
+    OpenFrustum saved;
+    for (float(&plane)[4] : g_Camera.m_Planes)
+        plane[3] = -1.0f;
     std::thread loader([] {
         ASSERT_TRUE(g_Map.LoadMap(1));
         ASSERT_TRUE(g_Map.UpdateVisibleArea(0, 0, 0, 0)); // blocks 0 .. 17
@@ -143,8 +150,9 @@ TEST_F(TerrainGlTest, AWindowFilledOnTheLoaderThreadDrawsInTheNextFrame) {
 TEST_F(TerrainGlTest, MapOneFromAFixedViewMatchesTheGoldenPicture) {
     plat::CrtSrand(1); // the variants and rotations of the blocks
     ASSERT_TRUE(g_Map.LoadMap(1));
-    // Blocks 0 .. 28 by 0 .. 23: the window's far rows fade into the clear
-    // colour inside the view.
+    // Blocks 0 .. 28 by 0 .. 23: the window's far rows fade into the far
+    // terrain inside the view.
+    OpenFrustum open;
     ASSERT_TRUE(g_Map.UpdateVisibleArea(20, 10, 0, 0));
     const std::vector<uint32_t> px =
         Frame({200.0f, 150.0f, -20.0f}, {220.0f, 10.0f, 220.0f}, {0.0f, 1.0f, 0.0f}, 420.0f);
@@ -152,6 +160,24 @@ TEST_F(TerrainGlTest, MapOneFromAFixedViewMatchesTheGoldenPicture) {
 
     const std::filesystem::path file =
         std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "world" / "golden" / "terrain_map1.png";
+    fixtures::MatchGoldenImage(px, kW, kH, file, kChannelSlack, kDifferingShare);
+}
+
+TEST_F(TerrainGlTest, MapThreeFarTerrainFromAFixedViewMatchesTheGoldenPicture) {
+    plat::CrtSrand(1);
+    ASSERT_TRUE(g_Map.LoadMap(3));
+    g_SceneTint.SetMood(1); // daylight instead of the map's dusk: pale fog, no tint
+    g_Pc.m_nMapWidth = 256;
+    // The window round block (64, 24); the view looks north up the valley
+    // over the hills to the map's far edge.
+    OpenFrustum open;
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(128, 48, 0, 0));
+    ASSERT_GT(g_Map.m_nFarTerrainTriangles, 0);
+    const std::vector<uint32_t> px =
+        Frame({1024.0f, 260.0f, 120.0f}, {1024.0f, 40.0f, 700.0f}, {0.0f, 1.0f, 0.0f}, 2000.0f, 3000.0f);
+    ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH));
+    const std::filesystem::path file =
+        std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "world" / "golden" / "terrain_map3.png";
     fixtures::MatchGoldenImage(px, kW, kH, file, kChannelSlack, kDifferingShare);
 }
 

@@ -8,11 +8,13 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "fixtures/ImageFiles.h"
+#include "fixtures/OpenFrustum.h"
 #include "fixtures/SampleFolder.h"
 #include "platform/GfxBuffer.h"
 #include "platform/GfxStates.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
+#include "world/TerrainLod.h"
 #include "world/WaterTextures.h"
 
 #include <algorithm>
@@ -194,10 +196,48 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     TakePlaceholderCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
-                                        "CMap::UpdateDecorationVisibility()",
-                                        "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "MapQuadtree::UpdateVisibility()", "CMap::UpdateDecorationVisibility()",
+                         "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
+}
+
+TEST_F(TerrainTest, TheFarTerrainFollowsTheWindowAndGoesWithTheMap) {
+    ASSERT_NE(g_Map.m_pTerrainLod, nullptr);
+    EXPECT_EQ(g_Map.m_pTerrainLod->GetPatchSize(), 1);
+    {
+        OpenFrustum open;
+        ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4, 0, 0));
+    }
+    const int n = g_Map.m_nFarTerrainTriangles;
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(n, g_Map.m_pTerrainLod->GetTriangleCount());
+    const std::vector<TerrainVertex> far = Vertices(*g_Map.m_pFarTerrainVB, 3 * n);
+    EXPECT_EQ(std::memcmp(far.data(), g_TriNodePool.m_Vertices, far.size() * sizeof(TerrainVertex)), 0);
+    // Each triangle reaches beyond the near square round block (2, 2).
+    for (size_t i = 0; i < far.size(); i += 3)
+        EXPECT_GE(std::max({far[i].x, far[i].z, far[i + 1].x, far[i + 1].z, far[i + 2].x, far[i + 2].z}),
+                  16.0f * 17)
+            << i;
+
+    // Nothing in the frustum: the patches are hidden and nothing is drawn.
+    {
+        OpenFrustum saved;
+        for (float(&plane)[4] : g_Camera.m_Planes)
+            plane[3] = -1.0f;
+        ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4, 0, 0));
+        EXPECT_EQ(g_Map.m_nFarTerrainTriangles, 0);
+        EXPECT_FALSE(g_Map.IsTerrainPatchVisible(40, 40));
+    }
+
+    g_Map.FreeMap();
+    EXPECT_EQ(g_Map.m_pTerrainLod, nullptr);
+    EXPECT_EQ(g_Map.m_nFarTerrainTriangles, 0);
+    EXPECT_TRUE(g_Map.IsTerrainPatchVisible(40, 40));
+    // Map 2 has 16 blocks: no far terrain.
+    ASSERT_TRUE(g_Map.LoadMap(2));
+    OpenFrustum open;
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4, 0, 0));
+    EXPECT_EQ(g_Map.m_nFarTerrainTriangles, 0);
 }
 
 TEST_F(TerrainTest, TheRefusals) {
@@ -317,7 +357,9 @@ std::vector<std::string> PresetCalls(int n) {
 }
 
 TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
+    OpenFrustum open;
     ASSERT_TRUE(g_Map.UpdateVisibleArea(20, 30, 0, 0));
+    ASSERT_GT(g_Map.m_nFarTerrainTriangles, 0);
     g_Map.m_TerrainBlocks[15][10].visible = 0; // a block left out of the window
     const TerrainWindow w = g_Map.m_VisibleArea;
     recorder->ClearCallLog();
@@ -335,8 +377,10 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     preset(0);
     preset(1);
     preset(2);
-    for (const char* s : {"SetTransform 256", "SetStreamSource 0 24", "SetTexture 0 128x128"})
+    for (const char* s :
+         {"SetTransform 256", "SetStreamSource 0 24", "SetTexture 0 64x64", "SetVertexShader 322"})
         want.push_back(s);
+    want.push_back("DrawPrimitive 4 0 " + std::to_string(g_Map.m_nFarTerrainTriangles));
     preset(3);
     preset(4);
     for (const char* s :

@@ -115,6 +115,63 @@ MapFileData IndoorMap() {
     return map;
 }
 
+// Map 3: rolling hills of 128 blocks with a valley winding from south to
+// north, every tile and pattern; wide enough for the far terrain.
+constexpr int kHillMapSize = 128;
+
+int16_t HillHeight(int x, int z) { // cells
+    const double hills =
+        70.0 + 45.0 * std::sin(x * 0.045) * std::cos(z * 0.038) + 25.0 * std::sin((x + z) * 0.021);
+    const double bend = 128.0 + 30.0 * std::sin(z * 0.02);
+    const double across = (x - bend) / 20.0;
+    return static_cast<int16_t>(hills - 75.0 * std::exp(-across * across));
+}
+
+MapFileData HillMap() {
+    constexpr int n = kHillMapSize, cells = 2 * n;
+    MapFileData map = BlankMapFile(n);
+    map.header.mapType = 0;
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x)
+            map.cells[static_cast<size_t>(z * cells + x)].height = HillHeight(x, z);
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) {
+            const size_t i = static_cast<size_t>(z * (n + 1) + x);
+            const int h = HillHeight(2 * x, 2 * z);
+            map.vertexHeights[i] = static_cast<int16_t>(h);
+            const int light = std::clamp(150 + h / 2, 120, 255);
+            map.vertexColours[3 * i + 0] = static_cast<uint8_t>(light);
+            map.vertexColours[3 * i + 1] = static_cast<uint8_t>(light);
+            map.vertexColours[3 * i + 2] = static_cast<uint8_t>(light * 7 / 8);
+        }
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const int t = (x / 4 + 3 * (z / 4)) % kSampleTileCount, p = (x + 3 * z) % 14;
+            map.tileCodes[static_cast<size_t>(z * n + x)] =
+                static_cast<uint16_t>(10000 * (t % 5) + 14 * (t / 5) + p);
+        }
+    for (int k = 0; k < kMapGateCount; ++k) {
+        map.gates[k][0] = 1; // back to map 1
+        map.gates[k][1] = 16 * 64 + 16 + k;
+    }
+    return map;
+}
+
+// The far-terrain picture of map 3, one pixel a cell from its far edge:
+// grass by height, the valley floor darker, the hill tops lighter.
+SamplePicture HillMapPicture() {
+    constexpr int W = 2 * kHillMapSize;
+    SamplePicture picture(W, W);
+    for (int z = 0; z < W; ++z)
+        for (int x = 0; x < W; ++x) {
+            const int h = std::clamp(static_cast<int>(HillHeight(x, z)), 0, 160);
+            const uint32_t r = static_cast<uint32_t>(50 + h * 3 / 4),
+                           g = static_cast<uint32_t>(80 + h * 3 / 4), b = static_cast<uint32_t>(40 + h / 3);
+            picture.Set(x, W - 1 - z, 0xFF000000u | r << 16 | g << 8 | b);
+        }
+    return picture;
+}
+
 std::string TilePicture(int nTile, bool bPartner) {
     SamplePicture picture(64, 64);
     const uint32_t hue = bPartner ? 0xFF6A4A2Au : 0xFF3A7A3Au;
@@ -125,6 +182,10 @@ std::string TilePicture(int nTile, bool bPartner) {
 }
 
 std::string LodPicture(int nMap) {
+    if (nMap == 1)
+        return SampleMapPicture(1).Tga();
+    if (nMap == 3)
+        return HillMapPicture().Tga();
     SamplePicture picture(128, 128);
     picture.Gradient(nMap == 1 ? 0xFF4A8A4Au : 0xFF6A6A6Au, 0xFF2A5A2Au);
     picture.Text(40, 56, 4, std::to_string(nMap), 0xFFFFFFFFu);
@@ -132,7 +193,7 @@ std::string LodPicture(int nMap) {
 }
 
 std::string MiniMapPicture(int nMap) {
-    return SampleMapPicture(nMap).Tga();
+    return nMap == 3 ? HillMapPicture().Tga() : SampleMapPicture(nMap).Tga();
 }
 
 // An arrow pointing up in a 32 x 32 picture, transparent around it.
@@ -214,12 +275,14 @@ SamplePicture SampleMapPicture(int nMap) {
 std::string SampleMapFile(int nMap) {
     if (nMap == 1)
         return WriteMapFile(OutdoorMap(), 2, 1);
+    if (nMap == 3)
+        return WriteMapFile(HillMap(), 0, 0);
     return WriteMapFile(IndoorMap(), 0, 0);
 }
 
 std::vector<std::pair<std::string, std::string>> SampleMapMembers() {
     std::vector<std::pair<std::string, std::string>> members;
-    for (int nMap : {1, 2}) {
+    for (int nMap : {1, 2, 3}) {
         members.emplace_back("map\\" + std::to_string(nMap) + ".cdm", SampleMapFile(nMap));
         members.emplace_back(std::to_string(nMap) + "lod.tga", LodPicture(nMap));
         members.emplace_back(std::to_string(nMap) + "minimap.tga", MiniMapPicture(nMap));

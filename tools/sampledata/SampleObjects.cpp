@@ -263,6 +263,7 @@ ObjMembers SampleObjectMembers() {
         lists->insert(lists->end(), npc.begin(), npc.end());
     m.emplace_back("Map\\1.mif", ObjMif(map1));
     m.emplace_back("Map\\2.mif", ObjMif(map2));
+    m.emplace_back("Map\\3.mif", ObjMif(map2));
 
     // The selection marker: two meshes (a ring turning over four keys and
     // a spare), its texture and its model.
