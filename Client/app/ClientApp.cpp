@@ -290,7 +290,7 @@ void CClientApp::SaveUserData() {
         std::snprintf(szPath, sizeof(szPath), "%s\\User\\%.*s.dat", m_szGameDir,
                       static_cast<int>(name.size()), name.data());
         g_SkillManager.SaveUserFile(szPath);
-    } else {
+    } else if (!name.empty()) {
         g_DebugConsole.Log("\n SaveUserData : the character name is no file name, no user file written");
     }
     g_GuildManager.SaveInfoCache();
