@@ -1,5 +1,6 @@
 // A chat line with an event keyword, in process against the local test
-// server (a child process) on the sample's map 1: the server says the line
+// server (a child process) with the sample zone's fire bird on the sample's
+// map 1: the server says the line
 // back, and the creature of the keyword appears beside the fire bird of the
 // sample zone with its motion, the terrain takes the timed tint and the
 // camera shakes.
@@ -17,6 +18,7 @@
 #include "platform/NullDevice.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
@@ -24,9 +26,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -88,6 +92,10 @@ protected:
                     sizeof(g_InterfaceManager.m_InterfaceStrTable));
         std::destroy_at(&g_Player_Manager);
         std::construct_at(&g_Player_Manager);
+        // The own character's guild was learnt on the way in: forgotten, as at start.
+        g_GuildManager.ReleaseMarks();
+        std::destroy_at(&g_GuildManager);
+        std::construct_at(&g_GuildManager);
         g_FileManager.CloseAll();
         ResetSelectScreen();
         plat::SetGameFolder(m_savedFolder);
@@ -128,8 +136,19 @@ private:
 TEST_F(ChatKeywordZoneTest, AKeywordLineCallsTheFireBirdOnSampleMap1) {
     e2e::Child server;
     uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(
-        server, m_dir.path, std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt", loginPort));
+    // The sample zone's map line and its fire bird (the bots and their guilds
+    // stay out: the guild manager would keep their records).
+    std::ifstream sample(std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt");
+    std::ofstream zone(m_dir.path / "zone.txt");
+    for (std::string line; std::getline(sample, line);) {
+        std::istringstream words(line);
+        std::string word, id, kind;
+        words >> word >> id >> kind;
+        if (word == "map" || (word == "npc" && kind == std::to_string(kFireBird)))
+            zone << line << "\n";
+    }
+    zone.close();
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
     ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
     ASSERT_TRUE(FramesUntil([] {
         return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_nLoadedMap == 1 &&
