@@ -25,12 +25,14 @@
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
+#include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -260,9 +262,55 @@ int CClientApp::Run(int nUpdatesPerSecond) {
     return m_nFailExitCode != 0 ? m_nFailExitCode : m_nExitCode;
 }
 
+namespace {
+
+// A character name from the server names the per-user file only when it
+// cannot leave the "User" folder: no separator, no "..", no control byte.
+bool IsUserFileName(std::string_view name) {
+    if (name.empty() || name.find("..") != std::string_view::npos)
+        return false;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == '/')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CClientApp::SaveUserData() {
-    // TODO: the per-user quick slots, written in the world.
+    if (m_bUserDataSaved != 0 || m_nGameMode != kModeWorld)
+        return;
+    m_bUserDataSaved = 1;
+    const PcTableEntry& me = g_Pc.m_MyEntry;
+    const std::string_view name(me.szName, ::strnlen(me.szName, sizeof(me.szName)));
+    if (IsUserFileName(name)) {
+        char szPath[192];
+        std::snprintf(szPath, sizeof(szPath), "%s\\User\\%.*s.dat", m_szGameDir,
+                      static_cast<int>(name.size()), name.data());
+        g_SkillManager.SaveUserFile(szPath);
+    } else if (!name.empty()) {
+        g_DebugConsole.Log("\n SaveUserData : the character name is no file name, no user file written");
+    }
     g_GuildManager.SaveInfoCache();
+}
+
+uint8_t CClientApp::FlipSwitch() {
+    const uint8_t before = g_bAppSwitch;
+    m_bSwitch = m_bSwitch != 0 ? 0 : 1;
+    g_bAppSwitch = g_bAppSwitch != 0 ? 0 : 1;
+    return before;
+}
+
+int CClientApp::StepCycleCounter() {
+    m_nCycleCounter = (m_nCycleCounter + 1) % 3;
+    return m_nCycleCounter;
+}
+
+bool CClientApp::IsSoonAfterInit() {
+    m_dwLastStamp = g_dwFrameTime;
+    return m_dwLastStamp - m_dwInitStamp <= 3000;
 }
 
 void CClientApp::Shutdown() {

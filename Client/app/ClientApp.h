@@ -103,7 +103,17 @@ public:
     // written to the settings file, the updater closed.
     void RefuseUpdateVersion();
 
+    // In the world, once a stay: the skill system's per-user file and the
+    // guild cache.
     void SaveUserData();
+    // Flips the application's switch together with g_bAppSwitch; the
+    // process-wide value before.
+    uint8_t FlipSwitch();
+    // Steps the counter 0, 1, 2, 0, ...; the new value.
+    int StepCycleCounter();
+    // Stamps the frame clock; true when at most 3000 ms have passed since
+    // the game initialisation's stamp.
+    bool IsSoonAfterInit();
 
     // The frame (ClientAppFrame.cpp and its neighbours): loading screen,
     // version line, software cursor, screenshots, layout metrics.
@@ -212,6 +222,10 @@ public:
     int m_nClientVersion = kClientVersion;
     char m_szGameDir[128] = {};
     uint8_t m_bUserDataSaved = 0;
+    uint8_t m_bSwitch = 0;
+    int m_nCycleCounter = 0;
+    uint32_t m_dwInitStamp = 0;
+    uint32_t m_dwLastStamp = 0;
     char m_szFontFace[2][64] = {};
     int m_nLoadingStep = 0;
     // Called with every step a loading stage sets, on the stage's thread,
@@ -294,6 +308,7 @@ extern uint32_t g_dwNextTick;
 extern uint8_t g_bTick;
 // Set when mode 2 begins, cleared by its first update.
 extern uint8_t g_bFirstWorldFrame;
+extern uint8_t g_bAppSwitch;
 
 // The updater's handshake block "SHARE_CLIENT_UPDATER" (128 bytes) and its view.
 namespace plat {

@@ -4,6 +4,7 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
+#include "app/GameFunctions.h"
 #include "app/LoaderThreads.h"
 #include "app/LogoTextures.h"
 #include "app/ThreadTable.h"
@@ -101,6 +102,8 @@ void CClientApp::SetChatLayout() {
 plat::HResult CClientApp::InitGame() {
     g_pDevice = m_pDevice.get();
     m_bUserDataSaved = 0;
+    m_dwInitStamp = g_dwFrameTime;
+    StampStateMarks();
     if (m_Settings.byDebug == 0)
         m_nClientVersion = kClientVersion;
     g_DebugConsole.Log("\n GameDir : %s", m_szGameDir);

@@ -72,6 +72,8 @@ void CClientApp::DrawLogoutCountdown() {
 
 void CClientApp::EnterWorld() {
     CInterfaceManager& ui = g_InterfaceManager;
+    // Each stay in the world saves its user data once.
+    m_bUserDataSaved = 0;
     const int slot = ui.m_nPlaySlot;
     if (slot >= 0 && slot < CClientSession::kMaxCharacters) {
         const CharacterRecord record = ReadCharacterRecord(g_Session.m_CharInfo[slot]);

@@ -8,6 +8,7 @@
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/DebugConsole.h"
+#include "app/GameFunctions.h"
 #include "app/GameRules.h"
 #include "app/InputManager.h"
 #include "app/LoginInfo.h"
@@ -138,9 +139,12 @@ std::atomic<uint8_t> g_bNetQuit{0};
 uint32_t g_dwNextTick = 0;
 uint8_t g_bTick = 0;
 uint8_t g_bFirstWorldFrame = 0;
+uint8_t g_bAppSwitch = 0;
 char g_szMd5Text[128] = {};
 uint8_t g_LogoutState = 0;
 uint32_t g_dwLogoutDeadline = 0;
+uint32_t g_dwStateMarkTime = 0;
+uint32_t g_dwStateMarkTime2 = 0;
 
 // The worker threads use the objects above: they are stopped and joined
 // first when the process ends.

@@ -4,6 +4,7 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
+#include "app/GameFunctions.h"
 #include "app/LoaderThreads.h"
 #include "app/Logout.h"
 #include "net/DbcsText.h"
@@ -107,6 +108,7 @@ void CClientSession::OnChatMessage(const MessageReader& m) {
         m.Text(12, 64, text);
         if (!g_Pc.PlayChatEmote(id, text))
             break;
+        CheckChatKeyword(text);
         char name[sizeof(PcTableEntry::szName) + 1] = {};
         if (const PcTableEntry* speaker = g_Pc.GetPcName(id))
             std::memcpy(name, speaker->szName, sizeof(speaker->szName));
@@ -119,6 +121,8 @@ void CClientSession::OnChatMessage(const MessageReader& m) {
     case 270: {
         const int chatType = type == 267 ? CChatManager::kWhisper : CChatManager::kGuild;
         m.Text(8, type == 267 ? 64 : 80, text);
+        if (type == 267)
+            CheckChatKeyword(text);
         g_ChatManager.AddChatLine(text, chatType);
         if (g_ChatManager.IsChatTypeShown(chatType))
             g_ChatManager.AddSpeechBalloonByName(text, chatType, -1);
@@ -130,6 +134,7 @@ void CClientSession::OnChatMessage(const MessageReader& m) {
             break;
         const int chatType = scope == 0 ? CChatManager::kChannelShout : CChatManager::kShout;
         m.Text(8, 64, text);
+        CheckChatKeyword(text);
         g_ChatManager.AddChatLine(text, chatType);
         if (g_ChatManager.IsChatTypeShown(chatType))
             g_ChatManager.AddSpeechBalloonByName(text, chatType, -1);

@@ -99,8 +99,7 @@ private:
     plat::GfxFont* m_pFont = nullptr;
 };
 
-// Called with every text posted through the interface's notice entry: when
-// the text holds one of the notice key phrases (interface strings of section
-// 2 entries 1, 48, 49, 50, tested in that order) a scripted world event
-// starts. Returns the entry that matched, -1 for none.
+// Called with every text posted through the interface's notice entry: a
+// text that holds one of the event keywords summons its creature
+// (CheckChatKeyword). The creature's NPC slot, 256 for none.
 int NoticeKeywordEvent(const char* pszText);

@@ -1,7 +1,7 @@
 // System messages: the text of a message id with its tokens filled in, put
 // on the notice panel, and the message box that some of them raise.
 #include "app/DebugConsole.h"
-#include "app/Placeholder.h"
+#include "app/GameFunctions.h"
 #include "net/ClientSession.h"
 #include "net/DbcsText.h"
 #include "player/PcManager.h"
@@ -251,20 +251,7 @@ void CInterfaceManager::PostNotice(const char* pszText, int nChannel) {
 }
 
 int NoticeKeywordEvent(const char* pszText) {
-    if (pszText == nullptr)
-        return -1;
-    const int nLength = static_cast<int>(::strnlen(pszText, 4096));
-    for (int nEntry : {1, 48, 49, 50}) {
-        const char* pszPhrase = g_InterfaceManager.GetInterfaceText(2, nEntry);
-        const int nPhrase = static_cast<int>(std::strlen(pszPhrase));
-        if (nPhrase > 0 && DbcsFind(pszText, nLength, 0, pszPhrase, nPhrase) >= 0) {
-            // TODO: the scripted world event (an NPC placed with its sounds and
-            // a camera shake) comes with the world events.
-            PlaceholderCall("StartNoticeWorldEvent(%d)", nEntry);
-            return nEntry;
-        }
-    }
-    return -1;
+    return CheckChatKeyword(pszText);
 }
 
 const char* CInterfaceManager::GetAppText(AppText text) const {

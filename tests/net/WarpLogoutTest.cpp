@@ -9,6 +9,7 @@
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/FrameTime.h"
+#include "app/Placeholder.h"
 #include "app/ServerSettings.h"
 #include "app/WorldLock.h"
 #include "net/MessageTypes.h"
@@ -135,6 +136,22 @@ protected:
     std::vector<std::pair<float, float>> m_Heights; // cells (20, 24) and (40, 0) at each arrival
 };
 
+// The character names of the per-user files the calls saved.
+std::vector<std::string> UserFileSaves(const std::vector<std::string>& calls) {
+    const std::string head = "CSkillManager::SaveUserFile(", tail = ".dat)";
+    std::vector<std::string> names;
+    for (const std::string& call : calls) {
+        if (call.rfind(head, 0) != 0 || call.size() < head.size() + tail.size() ||
+            call.compare(call.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string path = call.substr(head.size(), call.size() - head.size() - tail.size());
+        const size_t slash = path.rfind("\\User\\");
+        if (slash != std::string::npos)
+            names.push_back(path.substr(slash + 6));
+    }
+    return names;
+}
+
 TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     e2e::Child server;
     ASSERT_TRUE(server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
@@ -181,8 +198,11 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1001);
     EXPECT_EQ(CountReceived("zone CM_442"), 1u) << "the first-frame requests go once a login";
 
-    // The logout back to character select (the game menu's buttons come later).
+    // The logout back to character select (the game menu's buttons come
+    // later) saves the stay's user data.
+    TakePlaceholderCalls();
     ASSERT_TRUE(g_App.Logout(8));
+    EXPECT_EQ(UserFileSaves(TakePlaceholderCalls()), (std::vector<std::string>{"Aria"}));
     EXPECT_EQ(g_App.m_nGameMode, CClientApp::kModeCharacterSelect);
     EXPECT_EQ(g_Session.m_bLoggedInOnce, 0);
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, -1);
@@ -212,6 +232,12 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1002);
     // The first world frame after the entry sends the new login's requests.
     EXPECT_TRUE(FramesUntil([&] { return CountReceived("zone CM_442") == 2; })) << e2e::ReadText(out);
+    // Closing in the world (the shutdown's save) saves the second stay, once.
+    ASSERT_TRUE(FramesUntil([] { return g_App.m_nGameMode == CClientApp::kModeWorld; }));
+    TakePlaceholderCalls();
+    g_App.SaveUserData();
+    g_App.SaveUserData();
+    EXPECT_EQ(UserFileSaves(TakePlaceholderCalls()), (std::vector<std::string>{"Brom"}));
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

@@ -540,9 +540,9 @@ TEST_F(SkillTest, StartersThatStoreNothingOrRefuse) {
         EXPECT_TRUE(own.chr.StartSkillAction(Skill(skill, 1, 6, 6))) << skill;
         EXPECT_EQ(own.chr.m_Action.code, 0) << skill;
     }
-    // A special summon that does not appear.
-    EXPECT_FALSE(own.chr.StartSkillAction(Skill(201, 1, 6, 6)));
-    EXPECT_TRUE(Has(TakePlaceholderCalls(), "SpawnSpecialNpc(201,6,6)"));
+    // A special summon whose cell lies off the map does not appear.
+    EXPECT_FALSE(own.chr.StartSkillAction(Skill(201, 1, 60, 6)));
+    EXPECT_EQ(g_Map.FindNpc(173, 256), CMapBase::kNpcSlots);
     // No skill row: refused and cleared.
     g_SkillManager.m_nMotionColumn = -1;
     EXPECT_FALSE(own.chr.StartSkillAction(Skill(20, 1, 6, 6)));

@@ -2,6 +2,7 @@
 // a message shows on and the message box its kind raises.
 #include "TextTablesFixture.h"
 
+#include "app/GameFunctions.h"
 #include "app/Placeholder.h"
 #include "net/DbcsText.h"
 #include "ui/InterfaceManager.h"
@@ -194,11 +195,10 @@ TEST_F(SystemMessageTest, PostNoticeShowsABoxWithoutButtonsForChannelsOneToThree
     EXPECT_EQ(Shown(0), "plain");
 }
 
-TEST_F(SystemMessageTest, KeyPhrasesStartTheWorldEventInTheirOrder) {
+TEST_F(SystemMessageTest, KeyPhrasesAreFoundInTheirOrder) {
     std::strcpy(ui.m_InterfaceStrTable.szLong2[1], Cp("용이 깨어났다").c_str());
     std::strcpy(ui.m_InterfaceStrTable.szLong2[48], Cp("용").c_str());
     std::strcpy(ui.m_InterfaceStrTable.szLong2[50], Cp("폭풍").c_str());
-    TakePlaceholderCalls();
     const struct {
         std::string text;
         int entry;
@@ -212,11 +212,9 @@ TEST_F(SystemMessageTest, KeyPhrasesStartTheWorldEventInTheirOrder) {
         {"\xB0" + Cp("용") + "\xA1", -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NoticeKeywordEvent(c.text.c_str()), c.entry) << c.entry;
-    ui.PostNotice(Cp("폭풍 경보").c_str(), 0);
-    const auto calls = TakePlaceholderCalls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "StartNoticeWorldEvent(50)");
+        EXPECT_EQ(FindChatKeywordEntry(c.text.c_str()), c.entry) << c.entry;
+    // No NPC of the keyword's kind stands on the map: nothing is summoned.
+    EXPECT_EQ(NoticeKeywordEvent(Cp("폭풍 경보").c_str()), 256);
 }
 
 } // namespace

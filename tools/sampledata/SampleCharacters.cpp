@@ -4,12 +4,15 @@
 
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,6 +141,23 @@ struct AttackEffectNpc {
 const AttackEffectNpc kAttackEffectNpcs[] = {
     {161, 10, "주술사", 0, 22},
     {352, 11, "뇌신", 2, 45},
+};
+
+// The creatures that the chat keywords and the special summons call, at
+// their NPC kinds (rows of "Npc\\NPC_ATTR.dat" between are empty): motion 18
+// (called by a keyword) and 19 (summoned) besides standing.
+struct SummonedModel {
+    int kind;
+    NpcModel model;
+};
+const std::vector<int> kSummonMotions = {kStand, kNoRow, kNoRow, kStand, kNoRow,  kNoRow, kNoRow,
+                                         kNoRow, kNoRow, kNoRow, kNoRow, kNoRow,  kNoRow, kNoRow,
+                                         kNoRow, kNoRow, kNoRow, kNoRow, kAttack, kAttack};
+const SummonedModel kSummonedModels[] = {
+    {87, {"불새", 1, 0, 0, 1, 0, 50, {40}, kSummonMotions, 450, 1.3f, true}},
+    {173, {"얼음정령", 1, 0, 0, 1, 0, 50, {41}, kSummonMotions, 470, 1.1f, true}},
+    {175, {"바람정령", 1, 0, 0, 1, 0, 50, {42}, kSummonMotions, 490, 1.0f, true}},
+    {212, {"대지정령", 1, 0, 0, 1, 0, 50, {43}, kSummonMotions, 510, 1.2f, true}},
 };
 
 void PutI32(std::string& s, int32_t v) {
@@ -464,25 +484,38 @@ std::string TexAttrTable() {
     t += "//NPC\n";
     for (int n = 0; n < 17; ++n)
         t += Line("%d\t0\n", n);
+    for (const SummonedModel& summoned : kSummonedModels)
+        t += Line("%d\t0\n", summoned.model.parts[0]);
     return t;
+}
+
+std::string NpcAttrRow(int id, const NpcModel& npc) {
+    return Line("%d\t", id) + plat::Cp949FromUtf8(npc.name) +
+           Line("\t%d\t%d\t%d\t%d\t%d\t0\t%d\r\n", npc.monster, npc.appear, npc.death, npc.size,
+                npc.footprint, npc.level);
 }
 
 std::string NpcAttrTable() {
     std::string t = "// id\tname\tclass\tappear\tdeath\tsize\tfootprint\tsound\tlevel\r\n";
-    int id = 100;
+    int kind = 0;
     for (const NpcModel& npc : kNpcModels)
-        t += Line("%d\t", id++) + plat::Cp949FromUtf8(npc.name) +
-             Line("\t%d\t%d\t%d\t%d\t%d\t0\t%d\r\n", npc.monster, npc.appear, npc.death, npc.size,
-                  npc.footprint, npc.level);
-    int row = static_cast<int>(std::size(kNpcModels));
+        t += NpcAttrRow(100 + kind++, npc);
+    // The further kinds in kind order, plain rows between.
+    std::vector<std::pair<int, std::string>> further;
+    for (const SummonedModel& summoned : kSummonedModels)
+        further.emplace_back(summoned.kind, NpcAttrRow(100 + summoned.kind, summoned.model));
     for (const AttackEffectNpc& npc : kAttackEffectNpcs) {
-        for (; row < npc.kind; ++row)
-            t += Line("%d\t-\t0\t0\t0\t0\t0\t0\t1\r\n", id++);
         const NpcModel& model = kNpcModels[npc.model];
-        t += Line("%d\t", id++) + plat::Cp949FromUtf8(npc.name) +
-             Line("\t1\t%d\t%d\t%d\t%d\t0\t%d\r\n", model.appear, model.death, npc.size, model.footprint,
-                  npc.level);
-        ++row;
+        further.emplace_back(npc.kind, Line("%d\t", 100 + npc.kind) + plat::Cp949FromUtf8(npc.name) +
+                                           Line("\t1\t%d\t%d\t%d\t%d\t0\t%d\r\n", model.appear, model.death,
+                                                npc.size, model.footprint, npc.level));
+    }
+    std::sort(further.begin(), further.end());
+    for (const auto& [furtherKind, row] : further) {
+        for (; kind < furtherKind; ++kind)
+            t += Line("%d\t-\t0\t0\t0\t0\t0\t0\t1\r\n", 100 + kind);
+        t += row;
+        ++kind;
     }
     return t;
 }
@@ -559,15 +592,18 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("Npc\\%04d.fnx_chr", npc.kind),
                              ModelFile(m.scale, false, m.parts, m.motions, m.firstAni, m.shadow));
     }
-    for (const NpcModel& npc : kNpcModels) {
-        const int n = static_cast<int>(&npc - kNpcModels);
+    const auto addModel = [&members](int n, const NpcModel& npc) {
         members.emplace_back(Path("Npc\\%04d.fnx_chr", n),
                              ModelFile(npc.scale, false, npc.parts, npc.motions, npc.firstAni, npc.shadow));
         for (int r = 0; r < static_cast<int>(npc.motions.size()); ++r)
             if (npc.motions[r] >= 0)
                 members.emplace_back(Path("Npc\\Ani\\%04d.ani", npc.firstAni + r),
                                      AnimationFile(Motion(npc.motions[r]), npc.shadow ? kBoneCount : 1));
-    }
+    };
+    for (const NpcModel& npc : kNpcModels)
+        addModel(static_cast<int>(&npc - kNpcModels), npc);
+    for (const SummonedModel& summoned : kSummonedModels)
+        addModel(summoned.kind, summoned.model);
     // NPC items: wolf, guard body, guard head, live item pouch, merchant body and head.
     const std::string npcMeshes[] = {
         Mesh({{-1.5f, 3.0f, -4.0f, 1.5f, 6.0f, 4.0f, kSpine},
@@ -590,13 +626,17 @@ Members SampleCharacterMembers() {
     }
     // Models 4 and later: one skinned part each, four-legged for the beasts
     // and the mount, else a figure; NPC item n + 2.
-    for (int m = 4; m < static_cast<int>(std::size(kNpcModels)); ++m) {
-        const NpcModel& npc = kNpcModels[m];
+    const auto addFigure = [&members](const NpcModel& npc, bool bBeast) {
         const int n = npc.parts[0];
         members.emplace_back(Path("Npc\\%04d.fnx_itm", n), ItemFile(n, n));
-        members.emplace_back(Path("Npc\\Data\\%04d.msh", n), NpcFigureMesh(npc.monster != 0, npc.scale));
+        members.emplace_back(Path("Npc\\Data\\%04d.msh", n), NpcFigureMesh(bBeast, npc.scale));
         members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", n), TextureFile(1000 + n));
-    }
+    };
+    for (int m = 4; m < static_cast<int>(std::size(kNpcModels)); ++m)
+        addFigure(kNpcModels[m], kNpcModels[m].monster != 0);
+    // The summoned creatures stand upright.
+    for (const SummonedModel& summoned : kSummonedModels)
+        addFigure(summoned.model, false);
     // The body items of look 0 (colour 0, grade 0) that the mount wears.
     const NpcModel& mount = kNpcModels[14];
     for (const int n : {28, 39}) {

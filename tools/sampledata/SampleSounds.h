@@ -3,7 +3,7 @@
 #include <string>
 
 // The sound numbers that have a wave in the sample data.
-constexpr int kSampleSoundNumbers[] = {0, 44, 45, 47, 48};
+constexpr int kSampleSoundNumbers[] = {0, 31, 44, 45, 47, 48, 88, 175, 176};
 
 // "sound\\ATTR.dat": a line for each of the 247 sound numbers; the numbers
 // that have a wave load at start-up.

@@ -542,6 +542,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         return Send(c, info, sizeof(info), "SM_259");
     }
     case 256:
+    case 266:
     case 392:
         return c.pAccount == nullptr || HandlePlayerMessage(c.id, type, pMsg);
     case CM_INPUT_LOG: {

@@ -13,6 +13,8 @@ bool CTestServer::HandlePlayerMessage(int nConnection, int nType, const uint8_t*
         return m_ZonePlayers.Move(nConnection, a, b);
     case 392:
         return m_ZonePlayers.HeadTurn(nConnection, pMsg[8]);
+    case 266:
+        return m_ZonePlayers.Chat(nConnection, pMsg + 8);
     case CM_INFO_REQUEST: {
         // The player's id is the last field (+16); +12 when that is 0.
         int32_t last;

@@ -440,6 +440,21 @@ bool CZonePlayers::HeadTurn(int nConnection, uint8_t byCode) {
     return true;
 }
 
+bool CZonePlayers::Chat(int nConnection, const uint8_t* pText) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end() || !it->second.bArrived)
+        return true;
+    const int32_t id = it->second.record.nUnique;
+    std::vector<uint8_t> m = PlayerMessage(266, 76);
+    PutZoneInt(m, 8, id);
+    std::memcpy(m.data() + 12, pText, 64);
+    m[75] = 0;
+    for (const auto& [otherId, other] : m_Views)
+        if (otherId != nConnection && other.known.count(id) != 0)
+            Send(otherId, m, "SM_266");
+    return Send(nConnection, m, "SM_266");
+}
+
 bool CZonePlayers::Answer(int nConnection, int32_t nUnique) {
     const auto it = m_Views.find(nConnection);
     if (it == m_Views.end() || !it->second.bArrived)

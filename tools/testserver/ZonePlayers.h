@@ -81,6 +81,9 @@ public:
     // Message 256 and message 392 (+8 the head-turn code) of a connection.
     bool Move(int nConnection, int nDestination, int nWaypoint);
     bool HeadTurn(int nConnection, uint8_t byCode);
+    // A normal chat line (CM_CHAT_NORMAL, 64 bytes of text): SM_266 with the
+    // speaker's id to the speaker and to those who know its character.
+    bool Chat(int nConnection, const uint8_t* pText);
     // CM_INFO_REQUEST kind 0: SM_260 of that player when there is one.
     bool Answer(int nConnection, int32_t nUnique);
     // The connection is gone: the others forget its player.

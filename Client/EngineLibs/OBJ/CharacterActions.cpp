@@ -3,6 +3,7 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
+#include "app/GameFunctions.h"
 #include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
@@ -82,13 +83,6 @@ CCharacter* PlayerById(int nId) {
         return &g_Pc.m_MyCharacter;
     const int idx = g_Pc.FindPcIndex(nId);
     return idx >= 0 && idx < CPcManager::kMaxPcs ? &g_Pc.m_PcCharacter[idx] : nullptr;
-}
-
-// TODO: the special summons (200..203) of the global game functions; until
-// they exist no special NPC appears.
-bool SpawnSpecialNpc(const CharAction& action) {
-    PlaceholderCall("SpawnSpecialNpc(%d,%d,%d)", action.skill, action.cellX, action.cellZ);
-    return false;
 }
 
 // TODO: the damage that the map's creature-action message leaves for the
@@ -214,7 +208,7 @@ void CCharacter::SetSkillPose() {
 bool CCharacter::StartSkillAction(CharAction action) {
     const int skill = action.skill;
     if (skill >= 200 && skill <= 203) {
-        if (!SpawnSpecialNpc(action))
+        if (!SpawnSpecialNpc(action, *this))
             return false;
         if (GetUniqueId() == action.target)
             SetMotion(111);

@@ -63,7 +63,10 @@ void CSkillManager::ClearSkillDelays() {}
 
 void CSkillManager::ResetDelayDisplay() {}
 
-void CSkillManager::SaveUserFile() {}
+void CSkillManager::SaveUserFile(const char* pszPath) {
+    // TODO: the learned skills and quick slots written to the per-user file.
+    PlaceholderCall("CSkillManager::SaveUserFile(%s)", pszPath);
+}
 
 void CSkillManager::OnSM_409(int nSkillCode) {
     PlaceholderCall("CSkillManager::OnSM_409(%d)", nSkillCode);

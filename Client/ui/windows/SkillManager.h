@@ -48,7 +48,8 @@ public:
     int HitTestSlots();
     void ClearSkillDelays();
     void ResetDelayDisplay();
-    void SaveUserFile();
+    // Writes the per-user file at the path (the game's form, '\\' separators).
+    void SaveUserFile(const char* pszPath);
 
     // The interface render's steps, in its order.
     void DrawActiveSkillIcons();
