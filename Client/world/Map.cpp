@@ -122,6 +122,7 @@ void CMap::FreeMap() {
     }
     m_bFarTerrainMade = 0;
     m_bQuadTreeBuilt = 0;
+    m_QuadTree.Free();
     m_DecorationList.Clear();
     ClearGroundMarks();
 }
@@ -136,8 +137,11 @@ void CMap::DeleteDeviceObjects() {
     ClearMapEffects();
     // The NPC characters go with their table; nothing of them is held here.
     m_bQuadTreeBuilt = 0;
-    m_ObjectDrawList.clear();
-    m_bDrawListReady = 0;
+    m_QuadTree.Free();
+    m_PartList.clear();
+    m_nPartListLength = 0;
+    m_bPartListBuilt = 0;
+    m_nPartListMap = -1;
     m_bFarTerrainMade = 0;
     m_pFarTerrainVB.reset();
     m_pFarTerrainTexture.reset();
@@ -182,7 +186,7 @@ void CMap::ResetDroppedItems() {
 
 void CMap::ClearSetupValues() {}
 
-// TODO: the far terrain, terrain blocks, plants and quadtree of a load; until
+// TODO: the far terrain, terrain blocks and plants of a load; until
 // then each reports itself.
 
 void CMap::CreateFarTerrain() {
@@ -206,13 +210,6 @@ void CMap::UpdateFarTerrain(int nCellX, int nCellZ) {
 
 void CMap::ScatterPlants(int nArea) {
     PlaceholderCall("CMap::ScatterPlants(%d)", nArea);
-}
-
-void CMap::BuildQuadTree() {
-    // TODO: the object quadtree; until then an empty root, so that the world
-    // render runs.
-    PlaceholderCall("CMap::BuildQuadTree()");
-    m_bQuadTreeBuilt = 1;
 }
 
 void CMap::BuildWaveGrid(int nSize) {

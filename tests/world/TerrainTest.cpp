@@ -192,8 +192,7 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
     const std::vector<std::string> calls = TakePlaceholderCalls();
     EXPECT_EQ(calls,
-              (std::vector<std::string>{"CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
-                                        "CMap::UpdateDecorationVisibility()",
+              (std::vector<std::string>{"CMap::UpdateFarTerrain(4,4)", "CMap::UpdateDecorationVisibility()",
                                         "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
 }
 
@@ -357,6 +356,8 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     EXPECT_EQ(drawn, (w.endX - w.firstX) * (w.endZ - w.firstZ) - 1);
     for (int n : {5, 6})
         preset(n);
+    // The objects' first pass (no parts on this map).
+    want.push_back("SetVertexShader 274");
     // (The characters are drawn only in the world's game mode.)
     for (int n : {7, 8, 9, 15})
         preset(n);
@@ -400,10 +401,10 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     ASSERT_LT(g_Map.m_nWaveTexture, g_WaterTextureTable.GetCount());
     preset(12);
     want.push_back("SetTexture 0 64x64");
-    std::vector<std::string> tail;
-    for (int n : {13, 14})
-        for (const std::string& c : PresetCalls(n))
-            tail.push_back(c);
+    std::vector<std::string> tail = PresetCalls(13);
+    tail.push_back("SetVertexShader 274");
+    for (const std::string& c : PresetCalls(14))
+        tail.push_back(c);
     tail.push_back("EndScene");
     const std::vector<std::string>& got = recorder->CallLog();
     ASSERT_GE(got.size(), want.size() + tail.size());
@@ -416,14 +417,10 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
                             [](const std::string& c) { return c.rfind("DrawIndexedPrimitive", 0) == 0; }))
         << "the wave grid draws";
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    const auto extras = std::find(calls.begin(), calls.end(), "CMap::RenderObjectExtras()");
-    ASSERT_TRUE(extras != calls.end());
-    // (The shadow pass between the ground marks and the extras is checked on the device above.)
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
-              (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
-                                        "CMap::RenderGroundMarks()", "CMap::RenderObjectExtras()"}));
-    // The effect pass (checked on the device above), then the objects' second pass.
-    EXPECT_EQ(calls.back(), "CMap::RenderObjects(1)");
+    const auto marks = std::find(calls.begin(), calls.end(), "CMap::RenderGroundMarks()");
+    ASSERT_TRUE(marks != calls.end());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), marks + 1),
+              (std::vector<std::string>{"CMap::RenderDroppedItems()", "CMap::RenderGroundMarks()"}));
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.
     g_Map.m_nMapType = 1;
