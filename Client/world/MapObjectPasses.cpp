@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "platform/GfxDevice.h"
+#include "platform/GfxStates.h"
 #include "platform/MathOps.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -126,13 +127,25 @@ void CMapBase::RenderObjects() {
 void CMapBase::RenderObjectsBlended() {
     if (g_pDevice == nullptr)
         return;
-    g_pDevice->SetVertexShader(kObjectPassFvf);
+    plat::GfxDevice& d = *g_pDevice;
+    d.SetVertexShader(kObjectPassFvf);
+    // The parts' material alpha blends them over what is drawn; the pass
+    // does not rely on blend states left by the passes before it.
+    const uint32_t dwBlend = d.GetRenderState(plat::rs::kAlphaBlendEnable);
+    const uint32_t dwSrc = d.GetRenderState(plat::rs::kSrcBlend);
+    const uint32_t dwDest = d.GetRenderState(plat::rs::kDestBlend);
+    d.SetRenderState(plat::rs::kAlphaBlendEnable, 1);
+    d.SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+    d.SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
     for (int i = 0; i < m_nPartListLength; ++i) {
         const ObjectPartRef r = m_PartList[static_cast<size_t>(i)];
         if (IsPartInPass(r.nObject, r.nPart, 1))
             m_Objects[r.nObject].DrawPart(r.nPart);
     }
     m_SelectionPoint.DrawAllParts();
+    d.SetRenderState(plat::rs::kAlphaBlendEnable, dwBlend);
+    d.SetRenderState(plat::rs::kSrcBlend, dwSrc);
+    d.SetRenderState(plat::rs::kDestBlend, dwDest);
 }
 
 void CMapBase::DrawDefinitionFarModel(int nId, int nPart, CMapObject& placed) {

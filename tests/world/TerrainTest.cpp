@@ -403,6 +403,12 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     want.push_back("SetTexture 0 64x64");
     std::vector<std::string> tail = PresetCalls(13);
     tail.push_back("SetVertexShader 274");
+    // The blending of the objects' second pass, put back after it.
+    for (const char* c : {"SetRenderState 27 1", "SetRenderState 19 5", "SetRenderState 20 6"})
+        tail.push_back(c);
+    for (uint32_t state : {27u, 19u, 20u})
+        tail.push_back("SetRenderState " + std::to_string(state) + " " +
+                       std::to_string(recorder->GetRenderState(state)));
     for (const std::string& c : PresetCalls(14))
         tail.push_back(c);
     tail.push_back("EndScene");
