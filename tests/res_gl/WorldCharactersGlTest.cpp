@@ -156,12 +156,13 @@ protected:
     }
     // The camera round the own cell, the view test, one world frame (and
     // the over-head marks); the picture read back.
-    std::vector<uint32_t> Frame(bool bMarks, float fDistance = 70.0f) {
+    std::vector<uint32_t> Frame(bool bMarks, float fDistance = 70.0f, int nCellX = 20, int nCellZ = 30,
+                                float fYaw = 0.9f, float fPitch = -0.35f) {
         g_Camera.SetDefaultView();
-        EXPECT_EQ(g_Camera.InitView(device, 20, 30), plat::kOk);
-        g_Camera.SetView(0.9f, -0.35f, fDistance);
+        EXPECT_EQ(g_Camera.InitView(device, nCellX, nCellZ), plat::kOk);
+        g_Camera.SetView(fYaw, fPitch, fDistance);
         g_Camera.UpdateView();
-        EXPECT_TRUE(g_Map.UpdateVisibleArea(20, 30));
+        EXPECT_TRUE(g_Map.UpdateVisibleArea(nCellX, nCellZ));
         // The light the select scene leaves on the device.
         g_Map.ResetLight(0);
         device->SetLight(0, g_Map.m_Light);
@@ -351,22 +352,7 @@ TEST_F(WorldCharactersGlTest, MapObjectsStandTurnAndLetTheOwnCharacterShowThroug
                                            nCellZ * 8.0f + 4.0f);
         g_Pc.m_MyEntry.byShowBody = bOwn ? 1 : 0;
         own.m_bActive = bOwn ? 1 : 0;
-        g_Camera.SetDefaultView();
-        EXPECT_EQ(g_Camera.InitView(device, nCellX, nCellZ), plat::kOk);
-        g_Camera.SetView(fYaw, fPitch, fDistance);
-        g_Camera.UpdateView();
-        EXPECT_TRUE(g_Map.UpdateVisibleArea(nCellX, nCellZ));
-        g_Map.ResetLight(0);
-        device->SetLight(0, g_Map.m_Light);
-        device->LightEnable(0, true);
-        device->Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF000000u, 1.0f, 0);
-        EXPECT_EQ(device->BeginScene(), plat::kOk);
-        g_Camera.ApplyPendingTransforms();
-        g_Map.Render();
-        EXPECT_EQ(device->EndScene(), plat::kOk);
-        std::vector<uint32_t> px;
-        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
-        return px;
+        return Frame(false, fDistance, nCellX, nCellZ, fYaw, fPitch);
     };
     // The own character north of the tower (420, 320), seen low from the
     // south; the windmill (300, 260) seen from the west.

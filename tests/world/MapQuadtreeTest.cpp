@@ -175,6 +175,24 @@ TEST_F(MapQuadtreeTest, SeeThroughBetweenTheEyeAndTheOwnCharacter) {
     }
 }
 
+TEST_F(MapQuadtreeTest, TheFrameStepTestsEveryInstanceAgainstTheCamera) {
+    const float box[6] = {2, 4, 2, -2, 0, -2}; // put in order before the test
+    Place(0, {{100.0f, 100.0f}, {900.0f, 100.0f}}, box);
+    Place(1, {{500.0f, 100.0f}});
+    map.m_Objects[1].m_bLoaded = 0; // not in use: left alone
+    map.m_Objects[1].GetPart(0)->m_bVisible = 7;
+    const CCamera saved = g_Camera;
+    OpenPlanes(g_Camera);
+    // Only x below 500 inside the left plane.
+    g_Camera.m_Planes[1][0] = -1.0f;
+    g_Camera.m_Planes[1][3] = 500.0f;
+    map.FrameMove();
+    EXPECT_EQ(map.m_Objects[0].GetPart(0)->m_bVisible, 1);
+    EXPECT_EQ(map.m_Objects[0].GetPart(1)->m_bVisible, 0);
+    EXPECT_EQ(map.m_Objects[1].GetPart(0)->m_bVisible, 7);
+    g_Camera = saved;
+}
+
 TEST_F(MapQuadtreeTest, SegmentAgainstBox) {
     const plat::Vec3 lo{-1, 0, -1}, hi{1, 2, 1};
     const struct {
