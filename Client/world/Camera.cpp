@@ -247,9 +247,10 @@ uint8_t CCamera::Rotate(float fYawChange, float fPitchChange, bool bYaw) {
         return m_byRotateAllowed;
     if (InWorld())
         ClampToMapEdge();
-    if (bYaw)
+    if (bYaw) {
         m_fYaw += fYawChange;
-    else
+        m_bDirectionChanged = 1;
+    } else
         m_fPitch += fPitchChange;
     return m_byRotateAllowed;
 }

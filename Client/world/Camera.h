@@ -131,6 +131,8 @@ public:
     plat::Matrix4 m_matBillboard = plat::Matrix4::Identity(); // about y by -yaw
     plat::Vec3 m_vLookDir = {0.0f, 0.0f, 1.0f};               // look-at - eye
     uint8_t m_byRotateAllowed = 1;
+    // Set by a turn of the yaw; the object pass clears it when it sorts.
+    uint8_t m_bDirectionChanged = 0;
 
     // 0 right, 1 left, 2 bottom, 3 top, 4 far, 5 near: a, b, c, d with
     // (a, b, c) of length 1; inside is positive.

@@ -127,6 +127,7 @@ void CMap::FreeMap() {
     }
     m_bFarTerrainMade = 0;
     m_bQuadTreeBuilt = 0;
+    m_QuadTree.Free();
     m_DecorationList.Clear();
     ClearGroundMarks();
 }
@@ -141,8 +142,11 @@ void CMap::DeleteDeviceObjects() {
     ClearMapEffects();
     // The NPC characters go with their table; nothing of them is held here.
     m_bQuadTreeBuilt = 0;
-    m_ObjectDrawList.clear();
-    m_bDrawListReady = 0;
+    m_QuadTree.Free();
+    m_PartList.clear();
+    m_nPartListLength = 0;
+    m_bPartListBuilt = 0;
+    m_nPartListMap = -1;
     m_bFarTerrainMade = 0;
     m_pTerrainLod.reset();
     m_nFarTerrainTriangles = 0;
@@ -189,8 +193,6 @@ void CMap::ResetDroppedItems() {
 
 void CMap::ClearSetupValues() {}
 
-// TODO: the plants and quadtree of a load; until then each reports itself.
-
 void CMap::BuildTerrainFromFile(const MapFileData& file) {
     if (!BuildTerrainBlocks(file.MapSize(), file.vertexHeights.data(), file.tileCodes.data(),
                             file.vertexColours.data())) {
@@ -199,15 +201,9 @@ void CMap::BuildTerrainFromFile(const MapFileData& file) {
     }
 }
 
+// TODO: the plants of a load; until then the step reports itself.
 void CMap::ScatterPlants(int nArea) {
     PlaceholderCall("CMap::ScatterPlants(%d)", nArea);
-}
-
-void CMap::BuildQuadTree() {
-    // TODO: the object quadtree; until then an empty root, so that the world
-    // render runs.
-    PlaceholderCall("CMap::BuildQuadTree()");
-    m_bQuadTreeBuilt = 1;
 }
 
 void CMap::BuildWaveGrid(int nSize) {

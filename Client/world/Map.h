@@ -3,6 +3,7 @@
 #include "platform/GfxTypes.h"
 #include "world/DecorationList.h"
 #include "world/MapBase.h"
+#include "world/MapQuadtree.h"
 #include "world/OccupancyCell.h"
 #include "world/WaterWave.h"
 
@@ -113,10 +114,11 @@ public:
     std::unique_ptr<plat::GfxIndexBuffer> m_pOverlayIB;
     CDecorationList m_DecorationList;
 
-    // The object draw list: 8 bytes a placement, made for one map number.
-    int m_nDrawListMap = -1;
-    uint8_t m_bDrawListReady = 0;
-    std::vector<uint8_t> m_ObjectDrawList;
+    // The placed objects filed for the visibility walk; built by LoadMap
+    // beside the main thread and swapped in under the world lock
+    // (m_bQuadTreeBuilt then 1).
+    MapQuadtree m_QuadTree;
+    int m_nQuadTreeBuilds = 0; // trees swapped in (statistics)
 
     // The terrain height at a cell; 0 outside the map.
     float GetTerrainHeight(int nCellX, int nCellZ);
@@ -172,7 +174,9 @@ private:
     void RenderNearTerrain();
     void RenderWaveGrid();
     void ScatterPlants(int nArea);
-    void BuildQuadTree();
+    // Files the loaded map's objects into a new tree and swaps it in under
+    // the world lock, unless another map was loaded meanwhile.
+    void BuildQuadTree(int nMapId);
     void CreateMapEffect(int nSlot, int nKind);
     void BuildWaveGrid(int nSize);
 };

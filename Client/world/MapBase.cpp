@@ -40,10 +40,3 @@ void CMapBase::DeleteDeviceObjects() {
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
     m_GroundTileGrid.Release();
 }
-
-void CMapBase::ClearObjects() {
-    for (CMapObject& object : m_Objects)
-        object.Clear();
-    m_nObjectCount = 0;
-    m_nPlacementCount = 0;
-}

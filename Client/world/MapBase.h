@@ -44,7 +44,9 @@ public:
     virtual void DeleteDeviceObjects();
     virtual void SetVisibleArea(int nCellX, int nCellZ);
     virtual void Render();
-    virtual void FrameMove() {}
+    // The frustum test of the objects' instances (nothing calls it in the
+    // running map: the object quadtree sets the visible bytes there).
+    virtual void FrameMove() { UpdateObjectVisibility(); }
     virtual void RenderEnvironment() {}
     // The visibility test of the placed effects (CMap's answers true).
     virtual bool RenderEffects();
@@ -205,7 +207,43 @@ public:
     static constexpr int kObjectDefinitions = 512;
     int m_nObjectCount = 0;
     int m_nPlacementCount = 0;
+    int m_nCurrentObject = -1;
     CMapObject m_Objects[kObjectDefinitions];
+
+    // The placed objects' passes (MapObjectPasses.cpp). The part list holds
+    // an (object, instance) pair a placement: made by the map loader, filled
+    // at the first pass, re-sorted at most every 3000 ms (invisible parts
+    // first, then far to near).
+    struct ObjectPartRef {
+        int32_t nObject;
+        int32_t nPart;
+    };
+    static constexpr uint32_t kPartListSortMs = 3000;
+    std::vector<ObjectPartRef> m_PartList;
+    int m_nPartListLength = 0;
+    uint32_t m_dwPartListSortTime = 0;
+    uint8_t m_bPartListBuilt = 0;
+    int m_nPartListMap = -1; // the map number the list was made for
+    // Pass 0: solid parts; pass 1: see-through parts, then the selection
+    // marker.
+    void RenderObjects();
+    void RenderObjectsBlended();
+    // Attaches and detaches the particle systems and billboards of the
+    // objects' instances.
+    void UpdateObjectEffects();
+    // Whether the part goes to the pass: outside the world to both; on map
+    // 0 to pass 0 only; else see-through and returning parts to pass 1 and
+    // solid ones to pass 0. False for an object without parts.
+    bool IsPartInPass(int nObject, int nPart, int nPass) const;
+    // Fills the part list with every instance of the loaded objects.
+    void BuildPartList();
+    // Sorts the part list along the camera's horizontal view direction.
+    void SortPartList();
+    // Draws the far model loaded for nId at the instance of the placed
+    // object; nothing when none was loaded for it.
+    void DrawDefinitionFarModel(int nId, int nPart, CMapObject& placed);
+    // The frustum test of every instance into its visible byte.
+    void UpdateObjectVisibility();
     // The selection marker (object 1024), loaded with the object manager's
     // selection resources.
     CMapObject m_SelectionPoint;

@@ -181,10 +181,6 @@ bool CMap::ApplyStagedMap(int nMapId, Staging& staging) {
         ScatterPlants(static_cast<int>(i));
     }
 
-    m_nDecorationCount = 0;
-    BuildQuadTree();
-    m_nDecorationCount = static_cast<int>(file.decorations.size());
-
     for (int i = 0; i < m_nMapEffectCount; ++i) {
         const MapEffectRecord& record = file.effects[static_cast<size_t>(i)];
         CreateMapEffect(i, record.kind);
@@ -228,10 +224,11 @@ void CMap::PlaceObjects(const Staging& staging) {
         }
         m_nPlacementCount += static_cast<int>(group.placements.size());
     }
-    if (m_nLoadedMap != m_nDrawListMap) {
-        m_nDrawListMap = m_nLoadedMap;
-        m_bDrawListReady = 0;
-        m_ObjectDrawList.assign(file.placements.size() * 8, 0);
+    if (m_nLoadedMap != m_nPartListMap) {
+        m_nPartListMap = m_nLoadedMap;
+        m_bPartListBuilt = 0;
+        m_nPartListLength = 0;
+        m_PartList.assign(file.placements.size(), ObjectPartRef{-1, -1});
     }
 }
 
@@ -245,5 +242,23 @@ bool CMap::LoadMap(int nMapId) {
             return false;
         bLoaded = ApplyStagedMap(nMapId, *staging);
     }
+    BuildQuadTree(nMapId);
     return bLoaded; // the staging buffers go here, outside the lock
+}
+
+void CMap::BuildQuadTree(int nMapId) {
+    // Only the loader changes the objects and the main thread leaves them
+    // alone while no tree is in: they are read here without the lock.
+    if (!m_bLoaded || m_nLoadedMap != nMapId || m_bQuadTreeBuilt != 0)
+        return;
+    MapQuadtree tree;
+    tree.Build(*this, m_nMapSize);
+    std::unique_lock world = LockWorldForLoader(g_App);
+    if (!world.owns_lock() || !m_bLoaded || m_nLoadedMap != nMapId || m_bQuadTreeBuilt != 0)
+        return;
+    std::swap(m_QuadTree, tree);
+    m_bQuadTreeBuilt = 1;
+    ++m_nQuadTreeBuilds;
+    world.unlock();
+    // The old tree goes here, outside the lock.
 }

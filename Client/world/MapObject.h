@@ -135,6 +135,27 @@ public:
     // within 1500 and detaches those of the others.
     void UpdateParticles();
     void UpdateBillboards();
+    // The draw (MapObjectDraw.cpp), main thread. DrawPart: the instance by
+    // the level of detail of the distance rule; DrawAllParts: every visible
+    // instance, all meshes.
+    void DrawPart(int nPart);
+    void DrawAllParts();
+    // One mesh of one instance: texture, animation, light and the draw.
+    void DrawMesh(CMapObjectPart& part, int nMesh);
+    // The world matrix of a mesh moved by its own keys (the selection
+    // marker's holds its last key).
+    void AnimateMesh(CMapObjectPart& part, int nMesh);
+    void AnimateSelectionMesh(CMapObjectPart& part, int nMesh);
+    // The vertices of a mesh posed by the object's animation, one bone a
+    // vertex, written into the mesh's vertex buffer.
+    void SkinMesh(CMapObjectPart& part, int nMesh);
+    // Draws this model's first mesh facing the camera as the far model of
+    // the placed object's instance.
+    void DrawFarModel(const CMapObject& placed, const CMapObjectPart& part);
+    // Skinned meshes hold at most this many vertices.
+    static constexpr int kMaxSkinnedVertices = 2560;
+    static constexpr int kGuildFlagObject = 755;
+
     // True when a mesh has flag byte 1 set.
     bool HasFlaggedMesh() const;
     // The bounding box at a visible instance in the world: once per mesh,

@@ -67,8 +67,8 @@ void CMap::Render() {
     if (g_Pc.m_bDebugDisplay != 0)
         RenderOccupancyOverlay();
     SetRenderPreset(6);
-    // TODO: the placed objects and the dropped items.
-    PlaceholderCall("CMap::RenderObjects(0)");
+    RenderObjects();
+    // TODO: the dropped items.
     PlaceholderCall("CMap::RenderDroppedItems()");
     g_Pc.RenderCharacters();
     g_Player_Manager.RenderFlyingItems();
@@ -81,16 +81,14 @@ void CMap::Render() {
     PlaceholderCall("CMap::RenderGroundMarks()");
     RenderShadows();
     SetRenderPreset(16);
-    // TODO: the object definitions' extra pass.
-    PlaceholderCall("CMap::RenderObjectExtras()");
+    UpdateObjectEffects();
     g_EffectManager.Render();
 
     if (m_bWaveGrid != 0)
         RenderWaveGrid();
 
     SetRenderPreset(13);
-    // TODO: the placed objects' second pass.
-    PlaceholderCall("CMap::RenderObjects(1)");
+    RenderObjectsBlended();
     SetRenderPreset(14);
 }
 

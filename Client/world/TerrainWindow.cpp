@@ -4,6 +4,7 @@
 #include "app/Placeholder.h"
 #include "platform/GfxBuffer.h"
 #include "player/PcManager.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -29,8 +30,11 @@ uint32_t WindowEdgeFade(int nRing) {
 
 // The visibility of what stands in the window, after a move of it.
 void RefreshWindowVisibility() {
-    // TODO: the object quadtree's visibility walk.
-    PlaceholderCall("MapQuadtree::UpdateVisibility()");
+    if (g_Map.m_bQuadTreeBuilt != 0)
+        g_Map.m_QuadTree.UpdateVisibility(g_Map, g_Camera,
+                                          {g_Pc.m_MyCharacter.m_matWorld.m[3][0],
+                                           g_Pc.m_MyCharacter.m_matWorld.m[3][1],
+                                           g_Pc.m_MyCharacter.m_matWorld.m[3][2]});
     g_Map.UpdateNpcVisibility();
     g_Pc.UpdatePcVisibility();
     // TODO: the scattered plants' visibility.

@@ -3,12 +3,15 @@
 // cell, and a mark floats over the other player; the own character swings
 // the sample sword and leaves its ribbon; the sample arrow flies at it.
 #include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/ObjManager.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/BackgroundLoader.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
 #include "fixtures/CharacterSlots.h"
+#include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
 #include "pack/FileManager.h"
@@ -153,12 +156,13 @@ protected:
     }
     // The camera round the own cell, the view test, one world frame (and
     // the over-head marks); the picture read back.
-    std::vector<uint32_t> Frame(bool bMarks, float fDistance = 70.0f) {
+    std::vector<uint32_t> Frame(bool bMarks, float fDistance = 70.0f, int nCellX = 20, int nCellZ = 30,
+                                float fYaw = 0.9f, float fPitch = -0.35f) {
         g_Camera.SetDefaultView();
-        EXPECT_EQ(g_Camera.InitView(device, 20, 30), plat::kOk);
-        g_Camera.SetView(0.9f, -0.35f, fDistance);
+        EXPECT_EQ(g_Camera.InitView(device, nCellX, nCellZ), plat::kOk);
+        g_Camera.SetView(fYaw, fPitch, fDistance);
         g_Camera.UpdateView();
-        EXPECT_TRUE(g_Map.UpdateVisibleArea(20, 30));
+        EXPECT_TRUE(g_Map.UpdateVisibleArea(nCellX, nCellZ));
         // The light the select scene leaves on the device.
         g_Map.ResetLight(0);
         device->SetLight(0, g_Map.m_Light);
@@ -204,6 +208,93 @@ std::unique_ptr<plat::GfxDevice> WorldCharactersGlTest::s_device;
 plat::GfxDevice* WorldCharactersGlTest::s_pSaved = nullptr;
 std::filesystem::path WorldCharactersGlTest::s_dir;
 bool WorldCharactersGlTest::s_bMap = false;
+
+// Sample map 1 with its objects' resources: the objects stand at their
+// placements (a fixed view matches tests/res_gl/golden/objects_map1.png), the
+// windmill's blades turn between two frames, and the house between the eye
+// and the own character turns see-through, so that the character shows.
+TEST_F(WorldCharactersGlTest, MapObjectsStandTurnAndLetTheOwnCharacterShowThrough) {
+    ASSERT_TRUE(g_ObjManager.LoadInfo("Obj\\info.dat"));
+    ASSERT_TRUE(g_Map.LoadMap(1)); // placed again, now with the objects' rules
+    ASSERT_TRUE(g_ObjManager.LoadMapResources(1));
+    for (int i = 0; i < g_ObjManager.m_nTextureCount; ++i)
+        g_ObjManager.WorkerLoadTexture(CBackgroundLoader::kKindObject, i);
+    CMyCharacter& own = StandOwn();
+    g_Player_Manager.AddChrSortEntry(1, CCharacter::kOwnIndex);
+    // The camera follows the own character standing at a cell.
+    const auto frameAt = [&](uint32_t dwNow, bool bOwn, int nCellX, int nCellZ, float fYaw, float fPitch,
+                             float fDistance) {
+        StoreFrameTime(dwNow);
+        own.m_matWorld = plat::Translation(nCellX * 8.0f + 4.0f, g_Map.GetTerrainHeight(nCellX, nCellZ),
+                                           nCellZ * 8.0f + 4.0f);
+        g_Pc.m_MyEntry.byShowBody = bOwn ? 1 : 0;
+        own.m_bActive = bOwn ? 1 : 0;
+        return Frame(false, fDistance, nCellX, nCellZ, fYaw, fPitch);
+    };
+    // The own character north of the tower (420, 320), seen low from the
+    // south; the windmill (300, 260) seen from the west.
+    const auto towerView = [&](uint32_t dwNow, bool bOwn) {
+        return frameAt(dwNow, bOwn, 52, 44, 0.0f, -0.93f, 150.0f);
+    };
+    const auto millView = [&](uint32_t dwNow) { return frameAt(dwNow, false, 25, 32, 4.71f, -0.3f, 110.0f); };
+    const uint32_t t0 = 5000000;
+    // The tower is see-through from the first refresh on; 1000 ms later it
+    // has faded to its least.
+    towerView(t0, true);
+    const std::vector<uint32_t> through = towerView(t0 + 1200, true);
+    CMapObject& tower = g_Map.m_Objects[5];
+    ASSERT_EQ(tower.m_nId, 105);
+    EXPECT_EQ(tower.GetPart(0)->m_bVisible, 1);
+    EXPECT_EQ(tower.GetPart(0)->m_byFadeState, 0);
+    EXPECT_EQ(g_Map.m_Objects[0].GetPart(0)->m_byFadeState, 2) << "a house is not in the way";
+    fixtures::MatchGoldenImage(
+        through, kW, kH, std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests/res_gl/golden/objects_map1.png");
+
+    // The character shows through the tower: its chest differs from the
+    // same frame without it.
+    const std::vector<uint32_t> without = towerView(t0 + 1200, false);
+    const std::pair<int, int> chest = Screen(Chest(own));
+    ASSERT_TRUE(chest.first >= 0 && chest.first < kW && chest.second >= 0 && chest.second < kH);
+    EXPECT_NE(At(through, chest), At(without, chest)) << chest.first << "," << chest.second;
+
+    // The objects stand at their placements: the middle of each one in view
+    // differs from the frame without objects.
+    const std::vector<uint32_t> mill = millView(t0 + 1200);
+    const int nParts = g_Map.m_nPartListLength;
+    g_Map.m_nPartListLength = 0;
+    const std::vector<uint32_t> bare = millView(t0 + 1200);
+    g_Map.m_nPartListLength = nParts;
+    int nInView = 0, nShown = 0;
+    for (int o = 0; o < g_Map.m_nObjectCount; ++o)
+        for (int i = 0; i < g_Map.m_Objects[o].m_nPartCount; ++i) {
+            const CMapObjectPart& part = *g_Map.m_Objects[o].GetPart(i);
+            const std::pair<int, int> at =
+                Screen({part.m_matBase.m[3][0], part.m_matBase.m[3][1] + 10.0f, part.m_matBase.m[3][2]});
+            if (part.m_bVisible == 0 || at.first < 0 || at.first >= kW || at.second < 0 || at.second >= kH)
+                continue;
+            ++nInView;
+            nShown += At(mill, at) != At(bare, at);
+        }
+    EXPECT_GE(nInView, 3);
+    EXPECT_EQ(nShown, nInView);
+
+    // The windmill's blades a key apart.
+    ASSERT_EQ(g_Map.m_Objects[1].m_nId, 101);
+    const std::vector<uint32_t> later = millView(t0 + 1200 + 500);
+    const std::pair<int, int> hub = Screen({300.0f, 60.0f, 260.0f});
+    int differing = 0;
+    for (int dy = -40; dy <= 40; dy += 2)
+        for (int dx = -40; dx <= 40; dx += 2) {
+            const std::pair<int, int> p{hub.first + dx, hub.second + dy};
+            if (p.first >= 0 && p.first < kW && p.second >= 0 && p.second < kH)
+                differing += At(later, p) != At(mill, p);
+        }
+    EXPECT_GT(differing, 20) << "the blades round " << hub.first << "," << hub.second;
+
+    g_Player_Manager.ResetChrSortList(1);
+    g_ObjManager.ReleaseSet();
+    g_ObjManager.m_nLastMifMap = -1;
+}
 
 TEST_F(WorldCharactersGlTest, TheOwnCharacterAndAPlayerStandOnMap1WithAMark) {
     CMyCharacter& own = StandOwn();

@@ -207,9 +207,9 @@ TEST_F(MapTest, PlacementsGroupByObjectId) {
         EXPECT_FLOAT_EQ(pLast->m_fScale, 1.0f);
         EXPECT_EQ(pLast->m_bHasYaw, 0);
         EXPECT_EQ(Lines(ErrorLog()) - Lines(logBefore), c.bLogged ? 1 : 0);
-        EXPECT_EQ(g_Map.m_ObjectDrawList.size(), c.placements.size() * 8);
+        EXPECT_EQ(g_Map.m_PartList.size(), c.placements.size());
         g_Map.ClearObjects();
-        g_Map.m_nDrawListMap = -1;
+        g_Map.m_nPartListMap = -1;
     }
     EXPECT_EQ(g_Map.m_Objects[1].m_nId, -1) << "ClearObjects empties the definitions";
 }

@@ -71,8 +71,9 @@ protected:
     // whole loaded map. Counts the map files read.
     void CheckUnderLock() {
         std::lock_guard world(g_csWorld);
-        for (const std::string& call : TakePlaceholderCalls())
-            nFilesApplied += call == "CMap::BuildQuadTree()";
+        TakePlaceholderCalls();
+        // Each map file applied gets its object tree.
+        nFilesApplied = g_Map.m_nQuadTreeBuilds - nBuildsBefore;
         if (!g_Map.m_bLoaded || !g_bTerrainReady) {
             ++nNotReady;
             return;
@@ -118,6 +119,7 @@ protected:
 
     std::unique_ptr<CClientApp> app;
     int nNotReady = 0, nWhole = 0, nFilesApplied = 0, nLoadsStarted = 0;
+    const int nBuildsBefore = g_Map.m_nQuadTreeBuilds;
     std::atomic<int> nLoadsEnded{0};
 };
 

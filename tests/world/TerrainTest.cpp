@@ -196,9 +196,9 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     TakePlaceholderCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "MapQuadtree::UpdateVisibility()", "CMap::UpdateDecorationVisibility()",
-                         "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"CMap::UpdateDecorationVisibility()",
+                                        "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
 }
 
 TEST_F(TerrainTest, TheFarTerrainFollowsTheWindowAndGoesWithTheMap) {
@@ -404,6 +404,8 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     EXPECT_EQ(drawn, (w.endX - w.firstX) * (w.endZ - w.firstZ) - 1);
     for (int n : {5, 6})
         preset(n);
+    // The objects' first pass (no parts on this map).
+    want.push_back("SetVertexShader 274");
     // (The characters are drawn only in the world's game mode.)
     for (int n : {7, 8, 9, 15})
         preset(n);
@@ -447,10 +449,16 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     ASSERT_LT(g_Map.m_nWaveTexture, g_WaterTextureTable.GetCount());
     preset(12);
     want.push_back("SetTexture 0 64x64");
-    std::vector<std::string> tail;
-    for (int n : {13, 14})
-        for (const std::string& c : PresetCalls(n))
-            tail.push_back(c);
+    std::vector<std::string> tail = PresetCalls(13);
+    tail.push_back("SetVertexShader 274");
+    // The blending of the objects' second pass, put back after it.
+    for (const char* c : {"SetRenderState 27 1", "SetRenderState 19 5", "SetRenderState 20 6"})
+        tail.push_back(c);
+    for (uint32_t state : {27u, 19u, 20u})
+        tail.push_back("SetRenderState " + std::to_string(state) + " " +
+                       std::to_string(recorder->GetRenderState(state)));
+    for (const std::string& c : PresetCalls(14))
+        tail.push_back(c);
     tail.push_back("EndScene");
     const std::vector<std::string>& got = recorder->CallLog();
     ASSERT_GE(got.size(), want.size() + tail.size());
@@ -463,14 +471,10 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
                             [](const std::string& c) { return c.rfind("DrawIndexedPrimitive", 0) == 0; }))
         << "the wave grid draws";
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    const auto extras = std::find(calls.begin(), calls.end(), "CMap::RenderObjectExtras()");
-    ASSERT_TRUE(extras != calls.end());
-    // (The shadow pass between the ground marks and the extras is checked on the device above.)
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
-              (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
-                                        "CMap::RenderGroundMarks()", "CMap::RenderObjectExtras()"}));
-    // The effect pass (checked on the device above), then the objects' second pass.
-    EXPECT_EQ(calls.back(), "CMap::RenderObjects(1)");
+    const auto marks = std::find(calls.begin(), calls.end(), "CMap::RenderGroundMarks()");
+    ASSERT_TRUE(marks != calls.end());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), marks + 1),
+              (std::vector<std::string>{"CMap::RenderDroppedItems()", "CMap::RenderGroundMarks()"}));
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.
     g_Map.m_nMapType = 1;

@@ -142,6 +142,9 @@ public:
     plat::Quat GetMeshKeyRotation(int nMesh, int nKey) const;
     // Lookups by animation number: position zero, identity rotation, bone 0
     // when absent.
+    // The records themselves (world lock's holder); null when absent.
+    const CResMesh* GetMesh(int nMesh) const { return FindMesh(nMesh); }
+    const CResAni* GetAni(int nAni) const { return FindAni(nAni); }
     plat::Vec3 GetAniKeyPosition(int nAni, int nBone, int nKey) const;
     plat::Quat GetAniKeyRotation(int nAni, int nBone, int nKey) const;
     int GetAniBoneNumber(int nAni, int nBone) const;
