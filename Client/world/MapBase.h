@@ -96,10 +96,33 @@ public:
     void RenderNpcShadowMaps();
     // The animation step of the live NPCs.
     void UpdateLiveNpcs();
+    // Summoned creatures, horses and live items (MapSummons.cpp).
+    // A creature of a player (type 1 beside its master, 2 beside a target
+    // of kind nTargetKind, -1 a player): 1 when in place (or another type),
+    // -1 refused, the slot when its character could not be set up.
+    int CreateSummon(int nKind, int nTargetKind, int nTargetUnique, int nMasterUnique, int nType);
+    // 1 when the first creature of the kind and master was deleted, 11 none.
+    int DeleteSummon(int nKind, int nMasterUnique);
     // The slot of a new horse NPC (race -3) of the kind, or of the one
     // already present with that unique id; nValue goes to its equipItem0.
     // 256 when the table is full.
     int CreateHorse(int nKind, int nUnique, int nCell, int nValue);
+    // The per-frame rules of a summoned creature in a slot after its frame
+    // step reported nReport; true when it was deleted.
+    bool FinishSummon(int nSlot, int nReport);
+    // The tamed horse takes its ridden kind; its slot, 256 when absent.
+    int ConvertHorse(int nKind, int nUnique);
+    // A horse dies (mode 0 its death motion, else at once); nothing for a
+    // slot that holds no horse.
+    void OnHorseDeath(int nSlot, int nMode);
+    // A sold horse leaves; with bClearCells its cells are cleared.
+    void DeleteHorseNpc(int nSlot, int bClearCells);
+    // A dropped item shown as a creature: the slot of the present one, else
+    // the new slot (256 when none was made).
+    int CreateLiveItem(int nItemCode, int nUnique, int nCell, int bAppear);
+    // The live item is taken (mode 1 its death motion, else at once); an
+    // unknown one is asked about.
+    void LiveItemDeath(int nItemCode, int nUnique, int nMode);
     // A local NPC through an arrival record: byLook is its word at +12,
     // pBlock the 24 bytes at +24 (name, look, state bytes, two item codes),
     // nLinkIndex the link index of the lookup. The slot, or -1.

@@ -66,9 +66,9 @@ void CMap::Render() {
     if (g_Pc.m_bDebugDisplay != 0)
         RenderOccupancyOverlay();
     SetRenderPreset(6);
-    // TODO: the placed objects and the dropped items.
+    // TODO: the placed objects.
     PlaceholderCall("CMap::RenderObjects(0)");
-    PlaceholderCall("CMap::RenderDroppedItems()");
+    RenderDroppedItems();
     g_Pc.RenderCharacters();
     SetRenderPreset(7);
     SetRenderPreset(8);

@@ -191,10 +191,9 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     TakePlaceholderCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
-                                        "CMap::UpdateDecorationVisibility()",
-                                        "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "CMap::UpdateFarTerrain(4,4)", "MapQuadtree::UpdateVisibility()",
+                         "CMap::UpdateDecorationVisibility()", "CMap::UpdateMapEffectVisibility()"}));
 }
 
 TEST_F(TerrainTest, TheRefusals) {
@@ -357,6 +356,11 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     EXPECT_EQ(drawn, (w.endX - w.firstX) * (w.endZ - w.firstZ) - 1);
     for (int n : {5, 6})
         preset(n);
+    // The dropped items' step (none lies on the ground).
+    for (const std::string& s :
+         {std::string("SetRenderState 27 1"), "SetVertexShader " + std::to_string(plat::kFvfMeshVertex),
+          std::string("SetMaterial")})
+        want.push_back(s);
     // (The characters are drawn only in the world's game mode.)
     for (int n : {7, 8, 9, 15})
         preset(n);
@@ -420,8 +424,8 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     ASSERT_TRUE(extras != calls.end());
     // (The shadow pass between the ground marks and the extras is checked on the device above.)
     EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
-              (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderDroppedItems()",
-                                        "CMap::RenderGroundMarks()", "CMap::RenderObjectExtras()"}));
+              (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderGroundMarks()",
+                                        "CMap::RenderObjectExtras()"}));
     // The effect pass (checked on the device above), then the objects' second pass.
     EXPECT_EQ(calls.back(), "CMap::RenderObjects(1)");
 
