@@ -73,6 +73,16 @@ public:
     // The pick box of a dropped item in its own frame.
     static constexpr float kItemPickMin[3] = {-2.79154f, -0.0962314f, -2.17805f};
     static constexpr float kItemPickMax[3] = {2.78222f, 3.49028f, 2.13729f};
+    // Picks under the mouse (MapPick.cpp): the dropped item (true when one
+    // is hovered), the NPC slot (-1 none) and the terrain cell (0 without
+    // searching while the interface holds the mouse, else kFail; the
+    // picked-cell members tell).
+    bool PickDroppedItem();
+    int PickNpc();
+    // The same along a given ray, without the refusals.
+    bool PickDroppedItemAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
+    int PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
+    plat::HResult PickTerrainCell();
     CResMesh m_DroppedBoxMesh;
     CResMesh m_CoinMeshes[5];
     std::unique_ptr<plat::GfxTexture> m_pCoinTexture;

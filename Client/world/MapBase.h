@@ -4,6 +4,7 @@
 #include "effect/ParticleManager.h"
 #include "platform/GfxTypes.h"
 #include "platform/MathTypes.h"
+#include "platform/Result.h"
 #include "world/GroundMark.h"
 #include "world/GroundTileGrid.h"
 #include "world/MapEffectMesh.h"
@@ -263,8 +264,48 @@ public:
     void ReleaseEffectPreview();
     void RestartAmbientParticles();
     void MoveAmbientParticles(const plat::Vec3& vPoint);
-    // The ground height of a cell (MapCellHeight.cpp); 0 outside the map.
+    // The ground height of a cell from its block's four corner heights by
+    // the cell's parity (MapCellHeight.cpp); 0 outside the map.
     float GetCellHeight(int nCellX, int nCellZ);
+
+    // Picking (MapPick.cpp). The ray/triangle test of both sides (t along
+    // the direction, barycentric u, v); the sided form also gives the side,
+    // 1 when the triangle faces the ray.
+    static bool IntersectRayTriangle(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& a,
+                                     const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU, float* pV);
+    static bool IntersectRayTriangleSided(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& a,
+                                          const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU,
+                                          float* pV, int* pSide);
+    // The box of two corners as its minimum and maximum.
+    static void OrderBoxCorners(plat::Vec3& vMin, plat::Vec3& vMax);
+    // The ray hits one of the box's four sides or its top (never its bottom).
+    static bool IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& vMin,
+                                 const plat::Vec3& vMax);
+
+    // The terrain pick (MapTerrainPick.cpp): the cell under the mouse into
+    // m_nPickedCellX / Z with m_bPickFound, and the cursor by its tile kind.
+    // Always kFail; the callers read the members.
+    plat::HResult PickTerrain();
+    // The same along a given ray.
+    plat::HResult PickTerrainAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
+    // The blocks round the own character: kOk when a cell was found.
+    plat::HResult PickNearTerrain();
+    // The whole-map search over squares of cells.
+    void PickTerrainRecursive(int nX0, int nZ0, int nSize);
+    // The older four-way search (nothing calls it).
+    void PickTerrainQuad(int nX0, int nZ0, int nSize);
+    // Texture stage 0 for the block under a cell: water or its tile.
+    void SetBlockTexture(int nCellX, int nCellZ);
+    // The four height cells from (x, z) to (x + 1, z + 1) are all water.
+    bool IsWaterQuad(int nCellX, int nCellZ) const;
+    // The level-of-detail patch of a cell is drawn.
+    bool IsPatchVisibleAtCell(int nCellX, int nCellZ) const;
+    int m_nPickedCellX = 0;
+    int m_nPickedCellZ = 0;
+    uint8_t m_bPickFound = 0;
+    float m_fPickBest = 0.0f; // distance of the best hit, 0 none yet
+    plat::Vec3 m_vPickStart = {};
+    plat::Vec3 m_vPickDir = {};
 
     CMapEffectMesh m_MapEffects[kMapMaxEffects];
     int m_nMapEffectCount = 0;

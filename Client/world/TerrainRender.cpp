@@ -19,13 +19,6 @@ namespace {
 
 constexpr uint32_t kIndoorFogColour = 0xFF2D281Eu;
 
-// TODO: the terrain tile choice under a character; until then the block's
-// own tile on stage 0 and every cell accepted.
-bool ChooseShadowTiles(plat::GfxDevice& d, const TerrainBlock& block) {
-    d.SetTexture(0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
-    return true;
-}
-
 struct OverlayVertex {
     float x, y, z;
     uint32_t colour;
@@ -197,10 +190,12 @@ void CMapBase::RenderShadowMapBlocks(int nCellX, int nCellZ) {
         for (int x = bx; x <= bx + 1; ++x) {
             if (!IsInsideWindow(x, z))
                 continue;
-            const TerrainBlock& block = m_TerrainBlocks[z][x];
-            if (!ChooseShadowTiles(d, block) && bWater)
+            // The block's texture on stage 0; a block all under water takes
+            // no shadow map on a water cell.
+            SetBlockTexture(2 * x, 2 * z);
+            if (bWater && IsWaterQuad(2 * x, 2 * z))
                 continue;
-            DrawWindowBlock(d, block);
+            DrawWindowBlock(d, m_TerrainBlocks[z][x]);
         }
 }
 
@@ -272,9 +267,7 @@ void CMap::UpdateOccupancyOverlay(int nCellX, int nCellZ) {
             if ((t == 1 || t == 12 || t == 13) && nQuads < nCellQuads)
                 addQuad(x, z, 0xFF0000FFu);
         }
-    // TODO: the terrain cell under the mouse comes with picking; until then
-    // no quad marks it.
-    addQuad(g_Pc.GetMyCellX(0), g_Pc.GetMyCellY(0), 0xFFFF00FFu);
+    addQuad(m_nPickedCellX, m_nPickedCellZ, 0xFFFF00FFu);
     const CharCell& step = g_Pc.m_MyCharacter.m_Pos.cell[3];
     addQuad(step.cellX, step.cellZ, 0xFFFFFF00u);
     m_nOverlayVertices = 4 * nQuads;
