@@ -5,7 +5,6 @@
 #include "net/ClientSession.h"
 #include "world/Map.h"
 
-
 bool CPcManager::OnWorldClick(int /*nButton*/) {
     // TODO: the picks of players under the cursor and the own character's
     // click handling; until they exist a click on the ground walks to the

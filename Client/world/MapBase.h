@@ -272,10 +272,11 @@ public:
     // the direction, barycentric u, v); the sided form also gives the side,
     // 1 when the triangle faces the ray.
     static bool IntersectRayTriangle(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& a,
-                                     const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU, float* pV);
-    static bool IntersectRayTriangleSided(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& a,
-                                          const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU,
-                                          float* pV, int* pSide);
+                                     const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU,
+                                     float* pV);
+    static bool IntersectRayTriangleSided(const plat::Vec3& vStart, const plat::Vec3& vDir,
+                                          const plat::Vec3& a, const plat::Vec3& b, const plat::Vec3& c,
+                                          float* pT, float* pU, float* pV, int* pSide);
     // The box of two corners as its minimum and maximum.
     static void OrderBoxCorners(plat::Vec3& vMin, plat::Vec3& vMax);
     // The ray hits one of the box's four sides or its top (never its bottom).

@@ -39,13 +39,14 @@ plat::Vec3 TransformPoint(const plat::Vec3& v, const plat::Matrix4& m) {
 } // namespace
 
 bool CMapBase::IntersectRayTriangle(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& a,
-                                    const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU, float* pV) {
+                                    const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU,
+                                    float* pV) {
     return ::IntersectRayTriangle(vStart, vDir, a, b, c, pT, pU, pV);
 }
 
-bool CMapBase::IntersectRayTriangleSided(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& a,
-                                         const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU,
-                                         float* pV, int* pSide) {
+bool CMapBase::IntersectRayTriangleSided(const plat::Vec3& vStart, const plat::Vec3& vDir,
+                                         const plat::Vec3& a, const plat::Vec3& b, const plat::Vec3& c,
+                                         float* pT, float* pU, float* pV, int* pSide) {
     const float det = plat::Dot(plat::Subtract(b, a), plat::Cross(vDir, plat::Subtract(c, a)));
     if (!::IntersectRayTriangle(vStart, vDir, a, b, c, pT, pU, pV))
         return false;
@@ -70,9 +71,11 @@ bool CMapBase::IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir
         {{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, lo.z}},
         {{lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}},
     };
+    // Only in front of the eye.
+    float t = 0.0f;
     for (const auto& f : faces)
-        if (IntersectRayTriangle(vStart, vDir, f[0], f[1], f[2], nullptr, nullptr, nullptr) ||
-            IntersectRayTriangle(vStart, vDir, f[0], f[2], f[3], nullptr, nullptr, nullptr))
+        if ((IntersectRayTriangle(vStart, vDir, f[0], f[1], f[2], &t, nullptr, nullptr) && t >= 0.0f) ||
+            (IntersectRayTriangle(vStart, vDir, f[0], f[2], f[3], &t, nullptr, nullptr) && t >= 0.0f))
             return true;
     return false;
 }
@@ -105,8 +108,8 @@ bool CMap::PickDroppedItemAlong(const plat::Vec3& vStart, const plat::Vec3& vDir
 
 int CMap::PickNpc() {
     const WorldInputPending& st = g_WorldInputPending;
-    if (st.bMouseCaptured != 0 || g_Pc.m_bInputBlocked != 0 || (st.bTalkOpen != 0 && st.bCursorOverTalk != 0) ||
-        m_pDevice == nullptr)
+    if (st.bMouseCaptured != 0 || g_Pc.m_bInputBlocked != 0 ||
+        (st.bTalkOpen != 0 && st.bCursorOverTalk != 0) || m_pDevice == nullptr)
         return -1;
     m_nHoveredNpc = -1;
     plat::Vec3 vStart = {}, vDir = {};
@@ -131,7 +134,8 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
         const int action = chr.m_Action.code;
         if (chr.m_bActive == 0 || chr.m_bInView == 0 || (info.race == -3 && chr.m_LinkInfo.link != 0) ||
             (own.GetUniteKind() != 0 && own.m_LinkInfo.link != 0 && own.m_LinkInfo.lkIdx == slot) ||
-            (action >= 200 && action <= 203) || action == kPickDeathAction || info.race == -4 || info.race == -5)
+            (action >= 200 && action <= 203) || action == kPickDeathAction || info.race == -4 ||
+            info.race == -5)
             continue;
         plat::Vec3 lo = TransformPoint(g_Player_Manager.GetBoundMin(&chr), chr.m_matWorld);
         plat::Vec3 hi = TransformPoint(g_Player_Manager.GetBoundMax(&chr), chr.m_matWorld);
@@ -140,8 +144,9 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
             continue;
         m_nHoveredNpc = slot;
         const bool bOwnLinked = own.m_LinkInfo.link != 0 && own.m_LinkInfo.lkIdx == slot;
-        const NpcAttr* attr =
-            info.idx >= 0 && info.idx < Player_Manager::kNpcModelCount ? &g_Player_Manager.m_NpcAttr[info.idx] : nullptr;
+        const NpcAttr* attr = info.idx >= 0 && info.idx < Player_Manager::kNpcModelCount
+                                  ? &g_Player_Manager.m_NpcAttr[info.idx]
+                                  : nullptr;
         if (info.race == -2)
             SetPickCursor(2, 1);
         else if (attr != nullptr && attr->monster == 1)

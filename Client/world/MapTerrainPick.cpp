@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int kTerrainPickFanOut = 64;
-constexpr int kNearPickReach = 9;    // blocks each side of the own block
-constexpr int kPickDrawnReach = 31;  // cells whose block's own visible flag counts
+constexpr int kNearPickReach = 9;   // blocks each side of the own block
+constexpr int kPickDrawnReach = 31; // cells whose block's own visible flag counts
 constexpr int kPickWaterKind = 14;
 constexpr int kPickBlockedKind = 1;
 
@@ -46,15 +46,12 @@ plat::Vec3 GridPoint(const CMapBase& map, int nX, int nZ) {
 }
 
 // The ray through the square with corners a (x0, z0), b (x0, z1), c (x1, z1),
-// d (x1, z0); the nearer hit's distance.
+// d (x1, z0), in front of its start (the ground behind the eye is never
+// under the cursor); the hit's distance.
 bool HitSquare(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& a, const plat::Vec3& b,
                const plat::Vec3& c, const plat::Vec3& d, float& t) {
-    float t1 = 0.0f;
-    if (CMapBase::IntersectRayTriangle(vStart, vDir, a, b, d, &t1, nullptr, nullptr)) {
-        t = t1;
-        return true;
-    }
-    return CMapBase::IntersectRayTriangle(vStart, vDir, b, c, d, &t, nullptr, nullptr);
+    return (CMapBase::IntersectRayTriangle(vStart, vDir, a, b, d, &t, nullptr, nullptr) && t >= 0.0f) ||
+           (CMapBase::IntersectRayTriangle(vStart, vDir, b, c, d, &t, nullptr, nullptr) && t >= 0.0f);
 }
 
 // The square of grid points from (x0, z0) to (x1, z1).
@@ -124,8 +121,8 @@ plat::HResult CMapBase::PickNearTerrain() {
                     const int cx = 2 * x + hx, cz = 2 * z + hz;
                     const float y = PickGridHeight(*this, cx, cz);
                     const float x0 = 8.0f * static_cast<float>(cx), z0 = 8.0f * static_cast<float>(cz);
-                    if (HitSquare(m_vPickStart, m_vPickDir, {x0, y, z0}, {x0, y, z0 + 8.0f}, {x0 + 8.0f, y, z0 + 8.0f},
-                                  {x0 + 8.0f, y, z0}, t)) {
+                    if (HitSquare(m_vPickStart, m_vPickDir, {x0, y, z0}, {x0, y, z0 + 8.0f},
+                                  {x0 + 8.0f, y, z0 + 8.0f}, {x0 + 8.0f, y, z0}, t)) {
                         StorePickedCell(*this, cx, cz);
                         return plat::kOk;
                     }
@@ -163,7 +160,8 @@ void CMapBase::PickTerrainRecursive(int nX0, int nZ0, int nSize) {
             if (plat::Dot(normal, plat::Subtract(m_vPickStart, p0)) < 0.0f)
                 continue;
             const bool bNear = std::abs(x - ownX) <= kPickDrawnReach && std::abs(z - ownZ) <= kPickDrawnReach;
-            const bool bDrawn = bNear ? m_TerrainBlocks[z / 2][x / 2].visible != 0 : IsPatchVisibleAtCell(x, z);
+            const bool bDrawn =
+                bNear ? m_TerrainBlocks[z / 2][x / 2].visible != 0 : IsPatchVisibleAtCell(x, z);
             if (!bDrawn)
                 continue;
             if (m_bPickFound == 0 || t < m_fPickBest) {
@@ -202,7 +200,8 @@ void CMapBase::SetBlockTexture(int nCellX, int nCellZ) {
     if (bx >= m_nTerrainSize || bz >= m_nTerrainSize)
         return;
     const TerrainBlock& block = m_TerrainBlocks[bz][bx];
-    m_pDevice->SetTexture(0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
+    m_pDevice->SetTexture(0,
+                          g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
 }
 
 bool CMapBase::IsWaterQuad(int nCellX, int nCellZ) const {
