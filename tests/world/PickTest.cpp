@@ -14,13 +14,13 @@ namespace {
 using mapfixture::AddMap;
 using mapfixture::MapTest;
 
-using V = plat::Vec3;
+using PickVec = plat::Vec3;
 
 TEST(RayTriangleTest, TheSixStepsAndTheSide) {
-    const V a = {0, 0, 0}, b = {0, 0, 1}, c = {1, 0, 0};
+    const PickVec a = {0, 0, 0}, b = {0, 0, 1}, c = {1, 0, 0};
     const struct {
         const char* what;
-        V start, dir;
+        PickVec start, dir;
         bool hit;
         int side;
     } cases[] = {
@@ -46,7 +46,7 @@ TEST(RayTriangleTest, TheSixStepsAndTheSide) {
 }
 
 TEST(PickBoxTest, CornersAreOrderedAndTheBoxIsHitInFront) {
-    V lo = {2, 3, -1}, hi = {-2, -3, 1};
+    PickVec lo = {2, 3, -1}, hi = {-2, -3, 1};
     CMapBase::OrderBoxCorners(lo, hi);
     EXPECT_EQ(lo.x, -2);
     EXPECT_EQ(lo.y, -3);
@@ -54,10 +54,10 @@ TEST(PickBoxTest, CornersAreOrderedAndTheBoxIsHitInFront) {
     EXPECT_EQ(hi.x, 2);
     EXPECT_EQ(hi.y, 3);
     EXPECT_EQ(hi.z, 1);
-    const V bmin = {0, 0, 0}, bmax = {4, 4, 4};
+    const PickVec bmin = {0, 0, 0}, bmax = {4, 4, 4};
     const struct {
         const char* what;
-        V start, dir;
+        PickVec start, dir;
         bool hit;
     } cases[] = {
         {"down through the top", {2, 10, 2}, {0, -1, 0}, true},
@@ -222,12 +222,12 @@ TEST_F(PickTest, CellsSeenFromTheEyeArePickedBack) {
             map.cells[static_cast<size_t>(z * 2 * n + x)].height =
                 static_cast<int16_t>(std::lround(12.0 * std::sin(x * 0.3) + 9.0 * std::cos(z * 0.25)));
     Load(map, 32, 32);
-    const V eye = {8.0f * 32, 260.0f, 8.0f * 20};
+    const PickVec eye = {8.0f * 32, 260.0f, 8.0f * 20};
     int same = 0, tried = 0;
     for (int i = 0; i < 200; ++i) {
         const int x = 16 + (i * 7) % 32, z = 16 + (i * 13) % 28;
-        const V target = {8.0f * x + 4.0f, static_cast<float>(g_Map.m_HeightGrid[z][x].height),
-                          8.0f * z + 4.0f};
+        const PickVec target = {8.0f * x + 4.0f, static_cast<float>(g_Map.m_HeightGrid[z][x].height),
+                                8.0f * z + 4.0f};
         g_Map.PickTerrainAlong(eye, {target.x - eye.x, target.y - eye.y, target.z - eye.z});
         ++tried;
         if (g_Map.m_bPickFound == 1 && g_Map.m_nPickedCellX == x && g_Map.m_nPickedCellZ == z)
@@ -241,7 +241,7 @@ TEST_F(PickTest, DroppedItemsUnderTheCursor) {
     Load(BlankMapFile(16), 10, 10);
     g_Map.AddDroppedItem(0x01010001, 1, 0, 10 * 32 + 12, 10 * 32 + 12);
     g_Map.AddDroppedItem(0x01010001, 2, 0, 10 * 32 + 14, 10 * 32 + 14);
-    const V down = {0, -1, 0};
+    const PickVec down = {0, -1, 0};
     g_App.m_Settings.bySysMouse = 0;
     EXPECT_TRUE(g_Map.PickDroppedItemAlong({12 * 8 + 4, 100, 10 * 8 + 4}, down));
     EXPECT_EQ(g_Map.m_nHoveredDroppedItem, 0);
