@@ -190,11 +190,7 @@ void CMapBase::RenderShadowMapBlocks(int nCellX, int nCellZ) {
         for (int x = bx; x <= bx + 1; ++x) {
             if (!IsInsideWindow(x, z))
                 continue;
-            // The block's texture on stage 0; a block all under water takes
-            // no shadow map on a water cell.
             SetBlockTexture(2 * x, 2 * z);
-            if (bWater && IsWaterQuad(2 * x, 2 * z))
-                continue;
             DrawWindowBlock(d, m_TerrainBlocks[z][x]);
         }
 }
