@@ -10,6 +10,9 @@
 #include "world/Map.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -34,6 +37,32 @@ plat::Vec3 TransformPoint(const plat::Vec3& v, const plat::Matrix4& m) {
     return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0],
             v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2]};
+}
+
+// A quick rejection: the ray in front of its start misses the box grown a
+// little on every side (the faces' own tests decide the rest).
+bool PickSlabsMeet(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& lo,
+                   const plat::Vec3& hi) {
+    constexpr float kMargin = 0.01f;
+    const float s[3] = {vStart.x, vStart.y, vStart.z}, d[3] = {vDir.x, vDir.y, vDir.z};
+    const float a[3] = {lo.x - kMargin, lo.y - kMargin, lo.z - kMargin};
+    const float b[3] = {hi.x + kMargin, hi.y + kMargin, hi.z + kMargin};
+    float tNear = 0.0f, tFar = std::numeric_limits<float>::max();
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (s[i] < a[i] || s[i] > b[i])
+                return false;
+            continue;
+        }
+        float t1 = (a[i] - s[i]) / d[i], t2 = (b[i] - s[i]) / d[i];
+        if (t1 > t2)
+            std::swap(t1, t2);
+        tNear = std::max(tNear, t1);
+        tFar = std::min(tFar, t2);
+        if (tNear > tFar)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -63,6 +92,8 @@ void CMapBase::OrderBoxCorners(plat::Vec3& vMin, plat::Vec3& vMax) {
 
 bool CMapBase::IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& lo,
                                 const plat::Vec3& hi) {
+    if (!PickSlabsMeet(vStart, vDir, lo, hi))
+        return false;
     // Four sides and the top, two triangles each.
     const plat::Vec3 faces[5][4] = {
         {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}},
