@@ -57,6 +57,20 @@ bool HasMotionEnded(const CCharacter& chr, int nMotion) {
     return chr.m_nMotion == nMotion && chr.m_nFrame >= chr.m_nFrameLast;
 }
 
+// Clears the slot's cells, then starts its death (the per-frame pass
+// removes it when the motion ends) or removes it at once.
+void EndNpcSlot(CMapBase& map, int nSlot, bool bPlayDeath) {
+    g_Map.MarkActorCells(0, nSlot, map.m_NpcInfo[nSlot].cell, 0);
+    if (bPlayDeath) {
+        StartNpcAction(map.m_NpcTable[nSlot], kSummonDeathAction,
+                       static_cast<float>(LoadFrameTime()) + g_Pc.m_MyCharacter.GetMotionTime());
+        return;
+    }
+    map.m_NpcTable[nSlot].Remove();
+    map.m_NpcInfo[nSlot] = NpcInfo{};
+    --map.m_nNpcCount;
+}
+
 // TODO: the horse code tables; until then the ridden kind of a free horse
 // from the taming rules (5, 19, 20 -> 6; 179..181 -> 182; 294 -> 295).
 int FreeHorseToRiddenKind(int nKind) {
@@ -205,16 +219,7 @@ int CMapBase::ConvertHorse(int nKind, int nUnique) {
 void CMapBase::OnHorseDeath(int nSlot, int nMode) {
     if (nSlot < 0 || nSlot >= kNpcSlots || m_NpcInfo[nSlot].race != -3)
         return;
-    NpcInfo& info = m_NpcInfo[nSlot];
-    g_Map.MarkActorCells(0, nSlot, info.cell, 0);
-    if (nMode == 0) {
-        StartNpcAction(m_NpcTable[nSlot], kSummonDeathAction,
-                       static_cast<float>(LoadFrameTime()) + g_Pc.m_MyCharacter.GetMotionTime());
-    } else {
-        m_NpcTable[nSlot].Remove();
-        info = NpcInfo{};
-        --m_nNpcCount;
-    }
+    EndNpcSlot(*this, nSlot, nMode == 0);
     WriteDebugOutput(plat::Cp949FromUtf8("\n말 죽음메세지처리").c_str());
 }
 
@@ -268,15 +273,6 @@ void CMapBase::LiveItemDeath(int nItemCode, int nUnique, int nMode) {
         g_Session.SendInfoRequest(InfoRequestFields{2, nUnique, nItemCode});
         return;
     }
-    NpcInfo& info = m_NpcInfo[slot];
-    g_Map.MarkActorCells(0, slot, info.cell, 0);
-    if (nMode == 1) {
-        StartNpcAction(m_NpcTable[slot], kSummonDeathAction,
-                       static_cast<float>(LoadFrameTime()) + g_Pc.m_MyCharacter.GetMotionTime());
-    } else {
-        m_NpcTable[slot].Remove();
-        info = NpcInfo{};
-        --m_nNpcCount;
-    }
+    EndNpcSlot(*this, slot, nMode == 1);
     WriteDebugOutput(plat::Cp949FromUtf8("\n\n LiveItem 죽었네").c_str());
 }
