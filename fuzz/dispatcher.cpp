@@ -11,12 +11,15 @@
 // states, leaves, attacks, timed hits, deaths, statuses and creature acts
 // (npc-*; npc-skill-effects* name the NPC kinds and attack kinds that have
 // attack effects), and of other players arriving alone, riding and united,
-// moving, turning their heads, changing state and leaving (players-*), and
-// NPC locations for the minimap (minimap-*). The map's NPC
-// table and the player table start empty every input; the own character is
-// 1001 on a map of 64 cells a row.
+// moving, turning their heads, changing state and leaving (players-*), NPC
+// locations for the minimap (minimap-*), and items dropped, taken and
+// removed (drops-*). The map's NPC table, the player table and the dropped
+// items start empty every input; the own character is 1001 on a map of 64
+// cells a row; byte 2 odd puts the client into the world on a map of 32
+// blocks (the drops need both).
 #include "FuzzSupport.h"
 
+#include "app/ClientApp.h"
 #include "app/ThreadTable.h"
 #include "app/WorldLock.h"
 #include "net/ClientSession.h"
@@ -50,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_Map.m_NpcTable[i].Init();
     }
     g_Map.m_nNpcCount = 0;
+    static const int s_nStartMode = g_App.m_nGameMode;
+    const bool bWorld = (data[2] & 1) != 0;
+    g_App.m_nGameMode = bWorld ? CClientApp::kModeWorld : s_nStartMode;
+    g_Map.m_nMapSize = bWorld ? 32 : 0;
+    g_Map.ResetDroppedItems();
+    for (auto& column : g_Map.m_OccupancyGrid)
+        for (OccupancyCell& cell : column)
+            cell.Clear();
     g_Pc.ClearAllPcs();
     g_Pc.ResetState(0);
     g_Pc.m_MyCharacter.m_LinkInfo.Clear();

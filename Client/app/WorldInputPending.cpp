@@ -2,6 +2,7 @@
 
 #include "app/Placeholder.h"
 #include "player/PcManager.h"
+#include "world/Map.h"
 
 namespace pending {
 
@@ -70,13 +71,13 @@ void CloseTalk() {
 }
 
 int PickNpc() {
-    return -1;
+    return g_Map.PickNpc();
 }
 int PickPlayer() {
     return -1;
 }
 int PickDroppedItem() {
-    return -1;
+    return g_Map.PickDroppedItem() ? g_Map.m_nHoveredDroppedItem : -1;
 }
 
 void SetOwnActionEvent(const CharAction& action) {

@@ -20,6 +20,9 @@ struct WorldInputPending {
     int nNameLabelMode = 0;      // names over characters: 0, 1 or 2
     int nGuideNoticeState = 0;   // the guide's notice box
     uint8_t bTalkOpen = 0;       // a conversation with an NPC is open
+    uint8_t bCursorOverTalk = 0; // the cursor lies over the open conversation window
+    uint8_t bMouseCaptured = 0;  // the interface: a control holds the mouse
+    uint8_t bMouseDragged = 0;   // the interface: a drag holds the mouse
     uint8_t bTalkMustStay = 0;   // the conversation stays open on Escape
     int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service
     uint8_t byAmountDirection = 0;     // warehouse money: 0 deposit, 1 withdrawal
@@ -75,7 +78,8 @@ void CloseTalkOnClickOutside();
 void TalkToNpc(int nNpc);
 void ChooseTalkOption();
 void CloseTalk();
-// CMap / CPcManager picks: the NPC, player (256 own) or dropped item under the cursor, -1 none.
+// The picks: the NPC (CMap), player (256 own; CPcManager, not built yet) or
+// dropped item (CMap) under the cursor, -1 none.
 int PickNpc();
 int PickPlayer();
 int PickDroppedItem();

@@ -262,6 +262,7 @@ public:
     uint8_t m_bShowHorseOverlay = 1;
     int32_t m_nMapWidth = 512;   // map width in cells
     uint8_t m_bDebugDisplay = 0; // shows the occupancy overlay
+    uint8_t m_bInputBlocked = 0; // the pickers under the mouse answer nothing
     int16_t m_wSkillTargetPc = -1;
     int32_t m_bBonusStatFlag = 0;    // message 432 with -100: bonus stats 1..3 get 30 more
     uint8_t m_byWorldFirstFrame = 0; // handed to the first-frame step of each login

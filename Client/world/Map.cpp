@@ -105,8 +105,7 @@ bool CMap::InitDeviceObjects(plat::GfxDevice* pDevice) {
         return false;
 
     m_dwDroppedItemClock = LoadFrameTime();
-    // TODO: the dropped items' box and coin meshes; until then none are loaded.
-    PlaceholderCall("CMap::LoadDroppedItemMeshes()");
+    LoadDroppedItemMeshes(pDevice); // a missing mesh or texture draws nothing
     if (plat::Succeeded(g_TileTextureSet.SetDevice(pDevice)))
         g_TileTextureSet.Load(); // a failure is logged there and not reported
     InitWaterWaves(pDevice);
@@ -137,6 +136,7 @@ void CMap::DeleteDeviceObjects() {
     m_pTerrainIB.reset();
     m_pOverlayVB.reset();
     m_pOverlayIB.reset();
+    ReleaseDroppedItemMeshes();
     m_MapNames.clear();
     ClearObjects();
     ClearMapEffects();
@@ -170,25 +170,6 @@ void CMap::ClearOccupancyKeepBlocked() {
         for (int z = 0; z < nSide; ++z)
             if (m_OccupancyGrid[x][z].type != 1)
                 m_OccupancyGrid[x][z].Clear();
-}
-
-// TODO: placeholders until the subsystem is built; each reports its call with
-// its arguments (a message or field by its first byte).
-
-void CMap::AddDroppedItem(int nA, int nB, uint8_t byC, int nD, int nE) {
-    PlaceholderCall("CMap::AddDroppedItem(%d,%d,%u,%d,%d)", nA, nB, byC, nD, nE);
-}
-
-void CMap::RemoveDroppedItem(int nA, int nB, int nC) {
-    PlaceholderCall("CMap::RemoveDroppedItem(%d,%d,%d)", nA, nB, nC);
-}
-
-void CMap::TakeDroppedItem(int nA, int nB, int nFlag) {
-    PlaceholderCall("CMap::TakeDroppedItem(%d,%d,%d)", nA, nB, nFlag);
-}
-
-void CMap::ResetDroppedItems() {
-    PlaceholderCall("CMap::ResetDroppedItems()");
 }
 
 void CMap::ClearSetupValues() {}

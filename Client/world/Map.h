@@ -1,7 +1,9 @@
 #pragma once
 
+#include "EngineLibs/OBJ/ResMesh.h"
 #include "platform/GfxTypes.h"
 #include "world/DecorationList.h"
+#include "world/DroppedItem.h"
 #include "world/MapBase.h"
 #include "world/MapQuadtree.h"
 #include "world/OccupancyCell.h"
@@ -52,9 +54,39 @@ public:
 
     std::atomic<uint8_t> m_bLoaded{0}; // a map is loaded (the map loader sets it)
 
-    void AddDroppedItem(int nA, int nB, uint8_t byC, int nD, int nE);
-    void RemoveDroppedItem(int nA, int nB, int nC);
-    void TakeDroppedItem(int nA, int nB, int nFlag);
+    // Dropped items (MapDroppedItems.cpp). The handlers of the drop (a
+    // live item goes to the NPC table), the removal and the pick-up (vanish
+    // state 1: it turns into a live item); cells are linear over the map
+    // width and only cells inside the map are used.
+    void AddDroppedItem(int nItemCode, int nUnique, uint8_t byLive, int nCell, int nValue);
+    void RemoveDroppedItem(int nCell, int nItemCode, int nUnique);
+    void TakeDroppedItem(int nItemCode, int nUnique, int nVanishState);
+    // The slot of the pair (the cell is not compared), kDroppedItems when absent.
+    int FindDroppedItem(int nCell, int nItemCode, int nUnique) const;
+    // The box, coin meshes and coin texture; false when one did not load.
+    bool LoadDroppedItemMeshes(plat::GfxDevice* pDevice);
+    void ReleaseDroppedItemMeshes();
+    // The world render's item step; the visible-area refresh's distance rule.
+    void RenderDroppedItems();
+    void RefreshDroppedItems();
+    // The coin mesh (0..4) that shows an amount of money.
+    static int CoinMeshForAmount(int nAmount);
+    // The pick box of a dropped item in its own frame.
+    static constexpr float kItemPickMin[3] = {-2.79154f, -0.0962314f, -2.17805f};
+    static constexpr float kItemPickMax[3] = {2.78222f, 3.49028f, 2.13729f};
+    // Picks under the mouse (MapPick.cpp): the dropped item (true when one
+    // is hovered), the NPC slot (-1 none) and the terrain cell (0 without
+    // searching while the interface holds the mouse, else kFail; the
+    // picked-cell members tell).
+    bool PickDroppedItem();
+    int PickNpc();
+    // The same along a given ray, without the refusals.
+    bool PickDroppedItemAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
+    int PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
+    plat::HResult PickTerrainCell();
+    CResMesh m_DroppedBoxMesh;
+    CResMesh m_CoinMeshes[5];
+    std::unique_ptr<plat::GfxTexture> m_pCoinTexture;
 
     int m_nRequestedMap = -1; // the map a warp asked for
     int m_nLoadedMap = -1;    // the map that is loaded, -1 none

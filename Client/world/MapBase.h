@@ -4,6 +4,7 @@
 #include "effect/ParticleManager.h"
 #include "platform/GfxTypes.h"
 #include "platform/MathTypes.h"
+#include "platform/Result.h"
 #include "world/GroundMark.h"
 #include "world/GroundTileGrid.h"
 #include "world/MapEffectMesh.h"
@@ -100,10 +101,33 @@ public:
     void RenderNpcShadowMaps();
     // The animation step of the live NPCs.
     void UpdateLiveNpcs();
+    // Summoned creatures, horses and live items (MapSummons.cpp).
+    // A creature of a player (type 1 beside its master, 2 beside a target
+    // of kind nTargetKind, -1 a player): 1 when in place (or another type),
+    // -1 refused, the slot when its character could not be set up.
+    int CreateSummon(int nKind, int nTargetKind, int nTargetUnique, int nMasterUnique, int nType);
+    // 1 when the first creature of the kind and master was deleted, 11 none.
+    int DeleteSummon(int nKind, int nMasterUnique);
     // The slot of a new horse NPC (race -3) of the kind, or of the one
     // already present with that unique id; nValue goes to its equipItem0.
     // 256 when the table is full.
     int CreateHorse(int nKind, int nUnique, int nCell, int nValue);
+    // The per-frame rules of a summoned creature in a slot after its frame
+    // step reported nReport; true when it was deleted.
+    bool FinishSummon(int nSlot, int nReport);
+    // The tamed horse takes its ridden kind; its slot, 256 when absent.
+    int ConvertHorse(int nKind, int nUnique);
+    // A horse dies (mode 0 its death motion, else at once); nothing for a
+    // slot that holds no horse.
+    void OnHorseDeath(int nSlot, int nMode);
+    // A sold horse leaves; with bClearCells its cells are cleared.
+    void DeleteHorseNpc(int nSlot, int bClearCells);
+    // A dropped item shown as a creature: the slot of the present one, else
+    // the new slot (256 when none was made).
+    int CreateLiveItem(int nItemCode, int nUnique, int nCell, int bAppear);
+    // The live item is taken (mode 1 its death motion, else at once); an
+    // unknown one is asked about.
+    void LiveItemDeath(int nItemCode, int nUnique, int nMode);
     // A local NPC through an arrival record: byLook is its word at +12,
     // pBlock the 24 bytes at +24 (name, look, state bytes, two item codes),
     // nLinkIndex the link index of the lookup. The slot, or -1.
@@ -284,8 +308,49 @@ public:
     void ReleaseEffectPreview();
     void RestartAmbientParticles();
     void MoveAmbientParticles(const plat::Vec3& vPoint);
-    // The ground height of a cell (MapCellHeight.cpp); 0 outside the map.
+    // The ground height of a cell from its block's four corner heights by
+    // the cell's parity (MapCellHeight.cpp); 0 outside the map.
     float GetCellHeight(int nCellX, int nCellZ);
+
+    // Picking (MapPick.cpp). The ray/triangle test of both sides (t along
+    // the direction, barycentric u, v); the sided form also gives the side,
+    // 1 when the triangle faces the ray.
+    static bool IntersectRayTriangle(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& a,
+                                     const plat::Vec3& b, const plat::Vec3& c, float* pT, float* pU,
+                                     float* pV);
+    static bool IntersectRayTriangleSided(const plat::Vec3& vStart, const plat::Vec3& vDir,
+                                          const plat::Vec3& a, const plat::Vec3& b, const plat::Vec3& c,
+                                          float* pT, float* pU, float* pV, int* pSide);
+    // The box of two corners as its minimum and maximum.
+    static void OrderBoxCorners(plat::Vec3& vMin, plat::Vec3& vMax);
+    // The ray hits one of the box's four sides or its top (never its bottom).
+    static bool IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& vMin,
+                                 const plat::Vec3& vMax);
+
+    // The terrain pick (MapTerrainPick.cpp): the cell under the mouse into
+    // m_nPickedCellX / Z with m_bPickFound, and the cursor by its tile kind.
+    // Always kFail; the callers read the members.
+    plat::HResult PickTerrain();
+    // The same along a given ray.
+    plat::HResult PickTerrainAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
+    // The blocks round the own character: kOk when a cell was found.
+    plat::HResult PickNearTerrain();
+    // The whole-map search over squares of cells.
+    void PickTerrainRecursive(int nX0, int nZ0, int nSize);
+    // The older four-way search (nothing calls it).
+    void PickTerrainQuad(int nX0, int nZ0, int nSize);
+    // Texture stage 0 for the block under a cell: water or its tile.
+    void SetBlockTexture(int nCellX, int nCellZ);
+    // The four height cells from (x, z) to (x + 1, z + 1) are all water.
+    bool IsWaterQuad(int nCellX, int nCellZ) const;
+    // The level-of-detail patch of a cell is drawn.
+    bool IsPatchVisibleAtCell(int nCellX, int nCellZ) const;
+    int m_nPickedCellX = 0;
+    int m_nPickedCellZ = 0;
+    uint8_t m_bPickFound = 0;
+    float m_fPickBest = 0.0f; // distance of the best hit, 0 none yet
+    plat::Vec3 m_vPickStart = {};
+    plat::Vec3 m_vPickDir = {};
 
     CMapEffectMesh m_MapEffects[kMapMaxEffects];
     int m_nMapEffectCount = 0;

@@ -74,15 +74,6 @@ void ClearNpcSlotNameTag(int nSlot) {
 constexpr float kNpcEffectsEnd = 100.0f;
 constexpr int kNpcHorseMarker = 84;
 
-// TODO: a summoned creature whose motion ended (deleted by the summon
-// code); true when it was deleted.
-bool FinishSummonedNpc(int nSlot, int nReport) {
-    if (nReport != kDeathAction && nReport != kLeaveAction)
-        return false;
-    PlaceholderCall("CMapBase::DeleteSummon(%d,%d)", nSlot, nReport);
-    return true;
-}
-
 } // namespace
 
 // Lookups.
@@ -334,7 +325,7 @@ void CMapBase::RemoveFinishedNpcs() {
         const int report = m_NpcTable[i].UpdateMotionFrame();
         const NpcInfo& info = m_NpcInfo[i];
         if (info.race == -4 || info.race == -5) {
-            if (FinishSummonedNpc(i, report))
+            if (FinishSummon(i, report))
                 return;
             continue;
         }
@@ -432,34 +423,6 @@ void CMapBase::DeleteAllNpcsAndHorse() {
 }
 
 // Creators.
-
-int CMapBase::CreateHorse(int nKind, int nUnique, int nCell, int nValue) {
-    // TODO: the horse's model, motion and effects; until then its record only.
-    PlaceholderCall("CMapBase::CreateHorse(%d,%d,%d,%d)", nKind, nUnique, nCell, nValue);
-    int free = kNpcSlots;
-    for (int i = 0; i < kNpcSlots; ++i) {
-        const NpcInfo& info = m_NpcInfo[i];
-        if (info.race == -3 && info.uniq == nUnique)
-            return i;
-        if (free == kNpcSlots && info.idx == -1 && info.uniq == -1)
-            free = i;
-    }
-    if (free == kNpcSlots)
-        return kNpcSlots;
-    NpcInfo& info = m_NpcInfo[free];
-    info = NpcInfo{};
-    info.race = -3;
-    info.idx = nKind;
-    info.uniq = nUnique;
-    info.fromCell = info.cell = nCell;
-    info.equipItem0 = nValue;
-    CCharacter& horse = m_NpcTable[free];
-    horse.Init();
-    horse.m_bPC = 0;
-    horse.m_nTableIndex = free;
-    horse.m_bActive = 1;
-    return free;
-}
 
 int CMapBase::SpawnLocalNpc(int nKind, int nUnique, int nCell, uint8_t byLook, const uint8_t* pBlock,
                             int nLinkIndex) {

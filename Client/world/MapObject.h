@@ -186,14 +186,3 @@ public:
     int32_t m_nId; // the object number, set by the owner before the load
     CBoundingBox m_BoundingBox;
 };
-
-// A dropped item on the ground.
-struct DroppedItem {
-    int32_t nItemCode = 0; // 0 free, 1 money
-    int32_t nUnique = 0;
-    int32_t nState = 0;
-    int32_t nValue = 0; // money: the amount; other items: the cell index
-    float fX = 0.0f;    // world position (cell x * 8 + 4, height, cell z * 8 + 4)
-    float fY = 0.0f;
-    float fZ = 0.0f;
-};

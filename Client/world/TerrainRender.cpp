@@ -20,13 +20,6 @@ namespace {
 
 constexpr uint32_t kIndoorFogColour = 0xFF2D281Eu;
 
-// TODO: the terrain tile choice under a character; until then the block's
-// own tile on stage 0 and every cell accepted.
-bool ChooseShadowTiles(plat::GfxDevice& d, const TerrainBlock& block) {
-    d.SetTexture(0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
-    return true;
-}
-
 struct OverlayVertex {
     float x, y, z;
     uint32_t colour;
@@ -68,8 +61,7 @@ void CMap::Render() {
         RenderOccupancyOverlay();
     SetRenderPreset(6);
     RenderObjects();
-    // TODO: the dropped items.
-    PlaceholderCall("CMap::RenderDroppedItems()");
+    RenderDroppedItems();
     g_Pc.RenderCharacters();
     g_Player_Manager.RenderFlyingItems();
     SetRenderPreset(7);
@@ -197,10 +189,8 @@ void CMapBase::RenderShadowMapBlocks(int nCellX, int nCellZ) {
         for (int x = bx; x <= bx + 1; ++x) {
             if (!IsInsideWindow(x, z))
                 continue;
-            const TerrainBlock& block = m_TerrainBlocks[z][x];
-            if (!ChooseShadowTiles(d, block) && bWater)
-                continue;
-            DrawWindowBlock(d, block);
+            SetBlockTexture(2 * x, 2 * z);
+            DrawWindowBlock(d, m_TerrainBlocks[z][x]);
         }
 }
 
@@ -272,9 +262,7 @@ void CMap::UpdateOccupancyOverlay(int nCellX, int nCellZ) {
             if ((t == 1 || t == 12 || t == 13) && nQuads < nCellQuads)
                 addQuad(x, z, 0xFF0000FFu);
         }
-    // TODO: the terrain cell under the mouse comes with picking; until then
-    // no quad marks it.
-    addQuad(g_Pc.GetMyCellX(0), g_Pc.GetMyCellY(0), 0xFFFF00FFu);
+    addQuad(m_nPickedCellX, m_nPickedCellZ, 0xFFFF00FFu);
     const CharCell& step = g_Pc.m_MyCharacter.m_Pos.cell[3];
     addQuad(step.cellX, step.cellZ, 0xFFFFFF00u);
     m_nOverlayVertices = 4 * nQuads;

@@ -41,8 +41,7 @@ void RefreshWindowVisibility() {
     PlaceholderCall("CMap::UpdateDecorationVisibility()");
     // TODO: the placed map effects' visibility.
     PlaceholderCall("CMap::UpdateMapEffectVisibility()");
-    // TODO: the dropped items' visibility.
-    PlaceholderCall("CMap::RefreshDroppedItems()");
+    g_Map.RefreshDroppedItems();
 }
 
 } // namespace

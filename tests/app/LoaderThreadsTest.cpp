@@ -129,8 +129,7 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         // A new map releases the flag; the castle map builds it again.
         EXPECT_EQ(g_GuildFlag.m_bBuilt, c.bOwnFlag || !c.bNewMap) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
-        for (const char* call :
-             {"CNpcTalkWindow::EndService()", "CMap::ResetDroppedItems()", "SendCP_Quest(4,0,0)"})
+        for (const char* call : {"CNpcTalkWindow::EndService()", "SendCP_Quest(4,0,0)"})
             EXPECT_TRUE(Has(calls, call)) << what << " " << call;
         EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty()) << what;
         EXPECT_EQ(app->m_bQuestListPending, 0);

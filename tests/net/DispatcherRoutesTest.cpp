@@ -67,9 +67,9 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {283, {Call(Pc + "OnSM_283", {M(283)})}},
         {285, {Call(Pc + "OnSM_285", {PI(8), PI(12)}), Call(Ui + "OnSM_285", {PI(8), PI(12)})}},
         // An item already on the ground (flag byte set) does not sparkle.
-        {286, {Call("CMap::AddDroppedItem", {PI(8), PI(12), PB(24), PI(16), PI(28)})}},
+        {286, {}}, // the cell lies off the map
         {288, {Call(Ui + "OnSM_288", {PB(16), PI(8), PI(12), PI(20), PB(24), PI(24)})}},
-        {289, {Call("CMap::RemoveDroppedItem", {PI(16), PI(8), PI(12)})}},
+        {289, {}, 391}, // an unknown pair is asked for as a live item
         {291, {}},
         {292, {}},
         {294, {Call(Pc + "OnSM_294", {PI(16), PI(12), PI(20), PI(24), PI(8), PB(28)})}},
@@ -78,8 +78,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {298, {}},
         {300, {Call(Ui + "RemoveInventoryItem", {"0", "0"}), Call("CChatManager::AddChatLine", {"", "2"})}},
         {301, {}},
-        {305, {Call("CMap::TakeDroppedItem", {PI(8), PI(12), "1"})}},
-        {307, {Call("CMap::TakeDroppedItem", {PI(8), PI(12), "0"})}},
+        {305, {}, 391},
+        {307, {}, 391},
         {309, {Call(Pc + "OnSM_309", {PI(12), PI(16), PI(8), PI(20), PI(24)})}},
         {310, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), PB(16)})}},
         {311, {}},

@@ -270,16 +270,18 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     TakePlaceholderCalls();
     g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
     g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
+    g_Map.m_DroppedItems[3].nItemCode = 1;
     g_App.ResetWorld();
     const Calls calls = TakePlaceholderCalls();
+    EXPECT_EQ(g_Map.m_DroppedItems[3].nItemCode, 0) << "the dropped items are freed";
     EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
     EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());
-    EXPECT_TRUE(InOrderCalls(
-        calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                "CInterfaceManager::RefreshPartyWindow()", "CMyCharacter::Destroy(256)",
-                "CInterfaceManager::ResetSkillBarAndTracker()", "CInterfaceManager::ClearItemContainers()",
-                "CChatManager::RemoveShopSign(0,0)", "CInterfaceManager::ClearTradeGrids()",
-                "CMap::ResetDroppedItems()", "CEffectManager::ResetTargets()"}))
+    EXPECT_TRUE(
+        InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                             "CInterfaceManager::RefreshPartyWindow()", "CMyCharacter::Destroy(256)",
+                             "CInterfaceManager::ResetSkillBarAndTracker()",
+                             "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
+                             "CInterfaceManager::ClearTradeGrids()", "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

@@ -60,6 +60,14 @@ Calls Only(const Calls& calls, const std::string& prefix) {
     return out;
 }
 
+// The horse NPCs in the map's table.
+int HorseNpcs() {
+    int n = 0;
+    for (const NpcInfo& info : g_Map.m_NpcInfo)
+        n += info.race == -3;
+    return n;
+}
+
 std::string Spot(int index, const char* xyz, const char* angle) {
     return std::to_string(index) + "," + xyz + "," + angle;
 }
@@ -224,7 +232,7 @@ TEST_F(SelectCharactersTest, SpotsByBodyScreenAndHorse) {
                 EXPECT_EQ(horse.substr(horse.find(',')), own.substr(own.find(','))) << what;
             }
         }
-        EXPECT_EQ(Only(calls, "CMapBase::CreateHorse").size(), c.horse ? 3u : 0u) << what;
+        EXPECT_EQ(HorseNpcs(), c.horse ? 3 : 0) << what;
     }
 }
 
@@ -249,13 +257,15 @@ TEST_F(SelectCharactersTest, HorsesAndTheirGate) {
         const CharLinkInfo& link = g_Pc.m_SelectCharacter[0].m_LinkInfo;
         const std::string what = "job " + std::to_string(c.job) + " state " + std::to_string(c.state);
         if (!c.horse) {
-            EXPECT_TRUE(Only(calls, "CMapBase::CreateHorse").empty()) << what;
+            EXPECT_EQ(HorseNpcs(), 0) << what;
             EXPECT_EQ(link.link, 0) << what;
             continue;
         }
-        EXPECT_EQ(Only(calls, "CMapBase::CreateHorse"), Calls{"CMapBase::CreateHorse(6,0,0,3)"}) << what;
+        EXPECT_EQ(HorseNpcs(), 1) << what;
         ASSERT_EQ(link.link, 1) << what;
         const NpcInfo& npc = g_Map.m_NpcInfo[link.lkIdx];
+        EXPECT_EQ(npc.idx, 6);
+        EXPECT_EQ(g_Map.m_NpcTable[link.lkIdx].m_bInView, 1) << "shown at once outside the world";
         EXPECT_EQ(npc.race, -3);
         EXPECT_EQ(npc.uniq, 0);
         EXPECT_EQ(npc.equipItem0, 3);

@@ -645,6 +645,11 @@ protected:
         WorldKeysTest::SetUp();
         m_nSavedMapSize = g_Map.m_nMapSize;
         g_Map.m_nMapSize = 16; // 32 x 32 cells
+        m_nSavedTerrainSize = g_Map.m_nTerrainSize;
+        g_Map.m_nTerrainSize = 16;
+        for (int z = 0; z < 16; ++z)
+            for (int x = 0; x < 16; ++x)
+                g_Map.m_TerrainBlocks[z][x].visible = 1;
         SetHeights([](int) { return 0; });
         g_Pc.m_MyEntry.nCell = 31 * g_Pc.m_nMapWidth + 31;
     }
@@ -653,6 +658,7 @@ protected:
         s_nY = 300;
         SetHeights([](int) { return 0; });
         g_Map.m_nMapSize = m_nSavedMapSize;
+        g_Map.m_nTerrainSize = m_nSavedTerrainSize;
         WorldKeysTest::TearDown();
     }
     template <class F> static void SetHeights(F heightOfColumn) {
@@ -670,10 +676,11 @@ protected:
         g_Input.m_pMouse->m_nCursorX = s_nX;
         g_Input.m_pMouse->m_nCursorY = s_nY;
     }
+    int m_nSavedTerrainSize = 0;
     int m_nSavedMapSize = 0;
 };
 
-TEST_F(GroundClickTest, TheRayMarchFindsTheCellUnderTheCursor) {
+TEST_F(GroundClickTest, TheTerrainPickFindsTheCellUnderTheCursor) {
     struct Case {
         const char* name;
         int slope; // terrain height per column

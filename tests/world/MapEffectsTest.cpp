@@ -88,9 +88,16 @@ TEST_F(MapEffectsTest, ClearingWithCountZeroStillReleasesThePreview) {
 
 TEST_F(MapEffectsTest, EffectsArePlacedFromThePreviewAndTakenBack) {
     g_Map.m_pDevice = device.get();
-    g_Map.m_HeightGrid[4][3].height = 12;
+    // Cell (3, 4) stands on block (1, 2), all of its corners at 12.
+    const int nSavedTerrainSize = g_Map.m_nTerrainSize;
+    g_Map.m_nTerrainSize = 8;
+    for (TerrainVertex& corner : g_Map.m_TerrainBlocks[2][1].corners)
+        corner.y = 12.0f;
     g_Map.RecreateEffectPreview(6);
     g_Map.PlaceEffectPreview(3, 4);
+    g_Map.m_nTerrainSize = nSavedTerrainSize;
+    for (TerrainVertex& corner : g_Map.m_TerrainBlocks[2][1].corners)
+        corner.y = 0.0f;
     EXPECT_EQ(g_Map.m_matEffectPreview.m[3][0], 20.0f);
     EXPECT_EQ(g_Map.m_matEffectPreview.m[3][1], 12.0f);
     EXPECT_EQ(g_Map.m_matEffectPreview.m[3][2], 28.0f);

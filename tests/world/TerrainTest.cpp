@@ -196,9 +196,8 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     TakePlaceholderCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"CMap::UpdateDecorationVisibility()",
-                                        "CMap::UpdateMapEffectVisibility()", "CMap::RefreshDroppedItems()"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"CMap::UpdateDecorationVisibility()",
+                                               "CMap::UpdateMapEffectVisibility()"}));
 }
 
 TEST_F(TerrainTest, TheFarTerrainFollowsTheWindowAndGoesWithTheMap) {
@@ -406,6 +405,11 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
         preset(n);
     // The objects' first pass (no parts on this map).
     want.push_back("SetVertexShader 274");
+    // The dropped items' step (none lies on the ground).
+    for (const std::string& s :
+         {std::string("SetRenderState 27 1"), "SetVertexShader " + std::to_string(plat::kFvfMeshVertex),
+          std::string("SetMaterial")})
+        want.push_back(s);
     // (The characters are drawn only in the world's game mode.)
     for (int n : {7, 8, 9, 15})
         preset(n);
@@ -473,8 +477,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     const std::vector<std::string> calls = TakePlaceholderCalls();
     const auto marks = std::find(calls.begin(), calls.end(), "CMap::RenderGroundMarks()");
     ASSERT_TRUE(marks != calls.end());
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), marks + 1),
-              (std::vector<std::string>{"CMap::RenderDroppedItems()", "CMap::RenderGroundMarks()"}));
+    EXPECT_EQ(marks, calls.begin());
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.
     g_Map.m_nMapType = 1;

@@ -278,5 +278,16 @@ ObjMembers SampleObjectMembers() {
     marker.meshes = {{0, 1, 0}};
     marker.table = {0};
     m.emplace_back("Etc\\SelectPoint\\0000.fnx_obj", marker.Write());
+
+    // Dropped items: the box and five coin heaps growing with the amount,
+    // and the coins' texture.
+    const float box[6] = {-2.7f, 0.0f, -2.1f, 2.7f, 3.4f, 2.1f};
+    m.emplace_back("Etc\\box.msh", ObjBoxMesh(box, box + 3, 0, {}));
+    for (int n = 0; n < 5; ++n) {
+        const float r = 0.5f + 0.3f * static_cast<float>(n);
+        const float heap[6] = {-r, 0.0f, -r, r, 0.3f + 0.3f * static_cast<float>(n), r};
+        m.emplace_back(ObjPath("Etc\\coin_%d.msh", n), ObjBoxMesh(heap, heap + 3, 0, {}));
+    }
+    m.emplace_back("Etc\\coin.tex", ObjTexturePicture(3));
     return m;
 }

@@ -1,0 +1,133 @@
+// NPCs under the cursor: the sample models' boxes through their world
+// matrices, the skip rules, the death action and the cursor pairs.
+#include "NpcFixture.h"
+
+#include "app/WorldInputPending.h"
+
+namespace {
+
+using namespace npctest;
+
+constexpr int kPickWolf = 0, kPickMerchant = 3, kPickPony = 14;
+
+class NpcPickTest : public NpcFixture {
+protected:
+    void SetUp() override {
+        NpcFixture::SetUp();
+        if (IsSkipped())
+            return;
+        g_Map.m_pDevice = s_device.get();
+        m_bySavedSysMouse = g_App.m_Settings.bySysMouse;
+        g_App.m_Settings.bySysMouse = 0;
+    }
+    void TearDown() override {
+        g_Map.DeleteAllNpcsAndHorse();
+        g_Map.m_nNpcCount = 0;
+        g_Map.m_pDevice = nullptr;
+        g_WorldInputPending = WorldInputPending{};
+        g_Pc.m_bInputBlocked = 0;
+        g_App.m_Settings.bySysMouse = m_bySavedSysMouse;
+        g_App.m_nSoftCursorKind = 0;
+        NpcFixture::TearDown();
+    }
+    // An NPC of the kind and race standing at cell (x, kOwnZ), in view.
+    static int MakePickNpc(int kind, int race, int x) {
+        const int slot = g_Map.FindFreeNpcSlot();
+        NpcInfo& info = g_Map.m_NpcInfo[slot];
+        info = NpcInfo{};
+        info.idx = kind;
+        info.uniq = 500 + slot;
+        info.race = race;
+        info.fromCell = info.cell = Cell(x, kOwnZ);
+        CCharacter& chr = g_Map.m_NpcTable[slot];
+        chr.m_bPC = 0;
+        chr.m_nTableIndex = slot;
+        EXPECT_TRUE(chr.CreateNonPlayer());
+        chr.PlaceAtCell(x, kOwnZ);
+        chr.m_bInView = 1;
+        ++g_Map.m_nNpcCount;
+        return slot;
+    }
+    // Straight down onto the NPC's feet.
+    static int PickNpcAt(int slot) {
+        const plat::Matrix4& m = g_Map.m_NpcTable[slot].m_matWorld;
+        return g_Map.PickNpcAlong({m.m[3][0], m.m[3][1] + 500.0f, m.m[3][2]}, {0, -1, 0});
+    }
+    uint8_t m_bySavedSysMouse = 0;
+};
+
+TEST_F(NpcPickTest, TheCursorPairs) {
+    const int wolf = MakePickNpc(kPickWolf, -1, kOwnX + 2);
+    const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    const int pony = MakePickNpc(kPickPony, -3, kOwnX + 6);
+    const int item = MakePickNpc(2, -2, kOwnX + 8);
+    ASSERT_EQ(g_Player_Manager.m_NpcAttr[kPickWolf].monster, 1);
+    const struct {
+        const char* what;
+        int slot;
+        bool linked;
+        uint8_t soft;
+    } cases[] = {
+        {"a monster", wolf, false, 1},      {"the linked monster", wolf, true, 5},
+        {"a townsman", merchant, false, 3}, {"a horse", pony, false, 5},
+        {"a live item", item, false, 1},
+    };
+    for (const auto& c : cases) {
+        g_App.m_nSoftCursorKind = 0;
+        g_Pc.m_MyCharacter.m_LinkInfo.link = c.linked ? 1 : 0;
+        g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = c.linked ? c.slot : -1;
+        EXPECT_EQ(PickNpcAt(c.slot), c.slot) << c.what;
+        EXPECT_EQ(g_Map.m_nHoveredNpc, c.slot) << c.what;
+        EXPECT_EQ(g_App.m_nSoftCursorKind, c.soft) << c.what;
+    }
+    g_Pc.m_MyCharacter.m_LinkInfo.Clear();
+    // Beside every NPC: nothing.
+    EXPECT_EQ(g_Map.PickNpcAlong({8.0f * (kOwnX + 20), 500.0f, 8.0f * kOwnZ}, {0, -1, 0}), -1);
+    EXPECT_EQ(g_Map.m_nHoveredNpc, -1);
+}
+
+TEST_F(NpcPickTest, TransparentNpcsAndTheDeathAction) {
+    const int wolf = MakePickNpc(kPickWolf, -1, kOwnX + 2);
+    const struct {
+        const char* what;
+        int race, action, link;
+    } cases[] = {
+        {"dying", -1, 298, 0},        {"action 200", -1, 200, 0}, {"action 203", -1, 203, 0},
+        {"a ridden horse", -3, 0, 1}, {"a summon", -4, 0, 0},     {"a summon by a target", -5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        g_Map.m_NpcInfo[wolf].race = c.race;
+        g_Map.m_NpcTable[wolf].m_Action.code = c.action;
+        g_Map.m_NpcTable[wolf].m_LinkInfo.link = static_cast<uint8_t>(c.link);
+        g_App.m_nSoftCursorKind = 9;
+        EXPECT_EQ(PickNpcAt(wolf), -1) << c.what;
+        EXPECT_EQ(g_App.m_nSoftCursorKind, 9) << c.what << ": no cursor change";
+    }
+    g_Map.m_NpcInfo[wolf].race = -1;
+    g_Map.m_NpcTable[wolf].m_Action.code = 0;
+    g_Map.m_NpcTable[wolf].m_LinkInfo.link = 0;
+    g_Map.m_NpcTable[wolf].m_bInView = 0;
+    EXPECT_EQ(PickNpcAt(wolf), -1) << "out of view";
+    g_Map.m_NpcTable[wolf].m_bInView = 1;
+    EXPECT_EQ(PickNpcAt(wolf), wolf);
+}
+
+TEST_F(NpcPickTest, TheRefusals) {
+    MakePickNpc(kPickWolf, -1, kOwnX + 2);
+    g_Map.m_nHoveredNpc = 7;
+    g_WorldInputPending.bMouseCaptured = 1;
+    EXPECT_EQ(g_Map.PickNpc(), -1);
+    g_WorldInputPending.bMouseCaptured = 0;
+    g_Pc.m_bInputBlocked = 1;
+    EXPECT_EQ(g_Map.PickNpc(), -1);
+    g_Pc.m_bInputBlocked = 0;
+    g_WorldInputPending.bTalkOpen = 1;
+    g_WorldInputPending.bCursorOverTalk = 1;
+    EXPECT_EQ(g_Map.PickNpc(), -1);
+    g_WorldInputPending = WorldInputPending{};
+    g_Map.m_pDevice = nullptr;
+    EXPECT_EQ(g_Map.PickNpc(), -1);
+    EXPECT_EQ(g_Map.m_nHoveredNpc, 7) << "refused before anything changes";
+}
+
+} // namespace
