@@ -343,8 +343,6 @@ public:
     void SetBlockTexture(int nCellX, int nCellZ);
     // The four height cells from (x, z) to (x + 1, z + 1) are all water.
     bool IsWaterQuad(int nCellX, int nCellZ) const;
-    // The level-of-detail patch of a cell is drawn.
-    bool IsPatchVisibleAtCell(int nCellX, int nCellZ) const;
     int m_nPickedCellX = 0;
     int m_nPickedCellZ = 0;
     uint8_t m_bPickFound = 0;

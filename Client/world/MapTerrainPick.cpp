@@ -23,12 +23,6 @@ constexpr int kPickBlockedKind = 1;
 
 } // namespace
 
-// TODO: the level-of-detail patches of the far terrain; until then every
-// patch is drawn.
-bool CMapBase::IsPatchVisibleAtCell(int /*nCellX*/, int /*nCellZ*/) const {
-    return true;
-}
-
 namespace {
 
 // The height of grid point (x, z), read inside the map only.
@@ -138,7 +132,7 @@ void CMapBase::PickTerrainRecursive(int nX0, int nZ0, int nSize) {
     if (step > 1) {
         for (int z = nZ0; z < nZ0 + nSize && z < nSide; z += step)
             for (int x = nX0; x < nX0 + nSize && x < nSide; x += step)
-                if (IsPatchVisibleAtCell(x, z) && HitGridSquare(*this, x, z, x + step, z + step, t))
+                if (IsTerrainPatchVisible(x, z) && HitGridSquare(*this, x, z, x + step, z + step, t))
                     PickTerrainRecursive(x, z, step);
         return;
     }
@@ -151,7 +145,7 @@ void CMapBase::PickTerrainRecursive(int nX0, int nZ0, int nSize) {
     const int ownX = g_Pc.GetMyCellX(0), ownZ = g_Pc.GetMyCellY(0);
     for (int z = firstZ; z <= endZ; ++z)
         for (int x = firstX; x <= endX; ++x) {
-            if (!IsPatchVisibleAtCell(x, z) || !HitGridSquare(*this, x, z, x + 1, z + 1, t))
+            if (!IsTerrainPatchVisible(x, z) || !HitGridSquare(*this, x, z, x + 1, z + 1, t))
                 continue;
             // The facing test: the eye above the plane of the first triangle.
             const plat::Vec3 p0 = GridPoint(*this, x, z), p1 = GridPoint(*this, x, z + 1),
@@ -161,7 +155,7 @@ void CMapBase::PickTerrainRecursive(int nX0, int nZ0, int nSize) {
                 continue;
             const bool bNear = std::abs(x - ownX) <= kPickDrawnReach && std::abs(z - ownZ) <= kPickDrawnReach;
             const bool bDrawn =
-                bNear ? m_TerrainBlocks[z / 2][x / 2].visible != 0 : IsPatchVisibleAtCell(x, z);
+                bNear ? m_TerrainBlocks[z / 2][x / 2].visible != 0 : IsTerrainPatchVisible(x, z);
             if (!bDrawn)
                 continue;
             if (m_bPickFound == 0 || t < m_fPickBest) {
