@@ -183,8 +183,9 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
             me.StartUniteEffect();
         } else if (me.m_LinkInfo.uniteUniq == -1) {
             const plat::Vec3 scale = g_Player_Manager.GetModelScale(&me);
-            // TODO: the character's scale (the character object keeps none yet).
-            PlaceholderCall("CCharacter::SetScale(%d,%.2f)", me.m_nTableIndex, scale.x);
+            me.m_vScale[0] = scale.x;
+            me.m_vScale[1] = scale.y;
+            me.m_vScale[2] = scale.z;
         }
     }
 

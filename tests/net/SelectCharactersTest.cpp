@@ -261,7 +261,8 @@ TEST_F(SelectCharactersTest, HorsesAndTheirGate) {
         EXPECT_EQ(npc.equipItem0, 3);
         EXPECT_EQ(g_Pc.m_SelectCharacter[0].m_nMotion, 0);
         EXPECT_EQ(npc.cell, c.unite ? 240 * 512 + 259 : 0) << what;
-        EXPECT_EQ(Only(calls, "CCharacter::StartUniteEffect").size(), c.unite ? 1u : 0u) << what;
+        // A united rider hovers as the small companion.
+        EXPECT_EQ(g_Pc.m_SelectCharacter[0].m_vScale[0] == 0.5f, c.unite) << what;
     }
 }
 

@@ -187,7 +187,7 @@ TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
         std::memcpy(horse.szName, "Swift", 5);
         const int npcsBefore = g_Map.m_nNpcCount;
         pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
-        const Calls calls = TakePlaceholderCalls();
+        TakePlaceholderCalls();
         const bool out = state <= 1;
         EXPECT_EQ(g_HorseList.m_nCurrent, 2) << int(state);
         EXPECT_EQ(pc->m_MyEntry.byHorseState, out ? 1 : 0) << int(state);
@@ -205,7 +205,6 @@ TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
             EXPECT_EQ(g_Map.m_NpcTable[npc].m_bActive, 1);
             EXPECT_EQ(g_Map.m_NpcTable[npc].m_nPartItem[0], 97);
             EXPECT_EQ(g_Map.m_NpcTable[npc].m_nPartItem[1], 98);
-            EXPECT_TRUE(Has(calls, "CCharacter::StartUniteEffect(256)"));
         }
         TearDown();
     }

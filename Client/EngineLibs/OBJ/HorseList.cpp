@@ -85,6 +85,10 @@ int GetLinkChrIdx(int /*nTableIndex*/) {
     return 6; // TODO: the kind from the character's horse block; until then the plain horse
 }
 
+int CHorseList::GetCurrentKind() const {
+    return -1; // TODO: the kind byte of the current entry; until then none
+}
+
 int CHorseList::GetRideState() const {
     PlaceholderCall("CHorseList::GetRideState()");
     return -2; // TODO: the riding state of the current horse

@@ -52,6 +52,8 @@ public:
     void RenameCurrent(const char* pszName);
     // The first entry of the owner in state 0..5, -1 none.
     int FindByOwner(int nOwnerId) const;
+    // The horse kind of the current entry, -1 without one.
+    int GetCurrentKind() const;
 
     int m_nShownPage = 0; // the horse window's page, -1 none
     int m_nCurrent = -1;  // the current horse's entry, -1 none
