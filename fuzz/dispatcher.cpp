@@ -11,11 +11,13 @@
 // states, leaves, attacks, timed hits, deaths, statuses and creature acts
 // (npc-*), and of other players arriving alone, riding and united, moving,
 // turning their heads, changing state and leaving (players-*), and NPC
-// locations for the minimap (minimap-*). The map's NPC
+// locations for the minimap (minimap-*), and the own-horse list with its
+// level and value messages (horse-list-*). The map's NPC
 // table and the player table start empty every input; the own character is
 // 1001 on a map of 64 cells a row.
 #include "FuzzSupport.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ThreadTable.h"
 #include "app/WorldLock.h"
 #include "net/ClientSession.h"
@@ -52,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Pc.ClearAllPcs();
     g_Pc.ResetState(0);
     g_Pc.m_MyCharacter.m_LinkInfo.Clear();
+    for (HorseInfo& horse : g_HorseList.m_Horse)
+        horse = HorseInfo{};
+    g_HorseList.m_nCurrent = -1;
+    g_HorseList.m_byCount = 0;
     g_Pc.m_MyEntry.nUnique = 1001;
     g_Pc.m_MyEntry.nCell = 24 * 64 + 20;
     g_Pc.m_nMapWidth = 64;

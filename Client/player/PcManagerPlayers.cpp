@@ -71,13 +71,6 @@ void SetNameTagUnused(int nId) {
     PlaceholderCall("CNameTagCache::SetTagUsed(%d,0)", nId);
 }
 
-// TODO: the free horse of a horse kind (untamed horses) comes with the own
-// horses; until then the plain horse.
-int GetFreeHorseNpc(int nHorseKind) {
-    PlaceholderCall("GetFreeHorseNpc(%d)", nHorseKind);
-    return 6;
-}
-
 } // namespace
 
 // Everything that hangs on a character: its particle systems, billboards,

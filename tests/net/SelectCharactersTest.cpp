@@ -28,9 +28,9 @@ using namespace sessiontest;
 using Calls = std::vector<std::string>;
 
 void SetHorse(int nEntry, int32_t nOwner, uint8_t byState) {
-    g_HorseList.m_Entries[nEntry] = HorseEntry{};
-    g_HorseList.m_Entries[nEntry].nOwnerId = nOwner;
-    g_HorseList.m_Entries[nEntry].byState = byState;
+    g_HorseList.m_Horse[nEntry] = HorseInfo{};
+    g_HorseList.m_Horse[nEntry].ownerId = static_cast<uint32_t>(nOwner);
+    g_HorseList.m_Horse[nEntry].state = byState;
 }
 
 CharacterRecord Record(int32_t id, uint8_t job, uint8_t gender, uint32_t style = 0) {
@@ -253,7 +253,10 @@ TEST_F(SelectCharactersTest, HorsesAndTheirGate) {
             EXPECT_EQ(link.link, 0) << what;
             continue;
         }
-        EXPECT_EQ(Only(calls, "CMapBase::CreateHorse"), Calls{"CMapBase::CreateHorse(6,0,0,3)"}) << what;
+        // The rider's class chooses the ridden horse code.
+        const std::string code = c.job == 4 ? "182" : "6";
+        EXPECT_EQ(Only(calls, "CMapBase::CreateHorse"), Calls{"CMapBase::CreateHorse(" + code + ",0,0,3)"})
+            << what;
         ASSERT_EQ(link.link, 1) << what;
         const NpcInfo& npc = g_Map.m_NpcInfo[link.lkIdx];
         EXPECT_EQ(npc.race, -3);

@@ -318,8 +318,8 @@ void CCharacter::ShowHorseKindEffect() {
     int kind = -1;
     if (IsOwnRider(*this))
         kind = g_HorseList.GetCurrentKind();
-    else if (const PcTableEntry* entry = g_Pc.GetPcEntry(m_nTableIndex))
-        kind = entry->nHorseKind;
+    else if (horse != nullptr)
+        kind = g_Map.m_NpcInfo[horse->m_nTableIndex].equipLook & 31;
     int set = -1;
     if (kind == 6 || kind == 9)
         set = 103;
