@@ -285,8 +285,8 @@ void CCharacter::BeginMerge() {
     g_ParticleManager.AddParticleSys(11, RideTranslation(m_matWorld), -1, 0.0f, 0.0f);
     if (!IsOwnRider(*this))
         return;
-    if (const CCharacter* npc = LinkedNpcOf(*this)) {
-        const NpcInfo& info = g_Map.m_NpcInfo[npc->m_nTableIndex];
+    if (LinkedNpcOf(*this) != nullptr) {
+        const NpcInfo& info = g_Map.m_NpcInfo[m_LinkInfo.lkIdx];
         g_Camera.m_nFollowNpcKind = info.idx;
         g_Camera.m_nFollowId = info.uniq;
     }
@@ -319,7 +319,7 @@ void CCharacter::ShowHorseKindEffect() {
     if (IsOwnRider(*this))
         kind = g_HorseList.GetCurrentKind();
     else if (horse != nullptr)
-        kind = g_Map.m_NpcInfo[horse->m_nTableIndex].equipLook & 31;
+        kind = g_Map.m_NpcInfo[m_LinkInfo.lkIdx].equipLook & 31;
     int set = -1;
     if (kind == 6 || kind == 9)
         set = 103;
@@ -329,9 +329,9 @@ void CCharacter::ShowHorseKindEffect() {
         set = 105;
     if (set != -1)
         g_EffectManager.AddEffect(0.25f, set, 17, 101.0f, partner->GetUniqueId(), -1);
-    if (horse != nullptr && g_Map.GetNpcEffectFlag(horse->m_nTableIndex) > 0) {
+    if (horse != nullptr && g_Map.GetNpcEffectFlag(m_LinkInfo.lkIdx) > 0) {
         g_ParticleManager.RemoveParticleSys(84, horse->GetUniqueId(), horse->GetNpcModelIndex(), -1, 100.0f);
-        g_Map.SetNpcEffectFlag(horse->m_nTableIndex, 0);
+        g_Map.SetNpcEffectFlag(m_LinkInfo.lkIdx, 0);
     }
 }
 

@@ -103,7 +103,8 @@ bool IsOwnHorseOwner(const HorseInfo& h) {
     return h.ownerId == static_cast<uint32_t>(OwnHorseId());
 }
 
-// The NPC that the own character rides (slot 0..255), null without one.
+// The NPC that the own character rides (slot 0..255, the own lkIdx), null
+// without one.
 CCharacter* OwnHorseNpc() {
     const int slot = g_Pc.m_MyCharacter.m_LinkInfo.lkIdx;
     return slot >= 0 && slot < CMapBase::kNpcSlots ? &g_Map.m_NpcTable[slot] : nullptr;
@@ -248,8 +249,8 @@ void CHorseList::SetCurrentHorse(int nIndex, int nOwnerId) {
     HorseInfo& h = m_Horse[nIndex];
     h.expNext = HorseExpNext(h.level);
     if (h.level == 0) {
-        if (const CCharacter* npc = OwnHorseNpc()) {
-            const int code = GetFreeNpcToLinkNpc(g_Map.m_NpcInfo[npc->m_nTableIndex].idx);
+        if (OwnHorseNpc() != nullptr) {
+            const int code = GetFreeNpcToLinkNpc(g_Map.m_NpcInfo[g_Pc.m_MyCharacter.m_LinkInfo.lkIdx].idx);
             if (code == 182)
                 CopyHorseName(h.name, g_InterfaceManager.GetInterfaceText(0, kHorseName182), 32);
             else if (code == 295)
@@ -305,7 +306,7 @@ void CHorseList::ReleaseRiddenHorse() {
     CCharacter* horse = OwnHorseNpc();
     if (ride == 0 || ride == 1) {
         if (horse != nullptr) {
-            g_Map.m_NpcInfo[horse->m_nTableIndex].fromCell = g_Map.m_nLoadedMap;
+            g_Map.m_NpcInfo[g_Pc.m_MyCharacter.m_LinkInfo.lkIdx].fromCell = g_Map.m_nLoadedMap;
             horse->m_bInView = 1;
         }
         return;
@@ -362,8 +363,8 @@ void CHorseList::RenameCurrent(const char* pszName) {
     if (h == nullptr || pszName == nullptr)
         return;
     CopyHorseName(h->name, pszName, 12);
-    if (const CCharacter* npc = OwnHorseNpc()) {
-        NpcInfo& info = g_Map.m_NpcInfo[npc->m_nTableIndex];
+    if (OwnHorseNpc() != nullptr) {
+        NpcInfo& info = g_Map.m_NpcInfo[g_Pc.m_MyCharacter.m_LinkInfo.lkIdx];
         std::memcpy(info.name, h->name, sizeof(h->name));
         info.name[sizeof(info.name) - 1] = '\0';
     }
