@@ -12,13 +12,15 @@
 // (npc-*; npc-skill-effects* name the NPC kinds and attack kinds that have
 // attack effects), and of other players arriving alone, riding and united,
 // moving, turning their heads, changing state and leaving (players-*), NPC
-// locations for the minimap (minimap-*), and items dropped, taken and
-// removed (drops-*). The map's NPC table, the player table and the dropped
-// items start empty every input; the own character is 1001 on a map of 64
-// cells a row; byte 2 odd puts the client into the world on a map of 32
-// blocks (the drops need both).
+// locations for the minimap (minimap-*), items dropped, taken and removed
+// (drops-*), and the own-horse list with its level and value messages
+// (horse-list-*). The map's NPC table, the player table, the dropped items
+// and the horse list start empty every input; the own character is 1001 on
+// a map of 64 cells a row; byte 2 odd puts the client into the world on a
+// map of 32 blocks (the drops need both).
 #include "FuzzSupport.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/ThreadTable.h"
 #include "app/WorldLock.h"
@@ -64,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Pc.ClearAllPcs();
     g_Pc.ResetState(0);
     g_Pc.m_MyCharacter.m_LinkInfo.Clear();
+    for (HorseInfo& horse : g_HorseList.m_Horse)
+        horse = HorseInfo{};
+    g_HorseList.m_nCurrent = -1;
+    g_HorseList.m_byCount = 0;
     g_Pc.m_MyEntry.nUnique = 1001;
     g_Pc.m_MyEntry.nCell = 24 * 64 + 20;
     g_Pc.m_nMapWidth = 64;

@@ -2,6 +2,7 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
+#include "world/SceneTint.h"
 
 #include <cmath>
 #include <cstring>
@@ -153,9 +154,36 @@ int CGameRules::GetFaceStyleMesh(int nModel, int nStyle) const {
     return LookUpStyle(kFaceStyles, nModel, nStyle);
 }
 
-void CGameRules::BlendLightKey(plat::GfxMaterial& /*material*/, float /*t*/) const {
-    // TODO: the scene tint's current type selects the key; until the tint
-    // exists the material keeps its colours.
+void CGameRules::BlendLightKey(plat::GfxMaterial& material, float t) const {
+    const LightKey* key = GetLightKey(g_SceneTint.m_nMood);
+    if (key == nullptr)
+        key = GetLightKey(1);
+    float* diffuse[3] = {&material.diffuse.r, &material.diffuse.g, &material.diffuse.b};
+    float* ambient[3] = {&material.ambient.r, &material.ambient.g, &material.ambient.b};
+    for (int c = 0; c < 3; ++c) {
+        if (t == -1.0f) {
+            *diffuse[c] = key->fDiffuse[c];
+            *ambient[c] = key->fAmbient[c];
+        } else {
+            *diffuse[c] = key->fDiffuse[c] + t * (*diffuse[c] - key->fDiffuse[c]);
+            *ambient[c] = key->fAmbient[c] + t * (*ambient[c] - key->fAmbient[c]);
+        }
+    }
+}
+
+void CGameRules::GetRideSideCells(int nHorseDir, int nApproachDir, int& nFirst, int& nSecond,
+                                  int nMapWidth) const {
+    const int x = nFirst;
+    const int z = nSecond;
+    const auto cell = [nMapWidth](int nX, int nZ) { return nX + nZ * nMapWidth; };
+    if (nHorseDir == 3 || nHorseDir == 7) {
+        const bool bFromBelow = nApproachDir >= 4 && nApproachDir <= 6;
+        nFirst = cell(x, bFromBelow ? z - 1 : z + 1);
+        nSecond = cell(x, bFromBelow ? z + 1 : z - 1);
+    } else {
+        nFirst = cell(x + 1, z);
+        nSecond = cell(x - 1, z);
+    }
 }
 
 plat::GfxColourValue CGameRules::GetPartColour(int n) const {

@@ -41,9 +41,14 @@ public:
     int GetHairStyleMesh(int nModel, int nStyle) const;
     int GetFaceStyleMesh(int nModel, int nStyle) const;
 
-    // Tints a material by the light key of the scene's tint type: t -1
-    // takes the key's colours, other t blend key + t x (material - key).
+    // Tints a material by the light key of the scene's mood (a mood outside
+    // 0..10: mood 1): t -1 takes the key's colours, other t blend
+    // key + t x (material - key). Alphas stay.
     void BlendLightKey(plat::GfxMaterial& material, float t) const;
+    // The two cells beside a horse that a rider mounts from. On entry nFirst
+    // holds the horse's column and nSecond its row; on return both hold
+    // linear cells (x + z x nMapWidth), the first the preferred one.
+    void GetRideSideCells(int nHorseDir, int nApproachDir, int& nFirst, int& nSecond, int nMapWidth) const;
     // The diffuse and ambient colour of hair colour n (0..9); white outside.
     static constexpr int kPartColourCount = 10;
     plat::GfxColourValue GetPartColour(int n) const;
@@ -57,6 +62,17 @@ bool IsFaceStyleMesh(int nModel, int nMeshId);
 
 // The weapon class 0..5 of an item model by its attributes, -1 for none.
 int GetWeaponClass(int nItemModel);
+
+class CCharacter;
+
+// The unite partner of a character that has a unite kind: before uniting
+// the NPC it is linked with, afterwards the player of its partner id. Its
+// linear cell (0 when absent) and its facing made whole (0 when absent).
+int GetUnitePartnerCell(const CCharacter* pChr);
+int GetUnitePartnerDirection(const CCharacter* pChr);
+// Once per motion step: a united companion follows its partner's action
+// and moves; a riding one only changes its state.
+void SyncUnitePartner(CCharacter* pChr);
 
 // 0..3 for the item codes 0x10003400..0x10003403, -1 for any other code.
 int GetSpecialItemGrade(int nItemCode);

@@ -110,6 +110,9 @@ public:
     int SendInfoRequest(const InfoRequestFields& fields);
     int SendModeChange(uint8_t byMode);
     bool SendNameChange(const char* pszName, int nKind, int nId);
+    // A request built by its caller: the header's type is set here, the
+    // rest of the nSize bytes goes as it stands.
+    int SendRequest(uint16_t wType, uint8_t* pMsg, int nSize);
     // Requests of the interface windows (ClientSessionWindows.cpp).
     int SendLeaveTrade();                         // CM_271 kind 5
     int SendEndItemService(uint8_t byState);      // CM_449 kind 5

@@ -104,6 +104,15 @@ int CClientSession::SendModeChange(uint8_t byMode) {
     return m_NetClient.Send(&msg, sizeof(msg));
 }
 
+int CClientSession::SendRequest(uint16_t wType, uint8_t* pMsg, int nSize) {
+    if (pMsg == nullptr || nSize < static_cast<int>(sizeof(MsgHeader)))
+        return 0;
+    MsgHeader header = {};
+    header.wType = wType;
+    std::memcpy(pMsg, &header, sizeof(header));
+    return m_NetClient.Send(pMsg, nSize);
+}
+
 bool CClientSession::SendNameChange(const char* pszName, int nKind, int nId) {
     const int nName = pszName != nullptr ? static_cast<int>(std::strlen(pszName)) : 0;
     if (nName == 0 || !DbcsIsSingleToken(pszName, nName, kNameSeparators) ||

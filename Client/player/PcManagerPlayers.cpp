@@ -52,15 +52,6 @@ bool IsNpcSlot(int nSlot) {
     return nSlot >= 0 && nSlot < CMapBase::kNpcSlots;
 }
 
-// TODO: the unite visuals of a character (the rider's mount pose and the
-// joined effect) are not built yet.
-void ShowUniteEffect(const CCharacter& chr) {
-    PlaceholderCall("CCharacter::ShowUniteEffect(%d)", chr.m_nTableIndex);
-}
-void ShowUniteMount(const CCharacter& chr) {
-    PlaceholderCall("CCharacter::ShowUniteMount(%d)", chr.m_nTableIndex);
-}
-
 // TODO: the unite window's flag of the interface.
 void ClearInterfaceUniteFlag() {
     PlaceholderCall("CInterfaceManager::ClearUniteFlag()");
@@ -78,13 +69,6 @@ void RemovePlayerBalloon(int nId) {
 }
 void SetNameTagUnused(int nId) {
     PlaceholderCall("CNameTagCache::SetTagUsed(%d,0)", nId);
-}
-
-// TODO: the free horse of a horse kind (untamed horses) comes with the own
-// horses; until then the plain horse.
-int GetFreeHorseNpc(int nHorseKind) {
-    PlaceholderCall("GetFreeHorseNpc(%d)", nHorseKind);
-    return 6;
 }
 
 } // namespace
@@ -212,7 +196,7 @@ void CPcManager::OnSM_260(const uint8_t* pMsg) {
     }
     // The player holds its own record from now on (a waiting unite keeps a
     // copy); it is placed before the unite marks are put at its feet.
-    chr.m_LinkInfo = link;
+    chr.SetLinkInfo(link);
     chr.PlaceAtCell(cell % m_nMapWidth, cell / m_nMapWidth);
     LinkUnitePartner(i, link);
 
@@ -267,12 +251,12 @@ void CPcManager::LinkUnitePartner(int i, const CharLinkInfo& link) {
             me.m_LinkInfo.unite = 1;
             me.StartUniteEffect();
             g_Map.AddGroundMark(chr.m_matWorld, 1, -1, id);
-            ShowUniteEffect(me);
+            me.ShowUniteEffect();
         } else {
-            ShowUniteEffect(chr);
+            chr.ShowUniteEffect();
         }
         if (me.m_LinkInfo.link == 1)
-            ShowUniteMount(m_MyEntry.nIndex == 2 ? static_cast<const CCharacter&>(me) : chr);
+            (m_MyEntry.nIndex == 2 ? me : chr).ShowHorseKindEffect();
         ClearInterfaceUniteFlag();
         return;
     }
@@ -298,8 +282,9 @@ void CPcManager::LinkUnitePartner(int i, const CharLinkInfo& link) {
     if (pending < 0)
         return; // the player keeps its own record and is placed and counted
     CCharacter& partner = m_PcCharacter[j];
-    partner.m_LinkInfo = m_PendingLink[pending];
-    partner.m_LinkInfo.uniteUniq = id;
+    CharLinkInfo waiting = m_PendingLink[pending];
+    waiting.uniteUniq = id;
+    partner.SetLinkInfo(waiting);
     chr.m_LinkInfo.uniteUniq = link.uniteUniq;
     const bool bPlayerUnites = chr.GetUniteKind() != 0;
     const CCharacter& marked = bPlayerUnites ? partner : chr;
@@ -308,13 +293,13 @@ void CPcManager::LinkUnitePartner(int i, const CharLinkInfo& link) {
         return c.GetModelIndex() == 2 && c.m_LinkInfo.link == 1;
     };
     if (ridingModel2(chr))
-        ShowUniteMount(chr);
+        chr.ShowHorseKindEffect();
     else if (ridingModel2(partner))
-        ShowUniteMount(partner);
+        partner.ShowHorseKindEffect();
     else if (chr.GetUniteKind() == kUniteKindRider)
-        ShowUniteEffect(chr);
+        chr.ShowUniteEffect();
     else if (partner.GetUniteKind() == kUniteKindRider)
-        ShowUniteEffect(partner);
+        partner.ShowUniteEffect();
     m_PendingLinkId[pending] = -1;
     m_PendingLink[pending].Clear();
 }

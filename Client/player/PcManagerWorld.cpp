@@ -114,10 +114,10 @@ void CPcManager::CreateMyCharacter(const PcTableEntry& entry) {
             CCharacter& horseChr = g_Map.m_NpcTable[npc];
             horseChr.m_LinkInfo.lkIdx = kOwnIndex;
             horseChr.SetupHorseGear();
-            const HorseEntry& horseEntry = g_HorseList.m_Entries[horse];
-            std::memcpy(g_Map.m_NpcInfo[npc].name, horseEntry.szName, sizeof(g_Map.m_NpcInfo[npc].name));
+            const HorseInfo& horseEntry = g_HorseList.m_Horse[horse];
+            std::memcpy(g_Map.m_NpcInfo[npc].name, horseEntry.name, sizeof(horseEntry.name));
             g_Map.m_NpcInfo[npc].name[sizeof(g_Map.m_NpcInfo[npc].name) - 1] = '\0';
-            horseChr.m_LinkInfo.byDisplay = horseEntry.byLevel >= 80 ? 1 : 0;
+            horseChr.m_LinkInfo.byDisplay = horseEntry.pace >= 80 ? 1 : 0;
             m_MyEntry.byHorseState = 1;
             m_MyEntry.nHorseMode = 0;
             m_MyCharacter.StartUniteEffect();
@@ -183,8 +183,9 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
             me.StartUniteEffect();
         } else if (me.m_LinkInfo.uniteUniq == -1) {
             const plat::Vec3 scale = g_Player_Manager.GetModelScale(&me);
-            // TODO: the character's scale (the character object keeps none yet).
-            PlaceholderCall("CCharacter::SetScale(%d,%.2f)", me.m_nTableIndex, scale.x);
+            me.m_vScale[0] = scale.x;
+            me.m_vScale[1] = scale.y;
+            me.m_vScale[2] = scale.z;
         }
     }
 

@@ -13,8 +13,8 @@
 #include <string>
 
 void CInterfaceManager::UpdateHorseButtons() {
-    const HorseEntry* horse = g_HorseList.Current();
-    const int level = horse != nullptr ? horse->byLevel : 0;
+    const HorseInfo* horse = g_HorseList.Current();
+    const int level = horse != nullptr ? horse->level : 0;
     if (level > 100)
         return;
     // One more button for every 20 levels above 20.
@@ -104,8 +104,8 @@ void CInterfaceManager::DrawHorseDetails(int n) {
     const int index = g_HorseList.FindByOwner(g_Pc.m_MyEntry.nUnique);
     if (index < 0 || index >= CHorseList::kEntryCount)
         return;
-    const HorseEntry& horse = g_HorseList.m_Entries[index];
-    const int kind = horse.byKind & 0x1F, variant = horse.byKind >> 5;
+    const HorseInfo& horse = g_HorseList.m_Horse[index];
+    const int kind = horse.look & 0x1F, variant = horse.look >> 5;
     const int group = HorseKindGroup(kind);
 
     constexpr int kWidth = 180, kHeight = 118;
@@ -124,7 +124,7 @@ void CInterfaceManager::DrawHorseDetails(int n) {
     const auto text = [this](int entry) { return entry >= 0 ? GetInterfaceText(0, entry) : ""; };
     char lines[7][160] = {};
     std::snprintf(lines[0], sizeof(lines[0]), "%s", text(20));
-    std::snprintf(lines[1], sizeof(lines[1]), "%s : %.12s", text(21), horse.szName);
+    std::snprintf(lines[1], sizeof(lines[1]), "%s : %.12s", text(21), horse.name);
     if (group <= 3) {
         const int state = GetHorseState(index);
         std::snprintf(lines[2], sizeof(lines[2]), "%s : %s", text(27),
@@ -146,8 +146,8 @@ void CInterfaceManager::DrawHorseDetails(int n) {
         std::snprintf(lines[3], sizeof(lines[3]), "%s : %s", text(line4.nEntries[0]),
                       text(line4.nEntries[1]));
     int bonus[4] = {};
-    EnchantBonus(static_cast<uint8_t>(group), horse.byState, horse.byLevel, bonus);
-    std::snprintf(lines[4], sizeof(lines[4]), "%s : %d", text(29), horse.byLevel);
+    EnchantBonus(static_cast<uint8_t>(group), horse.state, horse.level, bonus);
+    std::snprintf(lines[4], sizeof(lines[4]), "%s : %d", text(29), horse.level);
     std::snprintf(lines[5], sizeof(lines[5]), "%s : %d", text(30), bonus[0] + GetHorseItemBonus(index));
     std::snprintf(lines[6], sizeof(lines[6]), "%s : %d", text(31), bonus[1]);
     for (int i = 0; i < 7; ++i) {

@@ -250,8 +250,8 @@ void CInterfaceManager::OnSM_363(int nItemCode, int nSerial, int nBytes) {
     // Tiers 1 and 3 go to the horse's first slot, 2 and 4 to the second,
     // 5 and 7 to the third, 6 and 8 to the fourth.
     static constexpr int kHorseSlot[9] = {0, 0, 1, 0, 1, 2, 3, 2, 3};
-    if (HorseEntry* horse = g_HorseList.Current())
-        horse->slots[kHorseSlot[tier]] = m_HeldItem;
+    if (HorseInfo* horse = g_HorseList.Current())
+        horse->gear[kHorseSlot[tier]] = m_HeldItem;
     CInventoryPage& page = m_Inventory[cell / CInventoryPage::kSlotCount];
     const int slot = cell % CInventoryPage::kSlotCount;
     ItemRecord& item = page.slots[slot].m_Item;

@@ -2,6 +2,7 @@
 #include "ui/InterfaceManager.h"
 
 #include "EngineLibs/OBJ/GuildSkin.h"
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/DebugConsole.h"
@@ -95,8 +96,10 @@ plat::HResult CInterfaceManager::Init(const char* pszGameDir) {
         return plat::kFail;
     m_NoticePanel.Init(g_pDevice);
     LoadTextTables();
-    // TODO: the own-horse list's default names (short text 52) once the
-    // horse list keeps its entries.
+    // Empty own-horse entries take their default name from the texts.
+    for (HorseInfo& horse : g_HorseList.m_Horse)
+        if (horse.state == 255)
+            horse.Reset();
     RememberAccountId(0);
     return plat::kOk;
 }

@@ -114,6 +114,19 @@ public:
     // motions 351 and 355 move its translation).
     plat::Matrix4 m_matViewOffset = plat::Matrix4::Identity();
 
+    // The glide of the own rider's mount and dismount: the view moves from
+    // one point to another in equal steps, one a frame (at least one step).
+    void StartGlide(const plat::Vec3& vFrom, const plat::Vec3& vTo, int nFrames);
+    // One frame of the glide: the view offset moves by one step; false when
+    // no glide runs.
+    bool StepGlide();
+    // Ends the glide; the view offset becomes the identity again.
+    void ResetGlide();
+    // How far the glide has moved the view so far.
+    plat::Vec3 GlideShift() const;
+    plat::Vec3 m_vGlideStep = {0.0f, 0.0f, 0.0f}; // per-frame x, height and z
+    int m_nGlideFrames = 0;                       // steps still to go
+
     plat::Vec3 m_vTarget = {0.0f, 0.0f, 0.0f}; // the point the camera looks at
     float m_fYaw = 0.0f;
     float m_fPitch = -0.3f;

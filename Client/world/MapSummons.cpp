@@ -1,10 +1,10 @@
 // Entries of the NPC table with creators of their own: summoned creatures
 // (race -4 beside the master, -5 beside a target), horses (race -3) and live
 // items (race -2).
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
@@ -69,19 +69,6 @@ void EndNpcSlot(CMapBase& map, int nSlot, bool bPlayDeath) {
     map.m_NpcTable[nSlot].Remove();
     map.m_NpcInfo[nSlot] = NpcInfo{};
     --map.m_nNpcCount;
-}
-
-// TODO: the horse code tables; until then the ridden kind of a free horse
-// from the taming rules (5, 19, 20 -> 6; 179..181 -> 182; 294 -> 295).
-int FreeHorseToRiddenKind(int nKind) {
-    PlaceholderCall("GetFreeNpcToLinkNpc(%d)", nKind);
-    if (nKind == 5 || nKind == 19 || nKind == 20)
-        return 6;
-    if (nKind >= 179 && nKind <= 181)
-        return 182;
-    if (nKind == 294)
-        return 295;
-    return 0;
 }
 
 } // namespace
@@ -210,7 +197,7 @@ int CMapBase::ConvertHorse(int nKind, int nUnique) {
     const int slot = FindHorse(nKind, nUnique);
     if (slot == kSummonAbsent)
         return kSummonAbsent;
-    m_NpcInfo[slot].idx = FreeHorseToRiddenKind(nKind);
+    m_NpcInfo[slot].idx = GetFreeNpcToLinkNpc(nKind);
     m_NpcInfo[slot].uniq = nUnique;
     m_NpcTable[slot].m_LinkInfo.byDisplay = 0;
     return slot;

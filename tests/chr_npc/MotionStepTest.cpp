@@ -12,12 +12,6 @@ using chrtest::ScopedPlayer;
 
 namespace {
 
-using Calls = std::vector<std::string>;
-
-bool HasCall(const Calls& calls, const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
 CharAction Action(int nCode, int nCellX = 0, int nCellZ = 0) {
     CharAction a = {};
     a.Clear();
@@ -218,6 +212,7 @@ TEST_F(MotionStepTest, DismountAndMountEndWithTheHeadingOfTheirDirection) {
 TEST_F(MotionStepTest, IdleOfAUnitingLiveItemLastsFiveSeconds) {
     ScopedPlayer pc(22, 2);
     pc.chr.m_LinkInfo.unite = 1;
+    pc.chr.CreateUniteEffect().state = 1; // following
     pc.chr.m_Action = Action(5000);
     pc.chr.m_dwIdleTime = kNow;
     Motion(pc.chr, 11, 10, 50.0f);
@@ -226,10 +221,9 @@ TEST_F(MotionStepTest, IdleOfAUnitingLiveItemLastsFiveSeconds) {
     EXPECT_EQ(pc.chr.m_Action.code, 5000);
     EXPECT_EQ(pc.chr.m_dwIdleTime, kNow) << "the idle time runs on";
     StoreFrameTime(kNow + 5000);
-    TakePlaceholderCalls();
     pc.chr.UpdateAction();
     EXPECT_EQ(pc.chr.m_Action.code, 0);
-    EXPECT_TRUE(HasCall(TakePlaceholderCalls(), "CCharacter::SetUniteState(22,0)"));
+    EXPECT_EQ(pc.chr.m_pUniteEffect->state, 0) << "it settles beside its partner";
     EXPECT_EQ(pc.chr.m_dwIdleTime, kNow + 5000);
 
     // Not uniting: at once; another model: when its motion has ended.

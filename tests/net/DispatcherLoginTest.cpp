@@ -2,6 +2,7 @@
 #include "LoopbackServer.h"
 #include "SessionFixture.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
 #include "net/MessageTypes.h"
@@ -12,6 +13,7 @@
 #include "world/Camera.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
@@ -437,26 +439,44 @@ TEST_F(DispatcherLoginTest, StoragePages) {
 }
 
 TEST_F(DispatcherLoginTest, HorseList) {
+    const int savedId = g_Pc.m_MyEntry.nUnique;
+    g_Pc.m_MyEntry.nUnique = 704;
     Bytes m = Message(138);
     m[140] = 3; // three records in this list
-    std::vector<std::string> positions;
     for (int i = 0; i < 5; ++i) {
-        m[8] = static_cast<uint8_t>(i);
+        SetInt(m, 8, 700 + i); // the owner
+        std::memset(m.data() + 12, 0, 12);
+        std::snprintf(reinterpret_cast<char*>(m.data() + 12), 12, "Dun%d blaze", i);
+        m[24] = 0; // state
         Dispatch(m);
     }
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CHorseList::LoadEntry(@0,0)", "CHorseList::LoadEntry(@1,1)",
-                                             "CHorseList::LoadEntry(@2,2)", "CHorseList::LoadEntry(@3,0)",
-                                             "CHorseList::LoadEntry(@4,1)"}));
-    m[140] = 255; // one entry updated, the position taken from the list
+    // Positions 0, 1, 2, then 0 and 1 again: the second list fills over the first.
+    const int owners[3] = {703, 704, 702};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(g_HorseList.m_Horse[k].ownerId, static_cast<uint32_t>(owners[k])) << k;
+    EXPECT_STREQ(g_HorseList.m_Horse[0].name, "Dun3") << "the first word";
+    EXPECT_EQ(g_HorseList.m_Horse[3].state, 255);
+    EXPECT_EQ(g_HorseList.m_nCurrent, 1) << "the last filled entry";
+
+    m[140] = 255; // the own entry updated, the position from the own entries
+    SetInt(m, 8, 704);
+    std::snprintf(reinterpret_cast<char*>(m.data() + 12), 12, "Ash");
+    m[25] = 7; // level
     Dispatch(m);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CHorseList::UpdateEntry(@4)", "CHorseList::CollectOwnHorses()"}));
-    EXPECT_EQ(g_Session.m_nHorseLoadPos, 0);
-    // The position wraps from 11 to 0 whatever the count says.
+    EXPECT_STREQ(g_HorseList.m_Horse[1].name, "Ash");
+    EXPECT_EQ(g_HorseList.m_Horse[1].level, 7);
+    EXPECT_EQ(g_HorseList.m_Horse[1].expNext, HorseExpNext(7));
+    EXPECT_EQ(g_Session.m_nHorseLoadPos, 1);
+
+    // A position past the eleven entries fills nothing and wraps to 0.
     m[140] = 200;
     g_Session.m_nHorseLoadPos = 11;
+    SetInt(m, 8, 999);
     Dispatch(m);
     EXPECT_EQ(g_Session.m_nHorseLoadPos, 0);
+    for (const HorseInfo& h : g_HorseList.m_Horse)
+        EXPECT_NE(h.ownerId, 999u);
+    g_Pc.m_MyEntry.nUnique = savedId;
 }
 
 TEST_F(DispatcherLoginTest, NoticesOfTheLoginServer) {

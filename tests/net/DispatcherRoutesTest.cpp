@@ -224,12 +224,12 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
          1,
          false,
          {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), std::to_string(std::stoi(PI(28)) + 4)})}},
-        {313, 20, 1, false, {Call(Horse + "OnSM_313", {PI(8), PI(12)})}},
+        {313, 20, 1, false, {}}, // the horse list's level (another player's: a sound)
         {313, 20, 0, false, {Call(Pc + "OnSM_313", {PI(8), PI(12), PI(16), "0"})}},
         {313, 20, 2, false, {Call(Pc + "OnSM_313", {PI(8), PI(12), PI(16), "2"})}},
         {316, 8, 0, false, {Call(Ui + "ShowProgressCounters", {Progress316(), "0"})}},
         {316, 8, 3, false, {Call(Ui + "ShowProgressCounters", {Progress316(), "0"})}},
-        {316, 8, 1, false, {Call(Horse + "SetCurrentValue", {PI(16)})}},
+        {316, 8, 1, false, {}}, // the current horse's value (none here)
         {341, 8, 42, true, {Call(Pc + "PlaySkillAction", {"-1", "42", PI(12), PI(16), PI(20), "0"})}},
         {341, 8, 58, true, {Call(Pc + "PlaySkillAction", {"-1", "58", PI(12), PI(16), PI(20), "0"})}},
         {341, 8, 46, true, {Call(Pc + "OnSM_341", {"46", PI(12), PI(16), PI(20)})}},

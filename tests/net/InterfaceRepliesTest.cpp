@@ -65,7 +65,7 @@ protected:
             group = CEquipGroup();
         ui.m_BoosterSlots = CBoosterSlots();
         g_HorseList.m_nCurrent = -1;
-        g_HorseList.m_Entries[0] = HorseEntry();
+        g_HorseList.m_Horse[0] = HorseInfo();
         g_Pc.m_MyCharacter.m_LinkInfo = CharLinkInfo{};
         g_Pc.m_MyEntry.byPkValue = 0;
         SessionTest::TearDown();

@@ -28,9 +28,9 @@ using namespace sessiontest;
 using Calls = std::vector<std::string>;
 
 void SetHorse(int nEntry, int32_t nOwner, uint8_t byState) {
-    g_HorseList.m_Entries[nEntry] = HorseEntry{};
-    g_HorseList.m_Entries[nEntry].nOwnerId = nOwner;
-    g_HorseList.m_Entries[nEntry].byState = byState;
+    g_HorseList.m_Horse[nEntry] = HorseInfo{};
+    g_HorseList.m_Horse[nEntry].ownerId = static_cast<uint32_t>(nOwner);
+    g_HorseList.m_Horse[nEntry].state = byState;
 }
 
 CharacterRecord Record(int32_t id, uint8_t job, uint8_t gender, uint32_t style = 0) {
@@ -264,14 +264,15 @@ TEST_F(SelectCharactersTest, HorsesAndTheirGate) {
         EXPECT_EQ(HorseNpcs(), 1) << what;
         ASSERT_EQ(link.link, 1) << what;
         const NpcInfo& npc = g_Map.m_NpcInfo[link.lkIdx];
-        EXPECT_EQ(npc.idx, 6);
+        EXPECT_EQ(npc.idx, c.job == 4 ? 182 : 6) << "the rider's class chooses the ridden horse code";
         EXPECT_EQ(g_Map.m_NpcTable[link.lkIdx].m_bInView, 1) << "shown at once outside the world";
         EXPECT_EQ(npc.race, -3);
         EXPECT_EQ(npc.uniq, 0);
         EXPECT_EQ(npc.equipItem0, 3);
         EXPECT_EQ(g_Pc.m_SelectCharacter[0].m_nMotion, 0);
         EXPECT_EQ(npc.cell, c.unite ? 240 * 512 + 259 : 0) << what;
-        EXPECT_EQ(Only(calls, "CCharacter::StartUniteEffect").size(), c.unite ? 1u : 0u) << what;
+        // A united rider hovers as the small companion.
+        EXPECT_EQ(g_Pc.m_SelectCharacter[0].m_vScale[0] == 0.5f, c.unite) << what;
     }
 }
 

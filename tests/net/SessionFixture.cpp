@@ -70,8 +70,8 @@ void ResetSelectScreen() {
         g_Map.m_NpcInfo[i] = NpcInfo{};
         g_Map.m_NpcTable[i].Init();
     }
-    for (HorseEntry& horse : g_HorseList.m_Entries)
-        horse = HorseEntry{};
+    for (HorseInfo& horse : g_HorseList.m_Horse)
+        horse = HorseInfo{};
     g_InterfaceManager.m_nDeleteSlot = -1;
 }
 

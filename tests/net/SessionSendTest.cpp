@@ -198,7 +198,7 @@ TEST_F(SessionSendTest, NameChangeAnswers) {
     const Case cases[] = {
         {1, {"CInterfaceManager::ShowSystemMessage(4)"}},
         {3, {"CPcManager::RenamePc(42,newname)"}},
-        {10, {"CHorseList::RenameCurrent(newname)"}},
+        {10, {}}, // the current horse's name (none here)
         {11, {"CInterfaceManager::ShowSystemMessage(104)"}},
         {13, {"CPcManager::RenameHorseOfPc(42,newname)"}},
         {20, {"CInterfaceManager::ShowSystemMessage(71)"}},

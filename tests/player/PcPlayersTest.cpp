@@ -339,8 +339,9 @@ TEST_F(PcPlayersTest, AUnitedPairLinksInEitherOrder) {
         Reset();
         g_Pc.m_nMapWidth = W;
         g_Pc.m_MyEntry.nUnique = kOwnId;
-        const Arrival rider{.id = 4001, .cell = 20, .partner = 4002, .unite = 1};
-        const Arrival carried{.id = 4002, .cell = 20, .partner = 4001, .unite = 1};
+        // Both of a class that unites: a kind that cannot unite loses the byte.
+        const Arrival rider{.id = 4001, .cell = 20, .partner = 4002, .unite = 1, .job = 35};
+        const Arrival carried{.id = 4002, .cell = 20, .partner = 4001, .unite = 1, .job = 36};
         Arrive(bRiderFirst ? rider : carried);
         EXPECT_EQ(g_Pc.m_PendingLinkId[0], bRiderFirst ? 4001 : 4002) << "the first waits";
         Arrive(bRiderFirst ? carried : rider);
@@ -587,10 +588,10 @@ TEST_F(PcPlayersTest, TargetRecords) {
     g_Pc.m_MyEntry.nClassStep = 2;
     g_Pc.m_MyCharacter.m_matWorld.m[3][0] = 68.0f;
     Arrive({.id = 2001, .cell = 3 * W + 4});
-    Arrive({.id = 2003, .cell = 5 * W + 6, .state = 1});           // transparent
-    Arrive({.id = 4002, .cell = 20, .partner = 4001, .unite = 0}); // the rider
-    Arrive({.id = 4001, .cell = 21, .partner = 4002, .unite = 1}); // united into 4002
-    Arrive({.id = 4010, .cell = 30, .partner = 4011, .unite = 1}); // partner absent
+    Arrive({.id = 2003, .cell = 5 * W + 6, .state = 1});                      // transparent
+    Arrive({.id = 4002, .cell = 20, .partner = 4001, .unite = 0});            // the rider
+    Arrive({.id = 4001, .cell = 21, .partner = 4002, .unite = 1, .job = 35}); // united into 4002
+    Arrive({.id = 4010, .cell = 30, .partner = 4011, .unite = 1, .job = 35}); // partner absent
 
     struct Case {
         int id;

@@ -59,8 +59,8 @@ protected:
         pc = std::make_unique<CPcManager>();
         m_nSavedMode = g_App.m_nGameMode;
         g_App.m_nGameMode = CClientApp::kModeZoneLoading;
-        for (HorseEntry& horse : g_HorseList.m_Entries)
-            horse = HorseEntry{};
+        for (HorseInfo& horse : g_HorseList.m_Horse)
+            horse = HorseInfo{};
         for (int i = 0; i < CMapBase::kNpcSlots; ++i) {
             g_Map.m_NpcInfo[i] = NpcInfo{};
             g_Map.m_NpcTable[i].Init();
@@ -87,8 +87,8 @@ protected:
         g_App.m_nGameMode = m_nSavedMode;
         g_InterfaceManager.m_nPlaySlot = -1;
         std::memset(g_Session.m_CharInfo, 0, sizeof(g_Session.m_CharInfo));
-        for (HorseEntry& horse : g_HorseList.m_Entries)
-            horse = HorseEntry{};
+        for (HorseInfo& horse : g_HorseList.m_Horse)
+            horse = HorseInfo{};
         g_HorseList.m_nCurrent = -1;
         g_Map.ClearGroundMarks();
         TakePlaceholderCalls();
@@ -179,15 +179,16 @@ TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
         SetUp();
         const CharacterRecord r = SampleRecord();
         Choose(r);
-        HorseEntry& horse = g_HorseList.m_Entries[2];
-        horse.nOwnerId = 1001;
-        horse.byState = state;
-        horse.byLevel = 85;
-        horse.byKind = 3;
-        std::memcpy(horse.szName, "Swift", 5);
+        HorseInfo& horse = g_HorseList.m_Horse[2];
+        horse.ownerId = 1001;
+        horse.state = state;
+        horse.pace = 85;
+        horse.look = 3;
+        horse.loaded = 1;
+        std::memcpy(horse.name, "Swift", 6);
         const int npcsBefore = g_Map.m_nNpcCount;
         pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
-        const Calls calls = TakePlaceholderCalls();
+        TakePlaceholderCalls();
         const bool out = state <= 1;
         EXPECT_EQ(g_HorseList.m_nCurrent, 2) << int(state);
         EXPECT_EQ(pc->m_MyEntry.byHorseState, out ? 1 : 0) << int(state);
@@ -205,7 +206,6 @@ TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
             EXPECT_EQ(g_Map.m_NpcTable[npc].m_bActive, 1);
             EXPECT_EQ(g_Map.m_NpcTable[npc].m_nPartItem[0], 97);
             EXPECT_EQ(g_Map.m_NpcTable[npc].m_nPartItem[1], 98);
-            EXPECT_TRUE(Has(calls, "CCharacter::StartUniteEffect(256)"));
         }
         TearDown();
     }

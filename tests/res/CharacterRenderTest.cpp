@@ -4,10 +4,12 @@
 #include "ChrMotionFixture.h"
 #include "ResFixture.h"
 #include "app/D3DApplication.h"
+#include "app/GameRules.h"
 #include "fixtures/ImageFiles.h"
 #include "platform/GfxStates.h"
 #include "platform/MathOps.h"
 #include "ui/windows/SkillManager.h"
+#include "world/SceneTint.h"
 
 #include <algorithm>
 #include <string>
@@ -176,7 +178,9 @@ TEST_F(RenderTest, PartsFromTheSharedBufferAndBlackWithoutTexture) {
     p.chr.Render(0, 0);
     ASSERT_EQ(device.draws.size(), 1u);
     EXPECT_EQ(device.draws[0].stream, CCharacter::SharedPartBuffer(0));
-    EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.r, 0.5f);
+    // The light key of the scene's mood tints the material.
+    EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.r,
+                    g_GameRules.GetLightKey(g_SceneTint.m_nMood)->fDiffuse[0]);
     ExpectRenderMatrix(device.draws[0].world, plat::Translation(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(p.chr.m_bDrawn, 1);
     EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 1u);

@@ -126,14 +126,14 @@ TEST_F(InterfaceUtilitiesTest, HorseButtonsFollowTheLevel) {
         int shown; // controls 2 .. 2 + shown - 1 shown, the rest hidden
     };
     for (const Case& c : {Case{20, 0}, Case{21, 1}, Case{40, 1}, Case{60, 2}, Case{61, 3}, Case{100, 4}}) {
-        g_HorseList.m_Entries[2].byLevel = static_cast<uint8_t>(c.level);
+        g_HorseList.m_Horse[2].level = static_cast<uint8_t>(c.level);
         ui.UpdateHorseButtons();
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(ui.m_pInterfaceMenu[28].m_Controls[2 + i].m_bHidden, i < c.shown ? 0 : 1)
                 << "level " << c.level << " control " << 2 + i;
     }
     // Above 100 the buttons stay as they were.
-    g_HorseList.m_Entries[2].byLevel = 101;
+    g_HorseList.m_Horse[2].level = 101;
     ui.UpdateHorseButtons();
     EXPECT_EQ(ui.m_pInterfaceMenu[28].m_Controls[5].m_bHidden, 0);
     EXPECT_EQ(ui.m_pInterfaceMenu[28].m_Controls[6].m_bHidden, 1);
@@ -459,9 +459,13 @@ TEST_F(InterfaceUtilitiesTest, TextInputPurposes) {
     // Purpose 0 names a horse.
     ui.m_nTextInputPurpose = 0;
     ui.m_EditBox[4].SetText("Storm");
-    TakePlaceholderCalls();
+    ui.m_bWaitingReply = 0;
     ui.ConfirmTextInput();
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CHorseList::RequestSetName(Storm)"});
+    const auto named = TakeSentMessages();
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0][0] | named[0][1] << 8, 427);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(named[0].data() + 8)), "Storm");
+    ui.m_bWaitingReply = 0;
 }
 
 TEST_F(InterfaceUtilitiesTest, SmallRequests) {

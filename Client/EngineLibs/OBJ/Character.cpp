@@ -279,17 +279,10 @@ plat::Matrix4 CCharacter::GetSecondAttachMatrix() const {
     return m_matHand[1];
 }
 
-// TODO: placeholders until the unite effect and the horse's dressing are
-// built; each reports its call with its arguments.
-
 void CCharacter::SetWorldMatrix(const plat::Matrix4& mat, int nFlag) {
     m_matWorld = mat;
     if (nFlag == 1)
         m_Pos.SetCell(static_cast<int>(mat.m[3][0] / 8.0f), static_cast<int>(mat.m[3][2] / 8.0f));
-}
-
-void CCharacter::StartUniteEffect() {
-    PlaceholderCall("CCharacter::StartUniteEffect(%d)", m_nTableIndex);
 }
 
 void CCharacter::PlaceAtCell(int nCellX, int nCellY) {

@@ -151,8 +151,6 @@ public:
     void UpdateFrameEffects();
     // Draws the posed character; both arguments are ignored.
     void Render(int nMode, int nIndex);
-    // The unite effect above the partner.
-    void StartUniteEffect();
     // Stands the character on a cell of the map (column, row).
     void PlaceAtCell(int nCellX, int nCellY);
     // Drops the queued and running actions.
@@ -200,6 +198,32 @@ public:
     void SetHeightStep(int nFlag);
     void MoveStepFrame();
     void MoveStepFraction();
+
+    // Riding and uniting (CharacterUnite.cpp).
+    // Takes a link record: a kind that cannot unite gets unite 0; the linked
+    // NPC learns its rider; a uniting character with unite 1 unites.
+    void SetLinkInfo(const CharLinkInfo& link);
+    void SetUnite(int nValue, int nPartnerId);
+    // Mount (355: kind the horse's NPC slot, the ride cell, skill the side)
+    // and dismount (351 toward the target cell) actions, passed by value.
+    void StartMount(CharAction action);
+    void Dismount(CharAction action);
+    // A united pair parts on a linear cell: both stand there again.
+    void MoveUnitedPair(int nCell);
+    // The rider of model 2 merges with its linked NPC and parts again.
+    void BeginMerge();
+    void EndMerge();
+    void ShowHorseKindEffect();
+    void HideHorseKindEffect();
+    void ShowUniteEffect();
+    void HideUniteEffect();
+    // The companion: set up beside the partner, its three states and its
+    // per-frame step (mat in: the current world matrix; out: the new one).
+    void StartUniteEffect();
+    void SetUniteState(int nState);
+    void UpdateUniteEffect(plat::Matrix4& mat);
+    // The point beside the partner (side 1 its left, else its right).
+    plat::Vec3 ComputeUniteAnchor(int nSide) const;
 
     // Actions (CharacterActions.cpp).
     // 0 while attacking (nFlag 1: also a queued attack), else -1.
@@ -365,3 +389,6 @@ private:
     bool EquipHands(int nModel, int nType, int nSubtype);
     void EquipPartByType(int nModel, int nType, int nSubtype);
 };
+
+// The yaw that faces along a horizontal vector (x, z): radians, 0 for x = 0.
+float VectorHeading(float fX, float fZ);

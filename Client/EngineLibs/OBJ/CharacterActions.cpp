@@ -97,11 +97,6 @@ int LinkMessageFlag() {
     return 1;
 }
 
-// TODO: the unite effect's states.
-void SetUniteState(CCharacter& c, int nState) {
-    PlaceholderCall("CCharacter::SetUniteState(%d,%d)", c.m_nTableIndex, nState);
-}
-
 // TODO: the weapon trails' history counts (-1: the trail starts afresh).
 void RestartWeaponTrails(CCharacter& c) {
     PlaceholderCall("CCharacter::RestartWeaponTrails(%d)", c.m_nTableIndex);
@@ -596,7 +591,7 @@ bool CCharacter::UpdateIdle() {
     if (now - m_dwIdleTime >= 5000 && m_Action.SetCode(5000)) {
         m_dwIdleTime = now;
         if (model == 2 && m_LinkInfo.unite != 0)
-            SetUniteState(*this, 2);
+            SetUniteState(2);
         else if (OneOf(model, {0, 1, 3, 4}) && (HasStateFlag(1) || m_LinkInfo.link != 0 || HasStateFlag(4)))
             SetMotion(0);
         else if (model >= 0 && model <= 4)

@@ -5,6 +5,7 @@
 #include "app/DrawHelpers.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
+#include "app/GameRules.h"
 #include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
@@ -33,23 +34,6 @@ constexpr int kStepIdleMotion = 5000;
 constexpr int kStepQueuedHit = 5001;
 constexpr int kStepRemove = 375;
 constexpr float kStepMaxFrames = 100000.0f;
-
-// TODO: the rider's dismount and mount motions; until then each is reported.
-void StartDismountOf(CCharacter& c, const CharAction& action) {
-    PlaceholderCall("CCharacter::Dismount(%d,%d)", c.m_nTableIndex, action.code);
-}
-
-void StartMountOf(CCharacter& c, const CharAction& action) {
-    PlaceholderCall("CCharacter::StartMount(%d,%d)", c.m_nTableIndex, action.code);
-}
-
-// TODO: the unite partner follows the character; until then nothing moves it.
-void SyncUnitePartnerOf(CCharacter& /*c*/) {}
-
-// TODO: the unite state change of a uniting live item; until then reported.
-void SetUniteStateOf(CCharacter& c, int nState) {
-    PlaceholderCall("CCharacter::SetUniteState(%d,%d)", c.m_nTableIndex, nState);
-}
 
 // TODO: the two weapon-trail markers of the player state; until then reported.
 void ResetTrailMarkersOf(CCharacter& c) {
@@ -295,10 +279,10 @@ void CCharacter::ProcessActionEvent() {
         bRestart = StartCastAction(ev);
         break;
     case kStepDismount:
-        StartDismountOf(*this, ev);
+        Dismount(ev);
         break;
     case kStepMount:
-        StartMountOf(*this, ev);
+        StartMount(ev);
         break;
     case kStepSkill:
         bRestart = StartSkillAction(ev);
@@ -330,7 +314,7 @@ void CCharacter::SetStepCellFromTable() {
 }
 
 void CCharacter::StepMove(int nFraction) {
-    SyncUnitePartnerOf(*this);
+    SyncUnitePartner(this);
     if (m_Action.code != kStepMove)
         return;
     if (nFraction)
@@ -557,7 +541,7 @@ int CCharacter::UpdateAction() {
             if (m_LinkInfo.unite != 1) {
                 clear();
             } else if (now - m_dwIdleTime >= 5000) {
-                SetUniteStateOf(*this, 0);
+                SetUniteState(0);
                 clear();
             }
         } else if (bEnded) {

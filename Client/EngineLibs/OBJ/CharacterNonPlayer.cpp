@@ -39,31 +39,29 @@ PcTableEntry* SetupPcEntry(const CCharacter& c) {
     return &g_Pc.m_PcTable[c.m_nTableIndex];
 }
 
-// The equipment state of an own-horse entry.
-// TODO: the entry's loaded byte once the horse list keeps it; until then an
-// entry in use counts as loaded.
-int HorseEntryGearState(const HorseEntry& entry) {
-    return entry.byState != 255 ? 1 : 0;
+// The equipment state of an own-horse entry: 1 once it was loaded.
+int HorseEntryGearState(const HorseInfo& entry) {
+    return entry.loaded;
 }
 
 // The two gear codes of an own-horse entry: the ordinary ones with the
 // alternative ones in place of empty codes, or the reverse while the
 // alternative look is on.
-void HorseEntryGear(const HorseEntry& entry, int& nA, int& nB) {
+void HorseEntryGear(const HorseInfo& entry, int& nA, int& nB) {
     const int first = g_Pc.m_bShowHorseOverlay == 1 ? 2 : 0;
     const int second = 2 - first;
-    nA = entry.slots[first].m_Item.nItemCode;
+    nA = entry.gear[first].m_Item.nItemCode;
     if (nA == 0)
-        nA = entry.slots[second].m_Item.nItemCode;
-    nB = entry.slots[first + 1].m_Item.nItemCode;
+        nA = entry.gear[second].m_Item.nItemCode;
+    nB = entry.gear[first + 1].m_Item.nItemCode;
     if (nB == 0)
-        nB = entry.slots[second + 1].m_Item.nItemCode;
+        nB = entry.gear[second + 1].m_Item.nItemCode;
 }
 
 // The own-horse entry a select-screen horse shows, null outside the list.
-const HorseEntry* SelectHorseEntry(const NpcInfo& info) {
+const HorseInfo* SelectHorseEntry(const NpcInfo& info) {
     const int n = info.equipItem0;
-    return n >= 0 && n < CHorseList::kEntryCount ? &g_HorseList.m_Entries[n] : nullptr;
+    return n >= 0 && n < CHorseList::kEntryCount ? &g_HorseList.m_Horse[n] : nullptr;
 }
 
 } // namespace
@@ -158,15 +156,15 @@ void CCharacter::SetupHorseGear() {
     int gearB = info->equipItem1;
     int state = info->equipState;
     if (g_App.m_nGameMode == CClientApp::kModeCharacterSelect) {
-        const HorseEntry* entry = SelectHorseEntry(*info);
+        const HorseInfo* entry = SelectHorseEntry(*info);
         if (entry == nullptr)
             return;
-        look = entry->byKind;
+        look = entry->look;
         HorseEntryGear(*entry, gearA, gearB);
         state = 1;
     } else if (m_LinkInfo.lkIdx == kOwnIndex && g_HorseList.Current() != nullptr) {
-        const HorseEntry& entry = *g_HorseList.Current();
-        look = entry.byKind;
+        const HorseInfo& entry = *g_HorseList.Current();
+        look = entry.look;
         HorseEntryGear(entry, gearA, gearB);
         state = HorseEntryGearState(entry);
     }
@@ -196,12 +194,12 @@ void CCharacter::SetupSelectHorseGear() {
     const NpcInfo* info = SetupNpcInfo(*this);
     if (g_App.m_nGameMode != CClientApp::kModeCharacterSelect || info == nullptr || info->race != -3)
         return;
-    const HorseEntry* entry = SelectHorseEntry(*info);
+    const HorseInfo* entry = SelectHorseEntry(*info);
     if (entry == nullptr)
         return;
     int gear[2];
     HorseEntryGear(*entry, gear[0], gear[1]);
-    const int variant = GetHorseGearVariant(entry->byKind);
+    const int variant = GetHorseGearVariant(entry->look);
     for (int slot = 0; slot < 2; ++slot) {
         const uint32_t code = static_cast<uint32_t>(gear[slot]);
         if (code == 0)

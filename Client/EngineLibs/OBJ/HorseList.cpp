@@ -1,19 +1,172 @@
 #include "EngineLibs/OBJ/HorseList.h"
 
+#include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/Placeholder.h"
+#include "net/ClientSession.h"
+#include "net/DbcsText.h"
+#include "player/CharacterRecord.h"
+#include "player/PcManager.h"
+#include "sound/SoundSystem.h"
+#include "ui/InterfaceManager.h"
 #include "world/Map.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kHorseDefaultName = 52;
+constexpr int kHorseName182 = 230;
+constexpr int kHorseName295 = 262;
+constexpr int kHorseLevelText = 44;
+constexpr int kHorseLevelSound = 24;
+constexpr int kHorseEmpty = 255;
+
+constexpr uint32_t kHorseExp[40] = {
+    3599,       8709,       16721,      28642,      45674,      69231,      100961,     233581,
+    371807,     567342,     1191272,    1905734,    2935938,    5775057,    11578871,   23746495,
+    41993726,   87166923,   196016321,  851274783,  936402261,  1030042487, 1133046736, 1246351410,
+    1370986551, 1508085206, 1658893726, 1824783099, 2007261409, 2007261409, 2007261409, 2007261409,
+    2007261409, 2007261409, 2007261409, 2007261409, 2007261409, 2007261409, 2007261409, 2007261409,
+};
+
+int HorseReadInt(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+// Copies a text of at most nSize bytes into a horse name: cut to 11 bytes
+// on a character boundary and terminated.
+void CopyHorseName(char (&name)[12], const char* pszText, int nSize) {
+    const int n = static_cast<int>(strnlen(pszText, static_cast<size_t>(nSize)));
+    const int take = DbcsCutLength(pszText, n, static_cast<int>(sizeof(name)) - 1);
+    std::memcpy(name, pszText, static_cast<size_t>(take));
+    name[take] = '\0';
+}
+
+// The first word of a name field (split at blanks) into out; false when
+// the field holds no word.
+bool FirstHorseWord(const char* pszField, int nSize, char (&out)[12]) {
+    const int n = static_cast<int>(strnlen(pszField, static_cast<size_t>(nSize)));
+    int start = 0;
+    while (start < n && pszField[start] == ' ')
+        ++start;
+    int end = start;
+    while (end < n && pszField[end] != ' ')
+        ++end;
+    if (end == start)
+        return false;
+    CopyHorseName(out, pszField + start, end - start);
+    return true;
+}
+
+void EmptyGearSlot(CItemSlot& slot) {
+    slot = CItemSlot{};
+    slot.m_Item.nPosition = CItemSlot::kNoSlot;
+}
+
+// Step 2 of the list's fill: every field of the record but the name.
+void FillHorseFromRecord(HorseInfo& h, const HorseRecordFields& r, bool bWholeLook, bool bGear) {
+    h.ownerId = r.ownerId;
+    h.state = r.state;
+    h.level = r.level;
+    h.pace = r.pace;
+    h.b19 = r.b19;
+    h.grade = r.grade;
+    h.b22 = r.b22;
+    h.look = bWholeLook ? r.colour : static_cast<uint8_t>((r.grade << 5) | r.colour);
+    h.b24 = r.b24;
+    h.b25 = r.b25;
+    h.value28 = r.value28;
+    h.value32 = r.value32;
+    if (bGear)
+        for (int k = 0; k < 4; ++k) {
+            EmptyGearSlot(h.gear[k]);
+            h.gear[k].m_Item = UnpackHorseGear(r.gear[k]);
+        }
+    h.loaded = 1;
+}
+
+HorseRecordFields ReadHorseRecord(const uint8_t* pRecord) {
+    HorseRecordFields r;
+    std::memcpy(&r, pRecord, sizeof(r));
+    return r;
+}
+
+int OwnHorseId() {
+    return g_Pc.GetMyUniqueId();
+}
+
+bool IsOwnHorseOwner(const HorseInfo& h) {
+    return h.ownerId == static_cast<uint32_t>(OwnHorseId());
+}
+
+// The NPC that the own character rides (slot 0..255, the own lkIdx), null
+// without one.
+CCharacter* OwnHorseNpc() {
+    const int slot = g_Pc.m_MyCharacter.m_LinkInfo.lkIdx;
+    return slot >= 0 && slot < CMapBase::kNpcSlots ? &g_Map.m_NpcTable[slot] : nullptr;
+}
+
+int LinkCodeOfJob(int nJob) {
+    switch (nJob) {
+    case 4:
+    case 5:
+    case 6:
+    case 11:
+    case 12:
+    case 44:
+    case 45:
+        return 182;
+    default:
+        return (nJob >= 30 && nJob <= 36) || (nJob >= 46 && nJob <= 51) ? 295 : 6;
+    }
+}
+
+} // namespace
+
+ItemRecord UnpackHorseGear(const uint8_t* pItem) {
+    ItemRecord item;
+    item.nItemCode = HorseReadInt(pItem + 4);
+    item.nSerial = HorseReadInt(pItem);
+    item.nPosition = pItem[11];
+    item.nDurability = pItem[8];
+    item.nValues[0] = pItem[10] >> 4;
+    item.nValues[1] = pItem[9];
+    item.nValues[2] = pItem[10] & 0x0F;
+    return item;
+}
+
+uint32_t HorseExpNext(int nLevel) {
+    if (nLevel <= 0)
+        return 0;
+    return kHorseExp[(nLevel > 40 ? 40 : nLevel) - 1];
+}
+
+void HorseInfo::Reset() {
+    ownerId = 0;
+    state = b24 = b25 = kHorseEmpty;
+    level = pace = b19 = b20 = grade = b22 = look = 0;
+    reserved[0] = reserved[1] = 0;
+    value28 = value32 = value228 = value232 = 0;
+    expNext = 0;
+    loaded = 0;
+    reserved2[0] = reserved2[1] = reserved2[2] = 0;
+    CopyHorseName(name, g_InterfaceManager.GetInterfaceText(0, kHorseDefaultName), 32);
+    for (CItemSlot& slot : gear)
+        EmptyGearSlot(slot);
+}
+
+CHorseList::CHorseList() {
+    m_nShownPage = -1;
+    m_nCurrent = -1;
+    m_byCount = 0;
+}
 
 // TODO: placeholders until the subsystem is built; each reports its call with
 // its arguments (a message or field by its first byte).
-
-void CHorseList::OnSM_313(int nA, int nB) {
-    PlaceholderCall("CHorseList::OnSM_313(%d,%d)", nA, nB);
-}
-
-void CHorseList::SetCurrentValue(int nValue) {
-    PlaceholderCall("CHorseList::SetCurrentValue(%d)", nValue);
-}
 
 void CHorseList::OnSM_338(const uint8_t* pMsg) {
     PlaceholderCall("CHorseList::OnSM_338(@%u)", pMsg[0]);
@@ -35,25 +188,186 @@ void CHorseList::OnSM_429(int nA) {
     PlaceholderCall("CHorseList::OnSM_429(%d)", nA);
 }
 
-void CHorseList::UpdateEntry(const uint8_t* pRecord) {
-    PlaceholderCall("CHorseList::UpdateEntry(@%u)", pRecord[0]);
-}
-
-int CHorseList::CollectOwnHorses() {
-    PlaceholderCall("CHorseList::CollectOwnHorses()");
-    return 0;
-}
-
-void CHorseList::LoadEntry(const uint8_t* pRecord, int nPos) {
-    PlaceholderCall("CHorseList::LoadEntry(@%u,%d)", pRecord[0], nPos);
-}
-
 void CHorseList::OnSM_427(HorseRecord record) {
     PlaceholderCall("CHorseList::OnSM_427(@%u)", record.bytes[0]);
 }
 
+void CHorseList::LoadEntry(const uint8_t* pRecord, int nPos) {
+    const int index = nPos == -1 ? m_byCount : nPos;
+    if (index < 0 || index >= kEntryCount)
+        return;
+    const HorseRecordFields r = ReadHorseRecord(pRecord);
+    HorseInfo& h = m_Horse[index];
+    FillHorseFromRecord(h, r, false, true);
+    if (index + 1 > m_byCount)
+        m_byCount = static_cast<uint8_t>(index + 1);
+    char word[12];
+    if (!FirstHorseWord(r.name, sizeof(r.name), word))
+        return;
+    std::memcpy(h.name, word, sizeof(word));
+    SetCurrentHorse(index, -1);
+}
+
+void CHorseList::UpdateEntry(const uint8_t* pRecord) {
+    int index = FindByOwner(OwnHorseId());
+    for (int i = 0; i < 3 && index < 0; ++i)
+        if (m_Horse[i].ownerId == 0)
+            index = i;
+    if (index < 0)
+        return;
+    const HorseRecordFields r = ReadHorseRecord(pRecord);
+    HorseInfo& h = m_Horse[index];
+    FillHorseFromRecord(h, r, false, true);
+    char word[12];
+    if (!FirstHorseWord(r.name, sizeof(r.name), word)) {
+        m_byCount = 0;
+        m_nCurrent = -1;
+        m_nShownPage = -1;
+        h.Reset();
+        return;
+    }
+    std::memcpy(h.name, word, sizeof(word));
+    SetCurrentHorse(index, -1);
+}
+
+int CHorseList::CollectOwnHorses() {
+    m_byListed = 0;
+    for (int i = 0; i < kEntryCount; ++i)
+        if (IsOwnHorseOwner(m_Horse[i]))
+            m_nListed[m_byListed++] = i;
+    return m_byListed;
+}
+
+void CHorseList::SetCurrentHorse(int nIndex, int nOwnerId) {
+    if (nIndex == -1) {
+        for (int i = 0; i < kEntryCount && nIndex == -1; ++i)
+            if (m_Horse[i].state == kHorseEmpty)
+                nIndex = i;
+    }
+    if (nIndex < 0 || nIndex >= kEntryCount)
+        return;
+    HorseInfo& h = m_Horse[nIndex];
+    h.expNext = HorseExpNext(h.level);
+    if (h.level == 0) {
+        if (OwnHorseNpc() != nullptr) {
+            const int code = GetFreeNpcToLinkNpc(g_Map.m_NpcInfo[g_Pc.m_MyCharacter.m_LinkInfo.lkIdx].idx);
+            if (code == 182)
+                CopyHorseName(h.name, g_InterfaceManager.GetInterfaceText(0, kHorseName182), 32);
+            else if (code == 295)
+                CopyHorseName(h.name, g_InterfaceManager.GetInterfaceText(0, kHorseName295), 32);
+        }
+    }
+    m_nCurrent = nIndex;
+    if (nOwnerId != -1)
+        h.ownerId = static_cast<uint32_t>(nOwnerId);
+}
+
+int CHorseList::FindByOwner(int nOwnerId) const {
+    if (nOwnerId == -1)
+        return -1;
+    for (int i = 0; i < kEntryCount; ++i) {
+        const int state = GetHorseState(i);
+        if (m_Horse[i].ownerId == static_cast<uint32_t>(nOwnerId) && state >= 0 && state <= 5)
+            return i;
+    }
+    return -1;
+}
+
+int CHorseList::GetCurrentKind() const {
+    return m_nCurrent >= 0 && m_nCurrent < kEntryCount ? m_Horse[m_nCurrent].look & 31 : -1;
+}
+
+int CHorseList::GetRideState() const {
+    if (m_nCurrent < 0 || m_nCurrent >= kEntryCount)
+        return -2;
+    const CharLinkInfo& link = g_Pc.m_MyCharacter.m_LinkInfo;
+    if (link.lkIdx != -1 && link.link == 1 && m_Horse[m_nCurrent].loaded == 0)
+        return -1;
+    for (int i = 0; i < kEntryCount; ++i) {
+        const int state = GetHorseState(i);
+        if (IsOwnHorseOwner(m_Horse[i]) && state >= 2 && state <= 5)
+            return state;
+    }
+    return GetHorseState(m_nCurrent);
+}
+
+int CHorseList::PrepareCurrentEntry() {
+    if (m_nCurrent != -1 && GetHorseState(m_nCurrent) >= 2)
+        m_nCurrent = -1;
+    if (m_nCurrent == -1)
+        SetCurrentHorse(-1, OwnHorseId());
+    return m_nCurrent;
+}
+
+void CHorseList::ReleaseRiddenHorse() {
+    if (Current() == nullptr)
+        return;
+    const int ride = GetRideState();
+    CCharacter* horse = OwnHorseNpc();
+    if (ride == 0 || ride == 1) {
+        if (horse != nullptr) {
+            g_Map.m_NpcInfo[g_Pc.m_MyCharacter.m_LinkInfo.lkIdx].fromCell = g_Map.m_nLoadedMap;
+            horse->m_bInView = 1;
+        }
+        return;
+    }
+    if (ride == 2 || ride == 3) {
+        // The entry that is away becomes current; the ridden one is emptied
+        // unless it is that entry itself.
+        int away = -1;
+        for (int i = 0; i < kEntryCount && away == -1; ++i) {
+            const int state = GetHorseState(i);
+            if (IsOwnHorseOwner(m_Horse[i]) && (state == 2 || state == 3))
+                away = i;
+        }
+        if (away != m_nCurrent)
+            Current()->Reset();
+        m_nCurrent = away;
+    } else {
+        Current()->Reset();
+        m_nCurrent = FindByOwner(OwnHorseId());
+        if (horse != nullptr) {
+            horse->m_LinkInfo.byDisplay = 1;
+            horse->m_bInView = 1;
+        }
+    }
+    if (horse != nullptr)
+        horse->m_LinkInfo.lkIdx = -1;
+    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = -1;
+    g_Pc.m_MyEntry.byHorseState = 0;
+}
+
+void CHorseList::OnSM_313(int nId, int nLevel) {
+    if (nId == OwnHorseId() && FindByOwner(nId) >= 0 && Current() != nullptr) {
+        HorseInfo& h = *Current();
+        h.level = static_cast<uint8_t>(nLevel);
+        SetCurrentHorse(m_nCurrent, -1);
+        char word[12];
+        if (!FirstHorseWord(h.name, sizeof(h.name), word))
+            return;
+        char text[192];
+        std::snprintf(text, sizeof(text), "%s %d%s", word, nLevel,
+                      g_InterfaceManager.GetInterfaceText(1, kHorseLevelText));
+        g_InterfaceManager.PostNotice(text, 0);
+    }
+    g_SoundSystem.PlaySoundAt(kHorseLevelSound, nullptr);
+}
+
+void CHorseList::SetCurrentValue(int nValue) {
+    if (FindByOwner(OwnHorseId()) >= 0 && Current() != nullptr)
+        Current()->value28 = nValue;
+}
+
 void CHorseList::RenameCurrent(const char* pszName) {
-    PlaceholderCall("CHorseList::RenameCurrent(%s)", pszName);
+    HorseInfo* h = Current();
+    if (h == nullptr || pszName == nullptr)
+        return;
+    CopyHorseName(h->name, pszName, 12);
+    if (OwnHorseNpc() != nullptr) {
+        NpcInfo& info = g_Map.m_NpcInfo[g_Pc.m_MyCharacter.m_LinkInfo.lkIdx];
+        std::memcpy(info.name, h->name, sizeof(h->name));
+        info.name[sizeof(info.name) - 1] = '\0';
+    }
 }
 
 int GetLinkNpcIdx(int nSlot) {
@@ -67,35 +381,86 @@ int GetLinkNpcIdx(int nSlot) {
     return nKind == 6 || nKind == 182 || nKind == 295 ? nKind : -1;
 }
 
-int CHorseList::FindByOwner(int nOwnerId) const {
-    for (int i = 0; i < kEntryCount; ++i)
-        if (nOwnerId != -1 && m_Entries[i].nOwnerId == nOwnerId && m_Entries[i].byState <= 5)
-            return i;
-    return -1;
-}
-
 int GetHorseState(int nIndex) {
     if (nIndex < 0 || nIndex >= CHorseList::kEntryCount)
         return 0;
-    const int state = g_HorseList.m_Entries[nIndex].byState;
+    const int state = g_HorseList.m_Horse[nIndex].state;
     return state >= 20 && state <= 254 ? state % 20 : state;
-}
-
-int GetLinkChrIdx(int /*nTableIndex*/) {
-    return 6; // TODO: the kind from the character's horse block; until then the plain horse
-}
-
-int CHorseList::GetRideState() const {
-    PlaceholderCall("CHorseList::GetRideState()");
-    return -2; // TODO: the riding state of the current horse
-}
-
-void CHorseList::RequestSetName(const char* pszName) {
-    PlaceholderCall("CHorseList::RequestSetName(%s)", pszName != nullptr ? pszName : "");
 }
 
 int GetHorseStateRaw(int nIndex) {
     if (nIndex < 0 || nIndex >= CHorseList::kEntryCount)
         return 0;
-    return g_HorseList.m_Entries[nIndex].byState;
+    return g_HorseList.m_Horse[nIndex].state;
+}
+
+void AddHorseState(int nIndex, int nAmount) {
+    if (nIndex < 0 || nIndex >= CHorseList::kEntryCount)
+        return;
+    uint8_t& state = g_HorseList.m_Horse[nIndex].state;
+    int value = state + nAmount + (g_Pc.m_MyEntry.nIndex == 2 ? 20 : 0);
+    // The byte never wraps and never becomes the empty mark.
+    value = value < 0 ? 0 : value > 254 ? 254 : value;
+    state = static_cast<uint8_t>(value);
+}
+
+int GetLinkChrIdx(int nTableIndex) {
+    if (nTableIndex == -1) {
+        g_DebugConsole.Log("\n GameMsg : GetLinkChrIdx(), nIdx == -1");
+        return -1;
+    }
+    int job = -1;
+    if (g_App.m_nGameMode == CClientApp::kModeWorld) {
+        if (const PcTableEntry* entry = g_Pc.GetPcEntry(nTableIndex))
+            job = entry->nJob;
+    } else if (nTableIndex >= 0 && nTableIndex < CPcManager::kSelectSlots) {
+        job = ReadCharacterRecord(g_Session.m_CharInfo[nTableIndex]).byJob;
+    } else if (nTableIndex == CPcManager::kOwnIndex) {
+        job = g_Pc.m_MyEntry.nJob;
+    }
+    return LinkCodeOfJob(job);
+}
+
+int GetLinkChrIdxById(int nId) {
+    if (nId == OwnHorseId())
+        return GetLinkChrIdx(CPcManager::kOwnIndex);
+    return GetLinkChrIdx(g_Pc.FindPcIndex(nId));
+}
+
+int GetFreeNpcToLinkNpc(int nNpcKind) {
+    switch (nNpcKind) {
+    case -1:
+        g_DebugConsole.Log("\n GameMsg : GetFreeNpcToLinkNpc(), nNpcIdx == -1");
+        return 0;
+    case 5:
+    case 19:
+    case 20:
+        return 6;
+    case 179:
+    case 180:
+    case 181:
+        return 182;
+    case 294:
+        return 295;
+    default:
+        return nNpcKind;
+    }
+}
+
+int GetFreeHorseNpc(int nHorseType) {
+    switch (nHorseType) {
+    case 1:
+    case 2:
+        return 19;
+    case 6:
+        return 179;
+    case 7:
+        return 180;
+    case 8:
+        return 181;
+    case 13:
+        return 294;
+    default:
+        return 5;
+    }
 }
