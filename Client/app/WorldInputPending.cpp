@@ -1,7 +1,6 @@
 #include "app/WorldInputPending.h"
 
 #include "app/Placeholder.h"
-#include "player/PcManager.h"
 
 namespace pending {
 
@@ -79,10 +78,6 @@ int PickDroppedItem() {
     return -1;
 }
 
-void SetOwnActionEvent(const CharAction& action) {
-    PlaceholderCall("CMyCharacter::SetActionEvent(%d,%d,%d)", action.code, action.cellX, action.cellZ);
-    g_Pc.m_MyCharacter.m_EventAction = action;
-}
 void OnSelectScreenClick() {
     PlaceholderCall("CPcManager::OnSelectScreenClick()");
 }
