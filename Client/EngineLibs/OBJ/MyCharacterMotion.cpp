@@ -300,6 +300,9 @@ void CMyCharacter::UpdateWalkArrival() {
     m_Pos.cell[0].cellZ = static_cast<int>(z * 0.125f);
     g_Map.UpdateVisibleArea(m_Pos.cell[0].cellX, m_Pos.cell[0].cellZ);
     if (m_Pos.AdvanceStep()) {
+        // The walk ends standing on the middle of its cell.
+        m_matWorld.m[3][0] = static_cast<float>(m_Pos.cell[0].cellX) * 8.0f + 4.0f;
+        m_matWorld.m[3][2] = static_cast<float>(m_Pos.cell[0].cellZ) * 8.0f + 4.0f;
         m_Pos.SetCell(m_Pos.cell[0].cellX, m_Pos.cell[0].cellZ);
         if (m_NextAction.code != kOwnMove)
             m_Action.Clear();
