@@ -534,9 +534,17 @@ TEST_F(WorldKeysTest, PickUpNearbyItemByDistanceAndMode) {
     ui.m_AutoPlay.m_bActive = 1;
     ui.m_AutoPlay.m_bPickUp = 1;
     put(3, 0x2000, 9, -9);
-    TakePlaceholderCalls();
+    g_Pc.m_MyCharacter.ResetActions();
     EXPECT_FALSE(PickUpNearbyItem());
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CMyCharacter::ProcessActionEvent(288)"), 1);
+    const CharAction& queued = g_Pc.m_MyCharacter.m_NextAction;
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 257) << "the character walks to the item";
+    EXPECT_EQ(queued.code, 288) << "with the pick-up queued";
+    EXPECT_EQ(queued.kind, 0x2000);
+    EXPECT_EQ(queued.uniq, 503);
+    EXPECT_EQ(queued.cellX, 109);
+    EXPECT_EQ(queued.cellZ, 91);
+    g_Pc.m_MyCharacter.ResetActions();
+    TakeSent();
     ui.m_AutoPlay.Reset();
 
     // A full inventory: system message 8, nothing sent.

@@ -161,12 +161,16 @@ void CMyCharacter::ProcessActionEvent() {
         bRestart = OnMoveRequest(ev);
         break;
     case kEvPickUp:
+        bRestart = OnPickUpRequest(ev);
+        break;
     case kEvAttack:
+        bRestart = OnAttackRequest(ev, 1);
+        break;
     case kEvRide:
+        OnRideRequest(ev);
+        break;
     case kEvSkill:
-        // TODO: pick-ups, attacks, riding and skills of the own character.
-        PlaceholderCall("CMyCharacter::ProcessActionEvent(%d)", ev.code);
-        bRestart = false;
+        bRestart = RequestSkill(ev);
         break;
     case kEvDeath:
         OnDeathEvent(ev);

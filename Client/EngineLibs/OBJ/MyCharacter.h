@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/PathFinder.h"
 
 #include <cstdint>
 
@@ -76,6 +77,44 @@ public:
     void RenderShadow();
 
     // Requests (MyCharacterAttack.cpp).
+    // An attack (294) or a skill (376) on the event's target; true when it
+    // starts here, false when refused, queued or walking into range.
+    bool RequestAttack(const CharAction& ev, int nFlag);
+    // An attack that starts plays its motion and is sent by the target's kind.
+    bool OnAttackRequest(const CharAction& ev, int nFlag);
+    // A skill request: message 376 (dash skills with their landing cell).
+    bool RequestSkill(const CharAction& ev);
+    // A click on a dropped item (288).
+    bool OnPickUpRequest(const CharAction& ev);
+    // A click on a horse (354); the cell to mount it from.
+    bool OnRideRequest(const CharAction& ev);
+    bool FindRideCell(int nHorseSlot, int& nCellX, int& nCellZ) const;
+    // What the attack motion depends on.
+    struct AttackMotionInput {
+        int model = 0;
+        bool drawn = false;
+        bool riding = false;
+        int mainSubtype = -1; // the main-hand item's subtype, -1 none
+        int offType = -1;     // the off-hand item's type and subtype, -1 none
+        int offSubtype = -1;
+        int combo = 0;
+        int currentMotion = 0;
+    };
+    // The attack motion, -1 none.
+    static int ChooseAttackMotion(const AttackMotionInput& in);
+    AttackMotionInput AttackMotionNow() const;
+    void PlayAttackMotion();
+    void PlayMountedAttackMotion();
+    // Cells of reach of a dash skill by level (-1 refused); cells it leaps.
+    static int GetDashRange(int nSkill, int nLevel);
+    static int GetDashCells(int nSkill, int nLevel);
+    // Where a dash of n cells toward (away from, skills 50 and 82) the
+    // target lands: before the first cell that is blocked or off the map.
+    PathCell FindDashLanding(int nSkill, int nCells, int nTargetX, int nTargetZ) const;
+    // The request's target is present (nSlot: the NPC slot or player index).
+    bool TargetExists(const CharAction& ev, int& nSlot) const;
+    // The reach of an attack or skill request in cells, -1 refused.
+    int GetRequestRange(const CharAction& ev) const;
     // The end of an attack motion: the combo goes on or the attack ends.
     void ContinueAttack();
     // A walk queued behind an item use (403) uses the item instead.
