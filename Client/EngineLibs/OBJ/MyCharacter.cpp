@@ -62,7 +62,8 @@ void CMyCharacter::ResetLocalState() {
 }
 
 void CMyCharacter::UpdateAutoAction() {
-    // TODO: the own character's action queue and the automatic hunting tick.
+    // TODO: the automatic hunting tick (stuck and roam counters, the spiral
+    // search, the quick-slot cycle, pick-ups and the potion rules).
 }
 
 void CMyCharacter::CreatePlayer(int nMode) {

@@ -105,6 +105,8 @@ public:
     AttackMotionInput AttackMotionNow() const;
     void PlayAttackMotion();
     void PlayMountedAttackMotion();
+    // Skills 5, 15, 32, 50, 82, 262, 361 and 403 dash to their target.
+    static bool IsDashSkill(int nSkill);
     // Cells of reach of a dash skill by level (-1 refused); cells it leaps.
     static int GetDashRange(int nSkill, int nLevel);
     static int GetDashCells(int nSkill, int nLevel);

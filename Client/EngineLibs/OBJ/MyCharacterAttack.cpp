@@ -31,22 +31,6 @@ constexpr uint32_t kAttackNpcGapMs = 250;
 constexpr uint32_t kSkill100GapMs = 401;
 constexpr int kPickUpNear = 4;
 
-bool IsDashSkillCode(int nSkill) {
-    switch (nSkill) {
-    case 5:
-    case 15:
-    case 32:
-    case 50:
-    case 82:
-    case 262:
-    case 361:
-    case 403:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int ReqMapWidth() {
     return g_Pc.m_nMapWidth > 0 ? g_Pc.m_nMapWidth : 1;
 }
@@ -174,6 +158,22 @@ void CMyCharacter::PlayMountedAttackMotion() {
     PlayAttackMotion();
 }
 
+bool CMyCharacter::IsDashSkill(int nSkill) {
+    switch (nSkill) {
+    case 5:
+    case 15:
+    case 32:
+    case 50:
+    case 82:
+    case 262:
+    case 361:
+    case 403:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int CMyCharacter::GetDashRange(int nSkill, int nLevel) {
     switch (nSkill) {
     case 5:
@@ -249,7 +249,7 @@ bool CMyCharacter::TargetExists(const CharAction& ev, int& nSlot) const {
 int CMyCharacter::GetRequestRange(const CharAction& ev) const {
     int range = 1;
     if (ev.code == kReqSkill) {
-        if (IsDashSkillCode(ev.skill))
+        if (IsDashSkill(ev.skill))
             range = GetDashRange(ev.skill, ev.level);
         else
             range = g_SkillManager.GetSkillRange(ev.skill);
@@ -331,7 +331,7 @@ bool CMyCharacter::RequestAttack(const CharAction& ev, int nFlag) {
     if (bInRange && bOnTableCell) {
         m_Action = ev;
         const CharAction& toward =
-            m_NextAction.code == kReqSkill && IsDashSkillCode(m_NextAction.skill) && m_NextAction.skill != 50
+            m_NextAction.code == kReqSkill && IsDashSkill(m_NextAction.skill) && m_NextAction.skill != 50
                 ? m_NextAction
                 : ev;
         m_nDir = static_cast<uint8_t>(GetDirToCell(ownX, ownZ, toward.cellX, toward.cellZ));
@@ -442,7 +442,7 @@ bool CMyCharacter::RequestSkill(const CharAction& ev) {
     const int type = g_SkillManager.GetSkillTargetType(ev.skill);
     msg.nKind = (type == 4 || type == 5) && ev.target < 0 ? ev.kind : -1;
     msg.nUnique = ev.uniq;
-    if (IsDashSkillCode(ev.skill)) {
+    if (IsDashSkill(ev.skill)) {
         const PathCell land = FindDashLanding(ev.skill, GetDashCells(ev.skill, ev.level), ev.cellX, ev.cellZ);
         msg.nKind = land.z * ReqMapWidth() + land.x;
         msg.nUnique = -1;
@@ -455,7 +455,7 @@ bool CMyCharacter::RequestSkill(const CharAction& ev) {
         m_dwSkillSent = now;
     }
     SendRequest(&msg, sizeof(msg));
-    if (IsDashSkillCode(ev.skill) && ev.uniq >= 0 && ev.target < 0) {
+    if (IsDashSkill(ev.skill) && ev.uniq >= 0 && ev.target < 0) {
         const int slot = g_Map.FindNpc(ev.kind, ev.uniq);
         if (slot >= 0 && slot < CMapBase::kNpcSlots) {
             g_Pc.m_bTargetIsPc = 0;

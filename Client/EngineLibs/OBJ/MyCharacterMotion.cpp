@@ -224,9 +224,7 @@ bool CMyCharacter::UpdateAction() {
         break;
     case kOwnSkillAction:
         if (bEnded) {
-            if (m_Action.skill == 5 || m_Action.skill == 15 || m_Action.skill == 32 || m_Action.skill == 50 ||
-                m_Action.skill == 82 || m_Action.skill == 262 || m_Action.skill == 361 ||
-                m_Action.skill == 403)
+            if (IsDashSkill(m_Action.skill))
                 g_Map.UpdateVisibleArea(m_Pos.cell[0].cellX, m_Pos.cell[0].cellZ);
             m_nComboCount = 0;
             m_Action.Clear();

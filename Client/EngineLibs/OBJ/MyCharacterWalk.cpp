@@ -38,22 +38,6 @@ bool IsIdleAction(int nCode) {
     return nCode == 0 || nCode == 5000 || nCode == 5001 || nCode == 5002;
 }
 
-bool IsDashSkill(int nSkill) {
-    switch (nSkill) {
-    case 5:
-    case 15:
-    case 32:
-    case 50:
-    case 82:
-    case 262:
-    case 361:
-    case 403:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool CellIs(const CharCell& c, int x, int z) {
     return c.cellX == x && c.cellZ == z;
 }
@@ -206,7 +190,7 @@ bool CMyCharacter::StartWalk(const CharAction& ev, int nFlag) {
     m_Action.cellX = m_Pos.cell[2].cellX;
     m_Action.cellZ = m_Pos.cell[2].cellZ;
     m_nComboCount = 0;
-    if (!(queued.code == kWalkSkill && IsDashSkill(queued.skill)))
+    if (!(queued.code == kWalkSkill && CMyCharacter::IsDashSkill(queued.skill)))
         m_NextAction.Clear();
     return true;
 }
@@ -292,7 +276,8 @@ int CMyCharacter::TrimToRange(int& nNextX, int& nNextZ, int nFromX, int nFromZ, 
 }
 
 bool CMyCharacter::IsTargetInRange(int nCellX, int nCellZ, int nRange, const CharAction& request) const {
-    if ((request.code == kWalkSkill || request.code == 377) && IsDashSkill(request.skill) && request.uniq < 0)
+    if ((request.code == kWalkSkill || request.code == 377) && CMyCharacter::IsDashSkill(request.skill) &&
+        request.uniq < 0)
         return true;
     const int w = WalkMapWidth();
     int cell = -1, footprint = 0, firstId = 0;

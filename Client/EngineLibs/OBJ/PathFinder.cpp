@@ -27,7 +27,7 @@ int PathSign(int v) {
     return (v > 0) - (v < 0);
 }
 
-uint16_t Manhattan(int x0, int z0, int x1, int z1) {
+uint16_t PathManhattan(int x0, int z0, int x1, int z1) {
     return static_cast<uint16_t>(std::abs(x1 - x0) + std::abs(z1 - z0));
 }
 
@@ -165,7 +165,7 @@ void CPathFinder::SearchGridPath() {
 void CPathFinder::Flood() {
     std::fill(&m_Depth[0][0], &m_Depth[0][0] + kPathCells, kPathUnvisited);
     OpenClear();
-    OpenPush(m_Start.x, m_Start.z, Manhattan(m_Start.x, m_Start.z, m_Goal.x, m_Goal.z));
+    OpenPush(m_Start.x, m_Start.z, PathManhattan(m_Start.x, m_Start.z, m_Goal.x, m_Goal.z));
     m_Depth[m_Start.x][m_Start.z] = 1;
     m_nBestEstimate = kPathUnvisited;
     m_Best = m_Start;
@@ -186,7 +186,7 @@ void CPathFinder::Flood() {
                 continue;
             }
             m_Depth[nx][nz] = static_cast<uint16_t>(std::min<int>(depth + 1, kPathBlocked - 1));
-            OpenPush(nx, nz, Manhattan(nx, nz, m_Goal.x, m_Goal.z));
+            OpenPush(nx, nz, PathManhattan(nx, nz, m_Goal.x, m_Goal.z));
             if (nx == m_Goal.x && nz == m_Goal.z) {
                 m_bReached = 1;
                 return;
@@ -467,7 +467,7 @@ void CPathFinder::LinkSuccessor(int node, int x, int z, int nGoalX, int nGoalZ) 
     PathNode& fresh = nodes[n];
     fresh.x = static_cast<int16_t>(x);
     fresh.z = static_cast<int16_t>(z);
-    fresh.h = static_cast<int16_t>(Manhattan(x, z, nGoalX, nGoalZ));
+    fresh.h = static_cast<int16_t>(PathManhattan(x, z, nGoalX, nGoalZ));
     fresh.g = static_cast<int16_t>(g);
     fresh.f = static_cast<int16_t>(fresh.h + g);
     fresh.parent = node;
@@ -492,7 +492,7 @@ int CPathFinder::SearchStep(int nStartX, int nStartZ, int nGoalX, int nGoalZ) {
     PathNode* nodes = m_pNodes.get();
     nodes[start].x = static_cast<int16_t>(nStartX);
     nodes[start].z = static_cast<int16_t>(nStartZ);
-    nodes[start].h = nodes[start].f = static_cast<int16_t>(Manhattan(nStartX, nStartZ, nGoalX, nGoalZ));
+    nodes[start].h = nodes[start].f = static_cast<int16_t>(PathManhattan(nStartX, nStartZ, nGoalX, nGoalZ));
     m_pCellNode[nStartX * kSide + nStartZ] = start;
     m_pCellStamp[nStartX * kSide + nStartZ] = m_nStamp;
     m_OpenBlocks.clear();
