@@ -4,6 +4,7 @@
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/ObjManager.h"
+#include "EngineLibs/OBJ/PathFinder.h"
 #include "app/ChrDataLoader.h"
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
@@ -92,6 +93,7 @@ uint16_t g_wMapSize = 0;
 CTileTextureSet g_TileTextureSet;
 uint32_t g_dwSceneStartTime = 0;
 CPcManager g_Pc;
+CPathFinder g_PathFinder;
 ItemBuffEntry g_ItemBuffTable[kItemBuffCount] = {};
 LevelTipEntry g_LevelTips[kLevelTipCount] = {};
 char g_MapEntryText[kMapEntryRows][kMapEntryTextSize] = {};

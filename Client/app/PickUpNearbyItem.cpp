@@ -63,7 +63,7 @@ bool PickUpNearbyItem() {
             action.uniq = item.nUnique;
             action.cellX = nX;
             action.cellZ = nZ;
-            pending::SetOwnActionEvent(action);
+            pc.m_MyCharacter.SetActionEvent(action);
         }
     }
     return false;

@@ -80,10 +80,6 @@ int PickDroppedItem() {
     return g_Map.PickDroppedItem() ? g_Map.m_nHoveredDroppedItem : -1;
 }
 
-void SetOwnActionEvent(const CharAction& action) {
-    PlaceholderCall("CMyCharacter::SetActionEvent(%d,%d,%d)", action.code, action.cellX, action.cellZ);
-    g_Pc.m_MyCharacter.m_EventAction = action;
-}
 void OnSelectScreenClick() {
     PlaceholderCall("CPcManager::OnSelectScreenClick()");
 }

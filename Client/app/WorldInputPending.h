@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-struct CharAction;
-
 // What the world's keys and clicks read of windows and subsystems that are
 // not built yet. Each field belongs to the window named beside it and moves
 // there when that window arrives; until then tests and the windows' stand-ins
@@ -83,9 +81,6 @@ void CloseTalk();
 int PickNpc();
 int PickPlayer();
 int PickDroppedItem();
-// CMyCharacter: an event for the own character's action queue (kept in its
-// event record until the own character acts on its events).
-void SetOwnActionEvent(const CharAction& action);
 // CPcManager
 void OnSelectScreenClick();
 void AttackTarget();

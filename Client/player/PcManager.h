@@ -255,6 +255,7 @@ public:
     uint8_t m_bTargetMarked = 0;
     int32_t m_nTargetIndex = -1;
     uint8_t m_nTargetGauge = 100;
+    int32_t m_nRememberedTarget[2] = {-1, -1}; // -1 none
     plat::Matrix4 m_ShadowBlock[5] = {};
     uint8_t m_bOperatorMode = 0;
     uint8_t m_nChatFilter = 0;

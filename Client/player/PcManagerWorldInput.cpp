@@ -21,7 +21,7 @@ bool CPcManager::OnWorldClick(int /*nButton*/) {
     move.code = 257;
     move.cellX = nCellX;
     move.cellZ = nCellZ;
-    pending::SetOwnActionEvent(move);
+    m_MyCharacter.SetActionEvent(move);
     return true;
 }
 

@@ -157,7 +157,8 @@ TEST_F(DispatcherLoginTest, LoginErrorsWithTheirOwnSteps) {
     EXPECT_EQ(g_InterfaceManager.m_nPlaySlot, -1);
     EXPECT_EQ(g_Session.m_CharInfo[2][100], 0);
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[1], 0);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CMyCharacter::Destroy(1)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(g_Pc.m_SelectCharacter[1].m_bActive, 0);
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].size(), 12u);

@@ -72,7 +72,8 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     EXPECT_EQ(g_App.GetLoadingStep(), 8); // the object loader ran
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[2], 0);
-    EXPECT_TRUE(Contains(calls, "CMyCharacter::Destroy(2)"));
+    EXPECT_EQ(g_Pc.m_SelectCharacter[2].m_bActive, 0);
+    EXPECT_EQ(g_Pc.m_SelectCharacter[2].m_pPcState, nullptr);
 }
 
 TEST_F(DispatcherZoneTest, Warp) {

@@ -1,5 +1,6 @@
 // The normal logout on a close request (its deadline and countdown on the
 // frame clock), the logout back to the login screens and the world reset.
+#include "EngineLibs/OBJ/PathFinder.h"
 #include "LoopbackServer.h"
 #include "SessionFixture.h"
 
@@ -276,12 +277,13 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_EQ(g_Map.m_DroppedItems[3].nItemCode, 0) << "the dropped items are freed";
     EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
     EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());
-    EXPECT_TRUE(
-        InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                             "CInterfaceManager::RefreshPartyWindow()", "CMyCharacter::Destroy(256)",
-                             "CInterfaceManager::ResetSkillBarAndTracker()",
-                             "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
-                             "CInterfaceManager::ClearTradeGrids()", "CEffectManager::ResetTargets()"}))
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_bActive, 0) << "the own character is emptied";
+    EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
+    EXPECT_TRUE(InOrderCalls(
+        calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                "CInterfaceManager::RefreshPartyWindow()", "CInterfaceManager::ResetSkillBarAndTracker()",
+                "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
+                "CInterfaceManager::ClearTradeGrids()", "CEffectManager::ResetTargets()"}))
         << ::testing::PrintToString(calls);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

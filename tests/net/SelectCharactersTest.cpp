@@ -288,7 +288,8 @@ TEST_F(SelectCharactersTest, ClearingOneSlotOrAll) {
     // 0: the slot marked for deletion goes with its horse and its record.
     g_InterfaceManager.m_nDeleteSlot = 1;
     g_Pc.ClearSelectCharacters(0);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CMyCharacter::Destroy(1)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(g_Pc.m_SelectCharacter[1].m_bActive, 0);
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[1], 0);
     EXPECT_EQ(g_Map.m_NpcInfo[horse[1]].idx, -1);
     EXPECT_EQ(g_Map.m_NpcInfo[horse[1]].uniq, -1);
@@ -309,7 +310,9 @@ TEST_F(SelectCharactersTest, ClearingOneSlotOrAll) {
 
     // 1: all of them; the count is 0, the records stay.
     g_Pc.ClearSelectCharacters(1);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CMyCharacter::Destroy(0)", "CMyCharacter::Destroy(2)"}));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(g_Pc.m_SelectCharacter[0].m_bActive, 0);
+    EXPECT_EQ(g_Pc.m_SelectCharacter[2].m_bActive, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 0);
         EXPECT_EQ(g_Map.m_NpcInfo[horse[i]].idx, -1);
@@ -374,9 +377,7 @@ TEST_F(SelectCharactersTest, AListSentAgainIsBuiltAnew) {
         EXPECT_EQ(g_Pc.m_SelectBodyModel[i], bodies[i]) << i;
         EXPECT_TRUE(IsSetUp(g_Pc.m_SelectCharacter[i], bodies[i])) << i;
     }
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(Only(calls, "CMyCharacter::Destroy"),
-              (Calls{"CMyCharacter::Destroy(0)", "CMyCharacter::Destroy(1)", "CMyCharacter::Destroy(2)"}));
+    TakePlaceholderCalls();
 }
 
 TEST_F(SelectCharactersTest, StyleWordBitFields) {
@@ -471,7 +472,7 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     uint32_t drawn = CCharacter::s_nDrawnCount;
     g_Pc.RenderSelectCharacters();
     g_Pc.RenderPreviewCharacter();
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CMyCharacter::UpdateMotionFrame(256)"}));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
     EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 1u);
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_bDrawn, 1);
 

@@ -546,13 +546,17 @@ TEST_F(WorldKeysTest, PickUpNearbyItemByDistanceAndMode) {
     ui.m_AutoPlay.m_bActive = 1;
     ui.m_AutoPlay.m_bPickUp = 1;
     put(3, 0x2000, 9, -9);
+    g_Pc.m_MyCharacter.ResetActions();
     EXPECT_FALSE(PickUpNearbyItem());
-    const CharAction& ev = g_Pc.m_MyCharacter.m_EventAction;
-    EXPECT_EQ(ev.code, 288);
-    EXPECT_EQ(ev.kind, 0x2000);
-    EXPECT_EQ(ev.uniq, 503);
-    EXPECT_EQ(ev.cellX, 109);
-    EXPECT_EQ(ev.cellZ, 91);
+    const CharAction& queued = g_Pc.m_MyCharacter.m_NextAction;
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 257) << "the character walks to the item";
+    EXPECT_EQ(queued.code, 288) << "with the pick-up queued";
+    EXPECT_EQ(queued.kind, 0x2000);
+    EXPECT_EQ(queued.uniq, 503);
+    EXPECT_EQ(queued.cellX, 109);
+    EXPECT_EQ(queued.cellZ, 91);
+    g_Pc.m_MyCharacter.ResetActions();
+    TakeSent();
     ui.m_AutoPlay.Reset();
 
     // A full inventory: system message 8, nothing sent.
@@ -677,6 +681,12 @@ protected:
         g_Input.m_pMouse->m_nCursorY = s_nY;
     }
     int m_nSavedTerrainSize = 0;
+    // The own character stands on cell (0, 0) without an action.
+    static void StandAtCellZero() {
+        g_Pc.m_MyCharacter.ResetActions();
+        g_Pc.m_MyCharacter.m_Pos.SetCell(0, 0);
+        TakeSent();
+    }
     int m_nSavedMapSize = 0;
 };
 
@@ -696,33 +706,42 @@ TEST_F(GroundClickTest, TheTerrainPickFindsTheCellUnderTheCursor) {
     for (const Case& c : cases) {
         SetHeights([&c](int x) { return c.slope * x; });
         Look({4.0f, 40.0f, 4.0f}, c.dir);
-        g_Pc.m_MyCharacter.m_EventAction.Clear();
+        StandAtCellZero();
         EXPECT_TRUE(g_Pc.OnWorldClick(1)) << c.name;
-        const CharAction& ev = g_Pc.m_MyCharacter.m_EventAction;
+        const CMyCharacter& me = g_Pc.m_MyCharacter;
         if (c.cellX < 0) {
-            EXPECT_EQ(ev.code, 0) << c.name;
+            EXPECT_EQ(me.m_Action.code, 0) << c.name;
             continue;
         }
-        EXPECT_EQ(ev.code, 257) << c.name;
-        EXPECT_EQ(ev.cellX, c.cellX) << c.name;
-        EXPECT_EQ(ev.cellZ, c.cellZ) << c.name;
+        EXPECT_EQ(me.m_Action.code, 257) << c.name << ": the walk starts";
+        EXPECT_EQ(me.m_Pos.cell[2].cellX, c.cellX) << c.name;
+        EXPECT_EQ(me.m_Pos.cell[2].cellZ, c.cellZ) << c.name;
     }
     // The own cell gives no event.
     SetHeights([](int) { return 0; });
     g_Pc.m_MyEntry.nCell = 5;
     Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
-    g_Pc.m_MyCharacter.m_EventAction.Clear();
+    StandAtCellZero();
     EXPECT_TRUE(g_Pc.OnWorldClick(1));
-    EXPECT_EQ(g_Pc.m_MyCharacter.m_EventAction.code, 0);
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 0);
 }
 
 TEST_F(GroundClickTest, HoldingTheLeftButtonOnTheGroundClicksEveryUpdate) {
     Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
+    int walks = 0;
+    auto countWalks = [&walks] {
+        for (const Bytes& m : TakeSent())
+            if (m.size() == 16 && m[0] == 0 && m[1] == 1 && IntAt(m, 8) == 1 && IntAt(m, 12) == 5)
+                ++walks;
+    };
+    StandAtCellZero();
     Button(SDL_BUTTON_LEFT, true);
     Turn();
+    countWalks();
+    StandAtCellZero();
     Turn();
-    const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(Count(calls, "CMyCharacter::SetActionEvent(257,5,0)"), 2);
+    countWalks();
+    EXPECT_EQ(walks, 2) << "each update's click starts a walk toward (5, 0)";
     EXPECT_EQ(g_Input.m_pMouse->m_bLeftPress, 0);
     EXPECT_EQ(g_Input.m_pMouse->m_bLeftOutside, 1);
 }

@@ -477,4 +477,59 @@ bot 9101 Mark 0 0 20 21,27
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
+// The own character walks on sample map 1: round the long wall through its
+// one-cell gap (every move accepted), toward the inside of the walled yard
+// (it stops on the nearest cell it can reach) and onto a cell the server
+// refuses (it is put back where it stood).
+TEST_F(ZoneFightsTest, TheOwnCharacterWalksRoundTheWallThroughItsGap) {
+    std::ofstream(m_dir.path / "zone.txt") << "map 1 64\npatrol 60000\nblock 44,23\n";
+    e2e::Child server;
+    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
+    CMyCharacter& me = g_Pc.m_MyCharacter;
+    {
+        std::lock_guard world(g_csWorld);
+        ASSERT_EQ(g_Map.m_OccupancyGrid[40][24].type, 1) << "the sample map's wall";
+        ASSERT_NE(g_Map.m_OccupancyGrid[40][30].type, 1) << "and its gap";
+        ASSERT_EQ(g_Pc.m_nMapWidth, 64);
+    }
+    auto walkTo = [&](int x, int z) {
+        std::lock_guard world(g_csWorld);
+        CharAction walk = {};
+        walk.Clear();
+        walk.code = 257;
+        walk.cellX = x;
+        walk.cellZ = z;
+        me.SetActionEvent(walk);
+    };
+    auto standsOn = [&](int x, int z) {
+        return me.m_Action.code == 0 && me.m_Pos.cell[0].cellX == x && me.m_Pos.cell[0].cellZ == z;
+    };
+    bool throughGap = false;
+    m_Watcher = [&] { throughGap = throughGap || g_Pc.m_MyEntry.nCell == 30 * 64 + 40; };
+
+    // Behind the wall.
+    walkTo(44, 24);
+    ASSERT_TRUE(FramesUntil([&] { return standsOn(44, 24); }, 60000)) << Record();
+    EXPECT_TRUE(throughGap);
+    EXPECT_GE(Count("recv CM_256"), 20u);
+    EXPECT_EQ(g_Pc.m_MyEntry.nCell, 24 * 64 + 44);
+    EXPECT_EQ(Count("recv CM_256"), Count("send SM_257")) << "every move answered";
+
+    // A refused move: the character is put back on the cell the server knows.
+    const size_t answers = Count("send SM_257");
+    walkTo(44, 23);
+    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_257") > answers; })) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return standsOn(44, 24); })) << Record();
+    EXPECT_EQ(g_Pc.m_MyEntry.nCell, 24 * 64 + 44);
+
+    // Into the yard: the walk ends outside its wall, as near as it gets.
+    walkTo(49, 17);
+    ASSERT_TRUE(FramesUntil([&] { return me.m_Action.code == 257; })) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return me.m_Action.code == 0; }, 60000)) << Record();
+    const int yx = me.m_Pos.cell[0].cellX, yz = me.m_Pos.cell[0].cellZ;
+    EXPECT_EQ(std::max(std::abs(yx - 49), std::abs(yz - 17)), 4) << yx << "," << yz;
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
 } // namespace

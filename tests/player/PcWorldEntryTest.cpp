@@ -2,6 +2,7 @@
 // character and its horse, and its placing after each map load.
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
+#include "EngineLibs/OBJ/PathFinder.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
@@ -168,7 +169,7 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     EXPECT_EQ(pc->m_wSkillTargetPc, -1);
     EXPECT_EQ(pc->m_MyCharacter.m_bActive, 1);
     EXPECT_NE(pc->m_MyCharacter.m_pPcState, nullptr);
-    EXPECT_TRUE(Has(calls, "InitStepSearch()"));
+    EXPECT_TRUE(g_PathFinder.IsStepSearchReady());
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2)) << "1234 = 2 * 512 + 210";
     EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
     EXPECT_EQ(g_Map.m_nNpcCount, npcsBefore) << "no horse";

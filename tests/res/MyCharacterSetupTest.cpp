@@ -1,6 +1,7 @@
 // The own character's set-up in its three modes: the own equipment with its
 // alternative look, a select slot's record, the creation preview.
 #include "ChrMotionFixture.h"
+#include "EngineLibs/OBJ/PathFinder.h"
 
 #include "EngineLibs/OBJ/MyCharacter.h"
 #include "app/FrameTime.h"
@@ -114,7 +115,8 @@ TEST_F(MyCharacterSetupTest, TheOwnCharacterWearsItsEquipmentOrItsAlternativeLoo
         EXPECT_EQ(chr->m_bInView, 1);
         EXPECT_EQ(chr->m_bActive, 1);
         EXPECT_EQ(chr->m_pUniteEffect, nullptr) << "job 0 does not unite";
-        EXPECT_EQ(TakePlaceholderCalls(), (std::vector<std::string>{"InitStepSearch()"}));
+        EXPECT_TRUE(TakePlaceholderCalls().empty());
+        EXPECT_TRUE(g_PathFinder.IsStepSearchReady());
     }
 }
 

@@ -19,7 +19,8 @@ plat::Matrix4 Placed(float x, float y, float z) {
 }
 
 // Map 1: rolling hills, a pond in the south-west, a wall with a gate in
-// it, a patch of conditional cells and a wave grid.
+// it, a walled yard without a way in, a patch of conditional cells and a
+// wave grid.
 MapFileData OutdoorMap() {
     constexpr int n = 32, cells = 2 * n;
     MapFileData map = BlankMapFile(n);
@@ -48,6 +49,10 @@ MapFileData OutdoorMap() {
                 c.kind = static_cast<int8_t>(4 + (z - 2));
             } else if (x >= 50 && x < 54 && z >= 50 && z < 54) {
                 c.kind = 15;
+            } else if ((x == 46 || x == 52) && z >= 14 && z <= 20) { // a yard with no way in
+                c.kind = 1;
+            } else if ((z == 14 || z == 20) && x > 46 && x < 52) {
+                c.kind = 1;
             }
         }
     for (int z = 0; z <= n; ++z)

@@ -136,6 +136,10 @@ public:
     void RenderShadowMap();
     // Projects the character's shadow onto the terrain.
     void RenderShadow();
+    // The two steps after their entry tests: the body into the shadow
+    // target, the shadow onto the terrain.
+    void DrawShadowMap();
+    void ProjectShadow();
     // The afterimages of a dash; true when drawn.
     bool RenderDashTrail(const CharMaterial& mtrl);
     // World transform of an unskinned NPC part (model 3) from its own keys.

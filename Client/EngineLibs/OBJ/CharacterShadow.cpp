@@ -84,6 +84,11 @@ void CCharacter::RenderShadowMap() {
         m_bDrawn = 0;
     if (!m_bDrawn || m_Action.code == 298)
         return;
+    DrawShadowMap();
+}
+
+void CCharacter::DrawShadowMap() {
+    const int model = GetModelIndex();
     plat::Vec3 light{};
     if (!g_Player_Manager.GetShadowLightOffset(this, light)) {
         m_bDrawn = 0;
@@ -148,7 +153,13 @@ void CCharacter::RenderShadowMap() {
 void CCharacter::RenderShadow() {
     if (IsUnitedHorse(*this))
         m_bDrawn = 0;
-    if (m_LinkInfo.link == 1 || !m_bDrawn || m_Action.code == 298 || g_pDevice == nullptr)
+    if (m_LinkInfo.link == 1 || !m_bDrawn || m_Action.code == 298)
+        return;
+    ProjectShadow();
+}
+
+void CCharacter::ProjectShadow() {
+    if (g_pDevice == nullptr)
         return;
     const bool bMap = g_App.m_Settings.sShadow == 2;
     plat::Matrix4 invView;

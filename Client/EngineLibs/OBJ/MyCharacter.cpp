@@ -1,6 +1,8 @@
 #include "EngineLibs/OBJ/MyCharacter.h"
 
+#include "EngineLibs/OBJ/PathFinder.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
 #include "net/ClientSession.h"
@@ -16,11 +18,23 @@ constexpr int kAlternativeEntries = 8;
 // The interface's screen mode while a character is being created.
 constexpr int kCreationScreen = 3;
 
-// The own character's step search (its list heads), made once.
-void InitStepSearch() {
-    // TODO: the step search's open, closed and stack heads of the path
-    // finding; nothing to prepare until the path finding exists.
-    PlaceholderCall("InitStepSearch()");
+constexpr int kEvMove = 257;
+constexpr int kEvPickUp = 288;
+constexpr int kEvAttack = 294;
+constexpr int kEvDeath = 312;
+constexpr int kEvCast = 341;
+constexpr int kEvDismount = 351;
+constexpr int kEvRide = 354;
+constexpr int kEvMount = 355;
+constexpr int kEvSkill = 376;
+constexpr int kEvSkillAction = 377;
+
+// TODO: the rider's dismount and mount motions of the own character.
+void StartOwnDismount(const CharAction& action) {
+    PlaceholderCall("CCharacter::Dismount(%d,%d)", CCharacter::kOwnIndex, action.code);
+}
+void StartOwnMount(const CharAction& action) {
+    PlaceholderCall("CCharacter::StartMount(%d,%d)", CCharacter::kOwnIndex, action.code);
 }
 
 } // namespace
@@ -48,7 +62,8 @@ void CMyCharacter::ResetLocalState() {
 }
 
 void CMyCharacter::UpdateAutoAction() {
-    // TODO: the own character's action queue and the automatic hunting tick.
+    // TODO: the automatic hunting tick (stuck and roam counters, the spiral
+    // search, the quick-slot cycle, pick-ups and the potion rules).
 }
 
 void CMyCharacter::CreatePlayer(int nMode) {
@@ -69,7 +84,8 @@ void CMyCharacter::CreatePlayer(int nMode) {
     }
     if (nMode == 0) {
         EquipOwnSlots();
-        InitStepSearch();
+        if (!g_PathFinder.InitStepSearch())
+            ErrorLogPrintf("the step search's node pool cannot be made");
     } else if (nMode == 1) {
         EquipSlotRecord(m_nTableIndex);
     } else if (nMode == 2) {
@@ -117,16 +133,69 @@ void CMyCharacter::EquipSlotRecord(int nSlot) {
 }
 
 void CMyCharacter::Destroy() {
-    // TODO: the path lists of the step search are freed here too.
-    PlaceholderCall("CMyCharacter::Destroy(%d)", m_nTableIndex);
     Release();
+    g_PathFinder.FreeStepSearch();
+}
+
+void CMyCharacter::ResetActions() {
+    m_Action.Clear();
+    m_NextAction.Clear();
+    m_EventAction.Clear();
+    ResetLocalState();
+    SetMotion(0);
+}
+
+void CMyCharacter::SetActionEvent(const CharAction& action) {
+    m_EventAction.Clear();
+    m_EventAction = action;
+    ProcessActionEvent();
+}
+
+void CMyCharacter::ProcessActionEvent() {
+    const CharAction ev = m_EventAction;
+    m_EventAction.Clear();
+    bool bRestart = true;
+    switch (ev.code) {
+    case 0:
+        return;
+    case kEvMove:
+        bRestart = OnMoveRequest(ev);
+        break;
+    case kEvPickUp:
+        bRestart = OnPickUpRequest(ev);
+        break;
+    case kEvAttack:
+        bRestart = OnAttackRequest(ev, 1);
+        break;
+    case kEvRide:
+        OnRideRequest(ev);
+        break;
+    case kEvSkill:
+        bRestart = RequestSkill(ev);
+        break;
+    case kEvDeath:
+        OnDeathEvent(ev);
+        break;
+    case kEvCast:
+        bRestart = StartCastAction(ev);
+        break;
+    case kEvDismount:
+        StartOwnDismount(ev);
+        break;
+    case kEvMount:
+        StartOwnMount(ev);
+        break;
+    case kEvSkillAction:
+        bRestart = StartSkillAction(ev);
+        break;
+    default:
+        break;
+    }
+    if (bRestart)
+        m_dwFrameStart = LoadFrameTime();
 }
 
 void CMyCharacter::Release() {
     ResetLocalState();
     CCharacter::Destroy();
-}
-
-void CMyCharacter::UpdateMotionFrame() {
-    PlaceholderCall("CMyCharacter::UpdateMotionFrame(%d)", m_nTableIndex);
 }
