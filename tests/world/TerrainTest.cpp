@@ -364,13 +364,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     // (The characters are drawn only in the world's game mode.)
     for (int n : {7, 8, 9, 15})
         preset(n);
-    // The characters' shadows end the ground marks' pass.
-    preset(39);
-    want.push_back("SetTexture 0 null");
-    preset(g_App.m_Settings.sShadow == 1 ? 40 : 41);
-    for (const char* s :
-         {"SetTexture 1 null", "SetRenderState 19 5", "SetRenderState 20 6", "SetRenderState 137 1"})
-        want.push_back(s);
+    // (The ground marks and the shadows after them run only in the world's game mode.)
     preset(16);
     // The effect pass: trails, creatures, effect objects, particles, billboards.
     const auto state = [&](uint32_t s, uint32_t v) {
@@ -422,10 +416,8 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     const std::vector<std::string> calls = TakePlaceholderCalls();
     const auto extras = std::find(calls.begin(), calls.end(), "CMap::RenderObjectExtras()");
     ASSERT_TRUE(extras != calls.end());
-    // (The shadow pass between the ground marks and the extras is checked on the device above.)
     EXPECT_EQ(std::vector<std::string>(calls.begin(), extras + 1),
-              (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderGroundMarks()",
-                                        "CMap::RenderObjectExtras()"}));
+              (std::vector<std::string>{"CMap::RenderObjects(0)", "CMap::RenderObjectExtras()"}));
     // The effect pass (checked on the device above), then the objects' second pass.
     EXPECT_EQ(calls.back(), "CMap::RenderObjects(1)");
 
