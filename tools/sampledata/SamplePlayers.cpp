@@ -10,15 +10,22 @@
 
 namespace {
 
+// The header of a plain true-colour picture of nSide x nSide with 8 alpha
+// bits, rows from the top.
+std::string Tga32Header(int nSide) {
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = static_cast<char>(nSide);
+    tga[14] = static_cast<char>(nSide);
+    tga[16] = 32;
+    tga[17] = 0x28;
+    return tga;
+}
+
 // A 16 x 16 picture: a soft disc of a colour of its own on black.
 std::string SampleCharacterPicture(int n) {
     constexpr int kSide = 16;
-    std::string tga(18, '\0');
-    tga[2] = 2; // true colour, plain
-    tga[12] = kSide;
-    tga[14] = kSide;
-    tga[16] = 32;
-    tga[17] = 0x28; // 8 alpha bits, rows from the top
+    std::string tga = Tga32Header(kSide);
     const uint8_t r = static_cast<uint8_t>(0x40 + (n * 71) % 0xC0);
     const uint8_t g = static_cast<uint8_t>(0x40 + (n * 37) % 0xC0);
     const uint8_t b = static_cast<uint8_t>(0x40 + (n * 113) % 0xC0);
@@ -38,12 +45,7 @@ std::string SampleCharacterPicture(int n) {
 // "Etc\\shadow.tex": a dark disc whose alpha falls off toward its rim.
 std::string SampleShadowBlob() {
     constexpr int kSide = 32;
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = kSide;
-    tga[14] = kSide;
-    tga[16] = 32;
-    tga[17] = 0x28;
+    std::string tga = Tga32Header(kSide);
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             const int dx = 2 * x - kSide + 1;
@@ -62,12 +64,7 @@ std::string SampleShadowBlob() {
 // notch toward +x (so that its turn shows) on transparent black.
 std::string SampleGroundMarkPicture(int n) {
     constexpr int kSide = 64;
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = kSide;
-    tga[14] = kSide;
-    tga[16] = 32;
-    tga[17] = 0x28;
+    std::string tga = Tga32Header(kSide);
     // Hues round the colour wheel, full brightness.
     const int k = n - kFirstGroundMarkTexture;
     const uint8_t r = static_cast<uint8_t>(k % 3 == 0 ? 0xFF : 0x30 + 0x18 * (k % 7));
