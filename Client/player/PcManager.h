@@ -264,6 +264,10 @@ public:
     int32_t m_nMapWidth = 512;   // map width in cells
     uint8_t m_bDebugDisplay = 0; // shows the occupancy overlay
     uint8_t m_bInputBlocked = 0; // the pickers under the mouse answer nothing
+    // Keep the map from putting the own character's guild-dungeon mark,
+    // or its default mark, under it.
+    uint8_t m_bNoOwnDungeonMark = 0;
+    uint8_t m_bNoOwnGroundMark = 0;
     int16_t m_wSkillTargetPc = -1;
     int32_t m_bBonusStatFlag = 0;    // message 432 with -100: bonus stats 1..3 get 30 more
     uint8_t m_byWorldFirstFrame = 0; // handed to the first-frame step of each login

@@ -184,6 +184,18 @@ public:
     // Frees the guild-dungeon marks (types 200..208).
     void RemoveDungeonMarks();
     void ClearGroundMarks();
+    // The per-frame pass of the world render (game mode 2): puts the own and
+    // the other players' marks, moves and draws every mark, then the
+    // characters' shadows.
+    void RenderGroundMarks();
+    // Projects one mark onto the terrain blocks round it; a mark whose
+    // centre lies outside the map is freed.
+    void DrawGroundMark(GroundMark& mark);
+    // The scale of a mark's picture and the half-width in blocks it covers.
+    static float GroundMarkScale(const GroundMark& mark);
+    static int GroundMarkReach(const GroundMark& mark);
+    // The texture matrix of stage 1 that projects a mark from above.
+    static plat::Matrix4 GroundMarkTextureMatrix(const plat::Matrix4& matInvView, const GroundMark& mark);
     GroundMark m_GroundMarks[kGroundMarks];
 
     // The editable ground grid; empty unless filled.

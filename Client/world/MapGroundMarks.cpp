@@ -1,4 +1,17 @@
-#include "world/MapBase.h"
+// The ground marks: pictures projected onto the terrain under characters.
+#include "app/ClientApp.h"
+#include "platform/GfxBuffer.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxStates.h"
+#include "platform/MathOps.h"
+#include "player/PcManager.h"
+#include "ui/windows/GuildManager.h"
+#include "world/Camera.h"
+#include "world/Map.h"
+#include "world/TileTextureSet.h"
+
+#include <algorithm>
+#include <cmath>
 
 void CMapBase::AddGroundMark(const plat::Matrix4& matWorld, int nType, int nKey1, int nKey2) {
     GroundMark* pFree = nullptr;
@@ -31,11 +44,159 @@ void CMapBase::RemoveGroundMark(int nKey1, int nKey2, int nType) {
 
 void CMapBase::RemoveDungeonMarks() {
     for (GroundMark& mark : m_GroundMarks)
-        if (mark.nType >= 200 && mark.nType <= 208)
+        if (IsDungeonMarkType(mark.nType))
             mark = GroundMark{};
 }
 
 void CMapBase::ClearGroundMarks() {
     for (GroundMark& mark : m_GroundMarks)
         mark = GroundMark{};
+}
+
+namespace {
+
+constexpr float kGroundMarkTurn = 0.01745f; // radians per frame
+constexpr int kGroundMarkOwnIndex = CPcManager::kOwnIndex;
+
+bool IsPlayerMarkHidden(const CCharacter& chr) {
+    return chr.GetMode() == 1; // drawn transparent
+}
+
+} // namespace
+
+float CMapBase::GroundMarkScale(const GroundMark& mark) {
+    if (mark.nType == -1)
+        return 1.0f;
+    return mark.nKey1 != -1 && IsDungeonMarkType(mark.nType) ? 0.6f : 1.5f;
+}
+
+int CMapBase::GroundMarkReach(const GroundMark& mark) {
+    return mark.nKey1 != -1 && IsDungeonMarkType(mark.nType) ? 3 : 1;
+}
+
+plat::Matrix4 CMapBase::GroundMarkTextureMatrix(const plat::Matrix4& matInvView, const GroundMark& mark) {
+    const float x = mark.matWorld.m[3][0], y = mark.matWorld.m[3][1], z = mark.matWorld.m[3][2];
+    const plat::Matrix4 view = plat::LookAtLH({x, y + 20.0f, z - 1.0f}, {x, y, z}, {0.0f, 1.0f, 0.0f});
+    plat::Matrix4 proj = plat::PerspectiveFovLH(3.14159265f / 4.0f, 1.3f, 1.0f, 1000.0f);
+    const float fScale = GroundMarkScale(mark);
+    proj.m[0][0] = fScale;
+    proj.m[1][1] = fScale;
+    constexpr plat::Matrix4 kBias = {{{0.5f, 0.0f, 0.0f, 0.0f},
+                                      {0.0f, -0.5f, 0.0f, 0.0f},
+                                      {0.0f, 0.0f, 1.0f, 0.0f},
+                                      {0.5f, 0.5f, 0.0f, 1.0f}}};
+    plat::Matrix4 m = plat::Multiply(matInvView, view);
+    m = plat::Multiply(m, plat::RotationZ(mark.fAngle));
+    m = plat::Multiply(m, proj);
+    return plat::Multiply(m, kBias);
+}
+
+void CMapBase::DrawGroundMark(GroundMark& mark) {
+    const float x = mark.matWorld.m[3][0], z = mark.matWorld.m[3][2];
+    const int nSide = std::min(2 * g_Map.m_nMapSize, kGridSide);
+    const float fEdge = 8.0f * static_cast<float>(nSide);
+    // (Also false for NaN.)
+    if (!(x >= 0.0f && x < fEdge && z >= 0.0f && z < fEdge)) {
+        mark = GroundMark{};
+        return;
+    }
+    if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0)
+        return;
+    const int cx = std::min(static_cast<int>(x / 8.0f), nSide - 1);
+    const int cz = std::min(static_cast<int>(z / 8.0f), nSide - 1);
+    const int bx = cx >> 1, bz = cz >> 1;
+    const bool bWater = m_HeightGrid[cz][cx].kind == 14;
+
+    plat::GfxDevice& d = *m_pDevice;
+    plat::Matrix4 matInvView = plat::Matrix4::Identity();
+    plat::Inverse(g_Camera.m_matView, matInvView);
+    d.SetTransform(plat::kTransformTexture0 + 1, GroundMarkTextureMatrix(matInvView, mark));
+    d.SetVertexShader(kTerrainFvf);
+    d.SetStreamSource(0, bWater ? m_pShadowVB.get() : m_pTerrainVB.get(), sizeof(TerrainVertex));
+    d.SetIndices(m_pTerrainIB.get(), 0);
+    const int a = GroundMarkReach(mark);
+    for (int nLayer = 0; nLayer < 2; ++nLayer) {
+        plat::GfxTexture* pPicture = g_Pc.GetCharacterTexture(GroundMarkTexture(mark.nType, nLayer));
+        if (pPicture == nullptr)
+            break;
+        d.SetTexture(1, pPicture);
+        for (int bz2 = bz - a; bz2 <= bz + a; ++bz2)
+            for (int bx2 = bx - a; bx2 <= bx + a; ++bx2) {
+                if (!IsInsideWindow(bx2, bz2) || (bWater && !IsWaterQuad(2 * bx2, 2 * bz2)))
+                    continue;
+                const TerrainBlock& block = m_TerrainBlocks[bz2][bx2];
+                d.SetTexture(
+                    0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
+                const uint32_t v = static_cast<uint32_t>(block.firstVertex);
+                d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4, v / 4 * 6, 2);
+            }
+    }
+}
+
+void CMapBase::RenderGroundMarks() {
+    if (g_App.m_nGameMode != CClientApp::kModeWorld || m_pDevice == nullptr)
+        return;
+    plat::GfxDevice& d = *m_pDevice;
+    d.SetTexture(0, nullptr);
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+
+    CMyCharacter& me = g_Pc.m_MyCharacter;
+    const int nOwnId = g_Pc.m_MyEntry.nUnique;
+    const int nOwnType = g_GuildManager.GetDungeonMarkType(kGroundMarkOwnIndex);
+    if (nOwnType != -1) {
+        if (g_Pc.m_bNoOwnDungeonMark == 0 && FindGroundMark(-1, nOwnId) == -1)
+            AddGroundMark(me.m_matWorld, nOwnType, -1, nOwnId);
+    } else if (g_Pc.m_bNoOwnGroundMark == 0 && FindGroundMark(-1, nOwnId) == -1) {
+        AddGroundMark(me.m_matWorld, -1, -1, nOwnId);
+    }
+
+    for (int i = 0; i < CPcManager::kMaxPcs; ++i) {
+        const PcTableEntry& entry = g_Pc.m_PcTable[i];
+        const CCharacter& pc = g_Pc.m_PcCharacter[i];
+        if (entry.nUnique == -1 || pc.m_bInView == 0 || pc.m_bDrawn == 0 || entry.byShowBody != 1)
+            continue;
+        const int nType = g_GuildManager.GetDungeonMarkType(i);
+        if (nType != -1 && FindGroundMark(-1, entry.nUnique) == -1)
+            AddGroundMark(pc.m_matWorld, nType, -1, entry.nUnique);
+    }
+
+    for (GroundMark& mark : m_GroundMarks) {
+        if (mark.nType == -2 || mark.nType == 150)
+            continue;
+        if (mark.nType == -1) {
+            mark.matWorld = me.m_matWorld;
+            DrawGroundMark(mark);
+            continue;
+        }
+        mark.fAngle += kGroundMarkTurn;
+        if (mark.nKey1 != -1) {
+            DrawGroundMark(mark);
+            continue;
+        }
+        if (mark.nKey2 == nOwnId) {
+            if (me.m_Action.code == CharAction::kDeath) {
+                mark = GroundMark{};
+                continue;
+            }
+            mark.matWorld = me.m_matWorld;
+            DrawGroundMark(mark);
+            continue;
+        }
+        const int nIndex = g_Pc.FindPcIndex(mark.nKey2);
+        if (nIndex < 0 || nIndex >= CPcManager::kMaxPcs || g_Pc.m_PcCharacter[nIndex].m_bActive == 0) {
+            mark = GroundMark{};
+            continue;
+        }
+        const CCharacter& pc = g_Pc.m_PcCharacter[nIndex];
+        if (pc.m_bInView != 0 && pc.m_bDrawn == 0) {
+            DrawGroundMark(mark);
+        } else if (pc.m_Action.code == CharAction::kDeath) {
+            mark = GroundMark{};
+        } else if (!IsPlayerMarkHidden(pc)) {
+            mark.matWorld = pc.m_matWorld;
+            DrawGroundMark(mark);
+        }
+    }
+
+    g_Map.RenderShadows();
 }

@@ -69,9 +69,7 @@ void CMap::Render() {
     RenderEnvironment();
     SetRenderPreset(9);
     SetRenderPreset(15);
-    // TODO: the ground marks; their pass ends with the characters' shadows.
-    PlaceholderCall("CMap::RenderGroundMarks()");
-    RenderShadows();
+    RenderGroundMarks();
     SetRenderPreset(16);
     UpdateObjectEffects();
     g_EffectManager.Render();

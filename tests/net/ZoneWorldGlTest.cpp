@@ -92,6 +92,7 @@ protected:
         m_bReady = true;
     }
     void TearDown() override {
+        g_Pc.m_bNoOwnDungeonMark = g_Pc.m_bNoOwnGroundMark = 0;
         if (!m_bReady) {
             SessionTest::TearDown();
             return;
@@ -268,6 +269,12 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     const CCharacter* npcs[2] = {Npc(kStoryteller), Npc(kPony)};
     ASSERT_TRUE(npcs[0] != nullptr && npcs[1] != nullptr);
     const CCharacter* drawn[] = {&own, npcs[0], npcs[1], &Bot(kBlueBot)};
+    // The ground marks (the own guild holds a dungeon) turn from frame to
+    // frame; they stay off for the comparisons below.
+    g_Pc.m_bNoOwnDungeonMark = g_Pc.m_bNoOwnGroundMark = 1;
+    for (int32_t& guild : g_GuildManager.m_nDungeonGuild)
+        guild = -1;
+    g_Map.ClearGroundMarks();
     g_App.m_Settings.sShadow = 0;
     const Pixels terrain = Frame(false);
     const Pixels plain = ShadowFrame(0);

@@ -3,7 +3,8 @@
 // of sample maps 1 and 3 (the near tiles fading into the far terrain) match
 // the committed pictures tests/world/golden/terrain_map1.png and
 // terrain_map3.png. After an intended change, VERHOLT_UPDATE_GOLDEN=1
-// writes the pictures anew.
+// writes the pictures anew. The own character's guild-dungeon ring lies on
+// the terrain under it and turns from frame to frame.
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
@@ -20,6 +21,8 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "player/PcManager.h"
+#include "ui/windows/GuildManager.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
 #include "world/TileTextureSet.h"
@@ -74,6 +77,13 @@ protected:
     void TearDown() override {
         if (!device)
             return;
+        g_Map.ClearGroundMarks();
+        g_Pc.ReleaseCharacterTextures();
+        g_Pc.m_MyEntry.nUnique = -1;
+        g_Pc.m_MyEntry.nGuild = -1;
+        for (int32_t& guild : g_GuildManager.m_nDungeonGuild)
+            guild = -1;
+        g_Camera.m_matView = plat::Matrix4::Identity();
         g_Map.FreeMap();
         g_Map.ClearObjects();
         g_Map.ClearMapEffects();
@@ -96,7 +106,8 @@ protected:
     // One world render from eye toward at; the back buffer.
     std::vector<uint32_t> Frame(const plat::Vec3& eye, const plat::Vec3& at, const plat::Vec3& up,
                                 float fFogEnd, float fFar = 2000.0f) {
-        device->SetTransform(plat::kTransformView, plat::LookAtLH(eye, at, up));
+        g_Camera.m_matView = plat::LookAtLH(eye, at, up);
+        device->SetTransform(plat::kTransformView, g_Camera.m_matView);
         device->SetTransform(plat::kTransformProjection,
                              plat::PerspectiveFovLH(0.9f, static_cast<float>(kW) / kH, 1.0f, fFar));
         device->SetRenderState(plat::rs::kFogTableMode, fFogEnd > 0.0f ? plat::kFogLinear : plat::kFogNone);
@@ -179,6 +190,69 @@ TEST_F(TerrainGlTest, MapThreeFarTerrainFromAFixedViewMatchesTheGoldenPicture) {
     const std::filesystem::path file =
         std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests" / "world" / "golden" / "terrain_map3.png";
     fixtures::MatchGoldenImage(px, kW, kH, file, kChannelSlack, kDifferingShare);
+}
+
+// The pixels of a square of side 2 nHalf round the screen centre that differ.
+int DifferingNearCentre(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int nHalf) {
+    int n = 0;
+    for (int y = kH / 2 - nHalf; y < kH / 2 + nHalf; ++y)
+        for (int x = kW / 2 - nHalf; x < kW / 2 + nHalf; ++x) {
+            const size_t i = static_cast<size_t>(y * kW + x);
+            n += ChannelDistance(a.at(i), b.at(i)) > 30;
+        }
+    return n;
+}
+
+TEST_F(TerrainGlTest, TheOwnDungeonRingLiesUnderTheCharacterAndTurns) {
+    constexpr int kOwn = 4242, kCellX = 20, kCellZ = 20;
+    ASSERT_TRUE(g_Map.LoadMap(1));
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(kCellX, kCellZ, 0, 0));
+    ASSERT_LE(g_WaterTextureTable.GetCount(), 255);
+    g_Map.m_nWaveTexture = static_cast<uint8_t>(g_WaterTextureTable.GetCount());
+    for (auto& row : g_Map.m_HeightGrid)
+        for (HeightCell& cell : row)
+            cell.kind = 0;
+    g_Pc.LoadCharacterTextures();
+    const float x = 8.0f * kCellX + 4.0f, z = 8.0f * kCellZ + 4.0f;
+    const float y = g_Map.GetCellHeight(kCellX, kCellZ);
+    g_Pc.m_MyEntry.nUnique = kOwn;
+    g_Pc.m_MyEntry.nGuild = 7;
+    g_Pc.m_MyEntry.byShowBody = 0;
+    g_GuildManager.m_nDungeonGuild[0] = 7;
+    g_Pc.m_MyCharacter.m_matWorld = plat::Translation(x, y, z);
+    const auto frame = [&] { return Frame({x, y + 90.0f, z}, {x, y, z}, {0.0f, 0.0f, 1.0f}, 0.0f); };
+
+    // Outside the world's game mode no mark is drawn.
+    const std::vector<uint32_t> bare = frame();
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    const std::vector<uint32_t> first = frame();
+    const int mark = g_Map.FindGroundMark(-1, kOwn);
+    ASSERT_GE(mark, 0);
+    EXPECT_EQ(g_Map.m_GroundMarks[mark].nType, 200);
+
+    // The ring covers the ground round the character, not its middle nor
+    // the corners of the view.
+    const int ring = DifferingNearCentre(bare, first, 100);
+    EXPECT_GT(ring, 2000) << "the ring shows round the character";
+    EXPECT_EQ(DifferingNearCentre(bare, first, 6), 0) << "the ring's middle is open";
+    EXPECT_EQ(DifferingNearCentre(bare, first, kH / 2) - DifferingNearCentre(bare, first, 150), 0);
+
+    // A quarter turn later the notch has moved: the ring differs from its
+    // first frame while covering about as much ground.
+    for (int n = 0; n < 89; ++n)
+        frame();
+    const std::vector<uint32_t> turned = frame();
+    EXPECT_NEAR(g_Map.m_GroundMarks[mark].fAngle, 91 * 0.01745f, 1e-3f);
+    EXPECT_GT(DifferingNearCentre(first, turned, 100), 100) << "the notch turned";
+    EXPECT_NEAR(DifferingNearCentre(bare, turned, 100), ring, ring / 5);
+    // VERHOLT_SAVE_MARK_FRAME=<file> keeps the first frame for a look.
+    if (const char* pszFile = std::getenv("VERHOLT_SAVE_MARK_FRAME")) {
+        std::vector<uint8_t> png;
+        std::string error;
+        ASSERT_TRUE(plat::EncodePngRgb(first.data(), kW, kH, png, error)) << error;
+        std::ofstream(pszFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
 }
 
 } // namespace

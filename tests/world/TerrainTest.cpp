@@ -413,13 +413,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     // (The characters are drawn only in the world's game mode.)
     for (int n : {7, 8, 9, 15})
         preset(n);
-    // The characters' shadows end the ground marks' pass.
-    preset(39);
-    want.push_back("SetTexture 0 null");
-    preset(g_App.m_Settings.sShadow == 1 ? 40 : 41);
-    for (const char* s :
-         {"SetTexture 1 null", "SetRenderState 19 5", "SetRenderState 20 6", "SetRenderState 137 1"})
-        want.push_back(s);
+    // (The ground marks and the shadows after them run only in the world's game mode.)
     preset(16);
     // The effect pass: trails, creatures, effect objects, particles, billboards.
     const auto state = [&](uint32_t s, uint32_t v) {
@@ -475,9 +469,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
                             [](const std::string& c) { return c.rfind("DrawIndexedPrimitive", 0) == 0; }))
         << "the wave grid draws";
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    const auto marks = std::find(calls.begin(), calls.end(), "CMap::RenderGroundMarks()");
-    ASSERT_TRUE(marks != calls.end());
-    EXPECT_EQ(marks, calls.begin());
+    EXPECT_TRUE(std::find(calls.begin(), calls.end(), "CMap::RenderGroundMarks()") == calls.end());
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.
     g_Map.m_nMapType = 1;

@@ -103,6 +103,19 @@ const KnownGuild* FindKnownGuild(int32_t nIndex) {
     return nullptr;
 }
 
+// The guild-dungeon list (message 444, 392 bytes): the own sample guild 7
+// holds the first of the nine dungeons, the others are free.
+void FillDungeonList(uint8_t (&msg)[392]) {
+    std::memset(msg, 0, sizeof(msg));
+    msg[0] = static_cast<uint8_t>(444 & 0xFF);
+    msg[1] = static_cast<uint8_t>(444 >> 8);
+    for (int k = 0; k < 9; ++k) {
+        const int32_t nGuild = k == 0 ? 7 : -1;
+        std::memcpy(msg + 20 + 4 * k, &nGuild, sizeof(nGuild));
+    }
+    std::memcpy(msg + 56, "Fortress", 8);
+}
+
 // A guild's record with its 16 x 16 mark (red, green, blue planes): guild 7
 // a white cross on red with a gold border, 8 a white diagonal on blue, 9 a
 // yellow square on green.
@@ -540,6 +553,13 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         static uint8_t info[928];
         FillGuildInfo(info, *guild);
         return Send(c, info, sizeof(info), "SM_259");
+    }
+    case CM_444: {
+        if (c.pAccount == nullptr)
+            return true;
+        uint8_t list[392];
+        FillDungeonList(list);
+        return Send(c, list, sizeof(list), "SM_444");
     }
     case 256:
     case 266:

@@ -1,0 +1,426 @@
+// Ground marks on the null device over sample map 1: the slot table, the
+// per-frame pass (following, turning, freeing) and the projection of one
+// mark onto the blocks round it.
+#include "MapFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
+#include "app/FrameTime.h"
+#include "fixtures/SampleFolder.h"
+#include "platform/GfxStates.h"
+#include "platform/MathOps.h"
+#include "player/PcManager.h"
+#include "ui/windows/GuildManager.h"
+#include "world/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr int kMarkOwnId = 500;
+constexpr int kMarkPlayerId = 700;
+constexpr int kMarkPlayerSlot = 3;
+// Cell (40, 40): block (20, 20) inside the window round that cell.
+constexpr float kMarkX = 20 * 16 + 4.0f, kMarkZ = 20 * 16 + 4.0f;
+
+// The null device that keeps, for each indexed draw, the textures of stages
+// 0 and 1, the stream and the block's first vertex, and the last texture
+// matrix of stage 1.
+class MarkRecorder : public plat::NullDevice {
+public:
+    MarkRecorder() : plat::NullDevice(plat::GfxCreateParams{800, 600}) {}
+    struct Draw {
+        plat::GfxTexture* tile;
+        plat::GfxTexture* picture;
+        plat::GfxVertexBuffer* stream;
+        uint32_t firstVertex;
+    };
+    plat::HResult SetTexture(uint32_t stage, plat::GfxTexture* texture) override {
+        if (stage < 2)
+            pTexture[stage] = texture;
+        return NullDevice::SetTexture(stage, texture);
+    }
+    plat::HResult SetStreamSource(uint32_t stream, plat::GfxVertexBuffer* buffer, uint32_t stride) override {
+        pStream = buffer;
+        return NullDevice::SetStreamSource(stream, buffer, stride);
+    }
+    plat::HResult SetTransform(uint32_t state, const plat::Matrix4& matrix) override {
+        if (state == plat::kTransformTexture0 + 1)
+            matTexture1 = matrix;
+        return NullDevice::SetTransform(state, matrix);
+    }
+    plat::HResult DrawIndexedPrimitive(plat::GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
+                                       uint32_t startIndex, uint32_t primitiveCount) override {
+        draws.push_back({pTexture[0], pTexture[1], pStream, minIndex});
+        return NullDevice::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, primitiveCount);
+    }
+    std::vector<Draw> draws;
+    plat::GfxTexture* pTexture[2] = {};
+    plat::GfxVertexBuffer* pStream = nullptr;
+    plat::Matrix4 matTexture1 = plat::Matrix4::Identity();
+};
+
+plat::Matrix4 At(float x, float z) {
+    return plat::Translation(x, 5.0f, z);
+}
+
+class GroundMarkTest : public mapfixture::MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        device = std::make_unique<MarkRecorder>();
+        recorder = static_cast<MarkRecorder*>(device.get());
+        ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
+        ASSERT_TRUE(g_Map.InitDeviceObjects(device.get()));
+        g_pDevice = device.get();
+        ASSERT_TRUE(g_Map.LoadMap(1));
+        ASSERT_TRUE(g_Map.UpdateVisibleArea(40, 40, 0, 0));
+        g_Pc.LoadCharacterTextures();
+        g_Pc.m_nMapWidth = 64;
+        savedMode = g_App.m_nGameMode;
+        g_App.m_nGameMode = CClientApp::kModeWorld;
+        StoreFrameTime(1000);
+        g_Map.ClearGroundMarks();
+        // Dry land everywhere; the water test makes its own.
+        for (auto& row : g_Map.m_HeightGrid)
+            for (HeightCell& cell : row)
+                cell.kind = 0;
+        g_Pc.m_MyEntry.nUnique = kMarkOwnId;
+        g_Pc.m_MyEntry.nGuild = -1;
+        g_Pc.m_MyCharacter.m_matWorld = At(kMarkX, kMarkZ);
+        TakePlaceholderCalls();
+    }
+    void TearDown() override {
+        g_Map.ClearGroundMarks();
+        g_App.m_nGameMode = savedMode;
+        g_pDevice = nullptr;
+        g_Pc.ReleaseCharacterTextures();
+        g_Pc.m_nMapWidth = 512;
+        g_Pc.m_bNoOwnDungeonMark = g_Pc.m_bNoOwnGroundMark = 0;
+        g_Pc.m_MyEntry.nUnique = -1;
+        g_Pc.m_MyEntry.nGuild = -1;
+        g_Pc.m_MyCharacter.m_Action.code = 0;
+        CPcManager::InitPcEntry(g_Pc.m_PcTable[kMarkPlayerSlot]);
+        CCharacter& pc = g_Pc.m_PcCharacter[kMarkPlayerSlot];
+        pc.m_bActive = pc.m_bInView = pc.m_bDrawn = 0;
+        pc.m_nTableIndex = -1;
+        pc.m_Action.code = 0;
+        for (int32_t& guild : g_GuildManager.m_nDungeonGuild)
+            guild = -1;
+        MapTest::TearDown();
+    }
+    // Another player in table slot kMarkPlayerSlot, seen and drawn.
+    CCharacter& AddPlayer(float x, float z) {
+        PcTableEntry& entry = g_Pc.m_PcTable[kMarkPlayerSlot];
+        entry.nUnique = kMarkPlayerId;
+        entry.byShowBody = 1;
+        entry.nGuild = -1;
+        entry.byState = 0;
+        CCharacter& pc = g_Pc.m_PcCharacter[kMarkPlayerSlot];
+        pc.m_nTableIndex = kMarkPlayerSlot;
+        pc.m_bActive = pc.m_bInView = pc.m_bDrawn = 1;
+        pc.m_matWorld = At(x, z);
+        return pc;
+    }
+    // The blocks the recorded draws covered, as (x, z).
+    std::set<std::pair<int, int>> DrawnBlocks() const {
+        std::set<std::pair<int, int>> out;
+        for (const MarkRecorder::Draw& d : recorder->draws)
+            for (int z = 0; z < 32; ++z)
+                for (int x = 0; x < 32; ++x)
+                    if (g_Map.IsInsideWindow(x, z) &&
+                        static_cast<uint32_t>(g_Map.m_TerrainBlocks[z][x].firstVertex) == d.firstVertex)
+                        out.insert({x, z});
+        return out;
+    }
+    static std::set<std::pair<int, int>> Square(int cx, int cz, int a) {
+        std::set<std::pair<int, int>> out;
+        for (int z = cz - a; z <= cz + a; ++z)
+            for (int x = cx - a; x <= cx + a; ++x)
+                out.insert({x, z});
+        return out;
+    }
+
+    MarkRecorder* recorder = nullptr;
+    int savedMode = 0;
+};
+
+TEST(GroundMarkSlotTest, AddFindRemoveAndAFullTable) {
+    CMapBase& map = g_Map;
+    map.ClearGroundMarks();
+    const plat::Matrix4 m = At(1.0f, 2.0f);
+    map.AddGroundMark(m, 0, -1, 10);
+    map.AddGroundMark(m, 1, 7, 11);
+    EXPECT_EQ(map.FindGroundMark(-1, 10), 0);
+    EXPECT_EQ(map.FindGroundMark(7, 11), 1);
+    EXPECT_EQ(map.FindGroundMark(-1, 11), -1) << "both keys count";
+
+    // A second mark for the pair: the first free slot is taken before the
+    // old one goes.
+    map.m_GroundMarks[0].fAngle = 2.0f;
+    map.AddGroundMark(m, 104, -1, 10);
+    EXPECT_EQ(map.m_GroundMarks[0].nType, -2);
+    EXPECT_EQ(map.FindGroundMark(-1, 10), 2);
+    EXPECT_EQ(map.m_GroundMarks[2].nType, 104);
+    EXPECT_EQ(map.m_GroundMarks[2].fAngle, 0.0f);
+    EXPECT_EQ(map.m_GroundMarks[2].matWorld.m[3][2], 2.0f);
+
+    // Removal by type, or of every type with -1; the dungeon marks alone.
+    map.RemoveGroundMark(-1, 10, 105);
+    EXPECT_EQ(map.FindGroundMark(-1, 10), 2);
+    map.RemoveGroundMark(-1, 10, -1);
+    EXPECT_EQ(map.FindGroundMark(-1, 10), -1);
+    map.AddGroundMark(m, 200, -1, 20);
+    map.AddGroundMark(m, 208, 5, 21);
+    map.AddGroundMark(m, 209, -1, 22);
+    map.RemoveDungeonMarks();
+    EXPECT_EQ(map.FindGroundMark(-1, 20), -1);
+    EXPECT_EQ(map.FindGroundMark(5, 21), -1);
+    EXPECT_NE(map.FindGroundMark(-1, 22), -1);
+    EXPECT_NE(map.FindGroundMark(7, 11), -1);
+
+    // A full table takes nothing and keeps the pair's old mark.
+    map.ClearGroundMarks();
+    for (int i = 0; i < CMapBase::kGroundMarks; ++i)
+        map.AddGroundMark(m, 0, -1, 1000 + i);
+    map.AddGroundMark(m, 1, -1, 1000);
+    map.AddGroundMark(m, 1, -1, 5000);
+    EXPECT_EQ(map.FindGroundMark(-1, 5000), -1);
+    EXPECT_EQ(map.m_GroundMarks[0].nType, 0);
+    map.ClearGroundMarks();
+    for (const GroundMark& mark : map.m_GroundMarks)
+        ASSERT_EQ(mark.nType, -2);
+}
+
+TEST(GroundMarkSlotTest, PicturesByType) {
+    const struct {
+        int type, layer, texture;
+    } cases[] = {{-1, 0, 41},  {0, 0, 42},   {1, 0, 43},   {104, 0, 44}, {105, 0, 45},
+                 {105, 1, 46}, {156, 0, 47}, {200, 0, 48}, {208, 0, 56}, {2, 0, -1},
+                 {150, 0, -1}, {209, 0, -1}, {0, 1, -1},   {-2, 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GroundMarkTexture(c.type, c.layer), c.texture) << c.type << "/" << c.layer;
+}
+
+TEST(GroundMarkSlotTest, TheTextureMatrixProjectsFromAboveAndTurns) {
+    // Camera-space points through the texture matrix land where the picture
+    // lies on the ground: the centre at (0.5, 0.5); d units beside it at
+    // 0.5 + 0.5 s d / sqrt(401) (the eye sits 20 up and 1 back), turned a
+    // quarter by the angle.
+    const plat::Matrix4 view = plat::LookAtLH({100.0f, 80.0f, 40.0f}, {120.0f, 0.0f, 90.0f}, {0, 1, 0});
+    plat::Matrix4 invView;
+    ASSERT_TRUE(plat::Inverse(view, invView));
+    const float w = std::sqrt(401.0f), d = 6.0f;
+    const struct {
+        int type, key1;
+        float angle, scale;
+    } cases[] = {{-1, -1, 0.0f, 1.0f}, {0, -1, 0.0f, 1.5f}, {203, 9, 0.0f, 0.6f}, {-1, -1, 1.5707963f, 1.0f}};
+    for (const auto& c : cases) {
+        GroundMark mark{c.type, 0, c.key1, 1, c.angle, plat::Translation(120.0f, 7.0f, 90.0f)};
+        EXPECT_EQ(CMapBase::GroundMarkScale(mark), c.scale);
+        const plat::Matrix4 tex = CMapBase::GroundMarkTextureMatrix(invView, mark);
+        const auto uv = [&](float x, float y, float z) {
+            const plat::Vec4 t = plat::Transform(plat::TransformCoord({x, y, z}, view), tex);
+            return std::pair{t.x / t.w, t.y / t.w};
+        };
+        const auto [u0, v0] = uv(120.0f, 7.0f, 90.0f);
+        EXPECT_NEAR(u0, 0.5f, 1e-4f);
+        EXPECT_NEAR(v0, 0.5f, 1e-4f);
+        const float off = 0.5f * c.scale * d / w;
+        const auto [u1, v1] = uv(120.0f + d, 7.0f, 90.0f);
+        if (c.angle == 0.0f) {
+            EXPECT_NEAR(u1, 0.5f + off, 1e-4f) << c.type;
+            EXPECT_NEAR(v1, 0.5f, 1e-4f) << c.type;
+        } else {
+            EXPECT_NEAR(u1, 0.5f, 1e-4f);
+            EXPECT_NEAR(v1, 0.5f - off, 1e-4f);
+        }
+    }
+}
+
+TEST_F(GroundMarkTest, BlocksAndScaleByKindTheSecondPictureAndWater) {
+    // Cells 40..43 by 40..41 (blocks (20, 20) and (21, 20)) are water; the
+    // block round them has land.
+    for (int z = 40; z <= 41; ++z)
+        for (int x = 40; x <= 43; ++x)
+            g_Map.m_HeightGrid[z][x].kind = 14;
+    const struct {
+        const char* what;
+        int type, key1;
+        float x, z;
+        std::set<std::pair<int, int>> blocks;
+        int pictures;
+        bool water;
+    } cases[] = {
+        {"NPC dungeon mark", 203, 12, kMarkX + 8.0f, kMarkZ + 40.0f, Square(20, 22, 3), 1, false},
+        {"player dungeon mark", 203, -1, kMarkX + 8.0f, kMarkZ + 40.0f, Square(20, 22, 1), 1, false},
+        {"own mark", -1, -1, kMarkX - 16.0f, kMarkZ - 16.0f, Square(19, 19, 1), 1, false},
+        {"type 105", 105, -1, kMarkX - 16.0f, kMarkZ - 16.0f, Square(19, 19, 1), 2, false},
+        {"water", 0, -1, kMarkX, kMarkZ, {{20, 20}, {21, 20}}, 1, true},
+        {"no picture", 2, -1, kMarkX, kMarkZ - 32.0f, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        recorder->draws.clear();
+        GroundMark mark{c.type, 0, c.key1, 1, 0.0f, At(c.x, c.z)};
+        g_Map.DrawGroundMark(mark);
+        EXPECT_EQ(mark.nType, c.type) << c.what;
+        ASSERT_EQ(recorder->draws.size(), c.blocks.size() * static_cast<size_t>(c.pictures)) << c.what;
+        EXPECT_EQ(DrawnBlocks(), c.blocks) << c.what;
+        for (size_t i = 0; i < recorder->draws.size(); ++i) {
+            const MarkRecorder::Draw& d = recorder->draws[i];
+            const int layer = static_cast<int>(i / std::max<size_t>(1, c.blocks.size()));
+            EXPECT_EQ(d.picture, g_Pc.GetCharacterTexture(GroundMarkTexture(c.type, layer))) << c.what;
+            EXPECT_NE(d.tile, nullptr) << c.what;
+            EXPECT_EQ(d.stream, c.water ? g_Map.m_pShadowVB.get() : g_Map.m_pTerrainVB.get()) << c.what;
+        }
+        if (c.pictures > 0) {
+            // The picture's scale shows in the texture matrix it drew with.
+            plat::Matrix4 invView;
+            ASSERT_TRUE(plat::Inverse(g_Camera.m_matView, invView));
+            const plat::Matrix4 want = CMapBase::GroundMarkTextureMatrix(invView, mark);
+            EXPECT_EQ(std::memcmp(&want, &recorder->matTexture1, sizeof(want)), 0) << c.what;
+        }
+    }
+
+    // Near the window's edge only the blocks inside it; a centre outside
+    // the map frees the mark.
+    recorder->draws.clear();
+    const TerrainWindow& w = g_Map.m_VisibleArea;
+    GroundMark edge{0, 0, -1, 1, 0.0f, At(16.0f * w.firstX + 8.0f, kMarkZ)};
+    g_Map.DrawGroundMark(edge);
+    EXPECT_EQ(recorder->draws.size(), 6u);
+    for (const plat::Matrix4& m : {At(-4.0f, 8.0f), At(8.0f, 32.0f * 16.0f), At(NAN, 8.0f)}) {
+        recorder->draws.clear();
+        GroundMark outside{0, 0, -1, 1, 0.0f, m};
+        g_Map.DrawGroundMark(outside);
+        EXPECT_EQ(outside.nType, -2);
+        EXPECT_TRUE(recorder->draws.empty());
+    }
+}
+
+TEST_F(GroundMarkTest, ThePassFollowsTurnsAndFreesMarks) {
+    CCharacter& pc = AddPlayer(kMarkX + 16.0f, kMarkZ);
+    const plat::Matrix4 npcAt = At(kMarkX, kMarkZ + 16.0f);
+    g_Map.AddGroundMark(npcAt, 0, 12, 900);
+    g_Map.AddGroundMark(At(0.0f, 0.0f), 1, -1, kMarkPlayerId);
+    g_Map.AddGroundMark(At(0.0f, 0.0f), 150, -1, 901);
+    g_Map.AddGroundMark(At(0.0f, 0.0f), 0, -1, 902); // nobody of that id
+
+    g_Map.RenderGroundMarks();
+    // The own default mark was put into the first free slot.
+    const int own = g_Map.FindGroundMark(-1, kMarkOwnId);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(g_Map.m_GroundMarks[own].nType, -1);
+    EXPECT_EQ(g_Map.FindGroundMark(-1, 902), -1) << "a gone player's mark is freed";
+    const int npc = g_Map.FindGroundMark(12, 900), player = g_Map.FindGroundMark(-1, kMarkPlayerId);
+    const int still = g_Map.FindGroundMark(-1, 901);
+    ASSERT_GE(npc, 0);
+    ASSERT_GE(player, 0);
+    ASSERT_GE(still, 0);
+    for (int frame = 2; frame <= 3; ++frame)
+        g_Map.RenderGroundMarks();
+    EXPECT_FLOAT_EQ(g_Map.m_GroundMarks[npc].fAngle, 3 * 0.01745f);
+    EXPECT_FLOAT_EQ(g_Map.m_GroundMarks[player].fAngle, 3 * 0.01745f);
+    EXPECT_EQ(g_Map.m_GroundMarks[own].fAngle, 0.0f) << "the default mark does not turn";
+    EXPECT_EQ(g_Map.m_GroundMarks[still].fAngle, 0.0f);
+    EXPECT_EQ(std::memcmp(&g_Map.m_GroundMarks[npc].matWorld, &npcAt, sizeof(npcAt)), 0);
+    EXPECT_EQ(g_Map.m_GroundMarks[player].matWorld.m[3][0], kMarkX + 16.0f) << "follows its player";
+
+    // The own mark follows the own character.
+    g_Pc.m_MyCharacter.m_matWorld = At(kMarkX + 3.0f, kMarkZ);
+    // A player seen but not drawn keeps the mark where it was; a faint one
+    // leaves it unmoved and undrawn.
+    pc.m_matWorld = At(kMarkX + 20.0f, kMarkZ);
+    pc.m_bDrawn = 0;
+    g_Map.RenderGroundMarks();
+    EXPECT_EQ(g_Map.m_GroundMarks[own].matWorld.m[3][0], kMarkX + 3.0f);
+    EXPECT_EQ(g_Map.m_GroundMarks[player].matWorld.m[3][0], kMarkX + 16.0f);
+    pc.m_bDrawn = 1;
+    g_Pc.m_PcTable[kMarkPlayerSlot].byState = 1;
+    recorder->draws.clear();
+    g_Map.RenderGroundMarks();
+    EXPECT_EQ(g_Map.m_GroundMarks[player].matWorld.m[3][0], kMarkX + 16.0f);
+    g_Pc.m_PcTable[kMarkPlayerSlot].byState = 0;
+
+    // Action 312 frees the marks of the dying (the own default mark stays).
+    pc.m_Action.code = CharAction::kDeath;
+    g_Map.RenderGroundMarks();
+    EXPECT_EQ(g_Map.FindGroundMark(-1, kMarkPlayerId), -1);
+    g_Pc.m_MyCharacter.m_Action.code = CharAction::kDeath;
+    g_Map.RemoveGroundMark(-1, kMarkOwnId, -1);
+    g_Map.AddGroundMark(g_Pc.m_MyCharacter.m_matWorld, 104, -1, kMarkOwnId);
+    g_Map.RenderGroundMarks();
+    EXPECT_EQ(g_Map.FindGroundMark(-1, kMarkOwnId), -1);
+
+    // Outside the world's game mode nothing moves.
+    g_App.m_nGameMode = CClientApp::kModeMapLoading;
+    const float angle = g_Map.m_GroundMarks[npc].fAngle;
+    g_Map.RenderGroundMarks();
+    EXPECT_EQ(g_Map.m_GroundMarks[npc].fAngle, angle);
+}
+
+TEST_F(GroundMarkTest, DungeonMarksOfTheOwnCharacterAndOfPlayersAndTheSuppressingFlags) {
+    g_GuildManager.m_nDungeonGuild[2] = 44;
+    g_Pc.m_MyEntry.nGuild = 44;
+    AddPlayer(kMarkX + 16.0f, kMarkZ);
+    g_Pc.m_PcTable[kMarkPlayerSlot].nGuild = 44;
+
+    g_Pc.m_bNoOwnDungeonMark = 1;
+    g_Map.RenderGroundMarks();
+    EXPECT_EQ(g_Map.FindGroundMark(-1, kMarkOwnId), -1) << "suppressed, and no default mark either";
+    const int player = g_Map.FindGroundMark(-1, kMarkPlayerId);
+    ASSERT_GE(player, 0);
+    EXPECT_EQ(g_Map.m_GroundMarks[player].nType, 202);
+
+    g_Pc.m_bNoOwnDungeonMark = 0;
+    g_Map.RenderGroundMarks();
+    const int own = g_Map.FindGroundMark(-1, kMarkOwnId);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(g_Map.m_GroundMarks[own].nType, 202);
+
+    // Without a dungeon the default mark, unless its flag keeps it off.
+    g_Map.ClearGroundMarks();
+    g_Pc.m_MyEntry.nGuild = -1;
+    g_Pc.m_bNoOwnGroundMark = 1;
+    g_Map.RenderGroundMarks();
+    EXPECT_EQ(g_Map.FindGroundMark(-1, kMarkOwnId), -1);
+    g_Pc.m_bNoOwnGroundMark = 0;
+    g_Map.RenderGroundMarks();
+    ASSERT_GE(g_Map.FindGroundMark(-1, kMarkOwnId), 0);
+    EXPECT_EQ(g_Map.m_GroundMarks[g_Map.FindGroundMark(-1, kMarkOwnId)].nType, -1);
+    // A player not in view gets none.
+    g_Map.ClearGroundMarks();
+    g_Pc.m_PcCharacter[kMarkPlayerSlot].m_bInView = 0;
+    g_Map.RenderGroundMarks();
+    EXPECT_EQ(g_Map.FindGroundMark(-1, kMarkPlayerId), -1);
+}
+
+TEST_F(GroundMarkTest, TheShadowPassEndsIt) {
+    g_Map.m_bLoaded = 1;
+    const int16_t savedShadow = g_App.m_Settings.sShadow;
+    g_App.m_Settings.sShadow = 1;
+    g_Pc.m_MyEntry.byShowBody = 0;
+    recorder->ClearCallLog();
+    recorder->draws.clear();
+    g_Map.RenderGroundMarks();
+    g_App.m_Settings.sShadow = savedShadow;
+    g_Map.m_bLoaded = 0;
+    EXPECT_EQ(recorder->draws.size(), 9u) << "the own mark's 3 x 3 blocks";
+    const std::vector<std::string>& calls = recorder->CallLog();
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ(calls[0], "SetTexture 0 null");
+    EXPECT_EQ(calls[1], "SetTransform 256");
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+              (std::vector<std::string>{"SetTexture 1 null", "SetRenderState 19 5", "SetRenderState 20 6",
+                                        "SetRenderState 137 1"}));
+    const auto lastDraw = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) {
+        return c.rfind("DrawIndexedPrimitive", 0) == 0;
+    });
+    const auto shadowStart = std::find(calls.rbegin(), calls.rend(), "SetTexture 0 null");
+    EXPECT_LT(shadowStart - calls.rbegin(), lastDraw - calls.rbegin()) << "the shadows after the marks";
+}
+
+} // namespace
