@@ -51,15 +51,6 @@ Bytes CharacterInfo(int total, const CharacterRecord& record) {
     return m;
 }
 
-// The calls whose name starts with the prefix.
-Calls Only(const Calls& calls, const std::string& prefix) {
-    Calls out;
-    for (const std::string& c : calls)
-        if (c.rfind(prefix, 0) == 0)
-            out.push_back(c);
-    return out;
-}
-
 // The horse NPCs in the map's table.
 int HorseNpcs() {
     int n = 0;

@@ -60,7 +60,7 @@ constexpr int kBlueBot = 9010, kGreenBot = 9011, kOwnGuildBot = 9012;
 constexpr int kStoryteller = 5013, kPony = 5014;
 
 using Pixels = std::vector<uint32_t>;
-using Point = std::pair<int, int>;
+using ScreenSpot = std::pair<int, int>;
 
 class ZoneWorldGlTest : public SessionTest {
 protected:
@@ -181,16 +181,16 @@ protected:
         return Frame(true);
     }
 
-    static Point Screen(const plat::Vec3& p) {
+    static ScreenSpot Screen(const plat::Vec3& p) {
         const plat::Vec3 ndc =
             plat::TransformCoord(p, plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
         return {static_cast<int>((ndc.x + 1.0f) * 0.5f * kWorldW),
                 static_cast<int>((1.0f - ndc.y) * 0.5f * kWorldH)};
     }
-    static bool OnScreen(Point p) {
+    static bool OnScreen(ScreenSpot p) {
         return p.first >= 0 && p.first < kWorldW && p.second >= 0 && p.second < kWorldH;
     }
-    static uint32_t At(const Pixels& px, Point p) {
+    static uint32_t At(const Pixels& px, ScreenSpot p) {
         return px[static_cast<size_t>(p.second * kWorldW + p.first)] & 0x00FFFFFFu;
     }
     static int Channel(uint32_t c, int n) { return static_cast<int>(c >> (16 - 8 * n) & 0xFF); }
@@ -208,11 +208,11 @@ protected:
         return {f.x, f.y + 12.5f, f.z};
     }
     // The points of a square of screen pixels round a centre.
-    static std::vector<Point> Around(Point centre, int nHalf, int nStep = 1) {
-        std::vector<Point> out;
+    static std::vector<ScreenSpot> Around(ScreenSpot centre, int nHalf, int nStep = 1) {
+        std::vector<ScreenSpot> out;
         for (int dy = -nHalf; dy <= nHalf; dy += nStep)
             for (int dx = -nHalf; dx <= nHalf; dx += nStep) {
-                const Point p{centre.first + dx, centre.second + dy};
+                const ScreenSpot p{centre.first + dx, centre.second + dy};
                 if (OnScreen(p))
                     out.push_back(p);
             }
@@ -279,10 +279,10 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     const Pixels terrain = Frame(false);
     const Pixels plain = ShadowFrame(0);
     for (const CCharacter* c : drawn) {
-        const Point at = Screen(Chest(*c));
+        const ScreenSpot at = Screen(Chest(*c));
         ASSERT_TRUE(OnScreen(at)) << c->m_nTableIndex;
         int differing = 0;
-        for (const Point& p : Around(at, 2))
+        for (const ScreenSpot& p : Around(at, 2))
             differing += At(plain, p) != At(terrain, p);
         EXPECT_GT(differing, 10) << "character " << c->m_nTableIndex << " at " << at.first << ","
                                  << at.second;
@@ -299,7 +299,7 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
         const Pixels shaded = ShadowFrame(setting);
         for (const CCharacter* c : drawn) {
             int darker = 0, lighter = 0;
-            for (const Point& p : Around(Screen(Feet(*c)), 24)) {
+            for (const ScreenSpot& p : Around(Screen(Feet(*c)), 24)) {
                 const int delta = Brightness(At(shaded, p)) - Brightness(At(plain, p));
                 darker += delta < -6;
                 lighter += delta > 6;
@@ -319,11 +319,11 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     const Pixels marked = Frame(true, true);
     const CCharacter& blue = Bot(kBlueBot);
     const plat::Vec3 top{0.0f, g_Player_Manager.GetBoundMax(&blue).y, 0.0f};
-    const Point head = Screen(plat::TransformCoord(top, blue.m_matWorld));
+    const ScreenSpot head = Screen(plat::TransformCoord(top, blue.m_matWorld));
     int changed = 0;
     for (int dy = 10; dy < 54; dy += 4)
         for (int dx = 10; dx < 54; dx += 4) {
-            const Point p{head.first - 32 + dx, head.second - 69 + dy};
+            const ScreenSpot p{head.first - 32 + dx, head.second - 69 + dy};
             if (OnScreen(p))
                 changed += At(marked, p) != At(plain, p);
         }
@@ -348,10 +348,10 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     const Pixels guilds = Frame(true);
     int mean[3][3] = {};
     for (int i = 0; i < 3; ++i) {
-        const Point at = Screen(Torso(Bot(bots[i])));
+        const ScreenSpot at = Screen(Torso(Bot(bots[i])));
         ASSERT_TRUE(OnScreen(at)) << bots[i];
-        const std::vector<Point> points = Around(at, 5);
-        for (const Point& p : points)
+        const std::vector<ScreenSpot> points = Around(at, 5);
+        for (const ScreenSpot& p : points)
             for (int c = 0; c < 3; ++c)
                 mean[i][c] += Channel(At(guilds, p), c);
         for (int c = 0; c < 3; ++c)
