@@ -280,8 +280,11 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return PlayClick(m_nCellX, m_nCellY);
     }
     case Kind::WaitMove: {
-        const CharAction& ev = g_Pc.m_MyCharacter.m_EventAction;
-        return waitFor(ev.code == 257 && ev.cellX == step.a && ev.cellZ == step.b);
+        // The click's move request made the cell the walk's destination, or
+        // the character already stands there.
+        const CharPosition& pos = g_Pc.m_MyCharacter.m_Pos;
+        const auto at = [&step](const auto& cell) { return cell.cellX == step.a && cell.cellZ == step.b; };
+        return waitFor(at(pos.cell[2]) || at(pos.cell[0]));
     }
     case Kind::Type:
         if (m_nPhase++ == 0) {

@@ -275,6 +275,9 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     for (int32_t& guild : g_GuildManager.m_nDungeonGuild)
         guild = -1;
     g_Map.ClearGroundMarks();
+    // The placed objects (houses, the tower) would stand in front of some of
+    // the characters.
+    g_Map.ClearObjects();
     g_App.m_Settings.sShadow = 0;
     const Pixels terrain = Frame(false);
     const Pixels plain = ShadowFrame(0);

@@ -343,7 +343,7 @@ TEST_F(SoundSystemTest, SampleDataSoundsLoad) {
     recorder = Recorder(sounds);
     ASSERT_NE(recorder, nullptr);
     for (int n : {0, 44, 45, 47, 48}) {
-        EXPECT_EQ(sounds.GetAttr(n)->byLoaded, 1) << n;
+        ASSERT_EQ(sounds.GetAttr(n)->byLoaded, 1) << n;
         EXPECT_EQ(sounds.GetSlot(n)->m_pClip->GetCount(), 3) << n;
     }
     Play(44, 0, 0, 0);

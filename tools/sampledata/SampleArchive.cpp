@@ -58,13 +58,13 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     std::vector<std::pair<std::string, std::string>> members = {
         {"LanguageConvert_eng.dat", LanguageConvertTable()},
         {"sound\\ATTR.dat", SampleSoundAttributes()},
-        {"sound\\0000.wav", SampleWave(0)},
-        {"sound\\0044.wav", SampleWave(44)},
-        {"sound\\0045.wav", SampleWave(45)},
-        {"sound\\0047.wav", SampleWave(47)},
-        {"sound\\0048.wav", SampleWave(48)},
         {"Etc\\ftr.dat", FilterWordList()},
     };
+    for (int n : kSampleSoundNumbers) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "sound\\%04d.wav", n);
+        members.emplace_back(name, SampleWave(n));
+    }
     for (int kind = 0; kind < kSampleCursorCount; ++kind)
         members.emplace_back("etc\\cursor\\" + std::to_string(kind) + ".tga", SampleCursorPicture(kind));
     for (auto& member : SampleCharacterTextures())
