@@ -185,10 +185,6 @@ void CMap::UpdateFarTerrain(int nCellX, int nCellZ) {
     m_nFarTerrainTriangles = 0;
 }
 
-void CMap::ScatterPlants(int nArea) {
-    PlaceholderCall("CMap::ScatterPlants(%d)", nArea);
-}
-
 void CMap::BuildQuadTree() {
     // TODO: the object quadtree; until then an empty root, so that the world
     // render runs.

@@ -33,8 +33,7 @@ void RefreshWindowVisibility() {
     PlaceholderCall("MapQuadtree::UpdateVisibility()");
     g_Map.UpdateNpcVisibility();
     g_Pc.UpdatePcVisibility();
-    // TODO: the scattered plants' visibility.
-    PlaceholderCall("CMap::UpdateDecorationVisibility()");
+    g_Map.UpdateDecorationVisibility();
     // TODO: the placed map effects' visibility.
     PlaceholderCall("CMap::UpdateMapEffectVisibility()");
     g_Map.RefreshDroppedItems();
