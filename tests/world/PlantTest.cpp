@@ -5,6 +5,8 @@
 
 #include "app/D3DApplication.h"
 #include "fixtures/OpenFrustum.h"
+#include "fixtures/SampleFolder.h"
+#include "platform/GfxTexture.h"
 #include "platform/Random.h"
 #include "world/DecorationList.h"
 #include "world/Environment.h"
@@ -322,6 +324,31 @@ TEST_F(PlantTest, BadTextureIndexOrMissingDefinitionDrawsNothing) {
         EXPECT_EQ(CountCalls(*device, "DrawIndexedPrimitive"), 0u);
         EXPECT_EQ(CountCalls(*device, "SetMaterial"), 1u); // the area was reached
         g_FileManager.CloseAll();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlantTest, TheSamplePlantsAndGrassLoad) {
+    ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
+    ASSERT_TRUE(g_GrassTextures.Load(device.get()));
+    for (int i = 0; i < CGrassTextures::kCount; ++i)
+        EXPECT_NE(g_GrassTextures.Get(i), nullptr) << i;
+    // The key colour is cut out; the blades stay opaque.
+    const std::vector<uint32_t> texels = g_GrassTextures.Get(0)->ReadPixels();
+    ASSERT_EQ(texels.size(), 32u * 32u);
+    EXPECT_EQ(texels[0] >> 24, 0u);
+    EXPECT_EQ(texels[31 * 32 + 3] >> 24, 0xFFu);
+    ASSERT_EQ(g_Environment.Load(device.get()), plat::kOk);
+    for (int i = 0; i < CEnvironment::kDefinitionCount; ++i) {
+        SCOPED_TRACE(i);
+        const PlantDefinition& d = *g_Environment.Get(i);
+        EXPECT_TRUE(d.IsLoaded());
+        EXPECT_GE(d.m_fHeight, 6.0f);
+        EXPECT_LE(d.m_fHeight, 20.0f);
+        EXPECT_NE(g_GrassTextures.Get(d.m_nTexture), nullptr);
     }
 }
 
