@@ -44,17 +44,17 @@ std::vector<PlantTestVertex> PlantVertices(const PlantDefinition& definition) {
     return out;
 }
 
-std::string GrassPicture() {
+std::string PlantGrassPicture() {
     return imagefiles::Tga(imagefiles::Pixels4x4Alpha(), 4, 4, 2, 32, true, 0);
 }
 
-std::string GrassName(int n) {
+std::string PlantGrassName(int n) {
     char sz[32];
     std::snprintf(sz, sizeof(sz), "Env\\grs%04d.tga", n);
     return sz;
 }
 
-size_t CountCalls(const plat::NullDevice& device, const std::string& prefix) {
+size_t PlantCountCalls(const plat::NullDevice& device, const std::string& prefix) {
     return static_cast<size_t>(std::count_if(device.CallLog().begin(), device.CallLog().end(),
                                              [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
 }
@@ -76,7 +76,7 @@ protected:
     void LoadPlants(int16_t nTexture = 0) {
         fixtures::PackMembers members;
         for (int i = 0; i < CGrassTextures::kCount; ++i)
-            members.emplace_back(GrassName(i), GrassPicture());
+            members.emplace_back(PlantGrassName(i), PlantGrassPicture());
         for (int i = 0; i < CEnvironment::kDefinitionCount; ++i)
             members.emplace_back("Env\\" + std::to_string(i) + ".fng", FngMember(nTexture, 10.0f));
         OpenPack(members);
@@ -199,7 +199,7 @@ TEST_F(PlantTest, GrassTexturesStopAtTheFirstMissingPicture) {
     fixtures::PackMembers members;
     for (int i = 0; i < CGrassTextures::kCount; ++i)
         if (i != 5)
-            members.emplace_back(GrassName(i), GrassPicture());
+            members.emplace_back(PlantGrassName(i), PlantGrassPicture());
     OpenPack(members);
     EXPECT_FALSE(g_GrassTextures.Load(device.get()));
     EXPECT_EQ(g_GrassTextures.GetCount(), 19);
@@ -285,13 +285,13 @@ TEST_F(PlantTest, RenderFadesByDistanceAndHidesFarAreas) {
         device->BeginScene();
         g_Map.RenderEnvironment();
         if (c.fAlpha < 0.0f) {
-            EXPECT_EQ(CountCalls(*device, "DrawIndexedPrimitive"), 0u);
+            EXPECT_EQ(PlantCountCalls(*device, "DrawIndexedPrimitive"), 0u);
             EXPECT_EQ(g_Map.m_DecorationList.m_Visible[0], 0);
             device->ClearCallLog();
             g_Map.RenderEnvironment(); // stays hidden until the next refresh
-            EXPECT_EQ(CountCalls(*device, "DrawIndexedPrimitive"), 0u);
+            EXPECT_EQ(PlantCountCalls(*device, "DrawIndexedPrimitive"), 0u);
         } else {
-            EXPECT_EQ(CountCalls(*device, "DrawIndexedPrimitive 4 0 8 0 4"), nPlants);
+            EXPECT_EQ(PlantCountCalls(*device, "DrawIndexedPrimitive 4 0 8 0 4"), nPlants);
             EXPECT_NEAR(device->GetMaterial().diffuse.a, c.fAlpha, 1e-5f);
             EXPECT_FLOAT_EQ(device->GetMaterial().diffuse.r, 1.0f);
         }
@@ -321,8 +321,8 @@ TEST_F(PlantTest, BadTextureIndexOrMissingDefinitionDrawsNothing) {
         device->BeginScene();
         g_Map.RenderEnvironment();
         device->EndScene();
-        EXPECT_EQ(CountCalls(*device, "DrawIndexedPrimitive"), 0u);
-        EXPECT_EQ(CountCalls(*device, "SetMaterial"), 1u); // the area was reached
+        EXPECT_EQ(PlantCountCalls(*device, "DrawIndexedPrimitive"), 0u);
+        EXPECT_EQ(PlantCountCalls(*device, "SetMaterial"), 1u); // the area was reached
         g_FileManager.CloseAll();
     }
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kSampleGrassKey = 0xFF254014u;
 
 // Blades on the key colour; each number has its own count, lean and tint.
-std::string GrassPicture(int nIndex) {
+std::string SampleGrassPicture(int nIndex) {
     constexpr int kSide = 32;
     SamplePicture picture(kSide, kSide);
     picture.Fill(kSampleGrassKey);
@@ -45,7 +45,7 @@ std::vector<std::pair<std::string, std::string>> SamplePlantMembers() {
     for (int i = 0; i < kSampleGrassTextureCount; ++i) {
         char szName[32];
         std::snprintf(szName, sizeof(szName), "Env\\grs%04d.tga", i);
-        members.emplace_back(szName, GrassPicture(i));
+        members.emplace_back(szName, SampleGrassPicture(i));
     }
     for (int i = 0; i < kSamplePlantCount; ++i) {
         char szName[32];
