@@ -182,11 +182,6 @@ void CMap::BuildTerrainFromFile(const MapFileData& file) {
     }
 }
 
-// TODO: the plants of a load; until then the step reports itself.
-void CMap::ScatterPlants(int nArea) {
-    PlaceholderCall("CMap::ScatterPlants(%d)", nArea);
-}
-
 void CMap::BuildWaveGrid(int nSize) {
     m_WaveGrid.Build(nSize, g_fWaterLevel, static_cast<uint8_t>(g_nWaveAmplitude));
 }

@@ -24,6 +24,13 @@ public:
 
     // Draws the world of game mode 2.
     void Render() override;
+    // The scattered plants in world slot 7: alpha-tested, faded with their
+    // area's distance from 250 to 450, hidden beyond until the next refresh.
+    void RenderEnvironment() override;
+    // Visible flags and eye distances of the decoration areas.
+    void UpdateDecorationVisibility();
+    // Scatters area nArea's plants with the generator seeded by dwSeed.
+    void ScatterPlants(int nArea, uint32_t dwSeed);
     // Puts the device into render-state preset nPreset (0 to 42, taken
     // modulo 256; other numbers change nothing). MapRenderPreset.cpp.
     void SetRenderPreset(int nPreset);

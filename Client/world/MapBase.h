@@ -299,6 +299,9 @@ public:
     uint32_t m_dwNpcFieldLogged = 0;
 
     int m_nDecorationCount = 0;
+    int m_nDecorationKind = 0;      // kind of the last scattered plant
+    int m_nSelectedDecoration = -1; //
+    int m_nVisibleDecorations = 0;  // active areas at the last refresh
 
     uint8_t m_nWaveTexture = 0;
     int32_t m_bWaveGrid = 0;

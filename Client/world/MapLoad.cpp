@@ -174,8 +174,7 @@ bool CMap::ApplyStagedMap(int nMapId, Staging& staging) {
 
     BuildTerrainFromFile(file);
 
-    m_DecorationList.m_Areas = file.decorations;
-    m_DecorationList.m_Distances.assign(file.decorations.size(), 0.0f);
+    m_DecorationList.SetAreas(file.decorations);
     for (size_t i = 0; i < m_DecorationList.m_Areas.size(); ++i) {
         m_DecorationList.m_Areas[i].active = 1;
         ScatterPlants(static_cast<int>(i));

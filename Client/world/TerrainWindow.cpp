@@ -37,8 +37,7 @@ void RefreshWindowVisibility() {
                                            g_Pc.m_MyCharacter.m_matWorld.m[3][2]});
     g_Map.UpdateNpcVisibility();
     g_Pc.UpdatePcVisibility();
-    // TODO: the scattered plants' visibility.
-    PlaceholderCall("CMap::UpdateDecorationVisibility()");
+    g_Map.UpdateDecorationVisibility();
     // TODO: the placed map effects' visibility.
     PlaceholderCall("CMap::UpdateMapEffectVisibility()");
     g_Map.RefreshDroppedItems();

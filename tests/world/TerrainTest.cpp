@@ -196,8 +196,7 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     TakePlaceholderCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(calls, (std::vector<std::string>{"CMap::UpdateDecorationVisibility()",
-                                               "CMap::UpdateMapEffectVisibility()"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"CMap::UpdateMapEffectVisibility()"}));
 }
 
 TEST_F(TerrainTest, TheFarTerrainFollowsTheWindowAndGoesWithTheMap) {
@@ -411,7 +410,15 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
           std::string("SetMaterial")})
         want.push_back(s);
     // (The characters are drawn only in the world's game mode.)
-    for (int n : {7, 8, 9, 15})
+    for (int n : {7, 8})
+        preset(n);
+    // The plants' pass (the map has no decoration areas).
+    for (const char* c :
+         {"SetRenderState 22 1", "SetRenderState 27 1", "SetRenderState 15 1", "SetRenderState 24 80",
+          "SetRenderState 25 7", "SetRenderState 15 0", "SetRenderState 27 0", "SetRenderState 22 3",
+          "SetTextureStageState 0 18 2", "SetTextureStageState 0 16 2", "SetTextureStageState 0 17 2"})
+        want.push_back(c);
+    for (int n : {9, 15})
         preset(n);
     // (The ground marks and the shadows after them run only in the world's game mode.)
     preset(16);

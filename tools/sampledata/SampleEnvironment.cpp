@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -82,5 +83,7 @@ std::vector<std::pair<std::string, std::string>> SampleEnvironmentMembers() {
     const char* skies[3] = {"Env\\sky0000.tga", "Env\\sky1000.tga", "Env\\sky2000.tga"};
     for (int k = 0; k < 3; ++k)
         members.emplace_back(skies[k], SkyPicture(k));
+    for (auto& member : SamplePlantMembers())
+        members.push_back(std::move(member));
     return members;
 }
