@@ -287,8 +287,11 @@ TEST_F(OwnRequestTest, TheRideCellBesideTheHorseIsTheOwnCell) {
     int x = -1, z = -1;
     ASSERT_TRUE(Me().FindRideCell(5, x, z));
     EXPECT_EQ((PathCell{x, z}), (PathCell{kOwnX, kOwnZ}));
+    // Diagonal: the nearer free side cell of a horse facing along z.
     g_Map.m_NpcInfo[5].cell = (kOwnZ + 1) * kW + kOwnX + 1;
-    EXPECT_FALSE(Me().FindRideCell(5, x, z)) << "diagonal: the side cells (not known yet)";
+    horse.chr.m_nDir = 1;
+    ASSERT_TRUE(Me().FindRideCell(5, x, z));
+    EXPECT_EQ((PathCell{x, z}), (PathCell{kOwnX, kOwnZ + 1}));
 }
 
 } // namespace walktest

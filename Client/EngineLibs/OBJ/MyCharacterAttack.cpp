@@ -4,6 +4,7 @@
 #include "EngineLibs/OBJ/PathFinder.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
+#include "app/GameRules.h"
 #include "app/Placeholder.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
@@ -52,13 +53,22 @@ void ResetOwnTrailMarkers() {
     PlaceholderCall("CCharacter::ResetTrailMarkers(%d)", CCharacter::kOwnIndex);
 }
 
-// TODO: the two cells beside a horse by its direction and the rider's side
-// (the game rules' ride-cell table); until then none are known.
+// The two cells beside a horse by its direction and the side the rider comes
+// from; a cell the table puts past the map's edge (wrapped into another row)
+// is none.
 bool GetRideSideCellsOf(int nHorseDir, int nSideDir, int nHorseX, int nHorseZ, PathCell& near,
                         PathCell& far) {
-    PlaceholderCall("CGameRules::GetRideSideCells(%d,%d,%d,%d)", nHorseDir, nSideDir, nHorseX, nHorseZ);
-    near = far = {-1, -1};
-    return false;
+    const int w = ReqMapWidth();
+    int first = nHorseX, second = nHorseZ;
+    g_GameRules.GetRideSideCells(nHorseDir, nSideDir, first, second, w);
+    const auto beside = [w, nHorseX, nHorseZ](int nCell) {
+        const PathCell c{nCell >= 0 ? nCell % w : -1, nCell >= 0 ? nCell / w : -1};
+        const bool bNext = std::max(std::abs(c.x - nHorseX), std::abs(c.z - nHorseZ)) == 1;
+        return nCell >= 0 && bNext ? c : PathCell{-1, -1};
+    };
+    near = beside(first);
+    far = beside(second);
+    return near.x >= 0 || far.x >= 0;
 }
 
 // TODO: the player manager's ammunition check of the inventory; until then
