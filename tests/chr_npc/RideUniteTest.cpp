@@ -181,14 +181,19 @@ TEST_F(RideUniteTest, MountAndDismountRestoreTheLinkAndGlideTheCamera) {
         EXPECT_EQ(me.m_Pos.cell[0].cellX, rx);
         const int steps = std::max(1, me.m_nFrameLast + 1);
         EXPECT_EQ(steps, c.steps) << "the motion's frames decide the glide";
+        // The own motion step carries the camera one step a frame.
         for (int k = 0; k < steps; ++k) {
             EXPECT_LT(g_Camera.GlideShift().x, 8.0f - 1e-4f) << "step " << k;
-            EXPECT_TRUE(g_Camera.StepGlide());
+            g_Pc.m_MyCharacter.StepMove(0);
         }
         EXPECT_NEAR(g_Camera.GlideShift().x, 8.0f, 1e-4f) << "at the ride cell";
         EXPECT_NEAR(g_Camera.GlideShift().z, 0.0f, 1e-4f);
         EXPECT_FALSE(g_Camera.StepGlide()) << "the glide has ended";
-        g_Camera.ResetGlide();
+        // The mount's end takes the glide's offset away.
+        me.m_nFrame = me.m_nFrameLast + 1;
+        g_Pc.m_MyCharacter.UpdateAction();
+        EXPECT_EQ(me.m_Action.code, 0);
+        EXPECT_NEAR(g_Camera.GlideShift().x, 0.0f, 1e-6f);
 
         // Back down toward the cell the rider came from.
         me.m_Pos.SetCell(rx, rz);

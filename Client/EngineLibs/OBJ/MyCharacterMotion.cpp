@@ -2,6 +2,7 @@
 
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
+#include "app/GameRules.h"
 #include "app/Placeholder.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
@@ -26,9 +27,6 @@ constexpr int kOwnModeChange = 407;
 constexpr int kOwnIdleMotion = 5000;
 constexpr int kOwnQueuedHit = 5001;
 constexpr float kOwnMaxFrames = 100000.0f;
-
-// TODO: the unite partner follows the own character; until then nothing moves it.
-void SyncOwnUnitePartner(CMyCharacter& /*c*/) {}
 
 // TODO: the unite state change of the own uniting live item; until then reported.
 void SetOwnUniteState(int nState) {
@@ -131,10 +129,11 @@ void CMyCharacter::UpdateMotionFrame() {
 }
 
 void CMyCharacter::StepMove(int nFraction) {
-    SyncOwnUnitePartner(*this);
+    SyncUnitePartner(this);
     const int code = m_Action.code;
     if (code == kOwnDismount || code == kOwnMount) {
-        // The camera goes with the character.
+        // The camera glides with the character onto or off the horse.
+        g_Camera.StepGlide();
         g_Camera.UpdateView();
         return;
     }
@@ -219,6 +218,7 @@ bool CMyCharacter::UpdateAction() {
         if ((m_Action.code == kOwnDismount && m_nFrame < 0) || (m_Action.code == kOwnMount && bEnded)) {
             SetYaw(OwnRideHeading(m_nDir), 0);
             clearBoth();
+            g_Camera.ResetGlide();
             g_Camera.UpdateView();
         }
         break;
