@@ -225,6 +225,8 @@ public:
     // per-frame step (mat in: the current world matrix; out: the new one).
     void StartUniteEffect();
     void SetUniteState(int nState);
+    // Action 407 (mode change) at the end of its motion: kinds 4 and 5 end it.
+    void StepModeChangeAction(bool bEnded);
     void UpdateUniteEffect(plat::Matrix4& mat);
     // The point beside the partner (side 1 its left, else its right).
     plat::Vec3 ComputeUniteAnchor(int nSide) const;

@@ -525,16 +525,7 @@ int CCharacter::UpdateAction() {
         }
         break;
     case 407:
-        if (m_Action.kind == 4) {
-            if ((HasStateFlag(4) && bEnded) || (!HasStateFlag(4) && m_nFrame < 0))
-                clear();
-        } else if (m_Action.kind == 5 && (bEnded || m_nFrame < 0)) {
-            clear();
-            if (HasStateFlag(1)) {
-                m_Action.code = 5;
-                SetMotion(0);
-            }
-        }
+        StepModeChangeAction(bEnded);
         break;
     case kStepIdleMotion:
         if (model == 2) {
@@ -577,4 +568,21 @@ void CCharacter::UpdateAppearFade() {
     for (int i = 0; i < parts; ++i)
         if (m_PartMtrl[i].diffuse.a < 1.0f)
             m_PartMtrl[i].diffuse.a = 2.0f * static_cast<float>(m_nFrame) / static_cast<float>(m_nFrameLast);
+}
+
+void CCharacter::StepModeChangeAction(bool bEnded) {
+    const auto clear = [this]() {
+        m_Action.Clear();
+        m_NextAction.Clear();
+    };
+    if (m_Action.kind == 4) {
+        if ((HasStateFlag(4) && bEnded) || (!HasStateFlag(4) && m_nFrame < 0))
+            clear();
+    } else if (m_Action.kind == 5 && (bEnded || m_nFrame < 0)) {
+        clear();
+        if (HasStateFlag(1)) {
+            m_Action.code = 5;
+            SetMotion(0);
+        }
+    }
 }

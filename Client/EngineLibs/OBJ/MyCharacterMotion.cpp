@@ -250,16 +250,7 @@ bool CMyCharacter::UpdateAction() {
         }
         break;
     case kOwnModeChange:
-        if (m_Action.kind == 4) {
-            if ((HasStateFlag(4) && bEnded) || (!HasStateFlag(4) && m_nFrame < 0))
-                clearBoth();
-        } else if (m_Action.kind == 5 && (bEnded || m_nFrame < 0)) {
-            clearBoth();
-            if (HasStateFlag(1)) {
-                m_Action.code = 5;
-                SetMotion(0);
-            }
-        }
+        StepModeChangeAction(bEnded);
         break;
     case kOwnIdleMotion:
         if (model == 2) {
