@@ -28,38 +28,43 @@ bool CMap::ExportCornerHeights(std::span<int32_t> heights) const {
     return true;
 }
 
-bool CMap::ExportCellHeights(std::span<CellHeightRecord> cells) const {
-    const int nSide = ExportCellSide();
-    if (nSide < 1 || cells.size() < static_cast<size_t>(nSide) * static_cast<size_t>(nSide))
+namespace {
+
+// One record a cell of the exported grid from make(x, z); false when the
+// grid is empty or out is too short.
+template <typename Record, typename Make> bool ExportEachCell(int nSide, std::span<Record> out, Make make) {
+    if (nSide < 1 || out.size() < static_cast<size_t>(nSide) * static_cast<size_t>(nSide))
         return false;
     for (int z = 0; z < nSide; ++z)
-        for (int x = 0; x < nSide; ++x) {
-            const HeightCell& cell = m_HeightGrid[z][x];
-            cells[static_cast<size_t>(z * nSide + x)] = {cell.kind, 0, static_cast<float>(cell.height)};
-        }
+        for (int x = 0; x < nSide; ++x)
+            out[static_cast<size_t>(z * nSide + x)] = make(x, z);
     return true;
 }
 
+} // namespace
+
+bool CMap::ExportCellHeights(std::span<CellHeightRecord> cells) const {
+    return ExportEachCell(ExportCellSide(), cells, [this](int x, int z) {
+        const HeightCell& cell = m_HeightGrid[z][x];
+        return CellHeightRecord{cell.kind, 0, static_cast<float>(cell.height)};
+    });
+}
+
 bool CMap::ExportCellGates(std::span<CellGateRecord> cells) const {
-    const int nSide = ExportCellSide();
-    if (nSide < 1 || cells.size() < static_cast<size_t>(nSide) * static_cast<size_t>(nSide))
-        return false;
-    for (int z = 0; z < nSide; ++z)
-        for (int x = 0; x < nSide; ++x) {
-            CellGateRecord record;
-            std::memset(&record, 0, sizeof(record));
-            const int nKind = m_HeightGrid[z][x].kind;
-            record.blocked = nKind == 1 ? 1 : 0;
-            const int nGate = GateIndexOfKind(nKind);
-            if (nGate >= 0) {
-                record.gate = 1;
-                record.gateIndex = nGate;
-                record.gatePair[0] = m_GateTable[nGate][0];
-                record.gatePair[1] = m_GateTable[nGate][1];
-            }
-            cells[static_cast<size_t>(z * nSide + x)] = record;
+    return ExportEachCell(ExportCellSide(), cells, [this](int x, int z) {
+        CellGateRecord record;
+        std::memset(&record, 0, sizeof(record));
+        const int nKind = m_HeightGrid[z][x].kind;
+        record.blocked = nKind == 1 ? 1 : 0;
+        const int nGate = GateIndexOfKind(nKind);
+        if (nGate >= 0) {
+            record.gate = 1;
+            record.gateIndex = nGate;
+            record.gatePair[0] = m_GateTable[nGate][0];
+            record.gatePair[1] = m_GateTable[nGate][1];
         }
-    return true;
+        return record;
+    });
 }
 
 void CMap::ExportGateTable(int32_t (&gates)[kMapGateCount][2]) const {
