@@ -97,8 +97,9 @@ void CMapBase::BrushEditHeights(float fX, float fZ, int nRadius, int nMode) {
     if (n <= 0 || !std::isfinite(fX) || !std::isfinite(fZ))
         return;
     // The corner nearest the point.
-    const int cx = static_cast<int>(std::clamp(std::lround(fX / 16.0f), 0L, static_cast<long>(n)));
-    const int cz = static_cast<int>(std::clamp(std::lround(fZ / 16.0f), 0L, static_cast<long>(n)));
+    const float fSide = static_cast<float>(n);
+    const int cx = static_cast<int>(std::lround(std::clamp(fX / 16.0f, 0.0f, fSide)));
+    const int cz = static_cast<int>(std::lround(std::clamp(fZ / 16.0f, 0.0f, fSide)));
     const float fStep = m_bEditLower != 0 ? -1.0f : 1.0f;
     const int r = std::clamp(nRadius, 0, n);
     if (r == 0) {
