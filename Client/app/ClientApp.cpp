@@ -27,6 +27,7 @@
 #include "ui/windows/GuildManager.h"
 #include "ui/windows/SkillManager.h"
 #include "world/Map.h"
+#include "world/SkyDome.h"
 
 #include <atomic>
 #include <cstdio>
@@ -341,6 +342,7 @@ void CClientApp::Shutdown() {
     ReleaseGuildTextures();
     g_ObjManager.Cleanup(); // the loaders and the worker are stopped
     g_ObjManager.ReleaseSelection();
+    g_SkyDome.DeleteDeviceObjects();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;

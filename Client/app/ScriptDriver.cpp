@@ -132,9 +132,9 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitLog;
                 step.text = RestAfter(line, 2);
                 bOk = !step.text.empty();
-            } else if (what == "move") {
+            } else if (what == "move" || what == "at") {
                 words >> a >> b;
-                step.kind = Kind::WaitMove;
+                step.kind = what == "move" ? Kind::WaitMove : Kind::WaitAt;
                 bOk = ParseInt(a, step.a) && ParseInt(b, step.b);
             } else {
                 words >> a;
@@ -285,6 +285,14 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         const CharPosition& pos = g_Pc.m_MyCharacter.m_Pos;
         const auto at = [&step](const auto& cell) { return cell.cellX == step.a && cell.cellZ == step.b; };
         return waitFor(at(pos.cell[2]) || at(pos.cell[0]));
+    }
+    case Kind::WaitAt: {
+        // No step left, and the server's last answer put it there.
+        const CharPosition& pos = g_Pc.m_MyCharacter.m_Pos;
+        const auto at = [&step](const auto& cell) { return cell.cellX == step.a && cell.cellZ == step.b; };
+        const int w = g_Pc.m_nMapWidth;
+        return waitFor(at(pos.cell[0]) && at(pos.cell[1]) && at(pos.cell[2]) && w > 0 &&
+                       g_Pc.m_nMyGridCell == step.b * w + step.a);
     }
     case Kind::Type:
         if (m_nPhase++ == 0) {

@@ -21,6 +21,7 @@ class CClientApp;
 //   point X Y            a left click at a point of the screen (back-buffer pixels)
 //   cell X Z             a left click on map cell X, Z as the camera shows it
 //   wait move X Z        the own character holds a move event for cell X, Z
+//   wait at X Z          the own character stands on cell X, Z, where the server has it
 //   type TEXT            typed text (UTF-8)
 //   key NAME             a key pressed and released ("Return", "Tab", ...)
 //   shot                 a screenshot into "Capture", waiting until it is taken
@@ -54,6 +55,7 @@ public:
             Point,
             Cell,
             WaitMove,
+            WaitAt,
             Type,
             Key,
             Shot,

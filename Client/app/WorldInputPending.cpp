@@ -74,6 +74,8 @@ int PickNpc() {
     return g_Map.PickNpc();
 }
 int PickPlayer() {
+    // TODO: the player manager's pick of the players under the cursor; until
+    // it exists no player is found.
     return -1;
 }
 int PickDroppedItem() {

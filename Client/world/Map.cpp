@@ -132,8 +132,8 @@ void CMap::FreeMap() {
 }
 
 void CMap::DeleteDeviceObjects() {
-    m_pTerrainVB.reset();
-    m_pTerrainIB.reset();
+    // The device, the terrain window's and the ground grid's buffers.
+    CMapBase::DeleteDeviceObjects();
     m_pOverlayVB.reset();
     m_pOverlayIB.reset();
     ReleaseDroppedItemMeshes();

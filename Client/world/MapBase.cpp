@@ -38,5 +38,7 @@ void CMapBase::DeleteDeviceObjects() {
     m_pTerrainIB.reset();
     m_pShadowVB.reset();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
+    m_pPlainVB.reset();
+    m_pPlainIB.reset();
     m_GroundTileGrid.Release();
 }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace plat {
@@ -326,6 +327,31 @@ public:
     // The ground height of a cell from its block's four corner heights by
     // the cell's parity (MapCellHeight.cpp); 0 outside the map.
     float GetCellHeight(int nCellX, int nCellZ);
+
+    // The terrain editing layer (MapTerrainEdit.cpp), for an editor: the
+    // ground tile grid over the whole map, built from 8-byte cell records
+    // (2N x 2N, row by row) whose kinds and heights also go into the height
+    // grid; false when N is 0, the records are too few or a buffer is not
+    // made.
+    bool BuildEditSurface(std::span<const uint8_t> records);
+    // The grid's quads of the visible window in view, drawn with the texture.
+    void DrawEditSurface(plat::GfxTexture* pTexture);
+    // Every height-grid height from the grid's quads (the midpoint of two
+    // opposite corners).
+    void CopyEditHeights();
+    // The picked cell's tile: set to a type (the kind it had is kept),
+    // cleared to type 0, the kept kind put back into the height grid.
+    void SetEditTile(int nType);
+    void ClearEditTile();
+    void RestoreEditKind();
+    // The height brush on the block corners round world point (x, z), by
+    // one unit up, or down with m_bEditLower. Mode 0 levels the corners of
+    // the square of radius nRadius (in corners) to the centre corner, mode 1
+    // raises them by the step, mode 2 by (radius - ring) steps, a cone. Each
+    // corner is changed in every block that shares it.
+    void BrushEditHeights(float fX, float fZ, int nRadius, int nMode);
+    uint8_t m_bEditLower = 0;
+    uint8_t m_byEditSavedKind = 0;
 
     // Picking (MapPick.cpp). The ray/triangle test of both sides (t along
     // the direction, barycentric u, v); the sided form also gives the side,

@@ -149,6 +149,13 @@ void CSkyDome::ReleaseTexture() {
     m_pTexture.reset();
 }
 
+void CSkyDome::DeleteDeviceObjects() {
+    m_pVB.reset();
+    m_pIB.reset();
+    ReleaseTexture();
+    m_pDevice = nullptr;
+}
+
 void CSkyDome::Render(int nMapId) {
     Render(nMapId, g_Camera.m_vEye);
 }

@@ -57,6 +57,9 @@ public:
     // member is missing or does not decode.
     plat::HResult LoadTexture(const char* pszPath);
     void ReleaseTexture();
+    // The buffers and the picture go and the device is forgotten (before the
+    // device itself goes); the grid is kept for the next Init.
+    void DeleteDeviceObjects();
     // The world render's sky pass (its render states already set): turns the
     // dome by the time since the last draw and draws it around the camera.
     void Render(int nMapId);

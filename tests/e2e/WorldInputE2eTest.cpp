@@ -1,6 +1,7 @@
 // Keys and a ground click in the world on sample map 1: the client (headless,
-// OpenGL) walks the login road by script, presses keys, clicks open ground
-// through the camera and keeps the move event for that cell; the test server
+// OpenGL) walks the login road by script, presses keys and clicks open ground
+// through the camera; the terrain pick finds that cell and the own character
+// walks there step by step, each step accepted by the test server, which also
 // asks for the input log (message 400) and logs the records of the answer.
 #include "ChildProcess.h"
 
@@ -53,10 +54,11 @@ key H
 key Escape
 cell 22 28
 wait move 22 28
+wait at 22 28
 mark moved
 )";
 
-TEST(WorldInputE2eTest, KeysReachTheInputLogAndAGroundClickLeavesAMove) {
+TEST(WorldInputE2eTest, KeysReachTheInputLogAndAGroundClickWalksThere) {
     e2e::TempFolder dir{"verholt-e2e-world-input"};
     const std::string bin = VERHOLT_BINARY_DIR;
     const fs::path game = dir.path / "game";
@@ -91,7 +93,7 @@ TEST(WorldInputE2eTest, KeysReachTheInputLogAndAGroundClickLeavesAMove) {
                               "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
                               "VERHOLT_SCRIPT=" + (dir.path / "script.txt").string()},
                              dir.path / "client.out", log));
-    // The move event for the clicked cell ends the script.
+    // Standing on the clicked cell where the server has it ends the script.
     ASSERT_TRUE(WaitForText(log, "script: done", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
     EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
 
@@ -101,6 +103,13 @@ TEST(WorldInputE2eTest, KeysReachTheInputLogAndAGroundClickLeavesAMove) {
         EXPECT_TRUE(WaitForText(serverOut, record, server, e2e::kStartTimeoutMs)) << record << "\n"
                                                                                   << ReadText(serverOut);
     EXPECT_NE(ReadText(serverOut).find("send SM_400"), std::string::npos);
+    // From the start cell (20, 24) at least four steps of one cell.
+    const std::string served = ReadText(serverOut);
+    size_t nSteps = 0;
+    for (size_t at = served.find("recv CM_256"); at != std::string::npos;
+         at = served.find("recv CM_256", at + 1))
+        ++nSteps;
+    EXPECT_GE(nSteps, 4u) << served;
 
     client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     server.Stop(SIGTERM, e2e::kStopTimeoutMs);

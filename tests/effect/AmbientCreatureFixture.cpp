@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -59,6 +60,8 @@ void UnloadCreatureMap() {
     g_Map.m_nLoadedMap = -1;
     g_Map.m_nRequestedMap = -1;
     g_Map.m_nMapSize = 0;
+    // The sample map's heights stay in the grid otherwise.
+    std::memset(g_Map.m_HeightGrid, 0, sizeof(g_Map.m_HeightGrid));
     g_TileTextureSet.Release();
 }
 

@@ -57,7 +57,7 @@ protected:
         g_Map.m_NpcInfo[kNpcSlot] = NpcInfo{};
         g_Map.m_NpcTable[kNpcSlot].m_matWorld = plat::Matrix4::Identity();
         g_Map.m_NpcTable[kNpcSlot].m_EventAction.Clear();
-        g_Map.m_HeightGrid[2][44].height = 0;
+        std::memset(g_Map.m_HeightGrid, 0, sizeof(g_Map.m_HeightGrid));
         g_Pc.m_nMapWidth = m_savedWidth;
         g_Map.m_nMapSize = m_savedSize;
         g_Map.m_bLoaded = m_savedLoaded;
@@ -79,6 +79,8 @@ protected:
         g_Map.m_nMapSize = 64;
         g_Pc.m_nMapWidth = 128;
         g_Map.m_bLoaded = 1;
+        // Flat, whatever map an earlier test loaded.
+        std::memset(g_Map.m_HeightGrid, 0, sizeof(g_Map.m_HeightGrid));
     }
 
     // The running particle systems of a type.

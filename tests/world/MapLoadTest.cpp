@@ -326,6 +326,21 @@ TEST_F(MapTest, TeardownAfterAFailedInitOrLoad) {
     map.reset(); // the destructor after a failed load
 }
 
+TEST_F(MapTest, DeletingTheDeviceObjectsForgetsTheDevice) {
+    fixtures::PackMembers members;
+    AddMap(members, 1, WriteMapFile(NumberedMap(4), 0, 0));
+    Start(members);
+    ASSERT_TRUE(g_Map.LoadMap(1));
+    ASSERT_TRUE(g_Map.m_GroundTileGrid.InitFlat(device.get(), 2));
+    g_Map.DeleteDeviceObjects();
+    EXPECT_EQ(g_Map.m_pDevice, nullptr);
+    EXPECT_EQ(g_Map.m_pTerrainVB, nullptr);
+    EXPECT_EQ(g_Map.m_pShadowVB, nullptr);
+    EXPECT_TRUE(g_Map.m_GroundTileGrid.IsEmpty());
+    // What asks for the device finds none.
+    EXPECT_EQ(g_Map.PickNpc(), -1);
+}
+
 TEST_F(MapTest, InitDeviceObjectsMakesTheBuffersAndTheLight) {
     OpenPack({});
     ASSERT_TRUE(g_Map.InitDeviceObjects(device.get()));

@@ -11,6 +11,7 @@
 #include "player/PcManager.h"
 #include "world/Map.h"
 #include "world/MapFixture.h"
+#include "world/SkyDome.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,9 @@ protected:
     }
     void TearDown() override {
         app->Shutdown();
+        // Nothing the loaders set up keeps the device that goes with the app.
+        EXPECT_EQ(g_SkyDome.m_pDevice, nullptr);
+        EXPECT_EQ(g_SkyDome.m_pVB, nullptr);
         app.reset();
         plat::NullDevice::KeepCallLogs(true);
         g_FileManager.CloseAll();

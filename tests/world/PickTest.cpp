@@ -4,8 +4,12 @@
 #include "MapFixture.h"
 
 #include "app/ClientApp.h"
+#include "app/InputManager.h"
+#include "app/Mouse.h"
 #include "app/WorldInputPending.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "world/Camera.h"
 
 #include <cmath>
 
@@ -13,6 +17,7 @@ namespace {
 
 using mapfixture::AddMap;
 using mapfixture::MapTest;
+using mapfixture::NumberedMap;
 
 using PickVec = plat::Vec3;
 
@@ -88,6 +93,9 @@ protected:
         g_Pc.m_nMapWidth = m_nSavedWidth;
         g_Pc.m_MyEntry.nCell = 0;
         g_Map.ResetDroppedItems();
+        g_Camera = CCamera{};
+        if (m_bOwnMouse)
+            g_Input.m_pMouse.reset();
         MapTest::TearDown();
     }
     // Map 1 of n blocks from the map file, every block drawn, the own
@@ -111,6 +119,7 @@ protected:
     int m_nSavedMode = 0;
     int m_nSavedWidth = 512;
     uint8_t m_bySavedSysMouse = 0;
+    bool m_bOwnMouse = false; // the cursor's mouse was made here
 };
 
 TEST_F(PickTest, TheNearStageReachesEightBlocksTheSecondStageFurther) {
@@ -213,28 +222,83 @@ TEST_F(PickTest, WaterQuadsAndTheHalfCellHeight) {
         EXPECT_FLOAT_EQ(g_Map.GetCellHeight(c.x, c.z), c.h) << c.x << "," << c.z;
 }
 
-// A hilly map: cells projected from the eye are picked back as themselves.
-TEST_F(PickTest, CellsSeenFromTheEyeArePickedBack) {
-    const int n = 32;
+// A hilly map seen through the camera: the centres of 200 cells projected to
+// screen points and picked back through the cursor's ray are the same cells,
+// in the near stage round the own character and in the whole-map stage
+// beyond it. The hills are gentler than every view ray, so no cell hides
+// behind another or faces away.
+TEST_F(PickTest, CellsProjectedToTheScreenArePickedBack) {
+    const int n = 64, own = 64;
     MapFileData map = BlankMapFile(n);
+    const auto hill = [](int x, int z) {
+        return static_cast<int16_t>(std::lround(5.0 * std::sin(x * 0.3) + 4.0 * std::cos(z * 0.25)));
+    };
     for (int z = 0; z < 2 * n; ++z)
         for (int x = 0; x < 2 * n; ++x)
-            map.cells[static_cast<size_t>(z * 2 * n + x)].height =
-                static_cast<int16_t>(std::lround(12.0 * std::sin(x * 0.3) + 9.0 * std::cos(z * 0.25)));
-    Load(map, 32, 32);
-    const PickVec eye = {8.0f * 32, 260.0f, 8.0f * 20};
-    int same = 0, tried = 0;
+            map.cells[static_cast<size_t>(z * 2 * n + x)].height = hill(x, z);
+    Load(map, own, own);
+    const PickVec eye = {8.0f * own, 420.0f, 8.0f * own - 120.0f};
+    g_Camera.m_matView = plat::LookAtLH(eye, {8.0f * own, 0.0f, 8.0f * own}, {0, 1, 0});
+    // The screen as the application was made (the pick ray reads it too).
+    const float w = static_cast<float>(g_App.CreationWidth()), h = static_cast<float>(g_App.CreationHeight());
+    ASSERT_GT(w, 0.0f);
+    ASSERT_GT(h, 0.0f);
+    g_Camera.m_matProj = plat::PerspectiveFovLH(0.7853982f, w / h, 1.0f, 4000.0f);
+    m_bOwnMouse = g_Input.m_pMouse == nullptr;
+    if (m_bOwnMouse)
+        g_Input.m_pMouse = std::make_unique<CMouse>();
+    // The near stage covers blocks 23..40, cells 46..81; it reads the cell
+    // flat at its grid point, the whole-map stage through its triangles.
+    const auto near = [](int c) { return c >= 46 && c <= 81; };
+    int nearCells = 0;
     for (int i = 0; i < 200; ++i) {
-        const int x = 16 + (i * 7) % 32, z = 16 + (i * 13) % 28;
-        const PickVec target = {8.0f * x + 4.0f, static_cast<float>(g_Map.m_HeightGrid[z][x].height),
-                                8.0f * z + 4.0f};
-        g_Map.PickTerrainAlong(eye, {target.x - eye.x, target.y - eye.y, target.z - eye.z});
-        ++tried;
-        if (g_Map.m_bPickFound == 1 && g_Map.m_nPickedCellX == x && g_Map.m_nPickedCellZ == z)
-            ++same;
+        const int x = own - 24 + (i % 20) * 48 / 19, z = own - 18 + (i / 20) * 42 / 9;
+        const bool bNear = near(x) && near(z);
+        nearCells += bNear;
+        const float y = bNear ? hill(x, z) : (hill(x, z + 1) + hill(x + 1, z)) / 2.0f;
+        const plat::Vec4 clip = plat::Transform({8.0f * x + 4.0f, y, 8.0f * z + 4.0f},
+                                                plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
+        ASSERT_GT(clip.w, 0.0f);
+        const float sx = (clip.x / clip.w + 1.0f) * w / 2.0f, sy = (1.0f - clip.y / clip.w) * h / 2.0f;
+        ASSERT_TRUE(sx >= 0 && sx < w && sy >= 0 && sy < h) << x << "," << z << " off the screen";
+        g_Input.m_pMouse->m_nCursorX = static_cast<int>(std::lround(sx));
+        g_Input.m_pMouse->m_nCursorY = static_cast<int>(std::lround(sy));
+        g_Map.m_nPickedCellX = g_Map.m_nPickedCellZ = -1;
+        EXPECT_EQ(g_Map.PickTerrainCell(), plat::kFail);
+        EXPECT_EQ(g_Map.m_bPickFound, 1) << x << "," << z;
+        EXPECT_EQ(g_Map.m_nPickedCellX, x) << x << "," << z;
+        EXPECT_EQ(g_Map.m_nPickedCellZ, z) << x << "," << z;
     }
-    // Cells hidden behind a nearer hill may give way to that hill.
-    EXPECT_GE(same, tried * 9 / 10) << same << " of " << tried;
+    EXPECT_GT(nearCells, 40);
+    EXPECT_LT(nearCells, 160);
+}
+
+// The older four-way search: it narrows a power-of-two square down to the
+// cell under the ray, and a ray beside the map leaves the pick alone.
+TEST_F(PickTest, TheQuadSearchNarrowsToTheCell) {
+    MapFileData map = NumberedMap(16);
+    map.cells[21 * 32 + 9].kind = 1;
+    Load(map, 2, 2);
+    g_App.m_Settings.bySysMouse = 0;
+    const struct {
+        int x, z;
+        uint8_t cursor;
+    } cases[] = {{0, 0, 0}, {9, 21, 2}, {31, 31, 0}, {17, 3, 0}, {16, 16, 0}};
+    for (const auto& c : cases) {
+        g_Map.m_bPickFound = 0;
+        g_Map.m_vPickStart = {8.0f * c.x + 4.0f, 9000.0f, 8.0f * c.z + 4.0f};
+        g_Map.m_vPickDir = {0, -1, 0};
+        g_Map.PickTerrainQuad(0, 0, 32);
+        EXPECT_EQ(g_Map.m_bPickFound, 1) << c.x << "," << c.z;
+        EXPECT_EQ(g_Map.m_nPickedCellX, c.x);
+        EXPECT_EQ(g_Map.m_nPickedCellZ, c.z);
+        EXPECT_EQ(g_App.m_nSoftCursorKind, c.cursor) << c.x << "," << c.z;
+    }
+    g_Map.m_bPickFound = 0;
+    g_Map.m_vPickStart = {-50, 9000, 40};
+    g_Map.PickTerrainQuad(0, 0, 32);
+    EXPECT_EQ(g_Map.m_bPickFound, 0);
+    EXPECT_EQ(g_Map.m_nPickedCellX, 16);
 }
 
 TEST_F(PickTest, DroppedItemsUnderTheCursor) {
