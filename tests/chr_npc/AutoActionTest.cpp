@@ -138,6 +138,23 @@ TEST_F(AutoActionTest, AnIdleCharacterAttacksTheMonsterItFinds) {
     EXPECT_EQ(g_RoamPoint.m_bFlag, 1) << "the roaming point moved";
 }
 
+TEST_F(AutoActionTest, AnIdleCharacterGoesBackToItsTargetOrForgetsIt) {
+    chrtest::ScopedNpc wolf{3, 0};
+    PlaceNpc(wolf, kOwnX + 1, kOwnZ, 901);
+    g_Pc.m_nTargetIndex = 3;
+    NextTick();
+    EXPECT_EQ(Me().m_Action.code, 294);
+    EXPECT_EQ(Me().m_Action.uniq, 901);
+
+    Me().ResetActions();
+    g_Map.m_NpcInfo[3].uniq = -1; // the wolf is gone
+    g_Map.m_OccupancyGrid[kOwnX + 1][kOwnZ].Clear();
+    NextTick();
+    EXPECT_EQ(Me().m_Action.code, 0);
+    EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
+    EXPECT_EQ(g_Map.m_nHoveredNpc, -1);
+}
+
 TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {
     CInterfaceManager& ui = g_InterfaceManager;
     const struct {

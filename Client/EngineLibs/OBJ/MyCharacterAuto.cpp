@@ -172,7 +172,8 @@ void CMyCharacter::UpdateAutoAction() {
 
     // 1. Idle with a selected target: attack it again.
     if (m_Action.code == 0 && g_Pc.m_nTargetIndex != -1) {
-        g_Map.m_nHoveredNpc = g_Pc.m_nTargetIndex;
+        // A player target is no NPC to hover: the click fails.
+        g_Map.m_nHoveredNpc = g_Pc.m_bTargetIsPc == 0 ? g_Pc.m_nTargetIndex : -1;
         if (!ClickHoveredNpc()) {
             g_Map.m_nHoveredNpc = -1;
             g_Pc.m_nTargetIndex = -1;
