@@ -78,6 +78,39 @@ TEST_F(AutoActionTest, AWalkIsStuckAfter30TicksAndItsTargetIsSkipped) {
     EXPECT_EQ(Me().m_nAutoSkipUnique, 901);
 }
 
+TEST_F(AutoActionTest, After30SecondsWithoutAKillItRoams) {
+    const struct {
+        const char* what;
+        uint32_t killAfterMs; // the last kill, from now
+        bool roams;
+    } cases[] = {
+        {"no kill for 30 s", 0, true},
+        {"a kill 15 s ago", 15000, false},
+    };
+    for (const auto& c : cases) {
+        Me().ResetActions();
+        Me().m_nAutoRoam = 0;
+        g_RoamPoint = CRoamPoint{};
+        g_RoamPoint.m_nHomeX = kOwnX + 5;
+        g_RoamPoint.m_nHomeY = kOwnZ;
+        g_RoamPoint.m_dwLastKill = plat::TickCount() + c.killAfterMs;
+        for (int i = 0; i < 300; ++i)
+            NextTick();
+        ASSERT_EQ(Me().m_Action.code, 0) << c.what;
+        TakePlaceholderCalls();
+        NextTick();
+        const std::vector<std::string> calls = TakePlaceholderCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CPcManager::RequestStandBy()") == 1, c.roams)
+            << c.what;
+        EXPECT_EQ(g_RoamPoint.m_bFlag, c.roams ? 1 : 0) << c.what;
+        EXPECT_EQ(Me().m_Action.code, c.roams ? 257 : 0) << c.what;
+        if (c.roams) {
+            EXPECT_EQ(Me().m_Pos.cell[2].cellX, kOwnX + 5) << "toward the roaming point";
+            EXPECT_EQ(Me().m_nAutoRoam, 0);
+        }
+    }
+}
+
 TEST_F(AutoActionTest, TheSpiralGoesRoundRingByRing) {
     std::vector<PathCell> cells;
     CMyCharacter::VisitSpiral(0, 0, 3, [&](int x, int z) {
