@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 
-namespace {
+namespace testserverattacks {
 
 namespace fs = std::filesystem;
 using e2e::ScriptedZoneClient;
@@ -130,4 +130,4 @@ TEST_F(TestServerAttacksTest, OtherRequestsAreLogged) {
     }
 }
 
-} // namespace
+} // namespace testserverattacks

@@ -16,7 +16,7 @@ constexpr int kStrikeBackDamage = 3;
 constexpr uint64_t kHitRespawnMs = 10000;
 
 // SM_358: a character (attacker kind -1) hits a target of a kind.
-std::vector<uint8_t> HitMessage(int32_t nAttacker, int32_t nTargetKind, int32_t nTarget, int nDamage) {
+std::vector<uint8_t> OwnHitMessage(int32_t nAttacker, int32_t nTargetKind, int32_t nTarget, int nDamage) {
     std::vector<uint8_t> m = ZoneMessage(358, 40);
     PutZoneInt(m, 8, -1);
     PutZoneInt(m, 12, nAttacker);
@@ -63,7 +63,7 @@ bool CZoneNpcs::HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bRe
                 bOk = false;
         };
         if (bKnown) {
-            std::vector<uint8_t> m = HitMessage(attacker, copy->nKind, nUnique, nDamage);
+            std::vector<uint8_t> m = OwnHitMessage(attacker, copy->nKind, nUnique, nDamage);
             tell(m, "SM_358");
         }
         copy->nHealth -= nDamage;
@@ -103,7 +103,7 @@ bool CZonePlayers::HitPlayer(int nConnection, int32_t nTarget, int nDamage, bool
         return true;
     bHit = true;
     const int32_t attacker = mine->second.record.nUnique;
-    std::vector<uint8_t> m = HitMessage(attacker, -1, nTarget, nDamage);
+    std::vector<uint8_t> m = OwnHitMessage(attacker, -1, nTarget, nDamage);
     for (auto& [id, v] : m_Views)
         if (id != nConnection && v.bEntered && v.record.nUnique == nTarget)
             Send(id, m, "SM_358");

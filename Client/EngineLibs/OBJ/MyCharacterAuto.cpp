@@ -30,13 +30,13 @@ constexpr int kAutoSlotSteps = 17;
 constexpr int kAutoNpcCell = 12;
 
 // TODO: the player manager's stand-by mode request of the automatic hunting.
-void RequestAutoStandBy() {
+void AutoRequestStandBy() {
     PlaceholderCall("CPcManager::RequestStandBy()");
 }
 
 // TODO: the NPC branch of CPcManager::OnWorldClick; until it exists the
 // hovered NPC is attacked here. False when it is not there.
-bool ClickHoveredNpc() {
+bool AutoClickHoveredNpc() {
     const int slot = g_Map.m_nHoveredNpc;
     if (slot < 0 || slot >= CMapBase::kNpcSlots)
         return false;
@@ -57,19 +57,19 @@ bool ClickHoveredNpc() {
 }
 
 // TODO: the game windows' warning that no potion of the kind is left.
-void ShowPotionWarning(int nKind) {
+void AutoShowPotionWarning(int nKind) {
     PlaceholderCall("CInterfaceManager::ShowPotionWarning(%d)", nKind);
 }
 
 // The unique id of the selected NPC target, -1 none.
-int SelectedNpcUnique() {
+int AutoSelectedNpcUnique() {
     const int slot = g_Pc.m_nTargetIndex;
     if (g_Pc.m_bTargetIsPc != 0 || slot < 0 || slot >= CMapBase::kNpcSlots)
         return -1;
     return g_Map.m_NpcInfo[slot].uniq;
 }
 
-int PercentOf(int nCur, int nMax) {
+int AutoGaugePercent(int nCur, int nMax) {
     if (nMax <= 0)
         return 100;
     return static_cast<int>(static_cast<int64_t>(nCur) * 100 / nMax);
@@ -138,8 +138,8 @@ bool CMyCharacter::WalkToRoamPoint() {
 bool CMyCharacter::UseAutoPotions() {
     CInterfaceManager& ui = g_InterfaceManager;
     const CAutoPlay& play = ui.m_AutoPlay;
-    const int percent[2] = {PercentOf(ui.m_nGauge1Cur, ui.m_nGauge1Max),
-                            PercentOf(ui.m_nGauge2Cur, ui.m_nGauge2Max)};
+    const int percent[2] = {AutoGaugePercent(ui.m_nGauge1Cur, ui.m_nGauge1Max),
+                            AutoGaugePercent(ui.m_nGauge2Cur, ui.m_nGauge2Max)};
     for (int kind = 0; kind < 2; ++kind) {
         if (play.m_nWork[kind] == 0 || percent[kind] >= play.m_byNumbers[kind] ||
             ui.GetCooldown(kind) != 0.0f)
@@ -147,7 +147,7 @@ bool CMyCharacter::UseAutoPotions() {
         const int value = g_AutoPlayPending.nPotionValue[kind];
         if (value == 0) {
             if (g_AutoPlayPending.bWarningSuppressed == 0)
-                ShowPotionWarning(kind);
+                AutoShowPotionWarning(kind);
             continue;
         }
         if (g_AutoPlayPending.bPotionAllowed[kind] != 0) {
@@ -174,7 +174,7 @@ void CMyCharacter::UpdateAutoAction() {
     if (m_Action.code == 0 && g_Pc.m_nTargetIndex != -1) {
         // A player target is no NPC to hover: the click fails.
         g_Map.m_nHoveredNpc = g_Pc.m_bTargetIsPc == 0 ? g_Pc.m_nTargetIndex : -1;
-        if (!ClickHoveredNpc()) {
+        if (!AutoClickHoveredNpc()) {
             g_Map.m_nHoveredNpc = -1;
             g_Pc.m_nTargetIndex = -1;
         }
@@ -183,15 +183,15 @@ void CMyCharacter::UpdateAutoAction() {
     if (m_Action.code == kAutoWalk && ++m_nAutoStuck > kAutoStuckTicks) {
         m_nAutoStuck = 0;
         m_Action.Clear();
-        m_nAutoSkipUnique = SelectedNpcUnique();
+        m_nAutoSkipUnique = AutoSelectedNpcUnique();
     }
     // 3. Nothing killed for a while: roam elsewhere.
     if (++m_nAutoRoam > kAutoRoamTicks) {
         m_nAutoRoam = 0;
         if (plat::TickCount() - g_RoamPoint.m_dwLastKill > kAutoKillPauseMs) {
-            RequestAutoStandBy();
+            AutoRequestStandBy();
             m_nAutoStuck = 0;
-            m_nAutoSkipUnique = SelectedNpcUnique();
+            m_nAutoSkipUnique = AutoSelectedNpcUnique();
             m_Action.Clear();
             g_RoamPoint.Toggle();
             WalkToRoamPoint();
@@ -204,7 +204,7 @@ void CMyCharacter::UpdateAutoAction() {
         bFound = slot >= 0;
         if (bFound && m_Action.code == 0) {
             g_Map.m_nHoveredNpc = slot;
-            ClickHoveredNpc();
+            AutoClickHoveredNpc();
             m_nAutoStuck = 0;
             g_RoamPoint.Toggle();
         }
