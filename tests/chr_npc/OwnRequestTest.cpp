@@ -132,6 +132,30 @@ TEST_F(OwnRequestTest, InRangeItStartsOutOfRangeItWalksWithTheRequestQueued) {
     EXPECT_EQ(Me().m_NextAction.code, 294);
 }
 
+TEST_F(OwnRequestTest, AnAttackWhoseFirstStepIsInRangeWalksThatStepAndAttacks) {
+    // The far wolf two cells away, the attack already queued: one step, then
+    // the attack (a walk that ended short of the step would turn back).
+    g_Map.m_OccupancyGrid[kOwnX + 4][kOwnZ].Clear();
+    PlaceNpc(m_far, kOwnX + 2, kOwnZ, 902);
+    const CharAction attack = AttackOn(902, kOwnX + 2, kOwnZ);
+    Me().m_NextAction = attack;
+    EXPECT_FALSE(Me().OnAttackRequest(attack, 0));
+    ASSERT_EQ(Me().m_Action.code, 257);
+    std::vector<PathCell> moves;
+    for (int i = 0; i < 2000 && Me().m_Action.code != 294; ++i) {
+        for (const Bytes& m : TakeOwnSent())
+            if (TypeOf(m) == CM_MOVE)
+                moves.push_back({IntAt(m, 8) % kW, IntAt(m, 8) / kW});
+        Tick(10);
+        Me().UpdateMotionFrame();
+    }
+    EXPECT_EQ(Me().m_Action.code, 294);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(Me().m_Pos.cell[0].cellX, moves[0].x);
+    EXPECT_EQ(Me().m_Pos.cell[0].cellZ, moves[0].z);
+    EXPECT_LE(std::abs(moves[0].x - (kOwnX + 2)), 1);
+}
+
 TEST_F(OwnRequestTest, ARequestWhileWalkingWaitsForTheMiddleFrame) {
     Me().SetActionEvent(Event(257, kOwnX - 6, kOwnZ));
     ASSERT_EQ(Me().m_Action.code, 257);

@@ -532,4 +532,48 @@ TEST_F(ZoneFightsTest, TheOwnCharacterWalksRoundTheWallThroughItsGap) {
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
+// The own character attacks a monster five cells away on sample map 1: it
+// walks into range and attacks; the server's hits show over the monster,
+// which dies, leaves the table at the end of its death motion and comes
+// back 10 s later.
+TEST_F(ZoneFightsTest, TheOwnCharacterAttacksAMonsterUntilItDies) {
+    std::ofstream(m_dir.path / "zone.txt") << "map 1 64\npatrol 60000\nnpc 8201 10 25,24 50 passive\n";
+    DeathWatch dog{10, 8201};
+    bool walked = false, attacked = false, hitShown = false;
+    CMyCharacter& me = g_Pc.m_MyCharacter;
+    m_Watcher = [&] {
+        dog.Observe();
+        walked = walked || me.m_Action.code == 257;
+        attacked = attacked || (walked && me.m_Action.code == 294 && me.m_Action.uniq == 8201);
+        for (const CCombatText::Number& n : g_InterfaceManager.m_CombatText.m_OtherNumber)
+            hitShown = hitShown || (n.fLife != CCombatText::kFree && n.nUnique == 8201);
+    };
+    e2e::Child server;
+    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
+    ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(10, 8201); })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        CharAction attack = {};
+        attack.Clear();
+        attack.code = 294;
+        attack.target = -1;
+        attack.kind = 10;
+        attack.uniq = 8201;
+        attack.cellX = 25;
+        attack.cellZ = 24;
+        me.SetActionEvent(attack);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return attacked; }, 60000)) << Record();
+    EXPECT_GE(Count("recv CM_256"), 1u) << "it walked into range";
+    ASSERT_TRUE(FramesUntil([&] { return hitShown; }, 60000)) << Record();
+    EXPECT_NE(Record().find("attack on npc 8201: hit"), std::string::npos);
+    ASSERT_TRUE(FramesUntil([&] { return dog.left; }, 60000)) << Record();
+    EXPECT_EQ(Count("send SM_298"), 1u) << Record();
+    EXPECT_EQ(dog.lastMotion, 23) << "the death motion";
+    ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(10, 8201); }, 60000)) << Record();
+    EXPECT_EQ(Count("send SM_297"), 1u) << Record();
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
 } // namespace

@@ -63,6 +63,11 @@ constexpr KnownType kZoneTypes[] = {
     {437, 20, "CM_437"},
     {456, 12, "CM_456"},
     {455, 20, "CM_455"},
+    {293, 24, "CM_293"},
+    {344, 20, "CM_344"},
+    {354, 16, "CM_354"},
+    {371, 16, "CM_371"},
+    {394, 16, "CM_394"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -577,6 +582,16 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         }
         return true;
     }
+    case 293:
+    case 319:
+    case 344:
+    case 354:
+    case 371:
+    case 376:
+    case 394:
+        return c.pAccount == nullptr || HandleAttackMessage(c, c.id, type, pMsg);
+    case 287:
+        return c.pAccount == nullptr || LogPickUp(c, pMsg);
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;

@@ -106,6 +106,10 @@ private:
     CZonePlayers m_ZonePlayers;
     bool SendToConnection(int nConnection, std::vector<uint8_t>& msg, const char* pszName);
     bool HandlePlayerMessage(int nConnection, int nType, const uint8_t* pMsg);
+    // The own character's requests (TestServerAttacks.cpp): 293, 344 and 376
+    // hit, 319, 354, 371 and 394 are logged; 287 is logged apart.
+    bool HandleAttackMessage(Connection& c, int nConnection, int nType, const uint8_t* pMsg);
+    bool LogPickUp(Connection& c, const uint8_t* pMsg);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

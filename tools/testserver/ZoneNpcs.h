@@ -88,6 +88,18 @@ public:
     // The unique id of the connection's character (kept through warps).
     void SetCharacter(int nConnection, int32_t nId);
 
+    // A message to any connection; false when that one cannot take it.
+    using SenderTo = std::function<bool(int nConnection, std::vector<uint8_t>& msg, const char* pszName)>;
+    // The connection's character hits an NPC (ZoneAttacks.cpp): with bReach,
+    // only when it stands on nFromCell within 2 cells plus the NPC's
+    // footprint. Every connection on the map loses nDamage of that NPC's
+    // health; SM_358 (attacker -1 and the character) goes to those that know
+    // it; the NPC strikes back (SM_302) or at 0 health dies (SM_298) and
+    // comes back 10 s later. bHit tells whether it was hit; false when the
+    // hitting connection cannot be sent to.
+    bool HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bReach, int nDamage, uint64_t qwNowMs,
+                const SenderTo& send, bool& bHit);
+
 private:
     struct View {
         int nMap = -1;

@@ -88,6 +88,14 @@ public:
     bool Answer(int nConnection, int32_t nUnique);
     // The connection is gone: the others forget its player.
     void Leave(int nConnection);
+    // The hits of players (ZoneAttacks.cpp). The cell of the connection's
+    // character, -1 before it entered.
+    int CellOf(int nConnection) const;
+    // Message 344 on a player: SM_358 (attacker -1 and the character, target
+    // kind -1 and the player) to the attacker and to the target's own
+    // connection, when the attacker knows that player. bHit tells whether it
+    // was hit; false when the attacker cannot be sent to.
+    bool HitPlayer(int nConnection, int32_t nTarget, int nDamage, bool& bHit);
 
     // The SM_260 of a record or a bot standing on a cell (164 bytes).
     static std::vector<uint8_t> ArrivalOf(const CharacterRecord& record, int nCell);

@@ -61,11 +61,6 @@ void CMyCharacter::ResetLocalState() {
     m_nMoveBurst = 0;
 }
 
-void CMyCharacter::UpdateAutoAction() {
-    // TODO: the automatic hunting tick (stuck and roam counters, the spiral
-    // search, the quick-slot cycle, pick-ups and the potion rules).
-}
-
 void CMyCharacter::CreatePlayer(int nMode) {
     CreatePcState();
     SetupDefaultParts();

@@ -4,6 +4,7 @@
 #include "EngineLibs/OBJ/PathFinder.h"
 
 #include <cstdint>
+#include <functional>
 
 // The own character (and the characters of the select and creation screens):
 // a character that turns the player's input into requests.
@@ -12,8 +13,20 @@ public:
     CMyCharacter();
     ~CMyCharacter();
 
-    // The automatic action tick of every world update.
+    // The automatic action tick of every world update (MyCharacterAuto.cpp):
+    // works once per 100 ms while the automatic hunting mode is on.
     void UpdateAutoAction();
+    // The cells of a square spiral around (nX, nZ): rings of 8, 16, 24 ...
+    // cells, each going +x, +z, -x, -z; stops when the visitor answers true.
+    static void VisitSpiral(int nX, int nZ, int nRings, const std::function<bool(int, int)>& visit);
+    // The first monster of the spiral search inside the square around the
+    // roaming point's home cell, its NPC slot; -1 none.
+    int FindAutoTarget() const;
+    // A walk event to a free cell near the roaming point's target; true when
+    // one started.
+    bool WalkToRoamPoint();
+    // The two potion rules; true when a potion was chosen.
+    bool UseAutoPotions();
     // Sets the character up from its record: mode 0 the own character, 1 a
     // select-screen character (table index = slot), 2 the creation preview.
     void CreatePlayer(int nMode);
@@ -138,6 +151,13 @@ public:
     uint8_t m_nMoveBurst = 0; // move sends allowed ahead of the throttle, 0..3
     int32_t m_nSkillCode = 0; // the skill of the last skill request
     int32_t m_nLocalSpare = 0;
+    // The automatic action: the last 100 ms tick, the stuck, roam and
+    // quick-slot counters and the NPC the search skips (-1 none).
+    uint32_t m_dwAutoTick = 0;
+    int32_t m_nAutoStuck = 0;
+    int32_t m_nAutoRoam = 0;
+    int32_t m_nAutoSlot = 0;
+    int32_t m_nAutoSkipUnique = -1;
 
 private:
     // The end of a walking cycle (257).
@@ -149,3 +169,14 @@ private:
     // Destroy's steps without the report (the destructor's).
     void Release();
 };
+
+// What the automatic action asks of the game windows that are not built yet.
+// TODO: the inventory's potion lookup, the windows' permission to use a
+// potion kind now and the suppression of their potion warning own these.
+struct AutoPlayPending {
+    int32_t nPotionValue[2] = {};       // the potion at hand for health (0) and mana (1), 0 none
+    uint8_t bPotionAllowed[2] = {1, 1}; // the windows allow that kind now
+    uint8_t bWarningSuppressed = 0;     // no potion warning
+};
+
+extern AutoPlayPending g_AutoPlayPending;

@@ -173,9 +173,15 @@ bool CMyCharacter::StartWalk(const CharAction& ev, int nFlag) {
     } else {
         const PathCell first = FirstLineStep(x0, z0, m_Pos.cell[3].cellX, m_Pos.cell[3].cellZ);
         int nx = first.x, nz = first.z;
-        if (TrimToRange(nx, nz, x0, z0, m_NextAction) == -1) {
+        const int trim = TrimToRange(nx, nz, x0, z0, m_NextAction);
+        if (trim == -1) {
             m_Pos.SetCell(x0, z0);
             return false;
+        }
+        if (trim == 0) {
+            // The first step reaches the range: the walk ends there.
+            m_Pos.cell[2].cellX = m_Pos.cell[3].cellX = nx;
+            m_Pos.cell[2].cellZ = m_Pos.cell[3].cellZ = nz;
         }
         m_Pos.cell[1].cellX = nx;
         m_Pos.cell[1].cellZ = nz;

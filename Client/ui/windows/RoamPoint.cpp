@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+CRoamPoint g_RoamPoint;
+
 void CRoamPoint::Toggle() {
     if (m_bFlag == 0) {
         m_nTargetX = m_nHomeX;

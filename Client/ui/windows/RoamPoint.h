@@ -16,4 +16,9 @@ public:
     int32_t m_nHomeX = 0;
     int32_t m_nHomeY = 0;
     uint8_t m_bFlag = 0;
+    uint8_t m_bOn = 0;         // the automatic hunting roams around the home cell
+    uint32_t m_dwLastKill = 0; // tick of the last kill of the automatic hunting
 };
+
+// The own character's roaming point.
+extern CRoamPoint g_RoamPoint;

@@ -25,7 +25,7 @@ int CSkillManager::GetSkillLevel(int /*nSkillCode*/) const {
 }
 
 int CSkillManager::GetSkillWeaponType(int /*nSkillCode*/) const {
-    return -1;
+    return m_nWeaponTypeAnswer;
 }
 
 int CSkillManager::GetSkillTargetType(int /*nSkillCode*/) const {

@@ -19,6 +19,9 @@ public:
     int GetSkillRange(int nSkillCode) const; // in cells
     int GetSkillLevel(int nSkillCode) const;
     int GetSkillWeaponType(int nSkillCode) const; // -1 when the skill needs no weapon
+    // TODO: the weapon type every skill answers until the skill table exists
+    // (-1: no skill needs a weapon).
+    int m_nWeaponTypeAnswer = -1;
     int GetSkillTargetType(int nSkillCode) const;
     int GetSkillTimerKind(int nSkillCode) const; // 0 none, 1 delay and duration, 2 delay only
     uint8_t GetSkillTrailFlag(int nSkillCode) const;

@@ -1,0 +1,269 @@
+// The own character's automatic hunting tick (the stuck counter, the spiral
+// search, the potion rules) and the weapon check of a skill request.
+#include "OwnCharacterFixture.h"
+
+#include "app/WorldInputMessages.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/RoamPoint.h"
+#include "ui/windows/SkillManager.h"
+
+#include <algorithm>
+#include <set>
+
+namespace walktest {
+
+class AutoActionTest : public OwnCharacterFixture {
+protected:
+    void SetUp() override {
+        OwnCharacterFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_nSavedMapSize = g_Map.m_nMapSize;
+        g_Map.m_nMapSize = kW / 2;
+        g_RoamPoint = CRoamPoint{};
+        g_RoamPoint.m_nHomeX = g_RoamPoint.m_nTargetX = kOwnX;
+        g_RoamPoint.m_nHomeY = g_RoamPoint.m_nTargetY = kOwnZ;
+        g_AutoPlayPending = AutoPlayPending{};
+        g_AutoPlayPending.bWarningSuppressed = 1;
+        g_InterfaceManager.m_AutoPlay.Reset();
+        g_InterfaceManager.m_AutoPlay.m_bActive = 1;
+        g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
+        Me().m_nAutoSkipUnique = -1;
+        Tick(1000);
+        TakeOwnSent();
+        TakePlaceholderCalls();
+    }
+    void TearDown() override {
+        if (!IsSkipped()) {
+            g_InterfaceManager.m_AutoPlay.Reset();
+            g_InterfaceManager.m_pfnMessageObserver = nullptr;
+            g_InterfaceManager.m_fCooldown[0] = g_InterfaceManager.m_fCooldown[1] = 0.0f;
+            g_AutoPlayPending = AutoPlayPending{};
+            g_RoamPoint = CRoamPoint{};
+            g_SkillManager.m_nWeaponTypeAnswer = -1;
+            g_Map.m_nMapSize = m_nSavedMapSize;
+        }
+        OwnCharacterFixture::TearDown();
+    }
+    static void PlaceNpc(chrtest::ScopedNpc& npc, int x, int z, int nUnique) {
+        NpcInfo& info = g_Map.m_NpcInfo[npc.chr.m_nTableIndex];
+        info.cell = z * kW + x;
+        info.uniq = nUnique;
+        g_Map.m_OccupancyGrid[x][z].Set(12, info.idx, nUnique);
+    }
+    // The next 100 ms tick.
+    void NextTick() {
+        Tick(100);
+        Me().UpdateAutoAction();
+    }
+
+    int m_nSavedMapSize = 0;
+};
+
+TEST_F(AutoActionTest, AWalkIsStuckAfter30TicksAndItsTargetIsSkipped) {
+    chrtest::ScopedNpc wolf{3, 0};
+    PlaceNpc(wolf, kOwnX + 30, kOwnZ, 901); // outside the search square
+    g_Pc.m_nTargetIndex = 3;
+    Me().SetActionEvent(Event(257, kOwnX - 20, kOwnZ));
+    ASSERT_EQ(Me().m_Action.code, 257);
+    for (int i = 1; i <= 30; ++i) {
+        NextTick();
+        Me().UpdateAutoAction(); // the same tick again counts nothing
+        ASSERT_EQ(Me().m_Action.code, 257) << "tick " << i;
+    }
+    EXPECT_EQ(Me().m_nAutoStuck, 30);
+    NextTick();
+    EXPECT_EQ(Me().m_Action.code, 0) << "stuck";
+    EXPECT_EQ(Me().m_nAutoStuck, 0);
+    EXPECT_EQ(Me().m_nAutoSkipUnique, 901);
+}
+
+TEST_F(AutoActionTest, After30SecondsWithoutAKillItRoams) {
+    const struct {
+        const char* what;
+        uint32_t killAfterMs; // the last kill, from now
+        bool roams;
+    } cases[] = {
+        {"no kill for 30 s", 0, true},
+        {"a kill 15 s ago", 15000, false},
+    };
+    for (const auto& c : cases) {
+        Me().ResetActions();
+        Me().m_nAutoRoam = 0;
+        g_RoamPoint = CRoamPoint{};
+        g_RoamPoint.m_nHomeX = kOwnX + 5;
+        g_RoamPoint.m_nHomeY = kOwnZ;
+        g_RoamPoint.m_dwLastKill = plat::TickCount() + c.killAfterMs;
+        for (int i = 0; i < 300; ++i)
+            NextTick();
+        ASSERT_EQ(Me().m_Action.code, 0) << c.what;
+        TakePlaceholderCalls();
+        NextTick();
+        const std::vector<std::string> calls = TakePlaceholderCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CPcManager::RequestStandBy()") == 1, c.roams)
+            << c.what;
+        EXPECT_EQ(g_RoamPoint.m_bFlag, c.roams ? 1 : 0) << c.what;
+        EXPECT_EQ(Me().m_Action.code, c.roams ? 257 : 0) << c.what;
+        if (c.roams) {
+            EXPECT_EQ(Me().m_Pos.cell[2].cellX, kOwnX + 5) << "toward the roaming point";
+            EXPECT_EQ(Me().m_nAutoRoam, 0);
+        }
+    }
+}
+
+TEST_F(AutoActionTest, TheSpiralGoesRoundRingByRing) {
+    std::vector<PathCell> cells;
+    CMyCharacter::VisitSpiral(0, 0, 3, [&](int x, int z) {
+        cells.push_back({x, z});
+        return false;
+    });
+    ASSERT_EQ(cells.size(), 8u + 16u + 24u);
+    const std::vector<PathCell> firstRing = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                             {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+    for (size_t i = 0; i < firstRing.size(); ++i)
+        EXPECT_TRUE(cells[i].x == firstRing[i].x && cells[i].z == firstRing[i].z) << i;
+    EXPECT_TRUE(cells[8].x == -1 && cells[8].z == -2) << "the second ring starts beside the first's corner";
+    std::set<std::pair<int, int>> distinct;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const int ring = i < 8 ? 1 : i < 24 ? 2 : 3;
+        EXPECT_EQ(std::max(std::abs(cells[i].x), std::abs(cells[i].z)), ring) << i;
+        distinct.insert({cells[i].x, cells[i].z});
+    }
+    EXPECT_EQ(distinct.size(), cells.size()) << "every cell once";
+    int visited = 0;
+    CMyCharacter::VisitSpiral(0, 0, 3, [&](int, int) { return ++visited == 5; });
+    EXPECT_EQ(visited, 5) << "the visitor stops the walk";
+}
+
+TEST_F(AutoActionTest, TheSearchTakesTheFirstMonsterOfTheSpiral) {
+    chrtest::ScopedNpc a{3, 0}, b{4, 0}, guard{5, 1};
+    const struct {
+        const char* what;
+        PathCell a, b, guard; // offsets from the own cell
+        int homeDx;           // the home cell's offset in x
+        int skip;
+        int expected; // NPC slot, -1 none
+    } cases[] = {
+        {"the earlier cell of the ring", {1, 1}, {1, -1}, {5, 5}, 0, -1, 4},
+        {"the inner ring first", {2, 0}, {0, 3}, {5, 5}, 0, -1, 3},
+        {"a guard is no monster", {4, 4}, {5, 5}, {1, 0}, 0, -1, 3},
+        {"the remembered one is skipped", {1, 1}, {1, -1}, {5, 5}, 0, 902, 3},
+        {"outside the home square", {-3, 0}, {-4, 0}, {5, 5}, 14, -1, -1},
+    };
+    for (const auto& c : cases) {
+        ClearGrid();
+        PlaceNpc(a, kOwnX + c.a.x, kOwnZ + c.a.z, 901);
+        PlaceNpc(b, kOwnX + c.b.x, kOwnZ + c.b.z, 902);
+        PlaceNpc(guard, kOwnX + c.guard.x, kOwnZ + c.guard.z, 903);
+        g_RoamPoint.m_nHomeX = kOwnX + c.homeDx;
+        Me().m_nAutoSkipUnique = c.skip;
+        EXPECT_EQ(Me().FindAutoTarget(), c.expected) << c.what;
+    }
+}
+
+TEST_F(AutoActionTest, AnIdleCharacterAttacksTheMonsterItFinds) {
+    chrtest::ScopedNpc wolf{3, 0};
+    PlaceNpc(wolf, kOwnX + 1, kOwnZ, 901);
+    NextTick();
+    EXPECT_EQ(g_Map.m_nHoveredNpc, 3);
+    EXPECT_EQ(Me().m_Action.code, 294);
+    EXPECT_EQ(Me().m_Action.uniq, 901);
+    EXPECT_EQ(g_RoamPoint.m_bFlag, 1) << "the roaming point moved";
+}
+
+TEST_F(AutoActionTest, AnIdleCharacterGoesBackToItsTargetOrForgetsIt) {
+    chrtest::ScopedNpc wolf{3, 0};
+    PlaceNpc(wolf, kOwnX + 1, kOwnZ, 901);
+    g_Pc.m_nTargetIndex = 3;
+    NextTick();
+    EXPECT_EQ(Me().m_Action.code, 294);
+    EXPECT_EQ(Me().m_Action.uniq, 901);
+
+    Me().ResetActions();
+    g_Map.m_NpcInfo[3].uniq = -1; // the wolf is gone
+    g_Map.m_OccupancyGrid[kOwnX + 1][kOwnZ].Clear();
+    NextTick();
+    EXPECT_EQ(Me().m_Action.code, 0);
+    EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
+    EXPECT_EQ(g_Map.m_nHoveredNpc, -1);
+}
+
+TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    const struct {
+        const char* what;
+        int health, mana; // percent
+        bool healthRule, manaRule;
+        float cooldown0;
+        int healthPotion, manaPotion;
+        bool allowed;
+        int sentKind; // -1 none
+        int sentValue;
+        bool warned;
+    } cases[] = {
+        {"health below its threshold", 39, 100, true, true, 0.0f, 11, 22, true, 0, 11, false},
+        {"health at its threshold", 40, 100, true, true, 0.0f, 11, 22, true, -1, 0, false},
+        {"the health rule off", 10, 100, false, true, 0.0f, 11, 22, true, -1, 0, false},
+        {"the potion cooling down", 10, 100, true, true, 2.0f, 11, 22, true, -1, 0, false},
+        {"both low: health first", 10, 10, true, true, 0.0f, 11, 22, true, 0, 11, false},
+        {"mana low", 100, 29, true, true, 0.0f, 11, 22, true, 1, 22, false},
+        {"no health potion: warned, then mana", 10, 10, true, true, 0.0f, 0, 22, true, 1, 22, true},
+        {"not allowed now", 10, 100, true, true, 0.0f, 11, 22, false, -1, 0, false},
+    };
+    for (const auto& c : cases) {
+        ui.m_nGauge1Cur = c.health * 20;
+        ui.m_nGauge1Max = 2000;
+        ui.m_nGauge2Cur = c.mana;
+        ui.m_nGauge2Max = 100;
+        ui.m_AutoPlay.m_nWork[0] = c.healthRule ? 1 : 0;
+        ui.m_AutoPlay.m_nWork[1] = c.manaRule ? 1 : 0;
+        ui.m_AutoPlay.m_byNumbers[0] = 40;
+        ui.m_AutoPlay.m_byNumbers[1] = 30;
+        ui.m_fCooldown[0] = c.cooldown0;
+        g_AutoPlayPending.nPotionValue[0] = c.healthPotion;
+        g_AutoPlayPending.nPotionValue[1] = c.manaPotion;
+        g_AutoPlayPending.bPotionAllowed[0] = g_AutoPlayPending.bPotionAllowed[1] = c.allowed ? 1 : 0;
+        g_AutoPlayPending.bWarningSuppressed = 0;
+        NextTick();
+        std::vector<Bytes> potions;
+        for (Bytes& m : TakeOwnSent())
+            if (TypeOf(m) == CM_USE_BY_KIND)
+                potions.push_back(std::move(m));
+        ASSERT_EQ(potions.size(), c.sentKind >= 0 ? 1u : 0u) << c.what;
+        if (c.sentKind >= 0) {
+            EXPECT_EQ(potions[0].size(), 16u);
+            EXPECT_EQ(IntAt(potions[0], 8), c.sentKind) << c.what;
+            EXPECT_EQ(IntAt(potions[0], 12), c.sentValue) << c.what;
+        }
+        const std::vector<std::string> calls = TakePlaceholderCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowPotionWarning(0)") == 1,
+                  c.warned)
+            << c.what;
+    }
+}
+
+TEST_F(AutoActionTest, NothingRunsWhileTheHuntingModeIsOff) {
+    chrtest::ScopedNpc wolf{3, 0};
+    PlaceNpc(wolf, kOwnX + 1, kOwnZ, 901);
+    g_InterfaceManager.m_AutoPlay.m_bActive = 0;
+    NextTick();
+    EXPECT_EQ(Me().m_Action.code, 0);
+    EXPECT_TRUE(TakeOwnSent().empty());
+}
+
+TEST_F(AutoActionTest, AWeaponSkillWithoutAWeaponShowsMessage110) {
+    g_SkillManager.m_nWeaponTypeAnswer = 0;
+    CharAction skill = Event(376, kOwnX, kOwnZ);
+    skill.target = CPcManager::kOwnIndex;
+    skill.uniq = kOwnId;
+    skill.skill = 7;
+    ASSERT_EQ(Me().GetHeldItem(0), -1) << "the sample character holds nothing";
+    EXPECT_FALSE(Me().RequestSkill(skill));
+    EXPECT_TRUE(TakeOwnSent().empty());
+    const std::vector<std::string> calls = TakePlaceholderCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowSystemMessage(110)"), 1);
+    g_SkillManager.m_nWeaponTypeAnswer = -1;
+    EXPECT_TRUE(Me().RequestSkill(skill)) << "a skill without a weapon type";
+}
+
+} // namespace walktest
