@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Accounts.h"
+#include "ZoneHorses.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 
@@ -106,6 +107,16 @@ private:
     CZonePlayers m_ZonePlayers;
     bool SendToConnection(int nConnection, std::vector<uint8_t>& msg, const char* pszName);
     bool HandlePlayerMessage(int nConnection, int nType, const uint8_t* pMsg);
+    // The account's horses and the horse requests (TestServerHorses.cpp).
+    CZoneHorses m_ZoneHorses;
+    bool SendAccountHorses(Connection& c);
+    bool HandleHorseRequest(Connection& c, int nType, const uint8_t* pMsg);
+    bool OnHorseAction(Connection& c, const uint8_t* pMsg);
+    bool OnHorseSkill(Connection& c, const uint8_t* pMsg);
+    bool OnHorseName(Connection& c, const uint8_t* pMsg);
+    bool OnHorseDismiss(Connection& c, const uint8_t* pMsg);
+    bool OnHorseItemUse(Connection& c, const uint8_t* pMsg);
+    bool OnHorseGear(Connection& c, const uint8_t* pMsg);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

@@ -1,0 +1,78 @@
+// The horse requests of a zone connection: each is logged with its fields.
+#include "TestServer.h"
+
+#include "platform/TextEncoding.h"
+
+#include <cstring>
+
+namespace {
+
+int32_t HorseRequestInt(const uint8_t* pMsg, size_t nAt) {
+    int32_t v;
+    std::memcpy(&v, pMsg + nAt, sizeof(v));
+    return v;
+}
+
+// A name field of a request (code page 949) as the log shows it.
+std::string HorseRequestName(const uint8_t* pMsg, size_t nAt, size_t nField) {
+    const char* p = reinterpret_cast<const char*>(pMsg + nAt);
+    return EscapedText(plat::Utf8FromCp949(std::string(p, strnlen(p, nField))));
+}
+
+} // namespace
+
+bool CTestServer::HandleHorseRequest(Connection& c, int nType, const uint8_t* pMsg) {
+    switch (nType) {
+    case 369:
+        return OnHorseAction(c, pMsg);
+    case 376:
+        return OnHorseSkill(c, pMsg);
+    case 427:
+        return OnHorseName(c, pMsg);
+    case 429:
+        return OnHorseDismiss(c, pMsg);
+    case 319:
+        return OnHorseItemUse(c, pMsg);
+    case 338:
+        return OnHorseGear(c, pMsg);
+    default:
+        return true;
+    }
+}
+
+// 369: +8 the action kind, +9 the entry's name.
+bool CTestServer::OnHorseAction(Connection& c, const uint8_t* pMsg) {
+    Log(c, "horse action kind %u name \"%s\"", pMsg[8], HorseRequestName(pMsg, 9, 15).c_str());
+    return true;
+}
+
+// 376: +9 active, +12 the skill, +16 and +20 the targets.
+bool CTestServer::OnHorseSkill(Connection& c, const uint8_t* pMsg) {
+    Log(c, "skill %d active %u targets %d %d", HorseRequestInt(pMsg, 12), pMsg[9], HorseRequestInt(pMsg, 16),
+        HorseRequestInt(pMsg, 20));
+    return true;
+}
+
+// 427: +8 the name (12 bytes), +20 the naming kind.
+bool CTestServer::OnHorseName(Connection& c, const uint8_t* pMsg) {
+    Log(c, "horse name \"%s\" kind %u", HorseRequestName(pMsg, 8, 12).c_str(), pMsg[20]);
+    return true;
+}
+
+// 429: the header alone.
+bool CTestServer::OnHorseDismiss(Connection& c, const uint8_t* /*pMsg*/) {
+    Log(c, "horse dismissed");
+    return true;
+}
+
+// 319: +8 the use kind, +12 the item serial.
+bool CTestServer::OnHorseItemUse(Connection& c, const uint8_t* pMsg) {
+    Log(c, "item use kind %d serial %d", HorseRequestInt(pMsg, 8), HorseRequestInt(pMsg, 12));
+    return true;
+}
+
+// 338: +8 the item serial.
+bool CTestServer::OnHorseGear(Connection& c, const uint8_t* pMsg) {
+    Log(c, "horse gear serial %d", HorseRequestInt(pMsg, 8));
+    return true;
+}
