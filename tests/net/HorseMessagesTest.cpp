@@ -125,7 +125,7 @@ protected:
         g_Pc.m_nMapWidth = kMapW;
         g_Map.m_nMapSize = kMapW / 2;
         g_Map.m_nNpcCount = 0;
-        ClearGrid();
+        g_Map.ClearOccupancy();
         g_HorseList.m_nCurrent = -1;
         g_HorseList.m_byCount = 0;
         g_Pc.m_MyEntry.nUnique = kMe;
@@ -155,9 +155,9 @@ protected:
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();
         g_Pc.m_MyEntry.nUnique = -1;
         g_Pc.m_nMapWidth = 512;
+        g_Map.ClearOccupancy();
         g_Map.m_nMapSize = 0;
         g_Map.m_nNpcCount = 0;
-        ClearGrid();
         g_HorseList.m_nCurrent = -1;
         g_HorseList.m_byCount = 0;
         g_InterfaceManager.m_HeldItem = CItemSlot{};
@@ -169,11 +169,6 @@ protected:
         SessionTest::TearDown();
     }
 
-    static void ClearGrid() {
-        for (auto& column : g_Map.m_OccupancyGrid)
-            for (OccupancyCell& cell : column)
-                cell.Clear();
-    }
     // Another player in the table, its character in use.
     static void AddOther(int id, int index, int cell) {
         PcTableEntry& e = g_Pc.m_PcTable[index];

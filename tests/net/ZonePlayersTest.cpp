@@ -2,7 +2,8 @@
 // process): the zone file's bots appear in the player table with their
 // horse, unite link, dead pose and transparency, walk, change their state,
 // variant and head turn, and leave; a second connection (scripted) appears
-// in the table and its moves arrive.
+// in the table and its moves arrive; the own horse is mounted, left, named
+// and sent away while a second connection's horse comes and goes.
 #include "SessionFixture.h"
 #include "ZoneEntry.h"
 #include "e2e/ChildProcess.h"
@@ -286,6 +287,115 @@ horsestep 400 value 1500
                              "item use kind 4 serial 55", "horse gear serial 77"})
         EXPECT_TRUE(FramesUntil([&] { return Count(line) == 1; })) << line << "\n" << Record();
     other.Close();
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// The own horse: the character mounts it (the horse appears under it) and
+// leaves it, names it and sends it away; the other connection hears each
+// step and its own horse appears and goes in this client.
+constexpr const char* kHorseZone = R"(map 1 64
+patrol 100000
+horse 1001 Dun 4 3 80 1 2
+horse 1101 Ash 4 1 0 0 3
+)";
+
+TEST_F(ZonePlayersTest, OwnHorseRidesAndAnotherConnectionSeesIt) {
+    std::ofstream(m_dir.path / "zone.txt") << kHorseZone;
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    const auto horseOf = [](int id) {
+        for (int i = 0; i < CMapBase::kNpcSlots; ++i)
+            if (g_Map.m_NpcInfo[i].uniq == id && g_Map.m_NpcTable[i].m_bActive)
+                return i;
+        return -1;
+    };
+    int dun = -1;
+    ASSERT_TRUE(FramesUntil([&] {
+        dun = g_HorseList.FindByOwner(1001);
+        return g_App.m_nGameMode == CClientApp::kModeWorld && dun >= 0;
+    })) << Record();
+    EXPECT_STREQ(g_HorseList.m_Horse[dun].name, "Dun");
+    EXPECT_EQ(horseOf(1001), -1) << "a horse in state 4 is not out";
+
+    e2e::ScriptedZoneClient other;
+    ASSERT_EQ(other.Enter(loginPort, "trio", "trio", 0), 1101) << Record();
+    const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
+    ASSERT_TRUE(FramesUntil([&] { return present(1101); })) << Record();
+    const auto heard = [&](uint16_t type) {
+        return !other
+                    .WaitFor(type,
+                             [](const e2e::ScriptedZoneClient::Msg& m) {
+                                 return e2e::ScriptedZoneClient::IntAt(m, 8) == 1001;
+                             })
+                    .empty();
+    };
+
+    // Mounted: the horse stands under the character, which rides it.
+    const auto act = [](int kind, int entry) {
+        std::lock_guard world(g_csWorld);
+        g_HorseList.RequestHorseAction(kind, entry);
+    };
+    act(1, dun);
+    ASSERT_TRUE(FramesUntil([&] { return g_Pc.m_MyCharacter.IsRiding() && horseOf(1001) >= 0; })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        const int slot = horseOf(1001);
+        EXPECT_EQ(g_Pc.m_MyCharacter.m_LinkInfo.lkIdx, slot);
+        EXPECT_EQ(g_Map.m_NpcInfo[slot].cell, g_Pc.m_MyEntry.nCell);
+        EXPECT_EQ(g_Map.m_NpcTable[slot].m_LinkInfo.lkIdx, CCharacter::kOwnIndex);
+        EXPECT_EQ(GetHorseState(dun), 0);
+        EXPECT_EQ(g_HorseList.m_nCurrent, dun);
+    }
+    EXPECT_TRUE(heard(370)) << Record();
+
+    // Left: the horse goes, the entry is away again.
+    act(0, dun);
+    ASSERT_TRUE(FramesUntil([&] { return !g_Pc.m_MyCharacter.IsRiding() && horseOf(1001) == -1; }))
+        << Record();
+    EXPECT_EQ(GetHorseState(dun), 4);
+    EXPECT_TRUE(heard(368)) << Record();
+
+    // The other connection's horse appears under it and goes.
+    const auto otherAct = [&](uint8_t kind) {
+        char m[24] = {};
+        m[0] = static_cast<char>(369 & 0xFF);
+        m[1] = static_cast<char>(369 >> 8);
+        m[8] = static_cast<char>(kind);
+        std::strcpy(m + 9, "Ash");
+        return other.SendBytes(m, sizeof(m)); // enciphered in place
+    };
+    ASSERT_TRUE(otherAct(1));
+    ASSERT_TRUE(FramesUntil([&] {
+        return present(1101) && g_Pc.m_PcCharacter[g_Pc.FindPcIndex(1101)].m_LinkInfo.link == 1 &&
+               horseOf(1101) >= 0;
+    })) << Record();
+    EXPECT_STREQ(g_Map.m_NpcInfo[horseOf(1101)].name, "Ash");
+    ASSERT_TRUE(otherAct(0));
+    ASSERT_TRUE(FramesUntil([&] {
+        return horseOf(1101) == -1 && g_Pc.m_PcCharacter[g_Pc.FindPcIndex(1101)].m_LinkInfo.link == 0;
+    })) << Record();
+
+    // Named while riding, then sent away: the list changes.
+    act(1, dun);
+    ASSERT_TRUE(FramesUntil([&] { return g_Pc.m_MyCharacter.IsRiding(); })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        g_HorseList.RequestSetName("Swift", 0);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return std::strcmp(g_HorseList.m_Horse[dun].name, "Swift") == 0; }))
+        << Record();
+    EXPECT_STREQ(g_Map.m_NpcInfo[horseOf(1001)].name, "Swift");
+    {
+        std::lock_guard world(g_csWorld);
+        g_HorseList.RequestDismiss();
+    }
+    ASSERT_TRUE(FramesUntil([&] { return g_HorseList.m_Horse[dun].state == 255 && horseOf(1001) == -1; }))
+        << Record();
+    EXPECT_EQ(g_HorseList.m_nCurrent, -1);
+    EXPECT_FALSE(g_Pc.m_MyCharacter.IsRiding());
+    EXPECT_TRUE(heard(429)) << Record();
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

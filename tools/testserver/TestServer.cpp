@@ -189,9 +189,16 @@ struct CTestServer::Connection {
     bool bOpen = true;
 };
 
+int CTestServer::IdOf(const Connection& c) {
+    return c.id;
+}
+
 CTestServer::CTestServer(const CServerSettings& settings, CTestAccounts& accounts)
     : m_Settings(settings), m_Cipher(settings), m_Accounts(accounts),
       m_ZonePlayers([this](int nConnection, std::vector<uint8_t>& msg, const char* pszName) {
+          return SendToConnection(nConnection, msg, pszName);
+      }),
+      m_HorseRules([this](int nConnection, std::vector<uint8_t>& msg, const char* pszName) {
           return SendToConnection(nConnection, msg, pszName);
       }) {
     for (const KnownType& t : kLoginTypes)
@@ -216,7 +223,7 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_nWarpCell = options.nWarpCell;
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
-         !m_ZoneHorses.Load(options.strZonePath, error)))
+         !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error)))
         return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -264,9 +271,11 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
             if (c->bOpen &&
                 (!Receive(*c) || (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
                                                !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c) ||
-                                               !m_ZoneHorses.Tick(c->id, NpcClockMs(), NpcSender(*c)))))) {
+                                               !m_ZoneHorses.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
+                                               !m_HorseRules.Tick(c->id, NpcClockMs()))))) {
                 m_ZoneNpcs.Forget(c->id);
                 m_ZoneHorses.Forget(c->id);
+                m_HorseRules.Leave(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);
@@ -529,6 +538,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         m_ZoneNpcs.SetPosition(c.id, position / 10000000, position % 10000000);
         m_ZoneNpcs.SetCharacter(c.id, id);
         m_ZonePlayers.Enter(c.id, record, position / 10000000, position % 10000000);
+        EnterHorseRules(c.id, id, record);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
@@ -543,8 +553,11 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         if (c.pAccount != nullptr && (!m_ZoneNpcs.Arrive(c.id, NpcClockMs(), NpcSender(c)) ||
                                       !m_ZonePlayers.Arrive(c.id, NpcClockMs())))
             return false;
-        if (c.pAccount != nullptr)
+        if (c.pAccount != nullptr) {
             m_ZoneHorses.Arrive(c.id, c.nCharacter, NpcClockMs());
+            if (!m_HorseRules.Arrive(c.id, NpcClockMs()))
+                return false;
+        }
         // The configured warp follows the first arrival of a zone login.
         if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)
             return true;

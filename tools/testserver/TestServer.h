@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Accounts.h"
+#include "ZoneHorseRules.h"
 #include "ZoneHorses.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
@@ -117,6 +118,11 @@ private:
     bool OnHorseDismiss(Connection& c, const uint8_t* pMsg);
     bool OnHorseItemUse(Connection& c, const uint8_t* pMsg);
     bool OnHorseGear(Connection& c, const uint8_t* pMsg);
+    // The answers to the horse requests (ZoneHorseRules.h): the character's
+    // horses and inventory at its zone login.
+    CZoneHorseRules m_HorseRules;
+    void EnterHorseRules(int nConnection, int32_t nCharacter, const CharacterRecord& record);
+    static int IdOf(const Connection& c);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

@@ -18,6 +18,10 @@ std::string HorseRuleName(const char* p) {
     return std::string(p, strnlen(p, kHorseRuleNameMax + 1));
 }
 
+int HorseRuleLook(const CZoneHorses::Horse& h) {
+    return (h.nGrade << 5 | h.nColour) & 0xFF;
+}
+
 // "<item>,<item>" into two codes.
 bool ParseHorseRuleItems(const std::string& text, int32_t (&items)[2]) {
     std::istringstream in(text);
@@ -82,28 +86,16 @@ bool CZoneHorseRules::Load(const std::string& path, std::string& error) {
     return true;
 }
 
-std::vector<uint8_t> CZoneHorseRules::RecordOf(int32_t nOwner, const Horse& horse) {
-    std::vector<uint8_t> r(132, 0);
-    std::memcpy(r.data(), &nOwner, 4);
-    std::memcpy(r.data() + 4, horse.strName.data(), std::min(horse.strName.size(), kHorseRuleNameMax));
-    r[16] = static_cast<uint8_t>(horse.nState);
-    r[17] = static_cast<uint8_t>(horse.nLevel);
-    r[18] = static_cast<uint8_t>(horse.nPace);
-    r[21] = static_cast<uint8_t>(horse.nGrade);
-    r[23] = static_cast<uint8_t>(horse.nLook);
-    return r;
-}
-
 std::vector<uint8_t> CZoneHorseRules::MountMessage(int32_t nRider, const std::string& name, int nLook,
-                                                   int nMode, const int32_t (&items)[2]) {
+                                                   int nMode, int32_t nItem0, int32_t nItem1) {
     std::vector<uint8_t> m = ZoneMessage(370, 36);
     PutZoneInt(m, 8, nRider);
     std::memcpy(m.data() + 12, name.data(), std::min(name.size(), kHorseRuleNameMax));
     m[24] = static_cast<uint8_t>(nLook);
     m[25] = static_cast<uint8_t>(nMode);
     // The rider's horse wears the first item from +32, the second from +28.
-    PutZoneInt(m, 28, items[1]);
-    PutZoneInt(m, 32, items[0]);
+    PutZoneInt(m, 28, nItem1);
+    PutZoneInt(m, 32, nItem0);
     return m;
 }
 
@@ -140,7 +132,8 @@ bool CZoneHorseRules::Arrive(int nConnection, uint64_t qwNowMs) {
     v->bArrived = true;
     v->qwStartMs = qwNowMs;
     for (const Ride& bot : m_Bots)
-        if (!Send(nConnection, MountMessage(bot.nBot, bot.strName, bot.nLook, 1, bot.nItems), "SM_370"))
+        if (!Send(nConnection,
+                  MountMessage(bot.nBot, bot.strName, bot.nLook, 1, bot.nItems[0], bot.nItems[1]), "SM_370"))
             return false;
     return true;
 }
@@ -193,8 +186,10 @@ bool CZoneHorseRules::Action(int nConnection, int nKind, const char* pszName) {
         return true;
     h.nState -= drop;
     v->nCurrent = static_cast<int>(it - v->horses.begin());
-    return SendToAll(nConnection, MountMessage(v->nCharacter, h.strName, h.nLook, drop == 4 ? 3 : 2, h.nGear),
-                     "SM_370");
+    return SendToAll(
+        nConnection,
+        MountMessage(v->nCharacter, h.strName, HorseRuleLook(h), drop == 4 ? 3 : 2, h.nGear[0], h.nGear[1]),
+        "SM_370");
 }
 
 bool CZoneHorseRules::Name(int nConnection, const char* pszName) {
@@ -209,8 +204,10 @@ bool CZoneHorseRules::Name(int nConnection, const char* pszName) {
         v->horses[static_cast<size_t>(v->nCurrent)].strName = name;
         answer.strName = name;
     }
+    // The answer's record holds the whole look byte (no gear is read from it).
+    std::vector<uint8_t> record = CZoneHorses::RecordOf(answer, 0);
+    record[23] = static_cast<uint8_t>(HorseRuleLook(answer));
     std::vector<uint8_t> m = ZoneMessage(427, 144);
-    const std::vector<uint8_t> record = RecordOf(v->nCharacter, answer);
     std::memcpy(m.data() + 8, record.data(), record.size());
     return Send(nConnection, m, "SM_427");
 }
@@ -239,7 +236,6 @@ bool CZoneHorseRules::Gear(int nConnection, int32_t nSerial) {
     PutZoneInt(m, 8, v->nCharacter);
     m[12] = 0;
     PutZoneInt(m, 16, it->second);
-    m[20] =
-        static_cast<uint8_t>(v->nCurrent >= 0 ? v->horses[static_cast<size_t>(v->nCurrent)].nLook & 31 : 0);
+    m[20] = static_cast<uint8_t>(v->nCurrent >= 0 ? v->horses[static_cast<size_t>(v->nCurrent)].nColour : 0);
     return SendToAll(nConnection, m, "SM_338");
 }

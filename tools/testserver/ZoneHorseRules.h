@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZoneHorses.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,18 +25,12 @@
 //   refusedhorsename <name> ...
 //   ridebot <bot id> <horse name> <look> <item>,<item>   (SM_370 on arrival)
 //   ridestep <ms after arrival> <bot id> <horse name> <look> <item>,<item>   (SM_428)
-// Names are UTF-8 (code page 949 on the wire, at most 11 bytes).
+// Names are UTF-8 (code page 949 on the wire, at most 11 bytes). A horse's
+// look is its grade (bits 5..7) and colour (bits 0..4); its first two gear
+// codes are the items shown on it.
 class CZoneHorseRules {
 public:
-    struct Horse {
-        std::string strName; // code page 949
-        int nState = 0;
-        int nLevel = 0;
-        int nPace = 0;
-        int nGrade = 0;
-        int nLook = 0;         // colour bits 0..4, grade bits 5..7
-        int32_t nGear[2] = {}; // the ordinary gear items' codes
-    };
+    using Horse = CZoneHorses::Horse;
     // A message to a connection: its bytes and its name for the log.
     using SendTo = std::function<bool(int nConnection, std::vector<uint8_t>& msg, const char* pszName)>;
 
@@ -60,9 +56,6 @@ public:
     bool Dismiss(int nConnection);
     bool Gear(int nConnection, int32_t nSerial);
 
-    // The 132-byte horse record with the whole look byte at +23.
-    static std::vector<uint8_t> RecordOf(int32_t nOwner, const Horse& horse);
-
 private:
     struct Ride {
         int nAtMs = 0;
@@ -86,7 +79,7 @@ private:
     // A message to the connection and to every other arrived one.
     bool SendToAll(int nConnection, const std::vector<uint8_t>& msg, const char* pszName);
     static std::vector<uint8_t> MountMessage(int32_t nRider, const std::string& name, int nLook, int nMode,
-                                             const int32_t (&items)[2]);
+                                             int32_t nItem0, int32_t nItem1);
 
     SendTo m_SendTo;
     std::set<std::string> m_Refused;
