@@ -136,6 +136,9 @@ public:
     bool UseHorseItem(int nItemCode, int nSerial);
     void UpdateWindow() {}
     void DrawWindow() {}
+    // Poses and draws the horse linked to a rider of model index 2; false
+    // for another model, without a horse or without a pose. Nothing calls it.
+    bool DrawRiderHorse(const CCharacter& rider);
 
     int m_nShownPage = -1; // the horse window's page, -1 none
     int m_nCurrent = -1;   // the current horse's entry, -1 none
@@ -144,7 +147,9 @@ public:
     uint8_t m_byListed = 0; // own entries in index order
     int32_t m_nListed[kEntryCount] = {};
     uint8_t m_byOwnMode = 0; // the own character's mode byte
-    CCharacter m_Preview;    // the horse shown by the horse window
+    // The horse shown by the horse window: built with the list, its owned
+    // records released with it at exit. Nothing draws it.
+    CCharacter m_Preview;
 };
 
 extern CHorseList g_HorseList;
