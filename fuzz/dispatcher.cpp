@@ -13,8 +13,10 @@
 // attack effects), and of other players arriving alone, riding and united,
 // moving, turning their heads, changing state and leaving (players-*), NPC
 // locations for the minimap (minimap-*), items dropped, taken and removed
-// (drops-*), and the own-horse list with its level and value messages
-// (horse-list-*). The map's NPC table, the player table, the dropped items
+// (drops-*), the own-horse list with its level and value messages
+// (horse-list-*) and the horse messages of the own and other riders:
+// mounting, leaving, gear, naming, sending away (horse-ride-*, horse-edges).
+// The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a
 // map of 32 blocks (the drops need both).

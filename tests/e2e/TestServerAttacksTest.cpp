@@ -119,7 +119,7 @@ TEST_F(TestServerAttacksTest, OtherRequestsAreLogged) {
         {287, 24, 0x10009D00, 77, 1500, "pick up item 268475648 unique 77 at cell 1500"},
         {354, 16, 14, 5014, 0, "ride horse 5014 kind 14"},
         {371, 16, 14, 5015, 0, "mount horse 5015 kind 14"},
-        {319, 16, 1, 4321, 0, "use by kind 1 value 4321"},
+        {319, 16, 1, 4321, 0, "item use kind 1 serial 4321"},
     };
     for (const auto& r : requests) {
         const bool bSent = r.size == 16

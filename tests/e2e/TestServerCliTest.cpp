@@ -65,6 +65,34 @@ TEST_F(TestServerCliTest, BadAccountFilesAreRefusedWithTheirBytesEscaped) {
     }
 }
 
+TEST_F(TestServerCliTest, BadHorseLinesAreNamed) {
+    std::string twelve;
+    for (int k = 0; k < 12; ++k)
+        twelve += "horse 1001 H" + std::to_string(k) + " 0 1 50 0 1\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"grade 8", "horse 1001 Dun 0 3 60 8 2\n", ":2: horse <owner id>"},
+        {"colour 32", "horse 1001 Dun 0 3 60 1 32\n", ":2: horse <owner id>"},
+        {"owner 0", "horse 0 Dun 0 3 60 1 2\n", ":2: horse <owner id>"},
+        {"a name of 13 bytes", "horse 1001 Abcdefghijklm 0 3 60 1 2\n", ":2: horse <owner id>"},
+        {"five gear codes", "horse 1001 Dun 0 3 60 1 2 1,2,3,4,5\n", ":2: horse <owner id>"},
+        {"an empty gear code", "horse 1001 Dun 0 3 60 1 2 1,,3\n", ":2: horse <owner id>"},
+        {"twelve horses", twelve, ":13: character 1001 owns more than 11 horses"},
+        {"an unknown step", "horsestep 100 speed 3\n", ":2: horsestep <ms>"},
+        {"a level above 255", "horsestep 100 level 256\n", ":2: horsestep <ms>"},
+    };
+    const std::string accounts = std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt";
+    for (const Case& c : cases) {
+        const fs::path zone = Write("zone.txt", "map 1 64\n" + c.text);
+        EXPECT_EQ(Run({"--port", "0", "--accounts", accounts, "--zone", zone.string()}), 1) << c.what;
+        const std::string e = ReadText(err);
+        EXPECT_NE(e.find(zone.string() + c.says), std::string::npos) << c.what << "\n" << e;
+    }
+}
+
 TEST_F(TestServerCliTest, APortInUseIsNamed) {
     // A listening socket holds the port.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -33,7 +33,6 @@ std::string Call(const std::string& name, const std::vector<std::string>& args) 
 const std::string Ui = "CInterfaceManager::";
 const std::string Pc = "CPcManager::";
 const std::string Map = "CMapBase::";
-const std::string Horse = "CHorseList::";
 
 struct RouteCase {
     int type;
@@ -98,7 +97,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {335, {Call(Pc + "OnSM_335", {M(335)})}},
         {336, {Call(Ui + "UpdateHeldItem", {PI(8), PB(13), PB(12)})}},
         {337, {}},
-        {338, {Call(Horse + "OnSM_338", {M(338)})}},
+        {338, {}}, // sub-kind 12 does nothing
         {341, {Call(Pc + "OnSM_341", {PI(8), PI(12), PI(16), PI(20)})}},
         {345, {Call(Pc + "OnSM_345", {M(345)})}},
         {347, {Call(Pc + "OnSM_347", {M(347)})}},
@@ -109,8 +108,10 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {359, {}},
         {363, {Call("CItemSlot::GetCodeTier", {PI(8)})}},
         {364, {Call(Pc + "OnSM_364", {M(364)})}},
-        {368, {Call(Horse + "OnSM_368", {PI(8)})}},
-        {370, {Call(Horse + "OnSM_370", {M(370)})}},
+        {368, {}}, // an unknown rider
+        {370,
+         {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"}),
+          Call("CNameTagCache::SetTagUsed", {PI(8), "0"})}}, // an unknown rider is removed
         {372, {Call(Pc + "OnSM_TAMING_HORSE", {PU(8), PI(12), PI(16), PI(20)})}},
         {374, {Call(Pc + "OnSM_374", {PU(8)})}},
         {375, {}},
@@ -145,9 +146,9 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         // Map 8 without a name or entry text: the chat line is one blank.
         {425, {Call("CChatManager::AddChatLine", {" ", "2"}), Call(Ui + "BuildAcceptedQuestList", {})}},
         {426, {Call(Ui + "OnSM_426", {PAt(8)})}},
-        {427, {Call(Horse + "OnSM_427", {PAt(8)})}},
-        {428, {Call(Horse + "OnSM_428", {M(428)})}},
-        {429, {Call(Horse + "OnSM_429", {PI(8)})}},
+        {427, {}}, // a name for no current horse
+        {428, {}},
+        {429, {}},
         {434, {Call(Pc + "OnSP_Quest", {M(434)})}},
         {436, {Call(Ui + "OnSM_PRIVATESHOP", {M(436)})}},
         {437, {Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})}},

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,56 @@ TEST_F(HorseListTest, HorseItems) {
     EXPECT_EQ(SentInt(m, 8), 5);
     g_InterfaceManager.m_Inventory[1].slots[4] = CItemSlot{};
     EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+TEST_F(HorseListTest, ANewListIsEmptyWithAFreePreview) {
+    auto list = std::make_unique<CHorseList>();
+    EXPECT_EQ(list->m_nShownPage, -1);
+    EXPECT_EQ(list->m_nCurrent, -1);
+    EXPECT_EQ(list->m_byCount, 0);
+    for (const HorseInfo& h : list->m_Horse) {
+        EXPECT_EQ(h.state, 255);
+        EXPECT_EQ(h.ownerId, 0u);
+        EXPECT_EQ(h.gear[3].m_Item.nPosition, CItemSlot::kNoSlot);
+    }
+    EXPECT_EQ(list->m_Preview.m_bActive, 0);
+    EXPECT_EQ(list->m_Preview.m_nTableIndex, -1);
+    EXPECT_EQ(list->m_Preview.m_LinkInfo.lkIdx, -1);
+    // The preview's owned records go with the list (the leak check sees them).
+    list->m_Preview.CreatePcState();
+    list->m_Preview.CreateUniteEffect();
+    list.reset();
+}
+
+TEST_F(HorseListTest, TheRiderHorseDrawNeedsAModel2RiderOnAnActiveHorse) {
+    constexpr int kRider = 5, kHorse = 7;
+    struct Case {
+        const char* what;
+        int model, link, slot;
+        uint8_t active;
+    } cases[] = {
+        {"model 0", 0, 1, kHorse, 1},
+        {"not linked", 2, 0, kHorse, 1},
+        {"no horse slot", 2, 1, -1, 1},
+        {"the horse not in use", 2, 1, kHorse, 0},
+        {"a horse without a pose", 2, 1, kHorse, 1},
+    };
+    CCharacter& rider = g_Pc.m_PcCharacter[kRider];
+    CCharacter& horse = g_Map.m_NpcTable[kHorse];
+    for (const Case& c : cases) {
+        g_Pc.m_PcTable[kRider].nIndex = c.model;
+        rider.m_nTableIndex = kRider;
+        rider.m_LinkInfo.link = static_cast<uint8_t>(c.link);
+        rider.m_LinkInfo.lkIdx = c.slot;
+        horse.m_bPC = 0;
+        horse.m_nTableIndex = kHorse;
+        horse.m_bActive = c.active;
+        EXPECT_FALSE(g_HorseList.DrawRiderHorse(rider)) << c.what;
+    }
+    rider.Destroy();
+    rider.m_LinkInfo.Clear();
+    horse.Destroy();
+    g_Pc.m_PcTable[kRider].nIndex = 0;
 }
 
 } // namespace

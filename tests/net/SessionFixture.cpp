@@ -72,6 +72,12 @@ void ResetSelectScreen() {
     }
     for (HorseInfo& horse : g_HorseList.m_Horse)
         horse = HorseInfo{};
+    g_HorseList.m_nCurrent = -1;
+    g_HorseList.m_byCount = 0;
+    g_HorseList.m_nShownPage = -1;
+    // An own horse of an earlier world entry is gone with its NPC table.
+    g_Pc.m_MyCharacter.m_LinkInfo.Clear();
+    g_Pc.m_MyEntry.byHorseState = 0;
     g_InterfaceManager.m_nDeleteSlot = -1;
 }
 

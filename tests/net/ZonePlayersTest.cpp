@@ -2,13 +2,15 @@
 // process): the zone file's bots appear in the player table with their
 // horse, unite link, dead pose and transparency, walk, change their state,
 // variant and head turn, and leave; a second connection (scripted) appears
-// in the table and its moves arrive.
+// in the table and its moves arrive; the own horse is mounted, left, named
+// and sent away while a second connection's horse comes and goes.
 #include "SessionFixture.h"
 #include "ZoneEntry.h"
 #include "e2e/ChildProcess.h"
 #include "e2e/ScriptedZoneClient.h"
 #include "world/MapFixture.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/ServerSettings.h"
 #include "app/WorldLock.h"
@@ -191,6 +193,209 @@ TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
     other.Close();
     ASSERT_TRUE(FramesUntil([&] { return !present(1101); })) << Record();
     EXPECT_EQ(Count("info request kind 0"), 0u) << "no player was unknown" << Record();
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// The account's horses arrive with the character list (another account's
+// stay away) and the first comes out under the own character; the horse
+// steps level and value it; each
+// rider's horse stands under it with the ridden code of its class; the
+// horse requests reach the server with their fields.
+TEST_F(ZonePlayersTest, OwnHorsesRidersHorsesAndHorseRequests) {
+    std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
+patrol 60000
+bot 9001 Rider 0 0 30 22,22 riding
+bot 9021 Mage 4 0 30 23,23 riding
+bot 9022 Ranger 30 0 30 19,23 riding
+horse 1002 Storm 4 12 40 2 7
+horse 1101 Pebble 0 1 50 0 1
+horse 1001 Dun_Star 0 3 60 1 2 0x1000C001,0,0,0x1000C002
+horse 1001 Ash 1 0 90 0 5
+horsestep 300 level 4
+horsestep 400 value 1500
+)";
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+
+    const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && present(9001) && present(9021) &&
+               present(9022) && g_HorseList.m_Horse[2].loaded == 1;
+    })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        EXPECT_EQ(Count("send LSM_HORSE_LOAD"), 3u) << "one per horse of the account";
+        const HorseInfo* h = g_HorseList.m_Horse;
+        EXPECT_EQ(h[0].ownerId, 1002u);
+        EXPECT_EQ(h[1].ownerId, 1001u);
+        EXPECT_EQ(h[2].ownerId, 1001u);
+        EXPECT_EQ(h[3].state, 255) << "the other account's horse stays away";
+        EXPECT_STREQ(h[0].name, "Storm");
+        EXPECT_STREQ(h[1].name, "Dun") << "the first word";
+        EXPECT_EQ(h[1].look, (1 << 5) | 2);
+        EXPECT_EQ(h[1].pace, 60);
+        EXPECT_EQ(h[1].gear[0].m_Item.nItemCode, 0x1000C001);
+        EXPECT_EQ(h[1].gear[1].m_Item.nItemCode, 0);
+        EXPECT_EQ(h[1].gear[3].m_Item.nItemCode, 0x1000C002);
+        EXPECT_EQ(h[1].gear[3].m_Item.nPosition, 3);
+        EXPECT_EQ(g_HorseList.CollectOwnHorses(), 2);
+        EXPECT_EQ(g_HorseList.m_nListed[0], 1);
+        EXPECT_EQ(g_HorseList.m_nListed[1], 2);
+        EXPECT_EQ(g_HorseList.FindByOwner(1001), 1);
+        const int own = g_Pc.m_MyCharacter.m_LinkInfo.lkIdx;
+        ASSERT_GE(own, 0) << "the own first horse comes out with its rider";
+        EXPECT_EQ(g_Map.m_NpcInfo[own].idx, 6);
+
+        struct Rider {
+            int32_t id;
+            int code;
+        } riders[] = {{9001, 6}, {9021, 182}, {9022, 295}};
+        for (const Rider& r : riders) {
+            const int i = g_Pc.FindPcIndex(r.id);
+            const CCharacter& rider = g_Pc.m_PcCharacter[i];
+            ASSERT_GE(rider.m_LinkInfo.lkIdx, 0) << r.id;
+            const NpcInfo& horse = g_Map.m_NpcInfo[rider.m_LinkInfo.lkIdx];
+            EXPECT_EQ(horse.idx, r.code) << r.id;
+            EXPECT_EQ(horse.uniq, r.id) << r.id;
+            EXPECT_EQ(horse.cell, g_Pc.m_PcTable[i].nCell) << r.id << ": under its rider";
+            EXPECT_EQ(g_Map.m_NpcTable[rider.m_LinkInfo.lkIdx].m_LinkInfo.lkIdx, i) << r.id;
+        }
+    }
+
+    // The steps level and value the current entry: the own first horse,
+    // which came out with its rider.
+    ASSERT_TRUE(FramesUntil([&] { return g_HorseList.m_Horse[1].value28 == 1500; })) << Record();
+    EXPECT_EQ(g_HorseList.m_nCurrent, 1);
+    EXPECT_EQ(g_HorseList.m_Horse[1].level, 4);
+    EXPECT_EQ(g_HorseList.m_Horse[1].expNext, HorseExpNext(4));
+    EXPECT_EQ(g_HorseList.m_Horse[2].level, 0);
+
+    // The client's requests and raw ones of a second connection.
+    g_InterfaceManager.m_bWaitingReply = 0;
+    g_HorseList.RequestHorseAction(0, 1);
+    g_HorseList.RequestSetName("Star Bright", 0);
+    e2e::ScriptedZoneClient other;
+    ASSERT_EQ(other.Enter(loginPort, "trio", "trio", 0), 1101) << Record();
+    ASSERT_TRUE(other.SendInts(376, 24, {{12, 52}, {16, -1}, {20, 1101}}));
+    ASSERT_TRUE(other.SendInts(429, 8, {}));
+    ASSERT_TRUE(other.SendInts(319, 16, {{8, 4}, {12, 55}}));
+    ASSERT_TRUE(other.SendInts(338, 12, {{8, 77}}));
+    for (const char* line :
+         {"horse action kind 0 name \"Dun\"", "horse name \"Star\" kind 0", "skill 52 on 1101 (-1): logged",
+          "horse dismissed", "item use kind 4 serial 55", "horse gear serial 77"})
+        EXPECT_TRUE(FramesUntil([&] { return Count(line) == 1; })) << line << "\n" << Record();
+    other.Close();
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// The own horse: the character mounts it (the horse appears under it) and
+// leaves it, names it and sends it away; the other connection hears each
+// step and its own horse appears and goes in this client.
+constexpr const char* kHorseZone = R"(map 1 64
+patrol 100000
+horse 1001 Dun 4 3 80 1 2
+horse 1101 Ash 4 1 0 0 3
+)";
+
+TEST_F(ZonePlayersTest, OwnHorseRidesAndAnotherConnectionSeesIt) {
+    std::ofstream(m_dir.path / "zone.txt") << kHorseZone;
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    const auto horseOf = [](int id) {
+        for (int i = 0; i < CMapBase::kNpcSlots; ++i)
+            if (g_Map.m_NpcInfo[i].uniq == id && g_Map.m_NpcTable[i].m_bActive)
+                return i;
+        return -1;
+    };
+    int dun = -1;
+    ASSERT_TRUE(FramesUntil([&] {
+        dun = g_HorseList.FindByOwner(1001);
+        return g_App.m_nGameMode == CClientApp::kModeWorld && dun >= 0;
+    })) << Record();
+    EXPECT_STREQ(g_HorseList.m_Horse[dun].name, "Dun");
+    EXPECT_EQ(horseOf(1001), -1) << "a horse in state 4 is not out";
+
+    e2e::ScriptedZoneClient other;
+    ASSERT_EQ(other.Enter(loginPort, "trio", "trio", 0), 1101) << Record();
+    const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
+    ASSERT_TRUE(FramesUntil([&] { return present(1101); })) << Record();
+    const auto heard = [&](uint16_t type) {
+        return !other
+                    .WaitFor(type,
+                             [](const e2e::ScriptedZoneClient::Msg& m) {
+                                 return e2e::ScriptedZoneClient::IntAt(m, 8) == 1001;
+                             })
+                    .empty();
+    };
+
+    // Mounted: the horse stands under the character, which rides it.
+    const auto act = [](int kind, int entry) {
+        std::lock_guard world(g_csWorld);
+        g_HorseList.RequestHorseAction(kind, entry);
+    };
+    act(1, dun);
+    ASSERT_TRUE(FramesUntil([&] { return g_Pc.m_MyCharacter.IsRiding() && horseOf(1001) >= 0; })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        const int slot = horseOf(1001);
+        EXPECT_EQ(g_Pc.m_MyCharacter.m_LinkInfo.lkIdx, slot);
+        EXPECT_EQ(g_Map.m_NpcInfo[slot].cell, g_Pc.m_MyEntry.nCell);
+        EXPECT_EQ(g_Map.m_NpcTable[slot].m_LinkInfo.lkIdx, CCharacter::kOwnIndex);
+        EXPECT_EQ(GetHorseState(dun), 0);
+        EXPECT_EQ(g_HorseList.m_nCurrent, dun);
+    }
+    EXPECT_TRUE(heard(370)) << Record();
+
+    // Left: the horse goes, the entry is away again.
+    act(0, dun);
+    ASSERT_TRUE(FramesUntil([&] { return !g_Pc.m_MyCharacter.IsRiding() && horseOf(1001) == -1; }))
+        << Record();
+    EXPECT_EQ(GetHorseState(dun), 4);
+    EXPECT_TRUE(heard(368)) << Record();
+
+    // The other connection's horse appears under it and goes.
+    const auto otherAct = [&](uint8_t kind) {
+        char m[24] = {};
+        m[0] = static_cast<char>(369 & 0xFF);
+        m[1] = static_cast<char>(369 >> 8);
+        m[8] = static_cast<char>(kind);
+        std::strcpy(m + 9, "Ash");
+        return other.SendBytes(m, sizeof(m)); // enciphered in place
+    };
+    ASSERT_TRUE(otherAct(1));
+    ASSERT_TRUE(FramesUntil([&] {
+        return present(1101) && g_Pc.m_PcCharacter[g_Pc.FindPcIndex(1101)].m_LinkInfo.link == 1 &&
+               horseOf(1101) >= 0;
+    })) << Record();
+    EXPECT_STREQ(g_Map.m_NpcInfo[horseOf(1101)].name, "Ash");
+    ASSERT_TRUE(otherAct(0));
+    ASSERT_TRUE(FramesUntil([&] {
+        return horseOf(1101) == -1 && g_Pc.m_PcCharacter[g_Pc.FindPcIndex(1101)].m_LinkInfo.link == 0;
+    })) << Record();
+
+    // Named while riding, then sent away: the list changes.
+    act(1, dun);
+    ASSERT_TRUE(FramesUntil([&] { return g_Pc.m_MyCharacter.IsRiding(); })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        g_HorseList.RequestSetName("Swift", 0);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return std::strcmp(g_HorseList.m_Horse[dun].name, "Swift") == 0; }))
+        << Record();
+    EXPECT_STREQ(g_Map.m_NpcInfo[horseOf(1001)].name, "Swift");
+    {
+        std::lock_guard world(g_csWorld);
+        g_HorseList.RequestDismiss();
+    }
+    ASSERT_TRUE(FramesUntil([&] { return g_HorseList.m_Horse[dun].state == 255 && horseOf(1001) == -1; }))
+        << Record();
+    EXPECT_EQ(g_HorseList.m_nCurrent, -1);
+    EXPECT_FALSE(g_Pc.m_MyCharacter.IsRiding());
+    EXPECT_TRUE(heard(429)) << Record();
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

@@ -149,6 +149,20 @@ TEST_F(SampleCharactersTest, EveryNpcModelLoadsWithWhatItNames) {
     EXPECT_TRUE(ErrorLines().empty());
 }
 
+TEST_F(SampleCharactersTest, TheHorseCodesShareThePonysModel) {
+    const ChrModelInfo* pony = pm->GetNpcModelInfo(14);
+    ASSERT_NE(pony, nullptr);
+    ASSERT_GT(pony->m_nPartCount, 0);
+    for (int kind : {5, 19, 20, 179, 180, 181, 294, 6, 182, 295}) {
+        const ChrModelInfo* info = pm->GetNpcModelInfo(kind);
+        ASSERT_NE(info, nullptr) << kind;
+        EXPECT_EQ(info->m_DefaultParts, pony->m_DefaultParts) << kind;
+        EXPECT_EQ(info->m_Motions.size(), pony->m_Motions.size()) << kind;
+        EXPECT_NE(pm->m_NpcAttr[kind].szName[0], '\0') << kind;
+        EXPECT_EQ(pm->m_NpcAttr[kind].id, 100 + kind);
+    }
+}
+
 TEST_F(SampleCharactersTest, TheTablesHoldTheirRows) {
     // A weapon of kind 1 is found as its kind-2 twin for models 1 and 4, and
     // weapons get a buffer of their own.

@@ -54,21 +54,10 @@ TEST_F(SampleTextsTest, TheLoginRoadsMessagesAreReadableKorean) {
     EXPECT_EQ(tables->m_SysMsgTable[6].byKind, 3);
     EXPECT_EQ(tables->m_SysMsgTable[18].byKind, 1);
     EXPECT_TRUE(Readable(tables->m_SvrMsgTable[1].szText));
-    for (auto [section, entry] : {std::pair{0, 52},
-                                  {0, 239},
-                                  {0, 243},
-                                  {0, 244},
-                                  {1, 35},
-                                  {1, 36},
-                                  {1, 37},
-                                  {1, 38},
-                                  {1, 47},
-                                  {1, 48},
-                                  {1, 50},
-                                  {1, 90},
-                                  {1, 250},
-                                  {2, 2},
-                                  {2, 50}})
+    for (auto [section, entry] :
+         {std::pair{0, 52}, {0, 230}, {0, 262}, {1, 44},  {1, 45}, {1, 46}, {2, 54}, {2, 55},
+          {0, 239},         {0, 243}, {0, 244}, {1, 35},  {1, 36}, {1, 37}, {1, 38}, {1, 47},
+          {1, 48},          {1, 50},  {1, 90},  {1, 250}, {2, 2},  {2, 50}})
         EXPECT_TRUE(Readable(tables->GetInterfaceText(section, entry))) << section << "," << entry;
     EXPECT_TRUE(Readable(tables->GetJobName(1)));
     EXPECT_FALSE(tables->IsCodeUnlisted(268475648));

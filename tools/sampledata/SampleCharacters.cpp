@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <numbers>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -117,8 +118,8 @@ const NpcModel kNpcModels[] = {
     {"아이템", 0, 0, 2, 0, 0, 1, {3}, {kStand}, 20, 0.07f, false}, // what a live item is drawn with
     {"상인", 0, 0, 0, 0, 1, 20, {4, 5}, {kStand, kWalk}, 30, 1.0f, true},
     {"농부", 0, 0, 0, 0, 0, 8, {6}, kFullMotions, 120, 0.95f, true},
-    {"어부", 0, 0, 0, 0, 0, 9, {7}, kFullMotions, 150, 0.9f, true},
-    {"사냥꾼", 0, 0, 0, 0, 0, 14, {8}, kFullMotions, 180, 1.05f, true},
+    {"야생마", 2, 0, 0, 0, 1, 10, {16}, kFullMotions, 420, 0.6f, true}, // free horse kind 5
+    {"말", 2, 0, 0, 0, 1, 10, {16}, kFullMotions, 420, 0.6f, true},     // ridden horse kind 6
     {"대장장이", 0, 0, 0, 0, 0, 25, {9}, kFullMotions, 210, 1.15f, true},
     {"약초꾼", 0, 0, 0, 0, 0, 12, {10}, kFullMotions, 240, 0.85f, true},
     {"순례자", 0, 0, 0, 0, 0, 16, {11}, kFullMotions, 270, 1.0f, true},
@@ -128,6 +129,16 @@ const NpcModel kNpcModels[] = {
     {"이야기꾼", 0, 0, 0, 0, 0, 18, {15}, kFullMotions, 390, 0.9f, true},
     {"조랑말", 2, 0, 0, 0, 1, 10, {16}, kFullMotions, 420, 0.6f, true},
 };
+
+// The further horse kinds (5 and 6 are sample models): free horses standing
+// in the world and ridden ones, all on the pony's model.
+constexpr int kHorseModel = 14;
+struct HorseKind {
+    int kind;
+    bool bRidden;
+};
+constexpr HorseKind kFurtherHorseKinds[] = {{19, false},  {20, false}, {179, false}, {180, false},
+                                            {181, false}, {182, true}, {294, false}, {295, true}};
 
 // NPC kinds whose attacks start effects of their own, on the model of a
 // sample NPC (with its attachment bones): a caster and a thunder giant. The
@@ -504,6 +515,8 @@ std::string NpcAttrTable() {
     std::vector<std::pair<int, std::string>> further;
     for (const SummonedModel& summoned : kSummonedModels)
         further.emplace_back(summoned.kind, NpcAttrRow(100 + summoned.kind, summoned.model));
+    for (const HorseKind& horse : kFurtherHorseKinds)
+        further.emplace_back(horse.kind, NpcAttrRow(100 + horse.kind, kNpcModels[horse.bRidden ? 6 : 5]));
     for (const AttackEffectNpc& npc : kAttackEffectNpcs) {
         const NpcModel& model = kNpcModels[npc.model];
         further.emplace_back(npc.kind, Line("%d\t", 100 + npc.kind) + plat::Cp949FromUtf8(npc.name) +
@@ -592,9 +605,13 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("Npc\\%04d.fnx_chr", npc.kind),
                              ModelFile(m.scale, false, m.parts, m.motions, m.firstAni, m.shadow));
     }
-    const auto addModel = [&members](int n, const NpcModel& npc) {
+    // Models that share another's animations write them once.
+    std::set<int> writtenAnis;
+    const auto addModel = [&members, &writtenAnis](int n, const NpcModel& npc) {
         members.emplace_back(Path("Npc\\%04d.fnx_chr", n),
                              ModelFile(npc.scale, false, npc.parts, npc.motions, npc.firstAni, npc.shadow));
+        if (!writtenAnis.insert(npc.firstAni).second)
+            return;
         for (int r = 0; r < static_cast<int>(npc.motions.size()); ++r)
             if (npc.motions[r] >= 0)
                 members.emplace_back(Path("Npc\\Ani\\%04d.ani", npc.firstAni + r),
@@ -604,6 +621,8 @@ Members SampleCharacterMembers() {
         addModel(static_cast<int>(&npc - kNpcModels), npc);
     for (const SummonedModel& summoned : kSummonedModels)
         addModel(summoned.kind, summoned.model);
+    for (const HorseKind& horse : kFurtherHorseKinds)
+        addModel(horse.kind, kNpcModels[kHorseModel]);
     // NPC items: wolf, guard body, guard head, live item pouch, merchant body and head.
     const std::string npcMeshes[] = {
         Mesh({{-1.5f, 3.0f, -4.0f, 1.5f, 6.0f, 4.0f, kSpine},
@@ -626,8 +645,11 @@ Members SampleCharacterMembers() {
     }
     // Models 4 and later: one skinned part each, four-legged for the beasts
     // and the mount, else a figure; NPC item n + 2.
-    const auto addFigure = [&members](const NpcModel& npc, bool bBeast) {
+    std::set<int> writtenFigures;
+    const auto addFigure = [&members, &writtenFigures](const NpcModel& npc, bool bBeast) {
         const int n = npc.parts[0];
+        if (!writtenFigures.insert(n).second)
+            return;
         members.emplace_back(Path("Npc\\%04d.fnx_itm", n), ItemFile(n, n));
         members.emplace_back(Path("Npc\\Data\\%04d.msh", n), NpcFigureMesh(bBeast, npc.scale));
         members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", n), TextureFile(1000 + n));

@@ -68,6 +68,10 @@ constexpr KnownType kZoneTypes[] = {
     {354, 16, "CM_354"},
     {371, 16, "CM_371"},
     {394, 16, "CM_394"},
+    {369, 24, "CM_369"},
+    {427, 24, "CM_427"},
+    {429, 8, "CM_429"},
+    {338, 12, "CM_338"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -186,12 +190,20 @@ struct CTestServer::Connection {
     int nServerGroup = -1;           // the LCM_GROUPSERV_SELECT choice, -1 none
     bool bWarpSent = false;          // the configured warp went out on this zone connection
     uint64_t qwInputLogDue = 0;      // when message 400 asks for the input log next, 0 never
+    int32_t nCharacter = 0;          // the zone connection's character
     bool bOpen = true;
 };
+
+int CTestServer::IdOf(const Connection& c) {
+    return c.id;
+}
 
 CTestServer::CTestServer(const CServerSettings& settings, CTestAccounts& accounts)
     : m_Settings(settings), m_Cipher(settings), m_Accounts(accounts),
       m_ZonePlayers([this](int nConnection, std::vector<uint8_t>& msg, const char* pszName) {
+          return SendToConnection(nConnection, msg, pszName);
+      }),
+      m_HorseRules([this](int nConnection, std::vector<uint8_t>& msg, const char* pszName) {
           return SendToConnection(nConnection, msg, pszName);
       }) {
     for (const KnownType& t : kLoginTypes)
@@ -215,7 +227,8 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_nInputLogEveryMs = options.nInputLogEveryMs;
     m_nWarpCell = options.nWarpCell;
     if (!options.strZonePath.empty() &&
-        (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error)))
+        (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
+         !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error)))
         return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -260,10 +273,14 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
         AcceptFrom(m_LoginListener, false);
         AcceptFrom(m_ZoneListener, true);
         for (auto& c : m_Connections) {
-            if (c->bOpen && (!Receive(*c) ||
-                             (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
-                                           !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c))))) {
+            if (c->bOpen &&
+                (!Receive(*c) || (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
+                                               !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c) ||
+                                               !m_ZoneHorses.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
+                                               !m_HorseRules.Tick(c->id, NpcClockMs()))))) {
                 m_ZoneNpcs.Forget(c->id);
+                m_ZoneHorses.Forget(c->id);
+                m_HorseRules.Leave(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);
@@ -398,7 +415,7 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             return false;
         }
         c.nServerGroup = pMsg[8] | pMsg[9] << 8;
-        if (!SendAccountCharacters(c))
+        if (!SendAccountCharacters(c) || !SendAccountHorses(c))
             return false;
         if (c.bStorageDue) {
             c.bStorageDue = false;
@@ -450,6 +467,16 @@ bool CTestServer::SendAccountCharacters(Connection& c) {
         if (!Send(c, info, sizeof(info), "LSM_CHARACTER_INFO"))
             return false;
     }
+    return true;
+}
+
+bool CTestServer::SendAccountHorses(Connection& c) {
+    std::vector<int32_t> owners;
+    for (const TestCharacter& ch : c.pAccount->characters)
+        owners.push_back(ch.nId);
+    for (std::vector<uint8_t>& m : m_ZoneHorses.LoadMessages(owners))
+        if (!Send(c, m.data(), static_cast<int>(m.size()), "LSM_HORSE_LOAD"))
+            return false;
     return true;
 }
 
@@ -509,12 +536,14 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         }
         m_SelectedCharacters.erase(selected);
         c.pAccount = account;
+        c.nCharacter = id;
         Log(c, "character %d enters the zone", id);
         const CharacterRecord record = BuildCharacterRecord(*character);
         const int32_t position = record.nPosition;
         m_ZoneNpcs.SetPosition(c.id, position / 10000000, position % 10000000);
         m_ZoneNpcs.SetCharacter(c.id, id);
         m_ZonePlayers.Enter(c.id, record, position / 10000000, position % 10000000);
+        EnterHorseRules(c.id, id, record);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
@@ -529,6 +558,11 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         if (c.pAccount != nullptr && (!m_ZoneNpcs.Arrive(c.id, NpcClockMs(), NpcSender(c)) ||
                                       !m_ZonePlayers.Arrive(c.id, NpcClockMs())))
             return false;
+        if (c.pAccount != nullptr) {
+            m_ZoneHorses.Arrive(c.id, c.nCharacter, NpcClockMs());
+            if (!m_HorseRules.Arrive(c.id, NpcClockMs()))
+                return false;
+        }
         // The configured warp follows the first arrival of a zone login.
         if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)
             return true;
@@ -583,7 +617,6 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         return true;
     }
     case 293:
-    case 319:
     case 344:
     case 354:
     case 371:
@@ -592,6 +625,12 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         return c.pAccount == nullptr || HandleAttackMessage(c, c.id, type, pMsg);
     case 287:
         return c.pAccount == nullptr || LogPickUp(c, pMsg);
+    case 369:
+    case 427:
+    case 429:
+    case 319:
+    case 338:
+        return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;

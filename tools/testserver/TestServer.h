@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Accounts.h"
+#include "ZoneHorseRules.h"
+#include "ZoneHorses.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 
@@ -107,9 +109,23 @@ private:
     bool SendToConnection(int nConnection, std::vector<uint8_t>& msg, const char* pszName);
     bool HandlePlayerMessage(int nConnection, int nType, const uint8_t* pMsg);
     // The own character's requests (TestServerAttacks.cpp): 293, 344 and 376
-    // hit, 319, 354, 371 and 394 are logged; 287 is logged apart.
+    // hit, 354, 371 and 394 are logged; 287 is logged apart.
     bool HandleAttackMessage(Connection& c, int nConnection, int nType, const uint8_t* pMsg);
     bool LogPickUp(Connection& c, const uint8_t* pMsg);
+    // The account's horses and the horse requests (TestServerHorses.cpp).
+    CZoneHorses m_ZoneHorses;
+    bool SendAccountHorses(Connection& c);
+    bool HandleHorseRequest(Connection& c, int nType, const uint8_t* pMsg);
+    bool OnHorseAction(Connection& c, const uint8_t* pMsg);
+    bool OnHorseName(Connection& c, const uint8_t* pMsg);
+    bool OnHorseDismiss(Connection& c, const uint8_t* pMsg);
+    bool OnHorseItemUse(Connection& c, const uint8_t* pMsg);
+    bool OnHorseGear(Connection& c, const uint8_t* pMsg);
+    // The answers to the horse requests (ZoneHorseRules.h): the character's
+    // horses and inventory at its zone login.
+    CZoneHorseRules m_HorseRules;
+    void EnterHorseRules(int nConnection, int32_t nCharacter, const CharacterRecord& record);
+    static int IdOf(const Connection& c);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

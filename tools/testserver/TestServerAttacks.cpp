@@ -44,9 +44,6 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
         Log(c, "skill %d on %d (%d): %s", skill, target, AttackMsgInt(pMsg, 16), bHit ? "npc hit" : "logged");
         return bOk;
     }
-    case 319:
-        Log(c, "use by kind %d value %d", AttackMsgInt(pMsg, 8), AttackMsgInt(pMsg, 12));
-        return true;
     case 354:
     case 371:
         Log(c, "%s horse %d kind %d", nType == 354 ? "ride" : "mount", AttackMsgInt(pMsg, 12),

@@ -36,6 +36,10 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
             // Empty lines, and the players' lines (read by CZonePlayers).
             if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block")
                 return true;
+            if (w[0] == "horse" || w[0] == "horsestep") // read by CZoneHorses
+                return true;
+            if (w[0] == "refusedhorsename" || w[0] == "ridebot" || w[0] == "ridestep") // CZoneHorseRules
+                return true;
             // "x,z" inside the map as a linear cell.
             auto cellOf = [&](const std::string& text, int& cell) {
                 const size_t comma = text.find(',');

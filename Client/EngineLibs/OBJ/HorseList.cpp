@@ -1,8 +1,9 @@
 #include "EngineLibs/OBJ/HorseList.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
 
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
-#include "app/Placeholder.h"
+#include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
 #include "net/DbcsText.h"
 #include "player/CharacterRecord.h"
@@ -22,6 +23,15 @@ constexpr int kHorseName295 = 262;
 constexpr int kHorseLevelText = 44;
 constexpr int kHorseLevelSound = 24;
 constexpr int kHorseEmpty = 255;
+constexpr int kHorseBackText = 45;
+constexpr int kHorseCalledText = 46;
+constexpr int kHorseStateNotice = 54;
+constexpr int kHorseLookNotice = 55;
+constexpr int kHorseLeftMessage = 103;
+constexpr int kHorseNameRefused = 104;
+constexpr int kHorseNamed = 105;
+constexpr int kHorseSentAwayMessage = 106;
+constexpr int kHorseNameBox = 2;
 
 constexpr uint32_t kHorseExp[40] = {
     3599,       8709,       16721,      28642,      45674,      69231,      100961,     233581,
@@ -110,6 +120,51 @@ CCharacter* OwnHorseNpc() {
     return slot >= 0 && slot < CMapBase::kNpcSlots ? &g_Map.m_NpcTable[slot] : nullptr;
 }
 
+// Another player's character by unique id while it is in use; null for
+// the own id, an absent id or a free character.
+CCharacter* PresentRider(int nId) {
+    if (nId == -1 || nId == OwnHorseId())
+        return nullptr;
+    const int index = g_Pc.FindPcIndex(nId);
+    if (index < 0 || index >= CPcManager::kMaxPcs || g_Pc.m_PcCharacter[index].m_bActive == 0)
+        return nullptr;
+    return &g_Pc.m_PcCharacter[index];
+}
+
+// Adds to a horse's state without wrapping the byte: an empty entry stays
+// empty, the result stays within 0..254.
+void ShiftHorseState(HorseInfo& h, int nAmount) {
+    if (h.state == kHorseEmpty)
+        return;
+    const int value = h.state + nAmount;
+    h.state = static_cast<uint8_t>(value < 0 ? 0 : value > 254 ? 254 : value);
+}
+
+// The riding block of a player entry after its horse went: the flag off,
+// the first int (all five when nInts is -1) to nInts.
+void ClearRidingBlock(PcTableEntry& e, int nInts) {
+    e.byHorseState = 0;
+    e.nHorseMode = nInts;
+    if (nInts == -1)
+        e.nHorseKind = e.nHorseParamA = e.nHorseParamB = e.nHorseTamed = -1;
+}
+
+// A name of at most 12 bytes (possibly without NUL) into an NPC record.
+void SetHorseNpcName(NpcInfo& info, const char* pszName) {
+    const size_t n = strnlen(pszName, 12);
+    std::memcpy(info.name, pszName, n);
+    info.name[n] = '\0';
+}
+
+// Removes the horse NPC of a slot that a rider let go.
+void RemoveLinkedHorse(int nSlot) {
+    if (nSlot < 0 || nSlot >= CMapBase::kNpcSlots)
+        return;
+    const NpcInfo& info = g_Map.m_NpcInfo[nSlot];
+    if (info.idx != -1 && info.uniq != -1)
+        g_Map.RemoveNpc(info.idx, info.uniq);
+}
+
 int LinkCodeOfJob(int nJob) {
     switch (nJob) {
     case 4:
@@ -165,31 +220,268 @@ CHorseList::CHorseList() {
     m_byCount = 0;
 }
 
-// TODO: placeholders until the subsystem is built; each reports its call with
-// its arguments (a message or field by its first byte).
+// The horse messages.
 
 void CHorseList::OnSM_338(const uint8_t* pMsg) {
-    PlaceholderCall("CHorseList::OnSM_338(@%u)", pMsg[0]);
+    const int id = HorseReadInt(pMsg + 8);
+    const int e = pMsg[12];
+    const int v = HorseReadInt(pMsg + 16);
+    const int k = pMsg[20] & 31;
+    const bool bKind182 = k >= 6 && k <= 11;
+    const bool bKind295 = k == 13 || k == 14;
+    const uint8_t variant = bKind182 ? 4 : bKind295 ? 30 : 0;
+    const int code = bKind182 ? 182 : bKind295 ? 295 : 6;
+    const uint8_t type0 = code == 182 ? 14 : 12;
+    const uint8_t type1 = code == 182 ? 15 : 13;
+    if (e > 8)
+        return;
+
+    // The horse's NPC slot.
+    int slot = -1;
+    if (e >= 2 && e <= 4) {
+        if (id == OwnHorseId()) {
+            slot = g_Pc.m_MyCharacter.m_LinkInfo.lkIdx;
+        } else if (const CCharacter* rider = PresentRider(id)) {
+            slot = rider->m_LinkInfo.lkIdx;
+        }
+    } else {
+        slot = g_Map.FindHorse(code, id);
+    }
+    if (slot < 0 || slot >= CMapBase::kNpcSlots)
+        return;
+    const bool bOwnHorse = slot == g_Pc.m_MyCharacter.m_LinkInfo.lkIdx;
+
+    // The part's item model.
+    int model = 0;
+    if (v != 0) {
+        if (e >= 5)
+            return;
+        if (e <= 1)
+            model = g_Player_Manager.FindItemModelByKeys(e == 0 ? type0 : type1, 4,
+                                                         static_cast<uint8_t>(v & 0xFF), variant);
+        else
+            model = v & 0xFF;
+        if (model == -1)
+            return;
+    } else if (e >= 5 && bOwnHorse && Current() != nullptr) {
+        // The own gear shown in the emptied slot's place: 5 and 7 the first
+        // item (alternative, ordinary), 6 and 8 the second. Another rider's
+        // horse shows nothing there: its other gear is not known.
+        static constexpr int kShownSlot[4] = {2, 3, 0, 1};
+        const bool bFirst = e == 5 || e == 7;
+        const int item = Current()->gear[kShownSlot[e - 5]].m_Item.nItemCode;
+        if (item != 0)
+            model = g_Player_Manager.FindItemModelByKeys(bFirst ? type0 : type1, 4,
+                                                         static_cast<uint8_t>(item & 0xFF), variant);
+    }
+    g_Map.m_NpcTable[slot].SetHorsePart(e, model);
+
+    if (!bOwnHorse) {
+        if (e == 0)
+            g_Map.m_NpcInfo[slot].equipItem0 = v;
+        else if (e == 1)
+            g_Map.m_NpcInfo[slot].equipItem1 = v;
+        return;
+    }
+    const int index = FindByOwner(OwnHorseId());
+    if (index < 0)
+        return;
+    HorseInfo& h = m_Horse[index];
+    switch (e) {
+    case 0:
+    case 1: {
+        const CItemSlot& held = g_InterfaceManager.m_HeldItem;
+        const bool bAlternative = CItemSlot::GetRequiredDex(held.m_Item.nItemCode) == 1;
+        CItemSlot& gear = h.gear[e + (bAlternative ? 2 : 0)];
+        if (v != 0) {
+            gear.m_Item = held.m_Item;
+            gear.m_nState = CItemSlot::kOnHorse;
+        } else {
+            EmptyGearSlot(gear);
+        }
+        break;
+    }
+    case 2:
+    case 4:
+        h.look = static_cast<uint8_t>(v);
+        if (e == 4)
+            g_InterfaceManager.PostNotice(g_InterfaceManager.GetInterfaceText(2, kHorseLookNotice), 0);
+        break;
+    case 3:
+        h.state = static_cast<uint8_t>(v);
+        g_InterfaceManager.PostNotice(g_InterfaceManager.GetInterfaceText(2, kHorseStateNotice), 0);
+        break;
+    default:
+        EmptyGearSlot(h.gear[e - 5]);
+        break;
+    }
 }
 
-void CHorseList::OnSM_368(int nA) {
-    PlaceholderCall("CHorseList::OnSM_368(%d)", nA);
+void CHorseList::OnSM_368(int nId) {
+    int linked = -1;
+    if (nId == OwnHorseId()) {
+        if (HorseInfo* h = Current())
+            ShiftHorseState(*h, 4);
+        CMyCharacter& me = g_Pc.m_MyCharacter;
+        linked = me.m_LinkInfo.lkIdx;
+        // The merge ends while the horse is still linked, so that its effect goes too.
+        me.EndMerge();
+        me.m_LinkInfo.link = 0;
+        me.m_LinkInfo.lkIdx = -1;
+        ClearRidingBlock(g_Pc.m_MyEntry, -1);
+        m_nCurrent = FindByOwner(OwnHorseId());
+        g_InterfaceManager.ShowSystemMessage(kHorseLeftMessage);
+    } else {
+        CCharacter* rider = PresentRider(nId);
+        if (rider == nullptr)
+            return;
+        linked = rider->m_LinkInfo.lkIdx;
+        rider->EndMerge();
+        rider->m_LinkInfo.link = 0;
+        rider->m_LinkInfo.lkIdx = -1;
+        ClearRidingBlock(g_Pc.m_PcTable[rider->m_nTableIndex], -1);
+    }
+    RemoveLinkedHorse(linked);
 }
 
 void CHorseList::OnSM_370(const uint8_t* pMsg) {
-    PlaceholderCall("CHorseList::OnSM_370(@%u)", pMsg[0]);
+    const int id = HorseReadInt(pMsg + 8);
+    const char* pszName = reinterpret_cast<const char*>(pMsg + 12);
+    const uint8_t mode = pMsg[25];
+    const bool bOwn = id == OwnHorseId();
+    if (bOwn && (mode == 2 || mode == 3)) {
+        char word[12];
+        m_nCurrent = 0;
+        if (FirstHorseWord(pszName, 12, word))
+            for (int i = 0; i < kEntryCount; ++i)
+                if (std::strcmp(m_Horse[i].name, word) == 0) {
+                    m_nCurrent = i;
+                    break;
+                }
+        HorseInfo& h = m_Horse[m_nCurrent];
+        ShiftHorseState(h, mode == 2 ? -2 : -4);
+        if (FirstHorseWord(h.name, sizeof(h.name), word)) {
+            char text[160];
+            std::snprintf(
+                text, sizeof(text), "%s %s", word,
+                g_InterfaceManager.GetInterfaceText(1, mode == 2 ? kHorseBackText : kHorseCalledText));
+            g_InterfaceManager.PostNotice(text, 0);
+        }
+    }
+    CCharacter* rider = bOwn ? &g_Pc.m_MyCharacter : PresentRider(id);
+    if (rider == nullptr) {
+        g_Pc.RemovePc(id);
+        return;
+    }
+    const int w = g_Pc.m_nMapWidth;
+    const int x = g_Pc.GetPcCellX(id);
+    const int z = g_Pc.GetPcCellY(id);
+    if (w <= 0 || x < 0 || x >= w || z < 0 || z >= w)
+        return;
+    const int cell = x + z * w;
+    const int slot = g_Map.SpawnLocalNpc(GetLinkChrIdxById(id), id, cell, 0, pMsg + 12, -1);
+    if (slot < 0 || slot >= CMapBase::kNpcSlots)
+        return;
+    CCharacter& horse = g_Map.m_NpcTable[slot];
+    NpcInfo& info = g_Map.m_NpcInfo[slot];
+    if (bOwn) {
+        if (m_nCurrent != -1)
+            SetCurrentHorse(m_nCurrent, OwnHorseId());
+        rider->m_LinkInfo.link = 1;
+        rider->m_LinkInfo.lkIdx = slot;
+        rider->SetMotion(0);
+        g_Map.MarkActorCells(0, slot, cell, 0);
+        rider->BeginMerge();
+        g_Pc.m_MyEntry.byHorseState = 1;
+        g_Pc.m_MyEntry.nHorseMode = 0;
+        horse.m_LinkInfo.lkIdx = CCharacter::kOwnIndex;
+        if ((mode == 2 || mode == 3) && Current() != nullptr)
+            horse.m_LinkInfo.byDisplay = Current()->pace >= 80 ? 1 : 0;
+    } else {
+        rider->m_LinkInfo.link = 1;
+        rider->m_LinkInfo.lkIdx = slot;
+        rider->SetMotion(0);
+        rider->BeginMerge();
+        horse.m_LinkInfo.lkIdx = rider->m_nTableIndex;
+        info.equipItem0 = HorseReadInt(pMsg + 32);
+        info.equipItem1 = HorseReadInt(pMsg + 28);
+        info.equipLook = pMsg[24];
+        info.equipState = pMsg[25];
+        PcTableEntry& entry = g_Pc.m_PcTable[rider->m_nTableIndex];
+        entry.byHorseState = 1;
+        entry.nHorseMode = 0;
+        g_Map.MarkActorCells(12, slot, cell, 0);
+    }
+    horse.SetupHorseGear();
+    horse.SetWorldMatrix(g_Pc.GetPcMatrix(id), 0);
+    SetHorseNpcName(info, pszName);
 }
 
 void CHorseList::OnSM_428(const uint8_t* pMsg) {
-    PlaceholderCall("CHorseList::OnSM_428(@%u)", pMsg[0]);
+    const CCharacter* rider = PresentRider(HorseReadInt(pMsg + 8));
+    if (rider == nullptr)
+        return;
+    const int slot = rider->m_LinkInfo.lkIdx;
+    if (slot < 0 || slot >= CMapBase::kNpcSlots)
+        return;
+    NpcInfo& info = g_Map.m_NpcInfo[slot];
+    info.equipItem0 = HorseReadInt(pMsg + 28);
+    info.equipItem1 = HorseReadInt(pMsg + 32);
+    info.equipLook = pMsg[24];
+    g_Map.m_NpcTable[slot].SetupHorseGear();
+    SetHorseNpcName(info, reinterpret_cast<const char*>(pMsg + 12));
 }
 
-void CHorseList::OnSM_429(int nA) {
-    PlaceholderCall("CHorseList::OnSM_429(%d)", nA);
+void CHorseList::OnSM_429(int nId) {
+    int linked = -1;
+    CCharacter* rider = nId == OwnHorseId() ? &g_Pc.m_MyCharacter : PresentRider(nId);
+    if (rider == nullptr)
+        return;
+    if (rider->m_LinkInfo.lkIdx != -1) {
+        linked = rider->m_LinkInfo.lkIdx;
+        rider->EndMerge();
+        rider->m_LinkInfo.link = 0;
+        rider->m_LinkInfo.lkIdx = -1;
+        rider->SetMotion(0);
+    }
+    if (rider == &g_Pc.m_MyCharacter) {
+        ClearRidingBlock(g_Pc.m_MyEntry, 0);
+        if (HorseInfo* h = Current())
+            h->Reset();
+        m_nCurrent = -1;
+        if (m_byCount > 0)
+            --m_byCount;
+        pending::CloseTalk();
+        g_InterfaceManager.ShowSystemMessage(kHorseSentAwayMessage);
+    } else {
+        ClearRidingBlock(g_Pc.m_PcTable[rider->m_nTableIndex], 0);
+    }
+    RemoveLinkedHorse(linked);
 }
 
 void CHorseList::OnSM_427(HorseRecord record) {
-    PlaceholderCall("CHorseList::OnSM_427(@%u)", record.bytes[0]);
+    const HorseRecordFields r = ReadHorseRecord(record.bytes);
+    if (r.state == kHorseEmpty) {
+        g_InterfaceManager.ShowSystemMessage(kHorseNameRefused);
+        g_InterfaceManager.m_EditBox[kHorseNameBox].ClearText();
+        return;
+    }
+    if (m_byCount < kEntryCount)
+        ++m_byCount;
+    HorseInfo* h = Current();
+    if (h == nullptr)
+        return;
+    FillHorseFromRecord(*h, r, true, false);
+    char word[12];
+    if (!FirstHorseWord(r.name, sizeof(r.name), word))
+        return;
+    std::memcpy(h->name, word, sizeof(word));
+    SetCurrentHorse(m_nCurrent, -1);
+    if (CCharacter* horse = OwnHorseNpc()) {
+        horse->SetupHorseGear();
+        SetHorseNpcName(g_Map.m_NpcInfo[g_Pc.m_MyCharacter.m_LinkInfo.lkIdx], h->name);
+    }
+    g_InterfaceManager.ShowSystemMessage(kHorseNamed);
 }
 
 void CHorseList::LoadEntry(const uint8_t* pRecord, int nPos) {

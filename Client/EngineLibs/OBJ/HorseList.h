@@ -97,11 +97,19 @@ public:
     void RequestSetName(const char* pszName, int nKind = 0);
     void OnSM_313(int nId, int nLevel);
     void SetCurrentValue(int nValue);
+    // A horse's look, state or gear changes (+8 rider id, +12 sub-kind,
+    // +16 value, +20 horse kind).
     void OnSM_338(const uint8_t* pMsg);
-    void OnSM_368(int nA);
+    // A rider leaves its horse; the horse NPC goes.
+    void OnSM_368(int nId);
+    // A rider mounts (+8 id, +12 the horse's name, +24 look, +25 mode, +28
+    // and +32 the gear items); an absent rider is removed.
     void OnSM_370(const uint8_t* pMsg);
+    // Another rider's horse changes its look, gear and name (+28 and +32 in
+    // the opposite order from 370).
     void OnSM_428(const uint8_t* pMsg);
-    void OnSM_429(int nA);
+    // A horse is sent away for good.
+    void OnSM_429(int nId);
     // The list messages: a record into the own entry (count 255) or into an
     // index (-1: the count), and the own entries collected.
     void UpdateEntry(const uint8_t* pRecord);
@@ -109,6 +117,8 @@ public:
     void LoadEntry(const uint8_t* pRecord, int nPos);
     // Index -1: the first empty entry; 11: none. Owner -1 keeps the owner.
     void SetCurrentHorse(int nIndex, int nOwnerId);
+    // The answer to a naming request: state 255 refuses the name, else the
+    // current entry takes the record.
     void OnSM_427(HorseRecord record);
     // The name of the current horse entry and of its ridden NPC.
     void RenameCurrent(const char* pszName);
@@ -126,6 +136,9 @@ public:
     bool UseHorseItem(int nItemCode, int nSerial);
     void UpdateWindow() {}
     void DrawWindow() {}
+    // Poses and draws the horse linked to a rider of model index 2; false
+    // for another model, without a horse or without a pose. Nothing calls it.
+    bool DrawRiderHorse(const CCharacter& rider);
 
     int m_nShownPage = -1; // the horse window's page, -1 none
     int m_nCurrent = -1;   // the current horse's entry, -1 none
@@ -134,7 +147,9 @@ public:
     uint8_t m_byListed = 0; // own entries in index order
     int32_t m_nListed[kEntryCount] = {};
     uint8_t m_byOwnMode = 0; // the own character's mode byte
-    CCharacter m_Preview;    // the horse shown by the horse window
+    // The horse shown by the horse window: built with the list, its owned
+    // records released with it at exit. Nothing draws it.
+    CCharacter m_Preview;
 };
 
 extern CHorseList g_HorseList;
