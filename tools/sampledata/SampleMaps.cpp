@@ -76,8 +76,7 @@ MapFileData OutdoorMap() {
                       {100, {}, Placed(360, 20, 180)}, {102, {}, Placed(240, 20, 300)},
                       {103, {}, Placed(180, 20, 240)}, {104, {}, Placed(280, 20, 200)},
                       {105, {}, Placed(420, 20, 320)}};
-    // Plants round the start cell (20, 24): a dense patch to the north-east,
-    // a sparse one to the south-west.
+    // Plants round the start cell (20, 24): a dense patch and a sparse one.
     MapDecorationArea dense{};
     dense.cellX = 23;
     dense.cellZ = 21;
