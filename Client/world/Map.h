@@ -7,6 +7,7 @@
 #include "world/MapBase.h"
 #include "world/MapQuadtree.h"
 #include "world/OccupancyCell.h"
+#include "world/TerrainExport.h"
 #include "world/WaterWave.h"
 
 namespace plat {
@@ -15,6 +16,7 @@ class GfxSprite;
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 // The world map: terrain, objects, the select scene.
 class CMap : public CMapBase {
@@ -148,6 +150,41 @@ public:
     OccupancyCell m_OccupancyGrid[kGridSide][kGridSide];
 
     float m_fDerivedLightSteps[8] = {};
+
+    // The frustum test of every instance of every loaded object (game mode 2
+    // only; MapFrameMove.cpp): its model box carried by the placement,
+    // tested by centre and half extents, into the instance's visible byte.
+    void FrameMove() override;
+
+    // Light steps on the terrain light (MapLightSteps.cpp). Brighten and
+    // darken move the diffuse and ambient red, green and blue by fStep
+    // within 0..1.5, set the range to 1000 and move the direction by
+    // (100, -100, 100); fade and glow scale the same channels by 0.99 and
+    // 1.01.
+    void BrightenLight(float fStep);
+    void DarkenLight(float fStep);
+    void FadeLight();
+    void GlowLight();
+    // The light stepper: Space chooses the next light colour (diffuse,
+    // specular, ambient) and the next terrain material colour (diffuse,
+    // ambient, specular, emissive); Up and Down step the chosen light colour
+    // by 0.1 and set the light on the device; Right and Left step the chosen
+    // material colour by 0.1. False for any other key.
+    bool StepLightKey(int nScanCode);
+    int m_nSteppedLightColour = 0;
+    int m_nSteppedMaterialColour = 0;
+
+    // Terrain exports (MapTerrainExport.cpp), rows of z then x. False, with
+    // nothing written, when the buffer is shorter than the map needs or no
+    // terrain is built. The (N + 1)^2 corner heights of the built blocks
+    // (truncated); a height record and a gate record a cell of the 2N x 2N
+    // grid; the gate table.
+    bool ExportCornerHeights(std::span<int32_t> heights) const;
+    bool ExportCellHeights(std::span<CellHeightRecord> cells) const;
+    bool ExportCellGates(std::span<CellGateRecord> cells) const;
+    void ExportGateTable(int32_t (&gates)[kMapGateCount][2]) const;
+    // The cells a side of the exported grid (2N, at most the grid's side).
+    int ExportCellSide() const;
     uint8_t m_bQuadTreeBuilt = 0;
     std::unique_ptr<plat::GfxVertexBuffer> m_pOverlayVB;
     std::unique_ptr<plat::GfxIndexBuffer> m_pOverlayIB;
