@@ -36,6 +36,7 @@ void CDecorationList::ScatterPlants(int nKind, int nArea, uint32_t dwSeed, float
             DecorationRecord plant;
             plant.pDefinition = pDefinition;
             plant.nKind = static_cast<int16_t>(nKind);
+            plant.byVisible = 1;
             const int nX = plat::CrtRand() % 10 + 8 * area.cellX + c - nSide / 2;
             const int nZ = plat::CrtRand() % 10 + 8 * area.cellZ + r - nSide / 2;
             plant.matWorld.m[3][0] = static_cast<float>(nX);
@@ -57,4 +58,43 @@ void CDecorationList::DrawPlants(int nArea) {
     for (const DecorationRecord& plant : m_Plants[static_cast<size_t>(nArea)])
         if (plant.pDefinition != nullptr)
             plant.pDefinition->Draw(plant);
+}
+
+DecorationRecord* CDecorationList::FindLastPlant(int nArea) {
+    if (nArea < 0 || static_cast<size_t>(nArea) >= m_Plants.size() ||
+        m_Plants[static_cast<size_t>(nArea)].empty())
+        return nullptr;
+    return &m_Plants[static_cast<size_t>(nArea)].back();
+}
+
+int CDecorationList::AddArea(int16_t nCellX, int16_t nCellZ, uint8_t byKind, uint8_t bySide,
+                             uint8_t byDensity, uint8_t byActive) {
+    if (GetCount() >= kMapMaxDecorations)
+        return -1;
+    MapDecorationArea area{};
+    area.cellX = nCellX;
+    area.cellZ = nCellZ;
+    area.plantKind = byKind;
+    area.side = bySide;
+    area.density = byDensity;
+    area.active = byActive;
+    m_Areas.push_back(area);
+    m_Distances.push_back(0.0f);
+    m_Visible.push_back(0);
+    m_Plants.emplace_back();
+    m_nCurrent = static_cast<int16_t>(m_Areas.size() - 1);
+    return m_nCurrent;
+}
+
+bool CDecorationList::RemoveCurrentArea() {
+    const int nArea = m_nCurrent;
+    if (nArea < 0 || nArea >= GetCount())
+        return false;
+    const auto at = [nArea](auto& v) { return v.begin() + nArea; };
+    m_Areas.erase(at(m_Areas));
+    m_Distances.erase(at(m_Distances));
+    m_Visible.erase(at(m_Visible));
+    m_Plants.erase(at(m_Plants));
+    m_nCurrent = -1;
+    return true;
 }

@@ -8,13 +8,21 @@
 
 class PlantDefinition;
 
-// One scattered plant: its definition and where it stands.
+// One plant: its definition (null: an empty record), where it stands, and
+// whether the last frustum test passed.
 struct DecorationRecord {
     PlantDefinition* pDefinition = nullptr;
-    uint16_t wUnused = 0;
+    int32_t nUnused = 0;
     plat::Matrix4 matWorld = plat::Matrix4::Identity();
-    uint8_t byVisible = 1;
+    uint8_t byVisible = 0;
     int16_t nKind = 0;
+
+    // Empty again: no definition, flag 0 (the matrix stays).
+    void Empty() {
+        pDefinition = nullptr;
+        nUnused = 0;
+        byVisible = 0;
+    }
 };
 
 // The plant decoration areas of the loaded map with their camera distances
@@ -37,6 +45,15 @@ public:
     void AddPlant(int nArea, const DecorationRecord& plant);
     // Draws the plants of area nArea.
     void DrawPlants(int nArea);
+    // The last plant of area nArea; null when it has none.
+    DecorationRecord* FindLastPlant(int nArea);
+    // Appends an area without plants and makes it the current one; its
+    // index, -1 when the table is full.
+    int AddArea(int16_t nCellX, int16_t nCellZ, uint8_t byKind, uint8_t bySide, uint8_t byDensity,
+                uint8_t byActive);
+    // Removes the current area with its plants (the later ones move down);
+    // no current area afterwards. False when there is none.
+    bool RemoveCurrentArea();
     int GetCount() const { return static_cast<int>(m_Areas.size()); }
 
     std::vector<MapDecorationArea> m_Areas;

@@ -42,22 +42,36 @@ constexpr SwayPreset kSwayPresets[4] = {
 
 std::atomic<int> g_nLoadedPlantDefinitions{0};
 
-// The rest shape with top edges at height fHeight.
-void PlantRestShape(PlantVertex (&v)[PlantDefinition::kVertexCount], float fHeight) {
+} // namespace
+
+void WritePlantShape(void* pVertices, float fHeight, const float* pAngles) {
+    constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
     const float h = fHeight;
-    const PlantVertex rest[PlantDefinition::kVertexCount] = {
+    PlantVertex v[PlantDefinition::kVertexCount] = {
         {0, 0, 4, 0.1f, 0.9f}, {8, 0, 4, 0.9f, 0.9f}, {0, h, 4, 0.1f, 0.1f}, {8, h, 4, 0.9f, 0.1f},
         {4, 0, 0, 0.1f, 0.9f}, {4, 0, 8, 0.9f, 0.9f}, {4, h, 0, 0.1f, 0.1f}, {4, h, 8, 0.9f, 0.1f},
     };
-    std::memcpy(v, rest, sizeof(rest));
+    if (pAngles != nullptr) {
+        const float a0 = (90.0f - pAngles[0]) * kDegToRad;
+        const float a1 = (90.0f - pAngles[1]) * kDegToRad;
+        v[2].x = h * std::cos(a0);
+        v[2].y = h * std::sin(a0);
+        v[3].x = v[2].x + 10.0f;
+        v[3].y = v[2].y;
+        v[6].x = 0.25f * h + h * std::cos(a1);
+        v[6].y = h * std::sin(a1);
+        v[7].x = v[6].x;
+        v[7].y = v[6].y;
+    }
+    std::memcpy(pVertices, v, sizeof(v));
 }
 
-bool WritePlantBuffers(plat::GfxVertexBuffer& vb, plat::GfxIndexBuffer& ib,
-                       const PlantVertex (&v)[PlantDefinition::kVertexCount]) {
+bool WritePlantBuffers(plat::GfxVertexBuffer& vb, plat::GfxIndexBuffer& ib, float fHeight,
+                       const float* pAngles) {
     void* pBytes = nullptr;
     if (plat::Failed(vb.Lock(0, 0, &pBytes)))
         return false;
-    std::memcpy(pBytes, v, sizeof(v));
+    WritePlantShape(pBytes, fHeight, pAngles);
     vb.Unlock();
     if (plat::Failed(ib.Lock(0, 0, &pBytes)))
         return false;
@@ -66,7 +80,30 @@ bool WritePlantBuffers(plat::GfxVertexBuffer& vb, plat::GfxIndexBuffer& ib,
     return true;
 }
 
-} // namespace
+bool CreatePlantBuffers(plat::GfxDevice& device, float fHeight, std::unique_ptr<plat::GfxVertexBuffer>& pVB,
+                        std::unique_ptr<plat::GfxIndexBuffer>& pIB) {
+    if (plat::Failed(device.CreateIndexBuffer(sizeof(kPlantIndices), plat::kUsageWriteOnly,
+                                              plat::GfxFormat::Index16, plat::GfxPool::Managed, pIB)) ||
+        plat::Failed(device.CreateVertexBuffer(PlantDefinition::kVertexCount * sizeof(PlantVertex),
+                                               plat::kUsageWriteOnly, kPlantFvf, plat::GfxPool::Managed,
+                                               pVB)) ||
+        !WritePlantBuffers(*pVB, *pIB, fHeight, nullptr)) {
+        pVB.reset();
+        pIB.reset();
+        return false;
+    }
+    return true;
+}
+
+void DrawPlantBuffers(plat::GfxDevice& device, plat::GfxTexture* pTexture, const plat::Matrix4& matWorld,
+                      plat::GfxVertexBuffer& vb, plat::GfxIndexBuffer& ib) {
+    device.SetTexture(0, pTexture);
+    device.SetTransform(plat::kTransformWorld, matWorld);
+    device.SetStreamSource(0, &vb, sizeof(PlantVertex));
+    device.SetVertexShader(kPlantFvf);
+    device.SetIndices(&ib, 0);
+    device.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, PlantDefinition::kVertexCount, 0, 4);
+}
 
 void SwayOscillator::Start(int nPreset) {
     const SwayPreset& p = kSwayPresets[((nPreset % 4) + 4) % 4];
@@ -124,16 +161,7 @@ bool PlantDefinition::LoadFromBytes(plat::GfxDevice* pDevice, std::span<const ui
     if (!std::isfinite(m_fHeight))
         m_fHeight = 0.0f;
     m_pDevice = pDevice;
-    if (plat::Failed(pDevice->CreateIndexBuffer(sizeof(kPlantIndices), plat::kUsageWriteOnly,
-                                                plat::GfxFormat::Index16, plat::GfxPool::Managed, m_pIB)) ||
-        plat::Failed(pDevice->CreateVertexBuffer(kVertexCount * sizeof(PlantVertex), plat::kUsageWriteOnly,
-                                                 kPlantFvf, plat::GfxPool::Managed, m_pVB))) {
-        Release();
-        return false;
-    }
-    PlantVertex v[kVertexCount];
-    PlantRestShape(v, m_fHeight);
-    if (!WritePlantBuffers(*m_pVB, *m_pIB, v)) {
+    if (!CreatePlantBuffers(*pDevice, m_fHeight, m_pVB, m_pIB)) {
         Release();
         return false;
     }
@@ -152,21 +180,8 @@ void PlantDefinition::Update(uint32_t dwNow) {
 }
 
 bool PlantDefinition::WriteVertices() {
-    constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
-    const float h = m_fHeight;
-    const float a0 = (90.0f - m_Sway[0].fAngle) * kDegToRad;
-    const float a1 = (90.0f - m_Sway[1].fAngle) * kDegToRad;
-    PlantVertex v[kVertexCount];
-    PlantRestShape(v, h);
-    v[2].x = h * std::cos(a0);
-    v[2].y = h * std::sin(a0);
-    v[3].x = h * std::cos(a0) + 10.0f;
-    v[3].y = v[2].y;
-    v[6].x = 0.25f * h + h * std::cos(a1);
-    v[6].y = h * std::sin(a1);
-    v[7].x = v[6].x;
-    v[7].y = v[6].y;
-    return WritePlantBuffers(*m_pVB, *m_pIB, v);
+    const float angles[2] = {m_Sway[0].fAngle, m_Sway[1].fAngle};
+    return WritePlantBuffers(*m_pVB, *m_pIB, m_fHeight, angles);
 }
 
 void PlantDefinition::Draw(const DecorationRecord& plant) {
@@ -181,13 +196,7 @@ void PlantDefinition::Draw(const DecorationRecord& plant) {
         }
         return;
     }
-    plat::GfxDevice& d = *m_pDevice;
-    d.SetTexture(0, pTexture);
-    d.SetTransform(plat::kTransformWorld, plant.matWorld);
-    d.SetStreamSource(0, m_pVB.get(), sizeof(PlantVertex));
-    d.SetVertexShader(kPlantFvf);
-    d.SetIndices(m_pIB.get(), 0);
-    d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, kVertexCount, 0, 4);
+    DrawPlantBuffers(*m_pDevice, pTexture, plant.matWorld, *m_pVB, *m_pIB);
 }
 
 void PlantDefinition::Release() {

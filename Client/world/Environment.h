@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MathTypes.h"
 #include "platform/Result.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 namespace plat {
 class GfxDevice;
 class GfxIndexBuffer;
+class GfxTexture;
 class GfxVertexBuffer;
 } // namespace plat
 
@@ -67,6 +69,21 @@ private:
     bool WriteVertices();
     bool m_bTextureLogged = false;
 };
+
+// The shape of a swaying plant (8 vertices of position and texture
+// coordinates, 20 bytes each) of height fHeight: the rest shape, or with
+// pAngles the tops leaned by the two angles (degrees).
+void WritePlantShape(void* pVertices, float fHeight, const float* pAngles);
+// The shape and the 12 indices into the buffers; false when one does not lock.
+bool WritePlantBuffers(plat::GfxVertexBuffer& vb, plat::GfxIndexBuffer& ib, float fHeight,
+                       const float* pAngles);
+// The managed buffers of a plant with the rest shape; false (both empty)
+// when one is not made or does not lock.
+bool CreatePlantBuffers(plat::GfxDevice& device, float fHeight, std::unique_ptr<plat::GfxVertexBuffer>& pVB,
+                        std::unique_ptr<plat::GfxIndexBuffer>& pIB);
+// Draws a plant's two quads with the texture and matrix; states are the caller's.
+void DrawPlantBuffers(plat::GfxDevice& device, plat::GfxTexture* pTexture, const plat::Matrix4& matWorld,
+                      plat::GfxVertexBuffer& vb, plat::GfxIndexBuffer& ib);
 
 // The process-wide count of loaded definitions; it picks the sway preset.
 int LoadedPlantDefinitions();

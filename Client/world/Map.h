@@ -28,7 +28,7 @@ public:
     void Render() override;
     // The scattered plants in world slot 7: alpha-tested, faded with their
     // area's distance from 250 to 450, hidden beyond until the next refresh.
-    void RenderEnvironment() override;
+    plat::HResult RenderEnvironment() override;
     // Visible flags and eye distances of the decoration areas.
     void UpdateDecorationVisibility();
     // Scatters area nArea's plants with the generator seeded by dwSeed.

@@ -34,6 +34,9 @@ void CMapBase::FreeMap() {
 
 void CMapBase::DeleteDeviceObjects() {
     m_pDevice = nullptr;
+    for (CGrassInstance& grass : m_GrassInstances)
+        grass.Release();
+    m_GrassInstance.Release();
     m_pTerrainVB.reset();
     m_pTerrainIB.reset();
     m_pShadowVB.reset();

@@ -5,6 +5,8 @@
 #include "platform/GfxTypes.h"
 #include "platform/MathTypes.h"
 #include "platform/Result.h"
+#include "world/DecorationList.h"
+#include "world/GrassInstance.h"
 #include "world/GroundMark.h"
 #include "world/GroundTileGrid.h"
 #include "world/MapEffectMesh.h"
@@ -49,7 +51,9 @@ public:
     // The frustum test of the objects' instances (nothing calls it in the
     // running map: the object quadtree sets the visible bytes there).
     virtual void FrameMove() { UpdateObjectVisibility(); }
-    virtual void RenderEnvironment() {}
+    // The decoration table's draw states (MapDecorationTable.cpp): kFail
+    // without decorations or device.
+    virtual plat::HResult RenderEnvironment();
     // The visibility test of the placed effects (CMap's answers true).
     virtual bool RenderEffects();
 
@@ -299,10 +303,39 @@ public:
     // Message types whose out-of-range field was logged (bit per handler).
     uint32_t m_dwNpcFieldLogged = 0;
 
+    // The decoration table and its brush (MapDecorationTable.cpp). CMap
+    // uses the count for its decoration areas, the kind for the kind it
+    // scatters and the visible count for the active areas it examined.
+    static constexpr int kDecorationRecords = 1024;
+    // The brush takes plant kind nKind (-1 and kinds without a definition:
+    // none).
+    void SetDecorationKind(int nKind);
+    // Brush emptied, no kind, nothing selected; -1.
+    int ResetDecorationBrush();
+    // The brush stands on the picked cell at its ground height.
+    void PlaceDecorationBrush();
+    // The lowest empty record takes the brush's kind and matrix; false
+    // without a kind or when all records are in use.
+    bool AddDecoration();
+    // The frustum test (half extents 8) of the records below the count that
+    // have a definition; true.
+    bool CullDecorations();
+    // The selected record emptied (the count goes down when it was in use).
+    void RemoveSelectedDecoration();
+    // The selected record goes back into the brush (nothing when it is empty).
+    void TakeBackSelectedDecoration();
+    // Every record and the brush emptied, count 0, no kind.
+    void ClearDecorations();
     int m_nDecorationCount = 0;
-    int m_nDecorationKind = 0;      // kind of the last scattered plant
-    int m_nSelectedDecoration = -1; //
-    int m_nVisibleDecorations = 0;  // active areas at the last refresh
+    int m_nDecorationKind = -1;     // the brush's kind, -1 none
+    int m_nSelectedDecoration = -1; // -1 none
+    int m_nVisibleDecorations = 0;
+    DecorationRecord m_Decorations[kDecorationRecords];
+    DecorationRecord m_DecorationBrush;
+    // Grass of its own: built with the map, never loaded nor drawn by it.
+    static constexpr int kGrassInstances = 1024;
+    CGrassInstance m_GrassInstances[kGrassInstances];
+    CGrassInstance m_GrassInstance;
 
     uint8_t m_nWaveTexture = 0;
     int32_t m_bWaveGrid = 0;

@@ -56,9 +56,9 @@ void CMap::UpdateDecorationVisibility() {
     m_nVisibleDecorations = nActive;
 }
 
-void CMap::RenderEnvironment() {
+plat::HResult CMap::RenderEnvironment() {
     if (m_pDevice == nullptr)
-        return;
+        return plat::kFail;
     plat::GfxDevice& d = *m_pDevice;
     d.SetRenderState(plat::rs::kCullMode, plat::kCullNone);
     d.SetRenderState(plat::rs::kAlphaBlendEnable, 1);
@@ -104,4 +104,5 @@ void CMap::RenderEnvironment() {
     d.SetTextureStageState(0, plat::tss::kMipFilter, plat::kFilterLinear);
     d.SetTextureStageState(0, plat::tss::kMagFilter, plat::kFilterLinear);
     d.SetTextureStageState(0, plat::tss::kMinFilter, plat::kFilterLinear);
+    return plat::kOk;
 }

@@ -10,9 +10,11 @@
 #include "platform/Random.h"
 #include "world/DecorationList.h"
 #include "world/Environment.h"
+#include "world/GrassInstance.h"
 #include "world/GrassTextures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -349,6 +351,269 @@ TEST_F(PlantTest, TheSamplePlantsAndGrassLoad) {
         EXPECT_GE(d.m_fHeight, 6.0f);
         EXPECT_LE(d.m_fHeight, 20.0f);
         EXPECT_NE(g_GrassTextures.Get(d.m_nTexture), nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The grass of its own: buffers, bounds from the generator, sway, fade.
+TEST_F(PlantTest, GrassInstanceSwaysAndFadesWithDistance) {
+    LoadPlants();
+    CGrassInstance grass;
+    EXPECT_FLOAT_EQ(grass.m_fHeight, 10.0f);
+    EXPECT_EQ(grass.m_nTexture, 1);
+    EXPECT_FALSE(grass.Draw()) << "nothing before it is made";
+    EXPECT_FALSE(grass.Create(nullptr, 0));
+
+    plat::CrtSrand(9);
+    const int nBound0 = 20 + plat::CrtRand() % 10, nBound1 = 20 + plat::CrtRand() % 10;
+    plat::CrtSrand(9);
+    ASSERT_TRUE(grass.Create(device.get(), 1000));
+    EXPECT_FLOAT_EQ(grass.m_Sway[0].fMax, static_cast<float>(nBound0));
+    EXPECT_FLOAT_EQ(grass.m_Sway[1].fMin, -static_cast<float>(nBound1));
+    EXPECT_EQ(grass.m_pVB->Length(), 160u);
+    std::vector<PlantTestVertex> v(8);
+    std::memcpy(v.data(), grass.m_pVB->ReadBytes().data(), 160);
+    EXPECT_FLOAT_EQ(v[3].x, 8.0f); // the rest shape
+    EXPECT_FLOAT_EQ(v[3].y, 10.0f);
+
+    // 450 ms: a tenth of the swing between -B and +B, upward from 0.
+    grass.Update(1450);
+    EXPECT_NEAR(grass.m_Sway[0].fAngle, 0.2f * nBound0, 1e-4f);
+    std::memcpy(v.data(), grass.m_pVB->ReadBytes().data(), 160);
+    const float a0 = (90.0f - grass.m_Sway[0].fAngle) * 3.14159265f / 180.0f;
+    EXPECT_NEAR(v[2].x, 10.0f * std::cos(a0), 1e-4f);
+    EXPECT_NEAR(v[3].x, 10.0f * std::cos(a0) + 10.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(v[0].y, 0.0f);
+
+    const struct {
+        float fDistance, fAlpha;
+    } fades[] = {{0.0f, 1.0f}, {192.0f, 1.0f}, {288.0f, 0.5f}, {383.0f, 1.0f / 192.0f}, {384.0f, 0.0f}};
+    for (const auto& f : fades)
+        EXPECT_NEAR(grass.SetDistance(f.fDistance), f.fAlpha, 1e-5f) << f.fDistance;
+
+    grass.SetPosition(5.0f, 6.0f, 7.0f);
+    device->BeginScene();
+    device->ClearCallLog();
+    grass.SetDistance(400.0f);
+    EXPECT_FALSE(grass.Draw()) << "faded out";
+    grass.SetDistance(288.0f);
+    EXPECT_TRUE(grass.Draw());
+    EXPECT_EQ(PlantCountCalls(*device, "DrawIndexedPrimitive 4 0 8 0 4"), 1u);
+    EXPECT_FLOAT_EQ(device->GetMaterial().diffuse.a, 0.5f);
+    plat::Matrix4 world;
+    device->GetTransform(plat::kTransformWorld, world);
+    EXPECT_FLOAT_EQ(world.m[3][2], 7.0f);
+    grass.m_nTexture = 19;
+    EXPECT_FALSE(grass.Draw()) << "no grass picture";
+    device->EndScene();
+
+    grass.Release();
+    EXPECT_FALSE(grass.IsCreated());
+    grass.Update(5000); // nothing without buffers
+    // The map's own grass is built with it and never made.
+    EXPECT_FALSE(g_Map.m_GrassInstances[0].IsCreated());
+    EXPECT_FLOAT_EQ(g_Map.m_GrassInstance.m_fHeight, 10.0f);
+}
+
+// The base map's decoration table and its brush.
+class DecorationTableTest : public PlantTest {
+protected:
+    void SetUp() override {
+        PlantTest::SetUp();
+        LoadPlants();
+        g_Map.ClearDecorations();
+        g_Map.ResetDecorationBrush();
+    }
+    void TearDown() override {
+        g_Map.ClearDecorations();
+        g_Map.ResetDecorationBrush();
+        g_Map.m_nSelectedDecoration = -1;
+        g_Map.m_nVisibleDecorations = 0;
+        PlantTest::TearDown();
+    }
+    static void BrushAt(float fX, float fZ) {
+        g_Map.m_DecorationBrush.matWorld.m[3][0] = fX;
+        g_Map.m_DecorationBrush.matWorld.m[3][2] = fZ;
+    }
+};
+
+TEST_F(DecorationTableTest, AddRemoveAndTakeBackKeepTheLowestFreeRecord) {
+    EXPECT_FALSE(g_Map.AddDecoration()) << "no kind";
+    EXPECT_EQ(g_Map.m_nDecorationCount, 0);
+    EXPECT_EQ(g_Map.m_Decorations[0].pDefinition, nullptr);
+    g_Map.SetDecorationKind(24);
+    EXPECT_EQ(g_Map.m_nDecorationKind, -1) << "a kind without definition";
+    EXPECT_FALSE(g_Map.AddDecoration());
+
+    g_Map.SetDecorationKind(3);
+    EXPECT_EQ(g_Map.m_DecorationBrush.pDefinition, g_Environment.Get(3));
+    for (int i = 0; i < 3; ++i) {
+        BrushAt(10.0f * i, 1.0f);
+        ASSERT_TRUE(g_Map.AddDecoration());
+    }
+    EXPECT_EQ(g_Map.m_nDecorationCount, 3);
+    EXPECT_EQ(g_Map.m_Decorations[2].nKind, 3);
+    EXPECT_EQ(g_Map.m_Decorations[2].byVisible, 1);
+    EXPECT_FLOAT_EQ(g_Map.m_Decorations[2].matWorld.m[3][0], 20.0f);
+
+    // Removing record 1 frees it for the next add; removing it again or
+    // nothing selected changes nothing.
+    g_Map.m_nSelectedDecoration = 1;
+    g_Map.RemoveSelectedDecoration();
+    g_Map.RemoveSelectedDecoration();
+    EXPECT_EQ(g_Map.m_nDecorationCount, 2);
+    EXPECT_EQ(g_Map.m_Decorations[1].pDefinition, nullptr);
+    g_Map.m_nSelectedDecoration = -1;
+    g_Map.RemoveSelectedDecoration();
+    EXPECT_EQ(g_Map.m_nDecorationCount, 2);
+    g_Map.SetDecorationKind(5);
+    BrushAt(99.0f, 1.0f);
+    ASSERT_TRUE(g_Map.AddDecoration());
+    EXPECT_EQ(g_Map.m_Decorations[1].nKind, 5);
+    EXPECT_FLOAT_EQ(g_Map.m_Decorations[1].matWorld.m[3][0], 99.0f);
+
+    // Taking record 2 back: the brush gets its kind and place, the record goes.
+    g_Map.m_nSelectedDecoration = 2;
+    g_Map.TakeBackSelectedDecoration();
+    EXPECT_EQ(g_Map.m_nDecorationKind, 3);
+    EXPECT_EQ(g_Map.m_DecorationBrush.pDefinition, g_Environment.Get(3));
+    EXPECT_FLOAT_EQ(g_Map.m_DecorationBrush.matWorld.m[3][0], 20.0f);
+    EXPECT_EQ(g_Map.m_Decorations[2].pDefinition, nullptr);
+    EXPECT_EQ(g_Map.m_nDecorationCount, 2);
+
+    // Placing on the picked cell.
+    g_Map.m_nPickedCellX = 3;
+    g_Map.m_nPickedCellZ = 4;
+    g_Map.PlaceDecorationBrush();
+    EXPECT_FLOAT_EQ(g_Map.m_DecorationBrush.matWorld.m[3][0], 24.0f);
+    EXPECT_FLOAT_EQ(g_Map.m_DecorationBrush.matWorld.m[3][1], g_Map.GetCellHeight(3, 4));
+    EXPECT_FLOAT_EQ(g_Map.m_DecorationBrush.matWorld.m[3][2], 32.0f);
+
+    // A full table refuses.
+    for (DecorationRecord& record : g_Map.m_Decorations)
+        record.pDefinition = g_Environment.Get(0);
+    EXPECT_FALSE(g_Map.AddDecoration());
+
+    g_Map.m_nSelectedDecoration = 7;
+    g_Map.ClearDecorations();
+    EXPECT_EQ(g_Map.m_nDecorationCount, 0);
+    EXPECT_EQ(g_Map.m_nDecorationKind, -1);
+    EXPECT_EQ(g_Map.m_nSelectedDecoration, 7) << "the selection stays";
+    EXPECT_EQ(g_Map.m_DecorationBrush.pDefinition, nullptr);
+    EXPECT_TRUE(std::all_of(std::begin(g_Map.m_Decorations), std::end(g_Map.m_Decorations),
+                            [](const DecorationRecord& r) { return r.pDefinition == nullptr; }));
+    EXPECT_EQ(g_Map.ResetDecorationBrush(), -1);
+    EXPECT_EQ(g_Map.m_nSelectedDecoration, -1);
+}
+
+TEST_F(DecorationTableTest, CullExaminesTheRecordsBelowTheCount) {
+    g_Map.SetDecorationKind(0);
+    for (int i = 0; i < 4; ++i) {
+        BrushAt(100.0f * i, 0.0f);
+        ASSERT_TRUE(g_Map.AddDecoration());
+    }
+    g_Map.m_nSelectedDecoration = 1; // a hole below the count
+    g_Map.RemoveSelectedDecoration();
+    g_Map.m_nDecorationCount = 2; // record 3 lies above the count
+    for (DecorationRecord& record : g_Map.m_Decorations)
+        record.byVisible = 7;
+    {
+        OpenFrustum open;
+        EXPECT_TRUE(g_Map.CullDecorations());
+    }
+    EXPECT_EQ(g_Map.m_nVisibleDecorations, 1);
+    EXPECT_EQ(g_Map.m_Decorations[0].byVisible, 1);
+    EXPECT_EQ(g_Map.m_Decorations[1].byVisible, 7) << "the hole is skipped";
+    EXPECT_EQ(g_Map.m_Decorations[2].byVisible, 7) << "index 2 is not below the count";
+
+    // A closed frustum hides what it examines.
+    float saved[6][4];
+    std::memcpy(saved, g_Camera.m_Planes, sizeof(saved));
+    for (float(&plane)[4] : g_Camera.m_Planes) {
+        plane[0] = plane[1] = plane[2] = 0.0f;
+        plane[3] = -1.0f;
+    }
+    g_Map.m_nDecorationCount = 4;
+    g_Map.CullDecorations();
+    std::memcpy(g_Camera.m_Planes, saved, sizeof(saved));
+    EXPECT_EQ(g_Map.m_nVisibleDecorations, 0);
+    EXPECT_EQ(g_Map.m_Decorations[3].byVisible, 0);
+}
+
+TEST_F(DecorationTableTest, BaseRenderSetsAndRestoresItsStates) {
+    g_Map.m_pDevice = device.get();
+    device->ClearCallLog();
+    EXPECT_EQ(g_Map.CMapBase::RenderEnvironment(), plat::kFail);
+    EXPECT_TRUE(device->CallLog().empty()) << "no state without decorations";
+
+    g_Map.m_nDecorationCount = 1;
+    EXPECT_EQ(g_Map.CMapBase::RenderEnvironment(), plat::kOk);
+    const auto state = [](uint32_t s, uint32_t v) {
+        return "SetRenderState " + std::to_string(s) + " " + std::to_string(v);
+    };
+    namespace rs = plat::rs;
+    const std::vector<std::string> expected = {
+        state(rs::kZWriteEnable, 0),
+        "SetMaterial",
+        state(rs::kAlphaBlendEnable, 1),
+        state(rs::kSrcBlend, plat::kBlendSrcAlpha),
+        state(rs::kDestBlend, plat::kBlendInvSrcAlpha),
+        state(rs::kCullMode, plat::kCullNone),
+        state(rs::kAlphaTestEnable, 1),
+        state(rs::kAlphaRef, 175),
+        state(rs::kAlphaFunc, plat::kCmpGreaterEqual),
+        state(rs::kAlphaRef, 0),
+        state(rs::kAlphaTestEnable, 0),
+        state(rs::kCullMode, plat::kCullCcw),
+        state(rs::kZWriteEnable, 1),
+    };
+    EXPECT_EQ(device->CallLog(), expected);
+}
+
+// The area operations of the decoration list and its clearing by the map.
+TEST_F(PlantTest, DecorationListAreasAndTheirClearing) {
+    CDecorationList& list = g_Map.m_DecorationList;
+    OneArea(30, 10, 1);
+    EXPECT_EQ(list.FindLastPlant(0), nullptr);
+    EXPECT_EQ(list.FindLastPlant(1), nullptr);
+    LoadPlants();
+    g_Map.ScatterPlants(0, 5);
+    ASSERT_NE(list.FindLastPlant(0), nullptr);
+    EXPECT_EQ(list.FindLastPlant(0), &list.m_Plants[0].back());
+
+    EXPECT_EQ(list.AddArea(4, 5, 2, 40, 3, 1), 1);
+    EXPECT_EQ(list.m_nCurrent, 1);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.m_Areas[1].cellZ, 5);
+    EXPECT_EQ(list.m_Areas[1].side, 40);
+    EXPECT_EQ(list.m_Distances.size(), 2u);
+    EXPECT_EQ(list.m_Visible.size(), 2u);
+
+    list.m_nCurrent = 0; // the scattered area goes, area 1 moves down
+    EXPECT_TRUE(list.RemoveCurrentArea());
+    EXPECT_EQ(list.m_nCurrent, -1);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.m_Areas[0].cellX, 4);
+    EXPECT_TRUE(list.m_Plants[0].empty());
+    EXPECT_FALSE(list.RemoveCurrentArea());
+
+    while (list.GetCount() < kMapMaxDecorations)
+        list.AddArea(0, 0, 0, 10, 1, 1);
+    EXPECT_EQ(list.AddArea(0, 0, 0, 10, 1, 1), -1) << "the table is full";
+
+    // Freeing the map and deleting the device objects clear the list.
+    for (const auto& clear : {+[] { g_Map.FreeMap(); }, +[] { g_Map.DeleteDeviceObjects(); }}) {
+        OneArea(30, 10, 1);
+        g_Map.ScatterPlants(0, 5);
+        list.m_nCurrent = 0;
+        clear();
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_TRUE(list.m_Plants.empty());
+        EXPECT_TRUE(list.m_Distances.empty());
+        EXPECT_EQ(list.m_nCurrent, -1);
     }
 }
 

@@ -4,7 +4,8 @@
 // the committed pictures tests/world/golden/terrain_map1.png and
 // terrain_map3.png. After an intended change, VERHOLT_UPDATE_GOLDEN=1
 // writes the pictures anew. The own character's guild-dungeon ring lies on
-// the terrain under it and turns from frame to frame.
+// the terrain under it and turns from frame to frame. The plants of map 1's
+// decoration areas stand there cut out of their pictures and sway.
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
@@ -15,6 +16,7 @@
 #include "fixtures/SampleFolder.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
+#include "platform/GfxBuffer.h"
 #include "platform/GfxDevice.h"
 #include "platform/Image.h"
 #include "platform/MathOps.h"
@@ -23,19 +25,25 @@
 #include "player/PcManager.h"
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
+#include "world/Environment.h"
+#include "world/GrassTextures.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
 #include "world/TileTextureSet.h"
 #include "world/WaterTextures.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,6 +86,8 @@ protected:
         if (!device)
             return;
         g_Map.ClearGroundMarks();
+        g_Environment.Release();
+        g_GrassTextures.Release();
         g_Pc.ReleaseCharacterTextures();
         g_Pc.m_MyEntry.nUnique = -1;
         g_Pc.m_MyEntry.nGuild = -1;
@@ -253,6 +263,174 @@ TEST_F(TerrainGlTest, TheOwnDungeonRingLiesUnderTheCharacterAndTurns) {
         std::ofstream(pszFile, std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
+}
+
+// Screen pixels covered by the plants' quads, drawn from their definitions'
+// current vertices.
+class PlantMask {
+public:
+    explicit PlantMask(const plat::Matrix4& viewProj) : m_viewProj(viewProj), m_cover(kW * kH, 0) {}
+    // The plant's two quads from the share fFrom of their height upward.
+    void Add(const DecorationRecord& plant, float fFrom = 0.0f) {
+        struct V {
+            float x, y, z, u, v;
+        };
+        V v[8];
+        const std::vector<uint8_t> bytes = plant.pDefinition->m_pVB->ReadBytes();
+        ASSERT_EQ(bytes.size(), sizeof(v));
+        std::memcpy(v, bytes.data(), sizeof(v));
+        for (int q = 0; q < 2; ++q) {
+            plat::Vec3 c[4]; // bottom left, bottom right, top left, top right
+            for (int k = 0; k < 4; ++k)
+                c[k] = {v[4 * q + k].x, v[4 * q + k].y, v[4 * q + k].z};
+            for (int k = 0; k < 2; ++k) {
+                const plat::Vec3 top = c[k + 2];
+                c[k] = {c[k].x + (top.x - c[k].x) * fFrom, c[k].y + (top.y - c[k].y) * fFrom,
+                        c[k].z + (top.z - c[k].z) * fFrom};
+            }
+            ScreenPoint s[4];
+            for (int k = 0; k < 4; ++k)
+                s[k] = Project(plat::TransformCoord(c[k], plant.matWorld));
+            Fill(s[0], s[1], s[2]);
+            Fill(s[1], s[3], s[2]);
+        }
+    }
+    bool At(int x, int y) const { return m_cover[static_cast<size_t>(y * kW + x)] != 0; }
+    // Covered or next to a covered pixel (edges that a draw rounds outward).
+    bool Near(int x, int y) const {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < kW && y + dy >= 0 && y + dy < kH && At(x + dx, y + dy))
+                    return true;
+        return false;
+    }
+    int Count() const { return static_cast<int>(std::count(m_cover.begin(), m_cover.end(), 1)); }
+
+private:
+    struct ScreenPoint {
+        float x, y;
+    };
+    ScreenPoint Project(const plat::Vec3& p) const {
+        const plat::Vec3 ndc = plat::TransformCoord(p, m_viewProj);
+        return {(ndc.x + 1.0f) * 0.5f * kW, (1.0f - ndc.y) * 0.5f * kH};
+    }
+    static float Edge(ScreenPoint a, ScreenPoint b, float x, float y) {
+        return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    }
+    void Fill(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
+        const int x1 = std::min(kW - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
+        const int y1 = std::min(kH - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                const float e0 = Edge(a, b, px, py), e1 = Edge(b, c, px, py), e2 = Edge(c, a, px, py);
+                if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0))
+                    m_cover[static_cast<size_t>(y * kW + x)] = 1;
+            }
+    }
+    plat::Matrix4 m_viewProj;
+    std::vector<uint8_t> m_cover;
+};
+
+TEST_F(TerrainGlTest, MapOnePlantsStandInTheirAreasCutOutAndSway) {
+    ResetLoadedPlantDefinitions();
+    ASSERT_TRUE(g_GrassTextures.Load(device.get()));
+    ASSERT_EQ(g_Environment.Load(device.get()), plat::kOk);
+    ASSERT_TRUE(g_Map.LoadMap(1));
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(20, 24, 0, 0));
+    ASSERT_LE(g_WaterTextureTable.GetCount(), 255);
+    g_Map.m_nWaveTexture = static_cast<uint8_t>(g_WaterTextureTable.GetCount());
+
+    // The sample's two areas lie round the start cell (20, 24), one dense
+    // and one sparse; scattered again with a fixed seed.
+    CDecorationList& list = g_Map.m_DecorationList;
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.m_Areas[0].density, 10);
+    EXPECT_EQ(list.m_Areas[1].density, 3);
+    const std::vector<MapDecorationArea> areas = list.m_Areas;
+    list.SetAreas(areas);
+    for (int i = 0; i < list.GetCount(); ++i) {
+        EXPECT_LE(std::abs(areas[static_cast<size_t>(i)].cellX - 20), 8);
+        EXPECT_LE(std::abs(areas[static_cast<size_t>(i)].cellZ - 24), 8);
+        g_Map.ScatterPlants(i, 7);
+        ASSERT_FALSE(list.m_Plants[static_cast<size_t>(i)].empty()) << i;
+    }
+
+    const plat::Vec3 target = {165.0f, 20.0f, 185.0f}, eye = {150.0f, 110.0f, 105.0f};
+    g_Camera.m_vTarget = target;
+    g_Camera.m_vEyeOffset = {eye.x - target.x, eye.y - target.y, eye.z - target.z};
+    {
+        OpenFrustum open;
+        g_Map.UpdateDecorationVisibility();
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(list.m_Visible[static_cast<size_t>(i)], 1) << i;
+        EXPECT_LT(list.m_Distances[static_cast<size_t>(i)], 250.0f) << i;
+    }
+    const plat::Matrix4 viewProj =
+        plat::Multiply(plat::LookAtLH(eye, target, {0.0f, 1.0f, 0.0f}),
+                       plat::PerspectiveFovLH(0.9f, static_cast<float>(kW) / kH, 1.0f, 2000.0f));
+    // A frame at a time and the plants' quads and all but their feet (the
+    // lowest quarter) then.
+    struct PlantFrame {
+        std::vector<uint32_t> px;
+        PlantMask all, upper;
+    };
+    const auto frame = [&](uint32_t dwNow) {
+        StoreFrameTime(dwNow);
+        g_Environment.Update(dwNow);
+        PlantFrame f{Frame(eye, target, {0.0f, 1.0f, 0.0f}, 0.0f), PlantMask(viewProj), PlantMask(viewProj)};
+        for (const auto& area : list.m_Plants)
+            for (const DecorationRecord& plant : area) {
+                f.all.Add(plant);
+                f.upper.Add(plant, 0.25f);
+            }
+        return f;
+    };
+    for (MapDecorationArea& area : list.m_Areas)
+        area.active = 0;
+    const std::vector<uint32_t> bare = frame(5000).px;
+    for (MapDecorationArea& area : list.m_Areas)
+        area.active = 1;
+    const PlantFrame plants = frame(5000);
+    const PlantFrame swayed = frame(6000);
+
+    int nChanged = 0, nOutside = 0, nSwayed = 0, nSwayedOutside = 0, nSwayedUpper = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const size_t i = static_cast<size_t>(y * kW + x);
+            if (ChannelDistance(bare[i], plants.px[i]) > 8) {
+                ++nChanged;
+                nOutside += !plants.all.Near(x, y);
+            }
+            if (ChannelDistance(plants.px[i], swayed.px[i]) > 8) {
+                ++nSwayed;
+                nSwayedOutside += !plants.all.Near(x, y) && !swayed.all.Near(x, y);
+                nSwayedUpper += plants.upper.At(x, y) || swayed.upper.At(x, y);
+            }
+        }
+    // Plants show, and only on their quads.
+    EXPECT_GT(nChanged, 300);
+    EXPECT_EQ(nOutside, 0);
+    // The key colour is cut out: most of the quads show the ground behind.
+    EXPECT_LT(nChanged, plants.all.Count() * 6 / 10) << nChanged << " of " << plants.all.Count();
+    // A second later the tops have moved, the feet stayed: the changes lie
+    // on the plants, nearly all above their feet.
+    EXPECT_GT(nSwayed, 100);
+    EXPECT_EQ(nSwayedOutside, 0);
+    EXPECT_GT(nSwayedUpper, nSwayed * 8 / 10) << nSwayedUpper << " of " << nSwayed;
+    // VERHOLT_SAVE_PLANT_FRAME=<file> keeps the frame with plants for a look.
+    if (const char* pszFile = std::getenv("VERHOLT_SAVE_PLANT_FRAME")) {
+        std::vector<uint8_t> png;
+        std::string error;
+        ASSERT_TRUE(plat::EncodePngRgb(plants.px.data(), kW, kH, png, error)) << error;
+        std::ofstream(pszFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    g_Environment.Release();
+    g_GrassTextures.Release();
 }
 
 } // namespace

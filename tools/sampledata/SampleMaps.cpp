@@ -76,16 +76,20 @@ MapFileData OutdoorMap() {
                       {100, {}, Placed(360, 20, 180)}, {102, {}, Placed(240, 20, 300)},
                       {103, {}, Placed(180, 20, 240)}, {104, {}, Placed(280, 20, 200)},
                       {105, {}, Placed(420, 20, 320)}};
-    MapDecorationArea area{};
-    area.cellX = 30;
-    area.cellZ = 12;
-    area.plantKind = 0;
-    area.side = 40;
-    area.density = 5;
-    map.decorations = {area, area};
-    map.decorations[1].cellX = 16;
-    map.decorations[1].cellZ = 44;
-    map.decorations[1].plantKind = 1;
+    // Plants round the start cell (20, 24): a dense patch and a sparse one.
+    MapDecorationArea dense{};
+    dense.cellX = 23;
+    dense.cellZ = 21;
+    dense.plantKind = 0;
+    dense.side = 60;
+    dense.density = 10;
+    MapDecorationArea sparse = dense;
+    sparse.cellX = 16;
+    sparse.cellZ = 27;
+    sparse.plantKind = 1;
+    sparse.side = 50;
+    sparse.density = 3;
+    map.decorations = {dense, sparse};
     MapEffectRecord effect{};
     effect.kind = 0;
     effect.matWorld = Placed(64, 4, 64);
