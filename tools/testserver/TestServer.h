@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Accounts.h"
+#include "ZoneDrops.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 
@@ -106,6 +107,12 @@ private:
     CZonePlayers m_ZonePlayers;
     bool SendToConnection(int nConnection, std::vector<uint8_t>& msg, const char* pszName);
     bool HandlePlayerMessage(int nConnection, int nType, const uint8_t* pMsg);
+    // Items on the ground (TestServerDrops.cpp): the zone file's loot, and
+    // the pick-ups (287, and 308 on a live item) of connection nId; bTaken
+    // when it was one.
+    CZoneDrops m_ZoneDrops;
+    bool LoadDrops(const std::string& path, std::string& error);
+    bool TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMsg, bool& bTaken);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

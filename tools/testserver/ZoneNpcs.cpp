@@ -1,4 +1,5 @@
 #include "ZoneNpcs.h"
+#include "ZoneDrops.h"
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
 
@@ -35,6 +36,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
         ForEachZoneLine(path, error, [&](const std::string& where, const std::vector<std::string>& w) {
             // Empty lines, and the players' lines (read by CZonePlayers).
             if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block")
+                return true;
+            if (CZoneDrops::IsDropLine(w[0]))
                 return true;
             // "x,z" inside the map as a linear cell.
             auto cellOf = [&](const std::string& text, int& cell) {

@@ -88,6 +88,15 @@ public:
     bool Answer(int nConnection, int32_t nUnique);
     // The connection is gone: the others forget its player.
     void Leave(int nConnection);
+    // Where the connection's character stands once it arrived.
+    bool Where(int nConnection, int& nMap, int& nCell) const {
+        const auto it = m_Views.find(nConnection);
+        if (it == m_Views.end() || !it->second.bArrived)
+            return false;
+        nMap = it->second.nMap;
+        nCell = it->second.nCell;
+        return true;
+    }
 
     // The SM_260 of a record or a bot standing on a cell (164 bytes).
     static std::vector<uint8_t> ArrivalOf(const CharacterRecord& record, int nCell);
