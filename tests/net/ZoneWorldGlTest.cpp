@@ -11,6 +11,7 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "app/InputManager.h"
 #include "app/ServerSettings.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
@@ -23,6 +24,7 @@
 #include "platform/DiskPath.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
+#include "platform/InputFeed.h"
 #include "platform/MathOps.h"
 #include "platform/MessageQueue.h"
 #include "platform/SyntheticInput.h"
@@ -467,12 +469,21 @@ step 1000 fight 8501 8503 50
 
     // The pick-up key (grave accent) takes the nearest drop in slot order:
     // first the coins, which go at once, then the sword, which sinks.
-    const auto pressPickUp = [&] {
-        plat::PushFocusGained();
-        plat::PushKey("`", true);
-        FramesUntil([] { return true; });
-        plat::PushKey("`", false);
-        FramesUntil([] { return true; });
+    plat::SetInputFocus(true);
+    g_Input.Create();
+    struct InputEnd {
+        ~InputEnd() {
+            g_Input.Destroy();
+            plat::SetInputFocus(false);
+        }
+    } inputEnd;
+    const auto pressPickUp = [] {
+        for (const bool bDown : {true, false}) {
+            plat::PushKey("`", bDown);
+            plat::PumpWindowEvents();
+            std::lock_guard world(g_csWorld);
+            g_Input.Update();
+        }
     };
     pressPickUp();
     ASSERT_TRUE(FramesUntil([&] { return dropSlot(1) == CMap::kDroppedItems; })) << Record();
@@ -482,7 +493,11 @@ step 1000 fight 8501 8503 50
     pressPickUp();
     ASSERT_TRUE(FramesUntil([&] { return g_Map.m_DroppedItems[sword].dwVanishStart != 0; })) << Record();
     EXPECT_EQ(g_Map.m_DroppedItems[sword].nItemCode, kSword) << "sinking, not gone yet";
-    ASSERT_TRUE(FramesUntil([&] { return dropSlot(kSword) == CMap::kDroppedItems; }));
+    // The draw frees it once its second has passed.
+    ASSERT_TRUE(FramesUntil([&] {
+        Frame(true);
+        return dropSlot(kSword) == CMap::kDroppedItems;
+    }));
 
     // The own character's attack on the live item (message 308) takes it:
     // its death action, then its slot is freed.
@@ -499,7 +514,12 @@ step 1000 fight 8501 8503 50
     ASSERT_TRUE(FramesUntil([&] {
         return g_Map.m_NpcTable[live].m_Action.code == 298 || g_Map.m_NpcTable[live].m_bActive == 0;
     })) << Record();
-    ASSERT_TRUE(FramesUntil([&] { return liveSlot() == CMapBase::kNpcSlots; })) << "it leaves";
+    // The scene's removal step takes it once its leaving motion ends.
+    ASSERT_TRUE(FramesUntil([&] {
+        g_Map.RemoveFinishedNpcs();
+        Frame(true);
+        return liveSlot() == CMapBase::kNpcSlots;
+    })) << "it leaves";
     const std::string record = Record();
     EXPECT_NE(record.find("SM_307"), std::string::npos);
     EXPECT_NE(record.find("SM_305"), std::string::npos);

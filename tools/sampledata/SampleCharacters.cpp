@@ -115,8 +115,8 @@ const std::vector<int> kFullMotions = {kStand, kNoRow, kNoRow,  kStand,  kStand,
 const NpcModel kNpcModels[] = {
     {"늑대", 1, 1, 1, 0, 1, 5, {0}, {kStand, kWalk, kRun, kAttack}, 0, 0.35f, true},
     {"경비병", 0, 0, 0, 0, 1, 30, {1, 2}, {kStand, kWalk}, 10, 1.1f, true},
-    // What a live item is drawn with: it fades in on row 0 and leaves on row 3.
-    {"아이템", 0, 1, 2, 0, 0, 1, {3}, {kStand, kNoRow, kNoRow, kDie}, 20, 0.07f, false},
+    // What a live item is drawn with: it fades in on row 0 and dies on row 23.
+    {"아이템", 0, 1, 2, 0, 0, 1, {3}, kFullMotions, 560, 0.07f, false},
     {"상인", 0, 0, 0, 0, 1, 20, {4, 5}, {kStand, kWalk}, 30, 1.0f, true},
     {"농부", 0, 0, 0, 0, 0, 8, {6}, kFullMotions, 120, 0.95f, true},
     {"어부", 0, 0, 0, 0, 0, 9, {7}, kFullMotions, 150, 0.9f, true},
