@@ -115,6 +115,7 @@ protected:
         g_Map.ClearObjects();
         g_Map.ClearMapEffects();
         g_Map.DeleteDeviceObjects();
+        g_Map.m_pDevice = nullptr; // the device goes below; later suites draw without one
         g_Map.m_nLoadedMap = -1;
         g_Map.m_nRequestedMap = -1;
         g_Map.m_nMapSize = 0;
