@@ -50,16 +50,22 @@ TEST_F(DroppedItemDrawTest, TheSampleMeshesLoadAndEachDropDraws) {
 
     g_Map.AddDroppedItem(1, 1, 0, Cell(kOwnX + 1, kOwnZ), 20000);
     g_Map.AddDroppedItem(0x01010001, 2, 0, Cell(kOwnX + 2, kOwnZ), Cell(kOwnX + 2, kOwnZ));
+    // The sample's crystal (sub-type 13) lies as its own item model.
+    constexpr int32_t kCrystal = 0x01010D01;
+    const int crystal = g_Player_Manager.FindItemModel(kCrystal, nullptr);
+    ASSERT_GE(crystal, 0);
+    g_Map.AddDroppedItem(kCrystal, 3, 0, Cell(kOwnX + 3, kOwnZ), Cell(kOwnX + 3, kOwnZ));
     s_device->ClearCallLog();
     StoreFrameTime(kNow + 500);
     g_Map.RenderDroppedItems();
     EXPECT_EQ(Draws(), 0) << "nothing in the first second";
     StoreFrameTime(kNow + 1500);
     g_Player_Manager.RequestTexture(0, 1002);
+    g_Player_Manager.RequestTexture(1, g_Player_Manager.m_ItemModels[crystal].m_nTexture);
     s_device->BeginScene();
     g_Map.RenderDroppedItems();
     s_device->EndScene();
-    EXPECT_EQ(Draws(), 2) << "the coin heap and the box";
+    EXPECT_EQ(Draws(), 3) << "the coin heap, the box and the crystal";
     const DroppedItem& money = g_Map.m_DroppedItems[0];
     EXPECT_FLOAT_EQ(money.matDraw.m[0][0], 2.0f) << "money at scale 2";
     EXPECT_FLOAT_EQ(g_Map.m_DroppedItems[1].matDraw.m[0][0], 1.0f);

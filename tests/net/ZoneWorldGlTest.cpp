@@ -6,10 +6,12 @@
 #include "SessionFixture.h"
 #include "ZoneEntry.h"
 
+#include "EngineLibs/OBJ/MyCharacterMessages.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "app/InputManager.h"
 #include "app/ServerSettings.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
@@ -22,8 +24,10 @@
 #include "platform/DiskPath.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
+#include "platform/InputFeed.h"
 #include "platform/MathOps.h"
 #include "platform/MessageQueue.h"
+#include "platform/SyntheticInput.h"
 #include "platform/Window.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -111,6 +115,7 @@ protected:
         g_Map.ClearObjects();
         g_Map.ClearMapEffects();
         g_Map.DeleteDeviceObjects();
+        g_Map.m_pDevice = nullptr; // the device goes below; later suites draw without one
         g_Map.m_nLoadedMap = -1;
         g_Map.m_nRequestedMap = -1;
         g_Map.m_nMapSize = 0;
@@ -370,6 +375,155 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     EXPECT_GT(mean[0][2], mean[1][2] + 40) << "blue over green: " << rgb(0) << " " << rgb(1);
     EXPECT_GT(mean[2][0], mean[0][0] + 40) << "red over blue: " << rgb(2) << " " << rgb(0);
 
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// Items on the ground of sample map 1: a guard (whose head wears texture
+// 1002, the box's) kills a wolf beside the own character, which leaves coins and a sword on the cells beside
+// it (drawn once a second has passed); the pick-up key takes the coins (gone at once) and then the sword (it
+// sinks first). Another wolf leaves a live item, a creature on its cell, which dies when the own character's
+// attack takes it.
+TEST_F(ZoneWorldGlTest, DropsAppearAreTakenAndALiveItemDiesOnSampleMap1) {
+    constexpr int32_t kSword = 0x10001000, kLiveKind = 0x10002000;
+    std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
+patrol 60000
+npc 8501 1 17,23 400 passive
+npc 8502 0 22,22 10 passive
+npc 8503 0 20,28 10 passive
+loot 8502 250 0x10001000
+loot 8503 0 0x10002000
+liveitem 0x10002000
+step 1000 fight 8501 8502 50
+step 1000 fight 8501 8503 50
+)";
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    const auto dropSlot = [](int32_t code) {
+        for (int i = 0; i < CMap::kDroppedItems; ++i)
+            if (g_Map.m_DroppedItems[i].nItemCode == code)
+                return i;
+        return CMap::kDroppedItems;
+    };
+    const auto liveSlot = [] {
+        for (int i = 0; i < CMapBase::kNpcSlots; ++i)
+            if (g_Map.m_NpcInfo[i].race == -2 && g_Map.m_NpcTable[i].m_bActive)
+                return i;
+        return CMapBase::kNpcSlots;
+    };
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_nLoadedMap == 1 &&
+               g_Pc.m_MyCharacter.m_bActive == 1 && dropSlot(1) < CMap::kDroppedItems &&
+               dropSlot(kSword) < CMap::kDroppedItems && liveSlot() < CMapBase::kNpcSlots;
+    })) << Record();
+
+    {
+        std::lock_guard world(g_csWorld);
+        const DroppedItem& money = g_Map.m_DroppedItems[dropSlot(1)];
+        const DroppedItem& sword = g_Map.m_DroppedItems[dropSlot(kSword)];
+        EXPECT_EQ(money.nValue, 250);
+        EXPECT_FLOAT_EQ(money.fX, 23 * 8.0f + 4.0f);
+        EXPECT_FLOAT_EQ(money.fZ, 22 * 8.0f + 4.0f);
+        EXPECT_EQ(sword.nValue, 22 * 64 + 21);
+        const int live = liveSlot();
+        EXPECT_EQ(g_Map.m_NpcInfo[live].idx, kLiveKind);
+        EXPECT_EQ(g_Map.m_NpcInfo[live].cell, 28 * 64 + 19);
+        EXPECT_EQ(g_Map.m_NpcTable[live].GetModelIndex(), 2) << "drawn as the live-item creature";
+
+        // The drops' spots with and without the drops at one frame time:
+        // alike before their appear time, different after it (past the half
+        // second of the arc).
+        g_Pc.m_bNoOwnDungeonMark = g_Pc.m_bNoOwnGroundMark = 1;
+        g_Map.ClearGroundMarks();
+        g_Map.ClearObjects();
+        g_App.m_Settings.sShadow = 0;
+        const auto withAndWithout = [&](uint32_t t) {
+            StoreFrameTime(t);
+            Frame(true);
+            std::pair<Pixels, Pixels> px;
+            px.first = Frame(true);
+            std::vector<DroppedItem> kept(std::begin(g_Map.m_DroppedItems), std::end(g_Map.m_DroppedItems));
+            for (DroppedItem& item : g_Map.m_DroppedItems)
+                item.nItemCode = 0;
+            px.second = Frame(true);
+            std::copy(kept.begin(), kept.end(), std::begin(g_Map.m_DroppedItems));
+            return px;
+        };
+        const std::pair<Pixels, Pixels> early =
+            withAndWithout(std::min(money.dwAppearTime, sword.dwAppearTime) - 1);
+        const std::pair<Pixels, Pixels> late =
+            withAndWithout(std::max(money.dwAppearTime, sword.dwAppearTime) + 600);
+        EXPECT_TRUE(g_Player_Manager.m_Textures[1002].IsLoaded());
+        for (const DroppedItem* item : {&money, &sword}) {
+            const ScreenSpot at = Screen({item->fX, item->fY + 1.0f, item->fZ});
+            ASSERT_TRUE(OnScreen(at)) << item->nItemCode;
+            int before = 0, after = 0;
+            for (const ScreenSpot& p : Around(at, 3)) {
+                before += At(early.first, p) != At(early.second, p);
+                after += At(late.first, p) != At(late.second, p);
+            }
+            EXPECT_EQ(before, 0) << "item " << item->nItemCode << " in its first second";
+            EXPECT_GT(after, 10) << "item " << item->nItemCode << " at " << at.first << "," << at.second;
+        }
+    }
+
+    // The pick-up key (grave accent) takes the nearest drop in slot order:
+    // first the coins, which go at once, then the sword, which sinks.
+    plat::SetInputFocus(true);
+    g_Input.Create();
+    struct InputEnd {
+        ~InputEnd() {
+            g_Input.Destroy();
+            plat::SetInputFocus(false);
+        }
+    } inputEnd;
+    const auto pressPickUp = [] {
+        for (const bool bDown : {true, false}) {
+            plat::PushKey("`", bDown);
+            plat::PumpWindowEvents();
+            std::lock_guard world(g_csWorld);
+            g_Input.Update();
+        }
+    };
+    pressPickUp();
+    ASSERT_TRUE(FramesUntil([&] { return dropSlot(1) == CMap::kDroppedItems; })) << Record();
+    const int sword = dropSlot(kSword);
+    ASSERT_LT(sword, CMap::kDroppedItems);
+    EXPECT_EQ(g_Map.m_DroppedItems[sword].dwVanishStart, 0u) << "the sword still lies";
+    pressPickUp();
+    ASSERT_TRUE(FramesUntil([&] { return g_Map.m_DroppedItems[sword].dwVanishStart != 0; })) << Record();
+    EXPECT_EQ(g_Map.m_DroppedItems[sword].nItemCode, kSword) << "sinking, not gone yet";
+    // The draw frees it once its second has passed.
+    ASSERT_TRUE(FramesUntil([&] {
+        Frame(true);
+        return dropSlot(kSword) == CMap::kDroppedItems;
+    }));
+
+    // The own character's attack on the live item (message 308) takes it:
+    // its death action, then its slot is freed.
+    const int live = liveSlot();
+    {
+        std::lock_guard world(g_csWorld);
+        AttackItemMsg attack = {};
+        attack.header.wType = CM_ATTACK_ITEM;
+        attack.nCell = g_Map.m_NpcInfo[live].cell;
+        attack.nKind = g_Map.m_NpcInfo[live].idx;
+        attack.nUnique = g_Map.m_NpcInfo[live].uniq;
+        ASSERT_EQ(g_Session.m_NetClient.Send(&attack, sizeof(attack)), 1);
+    }
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_Map.m_NpcTable[live].m_Action.code == 298 || g_Map.m_NpcTable[live].m_bActive == 0;
+    })) << Record();
+    // The scene's removal step takes it once its leaving motion ends.
+    ASSERT_TRUE(FramesUntil([&] {
+        g_Map.RemoveFinishedNpcs();
+        Frame(true);
+        return liveSlot() == CMapBase::kNpcSlots;
+    })) << "it leaves";
+    const std::string record = Record();
+    EXPECT_NE(record.find("SM_307"), std::string::npos);
+    EXPECT_NE(record.find("SM_305"), std::string::npos);
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

@@ -79,6 +79,7 @@ constexpr Weapon kWeapons[] = {
     {3001, 2, 1, 0, 0, 0, 1, 12, 100}, // the same sword for models 1 and 4
     {3010, 1, 1, 1, 0, 0, 0, 5, 101},  // shield
     {3020, 1, 1, 0, 2, 2, 6, 9, 102},  // bow: launched from the first launch bone
+    {3030, 1, 1, 0, 13, 0, 0, 0, 107}, // a crystal (sub-type 13): drawn with its own model when dropped
 };
 // Rigid items drawn on their own (type 0, a vertex buffer of their own) with
 // the mesh and texture number they share: the arrow that flies (96), the pose
@@ -115,7 +116,8 @@ const std::vector<int> kFullMotions = {kStand, kNoRow, kNoRow,  kStand,  kStand,
 const NpcModel kNpcModels[] = {
     {"늑대", 1, 1, 1, 0, 1, 5, {0}, {kStand, kWalk, kRun, kAttack}, 0, 0.35f, true},
     {"경비병", 0, 0, 0, 0, 1, 30, {1, 2}, {kStand, kWalk}, 10, 1.1f, true},
-    {"아이템", 0, 0, 2, 0, 0, 1, {3}, {kStand}, 20, 0.07f, false}, // what a live item is drawn with
+    // What a live item is drawn with: it fades in on row 0 and dies on row 23.
+    {"아이템", 0, 1, 2, 0, 0, 1, {3}, kFullMotions, 560, 0.07f, false},
     {"상인", 0, 0, 0, 0, 1, 20, {4, 5}, {kStand, kWalk}, 30, 1.0f, true},
     {"농부", 0, 0, 0, 0, 0, 8, {6}, kFullMotions, 120, 0.95f, true},
     {"야생마", 2, 0, 0, 0, 1, 10, {16}, kFullMotions, 420, 0.6f, true}, // free horse kind 5
@@ -164,11 +166,15 @@ struct SummonedModel {
 const std::vector<int> kSummonMotions = {kStand, kNoRow, kNoRow, kStand, kNoRow,  kNoRow, kNoRow,
                                          kNoRow, kNoRow, kNoRow, kNoRow, kNoRow,  kNoRow, kNoRow,
                                          kNoRow, kNoRow, kNoRow, kNoRow, kAttack, kAttack};
+const std::vector<int> kSkillSummonMotions = {kStand, kNoRow, kNoRow, kNoRow, kNoRow, kNoRow,
+                                              kNoRow, kNoRow, kNoRow, kNoRow, kDie};
 const SummonedModel kSummonedModels[] = {
     {87, {"불새", 1, 0, 0, 1, 0, 50, {40}, kSummonMotions, 450, 1.3f, true}},
     {173, {"얼음정령", 1, 0, 0, 1, 0, 50, {41}, kSummonMotions, 470, 1.1f, true}},
     {175, {"바람정령", 1, 0, 0, 1, 0, 50, {42}, kSummonMotions, 490, 1.0f, true}},
     {212, {"대지정령", 1, 0, 0, 1, 0, 50, {43}, kSummonMotions, 510, 1.2f, true}},
+    // The summoning skill's creature: standing (row 0) and its end (row 10).
+    {297, {"소환수", 1, 0, 0, 1, 0, 50, {44}, kSkillSummonMotions, 530, 1.0f, true}},
 };
 
 void PutI32(std::string& s, int32_t v) {
@@ -275,6 +281,9 @@ std::string WeaponMeshFile(int mesh) {
                     0);
     case 104: // pose item: a fan in the hand
         return Mesh({{-1.5f, 0.0f, -0.1f, 1.5f, 3.0f, 0.1f, 0}}, 0);
+    case 107: // crystal: a tall prism standing on the ground
+        return Mesh({{-1.0f, 0.0f, -1.0f, 1.0f, 5.0f, 1.0f, 0}, {-0.6f, 5.0f, -0.6f, 0.6f, 6.5f, 0.6f, 0}},
+                    0);
     case 105: // rest item: a mat at the feet
     case 106:
         return Mesh({{-4.0f, 0.0f, -4.0f, 4.0f, 0.6f, 4.0f, 0}}, 0);
@@ -595,7 +604,7 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("chr\\%04d.fnx_itm", w.item), ItemFile(w.mesh, w.mesh));
     for (const AttachItem& a : kAttachItems)
         members.emplace_back(Path("chr\\%04d.fnx_itm", a.item), ItemFile(a.mesh, a.mesh));
-    for (int mesh : {100, 101, 102, 103, 104, 105, 106}) {
+    for (int mesh : {100, 101, 102, 103, 104, 105, 106, 107}) {
         members.emplace_back(Path("chr\\data\\%04d.msh", mesh), WeaponMeshFile(mesh));
         members.emplace_back(Path("chr\\data\\%04d.fnx_tex", mesh), TextureFile(mesh));
     }

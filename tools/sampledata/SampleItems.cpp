@@ -18,6 +18,7 @@ constexpr int kHealthPotion = 0x10009D00; // potions and boosters: 0x10009D00 + 
 constexpr int kManaPotion = 0x10009D01;
 constexpr int kBooster = 0x10009D10;
 constexpr int kHorse = 0x10009F23;
+constexpr int kCrystal = 0x01010D01; // sub-type 13: lies on the ground as its own model
 
 // One item line: the name (UTF-8 here), the 22 numbers of columns 2..23 and,
 // for a full line, the 15 numbers of columns 24..38 and the three texts.
@@ -66,6 +67,7 @@ std::string ItemIndex() {
          {"0", "0", "가벼운 나무로 만든 방패."}},
         {"천 갑옷", {kClothArmour, 4, 1, -1, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 250, 0, 2}, {}},
         {"가죽 장화", {kBoots, 3, 3, -1, 0, 0, 3, 2, 0, 1, 0, 0, 0, 0, 0, 0, 80, 0, 0, 180, 0, 2}, {}},
+        {"빛나는 수정", {kCrystal, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 1, 0}, {}},
         {"갈색 말", {kHorse, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5000, 1, 0}, {}},
     };
     std::string out =

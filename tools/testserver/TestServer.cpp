@@ -58,6 +58,7 @@ constexpr KnownType kZoneTypes[] = {
     {392, 12, "CM_392"},
     {150, 28, "CM_150"},
     {287, 24, "CM_287"},
+    {308, 24, "CM_308"},
     {319, 16, "CM_319"},
     {376, 24, "CM_376"},
     {437, 20, "CM_437"},
@@ -228,7 +229,8 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_nWarpCell = options.nWarpCell;
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
-         !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error)))
+         !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error) ||
+         !LoadDrops(options.strZonePath, error)))
         return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -277,10 +279,12 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                 (!Receive(*c) || (c->bZone && (!m_ZoneNpcs.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
                                                !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c) ||
                                                !m_ZoneHorses.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
-                                               !m_HorseRules.Tick(c->id, NpcClockMs()))))) {
+                                               !m_HorseRules.Tick(c->id, NpcClockMs()) ||
+                                               !m_ZoneDrops.Tick(c->id, NpcClockMs()))))) {
                 m_ZoneNpcs.Forget(c->id);
                 m_ZoneHorses.Forget(c->id);
                 m_HorseRules.Leave(c->id);
+                m_ZoneDrops.Forget(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);
@@ -519,6 +523,12 @@ bool CTestServer::SendStorage(Connection& c) {
 bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/) {
     const int type = pMsg[0] | pMsg[1] << 8;
     Log(c, "recv %s", NameOf(kZoneTypes, type));
+    if (bool bTaken = false; c.pAccount != nullptr && (type == 287 || type == 308)) {
+        if (!TakeDrop(c, c.id, type, pMsg, bTaken))
+            return false;
+        if (bTaken)
+            return true;
+    }
     switch (type) {
     case CM_LOGINZONE: {
         int32_t id;

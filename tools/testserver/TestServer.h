@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "ZoneHorseRules.h"
 #include "ZoneHorses.h"
+#include "ZoneDrops.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 
@@ -126,6 +127,12 @@ private:
     CZoneHorseRules m_HorseRules;
     void EnterHorseRules(int nConnection, int32_t nCharacter, const CharacterRecord& record);
     static int IdOf(const Connection& c);
+    // Items on the ground (TestServerDrops.cpp): the zone file's loot, and
+    // the pick-ups (287, and 308 on a live item) of connection nId; bTaken
+    // when it was one.
+    CZoneDrops m_ZoneDrops;
+    bool LoadDrops(const std::string& path, std::string& error);
+    bool TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMsg, bool& bTaken);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
 };

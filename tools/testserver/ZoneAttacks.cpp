@@ -80,6 +80,9 @@ bool CZoneNpcs::HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bRe
         }
         copy->bDead = true;
         v.respawnAt[nUnique] = qwNowMs + kHitRespawnMs;
+        // The loot falls once, from the attacker's own copy.
+        if (id == nConnection && m_OnDeath)
+            m_OnDeath(v.nMap, nUnique, copy->nCell, qwNowMs, -1);
         if (!bKnown)
             continue;
         v.known.erase(nUnique);

@@ -64,6 +64,9 @@ bool CZoneNpcs::RunFightStep(View& v, const Step& step, const Sender& send) {
         return true;
     target->bDead = true;
     v.respawnAt[target->nUnique] = v.qwStartMs + static_cast<uint64_t>(step.nAtMs) + kRespawnMs;
+    if (m_OnDeath)
+        m_OnDeath(v.nMap, target->nUnique, target->nCell, v.qwStartMs + static_cast<uint64_t>(step.nAtMs),
+                  step.nAtMs);
     if (!bTargetKnown)
         return true;
     v.known.erase(target->nUnique);

@@ -1,4 +1,5 @@
 #include "ZoneNpcs.h"
+#include "ZoneDrops.h"
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
 
@@ -39,6 +40,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
             if (w[0] == "horse" || w[0] == "horsestep") // read by CZoneHorses
                 return true;
             if (w[0] == "refusedhorsename" || w[0] == "ridebot" || w[0] == "ridestep") // CZoneHorseRules
+                return true;
+            if (CZoneDrops::IsDropLine(w[0]))
                 return true;
             // "x,z" inside the map as a linear cell.
             auto cellOf = [&](const std::string& text, int& cell) {

@@ -85,6 +85,12 @@ public:
     // with the cell of each NPC of the kind on the map.
     bool Locate(int nConnection, int nKind, const Sender& send);
     void Forget(int nConnection);
+    // Told of every NPC death: the map, the NPC, its cell, the time and the
+    // time of the scenario step that killed it (each connection runs its
+    // own copy of the scenario; -1 for other deaths).
+    using DeathHook =
+        std::function<void(int nMap, int32_t nUnique, int nCell, uint64_t qwNowMs, int nStepMs)>;
+    void SetDeathHook(DeathHook hook) { m_OnDeath = std::move(hook); }
     // The unique id of the connection's character (kept through warps).
     void SetCharacter(int nConnection, int32_t nId);
 
@@ -139,4 +145,5 @@ private:
     std::vector<Npc> m_Npcs;
     std::vector<Step> m_Steps;
     std::map<int, View> m_Views;
+    DeathHook m_OnDeath;
 };

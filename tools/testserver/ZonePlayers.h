@@ -96,6 +96,15 @@ public:
     // connection, when the attacker knows that player. bHit tells whether it
     // was hit; false when the attacker cannot be sent to.
     bool HitPlayer(int nConnection, int32_t nTarget, int nDamage, bool& bHit);
+    // Where the connection's character stands once it arrived.
+    bool Where(int nConnection, int& nMap, int& nCell) const {
+        const auto it = m_Views.find(nConnection);
+        if (it == m_Views.end() || !it->second.bArrived)
+            return false;
+        nMap = it->second.nMap;
+        nCell = it->second.nCell;
+        return true;
+    }
 
     // The SM_260 of a record or a bot standing on a cell (164 bytes).
     static std::vector<uint8_t> ArrivalOf(const CharacterRecord& record, int nCell);
