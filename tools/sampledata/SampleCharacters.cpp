@@ -32,8 +32,10 @@ constexpr int kPartType[kPartCount] = {4, 2, 6, 5, 7, 8};
 // then hair and feet.
 constexpr Part kAttrParts[kPartCount] = {kBody, kLegs, kHands, kHead, kHair, kFeet};
 
-// Bones of the skeleton (38 bones, numbered as their place).
+// Bones of the skeleton (numbered as their place): the body's 38, then the
+// sheath bones up to 62 that a put-away weapon hangs on (on the back).
 constexpr int kBoneCount = 38;
+constexpr int kPlayerBoneCount = 63;
 constexpr int kSpine = 1, kLegL = 2, kLegR = 3, kFootL = 4, kFootR = 5, kHandR = 7, kHandL = 9,
               kHeadBone = 13, kBack = 37;
 
@@ -318,7 +320,10 @@ std::string AnimationFile(Motion motion, int32_t nBones) {
                 angle = -1.5f * t;
                 lift = -2.0f * t;
             }
-            for (float f : {std::sin(angle / 2), 0.0f, 0.0f, std::cos(angle / 2), 0.0f, lift, 0.0f})
+            // A sheath bone sits on the back at the height of the chest.
+            const bool sheath = b >= kBoneCount;
+            for (float f : {std::sin(angle / 2), 0.0f, 0.0f, std::cos(angle / 2), 0.0f,
+                            lift + (sheath ? 12.0f : 0.0f), sheath ? -2.0f : 0.0f})
                 PutF(s, f);
         }
     }
@@ -584,7 +589,7 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("chr\\ANI_%d.dat", m), ChrAniTable(m));
         for (int k = 0; k < kMotionKinds; ++k)
             members.emplace_back(Path("chr\\ani\\%04d.ani", m * 10 + k),
-                                 AnimationFile(Motion(k), kBoneCount));
+                                 AnimationFile(Motion(k), kPlayerBoneCount));
     }
     for (int m = 0; m < kPlayerModels; ++m) {
         members.emplace_back(Path("chr\\%04d.fnx_itm", GuildArmourItem(m)),

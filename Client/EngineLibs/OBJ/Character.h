@@ -30,7 +30,7 @@ public:
     static constexpr int kOwnIndex = 256;
 
     CCharacter();
-    ~CCharacter();
+    virtual ~CCharacter();
     CCharacter(const CCharacter&) = delete;
     CCharacter& operator=(const CCharacter&) = delete;
 
@@ -157,8 +157,9 @@ public:
     void Render(int nMode, int nIndex);
     // Stands the character on a cell of the map (column, row).
     void PlaceAtCell(int nCellX, int nCellY);
-    // Drops the queued and running actions.
-    void ResetActions();
+    // Drops the queued and running actions. The own character also drops its
+    // event action and local state, whatever the reference it is reset by.
+    virtual void ResetActions();
 
     // Set-up (CharacterNonPlayer.cpp). An NPC of the map's table or another
     // player set up from its slot; true when it is in use.

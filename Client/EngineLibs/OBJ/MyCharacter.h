@@ -11,7 +11,7 @@
 class CMyCharacter : public CCharacter {
 public:
     CMyCharacter();
-    ~CMyCharacter();
+    ~CMyCharacter() override;
 
     // The automatic action tick of every world update (MyCharacterAuto.cpp):
     // works once per 100 ms while the automatic hunting mode is on.
@@ -41,7 +41,7 @@ public:
     void Destroy();
     // The current, queued and event actions cleared, the local state reset,
     // motion 0 (revival, a new place).
-    void ResetActions();
+    void ResetActions() override;
     // Combo, step and burst state to the start, the time stamps to now and
     // the diffuse colour of every part but the hair (part 4) to white.
     void ResetLocalState();

@@ -3,7 +3,6 @@
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -27,11 +26,6 @@ constexpr int kOwnModeChange = 407;
 constexpr int kOwnIdleMotion = 5000;
 constexpr int kOwnQueuedHit = 5001;
 constexpr float kOwnMaxFrames = 100000.0f;
-
-// TODO: the unite state change of the own uniting live item; until then reported.
-void SetOwnUniteState(int nState) {
-    PlaceholderCall("CCharacter::SetUniteState(%d,%d)", CCharacter::kOwnIndex, nState);
-}
 
 int OwnMiddleFrame(int32_t nFrameLast) {
     return static_cast<int>(static_cast<uint32_t>(nFrameLast) / 2 + 1);
@@ -257,7 +251,7 @@ bool CMyCharacter::UpdateAction() {
             if (m_LinkInfo.unite != 1) {
                 m_Action.Clear();
             } else if (now - m_dwIdleTime >= 5000) {
-                SetOwnUniteState(0);
+                SetUniteState(0);
                 m_Action.Clear();
             }
         } else if (bEnded) {
