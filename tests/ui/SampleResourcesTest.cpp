@@ -53,14 +53,14 @@ protected:
 
 TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
     ASSERT_TRUE(ui.Open_Item(""));
-    ASSERT_EQ(ui.m_nItemIndexCount, 10);
+    ASSERT_EQ(ui.m_nItemIndexCount, 11);
     std::set<int> codes;
     for (int i = 0; i < ui.m_nItemIndexCount; ++i) {
         EXPECT_TRUE(ReadableText(ui.m_pItemIndex[i].name)) << i;
         EXPECT_GT(ui.m_pItemIndex[i].value10, 0) << "a price " << i;
         codes.insert(ui.m_pItemIndex[i].code);
     }
-    EXPECT_EQ(codes.size(), 10u);
+    EXPECT_EQ(codes.size(), 11u);
     // The listed items of the text tables are in the item table.
     for (int code : {268475648, 268475649, 268448768})
         EXPECT_TRUE(codes.count(code)) << code;
