@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Accounts.h"
+#include "ZoneDrops.h"
 #include "ZoneHorseRules.h"
 #include "ZoneHorses.h"
-#include "ZoneDrops.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 
