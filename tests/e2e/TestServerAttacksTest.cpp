@@ -4,9 +4,9 @@
 // requests that are only logged.
 #include "ChildProcess.h"
 #include "ScriptedZoneClient.h"
+#include "net/ZoneEntry.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace testserverattacks {
 
@@ -29,17 +29,7 @@ class TestServerAttacksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(dir.path / "zone.txt") << kAttackZone;
-        ASSERT_TRUE(
-            server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-                          std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                          (dir.path / "none.ini").string(), "--zone", (dir.path / "zone.txt").string()},
-                         {}, out, dir.path / "server.err"));
-        ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
-            << e2e::ReadText(out);
-        std::smatch m;
-        const std::string banner = e2e::ReadText(out);
-        ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-        loginPort = static_cast<uint16_t>(std::stoi(m[1]));
+        ASSERT_TRUE(zoneentry::StartServer(server, dir.path, (dir.path / "zone.txt").string(), loginPort));
     }
     void TearDown() override { server.Stop(SIGTERM, e2e::kStopTimeoutMs); }
 

@@ -4,9 +4,9 @@
 // lie too long, a bot's summoning; the zone file's drop lines.
 #include "ChildProcess.h"
 #include "ScriptedZoneClient.h"
+#include "net/ZoneEntry.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace {
 
@@ -22,8 +22,6 @@ constexpr int kDropStart = DropCellAt(20, 24); // where the sample characters st
 constexpr int32_t kDropSword = 0x10001000;
 constexpr int32_t kDropLiveKind = 0x10002000;
 
-// A guard kills a wolf beside the start (coins east of it, a sword west)
-// and one six rows south (its live item west of it, no coins).
 // A guard kills a wolf beside the start (coins east of it, a sword west)
 // and one six rows south (its live item west of it, no coins).
 constexpr const char* kDropZone = R"(map 1 64
@@ -50,17 +48,7 @@ protected:
     void SetUp() override { StartWith(kDropZone); }
     void StartWith(const std::string& zone) {
         std::ofstream(dir.path / "zone.txt") << zone;
-        ASSERT_TRUE(
-            server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-                          std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                          (dir.path / "none.ini").string(), "--zone", (dir.path / "zone.txt").string()},
-                         {}, out, dir.path / "server.err"));
-        ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
-            << e2e::ReadText(out);
-        std::smatch m;
-        const std::string banner = e2e::ReadText(out);
-        ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-        loginPort = static_cast<uint16_t>(std::stoi(m[1]));
+        ASSERT_TRUE(zoneentry::StartServer(server, dir.path, (dir.path / "zone.txt").string(), loginPort));
     }
     void TearDown() override { server.Stop(SIGTERM, e2e::kStopTimeoutMs); }
 
