@@ -11,11 +11,12 @@
 //                          back, which waits for the GPU like glFinish.
 //   BM_EmptyFrameGl        the same frame without the far mesh: the base to
 //                          subtract.
+#include "BenchDevice.h"
+
 #include "app/D3DApplication.h"
 #include "platform/GfxBuffer.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
-#include "platform/NullDevice.h"
 #include "platform/Window.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -23,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -49,18 +49,7 @@ struct FarTerrainFixture {
     float savedPlanes[6][4];
 
     FarTerrainFixture(int nField, bool bGl) {
-        plat::NullDevice::KeepCallLogs(false);
-        if (bGl) {
-            ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-            plat::WindowParams params;
-            params.title = "far terrain bench";
-            params.width = 640;
-            params.height = 480;
-            if (plat::CreateMainWindow(params))
-                device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {640, 480});
-        } else {
-            device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{640, 480});
-        }
+        device = benchdevice::MakeDevice(bGl, "far terrain bench");
         if (!device)
             return;
         std::mt19937 rng(1);

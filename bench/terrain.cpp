@@ -9,13 +9,14 @@
 //                               time of the drawing thread. Target: under 3 ms.
 //   BM_RenderWorldGlFinished    a GL frame until its pixels are read back
 //                               (640 x 480), which waits for the GPU.
+#include "BenchDevice.h"
+
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
-#include "platform/NullDevice.h"
 #include "platform/Window.h"
 #include "world/Map.h"
 #include "world/TileTextureSet.h"
@@ -23,7 +24,6 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -80,18 +80,7 @@ struct TerrainFixture {
         }
         g_FileManager.OpenMainArchive(path.c_str());
         g_FileManager.OpenFolderArchives(path.c_str());
-        plat::NullDevice::KeepCallLogs(false);
-        if (bGl) {
-            ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-            plat::WindowParams params;
-            params.title = "terrain bench";
-            params.width = 640;
-            params.height = 480;
-            if (plat::CreateMainWindow(params))
-                device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {640, 480});
-        } else {
-            device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{640, 480});
-        }
+        device = benchdevice::MakeDevice(bGl, "terrain bench");
         if (!device)
             return;
         g_pDevice = device.get();

@@ -4,11 +4,11 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "fixtures/WorldGlFixture.h"
 #include "pack/FileManager.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
-#include "world/TileTextureSet.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -53,16 +53,9 @@ void UnloadCreatureMap() {
     g_Pc.m_MyEntry.nCell = 0;
     g_Pc.m_nMapWidth = 512;
     g_Map.m_byMapFlag = 0;
-    g_Map.FreeMap();
-    g_Map.ClearObjects();
-    g_Map.ClearMapEffects();
-    g_Map.DeleteDeviceObjects();
-    g_Map.m_nLoadedMap = -1;
-    g_Map.m_nRequestedMap = -1;
-    g_Map.m_nMapSize = 0;
+    fixtures::FreeSampleMap();
     // The sample map's heights stay in the grid otherwise.
     std::memset(g_Map.m_HeightGrid, 0, sizeof(g_Map.m_HeightGrid));
-    g_TileTextureSet.Release();
 }
 
 ::testing::AssertionResult SameMatrix(const plat::Matrix4& a, const plat::Matrix4& b, float tolerance) {

@@ -10,9 +10,7 @@
 #include "app/GameRules.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/GoldenImage.h"
-#include "fixtures/HeadlessWindow.h"
-#include "fixtures/SampleFolder.h"
-#include "pack/FileManager.h"
+#include "fixtures/WorldGlFixture.h"
 #include "platform/GfxDevice.h"
 #include "platform/Image.h"
 #include "platform/MathOps.h"
@@ -20,14 +18,9 @@
 #include "player/PcManager.h"
 #include "world/Map.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace chrtest;
@@ -42,27 +35,15 @@ class CharacterGlTest : public ::testing::Test {
 protected:
     // One device for the suite: the sample's buffers are made on it.
     static void SetUpTestSuite() {
-        if (!fixtures::OpenHeadlessWindow("character gl test", kW, kH))
-            return;
-        s_device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
-        if (s_device == nullptr)
-            return;
-        s_pSaved = g_pDevice;
-        g_pDevice = s_device.get();
-        s_dir = std::filesystem::temp_directory_path() / ("verholt-chr-gl-" + std::to_string(::getpid()));
-        if (fixtures::OpenSampleFolder(s_dir))
+        if (s_gl.Open("character gl test", kW, kH, "verholt-chr-gl"))
             g_Player_Manager.Create("");
     }
     static void TearDownTestSuite() {
         CCharacter::ReleaseSharedPartBuffers();
-        g_FileManager.CloseAll();
-        std::filesystem::remove_all(s_dir);
-        g_pDevice = s_pSaved;
-        s_device.reset();
-        plat::QuitVideo();
+        s_gl.Close();
     }
     void SetUp() override {
-        device = s_device.get();
+        device = s_gl.Device();
         if (device == nullptr)
             GTEST_SKIP() << "no GL context";
         if (g_Player_Manager.GetPlayerModelInfo(0) == nullptr)
@@ -134,17 +115,13 @@ protected:
     }
 
     plat::GfxDevice* device = nullptr;
-    static std::unique_ptr<plat::GfxDevice> s_device;
-    static plat::GfxDevice* s_pSaved;
-    static std::filesystem::path s_dir;
+    static fixtures::WorldGlSuite s_gl;
 
 private:
     int m_nSavedMode = 0;
 };
 
-std::unique_ptr<plat::GfxDevice> CharacterGlTest::s_device;
-plat::GfxDevice* CharacterGlTest::s_pSaved = nullptr;
-std::filesystem::path CharacterGlTest::s_dir;
+fixtures::WorldGlSuite CharacterGlTest::s_gl;
 
 int Channel(uint32_t p, int shift) {
     return static_cast<int>(p >> shift & 0xFF);

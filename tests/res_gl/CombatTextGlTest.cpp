@@ -9,10 +9,7 @@
 #include "app/Placeholder.h"
 #include "effect/CombatText.h"
 #include "effect/SkillNameStrip.h"
-#include "fixtures/HeadlessWindow.h"
-#include "fixtures/SampleFolder.h"
-#include "pack/FileManager.h"
-#include "platform/Clock.h"
+#include "fixtures/WorldGlFixture.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
 #include "platform/MathOps.h"
@@ -22,12 +19,10 @@
 #include "ui/windows/ChatManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
-#include "world/TileTextureSet.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -42,56 +37,30 @@ struct Rgb {
 class CombatTextGlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!fixtures::OpenHeadlessWindow("combat text test", kCombatW, kCombatH))
-            return;
-        s_device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kCombatW, kCombatH});
-        if (s_device == nullptr)
-            return;
-        s_pSaved = g_pDevice;
-        g_pDevice = s_device.get();
-        s_dir = std::filesystem::temp_directory_path() / ("verholt-combat-gl-" + std::to_string(::getpid()));
-        if (!fixtures::OpenSampleFolder(s_dir))
+        if (!s_gl.Open("combat text test", kCombatW, kCombatH, "verholt-combat-gl"))
             return;
         if (g_Player_Manager.GetPlayerModelInfo(0) == nullptr)
             g_Player_Manager.Create("");
-        s_bMap = g_Map.InitDeviceObjects(s_device.get()) && g_Map.LoadMap(1);
+        s_bMap = fixtures::LoadSampleMap(s_gl.Device());
     }
     static void TearDownTestSuite() {
-        if (s_device == nullptr)
-            return;
-        g_Map.FreeMap();
-        g_Map.ClearObjects();
-        g_Map.ClearMapEffects();
-        g_Map.DeleteDeviceObjects();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_TileTextureSet.Release();
-        CCharacter::ReleaseSharedPartBuffers();
-        g_FileManager.CloseAll();
-        std::error_code ec;
-        std::filesystem::remove_all(s_dir, ec);
-        g_pDevice = s_pSaved;
-        s_device.reset();
-        plat::QuitVideo();
+        if (s_gl.Device() != nullptr) {
+            fixtures::FreeSampleMap();
+            CCharacter::ReleaseSharedPartBuffers();
+        }
+        s_gl.Close();
     }
 
     void SetUp() override {
-        device = s_device.get();
+        device = s_gl.Device();
         if (device == nullptr)
             GTEST_SKIP() << "no GL context";
         if (!s_bMap)
             GTEST_SKIP() << "the sample folder did not load here";
-        plat::SetClock(&clock);
-        StoreFrameTime(plat::TickCount());
-        m_nSavedMode = g_App.m_nGameMode;
+        world.emplace(*device, g_InterfaceManager.m_pSprite);
         m_nSavedResolution = g_App.m_nResolutionIndex;
         m_savedEntry = g_Pc.m_MyEntry;
-        m_savedSprite = std::move(g_InterfaceManager.m_pSprite);
-        g_InterfaceManager.m_pSprite = device->CreateSprite();
-        g_App.m_nGameMode = CClientApp::kModeWorld;
         g_App.m_nResolutionIndex = 0;
-        g_Camera = CCamera();
         CMyCharacter& own = g_Pc.m_MyCharacter;
         own.Destroy();
         own.m_bPC = 1;
@@ -126,11 +95,8 @@ protected:
         g_Pc.m_MyCharacter.Destroy();
         g_Pc.m_MyCharacter.m_nTableIndex = CCharacter::kOwnIndex;
         g_Pc.m_MyEntry = m_savedEntry;
-        g_InterfaceManager.m_pSprite = std::move(m_savedSprite);
-        g_App.m_nGameMode = m_nSavedMode;
         g_App.m_nResolutionIndex = m_nSavedResolution;
-        g_Camera = CCamera();
-        plat::SetClock(nullptr);
+        world.reset();
         TakePlaceholderCalls();
     }
 
@@ -162,22 +128,16 @@ protected:
     }
 
     plat::GfxDevice* device = nullptr;
-    plat::ManualClock clock{3000000};
-    static std::unique_ptr<plat::GfxDevice> s_device;
-    static plat::GfxDevice* s_pSaved;
-    static std::filesystem::path s_dir;
+    std::optional<fixtures::ScopedWorldFrame> world;
+    static fixtures::WorldGlSuite s_gl;
     static bool s_bMap;
 
 private:
-    int m_nSavedMode = 0;
     int m_nSavedResolution = 0;
     PcTableEntry m_savedEntry;
-    std::unique_ptr<plat::GfxSprite> m_savedSprite;
 };
 
-std::unique_ptr<plat::GfxDevice> CombatTextGlTest::s_device;
-plat::GfxDevice* CombatTextGlTest::s_pSaved = nullptr;
-std::filesystem::path CombatTextGlTest::s_dir;
+fixtures::WorldGlSuite CombatTextGlTest::s_gl;
 bool CombatTextGlTest::s_bMap = false;
 
 TEST_F(CombatTextGlTest, ANumberAndAHitMarkOverTheOwnCharacter) {

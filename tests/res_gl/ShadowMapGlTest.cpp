@@ -7,9 +7,7 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "fixtures/CharacterSlots.h"
-#include "fixtures/HeadlessWindow.h"
-#include "fixtures/SampleFolder.h"
-#include "pack/FileManager.h"
+#include "fixtures/WorldGlFixture.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "platform/Window.h"
@@ -17,10 +15,7 @@
 #include "world/Map.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,17 +26,12 @@ constexpr uint32_t kClearRgb = 0xFFFFFFu;
 class ShadowMapGlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!fixtures::OpenHeadlessWindow("shadow map gl test", kSize, kSize))
+        const bool bFolder = s_gl.Open("shadow map gl test", kSize, kSize, "verholt-shadow-gl");
+        if (s_gl.Device() == nullptr)
             return;
-        s_device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kSize, kSize});
-        if (s_device == nullptr)
-            return;
-        s_pSaved = g_pDevice;
-        g_pDevice = s_device.get();
         s_nSavedShadow = g_App.m_Settings.sShadow;
         g_App.m_Settings.sShadow = 2;
-        s_dir = std::filesystem::temp_directory_path() / ("verholt-shadow-gl-" + std::to_string(::getpid()));
-        if (fixtures::OpenSampleFolder(s_dir))
+        if (bFolder)
             g_Player_Manager.Create(""); // makes every character's shadow target
     }
     static void TearDownTestSuite() {
@@ -51,18 +41,15 @@ protected:
         for (CCharacter& c : g_Pc.m_PcCharacter)
             c.m_Shadow.Release();
         g_Pc.m_MyCharacter.m_Shadow.Release();
-        g_FileManager.CloseAll();
-        std::filesystem::remove_all(s_dir);
-        g_App.m_Settings.sShadow = s_nSavedShadow;
-        g_pDevice = s_pSaved;
-        s_device.reset();
-        plat::QuitVideo();
+        if (s_gl.Device() != nullptr)
+            g_App.m_Settings.sShadow = s_nSavedShadow;
+        s_gl.Close();
     }
 
     // The shadow target's picture, drawn 1:1 onto the back buffer.
     std::vector<uint32_t> TargetPixels(plat::GfxTexture* texture) {
         using namespace plat;
-        GfxDevice& d = *s_device;
+        GfxDevice& d = *s_gl.Device();
         struct Vertex {
             float x, y, z, rhw, u, v;
         };
@@ -94,19 +81,15 @@ protected:
         return px;
     }
 
-    static std::unique_ptr<plat::GfxDevice> s_device;
-    static plat::GfxDevice* s_pSaved;
-    static std::filesystem::path s_dir;
+    static fixtures::WorldGlSuite s_gl;
     static int16_t s_nSavedShadow;
 };
 
-std::unique_ptr<plat::GfxDevice> ShadowMapGlTest::s_device;
-plat::GfxDevice* ShadowMapGlTest::s_pSaved = nullptr;
-std::filesystem::path ShadowMapGlTest::s_dir;
+fixtures::WorldGlSuite ShadowMapGlTest::s_gl;
 int16_t ShadowMapGlTest::s_nSavedShadow = 0;
 
 TEST_F(ShadowMapGlTest, TheSilhouetteFillsTheTargetInsideItsBoundsOnly) {
-    if (s_device == nullptr)
+    if (s_gl.Device() == nullptr)
         GTEST_SKIP() << "no GL context";
     if (g_Player_Manager.GetNpcModelInfo(4) == nullptr)
         GTEST_SKIP() << "the sample folder did not load";
@@ -128,7 +111,7 @@ TEST_F(ShadowMapGlTest, TheSilhouetteFillsTheTargetInsideItsBoundsOnly) {
     for (int i = 0; i < CCharacter::kParts; ++i)
         g_Player_Manager.RequestTexture(0, g_Player_Manager.GetPartTexture(&npc.chr, i));
 
-    plat::GfxDevice& d = *s_device;
+    plat::GfxDevice& d = *s_gl.Device();
     d.SetTransform(plat::kTransformView,
                    plat::LookAtLH({84.0f, 14.0f, 54.0f}, {84.0f, 5.0f, 84.0f}, {0, 1, 0}));
     d.SetTransform(plat::kTransformProjection, plat::PerspectiveFovLH(0.7853982f, 1.0f, 1.0f, 500.0f));

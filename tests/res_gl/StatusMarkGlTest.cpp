@@ -7,11 +7,8 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "fixtures/CharacterSlots.h"
-#include "fixtures/HeadlessWindow.h"
-#include "fixtures/SampleFolder.h"
+#include "fixtures/WorldGlFixture.h"
 #include "net/ClientSession.h"
-#include "pack/FileManager.h"
-#include "platform/Clock.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
 #include "platform/MathOps.h"
@@ -23,11 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
-#include <string>
-#include <unistd.h>
+#include <optional>
 #include <vector>
 
 using namespace chrtest;
@@ -48,16 +43,7 @@ protected:
     static constexpr int kBotSlot = 3, kBotId = 11, kNpcKind = 10, kNpcId = 70;
 
     static void SetUpTestSuite() {
-        if (!fixtures::OpenHeadlessWindow("status mark test", kW, kH))
-            return;
-        s_device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
-        if (s_device == nullptr)
-            return;
-        s_pSaved = g_pDevice;
-        g_pDevice = s_device.get();
-        s_dir =
-            std::filesystem::temp_directory_path() / ("verholt-status-mark-" + std::to_string(::getpid()));
-        if (!fixtures::OpenSampleFolder(s_dir))
+        if (!s_gl.Open("status mark test", kW, kH, "verholt-status-mark"))
             return;
         // Tables and textures of this device, whatever ran before.
         std::destroy_at(&g_Player_Manager);
@@ -67,31 +53,21 @@ protected:
         CClientSession::InitMessageSizes();
     }
     static void TearDownTestSuite() {
-        if (s_device == nullptr)
-            return;
-        g_Pc.ReleaseCharacterTextures();
-        std::destroy_at(&g_Player_Manager);
-        std::construct_at(&g_Player_Manager);
-        g_FileManager.CloseAll();
-        std::error_code ec;
-        std::filesystem::remove_all(s_dir, ec);
-        g_pDevice = s_pSaved;
-        s_device.reset();
-        plat::QuitVideo();
+        if (s_gl.Device() != nullptr) {
+            g_Pc.ReleaseCharacterTextures();
+            std::destroy_at(&g_Player_Manager);
+            std::construct_at(&g_Player_Manager);
+        }
+        s_gl.Close();
     }
 
     void SetUp() override {
-        device = s_device.get();
+        device = s_gl.Device();
         if (device == nullptr)
             GTEST_SKIP() << "no GL context";
         if (g_Pc.GetCharacterTexture(kSheet) == nullptr)
             GTEST_SKIP() << "the sample folder did not load here";
-        plat::SetClock(&clock);
-        StoreFrameTime(plat::TickCount());
-        savedMode = g_App.m_nGameMode;
-        savedSprite = std::move(g_App.m_pSprite);
-        g_App.m_pSprite = device->CreateSprite();
-        g_App.m_nGameMode = CClientApp::kModeWorld;
+        world.emplace(*device, g_App.m_pSprite);
         ClearMarks();
         // The camera 80 units in front of the bot, level with its waist.
         g_Camera.m_matView = plat::LookAtLH({0.0f, 6.0f, -80.0f}, {0.0f, 6.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
@@ -101,10 +77,7 @@ protected:
         if (device == nullptr || g_Pc.GetCharacterTexture(kSheet) == nullptr)
             return;
         ClearMarks();
-        g_App.m_pSprite = std::move(savedSprite);
-        g_App.m_nGameMode = savedMode;
-        g_Camera = CCamera();
-        plat::SetClock(nullptr);
+        world.reset();
     }
     static void ClearMarks() {
         for (OverheadMark& m : g_Pc.m_OverheadMark)
@@ -145,19 +118,11 @@ protected:
 
     static constexpr int kSheet = 4; // "Etc\\Imoticon.tex"
     plat::GfxDevice* device = nullptr;
-    plat::ManualClock clock{3000000};
-    static std::unique_ptr<plat::GfxDevice> s_device;
-    static plat::GfxDevice* s_pSaved;
-    static std::filesystem::path s_dir;
-
-private:
-    int savedMode = 0;
-    std::unique_ptr<plat::GfxSprite> savedSprite;
+    std::optional<fixtures::ScopedWorldFrame> world;
+    static fixtures::WorldGlSuite s_gl;
 };
 
-std::unique_ptr<plat::GfxDevice> StatusMarkGlTest::s_device;
-plat::GfxDevice* StatusMarkGlTest::s_pSaved = nullptr;
-std::filesystem::path StatusMarkGlTest::s_dir;
+fixtures::WorldGlSuite StatusMarkGlTest::s_gl;
 
 TEST_F(StatusMarkGlTest, TheStatusCellShowsOverTheBotsHead) {
     ScopedPlayer bot(kBotSlot, 0);

@@ -6,6 +6,7 @@
 #include "app/Placeholder.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/WorldGlFixture.h"
 #include "pack/FileManager.h"
 #include "platform/Clock.h"
 #include "platform/GfxDevice.h"
@@ -14,7 +15,6 @@
 #include "player/PcManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
-#include "world/TileTextureSet.h"
 #include "world/WaterTextures.h"
 
 #include <cmath>
@@ -53,14 +53,7 @@ protected:
         g_Camera = CCamera();
         g_App.m_nGameMode = savedMode;
         g_Pc.m_MyCharacter.m_matWorld = savedOwn;
-        g_Map.FreeMap();
-        g_Map.ClearObjects();
-        g_Map.ClearMapEffects();
-        g_Map.DeleteDeviceObjects();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_TileTextureSet.Release();
+        fixtures::FreeSampleMap();
         g_FileManager.CloseAll();
         plat::SetClock(nullptr);
         g_pDevice = nullptr;
