@@ -26,6 +26,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +56,9 @@ protected:
     }
     static void TearDownTestSuite() {
         CCharacter::ReleaseSharedPartBuffers();
+        // The character tables as the program starts with them.
+        std::destroy_at(&g_Player_Manager);
+        std::construct_at(&g_Player_Manager);
         g_FileManager.CloseAll();
         std::filesystem::remove_all(s_dir);
         g_pDevice = s_pSaved;

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +69,9 @@ protected:
         g_Map.m_nMapSize = 0;
         g_TileTextureSet.Release();
         CCharacter::ReleaseSharedPartBuffers();
+        // The character tables as the program starts with them.
+        std::destroy_at(&g_Player_Manager);
+        std::construct_at(&g_Player_Manager);
         g_FileManager.CloseAll();
         std::error_code ec;
         std::filesystem::remove_all(s_dir, ec);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +52,9 @@ protected:
         for (CCharacter& c : g_Pc.m_PcCharacter)
             c.m_Shadow.Release();
         g_Pc.m_MyCharacter.m_Shadow.Release();
+        // The character tables as the program starts with them.
+        std::destroy_at(&g_Player_Manager);
+        std::construct_at(&g_Player_Manager);
         g_FileManager.CloseAll();
         std::filesystem::remove_all(s_dir);
         g_App.m_Settings.sShadow = s_nSavedShadow;

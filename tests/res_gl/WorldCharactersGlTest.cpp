@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -79,6 +80,9 @@ protected:
         g_TileTextureSet.Release();
         g_Pc.ReleaseCharacterTextures();
         CCharacter::ReleaseSharedPartBuffers();
+        // The character tables as the program starts with them.
+        std::destroy_at(&g_Player_Manager);
+        std::construct_at(&g_Player_Manager);
         g_FileManager.CloseAll();
         std::error_code ec;
         std::filesystem::remove_all(s_dir, ec);
