@@ -128,6 +128,7 @@ protected:
         g_Map.m_nNpcCount = 0;
         g_Map.m_nSelectedNpc = -1;
         TakePlaceholderCalls();
+        effecttest::TakeAddedEffects();
     }
     void TearDown() override {
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();

@@ -63,6 +63,7 @@ protected:
         ASSERT_NE(ui.m_pFont, nullptr);
         for (CInterfaceMenu& w : ui.m_pInterfaceMenu)
             w = CInterfaceMenu();
+        ui.ClearEditBoxFocus();
         m_nSavedResolution = g_App.m_nResolutionIndex;
         m_nSavedGameMode = g_App.m_nGameMode;
         m_saved = g_ServerSettings;

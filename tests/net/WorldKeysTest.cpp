@@ -44,6 +44,7 @@ protected:
         plat::SetInputFocus(true);
         g_Input.Create();
         m_nSavedMode = g_App.m_nGameMode;
+        m_bSavedMiniMap = g_App.m_MiniMap.m_bVisible;
         g_App.m_nGameMode = CClientApp::kModeWorld;
         ResetWorld();
     }
@@ -53,6 +54,7 @@ protected:
         g_Input.Destroy();
         plat::SetInputFocus(false);
         g_App.m_nGameMode = m_nSavedMode;
+        g_App.m_MiniMap.m_bVisible = m_bSavedMiniMap;
         SessionTest::TearDown();
     }
     static void ResetWorld() {
@@ -154,6 +156,7 @@ protected:
         return out;
     }
     int m_nSavedMode = 0;
+    uint8_t m_bSavedMiniMap = 1;
     static inline int s_nX = 400, s_nY = 300; // where the mouse events put the cursor
 };
 

@@ -559,8 +559,9 @@ bot 9201 Scout 0 0 20 24,20
     std::lock_guard world(g_csWorld);
     ASSERT_EQ(minimap.Create(), plat::kOk);
     EXPECT_EQ(g_bNpcMarksReceived, 1);
-    // A fixed view and clock: the window turned by the camera, the area
-    // view's arrow in its shown half of the blink.
+    // A fixed view and clock: the window shown and turned by the camera, the
+    // area view's arrow in its shown half of the blink.
+    minimap.m_bVisible = 1;
     g_Camera.m_fYaw = 0.5f;
     StoreFrameTime(1000000);
     plat::GfxDevice& d = *m_device;

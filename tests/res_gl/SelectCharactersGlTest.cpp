@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +57,9 @@ protected:
     }
     static void TearDownTestSuite() {
         CCharacter::ReleaseSharedPartBuffers();
+        // The character tables as the program starts with them.
+        std::destroy_at(&g_Player_Manager);
+        std::construct_at(&g_Player_Manager);
         g_FileManager.CloseAll();
         std::error_code ec;
         std::filesystem::remove_all(s_dir, ec);

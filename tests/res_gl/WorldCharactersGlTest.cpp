@@ -19,6 +19,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
 #include "platform/MathOps.h"
+#include "platform/Random.h"
 #include "platform/Window.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -78,6 +80,9 @@ protected:
         g_TileTextureSet.Release();
         g_Pc.ReleaseCharacterTextures();
         CCharacter::ReleaseSharedPartBuffers();
+        // The character tables as the program starts with them.
+        std::destroy_at(&g_Player_Manager);
+        std::construct_at(&g_Player_Manager);
         g_FileManager.CloseAll();
         std::error_code ec;
         std::filesystem::remove_all(s_dir, ec);
@@ -214,6 +219,10 @@ bool WorldCharactersGlTest::s_bMap = false;
 // windmill's blades turn between two frames, and the house between the eye
 // and the own character turns see-through, so that the character shows.
 TEST_F(WorldCharactersGlTest, MapObjectsStandTurnAndLetTheOwnCharacterShowThrough) {
+    // The tiles' random turns as in a fresh process: the generator from its
+    // first seed, through the suite's own first load of the map.
+    plat::CrtSrand(1);
+    ASSERT_TRUE(g_Map.LoadMap(1));
     ASSERT_TRUE(g_ObjManager.LoadInfo("Obj\\info.dat"));
     ASSERT_TRUE(g_Map.LoadMap(1)); // placed again, now with the objects' rules
     ASSERT_TRUE(g_ObjManager.LoadMapResources(1));
