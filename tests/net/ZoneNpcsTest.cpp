@@ -567,11 +567,15 @@ TEST_F(ZoneFightsTest, TheOwnCharacterAttacksAMonsterUntilItDies) {
     ASSERT_TRUE(FramesUntil([&] { return attacked; }, 60000)) << Record();
     EXPECT_GE(Count("recv CM_256"), 1u) << "it walked into range";
     ASSERT_TRUE(FramesUntil([&] { return hitShown; }, 60000)) << Record();
-    EXPECT_NE(Record().find("attack on npc 8201: hit"), std::string::npos);
+    // The server writes its log line after the message is on its way.
+    ASSERT_TRUE(FramesUntil([&] { return Record().find("attack on npc 8201: hit") != std::string::npos; }))
+        << Record();
     ASSERT_TRUE(FramesUntil([&] { return dog.left; }, 60000)) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_298") >= 1u; })) << Record();
     EXPECT_EQ(Count("send SM_298"), 1u) << Record();
     EXPECT_EQ(dog.lastMotion, 23) << "the death motion";
     ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(10, 8201); }, 60000)) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return Count("send SM_297") >= 1u; })) << Record();
     EXPECT_EQ(Count("send SM_297"), 1u) << Record();
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
