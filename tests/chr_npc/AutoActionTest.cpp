@@ -29,6 +29,7 @@ protected:
         g_InterfaceManager.m_AutoPlay.m_bActive = 1;
         g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
         Me().m_nAutoSkipUnique = -1;
+        Me().m_dwAutoTick = UINT32_MAX; // the clock starts anew: no tick has run yet
         Tick(1000);
         TakeOwnSent();
         TakePlaceholderCalls();

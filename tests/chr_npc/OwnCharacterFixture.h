@@ -71,6 +71,7 @@ protected:
         m_clock.Advance(uint64_t{kNow} * 1000);
         ClearGrid();
         g_Pc.m_nMapWidth = kW;
+        m_SavedEntry = g_Pc.m_MyEntry;
         PcTableEntry entry = {};
         CPcManager::InitPcEntry(entry);
         entry.nUnique = kOwnId;
@@ -84,6 +85,8 @@ protected:
     void TearDown() override {
         if (!IsSkipped()) {
             g_Pc.m_MyCharacter.ResetActions();
+            g_Pc.m_MyCharacter.m_LinkInfo.Clear();
+            g_Pc.m_MyEntry = m_SavedEntry; // the class and state tests change
             ClearGrid();
             g_Map.m_nHoveredDroppedItem = -1;
             g_Map.m_DroppedItems[0] = DroppedItem{};
@@ -93,6 +96,8 @@ protected:
         g_Pc.m_nMapWidth = 512;
         NpcFixture::TearDown();
     }
+    PcTableEntry m_SavedEntry = {};
+
     static void ClearGrid() {
         for (int x = 0; x < CPathFinder::kSide; ++x)
             for (int z = 0; z < CPathFinder::kSide; ++z)

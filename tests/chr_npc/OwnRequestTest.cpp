@@ -3,6 +3,8 @@
 // throttle and pick-ups.
 #include "OwnCharacterFixture.h"
 
+#include <algorithm>
+
 #include "app/WorldInputMessages.h"
 
 namespace walktest {
@@ -122,6 +124,17 @@ TEST_F(OwnRequestTest, InRangeItStartsOutOfRangeItWalksWithTheRequestQueued) {
     EXPECT_EQ(Me().m_NextAction.uniq, 902);
     Me().ResetActions();
     TakeOwnSent();
+
+    // Out of range in the held states 21 and 28: no walk, nothing queued.
+    for (const uint8_t state : {uint8_t{21}, uint8_t{28}}) {
+        g_Pc.m_MyEntry.byState = state;
+        EXPECT_FALSE(Me().OnAttackRequest(AttackOn(902, kOwnX + 4, kOwnZ), 0)) << int(state);
+        EXPECT_EQ(Me().m_Action.code, 0) << int(state);
+        EXPECT_EQ(Me().m_NextAction.code, 0) << int(state);
+        const std::vector<uint16_t> sent = Types(TakeOwnSent());
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), CM_MOVE), 0) << int(state);
+    }
+    g_Pc.m_MyEntry.byState = 0;
 
     // In range but off the table cell: it first walks onto the table cell.
     g_Pc.m_MyEntry.nCell = (kOwnZ + 1) * kW + kOwnX;
@@ -316,6 +329,39 @@ TEST_F(OwnRequestTest, TheRideCellBesideTheHorseIsTheOwnCell) {
     horse.chr.m_nDir = 1;
     ASSERT_TRUE(Me().FindRideCell(5, x, z));
     EXPECT_EQ((PathCell{x, z}), (PathCell{kOwnX, kOwnZ + 1}));
+    // The nearer side blocked: the far side; both blocked: no cell.
+    g_Map.m_OccupancyGrid[kOwnX][kOwnZ + 1].Set(12, 0, 903);
+    ASSERT_TRUE(Me().FindRideCell(5, x, z));
+    EXPECT_EQ((PathCell{x, z}), (PathCell{kOwnX + 2, kOwnZ + 1}));
+    g_Map.m_OccupancyGrid[kOwnX + 2][kOwnZ + 1].Set(12, 0, 904);
+    EXPECT_FALSE(Me().FindRideCell(5, x, z));
+    g_Map.m_OccupancyGrid[kOwnX][kOwnZ + 1].Clear();
+    g_Map.m_OccupancyGrid[kOwnX + 2][kOwnZ + 1].Clear();
+}
+
+TEST_F(OwnRequestTest, BesideAHorseTheRideRequestAsksToMountOrToRideTheOwnHorse) {
+    chrtest::ScopedNpc horse{5, 0};
+    PlaceNpc(horse, kOwnX, kOwnZ + 1, 905);
+    CharAction ride = Event(354, kOwnX, kOwnZ + 1);
+    ride.kind = 0;
+    ride.uniq = 905;
+    const struct {
+        int link;
+        uint16_t sent;
+    } cases[] = {{-1, 371}, {5, 354}};
+    for (const auto& c : cases) {
+        Me().m_LinkInfo.lkIdx = c.link;
+        ASSERT_TRUE(Me().OnRideRequest(ride)) << c.link;
+        const std::vector<Bytes> sent = TakeOwnSent();
+        ASSERT_EQ(sent.size(), 1u) << c.link;
+        EXPECT_EQ(TypeOf(sent[0]), c.sent);
+        EXPECT_EQ(IntAt(sent[0], 8), 0);
+        EXPECT_EQ(IntAt(sent[0], 12), 905);
+        EXPECT_EQ(Me().m_NextAction.code, c.sent);
+        EXPECT_EQ(Me().m_Action.code, 0);
+        Me().ResetActions();
+    }
+    Me().m_LinkInfo.lkIdx = -1;
 }
 
 } // namespace walktest

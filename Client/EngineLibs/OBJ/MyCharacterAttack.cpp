@@ -372,8 +372,11 @@ bool CMyCharacter::RequestAttack(const CharAction& ev, int nFlag) {
         request.cellX = ownX;
         request.cellZ = ownZ;
     }
-    // 8. Out of range: walk there with the request queued.
-    if (!(GetModelIndex() == 2 && (HasStateFlag(12) || HasStateFlag(13) || HasStateFlag(14))) &&
+    // 8. Out of range: walk there with the request queued; not in the own
+    // entry's held states 21 and 28.
+    const uint8_t state = g_Pc.m_MyEntry.byState;
+    if (state != 21 && state != 28 &&
+        !(GetModelIndex() == 2 && (HasStateFlag(12) || HasStateFlag(13) || HasStateFlag(14))) &&
         !(m_LinkInfo.unite != 0 && GetUniteKind() != 0)) {
         if (StartWalk(request, 1) && m_NextAction.code == 0)
             m_NextAction = ev;
@@ -542,18 +545,22 @@ bool CMyCharacter::OnRideRequest(const CharAction& ev) {
     if (!FindRideCell(slot, x, z))
         return false;
     if (x == m_Pos.cell[0].cellX && z == m_Pos.cell[0].cellZ) {
-        HorseRequestMsg msg = {};
-        msg.nKind = ev.kind;
-        msg.nUnique = ev.uniq;
-        if (m_LinkInfo.lkIdx == -1) {
-            msg.header.wType = CM_MOUNT_REQUEST;
+        // The header is sealed in place by the send: the type is kept apart.
+        uint16_t type = 0;
+        if (m_LinkInfo.lkIdx == -1)
+            type = CM_MOUNT_REQUEST;
+        else if (m_LinkInfo.lkIdx == slot)
+            type = CM_RIDE_OWN_HORSE;
+        if (type != 0) {
+            HorseRequestMsg msg = {};
+            msg.header.wType = type;
+            msg.nKind = ev.kind;
+            msg.nUnique = ev.uniq;
             SendRequest(&msg, sizeof(msg));
-        } else if (m_LinkInfo.lkIdx == slot) {
-            msg.header.wType = CM_RIDE_OWN_HORSE;
-            SendRequest(&msg, sizeof(msg));
-            WriteDebugOutput(plat::Cp949Literal("\n\n말탄다").c_str());
+            if (type == CM_RIDE_OWN_HORSE)
+                WriteDebugOutput(plat::Cp949Literal("\n\n말탄다").c_str());
         }
-        m_NextAction.code = msg.header.wType;
+        m_NextAction.code = type;
         m_Action.Clear();
         ResetSelectedTargetOfOwn();
         return true;
