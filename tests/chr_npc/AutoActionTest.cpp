@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace walktest {
 
@@ -187,6 +189,29 @@ TEST_F(AutoActionTest, AnIdleCharacterGoesBackToItsTargetOrForgetsIt) {
     EXPECT_EQ(Me().m_Action.code, 0);
     EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
     EXPECT_EQ(g_Map.m_nHoveredNpc, -1);
+}
+
+TEST_F(AutoActionTest, WhileFightingTheQuickSlotsAreUsedTwiceEachInTurn) {
+    chrtest::ScopedNpc wolf{3, 0};
+    PlaceNpc(wolf, kOwnX + 1, kOwnZ, 901);
+    g_Pc.m_nTargetIndex = 3;
+    g_RoamPoint.m_bOn = 1;
+    std::vector<std::string> used;
+    for (int i = 0; i < 19; ++i) {
+        Me().m_Action.code = 294; // still attacking
+        NextTick();
+        for (const std::string& call : TakePlaceholderCalls())
+            if (call.rfind("CSkillManager::UseQuickSlot(", 0) == 0)
+                used.push_back(call.substr(28, call.size() - 29));
+    }
+    const std::vector<std::string> expected = {"0", "0", "1", "1", "2", "2", "3", "3", "4", "4",
+                                               "5", "5", "6", "6", "7", "7", "8", "0", "0"};
+    EXPECT_EQ(used, expected);
+    // Walking, no slot is used.
+    Me().m_Action.code = 257;
+    NextTick();
+    for (const std::string& call : TakePlaceholderCalls())
+        EXPECT_NE(call.rfind("CSkillManager::UseQuickSlot(", 0), 0u) << call;
 }
 
 TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {

@@ -51,7 +51,9 @@ void CSkillManager::StartSkillDuration(int /*nSkillCode*/) {}
 
 void CSkillManager::SetSkillOn(int /*nSkillCode*/) {}
 
-void CSkillManager::UseQuickSlot(int /*nSlot*/) {}
+void CSkillManager::UseQuickSlot(int nSlot) {
+    PlaceholderCall("CSkillManager::UseQuickSlot(%d)", nSlot);
+}
 
 void CSkillManager::AddToQuickBar(const SkillSlot* /*pSlot*/) {}
 
