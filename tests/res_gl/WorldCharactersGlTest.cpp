@@ -12,9 +12,7 @@
 #include "app/Placeholder.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/GoldenImage.h"
-#include "fixtures/HeadlessWindow.h"
-#include "fixtures/SampleFolder.h"
-#include "pack/FileManager.h"
+#include "fixtures/WorldGlFixture.h"
 #include "platform/Clock.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
@@ -24,7 +22,6 @@
 #include "player/PcManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
-#include "world/TileTextureSet.h"
 #include "world/WaterTextures.h"
 
 #include <algorithm>
@@ -34,7 +31,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -48,16 +44,7 @@ protected:
     static constexpr int kSlot = 3;
 
     static void SetUpTestSuite() {
-        if (!fixtures::OpenHeadlessWindow("world characters test", kW, kH))
-            return;
-        s_device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
-        if (s_device == nullptr)
-            return;
-        s_pSaved = g_pDevice;
-        g_pDevice = s_device.get();
-        s_dir =
-            std::filesystem::temp_directory_path() / ("verholt-world-chr-gl-" + std::to_string(::getpid()));
-        if (!fixtures::OpenSampleFolder(s_dir))
+        if (!s_gl.Open("world characters test", kW, kH, "verholt-world-chr-gl"))
             return;
         // The character tables are made once a process, on this device
         // (ctest runs each test in a process of its own).
@@ -65,34 +52,19 @@ protected:
             return;
         g_Player_Manager.Create("");
         g_Pc.LoadCharacterTextures();
-        s_bMap = g_Map.InitDeviceObjects(s_device.get()) && g_Map.LoadMap(1);
+        s_bMap = fixtures::LoadSampleMap(s_gl.Device());
     }
     static void TearDownTestSuite() {
-        if (s_device == nullptr)
-            return;
-        g_Map.FreeMap();
-        g_Map.ClearObjects();
-        g_Map.ClearMapEffects();
-        g_Map.DeleteDeviceObjects();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_TileTextureSet.Release();
-        g_Pc.ReleaseCharacterTextures();
-        CCharacter::ReleaseSharedPartBuffers();
-        // The character tables as the program starts with them.
-        std::destroy_at(&g_Player_Manager);
-        std::construct_at(&g_Player_Manager);
-        g_FileManager.CloseAll();
-        std::error_code ec;
-        std::filesystem::remove_all(s_dir, ec);
-        g_pDevice = s_pSaved;
-        s_device.reset();
-        plat::QuitVideo();
+        if (s_gl.Device() != nullptr) {
+            fixtures::FreeSampleMap();
+            g_Pc.ReleaseCharacterTextures();
+            CCharacter::ReleaseSharedPartBuffers();
+        }
+        s_gl.Close();
     }
 
     void SetUp() override {
-        device = s_device.get();
+        device = s_gl.Device();
         if (device == nullptr)
             GTEST_SKIP() << "no GL context";
         if (!s_bMap || g_Player_Manager.GetPlayerModelInfo(0) == nullptr)
@@ -198,9 +170,7 @@ protected:
 
     plat::GfxDevice* device = nullptr;
     plat::ManualClock clock{3000000};
-    static std::unique_ptr<plat::GfxDevice> s_device;
-    static plat::GfxDevice* s_pSaved;
-    static std::filesystem::path s_dir;
+    static fixtures::WorldGlSuite s_gl;
     static bool s_bMap;
 
 private:
@@ -209,9 +179,7 @@ private:
     std::unique_ptr<plat::GfxSprite> savedSprite;
 };
 
-std::unique_ptr<plat::GfxDevice> WorldCharactersGlTest::s_device;
-plat::GfxDevice* WorldCharactersGlTest::s_pSaved = nullptr;
-std::filesystem::path WorldCharactersGlTest::s_dir;
+fixtures::WorldGlSuite WorldCharactersGlTest::s_gl;
 bool WorldCharactersGlTest::s_bMap = false;
 
 // Sample map 1 with its objects' resources: the objects stand at their
