@@ -339,6 +339,23 @@ TEST_F(OwnRequestTest, TheRideCellBesideTheHorseIsTheOwnCell) {
     g_Map.m_OccupancyGrid[kOwnX + 2][kOwnZ + 1].Clear();
 }
 
+TEST_F(OwnRequestTest, TheMountAndDismountEventsLinkAndUnlinkTheOwnHorse) {
+    chrtest::ScopedNpc horse{5, 0};
+    PlaceNpc(horse, kOwnX, kOwnZ + 1, 905);
+    CharAction mount = Event(355, kOwnX, kOwnZ);
+    mount.kind = 5;
+    Me().SetActionEvent(mount);
+    EXPECT_EQ(Me().m_Action.code, 355);
+    EXPECT_EQ(Me().m_LinkInfo.link, 1);
+    EXPECT_EQ(Me().m_LinkInfo.lkIdx, 5);
+    EXPECT_EQ(horse.chr.m_LinkInfo.lkIdx, Me().m_nTableIndex);
+
+    Me().SetActionEvent(Event(351, kOwnX + 1, kOwnZ));
+    EXPECT_EQ(Me().m_LinkInfo.link, 0);
+    EXPECT_EQ(horse.chr.m_LinkInfo.lkIdx, -1);
+    Me().m_LinkInfo.Clear();
+}
+
 TEST_F(OwnRequestTest, BesideAHorseTheRideRequestAsksToMountOrToRideTheOwnHorse) {
     chrtest::ScopedNpc horse{5, 0};
     PlaceNpc(horse, kOwnX, kOwnZ + 1, 905);

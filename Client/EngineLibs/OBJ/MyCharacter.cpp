@@ -4,7 +4,6 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
 #include "player/CharacterRecord.h"
@@ -28,14 +27,6 @@ constexpr int kEvRide = 354;
 constexpr int kEvMount = 355;
 constexpr int kEvSkill = 376;
 constexpr int kEvSkillAction = 377;
-
-// TODO: the rider's dismount and mount motions of the own character.
-void StartOwnDismount(const CharAction& action) {
-    PlaceholderCall("CCharacter::Dismount(%d,%d)", CCharacter::kOwnIndex, action.code);
-}
-void StartOwnMount(const CharAction& action) {
-    PlaceholderCall("CCharacter::StartMount(%d,%d)", CCharacter::kOwnIndex, action.code);
-}
 
 } // namespace
 
@@ -175,10 +166,10 @@ void CMyCharacter::ProcessActionEvent() {
         bRestart = StartCastAction(ev);
         break;
     case kEvDismount:
-        StartOwnDismount(ev);
+        Dismount(ev);
         break;
     case kEvMount:
-        StartOwnMount(ev);
+        StartMount(ev);
         break;
     case kEvSkillAction:
         bRestart = StartSkillAction(ev);
