@@ -50,6 +50,7 @@
 #include "world/Camera.h"
 #include "world/Environment.h"
 #include "world/GrassTextures.h"
+#include "world/LightMapDecal.h"
 #include "world/Map.h"
 #include "world/SceneStartTime.h"
 #include "world/SceneTint.h"
@@ -91,6 +92,7 @@ float g_fWaterLevel = 0.0f;
 int g_nWaveAmplitude = 0;
 uint16_t g_wMapSize = 0;
 CTileTextureSet g_TileTextureSet;
+CLightMapDecal g_LightMapDecal;
 uint32_t g_dwSceneStartTime = 0;
 CPcManager g_Pc;
 CPathFinder g_PathFinder;

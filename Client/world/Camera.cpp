@@ -68,6 +68,8 @@ float InsideFraction(float a, float b, float lo, float hi) {
 } // namespace
 
 CCamera::CCamera() : m_OwnerThread(std::this_thread::get_id()) {
+    for (int(&cell)[2] : m_ViewLineCells)
+        cell[0] = cell[1] = -1;
     const int nNow = static_cast<int>(LoadFrameTime());
     m_nAutoTime = nNow;
     m_nShakeFrameTime = nNow;

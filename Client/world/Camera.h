@@ -102,6 +102,36 @@ public:
     bool IsBoxInFrustumMinMax(float fMinX, float fMinY, float fMinZ, float fSizeX, float fSizeY,
                               float fSizeZ) const;
 
+    // Operations the game itself does not call (CameraQueries.cpp).
+    // The view straight from the vectors (no offset), kept in the view copy;
+    // the world and view are set on the device.
+    void SetViewFromVectors(const plat::Vec3& vEye, const plat::Vec3& vLookAt, const plat::Vec3& vUp);
+    // The view from the stored vectors with the view offset, set on the device.
+    void RebuildViewFromVectors();
+    // Whether pitch and distance lie within the limits UpdateView holds them to.
+    bool IsWithinLimits() const;
+    // A point inside all six planes (on a plane counts as outside).
+    bool IsPointInFrustum(float fX, float fY, float fZ) const;
+    // A rectangle of the x-z plane at height fY, by its minimum corner and
+    // extents: visible unless its four corners lie outside one of planes 0
+    // to 4.
+    bool IsRectInFrustum(float fMinX, float fMinZ, float fSizeX, float fSizeZ, float fY) const;
+    // The view-space point under a screen position (pixels of the creation
+    // size) at the camera distance.
+    plat::Vec3 ScreenToViewPoint(int nX, int nY) const;
+    // Forgets the loaded path; no path runs afterwards.
+    void ClearAutoCameraPath();
+    // Walks the cells from the own character's look-at point to the eye into
+    // the view-line list and tests the line against the terrain triangles
+    // raised by 4: the hit distance from the character (-1 none) and the
+    // blocked flag. True when the line is blocked.
+    bool TestViewLine();
+
+    static constexpr int kViewLineCells = 256;
+    int m_ViewLineCells[kViewLineCells][2]; // cell x, z; -1 pairs after the last
+    int m_bViewLineBlocked = 0;
+    float m_fTerrainHitDistance = -1.0f;
+
     plat::Matrix4 m_matWorld = plat::Matrix4::Identity();
     plat::Matrix4 m_matView = plat::Matrix4::Identity();
     plat::Matrix4 m_matProj = plat::Matrix4::Identity();

@@ -51,8 +51,8 @@ public:
     void SendCharacterSelect();
     uint8_t m_bSelectWindowOpened = 0;
     uint8_t m_bSelectionSent = 0;
-    // TODO: the terrain light's values arrive with the map loading; until
-    // then a white light from above.
+    // The terrain light: set by the device stage and each map load (fixed
+    // for indoor maps), light 0 of the select scene and the world render.
     plat::GfxLight m_Light;
     // Refreshes the occupancy debug overlay around a cell (while the player
     // manager's debug display flag is on) and draws it.
@@ -135,9 +135,8 @@ public:
     // The two set-up values cleared after a map load.
     void ClearSetupValues();
     int m_nMapSize = 0; // map size in blocks, 0 before the first load
-    // A byte of the map file's header; 1 hides particle types 0, 1, 5 and 6
-    // and the ambient creatures.
-    // TODO: the map loader does not copy it from the header yet.
+    // The map file's first header byte, beside m_nMapType: 1 (an indoor
+    // map) hides particle types 0, 1, 5 and 6 and the ambient creatures.
     uint8_t m_byMapFlag = 0;
 
     // Dropped items.

@@ -128,6 +128,7 @@ bool CMap::ApplyStagedMap(int nMapId, Staging& staging) {
 
     m_Header = h;
     m_nMapType = h.mapType;
+    m_byMapFlag = h.mapType;
     m_nNpcCount = h.skip16Count;
     m_nMapSize = n;
     g_wMapSize = static_cast<uint16_t>(n);

@@ -5,6 +5,7 @@
 #include "app/GameRules.h"
 #include "effect/EffectManager.h"
 #include "player/PcManager.h"
+#include "sound/SoundSystem.h"
 #include "world/Map.h"
 
 namespace {
@@ -38,6 +39,15 @@ bool CSceneTint::IsUntintedMap() {
         if (g_Map.m_nRequestedMap == nMap)
             return true;
     return false;
+}
+
+void CSceneTint::SwitchWeatherSound(int nValue) {
+    if (g_Map.m_nMapType == 1 || g_GameRules.IsIndoorMap(g_Map.m_nLoadedMap))
+        return;
+    if (nValue == kWeatherSoundValue)
+        g_SoundSystem.PlaySound(kWeatherSound, 0.0f, 0.0f, 0.0f);
+    else if (nValue == 0)
+        g_SoundSystem.StopAllSounds();
 }
 
 void CSceneTint::SetMood(int nMood) {

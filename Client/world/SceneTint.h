@@ -35,11 +35,24 @@ public:
     void HandleMessage(int nKind, int nValue);
     // Indoor maps and the fixed list of map numbers.
     static bool IsUntintedMap();
+    // The weather sound on outdoor maps (not map type 1): value 2048 plays
+    // sound 20, value 0 stops every sound; other values do nothing. Nothing
+    // in the game calls it.
+    static void SwitchWeatherSound(int nValue);
+    // Two more that nothing calls: one does nothing, one gives its argument.
+    void Idle() const {}
+    int PassThrough(int nValue) const { return nValue; }
+    static constexpr int kWeatherSound = 20;
+    static constexpr int kWeatherSoundValue = 2048;
 
     uint8_t m_bTimed = 0;                 // a mood-200 tint runs
     int m_nEndTime = 0;                   // when it ends, ms
     int m_nMood = 1;                      // 0..5
     uint32_t m_dwFogColour = 0xFFD5E4C6u; // the map's fog colour
+    // Set at construction, read by nothing.
+    int m_nSpare1 = -1;
+    int m_nSpare2 = -1;
+    int m_nSpare3 = 0;
 };
 
 extern CSceneTint g_SceneTint;

@@ -35,6 +35,9 @@ void CMap::Render() {
     if (!g_bTerrainReady || m_bQuadTreeBuilt == 0 || m_pDevice == nullptr)
         return;
     plat::GfxDevice& d = *m_pDevice;
+    // The loaded map's light, as the select scene sets it for its own.
+    d.SetLight(0, m_Light);
+    d.LightEnable(0, true);
     d.SetRenderState(plat::rs::kFogEnable, 1);
     d.SetRenderState(plat::rs::kFogColor, m_nMapType == 1 ? kIndoorFogColour : g_SceneTint.GetFogColour());
 

@@ -1,7 +1,6 @@
 // The visible block window of the terrain and the terrain tint.
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "platform/GfxBuffer.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
@@ -38,8 +37,9 @@ void RefreshWindowVisibility() {
     g_Map.UpdateNpcVisibility();
     g_Pc.UpdatePcVisibility();
     g_Map.UpdateDecorationVisibility();
-    // TODO: the placed map effects' visibility.
-    PlaceholderCall("CMap::UpdateMapEffectVisibility()");
+    // The placed map effects: slot 8 of the map, which the world map
+    // leaves empty.
+    g_Map.RenderEffects();
     g_Map.RefreshDroppedItems();
 }
 

@@ -582,4 +582,295 @@ TEST_F(CameraTest, DefaultViews) {
     }
 }
 
+// Terrain blocks 0 .. n-1 built from a height function of the corner's x and
+// z while it lives (no window buffers).
+struct BuiltBlocks {
+    template <typename F>
+    BuiltBlocks(int n, F height) : nSavedSize(g_Map.m_nTerrainSize), bSaved(g_bTerrainReady) {
+        g_Map.m_nTerrainSize = n;
+        g_bTerrainReady = 1;
+        const int dx[4] = {0, 0, 1, 1}, dz[4] = {0, 1, 1, 0};
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const float cx = 16.0f * static_cast<float>(x + dx[k]);
+                    const float cz = 16.0f * static_cast<float>(z + dz[k]);
+                    g_Map.m_TerrainBlocks[z][x].corners[k] = {cx, height(cx, cz), cz, 0u, 0.0f, 1.0f};
+                }
+    }
+    ~BuiltBlocks() {
+        for (int z = 0; z < g_Map.m_nTerrainSize; ++z)
+            for (int x = 0; x < g_Map.m_nTerrainSize; ++x)
+                g_Map.m_TerrainBlocks[z][x] = TerrainBlock{};
+        g_Map.m_nTerrainSize = nSavedSize;
+        g_bTerrainReady = bSaved;
+    }
+    BuiltBlocks(const BuiltBlocks&) = delete;
+    BuiltBlocks& operator=(const BuiltBlocks&) = delete;
+    int nSavedSize;
+    uint8_t bSaved;
+};
+
+// The own character put at a point while it lives.
+struct OwnAt {
+    explicit OwnAt(const plat::Vec3& v) : saved(g_Pc.m_MyCharacter.m_matWorld) {
+        g_Pc.m_MyCharacter.m_matWorld = plat::Translation(v.x, v.y, v.z);
+    }
+    ~OwnAt() { g_Pc.m_MyCharacter.m_matWorld = saved; }
+    OwnAt(const OwnAt&) = delete;
+    OwnAt& operator=(const OwnAt&) = delete;
+    plat::Matrix4 saved;
+};
+
+std::vector<std::pair<int, int>> ViewLineCells(const CCamera& camera) {
+    std::vector<std::pair<int, int>> out;
+    int n = 0;
+    while (n < CCamera::kViewLineCells && camera.m_ViewLineCells[n][0] != -1) {
+        out.emplace_back(camera.m_ViewLineCells[n][0], camera.m_ViewLineCells[n][1]);
+        ++n;
+    }
+    for (; n < CCamera::kViewLineCells; ++n) {
+        EXPECT_EQ(camera.m_ViewLineCells[n][0], -1) << n;
+        EXPECT_EQ(camera.m_ViewLineCells[n][1], -1) << n;
+    }
+    return out;
+}
+
+TEST_F(CameraTest, TheViewLineListsTheCellsFromTheCharacterToTheEye) {
+    using Cells = std::vector<std::pair<int, int>>;
+    struct Row {
+        const char* name;
+        int mapSize;
+        plat::Vec3 own, eye;
+        Cells cells;
+    } rows[] = {
+        {"along +x", 8, {20, 0, 20}, {52, 30, 20}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}}},
+        {"along -x", 8, {52, 0, 20}, {20, 30, 20}, {{6, 2}, {5, 2}, {4, 2}, {3, 2}, {2, 2}}},
+        {"along -z", 8, {20, 0, 44}, {20, 30, 12}, {{2, 5}, {2, 4}, {2, 3}, {2, 2}, {2, 1}}},
+        {"diagonal", 8, {20, 0, 20}, {44, 30, 36}, {{2, 2}, {3, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}}},
+        {"one cell", 8, {20, 0, 20}, {22, 30, 21}, {{2, 2}}},
+        {"the eye off the map", 8, {100, 0, 20}, {150, 30, 20}, {{12, 2}, {13, 2}, {14, 2}, {15, 2}}},
+        {"no map", 0, {20, 0, 20}, {52, 30, 20}, {}},
+    };
+    for (const Row& r : rows) {
+        SetMap(1, 0, r.mapSize);
+        OwnAt own(r.own);
+        CCamera camera;
+        camera.m_ViewLineCells[0][0] = 9; // left from an earlier test
+        camera.m_vEye = r.eye;
+        EXPECT_FALSE(camera.TestViewLine()) << r.name << ": no terrain built";
+        EXPECT_EQ(ViewLineCells(camera), r.cells) << r.name;
+        EXPECT_EQ(camera.m_fTerrainHitDistance, -1.0f) << r.name;
+        EXPECT_EQ(camera.m_bViewLineBlocked, 0) << r.name;
+    }
+    // A line longer than the list keeps its first 256 cells.
+    SetMap(1, 0, 256);
+    OwnAt own({4.0f, 0.0f, 4.0f});
+    CCamera camera;
+    camera.m_vEye = {4.0f + 8.0f * 300.0f, 30.0f, 4.0f};
+    camera.TestViewLine();
+    EXPECT_EQ(camera.m_ViewLineCells[255][0], 255);
+    EXPECT_EQ(camera.m_ViewLineCells[255][1], 0);
+}
+
+TEST_F(CameraTest, TheViewLineMeetsTheTerrainRaisedByFour) {
+    SetMap(1, 0, 8);
+    // A ramp rising by 0.5 a unit towards +x; the line starts 12 above the
+    // character.
+    BuiltBlocks ramp(8, [](float x, float) { return 0.5f * x; });
+    struct Row {
+        const char* name;
+        plat::Vec3 own, eye;
+        float hit; // -1: none
+    } rows[] = {
+        // y = 22 + 0.1 (x - 20) meets y = 0.5 x + 4 at x = 40 (y 24).
+        {"uphill, the eye under the slope",
+         {20, 10, 64},
+         {100, 30, 64},
+         std::sqrt(20.0f * 20.0f + 2.0f * 2.0f)},
+        {"uphill, the eye above it", {20, 10, 64}, {100, 80, 64}, -1.0f},
+        // y = 62 - 0.625 (100 - x) meets it at x = 36 (y 22).
+        {"downhill, the eye 2 above the ground",
+         {100, 50, 64},
+         {20, 12, 64},
+         std::sqrt(64.0f * 64.0f + 40.0f * 40.0f)},
+        {"downhill, the eye 6 above the ground", {100, 50, 64}, {20, 16, 64}, -1.0f},
+        // Level with the slope's raised surface at 24: above it, then into it
+        // (y = 32 - 30 (z - 16) / 84 reaches 24 at z = 38.4).
+        {"across the slope", {40, 20, 16}, {40, 30, 100}, -1.0f},
+        {"across the slope, down into it",
+         {40, 20, 16},
+         {40, 2, 100},
+         std::sqrt(22.4f * 22.4f + 8.0f * 8.0f)},
+    };
+    for (const Row& r : rows) {
+        OwnAt own(r.own);
+        CCamera camera;
+        camera.m_vEye = r.eye;
+        const bool blocked = camera.TestViewLine();
+        EXPECT_EQ(blocked, r.hit >= 0.0f) << r.name;
+        EXPECT_EQ(camera.m_bViewLineBlocked, blocked ? 1 : 0) << r.name;
+        EXPECT_NEAR(camera.m_fTerrainHitDistance, r.hit, 1e-3f) << r.name;
+        EXPECT_FALSE(ViewLineCells(camera).empty()) << r.name;
+    }
+}
+
+TEST_F(CameraTest, PointAndRectangleTestsAtTheirEdges) {
+    CCamera camera;
+    LevelView(camera);
+    // From (0, 12, -100) along +z: near plane z = -99, far z = 400; at z = 0
+    // the sides lie 55.2 left and right, 41.4 above and below y = 12.
+    struct Row {
+        const char* name;
+        float x, y, z;
+        bool inside;
+    } points[] = {
+        {"centre", 0, 12, 0, true},
+        {"inside the near plane", 0, 12, -98.5f, true},
+        {"before the near plane", 0, 12, -99.5f, false},
+        {"inside the far plane", 0, 12, 399, true},
+        {"beyond the far plane", 0, 12, 401, false},
+        {"inside the right plane", 55, 12, 0, true},
+        {"beyond the right plane", 55.5f, 12, 0, false},
+        {"inside the left plane", -55, 12, 0, true},
+        {"beyond the left plane", -55.5f, 12, 0, false},
+        {"under the top plane", 0, 53, 0, true},
+        {"over the top plane", 0, 54, 0, false},
+        {"over the bottom plane", 0, -29, 0, true},
+        {"under the bottom plane", 0, -30, 0, false},
+    };
+    for (const Row& r : points)
+        EXPECT_EQ(camera.IsPointInFrustum(r.x, r.y, r.z), r.inside) << r.name;
+
+    struct Rect {
+        const char* name;
+        float minX, minZ, sizeX, sizeZ, y;
+        bool visible;
+    } rects[] = {
+        {"centre", -1, -1, 2, 2, 12, true},
+        {"reaching over the right plane", 50, -1, 10, 2, 12, true},
+        {"just beyond the right plane", 55.5f, -2, 5, 2, 12, false},
+        {"reaching over the left plane", -60, -1, 10, 2, 12, true},
+        {"just beyond the left plane", -60.5f, -2, 5, 2, 12, false},
+        {"over the top plane", -1, -1, 2, 2, 54, false},
+        {"under the bottom plane", -1, -1, 2, 2, -30, false},
+        {"reaching over the far plane", -1, 395, 2, 10, 12, true},
+        {"beyond the far plane", -1, 401, 2, 10, 12, false},
+        // Plane 5 is not tested: before the near plane still counts.
+        {"before the near plane", -0.1f, -99.9f, 0.2f, 0.4f, 12, true},
+    };
+    for (const Rect& r : rects)
+        EXPECT_EQ(camera.IsRectInFrustum(r.minX, r.minZ, r.sizeX, r.sizeZ, r.y), r.visible) << r.name;
+}
+
+TEST_F(CameraTest, TheLimitsCheck) {
+    struct Row {
+        const char* name;
+        int mode, map;
+        bool riding;
+        float pitch, distance;
+        bool within;
+    } rows[] = {
+        {"outdoor world", CClientApp::kModeWorld, 1, false, -0.3f, 80.0f, true},
+        {"pitch at 1.0", CClientApp::kModeWorld, 1, false, 1.0f, 80.0f, true},
+        {"pitch past 1.0", CClientApp::kModeWorld, 1, false, 1.01f, 80.0f, false},
+        {"pitch at -1.1", CClientApp::kModeWorld, 1, false, -1.1f, 80.0f, true},
+        {"pitch under -1.1", CClientApp::kModeWorld, 1, false, -1.11f, 80.0f, false},
+        {"distance 250 outdoors", CClientApp::kModeWorld, 1, false, 0.0f, 250.0f, true},
+        {"distance past 250 outdoors", CClientApp::kModeWorld, 1, false, 0.0f, 251.0f, false},
+        {"distance past 150 indoors", CClientApp::kModeWorld, 8, false, 0.0f, 151.0f, false},
+        {"distance 12 on foot", CClientApp::kModeWorld, 1, false, 0.0f, 12.0f, true},
+        {"distance under 12", CClientApp::kModeWorld, 1, false, 0.0f, 11.9f, false},
+        {"distance 20 riding", CClientApp::kModeWorld, 1, true, 0.0f, 20.0f, false},
+        {"distance 2000 outside the world", CClientApp::kModeLogin, 5, false, 0.0f, 2000.0f, true},
+        {"map 0: pitch 0.2", CClientApp::kModeLogin, 0, false, 0.2f, 80.0f, true},
+        {"map 0: pitch past 0.2", CClientApp::kModeLogin, 0, false, 0.3f, 80.0f, false},
+        {"map 0: distance past 120", CClientApp::kModeLogin, 0, false, 0.0f, 121.0f, false},
+        {"map 0: distance under 42", CClientApp::kModeLogin, 0, false, 0.0f, 41.0f, false},
+    };
+    for (const Row& r : rows) {
+        g_App.m_nGameMode = r.mode;
+        SetMap(r.map, 0, 16);
+        g_Pc.m_MyCharacter.m_LinkInfo.link = r.riding ? 1 : 0;
+        g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = r.riding ? 3 : -1;
+        CCamera camera;
+        camera.m_fPitch = r.pitch;
+        camera.m_fDistance = r.distance;
+        EXPECT_EQ(camera.IsWithinLimits(), r.within) << r.name;
+    }
+}
+
+TEST_F(CameraTest, TheScreenPointLiesUnderThePixelAtTheCameraDistance) {
+    CCamera camera;
+    LevelView(camera);
+    const int w = g_App.CreationWidth(), h = g_App.CreationHeight();
+    ASSERT_GT(w, 1);
+    ASSERT_GT(h, 1);
+    struct Row {
+        int x, y;
+    } rows[] = {{w / 2, h / 2}, {0, 0}, {w, h}, {w / 8, 3 * h / 4}, {w - 1, 1}};
+    for (const Row& r : rows) {
+        const plat::Vec3 v = camera.ScreenToViewPoint(r.x, r.y);
+        EXPECT_FLOAT_EQ(v.z, 100.0f) << r.x << "," << r.y;
+        // Projected back, the point lands on the pixel.
+        const plat::Vec4 clip = plat::Transform(v, camera.m_matProj);
+        EXPECT_NEAR((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(w), static_cast<float>(r.x), 1e-2f);
+        EXPECT_NEAR((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(h), static_cast<float>(r.y), 1e-2f);
+    }
+    camera.m_fDistance = 40.0f;
+    const plat::Vec3 corner = camera.ScreenToViewPoint(0, 0);
+    EXPECT_FLOAT_EQ(corner.z, 40.0f);
+    EXPECT_NEAR(corner.x, -40.0f / camera.m_matProj.m[0][0], 1e-3f);
+    EXPECT_NEAR(corner.y, 40.0f * std::tan(kPi / 8.0f), 1e-3f);
+}
+
+TEST_F(CameraTest, ViewsFromVectorsAndTheClearedPath) {
+    const plat::Vec3 eye = {10.0f, 40.0f, -30.0f}, at = {12.0f, 5.0f, 20.0f}, up = {0.0f, 1.0f, 0.0f};
+    const plat::Matrix4 lookAt = plat::LookAtLH(eye, at, up);
+    g_Camera.m_matViewOffset = plat::Translation(0.0f, -3.0f, 2.0f);
+    g_Camera.m_matWorld = plat::Translation(1.0f, 2.0f, 3.0f);
+    device->ClearCallLog();
+    g_Camera.SetViewFromVectors(eye, at, up);
+    EXPECT_EQ(device->CallLog(), (std::vector<std::string>{"SetTransform 256", "SetTransform 2"}));
+    plat::Matrix4 set;
+    ASSERT_EQ(device->GetTransform(plat::kTransformView, set), plat::kOk);
+    ASSERT_EQ(device->GetTransform(plat::kTransformWorld, set), plat::kOk);
+    EXPECT_EQ(set.m[3][2], 3.0f) << "the camera's world matrix";
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(g_Camera.m_matView.m[r][c], lookAt.m[r][c]) << "without the offset";
+            EXPECT_FLOAT_EQ(g_Camera.m_matViewCopy.m[r][c], lookAt.m[r][c]);
+        }
+    EXPECT_FLOAT_EQ(g_Camera.m_vEye.y, 40.0f);
+    EXPECT_FLOAT_EQ(g_Camera.m_vLookAt.z, 20.0f);
+
+    device->ClearCallLog();
+    g_Camera.RebuildViewFromVectors();
+    EXPECT_EQ(device->CallLog(), (std::vector<std::string>{"SetTransform 2"}));
+    const plat::Matrix4 withOffset = plat::Multiply(g_Camera.m_matViewOffset, lookAt);
+    ASSERT_EQ(device->GetTransform(plat::kTransformView, set), plat::kOk);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(g_Camera.m_matView.m[r][c], withOffset.m[r][c]);
+            EXPECT_FLOAT_EQ(set.m[r][c], withOffset.m[r][c]);
+            EXPECT_FLOAT_EQ(g_Camera.m_matViewCopy.m[r][c], lookAt.m[r][c]) << "the copy stays";
+        }
+
+    // A path that runs, cleared: nothing is left to play.
+    g_App.m_nGameMode = CClientApp::kModeLogin;
+    g_Camera.m_AutoPath.nCount = 2;
+    g_Camera.m_AutoPath.fDistance[1] = 60.0f;
+    g_Camera.m_byAutoPathId = 3;
+    g_Camera.m_nAutoIndex = 1;
+    g_Camera.m_nAutoTime = static_cast<int>(g_dwFrameTime);
+    g_Camera.m_fDistance = 90.0f;
+    g_Camera.ClearAutoCameraPath();
+    EXPECT_EQ(g_Camera.m_AutoPath.nCount, 0);
+    EXPECT_EQ(g_Camera.m_AutoPath.fDistance[1], 0.0f);
+    EXPECT_EQ(g_Camera.m_byAutoPathId, 255);
+    Advance(2500);
+    g_Camera.UpdateAutoCamera();
+    EXPECT_EQ(g_Camera.m_fDistance, 90.0f);
+}
+
 } // namespace

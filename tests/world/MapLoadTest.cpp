@@ -4,12 +4,17 @@
 #include "MapFixture.h"
 #include "fixtures/ObjectFiles.h"
 
+#include "app/ClientApp.h"
+#include "app/D3DApplication.h"
 #include "app/Placeholder.h"
+#include "effect/EffectManager.h"
 #include "platform/GfxTexture.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +128,46 @@ TEST_F(MapTest, BothLightsAndTheTerrainMaterial) {
         EXPECT_TRUE(same(m.specular, {}));
         EXPECT_EQ(m.power, 0.0f);
     }
+}
+
+TEST_F(MapTest, TheMapFlagFollowsTheTypeByteAndAFlagOneMapHidesTheCreatures) {
+    using plat::rs::kCullMode;
+    using plat::rs::kZWriteEnable;
+    const auto state = [](uint32_t s, uint32_t v) {
+        return "SetRenderState " + std::to_string(s) + " " + std::to_string(v);
+    };
+    // The effect pass's creature step: z-writes off and no culling round
+    // the two creature kinds (which draw nothing here).
+    const std::vector<std::string> creatures = {state(kZWriteEnable, 0), state(kCullMode, plat::kCullNone),
+                                                state(kCullMode, plat::kCullCcw), state(kZWriteEnable, 1)};
+    const int savedMode = g_App.m_nGameMode;
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_pDevice = device.get();
+    struct Case {
+        int map;
+        uint8_t type;
+        bool hidden;
+    } cases[] = {{3, 1, true}, {4, 0, false}, {5, 2, false}, {6, 1, true}};
+    fixtures::PackMembers members;
+    for (const Case& c : cases) {
+        MapFileData file = NumberedMap(2);
+        file.header.mapType = c.type;
+        AddMap(members, c.map, WriteMapFile(file, 0, 0));
+    }
+    Start(members);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        ASSERT_TRUE(g_Map.LoadMap(c.map));
+        EXPECT_EQ(g_Map.m_byMapFlag, c.type);
+        device->ClearCallLog();
+        g_EffectManager.Render();
+        const std::vector<std::string>& log = device->CallLog();
+        const bool drawn =
+            std::search(log.begin(), log.end(), creatures.begin(), creatures.end()) != log.end();
+        EXPECT_EQ(drawn, !c.hidden);
+    }
+    g_pDevice = nullptr;
+    g_App.m_nGameMode = savedMode;
 }
 
 TEST_F(MapTest, AttributeKindsBecomeOccupancyCells) {

@@ -195,8 +195,7 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
     }
     TakePlaceholderCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
-    const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_EQ(calls, (std::vector<std::string>{"CMap::UpdateMapEffectVisibility()"}));
+    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "every refresh step is built";
 }
 
 TEST_F(TerrainTest, TheFarTerrainFollowsTheWindowAndGoesWithTheMap) {
@@ -367,7 +366,8 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     g_Map.Render();
     recorder->EndScene();
 
-    std::vector<std::string> want = {"BeginScene", "SetRenderState 28 1", "SetRenderState 34 4292207814"};
+    std::vector<std::string> want = {"BeginScene", "SetLight 0 3", "LightEnable 0 1", "SetRenderState 28 1",
+                                     "SetRenderState 34 4292207814"};
     const auto preset = [&](int n) {
         for (const std::string& s : PresetCalls(n))
             want.push_back(s);
@@ -483,7 +483,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     recorder->ClearCallLog();
     ASSERT_EQ(recorder->BeginScene(), plat::kOk);
     g_Map.Render();
-    EXPECT_EQ(recorder->CallLog().at(2), "SetRenderState 34 4281149470");
+    EXPECT_EQ(recorder->CallLog().at(4), "SetRenderState 34 4281149470");
     g_bTerrainReady = 0;
     recorder->ClearCallLog();
     g_Map.Render();
@@ -492,6 +492,36 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     g_Map.Render();
     recorder->EndScene();
     EXPECT_EQ(recorder->CallLog(), std::vector<std::string>{"EndScene"});
+}
+
+TEST_F(TerrainTest, TheWorldIsLitByTheLoadedMapsLight) {
+    OpenFrustum open;
+    // Sample map 1 is outdoor, map 2 indoor (type 1): each load sets the
+    // map's light, and the world render puts it on light 0.
+    struct Row {
+        int map;
+        float diffuse, ambient, range, directionY;
+    } rows[] = {{2, 0.8f, 0.7f, 1000.0f, -100.0f}, {1, 0.9f, 0.7f, 500.0f, 20.0f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.map);
+        ASSERT_TRUE(g_Map.LoadMap(r.map));
+        ASSERT_TRUE(g_Map.UpdateVisibleArea(8, 8, 0, 0));
+        device->LightEnable(0, false);
+        device->SetLight(0, plat::GfxLight{});
+        ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+        g_Map.Render();
+        recorder->EndScene();
+        plat::GfxLight light;
+        ASSERT_EQ(device->GetLight(0, light), plat::kOk);
+        EXPECT_TRUE(device->IsLightEnabled(0));
+        EXPECT_EQ(light.type, 3u);
+        EXPECT_FLOAT_EQ(light.diffuse.r, r.diffuse);
+        EXPECT_FLOAT_EQ(light.diffuse.b, r.diffuse);
+        EXPECT_FLOAT_EQ(light.ambient.g, r.ambient);
+        EXPECT_FLOAT_EQ(light.range, r.range);
+        EXPECT_FLOAT_EQ(light.direction[1], r.directionY);
+        EXPECT_EQ(std::memcmp(&light, &g_Map.m_Light, sizeof(light)), 0);
+    }
 }
 
 TEST_F(TerrainTest, ATileCodePastTheTilesDrawsUntexturedWithOneLogLine) {

@@ -281,6 +281,27 @@ SamplePicture SampleMapPicture(int nMap) {
     return picture;
 }
 
+namespace {
+
+// The projected light of the light-map decal: a warm glow round the middle,
+// black (adding nothing) towards the border.
+std::string LightMapPicture() {
+    constexpr int kSide = 64;
+    SamplePicture picture(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = (x + 0.5) / (kSide / 2.0) - 1.0, dy = (y + 0.5) / (kSide / 2.0) - 1.0;
+            const double fall = std::clamp(1.0 - std::sqrt(dx * dx + dy * dy) / 0.8, 0.0, 1.0);
+            const auto channel = [fall](double peak) {
+                return static_cast<uint32_t>(peak * fall * fall + 0.5);
+            };
+            picture.Set(x, y, 0xFF000000u | channel(230.0) << 16 | channel(190.0) << 8 | channel(110.0));
+        }
+    return picture.Bmp();
+}
+
+} // namespace
+
 std::string SampleMapFile(int nMap) {
     if (nMap == 1)
         return WriteMapFile(OutdoorMap(), 2, 1);
@@ -307,6 +328,7 @@ std::vector<std::pair<std::string, std::string>> SampleMapMembers() {
     members.emplace_back("interface\\tex\\npcdir.tga", ArrowPicture(0xFFE03030u));
     members.emplace_back("interface\\tex\\minimapmask.tga", MaskPicture());
     members.emplace_back("interface\\tex\\minimapborder.tga", BorderPicture());
+    members.emplace_back("interface\\tex\\lightmap0.bmp", LightMapPicture());
     SamplePicture alpha(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)

@@ -87,6 +87,40 @@ void SamplePicture::Text(int x, int y, int scale, const std::string& text, uint3
     }
 }
 
+std::string SamplePicture::Bmp() const {
+    const uint32_t nRow = (static_cast<uint32_t>(m_width) * 3 + 3) & ~3u;
+    const uint32_t nPixels = nRow * static_cast<uint32_t>(m_height);
+    std::string bmp;
+    const auto put = [&bmp](uint32_t v, int nBytes) {
+        for (int i = 0; i < nBytes; ++i)
+            bmp.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+    };
+    bmp += "BM";
+    put(54 + nPixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(m_width), 4);
+    put(static_cast<uint32_t>(m_height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(nPixels, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = m_height - 1; y >= 0; --y) {
+        for (int x = 0; x < m_width; ++x) {
+            const uint32_t argb = m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + x];
+            put(argb & 0xFFFFFFu, 3);
+        }
+        for (uint32_t pad = static_cast<uint32_t>(m_width) * 3; pad < nRow; ++pad)
+            bmp.push_back('\0');
+    }
+    return bmp;
+}
+
 std::string SamplePicture::Tga() const {
     std::string tga(18, '\0');
     tga[2] = 2; // true colour, plain

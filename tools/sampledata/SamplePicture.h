@@ -22,6 +22,8 @@ public:
 
     // 32-bit TGA, rows from the top.
     std::string Tga() const;
+    // 24-bit BMP, rows from the bottom (alpha dropped).
+    std::string Bmp() const;
     // Baseline colour JPEG (alpha dropped).
     std::string Jpeg(int quality) const;
 

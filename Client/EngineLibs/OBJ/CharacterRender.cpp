@@ -13,6 +13,7 @@
 #include "player/PcManager.h"
 #include "ui/windows/SkillManager.h"
 #include "world/Map.h"
+#include "world/SceneTint.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,10 +39,10 @@ bool IsRenderWorld() {
     return g_App.m_nGameMode == CClientApp::kModeWorld;
 }
 
-// TODO: the scene tint's override flag; until the scene tint exists the
-// light key always tints.
+// The scene tint's only flag: while its timed tint runs, characters keep
+// their own material instead of the light key.
 bool IsSceneTintOverride() {
-    return false;
+    return g_SceneTint.m_bTimed != 0;
 }
 
 // TODO: the map flag that lets job-8 players show type-3 class-15 items.
