@@ -28,7 +28,7 @@ public:
     static constexpr int kClientVersion = 108;
     static constexpr const char* kBuildDate = "May 28 2020";
     static constexpr const char* kBuildTime = "13:28:07";
-    static constexpr const char* kWindowTitle = "Verholt - Ember";
+    static constexpr const char* kWindowTitle = "Verholt";
     static constexpr const char* kUpdaterWindowTitle = "RuvoUpdater";
 
     // Game modes (m_nGameMode).

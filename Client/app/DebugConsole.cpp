@@ -1,10 +1,13 @@
 #include "app/DebugConsole.h"
 
+#include "platform/TextEncoding.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +31,7 @@ int CDebugConsole::Open() {
     // The console is the process's standard error; a closed descriptor leaves logging silent.
     if (::write(STDERR_FILENO, "", 0) < 0)
         return 0;
+    m_bTerminal.store(::isatty(STDERR_FILENO) == 1);
     m_hConsole.store(STDERR_FILENO);
     return 1;
 }
@@ -41,6 +45,12 @@ int CDebugConsole::Write(const char* pszText) {
     int fd = m_hConsole.load();
     if (fd < 0 || pszText == nullptr)
         return 0;
+    // The game's texts are code page 949; a terminal shows UTF-8.
+    std::string converted;
+    if (m_bTerminal.load()) {
+        converted = plat::Utf8FromCp949(pszText);
+        pszText = converted.c_str();
+    }
     size_t len = std::strlen(pszText);
     while (len > 0) {
         ssize_t n = ::write(fd, pszText, len);

@@ -3,7 +3,9 @@
 #include <atomic>
 
 // The debug console: lines from every subsystem ("\n SendMsg : ...", loader
-// timings, folder changes) go to standard error while it is enabled.
+// timings, folder changes) go to standard error while it is enabled. A
+// terminal gets them in UTF-8; a file or pipe gets the code page 949 bytes
+// as logged.
 // Enabled by the settings' debug byte or, for development, by the
 // environment variable VERHOLT_CONSOLE=1.
 class CDebugConsole {
@@ -24,7 +26,8 @@ public:
     void SetTextObserver(TextObserver pfnObserver) { m_pfnObserver.store(pfnObserver); }
 
 private:
-    std::atomic<int> m_hConsole; // output descriptor, -1 while no console is open
+    std::atomic<int> m_hConsole;          // output descriptor, -1 while no console is open
+    std::atomic<bool> m_bTerminal{false}; // the descriptor is a terminal
     std::atomic<bool> m_bEnabled;
     std::atomic<TextObserver> m_pfnObserver{nullptr};
 };

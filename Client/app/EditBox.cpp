@@ -54,6 +54,10 @@ bool CEditBox::WndProc(plat::EditMessage message, uint32_t code) {
     const char* name = nullptr;
     switch (message) {
     case M::Char:
+        // Tab moves the focus at once, so text typed after it goes to the
+        // box it moved to.
+        if (code == '\t')
+            g_InterfaceManager.OnEditBoxTab();
         return code == '\t' || code == '\r' || code == 27 || code == '%';
     case M::ImeStartComposition:
         name = "\nWM_IME_STARTCOMPOSITION";

@@ -7,7 +7,6 @@
 #include "net/MessageRoutes.h"
 #include "net/MessageTypes.h"
 #include "platform/Clock.h"
-#include "platform/Random.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -122,6 +121,11 @@ void CClientSession::OnLoginError(const MessageReader& m) {
     case 141:
         g_Pc.ClearSelectCharacters(0);
         g_Pc.m_nSelectedPc = -1;
+        // Nothing is chosen any more: no selection frame stays behind.
+        ui.m_nSelectedSlot = -1;
+        for (int c = 3; c <= 5; ++c)
+            if (MenuControl* frame = ui.m_pInterfaceMenu[2].Control(c))
+                frame->m_bHidden = 1;
         if (m_nCharCount > 0)
             --m_nCharCount;
         break;
@@ -166,23 +170,16 @@ void CClientSession::OnGroupServInfo(const MessageReader& m) {
     list.byGroupCount = static_cast<uint8_t>(nGroups);
     list.nServerCount = nServers;
 
-    plat::CrtSrand(plat::TickCount());
     std::memset(list.slotMap, ServerList::kNoServer, sizeof(list.slotMap));
     constexpr int kValues = 12, kNames = 300, kSlots = 1956, kStates = 2028, kNameSize = 22;
 
     // Every record is reset, so that no group of an earlier list stays behind.
     for (ServerGroupRecord& group : list.groups)
         group = ServerGroupRecord();
-    bool taken[ServerList::kMaxGroups] = {};
     for (int g = 0; g < nGroups; ++g) {
         ServerGroupRecord& group = list.groups[g];
-        // A new random order on every list; each group once.
-        int r = plat::CrtRand() % nGroups;
-        for (int tries = 0; taken[r] && tries < 1000; ++tries)
-            r = plat::CrtRand() % nGroups;
-        while (taken[r]) // the generator did not find it: the next free one
-            r = (r + 1) % nGroups;
-        taken[r] = true;
+        // The groups in the server's order, the same on every visit.
+        const int r = g;
         group.byPosition = static_cast<uint8_t>(r);
         group.nValue = m.Int(kValues + 4 * (nServers + r));
         m.Text(kNames + kNameSize * (nServers + r), kNameSize, group.szName);

@@ -2,9 +2,11 @@
 
 #include "platform/Log.h"
 #include "platform/TextEncoding.h"
+#include "platform/TextFont.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,8 +21,33 @@ int DefaultAnswer(MessageBoxButtons buttons) {
     return buttons == MessageBoxButtons::YesNo ? kIdYes : kIdOk;
 }
 
+struct BoxButton {
+    int id;
+    const char* label;
+};
+
+std::vector<BoxButton> BoxButtonsOf(MessageBoxButtons buttons) {
+    switch (buttons) {
+    case MessageBoxButtons::OkCancel:
+        return {{kIdOk, "OK"}, {kIdCancel, "Cancel"}};
+    case MessageBoxButtons::YesNo:
+        return {{kIdYes, "Yes"}, {kIdNo, "No"}};
+    case MessageBoxButtons::Ok:
+        break;
+    }
+    return {{kIdOk, "OK"}};
+}
+
 // A real dialog; -1 when none can be shown.
 int ShowDialog(const std::string& text, const std::string& title, MessageBoxButtons buttons) {
+    if (buttons == MessageBoxButtons::Ok) {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(),
+                                     NativeMainWindow()) != 0) {
+            LogLine("message box: no dialog: %s", SDL_GetError());
+            return -1;
+        }
+        return kIdOk;
+    }
     std::vector<SDL_MessageBoxButtonData> list;
     switch (buttons) {
     case MessageBoxButtons::Ok:
@@ -52,7 +79,123 @@ int ShowDialog(const std::string& text, const std::string& title, MessageBoxButt
     return pressed < 0 ? (buttons == MessageBoxButtons::Ok ? kIdOk : list.back().buttonid) : pressed;
 }
 
+// The drawn box's layout in window pixels.
+constexpr int kBoxMargin = 16, kBoxButtonW = 88, kBoxButtonH = 26, kBoxButtonGap = 10;
+constexpr uint32_t kBoxBackground = 0xFFF0F0F0u, kBoxText = 0xFF101010u, kBoxButtonFace = 0xFFD8D8D8u,
+                   kBoxButtonEdge = 0xFF707070u;
+
+void FillBoxRect(TextBitmap& b, const GfxRect& r, uint32_t argb) {
+    for (int y = std::max(0, r.top); y < std::min(b.height, r.bottom); ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(b.bits) + static_cast<ptrdiff_t>(y) * b.pitch);
+        for (int x = std::max(0, r.left); x < std::min(b.width, r.right); ++x)
+            row[x] = argb;
+    }
+}
+
 } // namespace
+
+int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBoxButtons buttons) {
+    const std::vector<BoxButton> list = BoxButtonsOf(buttons);
+    const std::unique_ptr<TextFont> font = TextFont::Open({Cp949FromUtf8("돋움"), 14, kFontNormal});
+    if (!font)
+        return -1;
+    const bool bStarted = !IsVideoReady() && SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (bStarted && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        LogLine("message box: no window: %s", SDL_GetError());
+        return -1;
+    }
+    const uint32_t flags = kTextLeft | kTextNoPrefix;
+    int textW = 0, textH = 0;
+    for (const TextExtent& e : font->MeasureLines(text, flags)) {
+        textW = std::max(textW, e.width);
+        textH += e.height;
+    }
+    const int buttonsW = static_cast<int>(list.size()) * (kBoxButtonW + kBoxButtonGap) - kBoxButtonGap;
+    const int w = std::clamp(std::max(textW, buttonsW) + 2 * kBoxMargin, 260, 1000);
+    const int h = std::clamp(textH, font->LineHeight(), 600) + 3 * kBoxMargin + kBoxButtonH;
+    const std::string utf8Title = title.empty() ? std::string("Error") : Utf8FromCp949(title);
+    SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          w, h, SDL_WINDOW_SHOWN);
+    SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr || canvas == nullptr) {
+        LogLine("message box: no window: %s", SDL_GetError());
+        if (canvas != nullptr)
+            SDL_FreeSurface(canvas);
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        if (bStarted)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return -1;
+    }
+    std::vector<GfxRect> rects;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int left = w - kBoxMargin - buttonsW + static_cast<int>(i) * (kBoxButtonW + kBoxButtonGap);
+        rects.push_back({left, h - kBoxMargin - kBoxButtonH, left + kBoxButtonW, h - kBoxMargin});
+    }
+    const auto draw = [&] {
+        TextBitmap b{canvas->pixels, w, h, canvas->pitch, TextPixels::Argb8888};
+        FillBoxRect(b, {0, 0, w, h}, kBoxBackground);
+        font->Draw(b, {kBoxMargin, kBoxMargin, w - kBoxMargin, h - 2 * kBoxMargin - kBoxButtonH}, text, flags,
+                   kBoxText);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const GfxRect& r = rects[i];
+            FillBoxRect(b, r, kBoxButtonEdge);
+            FillBoxRect(b, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kBoxButtonFace);
+            font->Draw(b, r, list[i].label, kTextCenter | kTextVCenter | kTextSingleLine | kTextNoPrefix,
+                       kBoxText);
+        }
+        SDL_BlitSurface(canvas, nullptr, SDL_GetWindowSurface(window), nullptr);
+        SDL_UpdateWindowSurface(window);
+    };
+    draw();
+
+    const Uint32 id = SDL_GetWindowID(window);
+    int answer = -1;
+    bool bQuit = false;
+    SDL_Event e;
+    while (answer < 0 && SDL_WaitEvent(&e) == 1) {
+        switch (e.type) {
+        case SDL_QUIT:
+            bQuit = true;
+            answer = list.back().id;
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                answer = list.front().id;
+            else if (e.key.keysym.sym == SDLK_ESCAPE)
+                answer = list.back().id;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT)
+                for (size_t i = 0; i < rects.size(); ++i)
+                    if (e.button.x >= rects[i].left && e.button.x < rects[i].right &&
+                        e.button.y >= rects[i].top && e.button.y < rects[i].bottom)
+                        answer = list[i].id;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE)
+                answer = list.back().id;
+            else if (e.window.windowID == id)
+                draw();
+            break;
+        default:
+            break;
+        }
+    }
+    SDL_FreeSurface(canvas);
+    SDL_DestroyWindow(window);
+    if (bQuit) {
+        // The main loop still has to see the quit request.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    if (bStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return answer < 0 ? list.back().id : answer;
+}
 
 void SetMessageBoxHook(MessageBoxHook hook) {
     std::lock_guard lock(g_hookMutex);
@@ -73,6 +216,8 @@ int ShowMessageBox(std::string_view text, std::string_view title, MessageBoxButt
     LogLine("[message box] %s: %s", utf8Title.c_str(), utf8Text.c_str());
     if (HasVisibleDisplay()) {
         int answer = ShowDialog(utf8Text, utf8Title, buttons);
+        if (answer < 0)
+            answer = ShowDrawnMessageBox(text, title, buttons);
         if (answer >= 0)
             return answer;
     }

@@ -17,6 +17,13 @@ enum MessageBoxResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 int ShowMessageBox(std::string_view text, std::string_view title,
                    MessageBoxButtons buttons = MessageBoxButtons::Ok);
 
+// The box the layer draws itself in a window of its own (SDL and the text
+// fonts), for a system without a dialog of its own (no dialog program, no
+// X core fonts): the text, the title and the buttons; Return answers the
+// first button, Escape or closing the window the last. -1 when no window
+// can be made. ShowMessageBox falls back to it; tests call it directly.
+int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBoxButtons buttons);
+
 // Tests: every box goes to the hook instead (its result is the answer);
 // nullptr restores the normal boxes.
 using MessageBoxHook = std::function<int(std::string_view text, std::string_view title, MessageBoxButtons)>;

@@ -351,8 +351,9 @@ bool CInterfaceManager::OnDeleteCheckClick(int nControl) {
 
 bool CInterfaceManager::OnCreationClick(int nControl) {
     CInterfaceMenu& w = m_pInterfaceMenu[3];
-    // Class k of the Part's numbering (0 controls 3 and 9, 1 controls 4 and
-    // 10, 2 controls 5 and 11) and the creation request's class 1..3.
+    // Class k of the window (0: controls 3 and 9, 1: controls 4 and 10,
+    // 2: controls 5 and 11) as the creation request's class 1..3: the second
+    // button is the class without a body choice.
     static constexpr int kCreateClass[3] = {1, 3, 2};
     int nClass = -1;
     for (int k = 0; k < 3; ++k)

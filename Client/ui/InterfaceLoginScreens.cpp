@@ -52,7 +52,58 @@ void SwapBoxText(CEditBox& from, CEditBox& to) {
     to.SetText(szKept);
 }
 
+// Where the second-factor window shows the time left: its time-left area
+// (control 4); a window without one gets a box under the code box.
+plat::GfxRect CountdownRect(const CInterfaceMenu& w, int nWidth, int nHeight) {
+    constexpr uint32_t kTimeArea = 4;
+    const int32_t* rc = w.m_Controls[kTimeArea].m_rcScreen;
+    if (w.m_nControlCount > kTimeArea && rc[2] > rc[0] && rc[3] > rc[1])
+        return {rc[0], rc[1], rc[2], rc[3]};
+    const int x = 488 + (nWidth - 1024) / 2, y = 376 + (nHeight - 768) / 2;
+    return {x, y, x + 100, y + 15};
+}
+
+// The login window's Tab: each box keeps its text in its own buffer while
+// the other has the focus.
+void StepLoginTab(CEditBox& id, CEditBox& password) {
+    if (!id.m_bFocus && !password.m_bFocus) {
+        id.SetFocus();
+    } else if (id.m_bFocus && !password.m_bFocus) {
+        password.SetFocus();
+        SwapBoxText(id, password);
+    } else {
+        id.SetFocus();
+        SwapBoxText(password, id);
+    }
+}
+
+// Window 33's Tab between its two boxes.
+void StepRequestTab(CEditBox& first, CEditBox& second) {
+    if (!first.m_bFocus && !second.m_bFocus)
+        first.SetFocus();
+    else if (first.m_bFocus)
+        second.SetFocus();
+    else
+        first.SetFocus();
+}
+
 } // namespace
+
+bool CInterfaceManager::OnEditBoxTab() {
+    bool bTaken = false;
+    if (m_nScreenMode == 0 && (m_EditBox[0].m_bFocus || m_EditBox[1].m_bFocus)) {
+        StepLoginTab(m_EditBox[0], m_EditBox[1]);
+        bTaken = true;
+    } else if (m_nScreenMode == 6 && m_pInterfaceMenu[33].m_bShown &&
+               (m_EditBox[5].m_bFocus || m_EditBox[6].m_bFocus)) {
+        StepRequestTab(m_EditBox[5], m_EditBox[6]);
+        bTaken = true;
+    }
+    // The press is spent: the frame's step must not take it a second time.
+    if (bTaken)
+        plat::TakeKeyPress(kScanTab);
+    return bTaken;
+}
 
 void CInterfaceManager::UpdateLoginScreens() {
     plat::GfxFont* pFont = m_pFont.get();
@@ -90,18 +141,10 @@ void CInterfaceManager::UpdateLoginScreens() {
             g_Input.SetFocusWindow(nullptr);
             m_pInterfaceMenu[0].m_Controls[1].m_nPressed = 1;
         }
-        if (plat::TakeKeyPress(kScanTab)) {
-            // Each box keeps its text in its own buffer while the other has the focus.
-            if (!id.m_bFocus && !password.m_bFocus) {
-                id.SetFocus();
-            } else if (id.m_bFocus && !password.m_bFocus) {
-                password.SetFocus();
-                SwapBoxText(id, password);
-            } else {
-                id.SetFocus();
-                SwapBoxText(password, id);
-            }
-        }
+        // A Tab typed into a box was taken in the order of the typing
+        // (OnEditBoxTab); this one came while neither box had the keyboard.
+        if (plat::TakeKeyPress(kScanTab))
+            StepLoginTab(id, password);
         break;
     }
     case 3: {
@@ -143,6 +186,9 @@ void CInterfaceManager::UpdateLoginScreens() {
         const MenuScreen screen = MenuScreen::ForSize(g_App.m_nResolutionIndex);
         const int w = screen.nWidth, h = screen.nHeight;
         m_EditBox[13].Draw(488 + (w - 1024) / 2, 346 + (h - 768) / 2, 0xFFFFFFFFu, 13);
+        // Enter in the code box sends the code, as the OK button does.
+        if (plat::TakeKeyPress(kScanReturn) && m_EditBox[13].m_bFocus)
+            OnSecondFactorClick(1);
         const uint32_t dwEnd = g_App.m_dwWaitDeadline;
         if (dwEnd == 0)
             break;
@@ -159,8 +205,7 @@ void CInterfaceManager::UpdateLoginScreens() {
         char szTime[32];
         std::snprintf(szTime, sizeof(szTime), "%ld:%ld", static_cast<long>(dwLeft / 60),
                       static_cast<long>(dwLeft % 60));
-        const int x = w - 124, y = 376 + (h - 768) / 2;
-        DrawLine(pFont, szTime, {x, y, x + 100, y + 55}, plat::kTextCenter, 0xFFFFFFFFu);
+        DrawLine(pFont, szTime, CountdownRect(m_pInterfaceMenu[59], w, h), plat::kTextCenter, 0xFFFFFFFFu);
         break;
     }
     default:
@@ -177,14 +222,8 @@ void CInterfaceManager::UpdateGameScreen() {
         const int x = ControlX(w33, 0), y = ControlY(w33, 0);
         m_EditBox[5].Draw(x + 40, y + 7, 0xFF000000u, 5);
         m_EditBox[6].Draw(x + 40, y + 27, 0xFF000000u, 6);
-        if (plat::TakeKeyPress(kScanTab)) {
-            if (!m_EditBox[5].m_bFocus && !m_EditBox[6].m_bFocus)
-                m_EditBox[5].SetFocus();
-            else if (m_EditBox[5].m_bFocus)
-                m_EditBox[6].SetFocus();
-            else
-                m_EditBox[5].SetFocus();
-        }
+        if (plat::TakeKeyPress(kScanTab))
+            StepRequestTab(m_EditBox[5], m_EditBox[6]);
         return;
     }
 

@@ -156,6 +156,11 @@ public:
     // Mode 6 of UpdateLoginScreens: the chat line, window 33's boxes and the
     // game windows that follow other windows.
     void UpdateGameScreen();
+    // Tab typed into a focused text box, taken when it comes, before the
+    // text typed after it: the focus steps of the login window and of
+    // window 33. True when it took the Tab (the frame's key step then no
+    // longer sees that press).
+    bool OnEditBoxTab();
     // The own character's items into the inventory and equipment grids.
     void RefillItemGrids();
 

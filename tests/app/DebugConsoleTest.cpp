@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +81,51 @@ TEST_F(DebugConsoleTest, LongLinesAreCutAtTheBuffer) {
     const std::string text(3000, 'x');
     console.Log("%s", text.c_str());
     EXPECT_EQ(Captured(), std::string(1023, 'x'));
+}
+
+// Korean lines (code page 949 inside the client) reach a terminal as UTF-8,
+// while a file keeps the bytes as logged.
+TEST_F(DebugConsoleTest, KoreanReachesATerminalAsUtf8AndAFileAsLogged) {
+    const std::string cp949 = "\n RecvMsg : \xC1\xBE\xB7\xE1 (\xC7\xD1)"; // "종료", "한"
+    {
+        CDebugConsole console;
+        console.SetEnabled(true);
+        console.Log("%s", cp949.c_str());
+        EXPECT_EQ(Captured(), cp949);
+    }
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+    ::dup2(terminal, STDERR_FILENO);
+    {
+        CDebugConsole console;
+        console.SetEnabled(true);
+        console.Log("%s", cp949.c_str());
+    }
+    ::dup2(capture, STDERR_FILENO);
+    const std::string expected = "\n RecvMsg : 종료 (한)";
+    std::string shown;
+    while (shown.size() < expected.size()) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1)
+            break;
+        char buf[256];
+        const ssize_t n = ::read(master, buf, sizeof(buf));
+        if (n <= 0)
+            break;
+        shown.append(buf, static_cast<size_t>(n));
+    }
+    ::close(terminal);
+    ::close(master);
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(DebugConsoleTest, EnvironmentSwitch) {

@@ -8,6 +8,7 @@
 #include "app/InputManager.h"
 #include "app/Keyboard.h"
 #include "platform/Ime.h"
+#include "platform/Input.h"
 #include "platform/TextEncoding.h"
 #include "platform/Window.h"
 #include "ui/InterfaceManager.h"
@@ -143,6 +144,62 @@ TEST_F(TypingTest, AnIdAndAPasswordAreTypedAndReadBack) {
     Type("y");
     Turn();
     EXPECT_STREQ(password.GetText(), "s3cret!");
+}
+
+// A fast typist's account, Tab and password reach the update in one batch
+// of events: the Tab moves the focus before the text typed after it, and no
+// Tab of the batch is lost, whatever the frame's key step does after.
+TEST_F(TypingTest, TextAndTabsTypedWithinOneFrameKeepTheirOrder) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CEditBox& id = ui.m_EditBox[0];
+    CEditBox& password = ui.m_EditBox[1];
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Turn();
+    ui.m_nScreenMode = 0;
+    plat::TakeKeyPress(0x1C); // no Return or Tab of an earlier test is left
+    plat::TakeKeyPress(0x0F);
+    id.SetText(""); // the text and the buffer a Tab restores
+    password.SetText("");
+    id.SetFocus();
+
+    Type("hero");
+    Key(SDLK_TAB, true);
+    Key(SDLK_TAB, false);
+    Type("secret");
+    Turn();
+    ui.UpdateLoginScreens(); // the frame's key step
+    EXPECT_STREQ(id.GetText(), "hero");
+    EXPECT_STREQ(password.GetText(), "secret");
+    EXPECT_EQ(password.m_bFocus, 1);
+    EXPECT_EQ(id.m_bFocus, 0);
+
+    // Two Tabs in one batch: back to the id and on to the password again.
+    Key(SDLK_TAB, true);
+    Key(SDLK_TAB, false);
+    Type("7");
+    Key(SDLK_TAB, true);
+    Key(SDLK_TAB, false);
+    Type("!");
+    Turn();
+    ui.UpdateLoginScreens();
+    EXPECT_STREQ(id.GetText(), "hero7");
+    EXPECT_STREQ(password.GetText(), "secret!");
+    EXPECT_EQ(password.m_bFocus, 1);
+
+    // A Tab while neither box has the keyboard gives it to the id box, in
+    // the frame's key step.
+    g_Input.SetFocusWindow(nullptr);
+    ui.ClearEditBoxFocus();
+    Key(SDLK_TAB, true);
+    Key(SDLK_TAB, false);
+    Turn();
+    ui.UpdateLoginScreens();
+    EXPECT_EQ(id.m_bFocus, 1);
+    EXPECT_EQ(password.m_bFocus, 0);
+    Type("x");
+    Turn();
+    EXPECT_STREQ(id.GetText(), "hero7x");
+    EXPECT_STREQ(password.GetText(), "secret!");
 }
 
 } // namespace

@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(WindowSocketTest, TheNextClientTakesTheTitleOfAKilledOne) {
-    const fs::path socket = runtime / "verholt" / "Verholt - Ember.window";
+    const fs::path socket = runtime / "verholt" / "Verholt.window";
     const std::string held = "another program holds the title";
     {
         Child killed;

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -192,7 +191,31 @@ void SetName(Bytes& m, int index, const std::string& name) {
     std::memcpy(m.data() + 300 + 22 * index, name.data(), std::min<size_t>(name.size(), 22));
 }
 
-TEST_F(DispatcherLoginTest, ServerGroupsComeInARandomOrder) {
+// The deletion's answer: the chosen character goes, and so does its frame.
+TEST_F(DispatcherLoginTest, ADeletedCharacterLeavesNoSelectionFrame) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    for (int c = 3; c <= 5; ++c)
+        ui.m_pInterfaceMenu[2].m_Controls[c].m_bHidden = 1;
+    g_Pc.m_SelectSlotUsed[1] = 1;
+    g_Session.m_nCharCount = 2;
+    ui.PressControl(2, 1);
+    ui.OnControlClick(2, 1);
+    ASSERT_EQ(ui.m_nSelectedSlot, 1);
+    ASSERT_EQ(ui.m_pInterfaceMenu[2].m_Controls[4].m_bHidden, 0);
+    ui.m_nDeleteSlot = 1;
+
+    Bytes m = Message(128);
+    SetInt(m, 8, 141);
+    Dispatch(m);
+    EXPECT_EQ(g_Pc.m_SelectSlotUsed[1], 0);
+    EXPECT_EQ(g_Session.m_nCharCount, 1);
+    EXPECT_EQ(g_Pc.m_nSelectedPc, -1);
+    EXPECT_EQ(ui.m_nSelectedSlot, -1);
+    for (int c = 3; c <= 5; ++c)
+        EXPECT_EQ(ui.m_pInterfaceMenu[2].m_Controls[c].m_bHidden, 1) << c;
+}
+
+TEST_F(DispatcherLoginTest, ServerGroupsComeInTheServersOrderOnEveryVisit) {
     // Three groups (values 100, 201, 302) with two, one and one servers.
     Bytes m = GroupInfo(3, 4);
     const int serverGroup[4] = {1, 1, 2, 3};
@@ -206,26 +229,23 @@ TEST_F(DispatcherLoginTest, ServerGroupsComeInARandomOrder) {
         SetInt(m, 12 + 4 * (4 + g), (g + 1) * 100 + g);
         SetName(m, 4 + g, "group" + std::to_string(g));
     }
+    // Lists at different times (the order once followed the clock).
     plat::ManualClock clock;
     plat::SetClock(&clock);
-    std::set<std::vector<int>> orders;
-    for (uint64_t seed = 0; seed < 40; ++seed) {
+    for (int visit = 0; visit < 20; ++visit) {
         clock.Advance(7919 * 1000);
         Dispatch(m);
         const ServerList& list = g_InterfaceManager.m_ServerList;
         ASSERT_EQ(list.byGroupCount, 3);
         ASSERT_EQ(list.nServerCount, 4);
-        std::vector<int> order;
         for (int g = 0; g < 3; ++g) {
             const ServerGroupRecord& group = list.groups[g];
-            const int r = group.byPosition;
-            ASSERT_LT(r, 3);
-            order.push_back(r);
-            EXPECT_EQ(group.nValue, (r + 1) * 100 + r);
-            EXPECT_EQ(std::string(group.szName), "group" + std::to_string(r));
+            EXPECT_EQ(group.byPosition, g) << visit;
+            EXPECT_EQ(group.nValue, (g + 1) * 100 + g);
+            EXPECT_EQ(std::string(group.szName), "group" + std::to_string(g));
             // The group's servers in their slots.
             for (int j = 0; j < 4; ++j) {
-                if (serverGroup[j] != r + 1)
+                if (serverGroup[j] != g + 1)
                     continue;
                 EXPECT_EQ(list.slotMap[g][j == 1 ? 1 : 0], j);
                 EXPECT_EQ(std::string(list.servers[j].szName), "server" + std::to_string(j));
@@ -233,21 +253,7 @@ TEST_F(DispatcherLoginTest, ServerGroupsComeInARandomOrder) {
             }
         }
         EXPECT_EQ(list.groups[3].nValue, ServerGroupRecord::kEmptyGroup);
-        std::vector<int> sorted = order;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2}));
-        orders.insert(order);
     }
-    EXPECT_GT(orders.size(), 1u) << "the order never changes";
-
-    // The same seed gives the same order.
-    plat::ManualClock fixed(123000);
-    plat::SetClock(&fixed);
-    Dispatch(m);
-    const ServerList first = g_InterfaceManager.m_ServerList;
-    Dispatch(m);
-    for (int g = 0; g < 3; ++g)
-        EXPECT_EQ(g_InterfaceManager.m_ServerList.groups[g].byPosition, first.groups[g].byPosition);
 }
 
 TEST_F(DispatcherLoginTest, ServerGroupsWithMalformedCounts) {

@@ -108,20 +108,20 @@ TEST_F(IpcTest, AListenerAnswersSendsAndTakesPosts) {
 
 TEST_F(IpcTest, AMessageFromAnotherUserIsRefused) {
     plat::WindowListener listener;
-    ASSERT_TRUE(Listen(listener, "Verholt - Ember"));
+    ASSERT_TRUE(Listen(listener, "Verholt"));
     plat::SetPeerUserFunction(ListenerSeesAStranger);
     plat::ProgramWindows& windows = plat::SystemProgramWindows();
     // The post is refused (its sender may or may not have written it by
     // then); the listener takes one connection after the other, so the
     // refused send comes back after it.
-    windows.Post("Verholt - Ember", plat::kMsgUser + 6, 1, 0);
-    EXPECT_EQ(windows.Send("Verholt - Ember", plat::kMsgUser + 6, 1, 0), 0);
+    windows.Post("Verholt", plat::kMsgUser + 6, 1, 0);
+    EXPECT_EQ(windows.Send("Verholt", plat::kMsgUser + 6, 1, 0), 0);
     // A window held by another user is not ours to talk to either.
     plat::SetPeerUserFunction(EveryoneIsAStranger);
-    EXPECT_FALSE(windows.Exists("Verholt - Ember"));
-    EXPECT_FALSE(windows.Post("Verholt - Ember", plat::kMsgUser + 6, 1, 0));
+    EXPECT_FALSE(windows.Exists("Verholt"));
+    EXPECT_FALSE(windows.Post("Verholt", plat::kMsgUser + 6, 1, 0));
     plat::SetPeerUserFunction(nullptr);
-    EXPECT_EQ(windows.Send("Verholt - Ember", plat::kMsgUser + 6, 1, 0), 2); // the listener still works
+    EXPECT_EQ(windows.Send("Verholt", plat::kMsgUser + 6, 1, 0), 2); // the listener still works
     EXPECT_EQ(Got(), (std::vector<std::pair<uint32_t, bool>>{{plat::kMsgUser + 6, true}}));
 }
 
@@ -145,10 +145,10 @@ TEST_F(IpcTest, TheMainWindowTakesOnlyCloseAndTheProgramsOwnMessages) {
         seen.push_back(m.msg);
         return 0;
     });
-    ASSERT_TRUE(plat::PublishMainWindow("Verholt - Ember"));
+    ASSERT_TRUE(plat::PublishMainWindow("Verholt"));
     plat::ProgramWindows& windows = plat::SystemProgramWindows();
     for (uint32_t msg : {plat::kMsgActivateApp, plat::kMsgSize, plat::kMsgUser + 6, plat::kMsgClose})
-        EXPECT_TRUE(windows.Post("Verholt - Ember", msg, 0, 0));
+        EXPECT_TRUE(windows.Post("Verholt", msg, 0, 0));
     for (int i = 0; i < 200 && seen.size() < 2; ++i) {
         plat::WaitForMessages(5);
         plat::DispatchMessages();

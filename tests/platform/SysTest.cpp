@@ -103,7 +103,7 @@ TEST(Thread, CriticalSectionMayBeEnteredAgainByItsOwner) {
 TEST(TextEncoding, ConvertsBetweenUtf8AndCodePage949) {
     EXPECT_EQ(plat::Cp949FromUtf8("종료"), "\xC1\xBE\xB7\xE1");
     EXPECT_EQ(plat::Utf8FromCp949("\xC1\xBE\xB7\xE1"), "종료");
-    EXPECT_EQ(plat::Cp949FromUtf8("Verholt - Ember"), "Verholt - Ember");
+    EXPECT_EQ(plat::Cp949FromUtf8("Verholt"), "Verholt");
     // A lead byte without its trail byte does not stop the conversion.
     EXPECT_EQ(plat::Utf8FromCp949("a\xC1"), "a?");
     EXPECT_EQ(plat::Utf8FromCp949("\xFF"

@@ -2,7 +2,9 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProgramWindows.h"
+#include "platform/TextEncoding.h"
 
+#include <SDL.h>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -41,7 +43,7 @@ TEST_F(WindowTest, StopSignalsBecomeCloseMessages) {
 
 TEST_F(WindowTest, TheMainWindowOpensHeadless) {
     plat::WindowParams params;
-    params.title = "Verholt - Ember";
+    params.title = "Verholt";
     params.width = 320;
     params.height = 200;
     params.bOpenGl = false;
@@ -68,6 +70,42 @@ TEST_F(WindowTest, HeadlessMessageBoxesAnswerWithTheirDefault) {
     EXPECT_EQ(plat::ShowMessageBox("asked", "t", plat::MessageBoxButtons::YesNo), plat::kIdNo);
     plat::SetMessageBoxHook(nullptr);
     EXPECT_EQ(got, "asked");
+}
+
+// Without a dialog of the system the layer draws the box in a window of its
+// own: Return takes the first button, Escape and closing it the last.
+TEST_F(WindowTest, TheDrawnMessageBoxAnswersByKeyAndClose) {
+    ASSERT_TRUE(plat::InitVideo());
+    const auto push = [](Uint32 type, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        e.key.state = SDL_PRESSED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    const std::string text = plat::Cp949FromUtf8("main.cvf 파일을 읽을 수 없습니다.\n/games/verholt");
+    struct Case {
+        plat::MessageBoxButtons buttons;
+        SDL_Keycode key;
+        int answer;
+    };
+    const Case cases[] = {{plat::MessageBoxButtons::Ok, SDLK_RETURN, plat::kIdOk},
+                          {plat::MessageBoxButtons::Ok, SDLK_ESCAPE, plat::kIdOk},
+                          {plat::MessageBoxButtons::OkCancel, SDLK_RETURN, plat::kIdOk},
+                          {plat::MessageBoxButtons::OkCancel, SDLK_ESCAPE, plat::kIdCancel},
+                          {plat::MessageBoxButtons::YesNo, SDLK_KP_ENTER, plat::kIdYes},
+                          {plat::MessageBoxButtons::YesNo, SDLK_ESCAPE, plat::kIdNo}};
+    for (const Case& c : cases) {
+        push(SDL_KEYDOWN, c.key);
+        EXPECT_EQ(plat::ShowDrawnMessageBox(text, "Error", c.buttons), c.answer) << c.key;
+    }
+    // A quit request closes the box like its last button and stays queued.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    EXPECT_EQ(plat::ShowDrawnMessageBox(text, "", plat::MessageBoxButtons::YesNo), plat::kIdNo);
+    EXPECT_EQ(SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
+    plat::QuitVideo();
 }
 
 TEST_F(WindowTest, APublishedWindowIsFoundAndAnswersOnTheMainThread) {

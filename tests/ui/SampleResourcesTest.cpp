@@ -4,6 +4,7 @@
 #include "InterfaceResources.h"
 #include "UiFixture.h"
 
+#include "app/ClientApp.h"
 #include "app/RmwTable.h"
 #include "pack/FileManager.h"
 #include "platform/GfxTexture.h"
@@ -133,6 +134,28 @@ TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {
         menu.Create("", e.nWindow);
         EXPECT_GE(menu.m_nControlCount, e.nControls) << e.nWindow;
     }
+    // A character slot is its figure and its name plate (drawn 316 pixels
+    // below the slot's top, its guild line 87..102 pixels under that): a
+    // click on either chooses the slot, at each screen size.
+    for (int nScreen : {0, 2}) {
+        const int savedScreen = g_App.m_nResolutionIndex;
+        g_App.m_nResolutionIndex = nScreen;
+        CInterfaceMenu select;
+        select.Create("", 2);
+        g_App.m_nResolutionIndex = savedScreen;
+        const float s = nScreen >= 2 ? 1.28f : 1.0f, d = nScreen >= 2 ? 30.0f : 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const MenuControl& slot = select.m_Controls[k];
+            const int x0 = static_cast<int>(slot.m_fX + 7.0f * s),
+                      y0 = static_cast<int>(slot.m_fY + 316.0f * s + d);
+            EXPECT_EQ(select.HitTest(x0 + 60, y0 + 20, 2), k) << "name, screen " << nScreen;
+            EXPECT_EQ(select.HitTest(x0 + 100, y0 + 95, 2), k) << "guild line, screen " << nScreen;
+            EXPECT_EQ(select.HitTest(static_cast<int>(slot.m_fX) + 70, static_cast<int>(slot.m_fY) + 150, 2),
+                      k)
+                << "figure, screen " << nScreen;
+        }
+    }
+
     // The message box's own button is a button.
     CInterfaceMenu box;
     box.Create("", 12);

@@ -53,6 +53,10 @@ TEST_F(SampleTextsTest, TheLoginRoadsMessagesAreReadableKorean) {
         EXPECT_TRUE(Readable(tables->m_SysMsgTable[id].szText)) << "system message " << id;
     EXPECT_EQ(tables->m_SysMsgTable[6].byKind, 3);
     EXPECT_EQ(tables->m_SysMsgTable[18].byKind, 1);
+    // The lost connection's box (its OK ends the program) and the refused
+    // second-factor code, which leads back to the login window.
+    EXPECT_EQ(tables->m_SysMsgTable[16].byKind, 2);
+    EXPECT_NE(plat::Utf8FromCp949(tables->m_SysMsgTable[304].szText).find("인증 번호"), std::string::npos);
     EXPECT_TRUE(Readable(tables->m_SvrMsgTable[1].szText));
     for (auto [section, entry] :
          {std::pair{0, 52}, {0, 230}, {0, 262}, {1, 44},  {1, 45}, {1, 46}, {2, 54}, {2, 55},

@@ -118,7 +118,7 @@ private:
 };
 
 constexpr uint32_t kPanelTop = 0xFF2A3550u, kPanelBottom = 0xFF10141Eu, kEdge = 0xFFC8B070u;
-constexpr uint32_t kLabel = 0xFFF0E6C8u, kField = 0xFF06080Cu;
+constexpr uint32_t kLabel = 0xFFF0E6C8u, kField = 0xFF06080Cu, kLightField = 0xFFF4F0E4u;
 constexpr int kAtlas = 512;
 
 // One window: its texture (an atlas of the panels and buttons it shows) and
@@ -170,10 +170,11 @@ public:
         m_controls.back().m_bToggle = 1;
         return i;
     }
-    // A dark text field with an outline (a text box is drawn over it).
-    int Field(int x, int y, int w, int h) {
+    // A text field with an outline (a text box is drawn over it): dark for
+    // the boxes drawn in white, light for those drawn in black.
+    int Field(int x, int y, int w, int h, uint32_t fill = kField) {
         const auto [ax, ay] = Allocate(w, h);
-        m_tex.Panel(ax, ay, w, h, kField, kField, 0xFF607090u);
+        m_tex.Panel(ax, ay, w, h, fill, fill, 0xFF607090u);
         return Add(ax, ay, w, h, x, y);
     }
     // An outline frame; a hidden-by-default selection mark.
@@ -303,14 +304,18 @@ void AddSelectExtras(MenuBuilder& m) {
     m.Area(0, 0, 0, 0);
 }
 
+constexpr int kSlotHeight = 316 + 135 + 4;
+
 // Window 2: 0..2 the slots, 3..5 their frames, 6 new, 7 delete, 8 back,
 // 9 start, 10 exit, 11 and 12 the costume check boxes.
 MenuBuilder CharacterSelectWindow() {
     MenuBuilder m;
+    // A slot is the figure and its name plate (drawn 316 pixels below the
+    // slot's top, 135 high): a click on either chooses the character.
     for (int s = 0; s < 3; ++s)
-        m.Area(40 + s * 250, 40, 150, 300);
+        m.Area(40 + s * 250, 40, 150, kSlotHeight);
     for (int s = 0; s < 3; ++s)
-        m.Frame(40 + s * 250, 40, 150, 300, 0xFFF0D060u);
+        m.Frame(40 + s * 250, 40, 150, kSlotHeight, 0xFFF0D060u);
     m.Button(0, 500, 100, 24, "NEW");
     m.Button(110, 500, 100, 24, "DELETE");
     m.Button(220, 500, 100, 24, "BACK");
@@ -338,29 +343,33 @@ MenuBuilder DeletionCheckWindow() {
 // hair colour, hair style and face down and up, 20 create, 21 cancel,
 // 22 second body.
 MenuBuilder CharacterCreationWindow() {
+    // The panel stands left of the window's base point, so that the preview
+    // figure between the two turn buttons stays clear of it.
+    constexpr int p = -45;
     MenuBuilder m;
-    const int panel = m.Panel(0, 0, 250, 460, "CREATE");
+    const int panel = m.Panel(p, 0, 250, 460, "CREATE");
     m.Button(290, 420, 40, 24, "<");
     m.Button(420, 420, 40, 24, ">");
-    const char* classes[3] = {"WARRIOR", "ARCHER", "MAGE"};
+    // The second class (job 4) has no body choice; the third is job 30.
+    const char* classes[3] = {"WARRIOR", "MAGE", "ARCHER"};
     for (int k = 0; k < 3; ++k)
-        m.Frame(20 + k * 72, 40, 64, 64, 0xFF8090C0u);
+        m.Frame(p + 20 + k * 72, 40, 64, 64, 0xFF8090C0u);
     for (int k = 0; k < 3; ++k)
-        m.Frame(16 + k * 72, 36, 72, 72, 0xFFF0D060u);
+        m.Frame(p + 16 + k * 72, 36, 72, 72, 0xFFF0D060u);
     for (int k = 0; k < 3; ++k)
-        m.Button(20 + k * 72, 110, 64, 20, classes[k]);
+        m.Button(p + 20 + k * 72, 110, 64, 20, classes[k]);
     m.Label(panel, 20, 146, "NAME");
-    m.Field(70, 142, 160, 18);
-    m.Button(20, 176, 100, 20, "BODY 1");
+    m.Field(p + 70, 142, 160, 18, kLightField); // the name is drawn in black
+    m.Button(p + 20, 176, 100, 20, "BODY 1");
     const char* rows[3] = {"HAIR COLOUR", "HAIR STYLE", "FACE"};
     for (int r = 0; r < 3; ++r) {
         m.Label(panel, 50, 214 + r * 30, rows[r]);
-        m.Button(20, 210 + r * 30, 24, 18, "-");
-        m.Button(206, 210 + r * 30, 24, 18, "+");
+        m.Button(p + 20, 210 + r * 30, 24, 18, "-");
+        m.Button(p + 206, 210 + r * 30, 24, 18, "+");
     }
-    m.Button(20, 410, 100, 24, "CREATE");
-    m.Button(130, 410, 100, 24, "CANCEL");
-    m.Button(130, 176, 100, 20, "BODY 2");
+    m.Button(p + 20, 410, 100, 24, "CREATE");
+    m.Button(p + 130, 410, 100, 24, "CANCEL");
+    m.Button(p + 130, 176, 100, 20, "BODY 2");
     return m;
 }
 
