@@ -7,12 +7,15 @@
 #include "app/ClientApp.h"
 #include "app/RmwTable.h"
 #include "pack/FileManager.h"
+#include "pack/PackFile.h"
 #include "platform/GfxTexture.h"
+#include "platform/Image.h"
 #include "platform/Random.h"
 #include "platform/TextEncoding.h"
 #include "player/PcDataTables.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/InterfaceMenu.h"
 #include "ui/windows/ItemIndexRecord.h"
 #include "world/Map.h"
 
@@ -91,7 +94,7 @@ TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         plat::CrtSrand(seed);
         ASSERT_EQ(ui.CreateLoadingTex(""), plat::kOk) << seed;
-        EXPECT_EQ(ui.m_pLoadingTex->Width(), 800);
+        EXPECT_EQ(ui.m_pLoadingTex->Width(), 1920); // the layout the loading screen scales
     }
     for (int map = 0; map <= 9; ++map) {
         g_Map.m_nRequestedMap = map;
@@ -177,6 +180,73 @@ TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {
     EXPECT_EQ(names[0], "sample6.tga");
     EXPECT_EQ(names[1], "sample6_d.tga");
     EXPECT_TRUE(ErrorLines().empty());
+}
+
+// The world's pictures as the player sees them: the map-loading pictures are
+// made for the 1920 x 1080 layout the loading screen scales (a smaller one
+// covered only the top-left corner); the message box's buttons sit right
+// under the text's bubble (channels 1 to 3 end at y 166), centred on it; and
+// the entry effect's pictures draw no white solid: the half sphere maps the
+// border of its animated frames, the column wraps the streak round itself.
+TEST_F(SampleResourcesTest, LoadingPicturesMessageBoxAndEntryEffectsLookRight) {
+    const auto decode = [](const char* pszPath, plat::DecodedImage& image) {
+        CPackFile* pFile = g_FileManager.OpenDataFile(pszPath);
+        if (pFile == nullptr)
+            return false;
+        std::string error;
+        const bool bDecoded = plat::DecodeImage(reinterpret_cast<const uint8_t*>(pFile->m_pData),
+                                                static_cast<size_t>(pFile->m_nSize), image, error);
+        g_FileManager.CloseDataFile(pFile);
+        return bDecoded && !image.levels.empty();
+    };
+    for (int n = 0; n < 5; ++n) {
+        const std::string path = "Interface\\Etc\\maploading" + std::to_string(n) + ".jpg";
+        plat::DecodedImage image;
+        ASSERT_TRUE(decode(path.c_str(), image)) << path;
+        EXPECT_EQ(image.width, 1920) << path;
+        EXPECT_EQ(image.height, 1080) << path;
+    }
+
+    CInterfaceMenu box;
+    box.Create("", 12);
+    ASSERT_GE(box.m_nControlCount, 3u);
+    const float fCentre = static_cast<float>(MenuScreen::ForSize(g_App.m_nResolutionIndex).nWidth) * 0.5f;
+    const auto centre = [&box](int c) {
+        const MenuControl& k = box.m_Controls[c];
+        return k.m_fX + static_cast<float>(k.m_rcSource[2] - k.m_rcSource[0]) * 0.5f;
+    };
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(box.m_Controls[c].m_fY, 166.0f) << c;
+        EXPECT_LE(box.m_Controls[c].m_fY, 176.0f) << c;
+    }
+    EXPECT_NEAR(centre(0), fCentre, 2.0f);
+    EXPECT_NEAR((centre(1) + centre(2)) * 0.5f, fCentre, 2.0f);
+    EXPECT_LT(centre(1), centre(2));
+
+    // White texels of a picture, as a share of its pixels; and of its border.
+    const auto whiteShare = [](const plat::DecodedImage& image, bool bBorderOnly) {
+        int nWhite = 0, nAll = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                if (bBorderOnly && x > 0 && y > 0 && x < image.width - 1 && y < image.height - 1)
+                    continue;
+                const uint32_t p = image.levels[0][static_cast<size_t>(y * image.width + x)];
+                ++nAll;
+                nWhite += (p & 0xFFFFFFu) == 0xFFFFFFu && (p >> 24) != 0 ? 1 : 0;
+            }
+        return nAll > 0 ? static_cast<double>(nWhite) / nAll : 1.0;
+    };
+    for (int set = 0; set < 4; ++set)
+        for (int f = 0; f < 4; ++f) {
+            const std::string path =
+                "Effect\\tex\\ani\\mmt" + std::to_string(set) + "_" + std::to_string(f) + ".tga";
+            plat::DecodedImage image;
+            ASSERT_TRUE(decode(path.c_str(), image)) << path;
+            EXPECT_EQ(whiteShare(image, true), 0.0) << path;
+        }
+    plat::DecodedImage streak;
+    ASSERT_TRUE(decode("Effect\\tex\\streak.tga", streak));
+    EXPECT_LT(whiteShare(streak, false), 0.25);
 }
 
 } // namespace

@@ -66,12 +66,15 @@ std::string EffectPicture(int look, uint32_t argb) {
     return p.Tga();
 }
 
-// An animated frame: its set and frame number on a coloured square.
+// An animated frame: its set and frame number on a coloured square. The
+// half-sphere billboard maps only the picture's border, so the border is a
+// darker shade of the square, never white.
 std::string FramePicture(int set, int frame) {
     SamplePicture p(32, 32);
     const uint32_t colours[4] = {0xFFE04020u, 0xFF20C040u, 0xFF3060E0u, 0xFFE0C020u};
-    p.Fill(colours[frame % 4]);
-    p.Outline(0, 0, 32, 32, 2, 0xFFFFFFFFu);
+    const uint32_t colour = colours[frame % 4];
+    p.Fill(colour);
+    p.Outline(0, 0, 32, 32, 2, 0xFF000000u | ((colour >> 1) & 0x007F7F7Fu));
     p.Text(4, 10, 2, std::to_string(set) + "." + std::to_string(frame), 0xFFFFFFFFu);
     return p.Tga();
 }
@@ -598,8 +601,11 @@ Members SampleEffectMembers() {
                   kParticleTypes, kBillboardKinds, kTextureSets, kEffectSets);
     m.emplace_back("effect\\effect.ini", ini);
     const uint32_t colours[] = {0xFFFFD060u, 0xFF80C0FFu, 0xFFA0A0A0u, 0xFF60FF80u, 0xFFFFFFFFu, 0xFFFF6040u};
+    // The streak is a narrow band, not a spot: the column billboard wraps
+    // the picture round itself, and a white spot made it a solid column.
+    const int looks[] = {0, 1, 2, 3, 2, 1};
     for (int t = 0; t < 6; ++t)
-        m.emplace_back(std::string("Effect\\tex\\") + kTextures[t], EffectPicture(t % 4, colours[t]));
+        m.emplace_back(std::string("Effect\\tex\\") + kTextures[t], EffectPicture(looks[t], colours[t]));
     m.emplace_back("Effect\\tex\\butterfly.tga", CreaturePicture(0xFFFFE030u, 0xFFC08000u));
     m.emplace_back("Effect\\tex\\Bird.tga", CreaturePicture(0xFF805030u, 0xFF503018u));
     m.emplace_back("effect\\tex\\tail-02.tga", TrailPicture());

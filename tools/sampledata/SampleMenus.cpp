@@ -397,12 +397,15 @@ MenuBuilder ChatWindow() {
 }
 
 // Window 12 (the notice panel draws the text): 0 the box's own button of
-// an informing message, 1 OK and 2 cancel of a question.
+// an informing message, 1 OK and 2 cancel of a question. The text's bubble
+// ends 3 pixels above the window's base point (its channels lie at y 132 to
+// 166, the window at y 169), and the base point lies 61 pixels left of the
+// screen's centre: the buttons sit right under the bubble, centred on it.
 MenuBuilder MessageBoxWindow() {
     MenuBuilder m;
-    m.Button(75, 76, 90, 24, "OK");
-    m.Button(20, 76, 90, 24, "OK");
-    m.Button(130, 76, 90, 24, "CANCEL");
+    m.Button(16, 2, 90, 24, "OK");
+    m.Button(-39, 2, 90, 24, "OK");
+    m.Button(71, 2, 90, 24, "CANCEL");
     return m;
 }
 

@@ -132,14 +132,16 @@ std::string ChangedNotice() {
     return p.Tga();
 }
 
-// Loading picture n: a gradient of its own colour with its number written large.
+// Map-loading picture n, made for the 1920 x 1080 layout that the loading
+// screen scales to the screen: a gradient of its own colour with its number
+// written large.
 std::string MapLoading(int n) {
-    SamplePicture p(800, 600);
+    SamplePicture p(1920, 1080);
     p.Gradient(0xFF102030u + static_cast<uint32_t>(n) * 0x00200800u,
                0xFF304060u + static_cast<uint32_t>(n) * 0x00102000u);
-    p.Outline(10, 10, 780, 580, 6, 0xFFD8C890u);
-    p.Text(170, 120, 12, "MAP LOADING", 0xFFF0E6C8u);
-    p.Text(340, 250, 40, std::to_string(n), 0xFFF0E6C8u);
+    p.Outline(8, 8, 1904, 1064, 6, 0xFFD8C890u);
+    p.Text(432, 300, 24, "MAP LOADING", 0xFFF0E6C8u);
+    p.Text(900, 520, 40, std::to_string(n), 0xFFF0E6C8u);
     return p.Jpeg(90);
 }
 
