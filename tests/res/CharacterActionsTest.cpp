@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -842,6 +843,29 @@ TEST_F(CharacterActionsTest, OwnDeathWhileRidingReleasesTheListedHorse) {
         g_HorseList.m_Horse[0] = savedEntry;
         g_HorseList.m_nCurrent = savedCurrent;
     }
+}
+
+// A horse state moved by any amount stays a byte below the empty mark.
+TEST_F(CharacterActionsTest, HorseStateSumsAtTheEndsOfTheIntRange) {
+    const uint8_t saved = g_HorseList.m_Horse[0].state;
+    const int savedModel = g_Pc.m_MyEntry.nIndex;
+    g_Pc.m_MyEntry.nIndex = 0; // model 2 adds 20
+    const struct {
+        int amount;
+        int state;
+    } cases[] = {{std::numeric_limits<int>::max(), 254},
+                 {std::numeric_limits<int>::max() - 10, 254},
+                 {std::numeric_limits<int>::min(), 0},
+                 {-3, 7},
+                 {4, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        g_HorseList.m_Horse[0].state = 10;
+        AddHorseState(0, c.amount);
+        EXPECT_EQ(GetHorseStateRaw(0), c.state);
+    }
+    g_HorseList.m_Horse[0].state = saved;
+    g_Pc.m_MyEntry.nIndex = savedModel;
 }
 
 // Action 447 shows the damage that the map's creature-action message left,
