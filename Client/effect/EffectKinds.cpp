@@ -1,7 +1,6 @@
 // The per-frame steps of the instance kinds: where an instance's anchor is
 // each frame and when it gives up on its target.
 #include "EngineLibs/OBJ/Character.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
@@ -130,13 +129,6 @@ void KindPlaceOnBone(CEffectInstance& inst, const CCharacter& chr, int nPoint) {
     plat::Matrix4 m;
     if (chr.GetBoneMatrix(nPoint, m, -1))
         SetKindPos(inst, {m.m[3][0], m.m[3][1], m.m[3][2]});
-}
-
-// TODO: the bone lookup by model kind; until the characters have it, no bone is found.
-bool KindBoneMatrixOfModel(const CCharacter& /*chr*/, int nPoint, plat::Matrix4& /*mOut*/, int nModelKind,
-                           int nFrame) {
-    PlaceholderCall("CCharacter::GetKindBoneMatrixOfModel(%d,%d,%d)", nPoint, nModelKind, nFrame);
-    return false;
 }
 
 // The translation of the target's world matrix; false for an absent NPC.
@@ -295,7 +287,7 @@ void CEffectManager::StepInstance(int i, float fElapsed) {
             break;
         const CCharacter* chr = KindNpcCharacter(182, inst.m_lTargetUnique);
         plat::Matrix4 m;
-        if (chr != nullptr && KindBoneMatrixOfModel(*chr, 0, m, 182, -1))
+        if (chr != nullptr && chr->GetBoneMatrixOfModel(0, m, 182, -1))
             SetKindPos(inst, {m.m[3][0], m.m[3][1], m.m[3][2]});
         break;
     }

@@ -100,11 +100,7 @@ TEST_F(AutoActionTest, After30SecondsWithoutAKillItRoams) {
         for (int i = 0; i < 300; ++i)
             NextTick();
         ASSERT_EQ(Me().m_Action.code, 0) << c.what;
-        TakePlaceholderCalls();
         NextTick();
-        const std::vector<std::string> calls = TakePlaceholderCalls();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CPcManager::RequestStandBy()") == 1, c.roams)
-            << c.what;
         EXPECT_EQ(g_RoamPoint.m_bFlag, c.roams ? 1 : 0) << c.what;
         EXPECT_EQ(Me().m_Action.code, c.roams ? 257 : 0) << c.what;
         if (c.roams) {

@@ -4,7 +4,9 @@
 #include "effect/ParticleManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <string>
 
 using namespace npctest;
 using chrtest::ScopedNpc;
@@ -60,6 +62,44 @@ protected:
         c.m_fFrameTime = fTime;
     }
 };
+
+// Attack and pose skills from the server at the ends of the int range are
+// neither offset into a motion nor wrapped; one in range still is.
+TEST_F(MotionStepTest, AttackAndPoseSkillsAtTheEndsOfTheIntRange) {
+    ScopedNpc npc(10, 4); // a townsman with every motion
+    SetUpNpc(npc, kOwnX, kOwnZ);
+    ScopedPlayer pc(12, 0);
+    g_Pc.m_PcTable[12].nUnique = 3012;
+    g_Pc.m_PcTable[12].nCell = Cell(kOwnX + 2, kOwnZ);
+    ASSERT_TRUE(pc.chr.CreateNonPlayer());
+    pc.chr.CreatePcState();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    for (CCharacter* c : {&npc.chr, &pc.chr}) {
+        for (int skill : {kMax, kMax - 10, kMax - 15, kMax - 20, kMin, -1, Player_Manager::kMotionCount}) {
+            SCOPED_TRACE(std::to_string(c->m_bPC) + " skill " + std::to_string(skill));
+            c->m_Action.Clear();
+            c->SetMotion(c->m_bPC ? 0 : 3);
+            const int before = c->m_nMotion;
+            CharAction attack = Action(294, kOwnX + 1, kOwnZ);
+            attack.skill = skill;
+            c->SetActionEvent(attack);
+            EXPECT_EQ(c->m_Action.code, 294);
+            EXPECT_EQ(c->m_nMotion, before);
+            CharAction pose = Action(275);
+            pose.skill = skill;
+            if (skill > 0) { // poses 20..23 come from skills 0..3
+                c->SetActionEvent(pose);
+                EXPECT_EQ(c->m_nMotion, before);
+            }
+        }
+    }
+    npc.chr.m_Action.Clear();
+    CharAction attack = Action(294, kOwnX + 1, kOwnZ);
+    attack.skill = 5;
+    npc.chr.SetActionEvent(attack);
+    EXPECT_EQ(npc.chr.m_nMotion, 20) << "skill 5 and up: motion skill + 15";
+}
 
 TEST_F(MotionStepTest, AMoveDuringAMoveChangesOnlyTheDestination) {
     ScopedNpc npc(10, 4); // a townsman with a moving motion

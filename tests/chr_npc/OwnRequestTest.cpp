@@ -68,6 +68,20 @@ TEST_F(OwnRequestTest, AnAttackOnAnNpcIsSentAtMostOnceIn250Ms) {
     }
 }
 
+// A started attack restarts both weapon trails; a refused one leaves them.
+TEST_F(OwnRequestTest, AStartedAttackRestartsBothWeaponTrails) {
+    ASSERT_NE(Me().m_pPcState, nullptr);
+    for (const auto& [unique, starts] : {std::pair{999, false}, std::pair{901, true}}) {
+        SCOPED_TRACE(unique);
+        Me().m_Action.Clear();
+        for (CharTrailBlock& b : Me().m_pPcState->trail)
+            b.historyCount = 3;
+        EXPECT_EQ(Me().OnAttackRequest(AttackOn(unique, kOwnX + 1, kOwnZ), 0), starts);
+        for (const CharTrailBlock& b : Me().m_pPcState->trail)
+            EXPECT_EQ(b.historyCount, starts ? -1 : 3);
+    }
+}
+
 TEST_F(OwnRequestTest, Skill100IsSentAtMostOnceIn401Ms) {
     CharAction skill = Event(376, kOwnX, kOwnZ);
     skill.target = CPcManager::kOwnIndex;

@@ -346,6 +346,51 @@ TEST_F(UniteCompanionTest, CircleKeepsItsDistanceToTheAnchor) {
     }
 }
 
+// A companion that rides draws at its unite effect: during a move the
+// effect steps only once it lags 4 units behind, otherwise every frame.
+TEST_F(UniteCompanionTest, RenderMatrixStepsTheEffectAfterFourUnitsOfAMove) {
+    ScopedPlayer pc(26, 2);
+    Unite(pc);
+    pc.chr.m_LinkInfo.link = 1;
+    ASSERT_TRUE(pc.chr.IsUniteLinked());
+    CharUniteEffect& e = *pc.chr.m_pUniteEffect;
+    const plat::Vec3 w{pc.chr.m_matWorld.m[3][0], pc.chr.m_matWorld.m[3][1], pc.chr.m_matWorld.m[3][2]};
+    const struct {
+        const char* what;
+        int action;
+        float dx, dz; // the effect's lag behind the character
+        bool steps;
+    } cases[] = {
+        {"moving, 3.9 units behind", 257, 3.9f, -3.9f, false},
+        {"moving, 4 units behind in x", 257, 4.0f, 0.0f, true},
+        {"moving, 4 units behind in z", 257, 0.0f, -4.0f, true},
+        {"standing, 1 unit behind", 0, 1.0f, 0.0f, true},
+    };
+    uint32_t now = kNow;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc.chr.m_Action.Clear();
+        pc.chr.m_Action.code = c.action;
+        e.state = 0;
+        e.matWorld = plat::Translation(w.x + c.dx, w.y + 7.0f, w.z + c.dz);
+        const float phase = e.phase;
+        now += 16;
+        StoreFrameTime(now);
+        const plat::Matrix4 m = pc.chr.GetRenderMatrix();
+        EXPECT_FLOAT_EQ(m.m[3][0], e.matWorld.m[3][0]);
+        EXPECT_FLOAT_EQ(m.m[3][1], e.matWorld.m[3][1]);
+        EXPECT_FLOAT_EQ(m.m[3][2], e.matWorld.m[3][2]);
+        if (c.steps) {
+            EXPECT_GT(e.phase, phase);
+            EXPECT_GT(std::fabs(m.m[3][1] - (w.y + 7.0f)), 1.0f) << "drawn from the character's place";
+        } else {
+            EXPECT_EQ(e.phase, phase);
+            EXPECT_FLOAT_EQ(m.m[3][0], w.x + c.dx) << "drawn where the effect stands";
+            EXPECT_FLOAT_EQ(m.m[3][1], w.y + 7.0f);
+        }
+    }
+}
+
 TEST_F(UniteCompanionTest, FollowsThePartnersAction) {
     CCharacter& me = g_Pc.m_MyCharacter;
     ScopedPlayer pc(26, 2);

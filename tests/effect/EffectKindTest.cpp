@@ -2,6 +2,7 @@
 // it gives up on its target.
 #include "EffectInstanceFixture.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "effect/EffectManager.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
@@ -322,6 +323,44 @@ TEST_F(EffectKindTest, Kind97StandsOnTheNpcCell) {
     Frames(2);
     EXPECT_POS(Pos(0), 1.0f, 1.0f, 1.0f);
     g_Pc.m_nMapWidth = 512;
+}
+
+// Kind 32 on an NPC of kind 182 sits on attachment bone 0 of model 182;
+// other targets leave it where it started.
+TEST_F(EffectKindTest, Kind32SitsOnTheAttachmentBoneOfModel182) {
+    constexpr int kRow = 1780; // an NPC animation row
+    CResAni& ani = g_Player_Manager.m_Anis[Player_Manager::kNpcAniBase + kRow];
+    ani.m_nBoneCount = 3;
+    ani.m_nFrameCount = 1;
+    ani.m_Bones.assign(3, AniBone{});
+    for (int b = 0; b < 3; ++b)
+        ani.m_Bones[static_cast<size_t>(b)].keys = {{0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 10.0f * b, 0.0f}};
+    const struct {
+        int nKind;
+        plat::Vec3 at;
+    } rows[] = {{182, {41.0f, 25.0f, 48.0f}}, {40, {3.0f, 4.0f, 5.0f}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.nKind);
+        ChrModelInfo& info = g_Player_Manager.m_pNpcModelInfo[r.nKind];
+        info.m_Motions.assign(ChrModelInfo::kNpcMotionCount, MotionRow{});
+        info.m_Motions[3] = {kRow, -1, 1};
+        info.m_nAttachBone[0] = 2;
+        PutNpc(r.nKind, 310, 40.0f, 5.0f, 48.0f);
+        CCharacter& chr = g_Map.m_NpcTable[kNpcSlot];
+        chr.m_nAniIdx = Player_Manager::kNpcAniBase + kRow;
+        chr.m_vScale[0] = chr.m_vScale[1] = chr.m_vScale[2] = 1.0f;
+        chr.m_nFrame = 0;
+        chr.m_nFrameLast = 0;
+        g_EffectManager.AddEffect(0.0f, 10, 32, 5.0f, 310, r.nKind, 3.0f, 4.0f, 5.0f);
+        Frames(2);
+        EXPECT_POS(Pos(0), r.at.x, r.at.y, r.at.z);
+        g_EffectManager.RemoveEffect(10, 32, 310, r.nKind);
+        chr.m_nAniIdx = -1;
+        info = ChrModelInfo{};
+    }
+    ani.m_Bones.clear();
+    ani.m_nBoneCount = 0;
+    ani.m_nFrameCount = 0;
 }
 
 TEST_F(EffectKindTest, PlayerBoneKindsEndForAnAbsentPlayer) {

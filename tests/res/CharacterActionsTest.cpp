@@ -2,12 +2,14 @@
 // stepping between cells, the action starters, the state flags, idle and
 // death, the hit reaction and the launch of flying items.
 #include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/AddedCombatText.h"
 #include "fixtures/AddedEffects.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/CharacterWorld.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -490,6 +493,22 @@ TEST_F(SkillTest, TwoPhaseSkills) {
     }
 }
 
+// A started skill restarts both weapon trails; a refused one leaves them.
+TEST_F(SkillTest, ASkillStartRestartsBothWeaponTrails) {
+    ScopedPlayer p(3, 0);
+    p.chr.CreatePcState();
+    p.chr.PlaceAtCell(5, 5);
+    for (bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "started");
+        g_SkillManager.m_nMotionColumn = refused ? -1 : 0;
+        for (CharTrailBlock& b : p.chr.m_pPcState->trail)
+            b.historyCount = 3;
+        EXPECT_EQ(p.chr.StartSkillAction(Skill(13, 1, 5, 5)), !refused);
+        for (const CharTrailBlock& b : p.chr.m_pPcState->trail)
+            EXPECT_EQ(b.historyCount, refused ? 3 : -1);
+    }
+}
+
 TEST_F(SkillTest, DashSkillTurnsAndTakesItsCells) {
     ScopedOwn own(0, 900);
     own.chr.CreatePcState();
@@ -775,6 +794,153 @@ TEST_F(CharacterActionsTest, PlayerDeathAndTheHorse) {
     EXPECT_EQ(p.chr.UpdateDeath(), 0);
     p.chr.m_nFrame = p.chr.m_nFrameLast;
     EXPECT_EQ(p.chr.UpdateDeath(), -1);
+}
+
+// The own character's death while riding updates the own-horse list only
+// when the list has a current entry.
+TEST_F(CharacterActionsTest, OwnDeathWhileRidingReleasesTheListedHorse) {
+    const struct {
+        const char* what;
+        int current; // the list's current entry, -1 none
+        bool released;
+    } cases[] = {
+        {"a current entry that is out", 0, true},
+        {"no current entry", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedOwn own(0, 900);
+        ScopedNpc horse(6, kPony);
+        own.chr.CreatePcState();
+        Mount(own.chr, horse.chr);
+        horse.chr.m_LinkInfo.lkIdx = CCharacter::kOwnIndex;
+        g_Pc.m_MyEntry.byHorseState = 1;
+        const int savedCurrent = g_HorseList.m_nCurrent;
+        const HorseInfo savedEntry = g_HorseList.m_Horse[0];
+        g_HorseList.m_Horse[0].ownerId = 900;
+        g_HorseList.m_Horse[0].state = 4; // out in the world
+        g_HorseList.m_Horse[0].loaded = 1;
+        g_HorseList.m_nCurrent = c.current;
+        own.chr.m_Action.Clear();
+        own.chr.m_Action.code = CharAction::kDeath;
+        own.chr.m_Action.time = static_cast<float>(g_dwFrameTime);
+        EXPECT_EQ(own.chr.UpdateDeath(), 0);
+        EXPECT_EQ(own.chr.m_nMotion, 21);
+        if (c.released) {
+            EXPECT_EQ(g_HorseList.m_nCurrent, -1) << "the ridden entry went";
+            EXPECT_EQ(g_HorseList.m_Horse[0].state, 255);
+            EXPECT_EQ(own.chr.m_LinkInfo.lkIdx, -1);
+            EXPECT_EQ(horse.chr.m_LinkInfo.lkIdx, -1);
+            EXPECT_EQ(horse.chr.m_LinkInfo.byDisplay, 1) << "the horse walks";
+            EXPECT_EQ(g_Pc.m_MyEntry.byHorseState, 0);
+        } else {
+            EXPECT_EQ(g_HorseList.m_nCurrent, -1);
+            EXPECT_EQ(g_HorseList.m_Horse[0].state, 4);
+            EXPECT_EQ(own.chr.m_LinkInfo.lkIdx, 6) << "the list leaves the link alone";
+            EXPECT_EQ(horse.chr.m_LinkInfo.lkIdx, CCharacter::kOwnIndex);
+            EXPECT_EQ(g_Pc.m_MyEntry.byHorseState, 1);
+        }
+        g_HorseList.m_Horse[0] = savedEntry;
+        g_HorseList.m_nCurrent = savedCurrent;
+    }
+}
+
+// A horse state moved by any amount stays a byte below the empty mark.
+TEST_F(CharacterActionsTest, HorseStateSumsAtTheEndsOfTheIntRange) {
+    const uint8_t saved = g_HorseList.m_Horse[0].state;
+    const int savedModel = g_Pc.m_MyEntry.nIndex;
+    g_Pc.m_MyEntry.nIndex = 0; // model 2 adds 20
+    const struct {
+        int amount;
+        int state;
+    } cases[] = {{std::numeric_limits<int>::max(), 254},
+                 {std::numeric_limits<int>::max() - 10, 254},
+                 {std::numeric_limits<int>::min(), 0},
+                 {-3, 7},
+                 {4, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        g_HorseList.m_Horse[0].state = 10;
+        AddHorseState(0, c.amount);
+        EXPECT_EQ(GetHorseStateRaw(0), c.state);
+    }
+    g_HorseList.m_Horse[0].state = saved;
+    g_Pc.m_MyEntry.nIndex = savedModel;
+}
+
+// Action 447 shows the damage that the map's creature-action message left,
+// over a player or an NPC target, and its first effect starts at the
+// creature's middle.
+TEST_F(CharacterActionsTest, MarkedActionShowsTheStoredDamage) {
+    ScopedNpc creature(7, kFarmer);
+    g_Map.m_NpcInfo[7].uniq = 707;
+    creature.chr.PlaceAtCell(6, 6);
+    const struct {
+        int kind; // -1 a player target, else the NPC kind
+        int damage;
+        const char* shown;
+    } cases[] = {
+        {-1, 44, "AddDamageOnPlayer(44,3001,0,0)"},
+        {kWolf, 1234, "AddDamage(1234,0,3001,0,0,00000000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        combattest::TakeAddedCombatText();
+        effecttest::TakeAddedEffects();
+        creature.chr.m_Action.Clear();
+        ASSERT_EQ(creature.chr.SetMotion(10), 0);
+        creature.chr.m_Action.code = 447;
+        creature.chr.m_Action.uniq = 3001;
+        creature.chr.m_Action.kind = c.kind;
+        creature.chr.m_nFrame = g_Player_Manager.GetMotionFrames(&creature.chr, creature.chr.m_nMotion);
+        creature.chr.m_bMotionSound = 0;
+        g_Map.m_nLinkHitDamage = c.damage;
+        creature.chr.PlayMotionEvents();
+        EXPECT_EQ(creature.chr.m_Action.code, 0);
+        EXPECT_EQ(combattest::TakeAddedCombatText(), std::vector<std::string>{c.shown});
+        const plat::Vec3 middle = g_Pc.GetActorPointAtHeight(kFarmer, 707, 0.5f);
+        const CEffectInstance* first = nullptr;
+        for (const CEffectInstance& inst : g_EffectManager.m_Instance)
+            if (!inst.IsFree() && inst.m_nSet == 134 && inst.m_nKind == 12)
+                first = &inst;
+        ASSERT_NE(first, nullptr);
+        EXPECT_FLOAT_EQ(first->m_vPos[0], middle.x);
+        EXPECT_FLOAT_EQ(first->m_vPos[1], middle.y);
+        EXPECT_FLOAT_EQ(first->m_vPos[2], middle.z);
+        EXPECT_GT(middle.y, Position(creature.chr).y) << "above the feet";
+        effecttest::TakeAddedEffects();
+    }
+    g_Map.m_nLinkHitDamage = 0;
+}
+
+// When a dismount (351) or a mode change (407) has played out, the queued
+// action starts: the own character's through its own event dispatcher,
+// another player's through the table's.
+TEST_F(CharacterActionsTest, QueuedActionStartsAfterDismountAndModeChange) {
+    for (int code : {351, 407}) {
+        for (bool own : {true, false}) {
+            SCOPED_TRACE(std::to_string(code) + (own ? " own" : " table"));
+            ScopedOwn me(0, 900);
+            ScopedPlayer other(3, 0);
+            CCharacter& c = own ? me.chr : other.chr;
+            c.CreatePcState();
+            c.PlaceAtCell(5, 5);
+            c.m_Action.Clear();
+            c.m_Action.code = code;
+            c.m_Action.kind = 4; // a mode change to 4 with the weapon not drawn
+            c.m_nFrame = -1;
+            CharAction cast{};
+            cast.Clear();
+            cast.code = 341;
+            cast.step[0] = 80.0f;
+            cast.step[2] = 44.0f;
+            c.m_NextAction = cast;
+            EXPECT_TRUE(c.ActionStep());
+            EXPECT_EQ(c.m_Action.code, 341) << "the queued cast runs";
+            EXPECT_EQ(c.m_NextAction.code, 0);
+            EXPECT_EQ(c.m_nMotion, 76);
+        }
+    }
 }
 
 TEST_F(CharacterActionsTest, IdleEveryFiveSeconds) {

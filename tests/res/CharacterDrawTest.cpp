@@ -70,6 +70,7 @@ protected:
         pc.chr.m_Action.code = 294;
         pc.chr.m_nFrame = 3;
         Block().anchorB[1] = 1.0f;
+        pc.chr.ResetTrailMarkers();  // as the attack's start does
         device.SetVertexShader(322); // the trail pass's format
         device.ClearCallLog();
     }
@@ -176,13 +177,29 @@ TEST_F(TrailTest, ABrokenColumnCountResetsAndDrawsNothing) {
     EXPECT_EQ(Block().historyCount, 0);
 }
 
-TEST_F(TrailTest, ASwingAfterAPauseStartsANewHistory) {
+// Swings follow each other in one history until an attack starts anew.
+TEST_F(TrailTest, AnAttackEventStartsANewHistory) {
     Sample(0.0f);
     Sample(8.0f);
     StoreFrameTime(g_dwFrameTime + 1000);
+    Sample(4.0f);
+    EXPECT_EQ(Block().historyCount, 2) << "a pause alone does not start anew";
+    EXPECT_EQ(pc.chr.m_pPcState->trail[1].historyCount, -1);
+
+    CharAction attack{};
+    attack.Clear();
+    attack.code = 294;
+    attack.skill = pc.chr.m_nMotion;
+    pc.chr.SetActionEvent(attack);
+    ASSERT_EQ(pc.chr.m_Action.code, 294);
+    EXPECT_EQ(Block().historyCount, -1);
+    EXPECT_EQ(pc.chr.m_pPcState->trail[1].historyCount, -1);
+    pc.chr.m_nFrame = 3;
+    device.ClearCallLog();
     Sample(2.0f);
     EXPECT_EQ(Block().historyCount, 0);
     EXPECT_FLOAT_EQ(Block().tipHistory[0][0], 2.0f);
+    EXPECT_EQ(CountCalls("DrawPrimitiveUP"), 0) << "one point draws nothing";
 }
 
 TEST_F(TrailTest, AnchorsComeFromTheBladeMesh) {

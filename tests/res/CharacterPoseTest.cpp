@@ -322,6 +322,31 @@ TEST_F(PoseTest, HeldItemPoseHeightAndHandMatrices) {
     EXPECT_FALSE(p.chr.GetBoneMatrix(1, out));
 }
 
+// The bone lookup by model kind takes the attachment bones of that NPC
+// model in place of the character's own; the fixed codes stay.
+TEST_F(PoseTest, BoneMatrixOfAModelKind) {
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.0f);
+    p.chr.m_matWorld = plat::Translation(8.0f, 100.0f, 16.0f);
+    ChrModelInfo& info = g_Player_Manager.m_pNpcModelInfo[182];
+    const int saved[4] = {info.m_nAttachBone[0], info.m_nAttachBone[1], info.m_nAttachBone[2],
+                          info.m_nAttachBone[3]};
+    info.m_nAttachBone[0] = 1;
+    info.m_nAttachBone[1] = 0;
+    plat::Matrix4 out;
+    EXPECT_FALSE(p.chr.GetBoneMatrix(0, out, 2)) << "the player's own slot 0 has no bone";
+    ASSERT_TRUE(p.chr.GetBoneMatrixOfModel(0, out, 182, 2));
+    ExpectNear({out.m[3][0], out.m[3][1], out.m[3][2]}, {8.0f, 130.0f, 16.0f});
+    EXPECT_FALSE(p.chr.GetBoneMatrixOfModel(1, out, 182, 2)) << "no bone in that slot of the model";
+    EXPECT_FALSE(p.chr.GetBoneMatrixOfModel(0, out, -1, 2));
+    EXPECT_FALSE(p.chr.GetBoneMatrixOfModel(0, out, Player_Manager::kNpcModelCount, 2));
+    EXPECT_FALSE(p.chr.GetBoneMatrixOfModel(4, out, 182, 2)) << "code 4 is bone 13, not in the animation";
+    p.chr.m_nAniIdx = -1;
+    EXPECT_FALSE(p.chr.GetBoneMatrixOfModel(0, out, 182, 2));
+    for (int s = 0; s < 4; ++s)
+        info.m_nAttachBone[s] = saved[s];
+}
+
 TEST_F(PoseTest, HeldSlotsDuringThePose) {
     ScopedPlayer p(3, 0);
     Ready(p.chr, 0.0f);

@@ -22,7 +22,7 @@ struct CharTrailBlock {
     float baseHistory[kHistory][3];
     float anchorA[3];     // the tip in the item model's space
     float anchorB[3];     // the base
-    uint32_t lastSample;  // frame clock of the last sample
+    int32_t spare;        // 0 after a reset
     int32_t historyCount; // spline segments 0..4; -1 starts a new history
     int32_t columnCount;
     CharTrailVertex strip[kColumns * 2];

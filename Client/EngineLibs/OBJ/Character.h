@@ -81,6 +81,9 @@ public:
     bool GetBoneMatrix(int nCode, plat::Matrix4& mOut, int nFrame = -1) const;
     // The same, x lowered by 3 for skill 182.
     bool GetBoneMatrixAdjusted(int nCode, plat::Matrix4& mOut, int nSkill, int nFrame = -1) const;
+    // The same with the attachment bones of NPC model nModelKind (bone codes
+    // 0..3; the fixed codes 4..7 and other bones as they are).
+    bool GetBoneMatrixOfModel(int nCode, plat::Matrix4& mOut, int nModelKind, int nFrame = -1) const;
     void GetMainHandMatrix(plat::Matrix4& mOut) const;
     void GetOffHandMatrix(plat::Matrix4& mOut) const;
     // Places a held item of slot s (4: the resting pose) into its hand matrix.
@@ -256,6 +259,9 @@ public:
     void OnDamageTextDone();
     // The weapon trail behind the held blade (CharacterEffects.cpp).
     void UpdateWeaponTrail();
+    // Both blades' history counts to -1: the next sample starts a new trail
+    // (an attack or a skill begins). Nothing without a player state.
+    void ResetTrailMarkers();
     // The unite transition of a body-model-2 player from its entry's unite
     // time: every part's alpha; -1 done (alpha 1), 0 hidden, 1 drawn.
     int UpdateUniteFade();
@@ -383,6 +389,8 @@ private:
     bool PlaysForward() const;
     int NextFrameOf(int nFrame, bool bForward) const;
     bool BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const;
+    // The world matrix of one bone of the animation; nFrame -1 the current pose.
+    bool BoneWorldMatrix(int nBone, plat::Matrix4& mOut, int nFrame) const;
     // Rendering steps (CharacterRender.cpp).
     void DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha);
     bool DrawPartVertices(int nPart, int nModel);

@@ -1,10 +1,11 @@
 #include "EngineLibs/OBJ/Character.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
+#include "EngineLibs/OBJ/MyCharacter.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/GameFunctions.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "platform/MathOps.h"
@@ -85,26 +86,9 @@ CCharacter* PlayerById(int nId) {
     return idx >= 0 && idx < CPcManager::kMaxPcs ? &g_Pc.m_PcCharacter[idx] : nullptr;
 }
 
-// TODO: the damage that the map's creature-action message leaves for the
-// creature's strike; 0 until the map's fight messages keep it.
+// The damage that the map's creature-action message left for the strike.
 int LinkHitDamage() {
-    return 0;
-}
-
-// TODO: the interface's flag that chooses between the two link messages;
-// 1 until the interface keeps it.
-int LinkMessageFlag() {
-    return 1;
-}
-
-// TODO: the weapon trails' history counts (-1: the trail starts afresh).
-void RestartWeaponTrails(CCharacter& c) {
-    PlaceholderCall("CCharacter::RestartWeaponTrails(%d)", c.m_nTableIndex);
-}
-
-// TODO: the own-horse list forgets the ridden horse.
-void ForgetOwnHorse() {
-    PlaceholderCall("CHorseList::ForgetRiddenHorse()");
+    return g_Map.m_nLinkHitDamage;
 }
 
 // The action of a state change (its sub-code the kind) with its motion; the
@@ -126,9 +110,10 @@ void RunNextAction(CCharacter& c) {
     if (next.code == 0)
         return;
     if (IsOwnChr(c)) {
-        // TODO: the own character's action queue takes the queued action.
-        PlaceholderCall("CMyCharacter::SetActionEvent(%d)", next.code);
-        return;
+        if (auto* own = dynamic_cast<CMyCharacter*>(&c)) {
+            own->SetActionEvent(next);
+            return;
+        }
     }
     c.SetActionEvent(next);
 }
@@ -288,7 +273,7 @@ bool CCharacter::StartSkillAction(CharAction action) {
         FaceTo(m_Action.step[0], m_Action.step[2]);
     }
     if (m_bPC)
-        RestartWeaponTrails(*this);
+        ResetTrailMarkers();
     return true;
 }
 
@@ -379,7 +364,7 @@ void CCharacter::SetStateFlag(int nKind, int nValue) {
         if (CCharacter* linked = GetHorse(); linked != nullptr && linked != this)
             linked->m_LinkInfo.byDisplay = static_cast<uint8_t>(nValue);
         if (m_LinkInfo.lkIdx == CMapBase::kNpcSlots)
-            g_InterfaceManager.ShowSystemMessage(LinkMessageFlag() != 1 ? 136 : 135);
+            g_InterfaceManager.ShowSystemMessage(135);
         break;
     case 18:
         if (m_Action.code == CharAction::kDeath)
@@ -616,7 +601,7 @@ int CCharacter::UpdateDeath() {
                 if (m_LinkInfo.link != 0 && m_LinkInfo.lkIdx != -1) {
                     g_Pc.RemoveHorseOfRider(0, IsOwnChr(*this) ? -1 : GetUniqueId(), 0);
                     if (IsOwnChr(*this))
-                        ForgetOwnHorse();
+                        g_HorseList.ReleaseRiddenHorse();
                 }
             }
             return 0;
@@ -746,9 +731,8 @@ void CCharacter::PlayMotionEvents() {
         } else if (m_Action.code == 447) {
             g_EffectManager.RemoveEffect(134, 32, GetUniqueId(), EffectIndex(*this));
             const int tUniq = m_Action.uniq, tKind = m_Action.kind;
-            // TODO: the first effect starts at the character's middle
-            // (CPcManager::GetActorPointAtHeight at 0.5) once effects take a start point.
-            g_EffectManager.AddEffect(0.0f, 134, 12, 0.4f, tUniq, tKind);
+            const plat::Vec3 from = g_Pc.GetActorPointAtHeight(EffectIndex(*this), GetUniqueId(), 0.5f);
+            g_EffectManager.AddEffect(0.0f, 134, 12, 0.4f, tUniq, tKind, from.x, from.y, from.z);
             g_EffectManager.AddEffect(0.4f, 53, 0, 0.4f, tUniq, tKind);
             g_EffectManager.AddEffect(0.4f, 81, 32, 0.2f, tUniq, tKind);
             m_Action.Clear();

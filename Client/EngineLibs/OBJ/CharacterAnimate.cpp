@@ -448,10 +448,22 @@ void CCharacter::PoseHeldItem(int nSlot, bool bSheathed, int nFrame, int nNext) 
 }
 
 bool CCharacter::GetBoneMatrix(int nCode, plat::Matrix4& mOut, int nFrame) const {
-    if (m_nAniIdx == -1)
-        return false;
-    const int bone = g_Player_Manager.GetAttachBone(this, nCode);
-    if (bone <= 0)
+    return BoneWorldMatrix(g_Player_Manager.GetAttachBone(this, nCode), mOut, nFrame);
+}
+
+bool CCharacter::GetBoneMatrixOfModel(int nCode, plat::Matrix4& mOut, int nModelKind, int nFrame) const {
+    int bone = g_Player_Manager.GetAttachBone(this, nCode);
+    if (nCode >= 0 && nCode <= 3) {
+        const ChrModelInfo* info = g_Player_Manager.GetNpcModelInfo(nModelKind);
+        if (info == nullptr)
+            return false;
+        bone = info->m_nAttachBone[nCode];
+    }
+    return BoneWorldMatrix(bone, mOut, nFrame);
+}
+
+bool CCharacter::BoneWorldMatrix(int bone, plat::Matrix4& mOut, int nFrame) const {
+    if (m_nAniIdx == -1 || bone <= 0)
         return false;
     int frame = nFrame, next = nFrame;
     float t = 0.0f;

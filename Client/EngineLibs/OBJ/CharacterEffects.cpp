@@ -8,6 +8,7 @@
 #include "EngineLibs/OBJ/TrailSpline.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
+#include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
@@ -23,9 +24,6 @@ constexpr int kAttackAction = 294;
 constexpr int kComboAction = 377;
 constexpr int kHorseMarker = 84;
 constexpr float kEffectLife = 100.0f; // until removed
-// A blade not sampled for this long starts a new history, so that a new
-// swing does not join the last one (or the origin after a reset).
-constexpr uint32_t kTrailGapMs = 250;
 
 int EffectItemAttr(int nModel, int nAttr) {
     if (nModel < 0 || nModel >= Player_Manager::kItemModelCount)
@@ -50,10 +48,9 @@ bool WeaponLeavesTrail(int nModel) {
     }
 }
 
-// TODO: the trail texture of the loaded map; until it is kept there the
-// strip is drawn untextured.
+// The client's one trail texture: the effect manager's first trail slot.
 plat::GfxTexture* MapTrailTexture() {
-    return nullptr;
+    return g_EffectManager.m_Trails.m_pTexture[0].get();
 }
 
 void Store(float (&out)[3], const plat::Vec3& v) {
@@ -63,11 +60,10 @@ void Store(float (&out)[3], const plat::Vec3& v) {
 }
 
 // Samples, fits and draws one blade's trail.
-void UpdateBladeTrail(CharTrailBlock& b, const plat::Matrix4& matHand, uint32_t dwNow) {
-    if (b.historyCount < -1 || b.historyCount > 4 ||
-        (b.historyCount >= 0 && (b.lastSample == 0 || dwNow - b.lastSample > kTrailGapMs)))
+void UpdateBladeTrail(CharTrailBlock& b, const plat::Matrix4& matHand) {
+    // A count out of its range starts a new history.
+    if (b.historyCount < -1 || b.historyCount > 4)
         b.historyCount = -1;
-    b.lastSample = dwNow;
     if (b.historyCount < 4) {
         ++b.historyCount;
     } else {
@@ -216,7 +212,6 @@ void CCharacter::UpdateWeaponTrail() {
     const int weapon = g_Player_Manager.GetHeldWeaponModel(m_bPC, m_nTableIndex);
     if (!WeaponLeavesTrail(weapon) || m_nFrame <= 2)
         return;
-    const uint32_t now = LoadFrameTime();
     CharPcState& st = *m_pPcState;
     // A damaged column count ends the trail for this frame.
     for (CharTrailBlock& b : st.trail)
@@ -224,10 +219,17 @@ void CCharacter::UpdateWeaponTrail() {
             b.columnCount = 0;
             return;
         }
-    UpdateBladeTrail(st.trail[0], m_matHand[0], now);
+    UpdateBladeTrail(st.trail[0], m_matHand[0]);
     const int model = GetModelIndex();
     if ((model == 3 || model == 4) && EffectItemAttr(weapon, CItemModel::kAttrSubType) == 3)
-        UpdateBladeTrail(st.trail[1], m_matHand[1], now);
+        UpdateBladeTrail(st.trail[1], m_matHand[1]);
+}
+
+void CCharacter::ResetTrailMarkers() {
+    if (m_pPcState == nullptr)
+        return;
+    for (CharTrailBlock& b : m_pPcState->trail)
+        b.historyCount = -1;
 }
 
 int CCharacter::UpdateUniteFade() {

@@ -6,7 +6,6 @@
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
 #include "player/PcManager.h"
@@ -34,11 +33,6 @@ constexpr int kStepIdleMotion = 5000;
 constexpr int kStepQueuedHit = 5001;
 constexpr int kStepRemove = 375;
 constexpr float kStepMaxFrames = 100000.0f;
-
-// TODO: the two weapon-trail markers of the player state; until then reported.
-void ResetTrailMarkersOf(CCharacter& c) {
-    PlaceholderCall("CCharacter::ResetTrailMarkers(%d)", c.m_nTableIndex);
-}
 
 PcTableEntry* StepPcEntry(const CCharacter& c) {
     if (!c.m_bPC)
@@ -117,9 +111,10 @@ bool OnMoveEvent(CCharacter& c, const CharAction& ev) {
 }
 
 bool OnPoseEvent(CCharacter& c, const CharAction& ev) {
-    const int motion = ev.skill + 20;
-    if (motion > 23)
+    // Poses 20..23: a larger skill is refused before the offset.
+    if (ev.skill > 3)
         return false;
+    const int motion = ev.skill + 20;
     return c.SetMotion(motion) != -1;
 }
 
@@ -138,10 +133,10 @@ bool OnAttackEvent(CCharacter& c, const CharAction& ev) {
     if (horse != nullptr)
         horse->m_nDir = c.m_nDir;
     if (c.m_bPC) {
-        if (c.m_pPcState != nullptr)
-            ResetTrailMarkersOf(c);
+        c.ResetTrailMarkers();
         c.SetMotion(ev.skill);
-    } else {
+    } else if (ev.skill >= 0 && ev.skill < Player_Manager::kMotionCount) {
+        // The skill comes from the server: only a motion number is offset.
         c.SetMotion(ev.skill >= 5 ? ev.skill + 15 : ev.skill + 10);
     }
     return true;

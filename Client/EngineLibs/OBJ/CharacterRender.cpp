@@ -16,6 +16,7 @@
 #include "world/SceneTint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 uint32_t CCharacter::s_nDrawnCount = 0;
@@ -43,11 +44,6 @@ bool IsRenderWorld() {
 // their own material instead of the light key.
 bool IsSceneTintOverride() {
     return g_SceneTint.m_bTimed != 0;
-}
-
-// TODO: the map flag that lets job-8 players show type-3 class-15 items.
-bool MapShowsJob8Items() {
-    return false;
 }
 
 const NpcInfo* RenderNpcInfo(const CCharacter& c) {
@@ -183,9 +179,15 @@ CharMaterial BlackMaterial(float fAlpha) {
 plat::Matrix4 CCharacter::GetRenderMatrix() {
     plat::Matrix4 m = plat::Multiply(plat::Scaling(m_vScale[0], m_vScale[1], m_vScale[2]), m_matWorld);
     if (IsUniteLinked()) {
-        // TODO: the unite effect's step (only after moving 4 units during a
-        // move); until then its stored position is taken as it is.
         if (m_pUniteEffect != nullptr) {
+            // During a move the effect steps only once it lags 4 units behind.
+            const plat::Matrix4& at = m_pUniteEffect->matWorld;
+            const bool lags =
+                std::fabs(at.m[3][0] - m.m[3][0]) >= 4.0f || std::fabs(at.m[3][2] - m.m[3][2]) >= 4.0f;
+            if (m_Action.code != 257 || lags) {
+                plat::Matrix4 step = m;
+                UpdateUniteEffect(step);
+            }
             m.m[3][0] = m_pUniteEffect->matWorld.m[3][0];
             m.m[3][1] = m_pUniteEffect->matWorld.m[3][1];
             m.m[3][2] = m_pUniteEffect->matWorld.m[3][2];
@@ -364,8 +366,8 @@ bool CCharacter::DrawHeldItems(float fAlpha) {
             continue;
         const int type = RenderItemAttr(item, CItemModel::kAttrType);
         const int sub = RenderItemAttr(item, CItemModel::kAttrSubType);
-        if (GetJob() == 8 && type == 3 && RenderItemAttr(item, CItemModel::kAttrClass) == 15 &&
-            !MapShowsJob8Items())
+        // Job-8 players do not show their type-3 class-15 items.
+        if (GetJob() == 8 && type == 3 && RenderItemAttr(item, CItemModel::kAttrClass) == 15)
             continue;
         if (s < 2)
             mat = m_matHand[s];

@@ -136,7 +136,7 @@ CCharacter* PresentRider(int nId) {
 void ShiftHorseState(HorseInfo& h, int nAmount) {
     if (h.state == kHorseEmpty)
         return;
-    const int value = h.state + nAmount;
+    const int64_t value = int64_t{h.state} + nAmount;
     h.state = static_cast<uint8_t>(value < 0 ? 0 : value > 254 ? 254 : value);
 }
 
@@ -690,8 +690,8 @@ void AddHorseState(int nIndex, int nAmount) {
     if (nIndex < 0 || nIndex >= CHorseList::kEntryCount)
         return;
     uint8_t& state = g_HorseList.m_Horse[nIndex].state;
-    int value = state + nAmount + (g_Pc.m_MyEntry.nIndex == 2 ? 20 : 0);
-    // The byte never wraps and never becomes the empty mark.
+    // In 64 bits: any amount; the byte never wraps and never becomes the empty mark.
+    int64_t value = int64_t{state} + nAmount + (g_Pc.m_MyEntry.nIndex == 2 ? 20 : 0);
     value = value < 0 ? 0 : value > 254 ? 254 : value;
     state = static_cast<uint8_t>(value);
 }

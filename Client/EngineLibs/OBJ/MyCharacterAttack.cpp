@@ -48,11 +48,6 @@ const CItemModel* HeldItemModel(const CCharacter& c, int nHand) {
     return &g_Player_Manager.m_ItemModels[model];
 }
 
-// TODO: the two weapon-trail markers of the player state; until then reported.
-void ResetOwnTrailMarkers() {
-    PlaceholderCall("CCharacter::ResetTrailMarkers(%d)", CCharacter::kOwnIndex);
-}
-
 // The two cells beside a horse by its direction and the side the rider comes
 // from; a cell the table puts past the map's edge (wrapped into another row)
 // is none.
@@ -400,7 +395,7 @@ bool CMyCharacter::OnAttackRequest(const CharAction& ev, int nFlag) {
         PlayAttackMotion();
     else if (model == 3 || model == 4)
         PlayMountedAttackMotion();
-    ResetOwnTrailMarkers();
+    ResetTrailMarkers();
     const int w = ReqMapWidth();
     const int cell = m_Action.cellZ * w + m_Action.cellX;
     const int target = m_Action.target;

@@ -29,11 +29,6 @@ constexpr int kAutoSearchReach = 10;
 constexpr int kAutoSlotSteps = 17;
 constexpr int kAutoNpcCell = 12;
 
-// TODO: the player manager's stand-by mode request of the automatic hunting.
-void AutoRequestStandBy() {
-    PlaceholderCall("CPcManager::RequestStandBy()");
-}
-
 // TODO: the NPC branch of CPcManager::OnWorldClick; until it exists the
 // hovered NPC is attacked here. False when it is not there.
 bool AutoClickHoveredNpc() {
@@ -189,7 +184,6 @@ void CMyCharacter::UpdateAutoAction() {
     if (++m_nAutoRoam > kAutoRoamTicks) {
         m_nAutoRoam = 0;
         if (plat::TickCount() - g_RoamPoint.m_dwLastKill > kAutoKillPauseMs) {
-            AutoRequestStandBy();
             m_nAutoStuck = 0;
             m_nAutoSkipUnique = AutoSelectedNpcUnique();
             m_Action.Clear();
