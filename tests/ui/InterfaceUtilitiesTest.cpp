@@ -327,8 +327,11 @@ TEST_F(InterfaceUtilitiesTest, TheEquipmentWarningDrawsTheHammer) {
     ui.m_byDurabilityPhase = 0;
     ui.m_dwDurabilityBlink = 1000;
     StoreFrameTime(1000);
+    device->BeginScene();
     const size_t before = device->SpriteDraws().size();
+    ui.m_pSprite->Begin();
     ui.DrawDurabilityWarning();
+    ui.m_pSprite->End();
     ASSERT_EQ(device->SpriteDraws().size(), before + 1);
     const plat::GfxSpriteDraw& d = device->SpriteDraws().back();
     EXPECT_EQ(d.texture, ui.m_pHammerTex.get());
@@ -338,6 +341,7 @@ TEST_F(InterfaceUtilitiesTest, TheEquipmentWarningDrawsTheHammer) {
     EXPECT_EQ(d.source.bottom, 192);
     EXPECT_FLOAT_EQ(d.translation.x, 234.0f);
     EXPECT_FLOAT_EQ(d.translation.y, 434.0f);
+    device->EndScene();
     ui.m_pHammerTex.reset();
 }
 
@@ -348,13 +352,17 @@ TEST_F(InterfaceUtilitiesTest, TheHorsePopupCountsTheListedHorses) {
     g_HorseList.m_Horse[0].ownerId = 900;
     g_HorseList.m_Horse[0].state = 0;
     g_HorseList.m_nListed[0] = 7;
+    device->BeginScene();
     for (const int count : {0, 1}) {
         g_HorseList.m_byCount = static_cast<uint8_t>(count);
         const size_t before = device->SpriteDraws().size();
+        ui.m_pSprite->Begin();
         ui.DrawHorseDetails(1);
+        ui.m_pSprite->End();
         EXPECT_EQ(device->SpriteDraws().size() > before, count == 1) << count;
         EXPECT_EQ(g_HorseList.m_nListed[0], 7) << "a draw leaves the list alone";
     }
+    device->EndScene();
     g_HorseList.m_Horse[0].Reset();
     g_HorseList.m_byCount = 0;
     g_HorseList.m_nListed[0] = 0;
