@@ -15,6 +15,7 @@
 #include "world/Camera.h"
 #include "world/Map.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 
 #include <algorithm>
@@ -598,7 +599,9 @@ void CKeyboard::OnLinkModeKey() {
     WorldInputPending& st = g_WorldInputPending;
     const uint8_t link = g_Pc.m_MyCharacter.m_LinkInfo.link;
     if (link == 1) {
-        if (st.bHorseAllowsLinkMode != 0)
+        // The current horse's record must be in use.
+        const HorseInfo* horse = g_HorseList.Current();
+        if (horse != nullptr && horse->state < 255)
             pending::SendCM_456(0, 0);
         else
             g_InterfaceManager.ShowSystemMessage(214);

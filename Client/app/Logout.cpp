@@ -9,6 +9,7 @@
 #include "app/DebugConsole.h"
 #include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
+#include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"
@@ -21,6 +22,7 @@
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 
 #include <chrono>
@@ -92,9 +94,13 @@ bool CClientApp::Logout(int nTarget) {
     ui.RecreateLoginWindows();
     g_ObjManager.LoadTitleTextures();
     ui.CreateLoadingTex(m_szGameDir);
+    // The login scene starts afresh: no camera path (a chosen character's
+    // hold would fade out and choose it again), no fade frame, and the
+    // map's window and selection flags clear.
+    g_Camera.m_byAutoPathId = 255;
+    g_Camera.m_nAutoTime = 0;
+    ui.m_nSelectFadeFrame = 0;
     g_Map.ClearSelectSceneFlags();
-    // TODO: the login scene's values of the camera and the interface.
-    PlaceholderCall("CCamera::ClearLoginSceneValues()");
     // The next character choice is a first entry again.
     g_Session.m_bLoggedInOnce = 0;
 
@@ -151,7 +157,14 @@ void CClientApp::ResetWorld() {
     g_BillboardManager.RemoveAllBillboards();
     g_Pc.m_nTargetIndex = -1;
     g_Pc.m_wSkillTargetPc = -1;
-    // TODO: the third target index and the effect area of the effects.
-    PlaceholderCall("CEffectManager::ResetTargets()");
+    g_Pc.m_nSelectedPc = -1;
+    // The effects waiting or running on the old world's actors go; their
+    // particles and billboards went above.
+    for (int i = 0; i < CEffectManager::kInstanceCount; ++i) {
+        if (g_EffectManager.m_Instance[i].IsFree())
+            continue;
+        g_EffectManager.FreeEffectObjectsOf(i);
+        g_EffectManager.m_Instance[i].Clear();
+    }
     g_SoundSystem.StopAllSounds();
 }

@@ -120,10 +120,10 @@ int CMouse::ProcessButtons() {
 
     if (m_bLeftPress != 0) {
         if (ui.IsMapNameBannerDue()) {
-            // TODO: the three interface texts of the banner's countdown line.
+            // TODO: the three interface texts of the banner's countdown line
+            // (the interface text table does not say which).
             char line[128];
-            std::snprintf(line, sizeof(line), "%d %s %s %s", static_cast<int>(ui.m_fMapNameBannerTime) + 1,
-                          "", "", "");
+            std::snprintf(line, sizeof(line), "%d %s %s %s", ui.MapNameBannerSecondsLeft() + 1, "", "", "");
             g_ChatManager.AddChatLine(line, CChatManager::kSystem);
             m_bLeftPress = 0;
             return 0;

@@ -9,7 +9,7 @@
 // there when that window arrives; until then tests and the windows' stand-ins
 // set it.
 // TODO: the chat line, message box, guide, conversation window, minimap,
-// amount window, private shop, billing, quick bar and horse records own these.
+// amount window, private shop, billing and quick bar own these.
 struct WorldInputPending {
     int nMessageBoxKind = 0;     // the shown message box's kind (23 asks yes or no), 0 none
     int nChatMode = 1;           // window 4's chat mode: 0 lets Up and Down step the chat history
@@ -33,7 +33,6 @@ struct WorldInputPending {
     uint8_t bBillingPending = 0;       // and its request waits
     uint8_t bySystemMenuState[2] = {}; // the system menu's state: screen settings below 2, others
     uint8_t bChatInputActive = 0;      // the chat line is being typed
-    uint8_t bHorseAllowsLinkMode = 0;  // the ridden horse's record allows the second link mode
     // The quick bar's potion slots: item value (0 empty) and item code.
     int nQuickPotionValue[3] = {};
     int nQuickPotionCode[3] = {};

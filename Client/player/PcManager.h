@@ -242,6 +242,9 @@ public:
     uint8_t m_bSelectShowCostume = 0;      // the select scene shows appearance items
     uint8_t m_bSelectShowHorseCostume = 0; // and the horses' appearance items
     int32_t m_nUnitePartner = -1;          // unique id of the unite partner, -1 none
+    // The NPC slot the server highlighted (-1 none) and its duration byte.
+    int32_t m_nHighlightedNpc = -1;
+    uint8_t m_byHighlightDuration = 0;
     OverheadMark m_OverheadMark[256];
     static constexpr int kQuestRecords = 5; // three accepted quests, two being read
     QuestRecord m_QuestRecord[kQuestRecords];

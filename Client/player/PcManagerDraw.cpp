@@ -11,6 +11,7 @@
 #include "platform/GfxStates.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "ui/windows/ChatManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -43,21 +44,14 @@ void FollowUnitePartner() {
     g_Camera.m_nFollowNpcKind = -1;
 }
 
-// TODO: the chat manager's head position of a character; until it is built
-// the top of the bounding box is projected here.
-bool HeadScreenPos(const CCharacter& c, int& nX, int& nY) {
-    if (g_pDevice == nullptr)
-        return false;
-    const plat::Vec3 top{0.0f, g_Player_Manager.GetBoundMax(&c).y, 0.0f};
-    const plat::Vec3 world = plat::TransformCoord(top, c.m_matWorld);
-    const plat::Vec4 clip = plat::Transform(world, plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
-    if (clip.w <= 0.0f)
-        return false;
-    const float w = static_cast<float>(g_pDevice->BackBufferWidth());
-    const float h = static_cast<float>(g_pDevice->BackBufferHeight());
-    nX = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * w + 0.5f);
-    nY = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * h + 0.5f);
-    return true;
+// The screen point of an actor's head (the chat manager's); false when it
+// has none.
+bool HeadScreenPos(int nId, int nNpcKind, int& nX, int& nY) {
+    ScreenPos pos;
+    g_ChatManager.GetActorScreenPos(pos, nId, nNpcKind, 1);
+    nX = pos.x;
+    nY = pos.y;
+    return pos.x != 0 || pos.y != 0;
 }
 
 } // namespace
@@ -235,7 +229,7 @@ void CPcManager::DrawOverheadMarks() {
             if (index >= kMaxPcs && index != kOwnIndex)
                 continue;
             const CCharacter& c = index == kOwnIndex ? m_MyCharacter : m_PcCharacter[index];
-            if (c.m_bActive == 0 || !HeadScreenPos(c, x, y))
+            if (c.m_bActive == 0 || !HeadScreenPos(mark.nUnique, -1, x, y))
                 continue;
             if (index != kOwnIndex && IsRidingHorse(index))
                 y -= 40;
@@ -245,7 +239,7 @@ void CPcManager::DrawOverheadMarks() {
             if (slot < 0 || slot >= CMapBase::kNpcSlots || g_Map.m_NpcInfo[slot].uniq != mark.nUnique)
                 continue;
             const CCharacter& npc = g_Map.m_NpcTable[slot];
-            if (npc.m_bActive == 0 || !HeadScreenPos(npc, x, y))
+            if (npc.m_bActive == 0 || !HeadScreenPos(mark.nUnique, g_Map.m_NpcInfo[slot].idx, x, y))
                 continue;
         }
         if (sheet == nullptr || mark.nKind < 0 || mark.nKind > 15)

@@ -264,13 +264,33 @@ void CPcManager::SetMyItems(const uint8_t* pInventory, const uint8_t* pEquipment
 }
 
 void CPcManager::DressSelectCharacters() {
-    // TODO: each select character's ten visible parts take the appearance
-    // item before the equipped item while m_bSelectShowCostume is 1.
-    PlaceholderCall("CPcManager::DressSelectCharacters(%d)", m_bSelectShowCostume);
+    // The set-up reads the alternative-look byte: the check box sets it.
+    m_bShowOverlayItems = m_bSelectShowCostume;
+    if (!InSelectMode())
+        return;
+    for (int slot = 0; slot < kSelectSlots; ++slot) {
+        if (m_SelectSlotUsed[slot] == 0)
+            continue;
+        CMyCharacter& character = m_SelectCharacter[slot];
+        character.SetupDefaultParts();
+        character.EquipSlotRecord(slot);
+        ApplyStyleWord(SlotRecord(slot).dwAppearance, slot);
+    }
 }
 
 void CPcManager::DressSelectHorses() {
-    // TODO: the select slots' horses take their appearance items while
-    // m_bSelectShowHorseCostume is 1.
-    PlaceholderCall("CPcManager::DressSelectHorses(%d)", m_bSelectShowHorseCostume);
+    m_bShowHorseOverlay = m_bSelectShowHorseCostume;
+    if (!InSelectMode())
+        return;
+    for (int slot = 0; slot < kSelectSlots; ++slot) {
+        const CharLinkInfo& link = m_SelectCharacter[slot].m_LinkInfo;
+        if (m_SelectSlotUsed[slot] == 0 || link.link != 1 || link.lkIdx < 0 ||
+            link.lkIdx >= CMapBase::kNpcSlots)
+            continue;
+        CCharacter& horse = g_Map.m_NpcTable[link.lkIdx];
+        if (horse.m_bActive == 0)
+            continue;
+        horse.SetupDefaultParts();
+        horse.SetupHorseGear();
+    }
 }

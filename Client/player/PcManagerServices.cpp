@@ -1,9 +1,14 @@
 #include "player/PcManagerServices.h"
 
 #include "app/Placeholder.h"
+#include "player/PcManager.h"
+#include "world/Map.h"
 
-// TODO: placeholders until the subsystem is built; each reports its call with
-// its arguments (a message or field by its first byte).
+#include <cstring>
+
+// TODO: placeholders until the subsystem is built (all but the horse's
+// rename); each reports its call with its arguments (a message or field by
+// its first byte).
 
 void CPcManagerServices::OnSM_281(int nId, int nItemCode, int nSerial) {
     PlaceholderCall("CPcManager::OnSM_281(%d,%d,%d)", nId, nItemCode, nSerial);
@@ -175,7 +180,23 @@ void CPcManagerServices::RenamePc(int nId, const char* pszName) {
 }
 
 void CPcManagerServices::RenameHorseOfPc(int nId, const char* pszName) {
-    PlaceholderCall("CPcManager::RenameHorseOfPc(%d,%s)", nId, pszName);
+    CPcManager& pc = g_Pc;
+    const CCharacter* rider = nullptr;
+    if (nId == pc.m_MyEntry.nUnique) {
+        rider = &pc.m_MyCharacter;
+    } else {
+        const int index = pc.FindPcIndex(nId);
+        if (index >= 0 && index < CPcManager::kMaxPcs)
+            rider = &pc.m_PcCharacter[index];
+    }
+    if (rider == nullptr || pszName == nullptr)
+        return;
+    const int horse = rider->m_LinkInfo.lkIdx;
+    if (horse < 0 || horse >= CMapBase::kNpcSlots || g_Map.m_NpcInfo[horse].race != -3)
+        return;
+    char(&name)[13] = g_Map.m_NpcInfo[horse].name;
+    std::memset(name, 0, sizeof(name));
+    std::memcpy(name, pszName, strnlen(pszName, sizeof(name) - 1));
 }
 
 void CPcManagerServices::RemoveHorseOfRider(int nFlag, int nId, int nUnused) {

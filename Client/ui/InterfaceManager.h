@@ -144,8 +144,12 @@ public:
     // The left button came up on the pair. A pair outside the windows and
     // their controls counts as a click on no window (-1).
     void OnControlClick(int nWindow, int nControl);
-    // True while the map-name banner is shown (a click then does nothing).
+    // True while the map-name banner is shown (a click then does nothing);
+    // it runs kMapNameBannerMs from its start.
+    static constexpr uint32_t kMapNameBannerMs = 4000;
     bool IsMapNameBannerDue() const;
+    // The whole seconds until the banner ends.
+    int MapNameBannerSecondsLeft() const;
     // Stores a per-type setting and refreshes what shows it.
     void SetServerOption(int nType, int nValue);
     // The screen modes (m_nScreenMode): the forward and back steps, and the
@@ -286,6 +290,10 @@ public:
     void SendCM_150(const char* pszText);
     // The NPC request 359: choice 0, or 1 unless the own character is blocked.
     void SendCM_359(uint8_t byChoice);
+    // The durability warning: the worst level (0..3) over the first nSlots
+    // equipment slots; drawn from the hammer picture (three rows of two
+    // 64 x 64 cells, one row per level).
+    int DurabilityWarningOver(int nSlots) const;
     void UpdateDurabilityWarning();
     void DrawDurabilityWarning();
     // An item the server gave: into the inventory, with a chat line.
@@ -540,9 +548,6 @@ public:
     // The creation preview's turn counter (degrees), made when window 3
     // opens; null before.
     std::unique_ptr<int> m_pPreviewTurn;
-    // The durability warning's picture: three rows of two 64 x 64 cells.
-    // TODO: loaded with the item windows' pictures.
-    std::unique_ptr<plat::GfxTexture> m_pWarningTex;
 
     // The render pass (InterfaceManagerRender.cpp) and its state.
     static constexpr int kCooldownTimers = 4;

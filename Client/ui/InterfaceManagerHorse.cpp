@@ -99,7 +99,7 @@ int HorseStateEntry(int nStateRaw) {
 }
 
 void CInterfaceManager::DrawHorseDetails(int n) {
-    if (n < 1 || n > g_HorseList.CollectOwnHorses() || !m_pSprite || !m_pFont)
+    if (n < 1 || n > g_HorseList.m_byCount || !m_pSprite || !m_pFont)
         return;
     const int index = g_HorseList.FindByOwner(g_Pc.m_MyEntry.nUnique);
     if (index < 0 || index >= CHorseList::kEntryCount)

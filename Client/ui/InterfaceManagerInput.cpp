@@ -3,9 +3,12 @@
 #include "ui/InterfaceManager.h"
 
 #include "app/ClientApp.h"
+#include "app/FrameTime.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
 #include "sound/SoundSystem.h"
+#include "world/Map.h"
+#include "world/SceneStartTime.h"
 
 namespace {
 
@@ -56,7 +59,8 @@ void CInterfaceManager::UpdateHover() {
         c = -1;
     } else if (w >= 0 && c >= 0 && m_AutoPlay.m_bActive == 0) {
         m_bCursorOnInterface = 1;
-        // TODO: the map's mouse-selected NPC is forgotten here once the map keeps one.
+        // Over a window control the mouse selects no NPC.
+        g_Map.m_nSelectedNpc = -1;
         if (g_App.m_Settings.bySysMouse == 1)
             g_App.SetGameCursor(0);
     }
@@ -196,6 +200,10 @@ void CInterfaceManager::DragSkillSlot() {
 }
 
 bool CInterfaceManager::IsMapNameBannerDue() const {
-    // TODO: true while the map-name banner is shown, once it has its time.
-    return false;
+    return m_bMapNameBanner != 0 && g_dwFrameTime - g_dwSceneStartTime <= kMapNameBannerMs;
+}
+
+int CInterfaceManager::MapNameBannerSecondsLeft() const {
+    const uint32_t elapsed = g_dwFrameTime - g_dwSceneStartTime;
+    return elapsed >= kMapNameBannerMs ? 0 : static_cast<int>((kMapNameBannerMs - elapsed) / 1000);
 }

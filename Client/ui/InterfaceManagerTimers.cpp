@@ -15,8 +15,10 @@ float CInterfaceManager::GetCooldown(int n) const {
 }
 
 void CInterfaceManager::UpdateEquipmentWarning() {
-    // TODO: the warning level over the first six equipment slots and the
-    // held item kept in step.
+    // The six visible parts.
+    m_nDurabilityWarning = static_cast<uint8_t>(DurabilityWarningOver(6));
+    // TODO: the held item kept in step with its equipment slot, with the
+    // held-item placement.
 }
 
 void CInterfaceManager::DrawHeldItemPlacement() {

@@ -215,9 +215,9 @@ void CInterfaceManager::SendCM_359(uint8_t byChoice) {
     g_Session.m_NetClient.Send(&msg, sizeof(msg));
 }
 
-void CInterfaceManager::UpdateDurabilityWarning() {
+int CInterfaceManager::DurabilityWarningOver(int nSlots) const {
     int level = 0;
-    for (int slot = 0; slot < CEquipGroup::kSlotCount; ++slot) {
+    for (int slot = 0; slot < std::min(nSlots, CEquipGroup::kSlotCount); ++slot) {
         const ItemRecord& item = m_Equipment[0].slots[slot].m_Item;
         if (item.nItemCode == 0 || (slot == 3 && GetSpecialItemGrade(item.nItemCode) != -1))
             continue;
@@ -225,7 +225,11 @@ void CInterfaceManager::UpdateDurabilityWarning() {
         const int slotLevel = state == 0 || state == 1 ? 3 : (state == 2 ? 2 : (state == 3 ? 1 : 0));
         level = std::max(level, slotLevel);
     }
-    m_nDurabilityWarning = static_cast<uint8_t>(level);
+    return level;
+}
+
+void CInterfaceManager::UpdateDurabilityWarning() {
+    m_nDurabilityWarning = static_cast<uint8_t>(DurabilityWarningOver(CEquipGroup::kSlotCount));
 }
 
 void CInterfaceManager::DrawDurabilityWarning() {
@@ -238,7 +242,7 @@ void CInterfaceManager::DrawDurabilityWarning() {
         m_byDurabilityPhase ^= 1;
         m_dwDurabilityBlink = dwNow;
     }
-    if (!m_pSprite || !m_pWarningTex)
+    if (!m_pSprite || !m_pHammerTex)
         return;
     const int row = level - 1;
     const plat::GfxRect source{m_byDurabilityPhase * 64, row * 64, m_byDurabilityPhase * 64 + 64,
@@ -246,7 +250,7 @@ void CInterfaceManager::DrawDurabilityWarning() {
     const MenuControl& c = m_pInterfaceMenu[5].m_Controls[27];
     const plat::GfxVec2 pos{static_cast<float>(static_cast<int>(c.m_fX) - 66),
                             static_cast<float>(static_cast<int>(c.m_fY) - 66)};
-    m_pSprite->Draw(m_pWarningTex.get(), &source, nullptr, nullptr, 0.0f, &pos, 0xFFFFFFFFu);
+    m_pSprite->Draw(m_pHammerTex.get(), &source, nullptr, nullptr, 0.0f, &pos, 0xFFFFFFFFu);
 }
 
 void CInterfaceManager::OnItemGranted(int nItemCode, int nSerial, int nPosition, int nPacked) {

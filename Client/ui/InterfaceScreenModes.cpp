@@ -82,7 +82,7 @@ void CInterfaceManager::AdvanceScreenMode() {
         }
         const int32_t nCode = m_Equipment[1].slots[1].m_Item.nItemCode;
         if (nCode != 0 && nCode != -1)
-            SetServerOption(4, g_HorseList.m_byOwnMode);
+            SetServerOption(4, g_Pc.m_MyEntry.byState); // the own mode byte
         HideMessageBox();
         ReleaseLoginWindowTextures();
         if (m_bShowWindow7)

@@ -235,15 +235,14 @@ void CMapBase::OnSM_302(int nKind, int nUnique, int nSkill, int nDamage, int nTa
     if (npcTarget) {
         if (nDamage >= 0) {
             g_Pc.m_MyEntry.nHitValue = t;
-            // Half-way up the target NPC.
+            // At the target, lifted by half the player height of its id.
             plat::Vec3 pos = {};
-            if (target != kFightNpcMissing) {
-                const CCharacter& hit = m_NpcTable[target];
-                pos = Translation(hit.m_matWorld);
-                pos.y += hit.GetBoundMax().y * 0.5f;
-            }
+            if (target != kFightNpcMissing)
+                pos = Translation(m_NpcTable[target].m_matWorld);
+            pos.y += g_Pc.GetPcHeight(nTargetUnique) * 0.5f;
             AddEffectAt(delay, 53, 0, 0.4f, nTargetUnique, targetKind, pos);
             Numbers().AddDamage(nDamage, targetKind, nTargetUnique, t, 0, kWhite);
+            Numbers().AddDamageOnPlayer(nDamage, nTargetUnique, t, 0);
         }
         AddHitMark(std::max(nDamage, 0), targetKind, nTargetUnique, t, 0);
         return;

@@ -4,7 +4,6 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "net/ClientSession.h"
 #include "platform/TextEncoding.h"
@@ -63,9 +62,10 @@ CharAction NpcActionToCell(int nCode, int nCell) {
     return action;
 }
 
-// TODO: the player manager's highlighted NPC.
+// The player manager keeps the highlighted NPC.
 void HighlightNpcSlot(int nSlot, int nDuration) {
-    PlaceholderCall("CPcManager::SetHighlightedNpc(%d,%d)", nSlot, nDuration);
+    g_Pc.m_nHighlightedNpc = nSlot;
+    g_Pc.m_byHighlightDuration = static_cast<uint8_t>(nDuration);
 }
 
 // The effect set that an arrival's state starts, -1 none.

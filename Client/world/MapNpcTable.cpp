@@ -3,7 +3,6 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
 #include "platform/DiskPath.h"
@@ -359,8 +358,9 @@ void CMapBase::RenderNpcShadowMaps() {
 }
 
 void CMapBase::UpdateLiveNpcs() {
-    // TODO: the NPCs' motion and animation step.
-    PlaceholderCall("CMapBase::UpdateLiveNpcs()");
+    // The select scene's horses: posed and drawn (their motion frame was
+    // advanced by RemoveFinishedNpcs).
+    RenderNpcs();
 }
 
 // Removal and the clears.

@@ -238,7 +238,10 @@ void CMiniMap::OnNpcLocation(const uint8_t* pMsg) {
         std::memset(m_NpcMarks, 0, sizeof(m_NpcMarks));
         return;
     }
-    if (nKind != 2)
+    // A mark is a cell of the map: anything beyond the largest grid would
+    // overflow the picture arithmetic.
+    constexpr int32_t kCellEnd = CMapBase::kGridSide * CMapBase::kGridSide;
+    if (nKind != 2 || nValue < 0 || nValue >= kCellEnd)
         return;
     for (int32_t& mark : m_NpcMarks) {
         if (mark != 0)

@@ -398,11 +398,11 @@ TEST_F(LoginClicksTest, NewDeleteStartAndCostumes) {
     EXPECT_EQ(g_Pc.m_bSelectShowHorseCostume, 1);
     Click(2, 11);
     EXPECT_EQ(g_Pc.m_bSelectShowCostume, 0);
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CPcManager::DressSelectCharacters(1)"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CPcManager::DressSelectHorses(1)"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CPcManager::DressSelectCharacters(0)"), 1);
+    // The characters' set-up reads the alternative looks the boxes chose.
+    EXPECT_EQ(g_Pc.m_bShowOverlayItems, 0);
+    EXPECT_EQ(g_Pc.m_bShowHorseOverlay, 1);
     g_Pc.m_bSelectShowCostume = g_Pc.m_bSelectShowHorseCostume = 0;
+    g_Pc.m_bShowOverlayItems = g_Pc.m_bShowHorseOverlay = 1;
 }
 
 TEST_F(LoginClicksTest, DeletionPasswordConfirmationSendsOnce) {

@@ -11,11 +11,13 @@
 #include "app/Placeholder.h"
 #include "app/ServerSettings.h"
 #include "effect/BillboardManager.h"
+#include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "net/MsgHeader.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -213,8 +215,18 @@ TEST_F(LogoutTest, LogoutByTarget) {
         g_Session.m_bLoggedInOnce = 1;
         g_Pc.m_MyEntry.nUnique = 1002;
         g_App.m_bFirstWarpDone = 1;
+        // What the last character choice left in the login scene: the camera's
+        // hold, the fade and the sent selection.
+        g_Camera.m_byAutoPathId = 1;
+        g_Camera.m_nAutoTime = 5000;
+        ui.m_nSelectFadeFrame = 9;
+        g_Map.m_bSelectionSent = 1;
 
         ASSERT_TRUE(g_App.Logout(c.target)) << c.target;
+        EXPECT_EQ(g_Camera.m_byAutoPathId, 255) << c.target;
+        EXPECT_EQ(g_Camera.m_nAutoTime, 0) << c.target;
+        EXPECT_EQ(ui.m_nSelectFadeFrame, 0) << c.target;
+        EXPECT_EQ(g_Map.m_bSelectionSent, 0) << c.target;
         // CM_NORMAL_LOGOUT left before the connection closed.
         EXPECT_TRUE(ReceivesHeader(peer, 430)) << c.target;
         EXPECT_TRUE(peer.WaitClosed()) << c.target;
@@ -272,7 +284,18 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
     g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
     g_Map.m_DroppedItems[3].nItemCode = 1;
+    g_Pc.m_nTargetIndex = 3;
+    g_Pc.m_wSkillTargetPc = 4;
+    g_Pc.m_nSelectedPc = 5;
+    // An effect still waiting for its start on an actor of the old world.
+    g_EffectManager.AddEffect(2.0f, 0, 0, 1.0f, 77, -1);
+    ASSERT_FALSE(g_EffectManager.m_Instance[0].IsFree());
     g_App.ResetWorld();
+    EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
+    EXPECT_EQ(g_Pc.m_wSkillTargetPc, -1);
+    EXPECT_EQ(g_Pc.m_nSelectedPc, -1);
+    for (const CEffectInstance& inst : g_EffectManager.m_Instance)
+        EXPECT_TRUE(inst.IsFree());
     const Calls calls = TakePlaceholderCalls();
     EXPECT_EQ(g_Map.m_DroppedItems[3].nItemCode, 0) << "the dropped items are freed";
     EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
@@ -283,7 +306,7 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
         calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
                 "CInterfaceManager::RefreshPartyWindow()", "CInterfaceManager::ResetSkillBarAndTracker()",
                 "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
-                "CInterfaceManager::ClearTradeGrids()", "CEffectManager::ResetTargets()"}))
+                "CInterfaceManager::ClearTradeGrids()"}))
         << ::testing::PrintToString(calls);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

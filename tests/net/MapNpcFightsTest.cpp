@@ -354,9 +354,11 @@ TEST_F(MapNpcFightsTest, AnNpcAttacksAnNpc) {
     EXPECT_FLOAT_EQ(a.step[2], m.m[3][2]);
 
     const float t = g_Map.m_NpcTable[attacker].GetMotionTime();
-    // Kind 5 has no attack effects of its own: only the hit shows.
+    // Kind 5 has no attack effects of its own: only the hit shows, as an
+    // NPC's number and as a player's number of the same id.
     EXPECT_EQ(TakeAddedCombatText(),
-              (Calls{FmtMs("HitMark(20,2,%d)", t), FmtMs("AddDamage(120,20,2,%d,0,00ffffff)", t)}));
+              (Calls{FmtMs("HitMark(20,2,%d)", t), FmtMs("AddDamageOnPlayer(120,2,%d,0)", t),
+                     FmtMs("AddDamage(120,20,2,%d,0,00ffffff)", t)}));
     EXPECT_EQ(TakeAddedEffects(), Calls{Fmt("CEffectManager::AddEffect(%.2f,53,0,0.4,2,20)", t * 0.001)});
     EXPECT_FLOAT_EQ(g_Pc.m_MyEntry.nHitValue, t);
 
@@ -371,7 +373,8 @@ TEST_F(MapNpcFightsTest, AnNpcAttacksAnNpc) {
     g_Map.OnSM_302(kWolf, 1, 33, 5, 3, 7 * kFightW + 7);
     EXPECT_EQ(g_Map.m_NpcTable[attacker].m_EventAction.code, 0);
     // A hit on a player of kind -1 leaves no mark, only its number.
-    EXPECT_EQ(TakeAddedCombatText(), Calls{FmtMs("AddDamage(5,-1,3,%d,0,00ffffff)", t)});
+    EXPECT_EQ(TakeAddedCombatText(),
+              (Calls{FmtMs("AddDamageOnPlayer(5,3,%d,0)", t), FmtMs("AddDamage(5,-1,3,%d,0,00ffffff)", t)}));
     EXPECT_TRUE(TakeSent().empty());
 }
 
@@ -383,8 +386,7 @@ protected:
         CharAction probe = {};
         g_Pc.MakeTargetAction(probe, kFightOwnId);
         TakePlaceholderCalls();
-        if (probe.uniq == -1)
-            GTEST_SKIP() << "the target records of players are not built";
+        ASSERT_NE(probe.uniq, -1) << "the own character gives no target record";
         g_Pc.m_MyCharacter.CreatePcState();
         g_Pc.m_MyEntry.nCell = 3 * kFightW + 3;
     }

@@ -576,9 +576,14 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     g_Map.OnSM_396(kMonster, 100, 21);
     EXPECT_EQ(info.state, 21);
     g_Map.OnSM_395(kMonster, 100, 2);
+    EXPECT_EQ(g_Pc.m_nHighlightedNpc, 0);
+    EXPECT_EQ(g_Pc.m_byHighlightDuration, 5) << "at least 5";
     g_Map.OnSM_395(kMonster, 100, 9);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CPcManager::SetHighlightedNpc(0,5)", "CPcManager::SetHighlightedNpc(0,9)"}));
+    EXPECT_EQ(g_Pc.m_byHighlightDuration, 9);
+    g_Map.OnSM_395(kMonster, 101, 7); // absent: nothing
+    EXPECT_EQ(g_Pc.m_byHighlightDuration, 9);
+    g_Pc.m_nHighlightedNpc = -1;
+    g_Pc.m_byHighlightDuration = 0;
     g_Map.OnSM_275(kMonster, 100, 7);
     EXPECT_EQ(chr.m_EventAction.code, 275);
     EXPECT_EQ(chr.m_EventAction.firstPhase, 7);

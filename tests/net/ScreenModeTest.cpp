@@ -230,7 +230,7 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     ui.m_pInterfaceMenu[4].m_Controls[0].m_bHidden = 1;
     ui.m_pInterfaceMenu[4].m_bShown = 1;
     ui.m_Equipment[1].slots[1].m_Item.nItemCode = 0x1234;
-    g_HorseList.m_byOwnMode = 3;
+    g_Pc.m_MyEntry.byState = 3; // the own mode byte
     ui.m_bShowWindow7 = 1;
     ui.m_pInterfaceMenu[0].m_Textures[0].m_pTexture =
         m_device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
@@ -256,7 +256,7 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     EXPECT_FALSE(ui.IsWindowShown(4));
     EXPECT_EQ(ui.m_pInterfaceMenu[4].m_Controls[1].m_bHidden, 0);
     EXPECT_FALSE(Contains(TakePlaceholderCalls(), "CInterfaceManager::SetServerOption(4,3)"));
-    g_HorseList.m_byOwnMode = 0;
+    g_Pc.m_MyEntry.byState = 0;
 }
 
 TEST_F(ScreenModeTest, BackFromTheLoginScreenQuits) {

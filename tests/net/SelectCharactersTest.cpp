@@ -488,7 +488,7 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     for (const CCharacter& c : g_Pc.m_SelectCharacter)
         EXPECT_EQ(c.m_bDrawn, 1);
     g_pDevice = savedDevice;
-    EXPECT_EQ(calls.back(), "CMapBase::UpdateLiveNpcs()");
+    EXPECT_TRUE(calls.empty()) << ::testing::PrintToString(calls);
 
     // Outside the select screen nothing of it runs.
     g_App.m_nGameMode = CClientApp::kModeLogin;
@@ -496,6 +496,24 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     g_Pc.RenderSelectCharacters();
     EXPECT_EQ(g_Pc.m_nPreviewKind, -1);
     EXPECT_TRUE(TakePlaceholderCalls().empty());
+}
+
+TEST_F(SelectCharactersTest, TheHorsesTakeTheirPoseStepWithTheirRiders) {
+    for (int i = 0; i < 3; ++i)
+        SetHorse(i, 100 + i, 0);
+    ReceiveThree(0, 0);
+    ASSERT_EQ(HorseNpcs(), 3);
+    plat::NullDevice device{plat::GfxCreateParams{}};
+    plat::GfxDevice* const savedDevice = g_pDevice;
+    g_pDevice = &device;
+    g_Pc.RenderSelectCharacters(); // the first call only marks itself
+    const uint32_t drawn = CCharacter::s_nDrawnCount;
+    g_Pc.RenderSelectCharacters();
+    g_pDevice = savedDevice;
+    // The horses' pose step runs: without the horse model's data here no
+    // horse can be posed, and an NPC without a pose leaves the table.
+    EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 3u) << "the three riders";
+    EXPECT_EQ(HorseNpcs(), 0);
 }
 
 // Item bytes: serial, code, attributes, nibbles, position.

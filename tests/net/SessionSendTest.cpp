@@ -5,6 +5,7 @@
 #include "net/MessageTypes.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "world/Map.h"
 
 #include <cstring>
 #include <functional>
@@ -200,7 +201,7 @@ TEST_F(SessionSendTest, NameChangeAnswers) {
         {3, {"CPcManager::RenamePc(42,newname)"}},
         {10, {}}, // the current horse's name (none here)
         {11, {"CInterfaceManager::ShowSystemMessage(104)"}},
-        {13, {"CPcManager::RenameHorseOfPc(42,newname)"}},
+        {13, {}}, // the horse of player 42 (none here)
         {20, {"CInterfaceManager::ShowSystemMessage(71)"}},
         {21, {"CInterfaceManager::ShowSystemMessage(71)"}},
         {30, {"CInterfaceManager::ShowSystemMessage(214)"}},
@@ -226,6 +227,46 @@ TEST_F(SessionSendTest, NameChangeAnswers) {
     g_Session.OnNameChange(NameChangeAnswer(250, "", 7).data());
     EXPECT_EQ(g_InterfaceManager.m_nNameChangeKind, 250);
     EXPECT_EQ(g_InterfaceManager.m_nNameChangeId, 420);
+}
+
+TEST_F(SessionSendTest, NameChangeOfAPlayersHorse) {
+    // The own rider on slot 7, player 42 (table entry 4) on slot 9, player 43
+    // linked to slot 11 that holds no horse.
+    g_Pc.m_MyEntry.nUnique = 555;
+    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = 7;
+    g_Pc.m_PcTable[4].nUnique = 42;
+    g_Pc.m_PcCharacter[4].m_LinkInfo.lkIdx = 9;
+    g_Pc.m_PcTable[5].nUnique = 43;
+    g_Pc.m_PcCharacter[5].m_LinkInfo.lkIdx = 11;
+    for (int slot : {7, 9})
+        g_Map.m_NpcInfo[slot].race = -3;
+    std::memcpy(g_Map.m_NpcInfo[11].name, "keep", 5);
+    struct Case {
+        int id;
+        int slot;
+        const char* name;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {42, 9, "twelve_bytes", "twelve_bytes"}, // 12 bytes, a NUL after them
+        {555, 7, "mine", "mine"},
+        {43, 11, "other", "keep"}, // not a horse
+        {44, 9, "absent", "twelve_bytes"},
+    };
+    for (const Case& c : cases) {
+        Bytes answer = NameChangeAnswer(13, c.name, c.id);
+        answer[21] = 'X';
+        g_Session.OnNameChange(answer.data());
+        EXPECT_EQ(std::string(g_Map.m_NpcInfo[c.slot].name), c.expect) << c.id;
+        EXPECT_EQ(g_Map.m_NpcInfo[c.slot].name[12], '\0');
+    }
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    for (int slot : {7, 9, 11})
+        g_Map.m_NpcInfo[slot] = NpcInfo{};
+    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = -1;
+    g_Pc.m_PcCharacter[4].m_LinkInfo.lkIdx = g_Pc.m_PcCharacter[5].m_LinkInfo.lkIdx = -1;
+    g_Pc.m_PcTable[4].nUnique = g_Pc.m_PcTable[5].nUnique = -1;
+    g_Pc.m_MyEntry.nUnique = -1;
 }
 
 TEST_F(SessionSendTest, NameChangeOfTheOwnAndTheChosenCharacter) {

@@ -4,6 +4,7 @@
 // through the input layer.
 #include "SessionFixture.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
 #include "app/Keyboard.h"
@@ -252,9 +253,19 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     EXPECT_EQ(IntAt(sent[0], 16), -1);
     EXPECT_EQ(IntAt(sent[0], 20), -1);
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::SendCM_456(1,255)"), 1);
-    me.m_LinkInfo.link = 1; // riding, but the horse does not allow it
+    me.m_LinkInfo.link = 1; // riding, but no horse record allows it
+    g_HorseList.m_nCurrent = -1;
     Press(0x21);
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
+    g_HorseList.m_nCurrent = 2;
+    g_HorseList.m_Horse[2].state = 255; // an empty record
+    Press(0x21);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
+    g_HorseList.m_Horse[2].state = 0; // the current horse's record in use
+    Press(0x21);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::SendCM_456(0,0)"), 1);
+    g_HorseList.m_Horse[2].Reset();
+    g_HorseList.m_nCurrent = -1;
     g_Pc.m_MyEntry.byState = 0; // not in modes 3 and 4: nothing
     Press(0x21);
     EXPECT_TRUE(TakePlaceholderCalls().empty());

@@ -310,6 +310,66 @@ TEST_F(InterfaceUtilitiesTest, DurabilityWarningBlinks) {
     }
 }
 
+TEST_F(InterfaceUtilitiesTest, TheEquipmentWarningDrawsTheHammer) {
+    // The frame's upkeep looks at the six visible parts only.
+    ui.m_Equipment[0].slots[7].m_Item.nItemCode = 0x1000A014;
+    ui.m_nDurabilityWarning = 2;
+    ui.UpdateEquipmentWarning();
+    EXPECT_EQ(ui.m_nDurabilityWarning, 0);
+    ui.m_Equipment[0].slots[4].m_Item.nItemCode = 0x1000A014; // durability 0: level 3
+    ui.UpdateEquipmentWarning();
+    EXPECT_EQ(ui.m_nDurabilityWarning, 3);
+
+    ui.m_pHammerTex = device->CreateTexture(128, 192, plat::GfxFormat::A8R8G8B8);
+    MenuControl& anchor = ui.m_pInterfaceMenu[5].m_Controls[27];
+    anchor.m_fX = 300.7f;
+    anchor.m_fY = 500.2f;
+    ui.m_byDurabilityPhase = 0;
+    ui.m_dwDurabilityBlink = 1000;
+    StoreFrameTime(1000);
+    device->BeginScene();
+    const size_t before = device->SpriteDraws().size();
+    ui.m_pSprite->Begin();
+    ui.DrawDurabilityWarning();
+    ui.m_pSprite->End();
+    ASSERT_EQ(device->SpriteDraws().size(), before + 1);
+    const plat::GfxSpriteDraw& d = device->SpriteDraws().back();
+    EXPECT_EQ(d.texture, ui.m_pHammerTex.get());
+    EXPECT_EQ(d.source.left, 0);
+    EXPECT_EQ(d.source.top, 128) << "row 2 for level 3";
+    EXPECT_EQ(d.source.right, 64);
+    EXPECT_EQ(d.source.bottom, 192);
+    EXPECT_FLOAT_EQ(d.translation.x, 234.0f);
+    EXPECT_FLOAT_EQ(d.translation.y, 434.0f);
+    device->EndScene();
+    ui.m_pHammerTex.reset();
+}
+
+TEST_F(InterfaceUtilitiesTest, TheHorsePopupCountsTheListedHorses) {
+    ui.m_pFont = device->CreateFont({"Courier", 12, plat::kFontNormal});
+    ui.m_pBackTexture = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    g_Pc.m_MyEntry.nUnique = 900;
+    g_HorseList.m_Horse[0].ownerId = 900;
+    g_HorseList.m_Horse[0].state = 0;
+    g_HorseList.m_nListed[0] = 7;
+    device->BeginScene();
+    for (const int count : {0, 1}) {
+        g_HorseList.m_byCount = static_cast<uint8_t>(count);
+        const size_t before = device->SpriteDraws().size();
+        ui.m_pSprite->Begin();
+        ui.DrawHorseDetails(1);
+        ui.m_pSprite->End();
+        EXPECT_EQ(device->SpriteDraws().size() > before, count == 1) << count;
+        EXPECT_EQ(g_HorseList.m_nListed[0], 7) << "a draw leaves the list alone";
+    }
+    device->EndScene();
+    g_HorseList.m_Horse[0].Reset();
+    g_HorseList.m_byCount = 0;
+    g_HorseList.m_nListed[0] = 0;
+    g_Pc.m_MyEntry.nUnique = -1;
+    ui.m_pBackTexture.reset();
+}
+
 TEST_F(InterfaceUtilitiesTest, LowerInterfaceHidesAndRestores) {
     ASSERT_EQ(MenuScreen::ForSize(g_App.m_nResolutionIndex).nHeight, 600); // limit 350
     CInterfaceMenu& bar = ui.m_pInterfaceMenu[5];

@@ -4,6 +4,7 @@
 #include "UiFixture.h"
 
 #include "app/ClientApp.h"
+#include "app/FrameTime.h"
 #include "app/InputManager.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
@@ -14,8 +15,11 @@
 #include "platform/Input.h"
 #include "platform/Window.h"
 #include "ui/InterfaceManager.h"
+#include "world/Map.h"
+#include "world/SceneStartTime.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -300,6 +304,44 @@ TEST_F(MouseClickTest, ReleaseElsewhereUndoesThePressAndRunsNothing) {
     Turn();
     EXPECT_TRUE(logged("HomePage is empty"));
     EXPECT_EQ(login.m_Controls[3].m_nPressed, 0);
+}
+
+TEST_F(MouseClickTest, TheMapNameBannerHoldsClicks) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& login = Window(0, {Ctl(0, 0, 300, 300, 0, 0), Button(40, 20, 20, 20)});
+    g_Session.m_nConnectState = 0;
+    // Over a control the mouse selects no NPC.
+    MoveTo(290, 290);
+    Turn();
+    g_Map.m_nSelectedNpc = 4;
+    MoveOver(0, 1);
+    Turn();
+    EXPECT_EQ(g_Map.m_nSelectedNpc, -1);
+    const uint32_t start = 3000000;
+    g_dwSceneStartTime = start;
+    ui.m_bMapNameBanner = 1;
+    struct Case {
+        uint32_t at; // ms after the banner's start
+        bool held;
+        const char* line; // the countdown line, the seconds left plus one
+    };
+    const Case cases[] = {{0, true, "5   "}, {1500, true, "3   "}, {3999, true, "1   "}, {4001, false, ""}};
+    for (const Case& c : cases) {
+        StoreFrameTime(start + c.at);
+        MoveOver(0, 1);
+        Turn();
+        TakePlaceholderCalls();
+        MouseButton(SDL_BUTTON_LEFT, true);
+        Turn();
+        EXPECT_EQ(login.m_Controls[1].m_nPressed, c.held ? 0 : 1) << c.at;
+        MouseButton(SDL_BUTTON_LEFT, false);
+        Turn();
+        const std::vector<std::string> calls = TakePlaceholderCalls();
+        const std::string line = std::string("CChatManager::AddChatLine(") + c.line + ",2)";
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), line), c.held ? 1 : 0) << c.at;
+    }
+    ui.m_bMapNameBanner = 0;
+    StoreFrameTime(0);
 }
 
 TEST_F(MouseClickTest, ToggleFlipsOncePerPressAndPushIsReleased) {

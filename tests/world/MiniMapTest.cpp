@@ -11,6 +11,7 @@
 #include "world/Map.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -121,6 +122,25 @@ TEST_F(MiniMapTest, LocationsAreStoredClearedAndBounded) {
     map.OnNpcLocation(Location(2, 5).data());
     map.ClearNpcLocations();
     EXPECT_EQ(map.m_NpcMarks[0], 0);
+}
+
+TEST_F(MiniMapTest, LocationsOffTheGridAreDropped) {
+    // A location is a cell of the largest map (512 x 512 cells); the
+    // picture's arithmetic never sees anything beyond it.
+    const struct {
+        int32_t value;
+        bool kept;
+    } cases[] = {{INT_MIN, false},      {-1, false},        {1, true},
+                 {512 * 512 - 1, true}, {512 * 512, false}, {INT_MAX, false}};
+    for (const auto& c : cases) {
+        map.ClearNpcLocations();
+        map.OnNpcLocation(Location(2, c.value).data());
+        EXPECT_EQ(map.m_NpcMarks[0], c.kept ? c.value : 0) << c.value;
+        std::vector<uint32_t> layer(CMiniMap::kAreaLayerSize * CMiniMap::kAreaLayerSize);
+        for (const int width : {1, 7, 512})
+            map.BuildAreaLayer(width, layer.data());
+    }
+    map.ClearNpcLocations();
 }
 
 TEST_F(MiniMapTest, TheWindowImageIsThePictureThroughTheMask) {

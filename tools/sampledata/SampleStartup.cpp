@@ -180,7 +180,8 @@ std::vector<std::pair<std::string, std::string>> SampleStartupMembers() {
         {"Interface\\Etc\\GreenInvenTex.tga", Labelled(32, 32, 0xC0209040u, "G", 2)},
         {"Interface\\Etc\\chgext.tga", Labelled(64, 32, 0xFF405060u, "CHG", 2)},
         {"Interface\\Etc\\back.tga", Plain(8, 8, 0xC0101010u)}, // drawn from its first texel
-        {"Interface\\Etc\\hammer.tga", Labelled(32, 32, 0xFF806040u, "H", 3)},
+        // The durability warning: two blink phases of three levels, 64 x 64 each.
+        {"Interface\\Etc\\hammer.tga", Labelled(128, 192, 0xFF806040u, "H", 3)},
         {"Interface\\Etc\\changed.tga", ChangedNotice()},
         {"Interface\\Etc\\maploading0.jpg", MapLoading(0)},
         {"Interface\\Etc\\maploading1.jpg", MapLoading(1)},

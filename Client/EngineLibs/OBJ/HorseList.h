@@ -146,7 +146,6 @@ public:
     HorseInfo m_Horse[kEntryCount];
     uint8_t m_byListed = 0; // own entries in index order
     int32_t m_nListed[kEntryCount] = {};
-    uint8_t m_byOwnMode = 0; // the own character's mode byte
     // The horse shown by the horse window: built with the list, its owned
     // records released with it at exit. Nothing draws it.
     CCharacter m_Preview;
