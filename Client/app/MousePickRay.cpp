@@ -6,12 +6,16 @@
 #include "world/Camera.h"
 
 void GetMousePickRay(plat::Vec3& vStart, plat::Vec3& vDir) {
+    int x = 0, y = 0;
+    g_Input.GetCursorPos(x, y);
+    GetPickRayAt(x, y, vStart, vDir);
+}
+
+void GetPickRayAt(int x, int y, plat::Vec3& vStart, plat::Vec3& vDir) {
     const plat::Matrix4& proj = g_Camera.m_matProj;
     plat::Matrix4 inv = plat::Matrix4::Identity();
     if (!plat::Inverse(g_Camera.m_matView, inv))
         inv = plat::Matrix4::Identity();
-    int x = 0, y = 0;
-    g_Input.GetCursorPos(x, y);
     const float w = static_cast<float>(g_App.CreationWidth() > 0 ? g_App.CreationWidth() : 1);
     const float h = static_cast<float>(g_App.CreationHeight() > 0 ? g_App.CreationHeight() : 1);
     const float p11 = proj.m[0][0] != 0.0f ? proj.m[0][0] : 1.0f;

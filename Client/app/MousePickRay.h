@@ -7,3 +7,5 @@
 // (not of length 1) from the camera's view and projection and the
 // application's creation size.
 void GetMousePickRay(plat::Vec3& vStart, plat::Vec3& vDir);
+// The same through a point of the cursor space (back-buffer pixels).
+void GetPickRayAt(int x, int y, plat::Vec3& vStart, plat::Vec3& vDir);

@@ -2,6 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
+#include "app/MousePickRay.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/MathOps.h"
@@ -78,6 +79,54 @@ bool CellScreenPoint(int nCellX, int nCellZ, int& x, int& y) {
     x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * w);
     y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * h);
     return true;
+}
+
+// Why a left click on the cell's screen point would not walk to the cell
+// (empty when it would): the point lies off the screen, a window takes the
+// click, or the terrain pick there finds another cell or none (the cell
+// hides behind a hill or a house). The map's pick state is kept as it was.
+std::string WhyPointMissesCell(int nCellX, int nCellZ, int x, int y) {
+    char why[160];
+    if (x < 0 || y < 0 || x >= g_App.CreationWidth() || y >= g_App.CreationHeight()) {
+        std::snprintf(why, sizeof(why), "cell off the screen (at %d,%d)", x, y);
+        return why;
+    }
+    CInterfaceManager& ui = g_InterfaceManager;
+    int nWindow = -1, nControl = -1;
+    ui.FindHover(x, y, nWindow, nControl);
+    // As the hover step does: these answer nothing there.
+    if ((nWindow == 4 && nControl <= 2) || (nWindow >= 0 && nWindow < 4 && nWindow != ui.m_nScreenMode))
+        nWindow = -1;
+    if (nWindow >= 0) {
+        std::snprintf(why, sizeof(why), "cell covered by window %d (at %d,%d)", nWindow, x, y);
+        return why;
+    }
+    CMap& map = g_Map;
+    const int savedX = map.m_nPickedCellX, savedZ = map.m_nPickedCellZ;
+    const uint8_t savedFound = map.m_bPickFound;
+    const float savedBest = map.m_fPickBest;
+    const plat::Vec3 savedStart = map.m_vPickStart, savedDir = map.m_vPickDir;
+    plat::Vec3 vStart = {}, vDir = {};
+    GetPickRayAt(x, y, vStart, vDir);
+    map.PickTerrainAlong(vStart, vDir);
+    const bool bFound = map.m_bPickFound != 0;
+    const int pickedX = map.m_nPickedCellX, pickedZ = map.m_nPickedCellZ;
+    map.m_nPickedCellX = savedX;
+    map.m_nPickedCellZ = savedZ;
+    map.m_bPickFound = savedFound;
+    map.m_fPickBest = savedBest;
+    map.m_vPickStart = savedStart;
+    map.m_vPickDir = savedDir;
+    if (!bFound) {
+        std::snprintf(why, sizeof(why), "no terrain picked at %d,%d", x, y);
+        return why;
+    }
+    if (pickedX != nCellX || pickedZ != nCellZ) {
+        std::snprintf(why, sizeof(why), "cell hidden: a click at %d,%d picks cell %d %d", x, y, pickedX,
+                      pickedZ);
+        return why;
+    }
+    return {};
 }
 
 } // namespace
@@ -166,7 +215,7 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
         } else if (verb == "key") {
             words >> step.text;
             step.kind = Kind::Key;
-            bOk = !step.text.empty();
+            bOk = plat::IsKeyName(step.text);
         } else if (verb == "shot") {
             step.kind = Kind::Shot;
         } else if (verb == "close") {
@@ -227,7 +276,7 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         if (bReached)
             return true;
         if (waited > m_nTimeoutMs)
-            Fail(app, step, "not reached");
+            Fail(app, step, "not reached", true);
         return false;
     };
     switch (step.kind) {
@@ -268,12 +317,14 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::Point:
         return PlayClick(step.a, step.b);
     case Kind::Cell: {
+        // A click that would not reach the cell fails at once, saying why.
         int x = 0, y = 0;
-        if (m_nPhase == 0 && !CellScreenPoint(step.a, step.b, x, y)) {
-            Fail(app, step, "cell not in view");
-            return false;
-        }
         if (m_nPhase == 0) {
+            const std::string why = CellClickProblem(step.a, step.b, x, y);
+            if (!why.empty()) {
+                Fail(app, step, why.c_str());
+                return false;
+            }
             m_nCellX = x;
             m_nCellY = y;
         }
@@ -304,7 +355,7 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         switch (m_nPhase++) {
         case 0:
             if (!plat::PushKey(step.text, true))
-                Fail(app, step, "unknown key");
+                Fail(app, step, "key not delivered");
             return false;
         case 1:
             plat::PushKey(step.text, false);
@@ -332,6 +383,12 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     return true;
 }
 
+std::string CScriptDriver::CellClickProblem(int nCellX, int nCellZ, int& x, int& y) {
+    if (!CellScreenPoint(nCellX, nCellZ, x, y))
+        return "cell behind the eye";
+    return WhyPointMissesCell(nCellX, nCellZ, x, y);
+}
+
 bool CScriptDriver::PlayClick(int x, int y) {
     plat::CursorSpaceToWindow(x, y);
     // One event an update; the update after the release has taken the click
@@ -351,10 +408,13 @@ bool CScriptDriver::PlayClick(int x, int y) {
     }
 }
 
-void CScriptDriver::Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy) {
+void CScriptDriver::Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy, bool bTimedOut) {
     m_bFailed = true;
-    std::fprintf(stderr, "script: line %d: %s: %s in %d ms\n", step.nLine, step.source.c_str(), pszWhy,
-                 m_nTimeoutMs);
+    if (bTimedOut)
+        std::fprintf(stderr, "script: line %d: %s: %s in %d ms\n", step.nLine, step.source.c_str(), pszWhy,
+                     m_nTimeoutMs);
+    else
+        std::fprintf(stderr, "script: line %d: %s: %s\n", step.nLine, step.source.c_str(), pszWhy);
     app.m_nFailExitCode = kExitScriptFailed;
     app.Shutdown();
 }

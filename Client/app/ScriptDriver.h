@@ -19,17 +19,21 @@ class CClientApp;
 //   wait log TEXT        a debug-console text holds TEXT (after the last one found)
 //   click N C            window N's control C at its rectangle's centre
 //   point X Y            a left click at a point of the screen (back-buffer pixels)
-//   cell X Z             a left click on map cell X, Z as the camera shows it
+//   cell X Z             a left click on map cell X, Z as the camera shows it; fails
+//                        at once when that click would not reach the cell (off the
+//                        screen, under a window, hidden behind terrain or a house)
 //   wait move X Z        the own character holds a move event for cell X, Z
 //   wait at X Z          the own character stands on cell X, Z, where the server has it
 //   type TEXT            typed text (UTF-8)
-//   key NAME             a key pressed and released ("Return", "Tab", ...)
+//   key NAME             a key pressed and released ("Return", "Tab", ...; an
+//                        unknown name is a bad line)
 //   shot                 a screenshot into "Capture", waiting until it is taken
 //   frames N             N updates pass
 //   close                the window is asked to close
 //   mark NAME            "script: mark NAME <ms>" on standard error (the tick count)
-// A wait that is not reached in time ends the client with exit code 3 and a
-// line on standard error naming the step.
+// Every line is checked by Load before the first step runs. A wait that is
+// not reached in time, or a step that cannot run, ends the client with exit
+// code 3 and a line on standard error naming the step and why.
 class CScriptDriver {
 public:
     static constexpr int kExitScriptFailed = 3;
@@ -72,10 +76,18 @@ public:
     };
     const std::vector<ScriptStep>& Steps() const { return m_Steps; }
 
+    // Where a left click on the map cell would go (back-buffer pixels) and,
+    // when it would not walk to that cell, why: behind the eye, off the
+    // screen, under a window, or another cell (or none) picked there. Empty
+    // when the click reaches the cell.
+    static std::string CellClickProblem(int nCellX, int nCellZ, int& x, int& y);
+
 private:
     // True when the step has finished (its phases played or its wait reached).
     bool Run(CClientApp& app, const ScriptStep& step);
-    void Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy);
+    // Ends the run with kExitScriptFailed and a line naming the step and why
+    // (with the time-out when a wait ran out).
+    void Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy, bool bTimedOut = false);
     // The phases of a left click at a point of the cursor space: true once
     // the release has been taken.
     bool PlayClick(int x, int y);

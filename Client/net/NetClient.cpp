@@ -61,11 +61,15 @@ int CNetClient::Connect(const char* pszHost, int nPort) {
         m_nRecvSeq = 0;
         m_RecvRing.Clear();
         m_bSeqMismatchLogged = false;
+        m_bRecvWaiting = false;
+        m_bRecvFullLogged = false;
     }
     {
         std::lock_guard send(m_csSend);
         m_nSendSeq = 0;
         m_SendRing.Clear();
+        m_bSendWaitLogged = false;
+        m_bSendRefuseLogged = false;
     }
     {
         std::lock_guard stop(m_csStop);
@@ -99,9 +103,30 @@ int CNetClient::QueueSend(void* pMessage, int nLength) {
         return 0;
     uint8_t* p = static_cast<uint8_t*>(pMessage);
     {
-        std::lock_guard lock(m_csSend);
-        if (m_SendRing.nCount >= kSendSlots)
-            return 0;
+        std::unique_lock lock(m_csSend);
+        if (m_SendRing.nCount >= kSendSlots) {
+            // Only a running loop on another thread empties the ring; the
+            // connect notice (no loop yet) and the loop itself must not wait.
+            const bool bCanWait =
+                m_bDraining && !m_bConnectNotice && m_DrainThread != std::this_thread::get_id();
+            const uint32_t connection = m_nSendClosures;
+            bool& bLogged = bCanWait ? m_bSendWaitLogged : m_bSendRefuseLogged;
+            if (!bLogged) {
+                bLogged = true;
+                lock.unlock();
+                g_DebugConsole.Log(bCanWait ? "\n SendRing full : waiting for a free slot"
+                                            : "\n SendRing full : no network loop, message refused");
+                lock.lock();
+            }
+            if (!bCanWait)
+                return 0;
+            ++m_nSendWaiters;
+            m_cvSendRoom.wait(
+                lock, [&] { return m_SendRing.nCount < kSendSlots || m_nSendClosures != connection; });
+            --m_nSendWaiters;
+            if (m_nSendClosures != connection)
+                return 0; // the connection closed meanwhile
+        }
         MsgHeader header;
         std::memcpy(&header, p, sizeof(header));
         header.wReserved = 0;
@@ -130,19 +155,48 @@ int CNetClient::PopSend(NetSlot& out) {
     std::memcpy(out.data, slot.data, static_cast<size_t>(slot.nLength));
     m_SendRing.nRead = (m_SendRing.nRead + 1) % kSendSlots;
     --m_SendRing.nCount;
+    if (m_nSendWaiters > 0)
+        m_cvSendRoom.notify_one();
     return 1;
 }
 
+bool CNetClient::HasSendWaiters() {
+    std::lock_guard lock(m_csSend);
+    return m_nSendWaiters > 0;
+}
+
 NetSlot* CNetClient::PopReceived() {
-    std::lock_guard lock(m_csRecv);
-    if (m_RecvRing.nCount <= 0)
-        return nullptr;
-    const NetSlot& slot = m_RecvRing.slots[m_RecvRing.nRead];
-    m_Current.nLength = slot.nLength;
-    std::memcpy(m_Current.data, slot.data, static_cast<size_t>(slot.nLength));
-    m_RecvRing.nRead = (m_RecvRing.nRead + 1) % kRecvSlots;
-    --m_RecvRing.nCount;
+    bool bWake = false;
+    {
+        std::lock_guard lock(m_csRecv);
+        if (m_RecvRing.nCount <= 0)
+            return nullptr;
+        const NetSlot& slot = m_RecvRing.slots[m_RecvRing.nRead];
+        m_Current.nLength = slot.nLength;
+        std::memcpy(m_Current.data, slot.data, static_cast<size_t>(slot.nLength));
+        m_RecvRing.nRead = (m_RecvRing.nRead + 1) % kRecvSlots;
+        --m_RecvRing.nCount;
+        bWake = m_bRecvWaiting;
+        m_bRecvWaiting = false;
+    }
+    if (bWake)
+        m_Wake.Raise();
     return &m_Current;
+}
+
+bool CNetClient::HasReceiveRoom() {
+    bool bLog = false;
+    {
+        std::lock_guard lock(m_csRecv);
+        if (m_RecvRing.nCount < kRecvSlots)
+            return true;
+        m_bRecvWaiting = true;
+        bLog = !m_bRecvFullLogged;
+        m_bRecvFullLogged = true;
+    }
+    if (bLog)
+        g_DebugConsole.Log("\n RecvRing full : reading paused");
+    return false;
 }
 
 int CNetClient::PushReceived(const uint8_t* pMessage, int nLength) {
@@ -185,7 +239,9 @@ int CNetClient::GetRecvSeq() const {
 }
 
 bool CNetClient::SplitReceived(CMessageFramer& framer, int nReceived) {
-    bool ok = framer.Append(nReceived, [this](const uint8_t* p, int len) { PushReceived(p, len); });
+    bool ok = framer.Append(
+        nReceived, [this] { return HasReceiveRoom(); },
+        [this](const uint8_t* p, int len) { PushReceived(p, len); });
     m_nPendingBytes.store(framer.Pending(), std::memory_order_release);
     if (!ok)
         g_DebugConsole.Log("\n RecvMsg : UNKNOWN TYPE(%d)", framer.BadType());
@@ -261,9 +317,22 @@ void CNetClient::ConnectThreadProc() {
         return;
     }
     m_bConnected.store(1, std::memory_order_release);
+    {
+        // From here this thread drains the send ring, except while the main
+        // thread handles the connect notice (its sends must not wait for
+        // this thread, which waits for it).
+        std::lock_guard lock(m_csSend);
+        m_bDraining = true;
+        m_bConnectNotice = true;
+        m_DrainThread = std::this_thread::get_id();
+    }
     // The main thread runs its on-connect step now; what it sends is queued
     // before the loop starts.
     Notify(kNetMsgConnected, 0);
+    {
+        std::lock_guard lock(m_csSend);
+        m_bConnectNotice = false;
+    }
     g_DebugConsole.Log("\n SendMessage : BN_CONNECT");
     RunNetLoop();
 }
@@ -327,20 +396,26 @@ void CNetClient::RunNetLoop() {
     CMessageFramer framer(g_MessageSizeTable, g_StreamCipher);
     framer.Reset();
     NetSlot outgoing;
-    // A send, a stop and a close raise the wake signal; the time-out only
-    // looks at the quit byte, which is set without it. Without the signal a
-    // queued send waits for the next poll.
+    // A send, a stop, a close and room in a full receive ring raise the wake
+    // signal; the time-out only looks at the quit byte, which is set without
+    // it. Without the signal a queued send waits for the next poll.
     const int waitMs = m_Wake.IsValid() ? kIdleWaitMs : 1;
 
     for (;;) {
         if (StopNowRequested())
             break;
-        int wait = plat::WaitForSocket(m_Socket, false, &m_Wake, waitMs);
+        // Messages that wait for room in the receive ring keep the socket
+        // unread: the peer's sends wait in TCP meanwhile.
+        const bool bRead = !framer.Waiting();
+        int wait = bRead ? plat::WaitForSocket(m_Socket, false, &m_Wake, waitMs)
+                         : plat::WaitForWake(&m_Wake, waitMs);
         if (StopNowRequested() || (wait & plat::kSocketFailed))
             break;
         if (wait & plat::kSocketWoken)
             m_Wake.Clear();
-        if (wait & plat::kSocketReadable) {
+        if (framer.Waiting() && !SplitReceived(framer, 0))
+            break;
+        if (bRead && (wait & plat::kSocketReadable)) {
             int error = 0;
             long n = plat::ReceiveSome(m_Socket, framer.ReceiveSpace(),
                                        static_cast<size_t>(framer.ReceiveSpaceSize()), &error);
@@ -357,8 +432,9 @@ void CNetClient::RunNetLoop() {
                 break;
             }
             if (!PopSend(outgoing)) {
-                // A close after the sends: everything queued has left.
-                if (StopRequested())
+                // A close after the sends: everything queued has left, and
+                // no sender still waits to queue (it was given a slot).
+                if (StopRequested() && !HasSendWaiters())
                     bGoOn = false;
                 break;
             }
@@ -404,8 +480,17 @@ void CNetClient::Close(int nReason) {
     g_DebugConsole.Log("\n closesocket Return Value : %d", rc);
     m_bConnected.store(0, std::memory_order_release);
     {
+        // Waiting senders give up: their messages could not be sent.
         std::lock_guard lock(m_csSend);
         m_SendRing.Clear();
+        m_bDraining = false;
+        m_DrainThread = {};
+        ++m_nSendClosures;
+    }
+    m_cvSendRoom.notify_all();
+    {
+        std::lock_guard lock(m_csRecv);
+        m_bRecvWaiting = false;
     }
     m_nPendingBytes.store(0, std::memory_order_release);
     // From here a new Connect may start (for example from the notice handler).

@@ -7,6 +7,7 @@
 #include "platform/SocketWake.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,17 @@ bool StartWinsock();
 //
 // A handler of the close notice may Connect again: the new thread first
 // waits for the old one to end, so two connection threads never run at once.
+//
+// Nothing is lost to a full ring. While the receive ring is full the network
+// thread stops reading the socket (the peer's sends then wait in TCP) and
+// reads again once PopReceived has made room. While the send ring is full,
+// Send waits for the network thread to free a slot. That wait depends only on
+// the network thread, which never waits for the main thread while its loop
+// runs (the receive side pauses instead of waiting, and the send drain goes
+// on). The one time the connection thread waits for the main thread with its
+// loop not running is the connect notice: there, and whenever no loop runs or
+// on the network thread itself, a full send ring refuses the message instead.
+// A close releases every waiting sender with 0.
 class CNetClient {
 public:
     static constexpr int kRecvSlots = 512;
@@ -57,13 +69,16 @@ public:
     int Connect(const char* pszHost, int nPort);
 
     // Stamps the send counter and reserved 0 into the header, enciphers the
-    // buffer in place and queues it: 1 queued, 0 when the send ring is full
-    // or the length is not that of a message (8..4096); the buffer is then
-    // left as it was.
+    // buffer in place and queues it: 1 queued. A full send ring makes the
+    // caller wait for a free slot while the network loop runs (see above).
+    // 0 when the length is not that of a message (8..4096), when the ring is
+    // full and no loop can empty it, or when the connection closed during
+    // the wait; the buffer is then left as it was.
     int Send(void* pMessage, int nLength);
 
     // The oldest received message, deciphered, or null. The slot stays valid
-    // until the next call. Main thread.
+    // until the next call. Main thread. Room made in a full ring lets the
+    // network thread read again.
     NetSlot* PopReceived();
 
     // Asks the connection thread to end; the close notice follows. Messages
@@ -83,8 +98,8 @@ public:
 
     // Replays and tests without a connection: takes the oldest queued send
     // (enciphered, as the network thread would send it; 0 when none), and
-    // puts a deciphered message into the receive ring as the network thread
-    // does (0 when it does not fit a slot or the ring is full).
+    // puts a deciphered message into the receive ring (0 when it does not
+    // fit a slot or the ring is full).
     int TakeQueuedSend(NetSlot& out) { return PopSend(out); }
     int InjectReceived(const uint8_t* pMessage, int nLength);
 
@@ -97,7 +112,11 @@ public:
 private:
     int QueueSend(void* pMessage, int nLength);
     int PopSend(NetSlot& out);
+    bool HasSendWaiters();
     int PushReceived(const uint8_t* pMessage, int nLength);
+    // Network thread: true when the receive ring has a free slot; else marks
+    // the thread as waiting for one (PopReceived then wakes it).
+    bool HasReceiveRoom();
     bool SplitReceived(CMessageFramer& framer, int nReceived);
     // Any stop (a close after the sends included); a stop that drops the sends.
     bool StopRequested();
@@ -125,8 +144,20 @@ private:
     std::mutex m_csStop;
     int m_bStopThread = 0; // under m_csStop; 1 stop, kStopAfterSends after the sends
     NetRing<kRecvSlots> m_RecvRing;
+    bool m_bRecvWaiting = false;    // under m_csRecv: the network thread waits for room
+    bool m_bRecvFullLogged = false; // under m_csRecv; once per connection
     std::mutex m_csSend;
     NetRing<kSendSlots> m_SendRing;
+    // Under m_csSend: the network loop runs and drains the ring (senders may
+    // wait for room), on this thread; senders waiting; the first wait logged.
+    bool m_bDraining = false;
+    bool m_bConnectNotice = false; // the connect notice is being handled: no waits
+    std::thread::id m_DrainThread;
+    int m_nSendWaiters = 0;
+    uint32_t m_nSendClosures = 0; // counts the closes that release the waiters
+    bool m_bSendWaitLogged = false;
+    bool m_bSendRefuseLogged = false;
+    std::condition_variable m_cvSendRoom;
 
     // The message handed out by PopReceived (main thread).
     NetSlot m_Current;

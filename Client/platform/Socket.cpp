@@ -118,6 +118,16 @@ int WaitForSocket(SocketHandle s, bool bWrite, const SocketWake* pWake, int time
     return result;
 }
 
+int WaitForWake(const SocketWake* pWake, int timeoutMs) {
+    pollfd fd = {};
+    fd.fd = pWake != nullptr && pWake->IsValid() ? pWake->Descriptor() : -1; // a negative fd only times out
+    fd.events = POLLIN;
+    int rc = ::poll(&fd, 1, timeoutMs);
+    if (rc < 0)
+        return errno == EINTR ? 0 : kSocketFailed;
+    return (fd.revents & POLLIN) ? kSocketWoken : 0;
+}
+
 long ReceiveSome(SocketHandle s, void* pBuffer, size_t size, int* pError) {
     for (;;) {
         ssize_t n = ::recv(s, pBuffer, size, 0);

@@ -47,6 +47,10 @@ enum : int {
 // bWrite) or for the wake signal (when not null and valid).
 int WaitForSocket(SocketHandle s, bool bWrite, const SocketWake* pWake, int timeoutMs);
 
+// Waits up to timeoutMs for the wake signal alone (kSocketWoken, or 0 when
+// the time ran out; an invalid signal only times out).
+int WaitForWake(const SocketWake* pWake, int timeoutMs);
+
 // Reads at most size bytes. Returns the count (> 0), 0 when the peer closed,
 // -1 on an error (*pError set) and -2 when nothing is waiting.
 long ReceiveSome(SocketHandle s, void* pBuffer, size_t size, int* pError);

@@ -73,6 +73,10 @@ bool PushKey(const std::string& name, bool bDown) {
     return e.key.windowID != 0 && PushSdlEvent(e);
 }
 
+bool IsKeyName(const std::string& name) {
+    return !name.empty() && SDL_GetScancodeFromName(name.c_str()) != SDL_SCANCODE_UNKNOWN;
+}
+
 bool PushText(const std::string& utf8) {
     const Uint32 id = MainWindowId();
     if (id == 0)

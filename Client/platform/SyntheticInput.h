@@ -15,6 +15,8 @@ bool PushMouseMove(int x, int y);
 bool PushMouseButton(bool bDown, int x, int y);
 // A key by its name ("Return", "Tab", "Backspace", "A"); false for an unknown name.
 bool PushKey(const std::string& name, bool bDown);
+// True when PushKey knows the name (any thread, no window needed).
+bool IsKeyName(const std::string& name);
 // Typed text (UTF-8), one event per whole character.
 bool PushText(const std::string& utf8);
 

@@ -1,5 +1,12 @@
-// The development script: its steps as read, and the refusals that name the line.
+// The development script: its steps as read, the refusals that name the
+// line, and why a cell click cannot run.
 #include "app/ScriptDriver.h"
+#include "world/MapFixture.h"
+
+#include "app/ClientApp.h"
+#include "platform/MathOps.h"
+#include "player/PcManager.h"
+#include "world/Camera.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -65,7 +72,8 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "jump 3",     "wait screen", "wait screen x", "wait colour 2", "wait log",
         "click 91 0", "click 0 256", "click -1 0",    "click 1",       "type",
         "key",        "frames -1",   "timeout 1e3",   "mark",          "wait mode 99999999999",
-        "point 5",    "cell -1 3",   "wait move 2",   "wait at 3 x",
+        "point 5",    "cell -1 3",   "wait move 2",   "wait at 3 x",   "key NoSuchKey",
+        "key Retrun",
     };
     for (const char* line : bad) {
         CScriptDriver script;
@@ -77,6 +85,60 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
     std::string error;
     EXPECT_FALSE(script.Load("/nonexistent/road.txt", error));
     EXPECT_NE(error.find("can not be read"), std::string::npos) << error;
+}
+
+// Map 1 of 64 blocks seen steeply from the south of the own cell (64, 64);
+// a deep pit at (64, 68) shows where the ground in front of it is picked.
+class CellClickTest : public mapfixture::MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        m_nSavedWidth = g_Pc.m_nMapWidth;
+        MapFileData map = BlankMapFile(kBlocks);
+        map.cells[static_cast<size_t>(kPitZ * 2 * kBlocks + kOwn)].height = -300;
+        fixtures::PackMembers members;
+        mapfixture::AddMap(members, 1, WriteMapFile(map, 0, 0));
+        Start(members);
+        ASSERT_TRUE(g_Map.LoadMap(1));
+        g_Pc.m_nMapWidth = 2 * kBlocks;
+        g_Pc.m_MyEntry.nCell = kOwn * 2 * kBlocks + kOwn;
+        const plat::Vec3 eye = {8.0f * kOwn, 420.0f, 8.0f * kOwn - 120.0f};
+        g_Camera.m_matView = plat::LookAtLH(eye, {8.0f * kOwn, 0.0f, 8.0f * kOwn}, {0, 1, 0});
+        const float w = static_cast<float>(g_App.CreationWidth()),
+                    h = static_cast<float>(g_App.CreationHeight());
+        ASSERT_GT(w * h, 0.0f);
+        g_Camera.m_matProj = plat::PerspectiveFovLH(0.7853982f, w / h, 1.0f, 4000.0f);
+    }
+    void TearDown() override {
+        g_Camera = CCamera{};
+        g_Pc.m_nMapWidth = m_nSavedWidth;
+        g_Pc.m_MyEntry.nCell = 0;
+        MapTest::TearDown();
+    }
+    static constexpr int kBlocks = 64, kOwn = 64, kPitZ = 68;
+    int m_nSavedWidth = 512;
+};
+
+TEST_F(CellClickTest, ACellClickThatCannotReachItsCellSaysWhy) {
+    struct Case {
+        int x, z;
+        const char* why; // empty: the click reaches the cell
+    } cases[] = {
+        {kOwn + 2, kOwn + 2, ""},
+        {kOwn - 3, kOwn + 5, ""},
+        {kOwn, kPitZ, "cell hidden: a click at "},
+        {kOwn, kOwn + 60, "cell off the screen"},
+        {kOwn, kOwn - 40, "cell off the screen"}, // below it: the camera looks steeply down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
+        int x = -1, y = -1;
+        const std::string why = CScriptDriver::CellClickProblem(c.x, c.z, x, y);
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        EXPECT_EQ(why.empty(), c.why[0] == '\0') << why;
+    }
+    // The check leaves the map's own pick as it was.
+    EXPECT_EQ(g_Map.m_bPickFound, 0);
 }
 
 } // namespace

@@ -128,6 +128,10 @@ TEST_F(TestServerDropsTest, LootIsSharedTakenWithinReachAndLeavesAfterItsTime) {
     ASSERT_EQ(taken.size(), 16u) << e2e::ReadText(out);
     EXPECT_EQ(ScriptedZoneClient::IntAt(taken, 12), ScriptedZoneClient::IntAt(money, 12));
     EXPECT_EQ(Count(a, 305, live), 0) << "the live item is out of reach";
+    int told = 0; // the refused pick-up (no such drop) is told why: server message 20
+    for (const Msg& m : a.Seen())
+        told += TypeOf(m) == 415 && m.size() == 12u && ScriptedZoneClient::IntAt(m, 8) == 20;
+    EXPECT_EQ(told, 1) << e2e::ReadText(out);
     const Msg gone = About(b, 289, money);
     ASSERT_EQ(gone.size(), 24u);
     EXPECT_EQ(ScriptedZoneClient::IntAt(gone, 16), DropCellAt(23, 22));

@@ -115,8 +115,10 @@ void PeerConnection::Close() {
     m_fd = -1;
 }
 
-LoopbackServer::LoopbackServer(int backlog) {
+LoopbackServer::LoopbackServer(int backlog, int receiveBuffer) {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd >= 0 && receiveBuffer > 0) // inherited by the accepted sockets
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     sockaddr_in addr = Loopback(0);
     socklen_t len = sizeof(addr);
     if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||

@@ -39,7 +39,9 @@ private:
 // A TCP listener on 127.0.0.1 with a free port.
 class LoopbackServer {
 public:
-    explicit LoopbackServer(int backlog = 8);
+    // receiveBuffer > 0: the accepted connections' receive buffer (bytes),
+    // so that a peer that does not read soon stops the client's sends.
+    explicit LoopbackServer(int backlog = 8, int receiveBuffer = 0);
     ~LoopbackServer();
 
     uint16_t Port() const { return m_port; }

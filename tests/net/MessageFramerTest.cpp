@@ -87,6 +87,36 @@ TEST_F(MessageFramerTest, SeveralMessagesInOneReceiveInOrderAndShortTailWaits) {
     EXPECT_EQ(delivered[3], last);
 }
 
+TEST_F(MessageFramerTest, MessagesWithoutRoomWaitEncipheredUntilThereIsRoom) {
+    std::vector<Bytes> plains;
+    Bytes wire;
+    for (uint8_t i = 0; i < 5; ++i) {
+        plains.push_back(MakeMessage(i % 2 ? 301 : 300, i % 2 ? 8 : 20, i));
+        Bytes e = Enciphered(plains.back());
+        wire.insert(wire.end(), e.begin(), e.end());
+    }
+    int room = 2;
+    const auto hasRoom = [&] { return room > 0; };
+    const auto deliver = [&](const uint8_t* m, int len) {
+        --room;
+        delivered.emplace_back(m, m + len);
+    };
+    std::memcpy(framer->ReceiveSpace(), wire.data(), wire.size());
+    ASSERT_TRUE(framer->Append(static_cast<int>(wire.size()), hasRoom, deliver));
+    EXPECT_EQ(delivered, std::vector<Bytes>(plains.begin(), plains.begin() + 2));
+    EXPECT_TRUE(framer->Waiting());
+    EXPECT_EQ(framer->Pending(), 20 + 8 + 20) << "three whole messages wait";
+
+    // No room yet: nothing changes; then room for all.
+    ASSERT_TRUE(framer->Append(0, hasRoom, deliver));
+    EXPECT_EQ(delivered.size(), 2u);
+    room = 10;
+    ASSERT_TRUE(framer->Append(0, hasRoom, deliver));
+    EXPECT_EQ(delivered, plains) << "each deciphered once, in order";
+    EXPECT_FALSE(framer->Waiting());
+    EXPECT_EQ(framer->Pending(), 0);
+}
+
 TEST_F(MessageFramerTest, TypesWithoutAUsableSizeStopTheStream) {
     struct Case {
         uint16_t type;

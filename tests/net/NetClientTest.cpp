@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 #include "NetMessages.h"
 
+#include "app/DebugConsole.h"
 #include "app/ServerSettings.h"
 #include "net/MessageSizeTable.h"
 #include "net/NetClient.h"
@@ -12,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,26 @@ void PrintTo(const Notice& n, std::ostream* os) {
     *os << (n.msg == kNetMsgConnected ? "connected" : "closed") << "(" << n.lParam << ")";
 }
 
+constexpr const char* kRecvFullLog = "RecvRing full";
+constexpr const char* kSendWaitLog = "SendRing full : waiting";
+
+// The debug console's texts (any thread).
+std::mutex g_LogLock;
+std::vector<std::string> g_LogTexts;
+void ObserveLog(const char* pszText) {
+    std::lock_guard lock(g_LogLock);
+    g_LogTexts.emplace_back(pszText);
+}
+int LogCount(const char* pszPart) {
+    std::lock_guard lock(g_LogLock);
+    return static_cast<int>(std::count_if(g_LogTexts.begin(), g_LogTexts.end(), [&](const std::string& t) {
+        return t.find(pszPart) != std::string::npos;
+    }));
+}
+bool LogSeen(const char* pszPart) {
+    return LogCount(pszPart) > 0;
+}
+
 // The test thread plays the main window: it handles the notices and takes
 // the received messages.
 class NetClientTest : public ::testing::Test {
@@ -58,6 +81,11 @@ protected:
         g_MessageSizeTable[kLarge] = 2664;
         m_nSavedTimeout = g_ServerSettings.nConnectTimeoutMs;
         g_bNetQuit = 0;
+        {
+            std::lock_guard lock(g_LogLock);
+            g_LogTexts.clear();
+        }
+        g_DebugConsole.SetTextObserver(&ObserveLog);
         client = std::make_unique<CNetClient>();
         ASSERT_EQ(client->Init(&m_Window, 0), 1);
         plat::SetMessageHandler([this](const plat::Message& m) -> intptr_t {
@@ -74,6 +102,7 @@ protected:
         plat::ShutdownMessageQueue();
         client->JoinNetThread();
         client.reset();
+        g_DebugConsole.SetTextObserver(nullptr);
         plat::SetMessageHandler(nullptr);
         plat::ResetMessageQueue();
         std::memcpy(g_MessageSizeTable, m_SavedSizes, sizeof(m_SavedSizes));
@@ -303,7 +332,9 @@ TEST_F(NetClientTest, MessagesBeforeAPeerCloseAreStillDelivered) {
     EXPECT_EQ(popped, std::vector<Bytes>{MakeMessage(kSmall, 20, 9, 0)});
 }
 
-TEST_F(NetClientTest, FullSendRingRefusesTheNextMessage) {
+// While the connect notice is handled no network loop runs to empty the
+// ring: a full ring refuses the message there (waiting would never end).
+TEST_F(NetClientTest, FullSendRingRefusesTheNextMessageDuringTheConnectNotice) {
     LoopbackServer server;
     constexpr int kQueued = CNetClient::kSendSlots;
     std::atomic<bool> drained{false};
@@ -325,6 +356,7 @@ TEST_F(NetClientTest, FullSendRingRefusesTheNextMessage) {
     onNotice = [&](const plat::Message& m) {
         if (m.msg != kNetMsgConnected)
             return;
+        // Queued before the network loop runs.
         for (int i = 0; i <= kQueued; ++i) {
             buffers.push_back(MakeMessage(kSmall, 20, static_cast<uint8_t>(i), 0xDEAD, 0xBEEF));
             results.push_back(client->Send(buffers.back().data(), 20));
@@ -360,40 +392,118 @@ TEST_F(NetClientTest, SendRefusesLengthsThatAreNoMessage) {
     EXPECT_EQ(shortOne, Bytes(7, 0x22));
 }
 
-TEST_F(NetClientTest, FullReceiveRingDropsTheNextMessage) {
+// A burst of three rings and more: the network thread stops reading while
+// the ring is full and goes on as the main thread takes messages; every
+// message arrives once, in order.
+TEST_F(NetClientTest, BurstBeyondTheReceiveRingArrivesWhole) {
     LoopbackServer server;
     constexpr int kSlots = CNetClient::kRecvSlots;
-    std::atomic<bool> allArrived{false};
-    std::atomic<bool> taken{false};
+    constexpr int kBurst = 3 * kSlots + 7;
+    const auto plain = [](int i) {
+        return i % 3 == 2 ? MakeMessage(kLarge, 2664, static_cast<uint8_t>(i), static_cast<uint32_t>(i))
+                          : MakeMessage(i % 3 ? kHeaderOnly : kSmall, i % 3 ? 8 : 20, static_cast<uint8_t>(i),
+                                        static_cast<uint32_t>(i));
+    };
     std::jthread peer([&] {
         PeerConnection conn = server.Accept();
         ASSERT_TRUE(conn.IsOpen());
         Bytes wire;
-        for (int i = 0; i <= kSlots; ++i) {
-            Bytes e = Enciphered(MakeMessage(kSmall, 20, static_cast<uint8_t>(i), static_cast<uint32_t>(i)));
+        for (int i = 0; i < kBurst; ++i) {
+            Bytes e = Enciphered(plain(i));
             wire.insert(wire.end(), e.begin(), e.end());
         }
         ASSERT_TRUE(conn.SendAll(wire.data(), wire.size()));
-        ASSERT_TRUE(WaitUntil([&] { return client->GetRecvSeq() == kSlots + 1; }));
-        allArrived = true;
-        ASSERT_TRUE(WaitUntil([&] { return taken.load(); }));
-        Bytes next = Enciphered(MakeMessage(kSmall, 20, 7, kSlots + 1));
-        ASSERT_TRUE(conn.SendAll(next.data(), next.size()));
-        EXPECT_TRUE(conn.WaitClosed());
+        EXPECT_TRUE(conn.WaitClosed(30000));
     });
     ASSERT_EQ(client->Connect("127.0.0.1", server.Port()), 1);
-    ASSERT_TRUE(Pump([&] { return allArrived.load(); }));
-    PopAll();
-    ASSERT_EQ(popped.size(), static_cast<size_t>(kSlots));
-    for (int i = 0; i < kSlots; ++i)
-        ASSERT_EQ(HeaderOf(popped[static_cast<size_t>(i)]).dwSeq, static_cast<uint32_t>(i));
-    taken = true;
-    ASSERT_TRUE(Pump([&] {
-        PopAll();
-        return popped.size() > static_cast<size_t>(kSlots);
-    }));
-    EXPECT_EQ(popped.back(), MakeMessage(kSmall, 20, 7, kSlots + 1));
+    // Nothing is taken until the ring is full and the reading has stopped.
+    ASSERT_TRUE(Pump([&] { return LogSeen(kRecvFullLog); }));
+    EXPECT_EQ(client->GetRecvSeq(), kSlots) << "no message counted beyond the ring, none dropped";
+    EXPECT_TRUE(WaitUntil([&] { return client->GetPendingBytes() > 0; }))
+        << "the next messages wait in the buffer";
+    // The main thread takes a few at a time, as the dispatcher does per update.
+    ASSERT_TRUE(Pump(
+        [&] {
+            for (int n = 0; n < 50; ++n) {
+                NetSlot* slot = client->PopReceived();
+                if (slot == nullptr)
+                    break;
+                popped.emplace_back(slot->data, slot->data + slot->nLength);
+            }
+            return popped.size() >= static_cast<size_t>(kBurst);
+        },
+        30000));
+    ASSERT_EQ(popped.size(), static_cast<size_t>(kBurst));
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_EQ(popped[static_cast<size_t>(i)], plain(i)) << i;
+    EXPECT_EQ(client->GetRecvSeq(), kBurst);
     client->RequestClose();
+}
+
+// A burst of sends beyond the send ring while the peer does not read (until
+// the socket's buffers and the ring are full): the sender waits for free
+// slots and every message leaves, in order, with its own sequence number.
+TEST_F(NetClientTest, BurstBeyondTheSendRingIsSentWhole) {
+    LoopbackServer server(8, 4096);
+    constexpr int kSize = NetSlot::kCapacity;
+    std::vector<Bytes> received;
+    std::jthread peer([&] {
+        PeerConnection conn = server.Accept();
+        ASSERT_TRUE(conn.IsOpen());
+        // Read only once a sender had to wait; then everything to the close.
+        ASSERT_TRUE(WaitUntil([&] { return LogSeen(kSendWaitLog); }, 60000));
+        Bytes wire(kSize);
+        while (conn.ReceiveExact(wire.data(), wire.size(), 30000))
+            received.push_back(Deciphered(wire));
+    });
+    ASSERT_EQ(client->Connect("127.0.0.1", server.Port()), 1);
+    ASSERT_TRUE(Pump([&] { return Count(kConnected) == 1; }));
+    // Until a send has waited (the kernel's buffers take a few megabytes
+    // first), then two rings more.
+    int sent = 0, queued = 0, more = -1;
+    while (sent < 50000 && more != 0) {
+        Bytes msg = MakeMessage(kLarge, kSize, static_cast<uint8_t>(sent));
+        queued += client->Send(msg.data(), kSize);
+        ++sent;
+        if (more < 0 && LogSeen(kSendWaitLog))
+            more = 2 * CNetClient::kSendSlots;
+        else if (more > 0)
+            --more;
+    }
+    EXPECT_EQ(more, 0) << "a send had to wait";
+    EXPECT_EQ(queued, sent) << "every send queued";
+    EXPECT_EQ(LogCount(kSendWaitLog), 1) << "one line, when it first happens";
+    client->RequestCloseAfterSends();
+    ASSERT_TRUE(PumpUntilClosed());
+    peer.join();
+    ASSERT_EQ(received.size(), static_cast<size_t>(sent));
+    for (int i = 0; i < sent; ++i)
+        ASSERT_EQ(received[static_cast<size_t>(i)], MakeMessage(kLarge, kSize, static_cast<uint8_t>(i), i))
+            << i;
+}
+
+// A sender waiting for a slot is let go with 0 when the connection ends; the
+// close notice follows.
+TEST_F(NetClientTest, TheCloseReleasesAWaitingSender) {
+    LoopbackServer server(8, 4096);
+    constexpr int kSize = NetSlot::kCapacity;
+    std::jthread peer([&] {
+        PeerConnection conn = server.Accept();
+        ASSERT_TRUE(conn.IsOpen());
+        ASSERT_TRUE(WaitUntil([&] { return LogSeen(kSendWaitLog); }, 60000));
+        conn.Close();
+    });
+    ASSERT_EQ(client->Connect("127.0.0.1", server.Port()), 1);
+    ASSERT_TRUE(Pump([&] { return Count(kConnected) == 1; }));
+    int result = 1;
+    for (int i = 0; i < 100000 && result == 1; ++i) {
+        Bytes msg = MakeMessage(kLarge, kSize, static_cast<uint8_t>(i));
+        result = client->Send(msg.data(), kSize);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(LogSeen(kSendWaitLog));
+    ASSERT_TRUE(PumpUntilClosed());
+    EXPECT_EQ(notices, (std::vector<Notice>{kConnected, kClosed}));
 }
 
 TEST_F(NetClientTest, SequencesRestartWithAReconnectFromTheCloseNotice) {

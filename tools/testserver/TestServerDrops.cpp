@@ -1,6 +1,17 @@
 #include "TestServer.h"
 
+#include "ZoneMessage.h"
+
 #include <cstring>
+
+namespace {
+
+// Server messages (SM_415) that say why a pick-up is refused; their texts
+// are in the sample's "Interface\\svrmsg.dat".
+constexpr int32_t kSvrMsgPickUpGone = 20;   // the item no longer lies there
+constexpr int32_t kSvrMsgPickUpTooFar = 21; // the item lies out of reach
+
+} // namespace
 
 bool CTestServer::LoadDrops(const std::string& path, std::string& error) {
     m_ZoneDrops.Bind([this](int nConnection, std::vector<uint8_t>& msg,
@@ -11,6 +22,10 @@ bool CTestServer::LoadDrops(const std::string& path, std::string& error) {
     m_ZoneNpcs.SetDeathHook([this](int nMap, int32_t nUnique, int nCell, uint64_t qwNowMs, int nStepMs) {
         m_ZoneDrops.NpcKilled(nMap, nUnique, nCell, qwNowMs, nStepMs);
     });
+    m_ZoneNpcs.SetDropHook(
+        [this](int nConnection, int32_t nCode, int32_t nUnique, int nCell, bool bLive, uint64_t qwNowMs) {
+            m_ZoneDrops.StepDropped(nConnection, nCode, nUnique, nCell, bLive, qwNowMs);
+        });
     return m_ZoneDrops.Load(path, error);
 }
 
@@ -20,9 +35,19 @@ bool CTestServer::TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMs
     int32_t code, unique;
     std::memcpy(&code, pMsg + at, sizeof(code));
     std::memcpy(&unique, pMsg + at + 4, sizeof(unique));
-    if (!m_ZoneDrops.PickUp(nId, code, unique, nType == 308, &bTaken))
+    CZoneDrops::Refusal refusal = CZoneDrops::Refusal::None;
+    if (!m_ZoneDrops.PickUp(nId, code, unique, nType == 308, &bTaken, &refusal))
         return false;
-    if (nType == 287 || bTaken)
-        Log(c, "pick-up of item %d/%d: %s", code, unique, bTaken ? "taken" : "not near or not lying");
-    return true;
+    if (nType != 287 && !bTaken)
+        return true;
+    Log(c, "pick-up of item %d/%d: %s", code, unique,
+        bTaken                                   ? "taken"
+        : refusal == CZoneDrops::Refusal::TooFar ? "not near"
+                                                 : "not lying");
+    if (bTaken)
+        return true;
+    // The picker is told why.
+    std::vector<uint8_t> m = ZoneMessage(415, 12);
+    PutZoneInt(m, 8, refusal == CZoneDrops::Refusal::TooFar ? kSvrMsgPickUpTooFar : kSvrMsgPickUpGone);
+    return Send(c, m.data(), static_cast<int>(m.size()), "SM_415");
 }

@@ -194,15 +194,47 @@ bool CZoneDrops::RunSummonSteps(int nConnection, View& v, uint64_t qwNowMs) {
     return true;
 }
 
-bool CZoneDrops::PickUp(int nConnection, int32_t nCode, int32_t nUnique, bool bLiveOnly, bool* pbTaken) {
+void CZoneDrops::StepDropped(int nConnection, int32_t nCode, int32_t nUnique, int nCell, bool bLive,
+                             uint64_t qwNowMs) {
+    if (!IsInside(nCell))
+        return;
+    const auto it = std::find_if(m_Drops.begin(), m_Drops.end(),
+                                 [&](const Drop& d) { return d.nCode == nCode && d.nUnique == nUnique; });
+    if (it != m_Drops.end()) {
+        it->told.insert(nConnection);
+        return;
+    }
+    Drop d;
+    d.nCode = nCode;
+    d.nUnique = nUnique;
+    d.nCell = nCell;
+    d.nValue = nCell;
+    d.bLive = bLive;
+    d.qwLeaveMs = qwNowMs + static_cast<uint64_t>(m_nLieMs);
+    d.told.insert(nConnection);
+    m_Drops.push_back(std::move(d));
+}
+
+bool CZoneDrops::PickUp(int nConnection, int32_t nCode, int32_t nUnique, bool bLiveOnly, bool* pbTaken,
+                        Refusal* pRefusal) {
     if (pbTaken != nullptr)
         *pbTaken = false;
+    if (pRefusal != nullptr)
+        *pRefusal = Refusal::None;
     int nMap = -1, nCell = 0;
     const auto it = std::find_if(m_Drops.begin(), m_Drops.end(),
                                  [&](const Drop& d) { return d.nCode == nCode && d.nUnique == nUnique; });
-    if (it == m_Drops.end() || (bLiveOnly && !it->bLive) || !m_Where || !m_Where(nConnection, nMap, nCell) ||
-        nMap != m_nMap || !IsInside(nCell) || !IsNear(nCell, it->nCell, m_nWidth, kReachCells))
+    const bool bHere = m_Where && m_Where(nConnection, nMap, nCell) && nMap == m_nMap && IsInside(nCell);
+    if (it == m_Drops.end() || (bLiveOnly && !it->bLive) || !bHere) {
+        if (pRefusal != nullptr)
+            *pRefusal = Refusal::NotLying;
         return true;
+    }
+    if (!IsNear(nCell, it->nCell, m_nWidth, kReachCells)) {
+        if (pRefusal != nullptr)
+            *pRefusal = Refusal::TooFar;
+        return true;
+    }
     if (pbTaken != nullptr)
         *pbTaken = true;
     Drop d = std::move(*it);

@@ -56,13 +56,22 @@ public:
     // An NPC of the zone's map died on a cell, by a scenario step of that
     // time (-1: not by a step).
     void NpcKilled(int nMap, int32_t nNpc, int nCell, uint64_t qwNowMs, int nStepMs);
+    // A scenario step of the connection put an item on the ground and told
+    // it (SM_286): it lies like any drop, known to that connection; the same
+    // step of another connection's scenario adds that one to those who know it.
+    void StepDropped(int nConnection, int32_t nCode, int32_t nUnique, int nCell, bool bLive,
+                     uint64_t qwNowMs);
     // Drops that leave, drops that come into the connection's view, summon
     // steps that are due.
     bool Tick(int nConnection, uint64_t qwNowMs);
+    // Why a pick-up is refused.
+    enum class Refusal { None, NotLying, TooFar };
     // A pick-up of (code, unique id) by the connection; false when the
-    // picker's connection cannot take the answer. Nothing when the drop is
-    // unknown, out of reach, or (bLiveOnly) not a live item; *pbTaken tells.
-    bool PickUp(int nConnection, int32_t nCode, int32_t nUnique, bool bLiveOnly, bool* pbTaken = nullptr);
+    // picker's connection cannot take the answer. Nothing is taken when the
+    // drop is unknown or (bLiveOnly) not a live item (NotLying), or lies out
+    // of reach (TooFar); *pbTaken and *pRefusal tell.
+    bool PickUp(int nConnection, int32_t nCode, int32_t nUnique, bool bLiveOnly, bool* pbTaken = nullptr,
+                Refusal* pRefusal = nullptr);
     // The connection closed. (Away from the map, before its arrival, the
     // connection knows no drops; its summon steps restart with the arrival.)
     void Forget(int nConnection);

@@ -180,6 +180,7 @@ void CZoneNpcs::SetPosition(int nConnection, int nMap, int nCell) {
     const int32_t character = v.nCharacter;
     v = View{};
     v.nCharacter = character;
+    v.nConnection = nConnection;
     v.nMap = nMap;
     v.nCell = nCell;
     v.npcs = m_Npcs;
@@ -260,7 +261,7 @@ bool CZoneNpcs::PatrolStep(View& v, Npc& npc, const Sender& send) {
 
 bool CZoneNpcs::RunStep(View& v, const Step& step, const Sender& send) {
     if (IsWorldStep(step.strWhat))
-        return RunWorldStep(step, send);
+        return RunWorldStep(v, step, send);
     const auto npc =
         std::find_if(v.npcs.begin(), v.npcs.end(), [&](const Npc& n) { return n.nUnique == step.nUnique; });
     if (npc == v.npcs.end() || npc->bGone || npc->bDead)

@@ -91,6 +91,11 @@ public:
     using DeathHook =
         std::function<void(int nMap, int32_t nUnique, int nCell, uint64_t qwNowMs, int nStepMs)>;
     void SetDeathHook(DeathHook hook) { m_OnDeath = std::move(hook); }
+    // Told of every drop step sent to a connection (after its SM_286): the
+    // item code, its unique id, its cell, the live-item flag and the time.
+    using DropHook = std::function<void(int nConnection, int32_t nCode, int32_t nUnique, int nCell,
+                                        bool bLive, uint64_t qwNowMs)>;
+    void SetDropHook(DropHook hook) { m_OnDrop = std::move(hook); }
     // The unique id of the connection's character (kept through warps).
     void SetCharacter(int nConnection, int32_t nId);
 
@@ -108,6 +113,7 @@ public:
 
 private:
     struct View {
+        int nConnection = -1;
         int nMap = -1;
         int nCell = 0;
         bool bArrived = false;
@@ -131,7 +137,7 @@ private:
     // words after the time (false: not a valid world step).
     static bool IsWorldStep(const std::string& strWhat);
     bool ParseWorldStep(const std::vector<std::string>& w, Step& step) const;
-    bool RunWorldStep(const Step& step, const Sender& send);
+    bool RunWorldStep(const View& v, const Step& step, const Sender& send);
     // Fights (ZoneFights.cpp).
     bool RunFightStep(View& v, const Step& step, const Sender& send);
     bool AttackNearby(View& v, uint64_t qwNowMs, const Sender& send);
@@ -146,4 +152,5 @@ private:
     std::vector<Step> m_Steps;
     std::map<int, View> m_Views;
     DeathHook m_OnDeath;
+    DropHook m_OnDrop;
 };

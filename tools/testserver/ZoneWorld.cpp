@@ -33,7 +33,7 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
     return true;
 }
 
-bool CZoneNpcs::RunWorldStep(const Step& step, const Sender& send) {
+bool CZoneNpcs::RunWorldStep(const View& v, const Step& step, const Sender& send) {
     if (step.strWhat == "weather") {
         std::vector<uint8_t> m = ZoneMessage(296, 16);
         PutZoneInt(m, 8, step.nValue);
@@ -46,5 +46,11 @@ bool CZoneNpcs::RunWorldStep(const Step& step, const Sender& send) {
     PutZoneInt(m, 16, step.nValue);
     m[24] = static_cast<uint8_t>(step.nOther);
     PutZoneInt(m, 28, step.nValue); // an item's value is its cell
-    return send(m, "SM_286");
+    if (!send(m, "SM_286"))
+        return false;
+    // The items on the ground know it from here, so that it can be picked up.
+    if (m_OnDrop)
+        m_OnDrop(v.nConnection, step.nUnique, kDropUniqueBase + step.nValue, step.nValue, step.nOther == 1,
+                 v.qwStartMs + static_cast<uint64_t>(step.nAtMs));
+    return true;
 }

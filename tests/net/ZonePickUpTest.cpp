@@ -1,0 +1,203 @@
+// Picking up an item from the ground, in process against the local test
+// server (a child process): the zone's drop step puts an item two cells
+// from the character; a click on it picks it up, and a pick-up of an item
+// that is gone (or out of reach) is refused by the server with a server
+// message that the screen shows.
+#include "SessionFixture.h"
+#include "ZoneEntry.h"
+#include "e2e/ChildProcess.h"
+#include "world/MapFixture.h"
+
+#include "app/ClientApp.h"
+#include "app/ServerSettings.h"
+#include "app/WorldInputMessages.h"
+#include "app/WorldLock.h"
+#include "net/MessageTypes.h"
+#include "net/SessionMessages.h"
+#include "pack/FileManager.h"
+#include "platform/DiskPath.h"
+#include "platform/MessageQueue.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "world/Map.h"
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace sessiontest;
+
+// Map 1 has 64 cells a row; the sample characters stand at 20,24. The drop
+// steps give each item the unique id 900000 + its cell.
+constexpr int kPickW = 64;
+constexpr int32_t kItem = 0x10009D00;
+constexpr const char* kPickUpZone = R"(map 1 64
+patrol 60000
+step 300 drop 0x10009D00 22,24 0
+step 300 drop 0x10009D00 20,34 0
+)";
+constexpr int32_t kNearUnique = 900000 + 24 * kPickW + 22;
+constexpr int32_t kFarUnique = 900000 + 34 * kPickW + 20;
+constexpr int kGoneMsg = 20; // the server messages of a refused pick-up
+constexpr int kTooFarMsg = 21;
+
+class ZonePickUpTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ResetSelectScreen();
+        m_Saved = g_ServerSettings;
+        m_nSavedMode = g_App.m_nGameMode;
+        m_savedFolder = plat::GameFolder();
+        plat::SetGameFolder(m_dir.path.string());
+        fs::create_directories(m_dir.path / "NGuild" / "0");
+        fixtures::PackMembers members;
+        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
+        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
+        g_App.m_nGameMode = CClientApp::kModeLogin;
+        g_App.m_dwLogoutPauseMs = 0;
+        CClientSession::InitMessageSizes();
+        InstallNoticeHandler();
+        std::ofstream(m_dir.path / "zone.txt") << kPickUpZone;
+        // The sample's texts of the two refusals (notices).
+        for (int id : {kGoneMsg, kTooFarMsg}) {
+            SvrMsgEntry& e = g_InterfaceManager.m_SvrMsgTable[id];
+            std::snprintf(e.szText, sizeof(e.szText), "refusal %d", id);
+            e.byKind = 1;
+        }
+        g_InterfaceManager.m_nLastServerMsg = CInterfaceManager::kNoServerMsg;
+    }
+    void TearDown() override {
+        StopSessionConnection();
+        JoinLoaders();
+        for (int id : {kGoneMsg, kTooFarMsg})
+            g_InterfaceManager.m_SvrMsgTable[id] = {};
+        g_InterfaceManager.m_nLastServerMsg = CInterfaceManager::kNoServerMsg;
+        g_InterfaceManager.m_NoticePanel.ClearChannel(0);
+        g_InterfaceManager.m_NoticePanel.ClearQueue();
+        g_ServerSettings = m_Saved;
+        g_App.m_nGameMode = m_nSavedMode;
+        g_App.m_dwLogoutPauseMs = 3000;
+        g_App.m_bFirstWarpDone = 0;
+        g_FileManager.CloseAll();
+        g_Map.ResetDroppedItems();
+        g_Map.FreeMap();
+        g_Map.m_nLoadedMap = -1;
+        g_Map.m_nRequestedMap = -1;
+        g_Map.m_nMapSize = 0;
+        g_Map.m_nNpcCount = 0;
+        g_Pc.m_nMapWidth = 512;
+        ResetSelectScreen();
+        plat::SetGameFolder(m_savedFolder);
+        SessionTest::TearDown();
+    }
+
+    // Frames of the main loop until the condition holds (checked under the
+    // world lock, as the frame does its work).
+    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            plat::DispatchMessages();
+            g_App.FrameUpdate();
+            {
+                std::lock_guard world(g_csWorld);
+                if (condition())
+                    return true;
+            }
+            plat::WaitForMessages(2);
+        }
+        return false;
+    }
+
+    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
+    bool Recorded(const std::string& text) const { return Record().find(text) != std::string::npos; }
+
+    static int Slot(int32_t nUnique) {
+        for (int i = 0; i < CMap::kDroppedItems; ++i)
+            if (g_Map.m_DroppedItems[i].nItemCode == kItem && g_Map.m_DroppedItems[i].nUnique == nUnique)
+                return i;
+        return -1;
+    }
+    // A pick-up request as the client sends it, for an item it knows.
+    static void SendPickUp(int32_t nUnique, int nCell) {
+        PickUpItemMsg msg = {};
+        msg.header.wType = CM_PICKUP_ITEM;
+        msg.nItemCode = kItem;
+        msg.nUnique = nUnique;
+        msg.nCell = nCell;
+        ASSERT_EQ(g_Session.m_NetClient.Send(&msg, sizeof(msg)), 1);
+    }
+    static std::string NoticeText() { return g_InterfaceManager.m_NoticePanel.Channel(0).szText; }
+
+    void Enter(e2e::Child& server) {
+        uint16_t loginPort = 0;
+        ASSERT_TRUE(
+            zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+        ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+        ASSERT_TRUE(FramesUntil([] {
+            return g_App.m_nGameMode == CClientApp::kModeWorld && Slot(kNearUnique) >= 0 &&
+                   Slot(kFarUnique) >= 0;
+        })) << Record();
+    }
+
+    e2e::TempFolder m_dir{"verholt-zone-pick-up"};
+    CServerSettings m_Saved;
+    int m_nSavedMode = 0;
+    std::string m_savedFolder;
+};
+
+// A click on the item two cells east (within reach, four cells): the
+// character stops and picks it up; the server takes it off the ground.
+TEST_F(ZonePickUpTest, AClickOnTheItemTwoCellsAwayPicksItUp) {
+    e2e::Child server;
+    ASSERT_NO_FATAL_FAILURE(Enter(server));
+    {
+        std::lock_guard world(g_csWorld);
+        CharAction pick = {};
+        pick.Clear();
+        pick.code = 288;
+        pick.kind = kItem;
+        pick.uniq = kNearUnique;
+        pick.cellX = 22;
+        pick.cellZ = 24;
+        g_Pc.m_MyCharacter.SetActionEvent(pick);
+    }
+    ASSERT_TRUE(FramesUntil([] { return Slot(kNearUnique) < 0; })) << Record();
+    EXPECT_TRUE(
+        Recorded("pick-up of item " + std::to_string(kItem) + "/" + std::to_string(kNearUnique) + ": taken"))
+        << Record();
+    EXPECT_TRUE(Recorded("send SM_307")) << Record();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Pos.cell[0].cellX, 20) << "no walk";
+    EXPECT_GE(Slot(kFarUnique), 0) << "the far item still lies";
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// A refused pick-up says why on the screen: the far item is out of reach,
+// an item that no longer lies there is gone.
+TEST_F(ZonePickUpTest, ARefusedPickUpShowsWhy) {
+    e2e::Child server;
+    ASSERT_NO_FATAL_FAILURE(Enter(server));
+    SendPickUp(kFarUnique, 34 * kPickW + 20);
+    ASSERT_TRUE(FramesUntil([] { return g_InterfaceManager.m_nLastServerMsg == kTooFarMsg; })) << Record();
+    EXPECT_EQ(NoticeText(), "refusal 21");
+    EXPECT_TRUE(Recorded(": not near")) << Record();
+    EXPECT_GE(Slot(kFarUnique), 0) << "still on the ground";
+
+    // An item the server does not have (taken by someone else meanwhile).
+    SendPickUp(kNearUnique + 1, 24 * kPickW + 23);
+    ASSERT_TRUE(FramesUntil([] { return g_InterfaceManager.m_nLastServerMsg == kGoneMsg; })) << Record();
+    EXPECT_EQ(std::string(g_InterfaceManager.m_NoticePanel.QueuedText(0)), "refusal 20")
+        << "waits for the first notice to run out";
+    EXPECT_TRUE(Recorded(": not lying")) << Record();
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+} // namespace
