@@ -14,7 +14,9 @@
 #include "ui/InterfaceManager.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -201,8 +203,10 @@ TEST_F(ShellTest, ShutdownRunsOnceWhenAskedThrice) {
     WaitForStartupLoader();
     std::atomic<bool> stopped{false};
     g_ThreadTable[4].thread.Start([&](std::stop_token stop) {
-        while (!stop.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait(lock, stop, [] { return false; });
         stopped = true;
     });
     // A close request is followed by the window's destroy messages.

@@ -1,6 +1,7 @@
 // Start-up from the launcher: command line, version query, updater file
 // replacement, update notice and the running-client limit.
 #include "AppFixture.h"
+#include "e2e/ChildProcess.h"
 
 #include "app/ServerSettings.h"
 #include "app/WinMain.h"
@@ -255,10 +256,8 @@ TEST_F(UpdaterTest, AfterAReplacementTheNoticeShowsAndTheUpdaterStartsAgain) {
     EXPECT_EQ(boxes[0].title, "Update");
     EXPECT_EQ(boxes[0].text, "The updater was renewed.");
     // The started program runs on its own; a loaded machine may take a while.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(dir / "started") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(std::filesystem::exists(dir / "started"));
+    EXPECT_TRUE(e2e::WaitInFolder(
+        dir, [&] { return std::filesystem::exists(dir / "started"); }, e2e::kStartTimeoutMs));
     // With nothing pending the start goes on.
     boxes.clear();
     EXPECT_EQ(app.ApplyUpdaterUpdate(), 1);

@@ -1,18 +1,24 @@
 #pragma once
 // A program of the build run as a child process with its standard output and
-// error in files, and waits on what it writes there. Every wait has a
-// generous time-out and ends early when the child has ended.
+// error in files (and optionally its standard input from the test), and
+// waits on what it writes there: on the child's process descriptor and on
+// changes in the file's folder. Every wait has a generous time-out and ends
+// early when the child has ended.
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,8 +39,9 @@ class Child {
 public:
     // Starts args[0] with the environment of the test less its VERHOLT_ and
     // SDL_VIDEODRIVER settings and the names extraEnv sets, plus extraEnv.
+    // With bInput its standard input is what Write sends.
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-               const fs::path& out, const fs::path& err) {
+               const fs::path& out, const fs::path& err, bool bInput = false) {
         const auto overridden = [&](const std::string& kv) {
             for (const std::string& extra : extraEnv)
                 if (kv.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0)
@@ -62,9 +69,35 @@ public:
                                          0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+        // A socket rather than a pipe: a write after the child's end fails
+        // instead of raising SIGPIPE.
+        int pair[2] = {-1, -1};
+        if (bInput) {
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+                return false;
+            posix_spawn_file_actions_adddup2(&actions, pair[0], STDIN_FILENO);
+        }
         const int rc = posix_spawn(&pid, argStore[0].c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        return rc == 0;
+        if (bInput) {
+            ::close(pair[0]);
+            in = pair[1];
+        }
+        if (rc != 0)
+            return false;
+        pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        return pidfd >= 0;
+    }
+    // Sends text to the child's standard input (started with bInput).
+    bool Write(const std::string& text) {
+        size_t at = 0;
+        while (at < text.size()) {
+            const ssize_t n = ::send(in, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            at += static_cast<size_t>(n);
+        }
+        return true;
     }
     bool Exited() {
         if (!bExited && pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid)
@@ -75,9 +108,12 @@ public:
     bool WaitForExit(int timeoutMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!Exited()) {
-            if (std::chrono::steady_clock::now() > end)
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pollfd p = {pidfd, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(left.count()) + 1);
         }
         return true;
     }
@@ -95,24 +131,83 @@ public:
     }
     // The exit code, or -1 when the child did not end by exit().
     int ExitCode() const { return bExited && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-    ~Child() { Stop(SIGKILL, 1000); }
+    ~Child() {
+        Stop(SIGKILL, 1000);
+        if (in >= 0)
+            ::close(in);
+        if (pidfd >= 0)
+            ::close(pidfd);
+    }
 
     pid_t pid = -1;
+    int pidfd = -1; // readable once the child has ended
+    int in = -1;    // the child's standard input (bInput)
     int status = 0;
     bool bExited = false;
 };
 
+// Changes of the files in a folder: Wait returns when one was written,
+// created or moved in, or when the other descriptor (not -1) is readable, or
+// when the time ran out.
+class FolderWatch {
+public:
+    explicit FolderWatch(const fs::path& folder) : fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        const fs::path watched = folder.empty() ? fs::path(".") : folder;
+        if (fd >= 0)
+            ::inotify_add_watch(fd, watched.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
+    }
+    ~FolderWatch() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    void Wait(int other, int timeoutMs) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {other, POLLIN, 0}};
+        if (::poll(p, 2, timeoutMs) > 0 && (p[0].revents & POLLIN) != 0) {
+            alignas(inotify_event) char events[4096];
+            while (::read(fd, events, sizeof(events)) > 0) {
+            }
+        }
+    }
+
+private:
+    int fd;
+};
+
+// The milliseconds left until end, at least 0.
+inline int MsLeft(std::chrono::steady_clock::time_point end) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    return left > 0 ? static_cast<int>(left) + 1 : 0;
+}
+
+// Waits until done() holds, looking again at each change in the folder;
+// false when the time ran out.
+inline bool WaitInFolder(const fs::path& folder, const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    FolderWatch watch(folder);
+    while (!done()) {
+        if (MsLeft(end) == 0)
+            return false;
+        watch.Wait(-1, MsLeft(end));
+    }
+    return true;
+}
+
 // Waits until the file holds the text (or the child ended, or the time ran out).
 inline bool WaitForText(const fs::path& path, const std::string& text, Child& child, int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
+    FolderWatch watch(path.parent_path());
+    for (;;) {
         if (ReadText(path).find(text) != std::string::npos)
             return true;
         if (child.Exited())
             return ReadText(path).find(text) != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (MsLeft(end) == 0)
+            return false;
+        watch.Wait(child.pidfd, MsLeft(end));
     }
-    return false;
 }
 
 // A fresh folder under /tmp, removed with the object.

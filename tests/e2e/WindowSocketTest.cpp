@@ -104,12 +104,7 @@ TEST_F(WindowSocketTest, TheNextClientTakesTheTitleOfAKilledOne) {
     // While it runs, a third client does not take the title from it.
     Child third;
     ASSERT_TRUE(StartClient(third, "third"));
-    bool bRefused = false;
-    for (int i = 0; i < kWaitMs / 10 && !bRefused && !third.Exited(); ++i) {
-        bRefused = Errors("third").find(held) != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(bRefused) << Errors("third");
+    EXPECT_TRUE(e2e::WaitForText(dir / "third.err", held, third, kWaitMs)) << Errors("third");
     EXPECT_EQ(Listener(socket), second.pid);
     EXPECT_TRUE(third.Stop(SIGTERM, kWaitMs));
 

@@ -32,7 +32,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -116,7 +115,8 @@ protected:
                 if (condition())
                     return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The next frame, or earlier for a notice of the connection.
+            plat::WaitForMessages(2);
         }
         return false;
     }

@@ -4,6 +4,7 @@
 // chooses a character, leaves the login server for the zone server and logs
 // in there. The server's record of received messages is checked.
 #include "SessionFixture.h"
+#include "e2e/ChildProcess.h"
 
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
@@ -38,7 +39,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -91,14 +91,19 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         // "testserver: login 127.0.0.1:<port> zone 127.0.0.1:<port>"
         const std::regex ready("login 127\\.0\\.0\\.1:(\\d+) zone 127\\.0\\.0\\.1:(\\d+)");
-        for (int i = 0; m_pid > 0 && i < 500 && m_nLoginPort == 0; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kStartTimeoutMs);
+        e2e::FolderWatch watch(dir);
+        while (m_pid > 0 && m_nLoginPort == 0) {
             std::smatch match;
             const std::string text = ReadFile(dir / "stdout.txt");
             if (std::regex_search(text, match, ready)) {
                 m_nLoginPort = std::stoi(match[1]);
                 m_nZonePort = std::stoi(match[2]);
+            } else if (!Alive() || e2e::MsLeft(end) == 0) {
+                break;
             } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                // Its output closes when it ends.
+                watch.Wait(-1, e2e::MsLeft(end));
             }
         }
     }

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace sessiontest {
 
@@ -243,7 +242,9 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Connection notices wake the wait; received messages are looked
+        // at again after a millisecond.
+        plat::WaitForMessages(1);
     }
 }
 

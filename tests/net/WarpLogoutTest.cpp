@@ -31,7 +31,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -111,7 +110,8 @@ protected:
             }
             if (condition())
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The next frame, or earlier for a notice of the connection.
+            plat::WaitForMessages(2);
         }
         return false;
     }

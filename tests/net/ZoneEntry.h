@@ -16,18 +16,31 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace zoneentry {
 
 // Starts the test server with the zone file, its record in dir; the log-in
-// port of its banner.
+// port of its banner. With bStepped the zone's timed steps run on the
+// stepped clock (e2e::ServerClock on the server and dir / "server.out").
 inline ::testing::AssertionResult StartServer(e2e::Child& server, const std::filesystem::path& dir,
-                                              const std::string& zoneFile, uint16_t& loginPort) {
-    if (!server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-                       std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                       (dir / "none.ini").string(), "--record", (dir / "record.txt").string(), "--zone",
-                       zoneFile, "--one-group"},
-                      {}, dir / "server.out", dir / "server.err"))
+                                              const std::string& zoneFile, uint16_t& loginPort,
+                                              bool bStepped = false) {
+    std::vector<std::string> args = {std::string(VERHOLT_BINARY_DIR) + "/testserver",
+                                     "--port",
+                                     "0",
+                                     "--accounts",
+                                     std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt",
+                                     "--config",
+                                     (dir / "none.ini").string(),
+                                     "--record",
+                                     (dir / "record.txt").string(),
+                                     "--zone",
+                                     zoneFile,
+                                     "--one-group"};
+    if (bStepped)
+        args.push_back("--stepped-clock");
+    if (!server.Start(args, {}, dir / "server.out", dir / "server.err", bStepped))
         return ::testing::AssertionFailure() << "the test server does not start";
     const std::filesystem::path out = dir / "server.out";
     if (!e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))

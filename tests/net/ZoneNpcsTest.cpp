@@ -1,5 +1,5 @@
 // The NPCs of a zone file, in process against the local test server (a child
-// process): the table fills with the NPCs near the character, an NPC moved
+// process on a stepped clock the test moves): the table fills with the NPCs near the character, an NPC moved
 // before it was announced is asked for once and then appears, a despawn
 // frees its slot. The server warps the character to the same map after its
 // first arrival, so the map loader clears the table while the main thread
@@ -8,6 +8,7 @@
 // fight, die, leave and come back, and a status mark shows over a player.
 #include "SessionFixture.h"
 #include "e2e/ChildProcess.h"
+#include "e2e/ServerClock.h"
 #include "fixtures/SampleFolder.h"
 #include "world/MapFixture.h"
 
@@ -42,7 +43,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -127,7 +127,8 @@ protected:
                 if (condition())
                     return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The next frame, or earlier for a notice of the connection.
+            plat::WaitForMessages(kFrameWaitMs);
         }
         return false;
     }
@@ -141,15 +142,16 @@ protected:
         return n;
     }
 
-    // Starts the server on the zone file and logs the first sample
-    // character in; the server then warps it to the same map.
+    // Starts the server on the zone file (its timed steps on the stepped
+    // clock) and logs the first sample character in; the server then warps
+    // it to the same map.
     void EnterZone(e2e::Child& server) {
         ASSERT_TRUE(server.Start(
             {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
              (m_dir.path / "none.ini").string(), "--record", (m_dir.path / "record.txt").string(), "--zone",
-             (m_dir.path / "zone.txt").string(), "--warp", "1,1556", "--one-group"},
-            {}, m_dir.path / "server.out", m_dir.path / "server.err"));
+             (m_dir.path / "zone.txt").string(), "--warp", "1,1556", "--one-group", "--stepped-clock"},
+            {}, m_dir.path / "server.out", m_dir.path / "server.err", true));
         const fs::path out = m_dir.path / "server.out";
         ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
             << e2e::ReadText(out);
@@ -178,6 +180,7 @@ protected:
         ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
     }
 
+    static constexpr int kFrameWaitMs = 2;
     e2e::TempFolder m_dir{"verholt-zone-npcs"};
     CServerSettings m_Saved;
     int m_nSavedMode = 0;
@@ -190,10 +193,13 @@ TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
     m_Watcher = [&] { seenFirst = seenFirst || g_Map.NpcExists(0, 7001); };
     e2e::Child server;
     ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    e2e::ServerClock clock(server, m_dir.path / "server.out");
 
     // Both arrivals (the warp's map load clears the table in between); the
-    // near NPCs fill the table, the far one never comes.
+    // near NPCs fill the table, the hidden one with its appear step, the far
+    // one never comes.
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
+    ASSERT_TRUE(clock.AdvanceTo(500));
     ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(1, 7002) && g_Map.NpcExists(3, 7005); })) << Record();
     {
         std::lock_guard world(g_csWorld);
@@ -207,13 +213,17 @@ TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
 
     // The silent NPC's first move names an NPC the client does not know: it
     // asks once, the server answers, the NPC appears.
+    EXPECT_EQ(Count("send SM_277"), 0u) << "no move before the first patrol step";
+    ASSERT_TRUE(clock.AdvanceTo(2000));
     ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(0, 7004); })) << Record();
     EXPECT_EQ(Count("info request kind 1 for 7004"), 1u) << Record();
     EXPECT_EQ(Count("info request kind 1 for"), 1u) << Record();
     EXPECT_EQ(Count("info request kind 2 for"), 0u) << Record();
 
     // The despawn frees the slot.
-    ASSERT_TRUE(FramesUntil([&] { return seenFirst && !g_Map.NpcExists(0, 7001); })) << Record();
+    ASSERT_TRUE(FramesUntil([&] { return seenFirst; })) << Record();
+    ASSERT_TRUE(clock.AdvanceTo(4000));
+    ASSERT_TRUE(FramesUntil([&] { return !g_Map.NpcExists(0, 7001); })) << Record();
     {
         std::lock_guard world(g_csWorld);
         for (const NpcInfo& info : g_Map.m_NpcInfo)
@@ -349,6 +359,7 @@ step 1500 fight 7102 7101 200
 
     e2e::Child server;
     ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    e2e::ServerClock clock(server, m_dir.path / "server.out");
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
     // The warp's map load drops the first arrivals: the effect step ends
     // their instances, the second arrival starts them again.
@@ -370,6 +381,7 @@ step 1500 fight 7102 7101 200
     }
 
     // The scene sequence: minutes of effect time in half seconds.
+    ASSERT_TRUE(clock.AdvanceTo(500));
     ASSERT_TRUE(FramesUntil([] { return g_EffectManager.m_bSceneRunning != 0; })) << Record();
     {
         std::lock_guard world(g_csWorld);
@@ -386,7 +398,9 @@ step 1500 fight 7102 7101 200
     }
 
     // Only the newly dropped item sparkles, over the middle of its cell.
+    ASSERT_TRUE(clock.AdvanceTo(700));
     ASSERT_TRUE(FramesUntil([&] { return Count("send SM_286") == 2 && !particles(19).empty(); })) << Record();
+    ASSERT_TRUE(clock.AdvanceTo(1500));
     ASSERT_TRUE(FramesUntil([&] { return Count("send SM_298") == 1; })) << Record();
     {
         std::lock_guard world(g_csWorld);
@@ -407,7 +421,8 @@ step 1500 fight 7102 7101 200
 // The fights of a zone file: an aggressive NPC beside the character attacks
 // it; a guard kills a stray dog (two timed hits; its body goes as soon as
 // the death motion ends) and a rock giant (its body fades out first); a
-// status is put on a bot beside an NPC; the killed NPCs come back 10 s after.
+// status is put on a bot beside an NPC; the killed NPCs come back 10 s after
+// their deaths, not earlier.
 TEST_F(ZoneFightsTest, FightsDeathsAndRespawns) {
     std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
 patrol 60000
@@ -444,14 +459,24 @@ bot 9101 Mark 0 0 20 21,27
     };
     e2e::Child server;
     ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    e2e::ServerClock clock(server, m_dir.path / "server.out");
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
 
-    // The biter plays its attack turned to the character.
+    // The biter plays its attack turned to the character (its first bite
+    // comes with the arrival).
     ASSERT_TRUE(FramesUntil([&] { return attacked; })) << Record();
     EXPECT_GT(facing, 0.99f);
 
+    // Two hits kill the dog, one the giant; each death reaches the table.
+    ASSERT_TRUE(clock.AdvanceTo(500));
+    ASSERT_TRUE(clock.AdvanceTo(1000));
+    ASSERT_TRUE(FramesUntil([&] { return dog.dying; })) << Record();
+    ASSERT_TRUE(clock.AdvanceTo(1500));
+    ASSERT_TRUE(FramesUntil([&] { return giant.dying; })) << Record();
+
     // The status's mark: the sheet's cell 3 drawn over the bot's head (the
     // 64-pixel cell above its feet, across them).
+    ASSERT_TRUE(clock.AdvanceTo(2000));
     ASSERT_TRUE(FramesUntil([&] { return mark.drawn; })) << Record();
     EXPECT_EQ(Count("send SM_397"), 1u);
     EXPECT_LE(mark.at.x, mark.feet.x);
@@ -469,7 +494,12 @@ bot 9101 Mark 0 0 20 21,27
     EXPECT_FLOAT_EQ(dog.lowestAlpha, 1.0f) << "no fade";
     EXPECT_LT(giant.lowestAlpha, 1.0f) << "faded";
 
-    // Both come back.
+    // Each comes back 10 s after its death.
+    ASSERT_TRUE(clock.AdvanceTo(10999));
+    EXPECT_EQ(Count("send SM_297"), 0u) << Record();
+    ASSERT_TRUE(clock.AdvanceTo(11000));
+    EXPECT_EQ(Count("send SM_297"), 1u) << Record();
+    ASSERT_TRUE(clock.AdvanceTo(11500));
     ASSERT_TRUE(FramesUntil([&] { return g_Map.NpcExists(10, 8003) && g_Map.NpcExists(11, 8004); }))
         << Record();
     EXPECT_EQ(Count("send SM_297"), 2u) << Record();
@@ -550,6 +580,7 @@ TEST_F(ZoneFightsTest, TheOwnCharacterAttacksAMonsterUntilItDies) {
     };
     e2e::Child server;
     ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    e2e::ServerClock clock(server, m_dir.path / "server.out");
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
     ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(10, 8201); })) << Record();
     {
@@ -574,7 +605,10 @@ TEST_F(ZoneFightsTest, TheOwnCharacterAttacksAMonsterUntilItDies) {
     ASSERT_TRUE(FramesUntil([&] { return Count("send SM_298") >= 1u; })) << Record();
     EXPECT_EQ(Count("send SM_298"), 1u) << Record();
     EXPECT_EQ(dog.lastMotion, 23) << "the death motion";
-    ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(10, 8201); }, 60000)) << Record();
+    ASSERT_TRUE(clock.Advance(9999));
+    EXPECT_EQ(Count("send SM_297"), 0u) << Record();
+    ASSERT_TRUE(clock.Advance(1));
+    ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(10, 8201); })) << Record();
     ASSERT_TRUE(FramesUntil([&] { return Count("send SM_297") >= 1u; })) << Record();
     EXPECT_EQ(Count("send SM_297"), 1u) << Record();
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));

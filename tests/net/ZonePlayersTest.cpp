@@ -8,6 +8,7 @@
 #include "ZoneEntry.h"
 #include "e2e/ChildProcess.h"
 #include "e2e/ScriptedZoneClient.h"
+#include "e2e/ServerClock.h"
 #include "world/MapFixture.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
@@ -32,7 +33,6 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -108,7 +108,8 @@ protected:
                 if (condition())
                     return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The next frame, or earlier for a notice of the connection.
+            plat::WaitForMessages(2);
         }
         return false;
     }
@@ -132,7 +133,9 @@ protected:
 TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
     e2e::Child server;
     uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(
+        zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort, true));
+    e2e::ServerClock clock(server, m_dir.path / "server.out");
     ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
 
     // The bots near the character arrive; the far one is not there yet.
@@ -154,15 +157,22 @@ TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
         EXPECT_STREQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(9003)].szName, "Fallen");
     }
 
-    // The rider walks its route; the scenario changes a variant, a head turn
-    // and a state, and takes the dead one away.
+    // The rider walks its route and the far bot comes near; a walk later it
+    // goes away again. The scenario changes a variant, a head turn and a
+    // state, and takes the dead one away.
+    ASSERT_TRUE(clock.AdvanceTo(700));
     ASSERT_TRUE(FramesUntil([&] {
         const int i = g_Pc.FindPcIndex(9001);
-        return i < CPcManager::kMaxPcs && g_Pc.m_PcTable[i].nCell == 22 * W + 23;
+        return i < CPcManager::kMaxPcs && g_Pc.m_PcTable[i].nCell == 22 * W + 23 && m_bSeenFar;
     })) << Record();
+    ASSERT_TRUE(clock.AdvanceTo(1400));
+    ASSERT_TRUE(FramesUntil([&] { return !present(9006); })) << Record();
+    ASSERT_TRUE(clock.AdvanceTo(2000));
     ASSERT_TRUE(FramesUntil([&] {
         return present(9004) && g_Pc.m_PcTable[g_Pc.FindPcIndex(9004)].byState == 4;
     })) << Record();
+    EXPECT_TRUE(present(9003)) << "it leaves at 3 s";
+    ASSERT_TRUE(clock.AdvanceTo(3000));
     ASSERT_TRUE(FramesUntil([&] { return !present(9003); })) << Record();
     {
         std::lock_guard world(g_csWorld);
@@ -171,8 +181,6 @@ TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
         ASSERT_NE(rider.m_pPcState, nullptr);
         EXPECT_EQ(rider.m_pPcState->headTurn, 12);
     }
-    // The far bot comes near and goes away again.
-    ASSERT_TRUE(FramesUntil([&] { return m_bSeenFar && !present(9006); })) << Record();
 
     // A second connection's character appears where it stands and moves.
     e2e::ScriptedZoneClient other;

@@ -46,7 +46,6 @@
 #include <memory>
 #include <numeric>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,7 +147,8 @@ protected:
                 if (condition())
                     return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The next frame, or earlier for a notice of the connection.
+            plat::WaitForMessages(2);
         }
         return false;
     }

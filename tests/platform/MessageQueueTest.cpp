@@ -51,7 +51,11 @@ TEST_F(MessageQueueTest, ShutdownReleasesAWaitingSender) {
     plat::SetMessageHandler([](const plat::Message&) -> intptr_t { return 7; });
     std::atomic<intptr_t> result{-1};
     std::thread sender([&] { result = plat::SendMessage(plat::kMsgUser + 2, 0, 1); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The shutdown comes once the message waits in the queue.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!plat::HasPendingMessages() && std::chrono::steady_clock::now() < end)
+        plat::WaitForMessages(60000);
+    ASSERT_TRUE(plat::HasPendingMessages());
     plat::ShutdownMessageQueue();
     sender.join();
     EXPECT_EQ(result.load(), 0);

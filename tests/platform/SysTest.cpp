@@ -1,5 +1,6 @@
 // Random numbers, clocks, threads, text encoding, shared memory, processes
 // and starting programs.
+#include "e2e/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/Launch.h"
 #include "platform/ProcessList.h"
@@ -11,10 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -57,6 +60,14 @@ TEST(Clock, ManualClockMovesOnlyWhenToldOrWaitedOn) {
     EXPECT_EQ(&plat::CurrentClock(), &plat::SystemClock());
 }
 
+// A worker's wait for its stop request.
+void WaitForStop(std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait(lock, stop, [] { return false; });
+}
+
 TEST(Thread, StopsCooperativelyAndJoins) {
     std::atomic<int> loops{0};
     std::atomic<bool> ended{false};
@@ -64,15 +75,13 @@ TEST(Thread, StopsCooperativelyAndJoins) {
         plat::Thread t;
         ASSERT_TRUE(t.Start(
             [&](std::stop_token stop) {
-                while (!stop.stop_requested()) {
-                    ++loops;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
+                loops = 1;
+                loops.notify_all();
+                WaitForStop(stop);
                 ended = true;
             },
             "test-worker", plat::ThreadPriority::BelowNormal));
-        while (loops.load() == 0)
-            std::this_thread::yield();
+        loops.wait(0);
         EXPECT_TRUE(t.IsRunning());
         t.RequestStop();
         t.Join();
@@ -81,8 +90,7 @@ TEST(Thread, StopsCooperativelyAndJoins) {
         // Starting again after a join works; the destructor stops this one.
         ended = false;
         ASSERT_TRUE(t.Start([&](std::stop_token stop) {
-            while (!stop.stop_requested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WaitForStop(stop);
             ended = true;
         }));
     }
@@ -163,13 +171,11 @@ TEST(Launch, StartsAProgramWithArgumentsAndNoShell) {
     std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/out\"\n";
     fs::permissions(script, fs::perms::owner_all);
     ASSERT_TRUE(plat::StartProgram(script.string(), {"a b", "; touch pwned", "$(id)"}));
-    fs::path out = dir / "out";
-    for (int i = 0; i < 500 && (!fs::exists(out) || fs::file_size(out) == 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(out);
-    std::string text;
-    std::getline(in, text);
-    EXPECT_EQ(text, "a b|; touch pwned|$(id)|");
+    const fs::path out = dir / "out";
+    const std::string expected = "a b|; touch pwned|$(id)|";
+    EXPECT_TRUE(e2e::WaitInFolder(
+        dir, [&] { return e2e::ReadText(out) == expected; }, e2e::kStartTimeoutMs))
+        << e2e::ReadText(out);
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_FALSE(plat::StartProgram((dir / "missing").string()));
     fs::remove_all(dir);

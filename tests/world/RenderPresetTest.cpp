@@ -145,8 +145,15 @@ TEST_F(RenderPresetTest, PresetThreeKeepsWhatThePreviousPresetLeft) {
 }
 
 TEST_F(RenderPresetTest, NothingHappensWithoutADevice) {
+    device->ClearCallLog();
     g_pDevice = nullptr;
-    g_Map.SetRenderPreset(17); // no crash
+    for (int n : {0, 3, 17, 23, 42})
+        g_Map.SetRenderPreset(n);
+    EXPECT_EQ(g_pDevice, nullptr);
+    EXPECT_TRUE(device->CallLog().empty()) << "no call reaches a device that is not the current one";
+    // Back on the device, a preset sends its whole row again.
+    g_pDevice = device.get();
+    EXPECT_EQ(Run(17), Expand(kRows[17]));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +171,13 @@ void FillGuildInfo(uint8_t (&msg)[928], const KnownGuild& guild) {
 
 constexpr int kCM_NORMAL_LOGOUT = 430;
 
+// The timed steps are looked at every tick; the stepped clock starts at a
+// time that is not 0 (0 stands for "not yet" in the zone's records) and
+// waits on its lines, looking at the stop flag every so often.
+constexpr int kTickMs = 5;
+constexpr uint64_t kSteppedStartMs = 1000000;
+constexpr int kSteppedWaitMs = 100;
+
 // Login-error codes: an unknown account or a wrong password; a second factor asked.
 constexpr int kErrorBadLogin = 171;
 constexpr int kErrorSecondFactor = 177;
@@ -227,6 +236,9 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_bOneGroup = options.bOneGroup;
     m_nInputLogEveryMs = options.nInputLogEveryMs;
     m_nWarpCell = options.nWarpCell;
+    m_nClockFd = options.nClockFd;
+    m_bSteppedClock = options.nClockFd != -1;
+    m_qwSteppedMs = kSteppedStartMs;
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
          !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error) ||
@@ -272,6 +284,8 @@ void CTestServer::Log(const Connection& c, const char* pszFormat, ...) {
 
 void CTestServer::Run(const std::atomic<bool>& stop) {
     while (!stop.load()) {
+        WaitForInput();
+        const bool bClockMoved = ReadClockSteps();
         AcceptFrom(m_LoginListener, false);
         AcceptFrom(m_ZoneListener, true);
         for (auto& c : m_Connections) {
@@ -292,7 +306,54 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
             }
         }
         std::erase_if(m_Connections, [](const std::unique_ptr<Connection>& c) { return !c->bOpen; });
-        plat::SleepMs(1);
+        if (bClockMoved) {
+            std::printf("testserver: clock %llu ms\n",
+                        static_cast<unsigned long long>(m_qwSteppedMs - kSteppedStartMs));
+            std::fflush(stdout);
+        }
+    }
+}
+
+void CTestServer::WaitForInput() {
+    std::vector<pollfd> fds;
+    fds.push_back({m_LoginListener, POLLIN, 0});
+    fds.push_back({m_ZoneListener, POLLIN, 0});
+    for (const auto& c : m_Connections)
+        fds.push_back({c->s, POLLIN, 0});
+    if (m_nClockFd != -1)
+        fds.push_back({m_nClockFd, POLLIN, 0});
+    // The stepped clock's steps come only with its lines or a message.
+    ::poll(fds.data(), fds.size(), m_bSteppedClock ? kSteppedWaitMs : kTickMs);
+}
+
+bool CTestServer::ReadClockSteps() {
+    if (m_nClockFd == -1)
+        return false;
+    bool bMoved = false;
+    for (;;) {
+        pollfd p = {m_nClockFd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP)) == 0)
+            return bMoved;
+        char buffer[256];
+        const ssize_t n = ::read(m_nClockFd, buffer, sizeof(buffer));
+        if (n <= 0) {
+            // The writer is gone: the clock stays where it is.
+            ::close(m_nClockFd);
+            m_nClockFd = -1;
+            return bMoved;
+        }
+        m_ClockLine.append(buffer, static_cast<size_t>(n));
+        for (size_t end = m_ClockLine.find('\n'); end != std::string::npos; end = m_ClockLine.find('\n')) {
+            const std::string line = m_ClockLine.substr(0, end);
+            m_ClockLine.erase(0, end + 1);
+            unsigned long long ms = 0;
+            if (std::sscanf(line.c_str(), "advance %llu", &ms) == 1) {
+                m_qwSteppedMs += ms;
+                bMoved = true;
+            } else {
+                std::fprintf(stderr, "testserver: clock line \"%s\" ignored\n", line.c_str());
+            }
+        }
     }
 }
 

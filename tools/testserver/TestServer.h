@@ -41,6 +41,11 @@ public:
         // Not 0: every so many milliseconds after the arrival, message 400
         // asks a zone connection for its input log; the answer's records are logged.
         int nInputLogEveryMs = 0;
+        // Not -1: the timed steps run on a stepped clock that moves only by
+        // the "advance <ms>" lines read from this descriptor; after each line
+        // the steps due are run and "clock <ms> ms" (the time since the
+        // start) is printed. -1: steady time.
+        int nClockFd = -1;
     };
 
     CTestServer(const CServerSettings& settings, CTestAccounts& accounts);
@@ -51,13 +56,19 @@ public:
     uint16_t LoginPort() const { return m_wLoginPort; }
     uint16_t ZonePort() const { return m_wZonePort; }
 
-    // Serves until the stop flag is set.
+    // Serves until the stop flag is set: waits on the sockets (and the
+    // stepped clock's lines) for at most a tick of the timed steps.
     void Run(const std::atomic<bool>& stop);
 
 private:
     struct Connection;
 
     void AcceptFrom(plat::SocketHandle listener, bool bZone);
+    // Waits until a socket or the clock's descriptor has something or the
+    // tick is over.
+    void WaitForInput();
+    // Reads the stepped clock's lines; true when the clock moved.
+    bool ReadClockSteps();
     // False when the connection is to be closed.
     bool Receive(Connection& c);
     bool HandleLogin(Connection& c, const uint8_t* pMsg, int nLength);
@@ -103,7 +114,12 @@ private:
     // (TestServerNpcs.cpp).
     CZoneNpcs m_ZoneNpcs;
     CZoneNpcs::Sender NpcSender(Connection& c);
-    static uint64_t NpcClockMs();
+    // The time of the timed steps: steady time, or the stepped clock.
+    uint64_t NpcClockMs() const;
+    bool m_bSteppedClock = false;
+    int m_nClockFd = -1;
+    uint64_t m_qwSteppedMs = 0;
+    std::string m_ClockLine; // a line of the clock's descriptor read in part
     // The zone's other players: bots and the zone connections
     // (TestServerPlayers.cpp).
     CZonePlayers m_ZonePlayers;

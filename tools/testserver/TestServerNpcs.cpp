@@ -8,7 +8,9 @@ CZoneNpcs::Sender CTestServer::NpcSender(Connection& c) {
     };
 }
 
-uint64_t CTestServer::NpcClockMs() {
+uint64_t CTestServer::NpcClockMs() const {
+    if (m_bSteppedClock)
+        return m_qwSteppedMs;
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());

@@ -1,6 +1,6 @@
 // The local test server: a login server and a zone server on 127.0.0.1.
 //   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
-//              [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]
+//              [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS] [--stepped-clock]
 #include "Accounts.h"
 #include "TestServer.h"
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,22 +26,26 @@ void OnSignal(int) {
 // The usage on standard output for --help (exit 0), on standard error after
 // a wrong argument (exit 2).
 int Usage(bool bAsked = false) {
-    std::fprintf(bAsked ? stdout : stderr,
-                 "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
-                 "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]\n"
-                 "  --port N       login port (default 3100; 0 takes a free port)\n"
-                 "  --zone-port N  zone port (default: a free port)\n"
-                 "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
-                 "                 else tools/testserver/accounts.txt)\n"
-                 "  --config F     settings file with a [Server] section (default: Verholt.ini if present)\n"
-                 "  --record F     writes every received and sent message, one line each\n"
-                 "  --warp M,C     sends SM_WARP to map M, cell C after the first CM_WARP_READY of each\n"
-                 "                 zone login\n"
-                 "  --one-group    the server list holds its first group alone\n"
-                 "  --zone F       NPCs of the zone's map: spawns, patrols and scenario steps\n"
-                 "                 (tools/testserver/zone.txt is the sample's)\n"
-                 "  --input-log MS every MS milliseconds after the arrival, message 400 asks for the\n"
-                 "                 client's input log; its records are logged\n");
+    std::fprintf(
+        bAsked ? stdout : stderr,
+        "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
+        "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]\n"
+        "       [--stepped-clock]\n"
+        "  --port N       login port (default 3100; 0 takes a free port)\n"
+        "  --zone-port N  zone port (default: a free port)\n"
+        "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
+        "                 else tools/testserver/accounts.txt)\n"
+        "  --config F     settings file with a [Server] section (default: Verholt.ini if present)\n"
+        "  --record F     writes every received and sent message, one line each\n"
+        "  --warp M,C     sends SM_WARP to map M, cell C after the first CM_WARP_READY of each\n"
+        "                 zone login\n"
+        "  --one-group    the server list holds its first group alone\n"
+        "  --zone F       NPCs of the zone's map: spawns, patrols and scenario steps\n"
+        "                 (tools/testserver/zone.txt is the sample's)\n"
+        "  --input-log MS every MS milliseconds after the arrival, message 400 asks for the\n"
+        "                 client's input log; its records are logged\n"
+        "  --stepped-clock the timed steps' clock moves only by \"advance MS\" lines on standard\n"
+        "                 input; after each line the steps due run and \"clock MS ms\" is printed\n");
     return bAsked ? 0 : 2;
 }
 
@@ -111,6 +116,8 @@ int main(int argc, char** argv) {
             if (*end != '\0' || ms < 1 || ms > 3600000)
                 return Usage();
             options.nInputLogEveryMs = static_cast<int>(ms);
+        } else if (std::strcmp(argv[i], "--stepped-clock") == 0) {
+            options.nClockFd = STDIN_FILENO;
         } else if (std::strcmp(argv[i], "--warp") == 0 && more) {
             if (!ParseWarp(argv[++i], options.nWarpMap, options.nWarpCell))
                 return Usage();
