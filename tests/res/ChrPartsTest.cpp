@@ -292,8 +292,8 @@ TEST(ChrBoneTest, BaseAndInterpolatedMatrices) {
     EXPECT_NEAR(m.m[0][0], 0.0f, 1e-5f);
     EXPECT_NEAR(m.m[3][0], 10.0f, 1e-5f);
     EXPECT_NEAR(m.m[3][3], 1.0f, 1e-5f);
-    for (const int* bad : {(const int[]){7, 0, 2}, (const int[]){7, 1, 0}, (const int[]){2400, 0, 0},
-                           (const int[]){-1, 0, 0}, (const int[]){7, 0, -1}}) {
+    const int badKeys[][3] = {{7, 0, 2}, {7, 1, 0}, {2400, 0, 0}, {-1, 0, 0}, {7, 0, -1}};
+    for (const auto& bad : badKeys) {
         EXPECT_FALSE(pm->GetInterpolatedBoneMatrix(m, bad[0], bad[1], bad[2], 0.0f))
             << bad[0] << bad[1] << bad[2];
         EXPECT_EQ(m.m[0][0], 0.0f);
