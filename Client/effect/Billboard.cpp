@@ -359,7 +359,7 @@ int CBillboard::Render() {
     DrawCounts(nType, nVertices, nTriangles);
     const plat::HResult hr =
         g_pDevice->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, nVertices, 0, nTriangles);
-    if (hr == plat::kInvalidArg) {
+    if (hr == plat::kInvalidCall) {
         ErrorLogLocation(__FILE__, __LINE__);
         ErrorLogPrintf("Render:: [%s]:m_pBillboardData->m_Attr.m_iType ERROR:[%d]", "D3DERR_INVALIDCALL",
                        nType);

@@ -249,6 +249,27 @@ TEST_F(MotionStepTest, DismountAndMountEndWithTheHeadingOfTheirDirection) {
     }
 }
 
+TEST_F(MotionStepTest, AnEndedPoseClearsThePoseByte) {
+    struct Case {
+        int frame;
+        uint8_t resting; // state flag 1
+        int code;
+        uint8_t pose;
+    };
+    const Case cases[] = {{5, 0, 403, 2}, {11, 0, 0, 0}, {11, 1, 5, 0}};
+    for (const Case& c : cases) {
+        ScopedPlayer pc(23, 0);
+        CharPcState& st = pc.chr.CreatePcState();
+        st.flags[0] = c.resting;
+        st.flags[8] = 2;
+        pc.chr.m_Action = Action(403);
+        Motion(pc.chr, c.frame, 10, 50.0f);
+        pc.chr.UpdateAction();
+        EXPECT_EQ(pc.chr.m_Action.code, c.code) << c.frame << " " << int(c.resting);
+        EXPECT_EQ(st.flags[8], c.pose) << c.frame << " " << int(c.resting);
+    }
+}
+
 TEST_F(MotionStepTest, IdleOfAUnitingLiveItemLastsFiveSeconds) {
     ScopedPlayer pc(22, 2);
     pc.chr.m_LinkInfo.unite = 1;

@@ -67,6 +67,36 @@ TEST_F(OwnStateTest, EveryResetOfTheOwnCharacterIsTheOwnReset) {
     }
 }
 
+TEST_F(OwnStateTest, AnEndedPoseAndDeathClearThePoseByte) {
+    struct Case {
+        const char* pszHow;
+        void (*run)();
+        uint8_t pose;
+    };
+    static const Case cases[] = {
+        {"the pose under way", [] { Me().UpdateAction(); }, 2},
+        {"the pose ended",
+         [] {
+             Me().m_nFrame = 11;
+             Me().UpdateAction();
+         },
+         0},
+        {"death", [] { Me().OnDeathEvent(Event(312, 0, 0)); }, 0},
+    };
+    for (const Case& c : cases) {
+        CharPcState& st = Me().CreatePcState();
+        st.flags[8] = 2;
+        Me().m_Action.Clear();
+        Me().m_Action.code = 403;
+        Me().m_NextAction.Clear();
+        Me().m_nFrame = 5;
+        Me().m_nFrameLast = 10;
+        c.run();
+        EXPECT_EQ(st.flags[8], c.pose) << c.pszHow;
+        TakePlaceholderCalls();
+    }
+}
+
 TEST_F(OwnStateTest, AUnitingLiveItemSettlesBesideItsPartnerAfterFiveIdleSeconds) {
     g_Pc.m_MyEntry.nIndex = 2;
     Me().m_LinkInfo.unite = 1;

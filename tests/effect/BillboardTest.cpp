@@ -605,20 +605,28 @@ TEST_F(BillboardTest, RemovalsDeleteWithLife100AndOtherwiseSetTheClock) {
     EXPECT_EQ(g_BillboardManager.m_RemoveRequest.nOwner, 3);
 }
 
-TEST_F(BillboardTest, InvalidDrawIsLoggedAndEndsTheBillboard) {
+TEST_F(BillboardTest, InvalidCallIsLoggedAndEndsOnlyThatBillboard) {
+    OneAtOrigin(BillboardKind(5, 1));
+    g_BillboardManager.AddBillboard(-1.0f, 0, plat::Vec3{0, 0, 0}, -1);
+    CBillboard* pFirst = List().front().get();
+    device->AnswerInvalidCallAt(2);
+    Frame(0.1f);
+    ASSERT_EQ(List().size(), 1u);
+    EXPECT_EQ(List().front().get(), pFirst);
+    const std::vector<std::string> lines = ErrorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Render:: [D3DERR_INVALIDCALL]:m_pBillboardData->m_Attr.m_iType ERROR:[1]"),
+              std::string::npos)
+        << lines[0];
+
+    // Any other failed draw (here a vertex buffer too small) keeps it.
     ASSERT_EQ(device->CreateVertexBuffer(2 * sizeof(EffectTexVertex), plat::kUsageWriteOnly,
                                          plat::kFvfXyz | (1u << plat::kFvfTexCountShift),
                                          plat::GfxPool::Managed, g_BillboardManager.m_pVB[1]),
               plat::kOk);
-    OneAtOrigin(BillboardKind(5, 1));
-    g_BillboardManager.AddBillboard(-1.0f, 0, plat::Vec3{0, 0, 0}, -1);
     Frame(0.1f);
-    EXPECT_TRUE(List().empty());
-    const std::vector<std::string> lines = ErrorLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("Render:: [D3DERR_INVALIDCALL]:m_pBillboardData->m_Attr.m_iType ERROR:[1]"),
-              std::string::npos)
-        << lines[0];
+    EXPECT_EQ(List().size(), 1u);
+    EXPECT_EQ(ErrorLines().size(), 1u) << "nothing more logged";
 }
 
 TEST_F(BillboardTest, MissingDefinitionIsLoggedAndDeleted) {

@@ -244,6 +244,8 @@ public:
     bool StartCastAction(CharAction action);
     bool StartSkillAction(CharAction action);
     void SetPoseFlag(int nKind, bool bOn);
+    // State flag 9 (the pose byte) back to 0.
+    void ClearPoseFlag();
     // The pose code, speed and byte of the skills that hold a pose (32, 82).
     void SetSkillPose();
     void SetStateFlag(int nKind, int nValue);

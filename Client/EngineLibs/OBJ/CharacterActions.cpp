@@ -289,6 +289,10 @@ void CCharacter::SetPoseFlag(int nKind, bool bOn) {
     }
 }
 
+void CCharacter::ClearPoseFlag() {
+    SetFlag(*this, 9, 0);
+}
+
 void CCharacter::SetStateFlag(int nKind, int nValue) {
     const bool on = nValue != 0;
     switch (nKind) {

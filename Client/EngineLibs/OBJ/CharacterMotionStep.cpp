@@ -512,7 +512,7 @@ int CCharacter::UpdateAction() {
     case 403:
         if (bEnded) {
             clear();
-            SetStateFlag(9, 0);
+            ClearPoseFlag();
             if (HasStateFlag(1)) {
                 m_Action.code = 5;
                 SetMotion(0);

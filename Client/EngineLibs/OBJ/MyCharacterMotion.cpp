@@ -235,7 +235,7 @@ bool CMyCharacter::UpdateAction() {
         }
         if (bEnded) {
             m_Action.Clear();
-            SetStateFlag(9, 0);
+            ClearPoseFlag();
             if (HasStateFlag(1)) {
                 m_Action.code = 5;
                 m_NextAction.Clear();

@@ -399,7 +399,7 @@ bool CMyCharacter::OnDeathEvent(const CharAction& ev) {
     int tx = 0, tz = 0;
     OwnTableCell(tx, tz);
     m_matWorld.m[3][1] = g_Map.GetTerrainHeight(tx, tz);
-    SetStateFlag(9, 0);
+    ClearPoseFlag();
     const int unique = GetUniqueId();
     g_ParticleManager.RemoveParticleSysOfTarget(unique, -1, 100.0f);
     g_BillboardManager.RemoveBillboardsOfTarget(unique, -1, 100.0f);

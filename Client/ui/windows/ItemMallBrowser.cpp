@@ -3,6 +3,6 @@
 #include "app/Placeholder.h"
 
 void CItemMallBrowser::LoadLinks(const char* /*pszGameDir*/, void* /*hMainWnd*/) {
-    // TODO: the page addresses.
+    // TODO: the item mall's page addresses (the item mall is not built yet).
     PlaceholderCall("CItemMallBrowser::LoadLinks()");
 }

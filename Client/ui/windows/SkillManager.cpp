@@ -42,7 +42,7 @@ uint8_t CSkillManager::GetSkillTrailFlag(int /*nSkillCode*/) const {
 }
 
 bool CSkillManager::CanLearnSkill(int /*nSkillCode*/) const {
-    return true; // TODO: the skill table's requirements
+    return true; // TODO: the skill table's requirements (not built yet)
 }
 
 void CSkillManager::StartSkillCooldown(int /*nSkillCode*/) {}
@@ -92,7 +92,7 @@ void CSkillManager::LearnSkill(int nSkillCode) {
 
 const char* CSkillManager::GetSkillName(int nSkillCode) const {
     PlaceholderCall("CSkillManager::GetSkillName(%d)", nSkillCode);
-    return nullptr; // TODO: the skill table
+    return nullptr; // TODO: the skill table (not built yet)
 }
 
 // TODO: the active skill list, the delay and duration timers, the icon

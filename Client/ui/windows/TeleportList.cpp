@@ -3,7 +3,7 @@
 #include "app/Placeholder.h"
 
 int CTeleportList::Load(const char* pszFileName) {
-    // TODO: the destination sets.
+    // TODO: the teleport destination sets (not read yet).
     PlaceholderCall("CTeleportList::Load(%s)", pszFileName);
     return 0;
 }
