@@ -734,3 +734,28 @@ TEST_F(TerrainTest, FlyingItemsDrawAfterTheCharacterListBeforeTheEnvironment) {
 }
 
 } // namespace
+
+// A projected picture left on the second stage (as the ground marks and the
+// shadows use it) is gone when the next frame reaches the sky.
+TEST_F(TerrainTest, TheSkyOfTheNextFrameFindsTheSecondStageEmpty) {
+    OpenFrustum open;
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(20, 30, 0, 0));
+    plat::GfxTexture* pPicture = g_Map.m_pFarTerrainTexture.get();
+    ASSERT_NE(pPicture, nullptr);
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_Pc.m_MyCharacter.m_matWorld = plat::Matrix4::Identity();
+    g_Map.SetRenderPreset(15);
+    recorder->SetTexture(1, pPicture);
+    ASSERT_EQ(recorder->GetTexture(1), pPicture);
+
+    ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+    g_Map.Render();
+    recorder->EndScene();
+    // The sky is drawn right after preset 0.
+    g_Map.SetRenderPreset(0);
+    EXPECT_EQ(recorder->GetTexture(1), nullptr);
+    EXPECT_EQ(recorder->GetTextureStageState(1, plat::tss::kColorOp), plat::kTopDisable);
+    EXPECT_EQ(recorder->GetTextureStageState(1, plat::tss::kAlphaOp), plat::kTopDisable);
+    EXPECT_EQ(recorder->GetTextureStageState(1, plat::tss::kTextureTransformFlags), plat::kTtfDisable);
+    EXPECT_EQ(recorder->GetTextureStageState(1, plat::tss::kTexCoordIndex), 0u);
+}
