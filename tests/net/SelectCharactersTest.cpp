@@ -4,10 +4,13 @@
 #include "SessionFixture.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/GameRules.h"
 #include "app/Placeholder.h"
+#include "e2e/ChildProcess.h"
+#include "fixtures/SampleFolder.h"
 #include "platform/NullDevice.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -499,21 +503,63 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
 }
 
 TEST_F(SelectCharactersTest, TheHorsesTakeTheirPoseStepWithTheirRiders) {
+    // The sample's tables: the ridden horse kinds have their model with its
+    // meshes and motions.
+    e2e::TempFolder dir{"verholt-select-horses"};
+    ASSERT_TRUE(fixtures::OpenSampleFolder(dir.path / "sample"));
+    g_Player_Manager.Create("");
+    plat::NullDevice device{plat::GfxCreateParams{}};
+    // The characters, the device and the tables as the other tests find them.
+    struct Restore {
+        plat::GfxDevice* saved = g_pDevice;
+        ~Restore() {
+            g_Pc.ClearSelectCharacters(1);
+            g_pDevice = saved;
+            CCharacter::ReleaseSharedPartBuffers();
+            std::destroy_at(&g_Player_Manager);
+            std::construct_at(&g_Player_Manager);
+        }
+    } restore;
+    g_pDevice = &device;
+
     for (int i = 0; i < 3; ++i)
         SetHorse(i, 100 + i, 0);
-    ReceiveThree(0, 0);
+    m_Records[0] = Record(100, 0, 0);  // ridden horse kind 6
+    m_Records[1] = Record(101, 4, 0);  // kind 182
+    m_Records[2] = Record(102, 30, 1); // kind 295
+    for (const CharacterRecord& r : m_Records)
+        Dispatch(CharacterInfo(3, r));
+    TakePlaceholderCalls();
     ASSERT_EQ(HorseNpcs(), 3);
-    plat::NullDevice device{plat::GfxCreateParams{}};
-    plat::GfxDevice* const savedDevice = g_pDevice;
-    g_pDevice = &device;
+    constexpr int kKinds[3] = {6, 182, 295};
+    int horses[3];
+    for (int i = 0; i < 3; ++i) {
+        horses[i] = g_Pc.m_SelectCharacter[i].m_LinkInfo.lkIdx;
+        ASSERT_GE(horses[i], 0);
+        ASSERT_LT(horses[i], CMapBase::kNpcSlots);
+        EXPECT_EQ(g_Map.m_NpcInfo[horses[i]].idx, kKinds[i]);
+        EXPECT_NE(g_Player_Manager.GetNpcModelInfo(g_Map.m_NpcTable[horses[i]].GetModelIndex()), nullptr)
+            << i;
+    }
+
     g_Pc.RenderSelectCharacters(); // the first call only marks itself
     const uint32_t drawn = CCharacter::s_nDrawnCount;
     g_Pc.RenderSelectCharacters();
-    g_pDevice = savedDevice;
-    // The horses' pose step runs: without the horse model's data here no
-    // horse can be posed, and an NPC without a pose leaves the table.
-    EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 3u) << "the three riders";
-    EXPECT_EQ(HorseNpcs(), 0);
+    EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 6u) << "the three riders and their horses";
+    EXPECT_EQ(HorseNpcs(), 3) << "a posed horse stays in the table";
+    for (int i = 0; i < 3; ++i) {
+        const CCharacter& rider = g_Pc.m_SelectCharacter[i];
+        const CCharacter& horse = g_Map.m_NpcTable[horses[i]];
+        EXPECT_EQ(rider.m_LinkInfo.link, 1) << i;
+        EXPECT_EQ(rider.m_LinkInfo.lkIdx, horses[i]) << i;
+        EXPECT_EQ(horse.m_bActive, 1) << i;
+        EXPECT_NE(horse.m_nAniIdx, -1) << i << ": the horse has a motion to pose";
+        EXPECT_EQ(horse.m_bDrawn, 1) << i << ": its world transform was set";
+        // The horse stands on its rider's spot, facing the same way.
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(horse.m_matWorld.m[r][c], rider.m_matWorld.m[r][c]) << i << " " << r << c;
+    }
 }
 
 // Item bytes: serial, code, attributes, nibbles, position.
