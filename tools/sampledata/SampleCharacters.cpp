@@ -26,13 +26,15 @@ constexpr int kPlayerModels = 5;
 constexpr float kModelSize[kPlayerModels] = {1.0f, 0.92f, 0.6f, 1.05f, 0.95f};
 constexpr const char* kModelLabel[kPlayerModels] = {"human_m", "human_f", "spirit", "elf_m", "elf_f"};
 
-// The six parts of a player model in ".fnx_chr" order, with their item type.
+// The six parts of a player model, with their item type.
 // Model 0's hair and head are items 0 and 1: its hair style 0 and face 0.
 enum Part { kHair, kHead, kBody, kLegs, kHands, kFeet, kPartCount };
 constexpr int kPartType[kPartCount] = {4, 8, 2, 6, 5, 7};
 // "chr\\ATTR.dat" lists the bare parts as: type 2, type 6, type 5, part 5,
 // then hair and feet.
 constexpr Part kAttrParts[kPartCount] = {kBody, kLegs, kHands, kHead, kHair, kFeet};
+// The parts as ".fnx_chr" lists them.
+constexpr Part kChrParts[kPartCount] = {kHair, kBody, kLegs, kHands, kFeet, kHead};
 
 // Bones of the skeleton (numbered as their place): the body's 38, then the
 // sheath bones up to 62 that a put-away weapon hangs on (on the back).
@@ -648,8 +650,9 @@ Members SampleCharacterMembers() {
     };
     for (int m = 0; m < kPlayerModels; ++m) {
         std::vector<int32_t> parts;
-        for (int p = 0; p < kPartCount; ++p) {
+        for (Part p : kChrParts)
             parts.push_back(PartItem(m, p));
+        for (int p = 0; p < kPartCount; ++p) {
             members.emplace_back(Path("chr\\%04d.fnx_itm", PartItem(m, p)),
                                  ItemFile(PartMesh(m, p), PartMesh(m, p)));
             members.emplace_back(Path("chr\\data\\%04d.msh", PartMesh(m, p)), PartMeshFile(p, kModelSize[m]));
