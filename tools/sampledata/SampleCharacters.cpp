@@ -44,12 +44,12 @@ constexpr int kSpine = 1, kLegL = 2, kLegR = 3, kFootL = 4, kFootR = 5, kHandR =
               kHeadBone = 13, kBack = 37;
 
 // Numbers of the files: player model m's part p is item model m * 100 + p,
-// mesh and texture m * 10 + p; its motions are animations m * 10 + k.
+// mesh and texture m * 10 + its place in the ".fnx_chr" list; its motions are animations m * 10 + k.
 int PartItem(int m, int p) {
     return m * 100 + p;
 }
 int PartMesh(int m, int p) {
-    return m * 10 + p;
+    return m * 10 + static_cast<int>(std::find(std::begin(kChrParts), std::end(kChrParts), p) - kChrParts);
 }
 // The second body set: the bodies, legs and hands of models 0 and 3 for the
 // other body kind (kind 2, the same codes), on the same meshes with
