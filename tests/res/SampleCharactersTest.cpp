@@ -231,7 +231,7 @@ namespace {
 
 TEST_F(SampleCharactersTest, SecondBodySetForTheOtherBodyKind) {
     // Model 0's body, legs and hands have kind-2 twins with textures of their own.
-    for (int part : {1, 2, 3}) {
+    for (int part : {2, 3, 4}) {
         const int other = pm->FindItemModelForKind(part, 1);
         EXPECT_EQ(other, 50 + part) << part;
         if (other < 0)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <numbers>
 #include <set>
 #include <utility>
@@ -25,12 +26,15 @@ constexpr int kPlayerModels = 5;
 constexpr float kModelSize[kPlayerModels] = {1.0f, 0.92f, 0.6f, 1.05f, 0.95f};
 constexpr const char* kModelLabel[kPlayerModels] = {"human_m", "human_f", "spirit", "elf_m", "elf_f"};
 
-// The six parts of a player model in ".fnx_chr" order, with their item type.
-enum Part { kHair, kBody, kLegs, kHands, kFeet, kHead, kPartCount };
-constexpr int kPartType[kPartCount] = {4, 2, 6, 5, 7, 8};
+// The six parts of a player model, with their item type.
+// Model 0's hair and head are items 0 and 1: its hair style 0 and face 0.
+enum Part { kHair, kHead, kBody, kLegs, kHands, kFeet, kPartCount };
+constexpr int kPartType[kPartCount] = {4, 8, 2, 6, 5, 7};
 // "chr\\ATTR.dat" lists the bare parts as: type 2, type 6, type 5, part 5,
 // then hair and feet.
 constexpr Part kAttrParts[kPartCount] = {kBody, kLegs, kHands, kHead, kHair, kFeet};
+// The parts as ".fnx_chr" lists them.
+constexpr Part kChrParts[kPartCount] = {kHair, kBody, kLegs, kHands, kFeet, kHead};
 
 // Bones of the skeleton (numbered as their place): the body's 38, then the
 // sheath bones up to 62 that a put-away weapon hangs on (on the back).
@@ -40,12 +44,12 @@ constexpr int kSpine = 1, kLegL = 2, kLegR = 3, kFootL = 4, kFootR = 5, kHandR =
               kHeadBone = 13, kBack = 37;
 
 // Numbers of the files: player model m's part p is item model m * 100 + p,
-// mesh and texture m * 10 + p; its motions are animations m * 10 + k.
+// mesh and texture m * 10 + its place in the ".fnx_chr" list; its motions are animations m * 10 + k.
 int PartItem(int m, int p) {
     return m * 100 + p;
 }
 int PartMesh(int m, int p) {
-    return m * 10 + p;
+    return m * 10 + static_cast<int>(std::find(std::begin(kChrParts), std::end(kChrParts), p) - kChrParts);
 }
 // The second body set: the bodies, legs and hands of models 0 and 3 for the
 // other body kind (kind 2, the same codes), on the same meshes with
@@ -68,9 +72,32 @@ int GuildArmourItem(int m) {
 int GuildArmourMesh(int m) {
     return 60 + m;
 }
-// The armour stands this far out of the bare body: the bare body stays drawn
-// in the face slot of model 0 (its face style 0 is the body's item 1).
+// The armour stands this far out of the bare body.
 constexpr float kGuildArmourPad = 0.15f;
+// The item models that the creation screen's hair styles and faces pick, by
+// model and style (-1 none); those that are no bare part get items of their
+// own: hair style s of model m on mesh and texture 110 + 10 m + s, face s on
+// the model's head mesh with texture 160 + 10 m + s.
+constexpr int kHairStyleItems[kPlayerModels][6] = {{0, 57, 64, 65, 312, 491},
+                                                   {421, 422, 492, 493, 494, 495},
+                                                   {-1, -1, -1, -1, -1, -1},
+                                                   {1565, 1888, 1889, -1, -1, -1},
+                                                   {1570, 1570, -1, -1, -1, -1}};
+constexpr int kFaceItems[kPlayerModels][4] = {{1, 93, 94, 95},
+                                              {423, 480, 481, 482},
+                                              {12, 486, 487, -1},
+                                              {1564, 1890, 1891, -1},
+                                              {1569, 1892, 1893, -1}};
+int HairStyleMesh(int m, int s) {
+    return 110 + 10 * m + s;
+}
+int FaceTexture(int m, int s) {
+    return 160 + 10 * m + s;
+}
+// Whether item is one of the sample's bare parts (then it has its file).
+bool IsBarePart(int item) {
+    return item >= 0 && item % 100 < 6 && item / 100 < 5;
+}
 constexpr float kMarkU1 = 16.0f / 64.0f, kMarkV0 = 176.0f / 256.0f, kMarkV1 = 192.0f / 256.0f;
 // Weapons: item models, with the mesh and texture number they share.
 struct Weapon {
@@ -271,6 +298,17 @@ std::string PartMeshFile(int part, float k, FaceUv uv = {}, float pad = 0.0f) {
     }
 }
 
+// Hair style s: a cap that grows taller and wider with s, with a tail down
+// the back for the odd styles, longer the higher s.
+std::string HairStyleMeshFile(int s, float k) {
+    const float w = 1.7f + 0.2f * static_cast<float>(s), top = 20.0f + 0.5f * static_cast<float>(s);
+    const Box cap{-w * k, 18.5f * k, -w * k, w * k, top * k, w * k, kHeadBone};
+    if (s % 2 == 0)
+        return Mesh({cap}, 2);
+    const float end = 18.0f - 1.5f * static_cast<float>(s);
+    return Mesh({cap, {-0.6f * k, end * k, -w * k - 0.8f * k, 0.6f * k, 19.0f * k, -w * k, kHeadBone}}, 2);
+}
+
 std::string WeaponMeshFile(int mesh) {
     switch (mesh) {
     case 100: // blade and guard
@@ -407,6 +445,16 @@ std::string TextureFile(int n) {
     return p.Tga();
 }
 
+// A hair texture: light grey so that the hair colour tints it, its number
+// written on it.
+std::string HairTextureFile(int n) {
+    SamplePicture p(32, 32);
+    p.Gradient(0xFFF4F4F4u, 0xFFB8B8B8u);
+    p.Outline(0, 0, 32, 32, 1, 0xFF606060u);
+    p.Text(3, 11, 2, std::to_string(n), 0xFF303030u);
+    return p.Tga();
+}
+
 std::string Path(const char* format, int n) {
     char path[64];
     std::snprintf(path, sizeof(path), format, n);
@@ -417,6 +465,26 @@ std::string Line(const char* format, auto... values) {
     char line[256];
     std::snprintf(line, sizeof(line), format, values...);
     return line;
+}
+
+// The hair-style and face items that are no bare part, by item model.
+struct StyleItem {
+    int m, s;
+    bool bHair;
+    int Mesh() const { return bHair ? HairStyleMesh(m, s) : PartMesh(m, kHead); }
+    int Texture() const { return bHair ? HairStyleMesh(m, s) : FaceTexture(m, s); }
+};
+std::map<int, StyleItem> StyleItems() {
+    std::map<int, StyleItem> items;
+    for (int m = 0; m < kPlayerModels; ++m) {
+        for (int s = 0; s < 6; ++s)
+            if (kHairStyleItems[m][s] >= 0 && !IsBarePart(kHairStyleItems[m][s]))
+                items.try_emplace(kHairStyleItems[m][s], StyleItem{m, s, true});
+        for (int s = 0; s < 4; ++s)
+            if (kFaceItems[m][s] >= 0 && !IsBarePart(kFaceItems[m][s]))
+                items.try_emplace(kFaceItems[m][s], StyleItem{m, s, false});
+    }
+    return items;
 }
 
 // "chr\\ITEM_ATTR.dat": index, kind, group, variant, class, type, subtype,
@@ -433,6 +501,9 @@ std::string ItemAttrTable() {
     for (int m = 0; m < kPlayerModels; ++m)
         t += Line("%d %d 0 0 0 %d %d 1 0 0 1 0\r\n", GuildArmourItem(m), m == 1 || m == 4 ? 2 : 1,
                   kPartType[kBody], m);
+    for (const auto& [item, row] : StyleItems())
+        t += Line("%d %d 0 0 0 %d %d 255 0 0 0 0\r\n", item, row.m == 1 || row.m == 4 ? 2 : 1,
+                  kPartType[row.bHair ? kHair : kHead], row.m);
     for (const Weapon& w : kWeapons)
         t += Line("%d %d 0 %d %d %d %d 1 %d 0 0 %d\r\n", w.item, w.kind, w.variant, w.cls, w.type, w.subtype,
                   w.range, w.value);
@@ -504,6 +575,8 @@ std::string TexAttrTable() {
     for (int m : kSecondSetModels)
         for (Part p : kSecondSetParts)
             t += Line("%d\t1\n", SecondSetTexture(m, p));
+    for (const auto& [item, row] : StyleItems())
+        t += Line("%d\t1\n", row.Texture());
     for (int n : {100, 101, 102, 103, 104, 105, 106})
         t += Line("%d\t0\n", n);
     t += "//NPC\n";
@@ -577,19 +650,31 @@ Members SampleCharacterMembers() {
     };
     for (int m = 0; m < kPlayerModels; ++m) {
         std::vector<int32_t> parts;
-        for (int p = 0; p < kPartCount; ++p) {
+        for (Part p : kChrParts)
             parts.push_back(PartItem(m, p));
+        for (int p = 0; p < kPartCount; ++p) {
             members.emplace_back(Path("chr\\%04d.fnx_itm", PartItem(m, p)),
                                  ItemFile(PartMesh(m, p), PartMesh(m, p)));
             members.emplace_back(Path("chr\\data\\%04d.msh", PartMesh(m, p)), PartMeshFile(p, kModelSize[m]));
             members.emplace_back(Path("chr\\data\\%04d.fnx_tex", PartMesh(m, p)),
-                                 TextureFile(PartMesh(m, p)));
+                                 p == kHair ? HairTextureFile(PartMesh(m, p)) : TextureFile(PartMesh(m, p)));
         }
         members.emplace_back(Path("chr\\%04d.fnx_chr", m), ModelFile(kModelSize[m], true, parts));
         members.emplace_back(Path("chr\\ANI_%d.dat", m), ChrAniTable(m));
         for (int k = 0; k < kMotionKinds; ++k)
             members.emplace_back(Path("chr\\ani\\%04d.ani", m * 10 + k),
                                  AnimationFile(Motion(k), kPlayerBoneCount));
+    }
+    for (const auto& [item, row] : StyleItems()) {
+        members.emplace_back(Path("chr\\%04d.fnx_itm", item), ItemFile(row.Mesh(), row.Texture()));
+        if (row.bHair) {
+            members.emplace_back(Path("chr\\data\\%04d.msh", row.Mesh()),
+                                 HairStyleMeshFile(row.s, kModelSize[row.m]));
+            members.emplace_back(Path("chr\\data\\%04d.fnx_tex", row.Texture()),
+                                 HairTextureFile(row.Texture()));
+        } else {
+            members.emplace_back(Path("chr\\data\\%04d.fnx_tex", row.Texture()), TextureFile(row.Texture()));
+        }
     }
     for (int m = 0; m < kPlayerModels; ++m) {
         members.emplace_back(Path("chr\\%04d.fnx_itm", GuildArmourItem(m)),
