@@ -212,9 +212,15 @@ protected:
 
     static bool StackHas(const std::vector<std::string>& frames, const std::string& symbol) {
         for (const std::string& f : frames)
-            if (f.find("!" + symbol + " ") != std::string::npos)
+            if (FrameIs(f, symbol))
                 return true;
         return false;
+    }
+    // A frame of the function; position-independent code may name a
+    // self-calling function by its local alias ("name.localalias").
+    static bool FrameIs(const std::string& frame, const std::string& symbol) {
+        return frame.find("!" + symbol + " ") != std::string::npos ||
+               frame.find("!" + symbol + ".localalias ") != std::string::npos;
     }
 
     fs::path root;
@@ -302,7 +308,7 @@ TEST_F(CrashLogChild, DeepRecursionLogsAtMostOneHundredFrames) {
     ASSERT_FALSE(frames.empty());
     EXPECT_NE(frames[0].find("!VerholtCrashNullRead "), std::string::npos);
     for (size_t i = 1; i < frames.size(); ++i)
-        EXPECT_NE(frames[i].find("!VerholtCrashRecurse "), std::string::npos) << frames[i];
+        EXPECT_TRUE(FrameIs(frames[i], "VerholtCrashRecurse")) << frames[i];
 }
 
 TEST_F(CrashLogChild, StackOverflowIsLoggedFromTheAlternateStack) {

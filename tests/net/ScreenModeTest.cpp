@@ -521,10 +521,12 @@ TEST_F(ScreenModeTest, SecondFactorCountdown) {
     ui.UpdateLoginScreens();
     EXPECT_EQ(Texts(), std::vector<std::string>{"2:59"});
     const auto& t = m_device->TextDraws()[0];
-    EXPECT_EQ(t.rect.left, 800 - 124);
-    EXPECT_EQ(t.rect.top, 376 - 84);
-    EXPECT_EQ(t.rect.right, 800 - 124 + 100);
-    EXPECT_EQ(t.rect.bottom, 376 - 84 + 55);
+    // This window has no time-left control: the box under the code box,
+    // inside the window.
+    EXPECT_EQ(t.rect.left, 488 + (800 - 1024) / 2);
+    EXPECT_EQ(t.rect.top, 376 + (600 - 768) / 2);
+    EXPECT_EQ(t.rect.right, 488 + (800 - 1024) / 2 + 100);
+    EXPECT_EQ(t.rect.bottom, 376 + (600 - 768) / 2 + 15);
 
     clock.Advance(178500 * 1000);
     m_device->ClearCallLog();
