@@ -279,6 +279,11 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             Fail(app, step, "not reached", true);
         return false;
     };
+    // While the map-name banner holds the mouse, a player's click does
+    // nothing: a click waits for it as a player would.
+    const bool bClick = step.kind == Kind::Click || step.kind == Kind::Point || step.kind == Kind::Cell;
+    if (bClick && m_nPhase == 0 && ui.IsMapNameBannerDue())
+        return waitFor(false);
     switch (step.kind) {
     case Kind::Timeout:
         m_nTimeoutMs = step.a;
