@@ -105,10 +105,11 @@ int CNetClient::QueueSend(void* pMessage, int nLength) {
     {
         std::unique_lock lock(m_csSend);
         if (m_SendRing.nCount >= kSendSlots) {
-            // Only a running loop on another thread empties the ring; the
-            // connect notice (no loop yet) and the loop itself must not wait.
-            const bool bCanWait =
-                m_bDraining && !m_bConnectNotice && m_DrainThread != std::this_thread::get_id();
+            // Only the connection thread empties the ring: it must not wait
+            // itself, nor may the handler of its connect notice (it waits for
+            // that handler before its loop runs). Any other sender waits.
+            const bool bCanWait = m_bDraining && m_DrainThread != std::this_thread::get_id() &&
+                                  !plat::IsHandlingSentMessageFrom(m_DrainThread);
             const uint32_t connection = m_nSendClosures;
             bool& bLogged = bCanWait ? m_bSendWaitLogged : m_bSendRefuseLogged;
             if (!bLogged) {
@@ -318,21 +319,16 @@ void CNetClient::ConnectThreadProc() {
     }
     m_bConnected.store(1, std::memory_order_release);
     {
-        // From here this thread drains the send ring, except while the main
-        // thread handles the connect notice (its sends must not wait for
-        // this thread, which waits for it).
+        // From here this thread drains the send ring. The handler of the
+        // connect notice below is refused instead of waiting for a slot: this
+        // thread waits for it.
         std::lock_guard lock(m_csSend);
         m_bDraining = true;
-        m_bConnectNotice = true;
         m_DrainThread = std::this_thread::get_id();
     }
     // The main thread runs its on-connect step now; what it sends is queued
     // before the loop starts.
     Notify(kNetMsgConnected, 0);
-    {
-        std::lock_guard lock(m_csSend);
-        m_bConnectNotice = false;
-    }
     g_DebugConsole.Log("\n SendMessage : BN_CONNECT");
     RunNetLoop();
 }

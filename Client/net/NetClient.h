@@ -45,9 +45,10 @@ bool StartWinsock();
 // the network thread, which never waits for the main thread while its loop
 // runs (the receive side pauses instead of waiting, and the send drain goes
 // on). The one time the connection thread waits for the main thread with its
-// loop not running is the connect notice: there, and whenever no loop runs or
-// on the network thread itself, a full send ring refuses the message instead.
-// A close releases every waiting sender with 0.
+// loop not running is the connect notice: in its handler, and whenever no
+// loop runs or on the network thread itself, a full send ring refuses the
+// message instead. Once the handler has returned, a send waits again (the
+// loop starts next). A close releases every waiting sender with 0.
 class CNetClient {
 public:
     static constexpr int kRecvSlots = 512;
@@ -148,10 +149,9 @@ private:
     bool m_bRecvFullLogged = false; // under m_csRecv; once per connection
     std::mutex m_csSend;
     NetRing<kSendSlots> m_SendRing;
-    // Under m_csSend: the network loop runs and drains the ring (senders may
-    // wait for room), on this thread; senders waiting; the first wait logged.
+    // Under m_csSend: the connection thread drains the ring (senders may wait
+    // for room), on this thread; senders waiting; the first wait logged.
     bool m_bDraining = false;
-    bool m_bConnectNotice = false; // the connect notice is being handled: no waits
     std::thread::id m_DrainThread;
     int m_nSendWaiters = 0;
     uint32_t m_nSendClosures = 0; // counts the closes that release the waiters

@@ -13,6 +13,7 @@ struct Pending {
     Message message;
     bool bSync = false;
     bool bDone = false;
+    std::thread::id sender; // the waiting sender of a sent message
     intptr_t result = 0;
 };
 
@@ -31,6 +32,24 @@ Queue& TheQueue() {
     static Queue queue;
     return queue;
 }
+
+// The sent messages whose handlers the calling thread runs, innermost first.
+struct HandlingFrame {
+    std::thread::id sender;
+    const HandlingFrame* pOuter = nullptr;
+};
+thread_local const HandlingFrame* t_pHandling = nullptr;
+
+class HandlingScope {
+public:
+    explicit HandlingScope(std::thread::id sender) : m_Frame{sender, t_pHandling} { t_pHandling = &m_Frame; }
+    ~HandlingScope() { t_pHandling = m_Frame.pOuter; }
+    HandlingScope(const HandlingScope&) = delete;
+    HandlingScope& operator=(const HandlingScope&) = delete;
+
+private:
+    HandlingFrame m_Frame;
+};
 
 } // namespace
 
@@ -68,6 +87,7 @@ intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     auto item = std::make_shared<Pending>();
     item->message = {msg, wParam, lParam};
     item->bSync = true;
+    item->sender = std::this_thread::get_id();
     q.items.push_back(item);
     q.arrived.notify_all();
     q.handled.wait(lock, [&] { return item->bDone || q.bShutdown; });
@@ -83,7 +103,13 @@ int DispatchMessages() {
         q.items.pop_front();
         MessageHandler handler = q.handler;
         lock.unlock();
-        intptr_t result = handler ? handler(item->message) : 0;
+        // Until the handler returns, the sender of a sent message waits for
+        // this thread.
+        intptr_t result = 0;
+        {
+            HandlingScope scope(item->bSync ? item->sender : std::thread::id{});
+            result = handler ? handler(item->message) : 0;
+        }
         lock.lock();
         ++count;
         if (item->bSync) {
@@ -93,6 +119,15 @@ int DispatchMessages() {
         }
     }
     return count;
+}
+
+bool IsHandlingSentMessageFrom(std::thread::id sender) {
+    if (sender == std::thread::id{})
+        return false;
+    for (const HandlingFrame* f = t_pHandling; f != nullptr; f = f->pOuter)
+        if (f->sender == sender)
+            return true;
+    return false;
 }
 
 void WaitForMessages(int timeoutMs) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 // The main window's message queue. Any thread may post a message (returns at
 // once) or send one (blocks until the main thread has handled it and returns
@@ -34,6 +35,11 @@ intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
 // Main thread: handles every queued message; returns how many were handled.
 int DispatchMessages();
+
+// True while the calling thread runs the handler of a message that the given
+// thread sent from another thread (that thread waits for the handler to
+// return), directly or in an enclosing dispatch.
+bool IsHandlingSentMessageFrom(std::thread::id sender);
 
 // Main thread: waits up to timeoutMs for a message to arrive (or a Wake()).
 void WaitForMessages(int timeoutMs);

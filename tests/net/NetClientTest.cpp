@@ -50,6 +50,8 @@ void PrintTo(const Notice& n, std::ostream* os) {
 
 constexpr const char* kRecvFullLog = "RecvRing full";
 constexpr const char* kSendWaitLog = "SendRing full : waiting";
+// Logged after the connect notice, as the network loop starts.
+constexpr const char* kLoopStartLog = "SendMessage : BN_CONNECT";
 
 // The debug console's texts (any thread).
 std::mutex g_LogLock;
@@ -382,6 +384,44 @@ TEST_F(NetClientTest, FullSendRingRefusesTheNextMessageDuringTheConnectNotice) {
     EXPECT_EQ(received.back(), MakeMessage(kSmall, 20, 200, kQueued, 0));
 }
 
+// Right after the connect notice, before the network loop has started, a
+// send into a ring filled by the notice's handler waits for a slot.
+TEST_F(NetClientTest, ASendRightAfterTheConnectNoticeWaitsForASlot) {
+    LoopbackServer server;
+    constexpr int kQueued = CNetClient::kSendSlots;
+    std::vector<Bytes> received;
+    std::jthread peer([&] {
+        PeerConnection conn = server.Accept();
+        ASSERT_TRUE(conn.IsOpen());
+        for (int i = 0; i <= kQueued; ++i) {
+            Bytes wire(20);
+            ASSERT_TRUE(conn.ReceiveExact(wire.data(), wire.size())) << i;
+            received.push_back(Deciphered(wire));
+        }
+    });
+    int queuedInNotice = 0;
+    onNotice = [&](const plat::Message& m) {
+        if (m.msg != kNetMsgConnected)
+            return;
+        for (int i = 0; i < kQueued; ++i) {
+            Bytes msg = MakeMessage(kSmall, 20, static_cast<uint8_t>(i));
+            queuedInNotice += client->Send(msg.data(), 20);
+        }
+    };
+    ASSERT_EQ(client->Connect("127.0.0.1", server.Port()), 1);
+    // No more than the notice is awaited: the loop may not run yet.
+    ASSERT_TRUE(Pump([&] { return Count(kConnected) == 1; }));
+    EXPECT_EQ(queuedInNotice, kQueued);
+    Bytes last = MakeMessage(kSmall, 20, 0xEE);
+    EXPECT_EQ(client->Send(last.data(), 20), 1);
+    EXPECT_FALSE(LogSeen("message refused"));
+    peer.join();
+    ASSERT_EQ(received.size(), static_cast<size_t>(kQueued + 1));
+    for (int i = 0; i < kQueued; ++i)
+        EXPECT_EQ(received[static_cast<size_t>(i)], MakeMessage(kSmall, 20, static_cast<uint8_t>(i), i)) << i;
+    EXPECT_EQ(received.back(), MakeMessage(kSmall, 20, 0xEE, kQueued));
+}
+
 TEST_F(NetClientTest, SendRefusesLengthsThatAreNoMessage) {
     Bytes big(NetSlot::kCapacity + 4, 0x11);
     Bytes shortOne(7, 0x22);
@@ -457,7 +497,8 @@ TEST_F(NetClientTest, BurstBeyondTheSendRingIsSentWhole) {
             received.push_back(Deciphered(wire));
     });
     ASSERT_EQ(client->Connect("127.0.0.1", server.Port()), 1);
-    ASSERT_TRUE(Pump([&] { return Count(kConnected) == 1; }));
+    // The burst starts once the network loop runs and empties the ring.
+    ASSERT_TRUE(Pump([&] { return Count(kConnected) == 1 && LogSeen(kLoopStartLog); }));
     // Until a send has waited (the kernel's buffers take a few megabytes
     // first), then two rings more.
     int sent = 0, queued = 0, more = -1;
@@ -494,7 +535,8 @@ TEST_F(NetClientTest, TheCloseReleasesAWaitingSender) {
         conn.Close();
     });
     ASSERT_EQ(client->Connect("127.0.0.1", server.Port()), 1);
-    ASSERT_TRUE(Pump([&] { return Count(kConnected) == 1; }));
+    // The burst starts once the network loop runs and empties the ring.
+    ASSERT_TRUE(Pump([&] { return Count(kConnected) == 1 && LogSeen(kLoopStartLog); }));
     int result = 1;
     for (int i = 0; i < 100000 && result == 1; ++i) {
         Bytes msg = MakeMessage(kLarge, kSize, static_cast<uint8_t>(i));
