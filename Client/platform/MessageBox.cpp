@@ -11,8 +11,33 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VERHOLT_BOX_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VERHOLT_BOX_LSAN 1
+#endif
+#endif
+#ifdef VERHOLT_BOX_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace plat {
 namespace {
+
+// The box's own window: the video driver loads and unloads its libraries
+// for it and leaves what they allocated behind, which the leak checker of
+// the sanitizer builds cannot attribute; their allocations are not counted.
+struct DriverAllocations {
+#ifdef VERHOLT_BOX_LSAN
+    DriverAllocations() {
+        __lsan_disable();
+    }
+    ~DriverAllocations() {
+        __lsan_enable();
+    }
+#endif
+};
 
 std::mutex g_hookMutex;
 MessageBoxHook g_hook;
@@ -100,6 +125,7 @@ int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBo
     const std::unique_ptr<TextFont> font = TextFont::Open({Cp949FromUtf8("돋움"), 14, kFontNormal});
     if (!font)
         return -1;
+    const DriverAllocations driverAllocations;
     const bool bStarted = !IsVideoReady() && SDL_WasInit(SDL_INIT_VIDEO) == 0;
     if (bStarted && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LogLine("message box: no window: %s", SDL_GetError());
