@@ -39,13 +39,15 @@ protected:
     std::vector<Vertex> Vertices() const {
         const std::vector<uint8_t> bytes = decal.VertexBuffer()->ReadBytes();
         std::vector<Vertex> out(static_cast<size_t>(4 * decal.BlockCount()));
-        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(Vertex));
+        if (!out.empty())
+            std::memcpy(out.data(), bytes.data(), out.size() * sizeof(Vertex));
         return out;
     }
     std::vector<uint16_t> Indices() const {
         const std::vector<uint8_t> bytes = decal.IndexBuffer()->ReadBytes();
         std::vector<uint16_t> out(static_cast<size_t>(6 * decal.BlockCount()));
-        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(uint16_t));
+        if (!out.empty())
+            std::memcpy(out.data(), bytes.data(), out.size() * sizeof(uint16_t));
         return out;
     }
     static plat::Vec3 OnBlock(int bx, int bz) {
