@@ -125,7 +125,7 @@ int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBo
     const std::unique_ptr<TextFont> font = TextFont::Open({Cp949FromUtf8("돋움"), 14, kFontNormal});
     if (!font)
         return -1;
-    const DriverAllocations driverAllocations;
+    [[maybe_unused]] const DriverAllocations driverAllocations;
     const bool bStarted = !IsVideoReady() && SDL_WasInit(SDL_INIT_VIDEO) == 0;
     if (bStarted && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LogLine("message box: no window: %s", SDL_GetError());
@@ -141,6 +141,9 @@ int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBo
     const int w = std::clamp(std::max(textW, buttonsW) + 2 * kBoxMargin, 260, 1000);
     const int h = std::clamp(textH, font->LineHeight(), 600) + 3 * kBoxMargin + kBoxButtonH;
     const std::string utf8Title = title.empty() ? std::string("Error") : Utf8FromCp949(title);
+    // A plain software surface: no GL driver is loaded (and unloaded) for
+    // the box.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* window = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           w, h, SDL_WINDOW_SHOWN);
     SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
