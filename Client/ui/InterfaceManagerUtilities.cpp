@@ -76,9 +76,9 @@ void CInterfaceManager::RememberAccountId(int nWrite) {
 
 void UnpackItemBytes(uint32_t dwBytes, ItemRecord& item) {
     item.nDurability = static_cast<int32_t>(dwBytes & 0xFF);
-    item.nValues[1] = static_cast<int32_t>(dwBytes >> 8 & 0xFF);
-    item.nValues[0] = static_cast<int32_t>(dwBytes >> 20 & 0x0F);
-    item.nValues[2] = static_cast<int32_t>(dwBytes >> 16 & 0x0F);
+    item.nUpgradeLevel = static_cast<int32_t>(dwBytes >> 8 & 0xFF);
+    item.nNibbleHigh = static_cast<int32_t>(dwBytes >> 20 & 0x0F);
+    item.nNibbleLow = static_cast<int32_t>(dwBytes >> 16 & 0x0F);
 }
 
 bool IsItemKind12To15(int nItemCode) {
@@ -261,7 +261,7 @@ void CInterfaceManager::OnItemGranted(int nItemCode, int nSerial, int nPosition,
     if (IsHorseCode(nItemCode)) {
         // A horse carries its data in the whole packed value.
         item.nPosition = static_cast<int32_t>(packed >> 24);
-        item.nValues[0] = nPacked;
+        item.nNibbleHigh = nPacked;
     } else {
         item.nPosition = nPosition;
         UnpackItemBytes(packed, item);
