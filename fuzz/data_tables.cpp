@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -20,20 +21,30 @@ bool Terminated(const char* p, size_t n) {
     return std::memchr(p, 0, n) != nullptr;
 }
 
-// Every item query over the codes read (and a code next to each): the lookup
-// answers what a walk through the table answers.
+// Every item query over the codes read (and a code next to each), each code
+// once: the lookup answers what a walk through the table answers (checked
+// for the first codes; a walk is as long as the table).
 void RunItemQueries(CInterfaceManager& ui) {
+    std::set<int> done;
     for (int i = 0; i < ui.m_nItemIndexCount; ++i) {
         const ItemIndexRecord& r = ui.m_pItemIndex[i];
         for (const int code : {r.code, static_cast<int>(static_cast<uint32_t>(r.code) + 1u)}) {
+            if (!done.insert(code).second)
+                continue;
             const int found = CItemSlot::FindIndex(code);
-            ItemCodeLookup::SetEnabled(false);
-            const int walked = CItemSlot::FindIndex(code);
-            ItemCodeLookup::SetEnabled(true);
-            if (found != walked || (code == r.code && (found < 0 || found > i)))
+            if (code == r.code && (found < 0 || found > i || ui.m_pItemIndex[found].code != code))
                 __builtin_trap();
-            int sum = CItemSlot::GetSizeKind(code) + CItemSlot::GetRequiredLevel(code) +
-                      CItemSlot::GetJobClass(code);
+            if (done.size() <= 64) {
+                ItemCodeLookup::SetEnabled(false);
+                const int walked = CItemSlot::FindIndex(code);
+                ItemCodeLookup::SetEnabled(true);
+                if (found != walked)
+                    __builtin_trap();
+            }
+            // Folded without arithmetic that could overflow.
+            uint32_t sum = static_cast<uint32_t>(CItemSlot::GetSizeKind(code)) ^
+                           static_cast<uint32_t>(CItemSlot::GetRequiredLevel(code)) ^
+                           static_cast<uint32_t>(CItemSlot::GetJobClass(code));
             for (auto query :
                  {CItemSlot::GetStatValue1,   CItemSlot::GetStatValue2,  CItemSlot::GetStatValue3,
                   CItemSlot::GetStatValue4,   CItemSlot::GetStatValue5,  CItemSlot::GetStatValue6,
@@ -44,13 +55,13 @@ void RunItemQueries(CInterfaceManager& ui) {
                   CItemSlot::GetOptional2,    CItemSlot::GetBoostSkill,  CItemSlot::GetExtraRequired,
                   CItemSlot::GetUpgradeClass, CItemSlot::GetCodeTier,    CItemSlot::GetSpecialCategory,
                   CItemSlot::GetSubKind11,    CItemSlot::GetCostLevel,   CItemSlot::GetSkillWindowNumber})
-                sum ^= query(code);
+                sum ^= static_cast<uint32_t>(query(code));
             for (int n = 4; n <= 14; ++n)
-                sum ^= CItemSlot::GetOptional(n, code);
+                sum ^= static_cast<uint32_t>(CItemSlot::GetOptional(n, code));
             uint8_t bits[5];
-            CItemSlot::SplitOptionBits(sum, bits);
-            sum ^= CItemSlot::GetUpgradeBonus(code, r.value1, r.value2) +
-                   CItemSlot::GetUpgradeBonus(code, sum, 255);
+            CItemSlot::SplitOptionBits(static_cast<int>(sum), bits);
+            sum ^= static_cast<uint32_t>(CItemSlot::GetUpgradeBonus(code, r.value1, r.value2)) ^
+                   static_cast<uint32_t>(CItemSlot::GetUpgradeBonus(code, static_cast<int>(sum), 255));
             const bool tests[] = {CItemSlot::IsForOwnJob(code, nullptr, 0),
                                   CItemSlot::MeetsLevel(code),
                                   CItemSlot::MeetsHorseLevel(code),
