@@ -399,10 +399,13 @@ void IconSize(int nSizeKind, int& w, int& h) {
     h = nSizeKind >= 3 ? 64 : 32;
 }
 
-// The item's icon: the outermost pixels in the key colour (transparent), a
-// framed gradient by item kind and a letter for the kind.
+// The item's icon on the key colour (transparent): a one-pixel dark border
+// just inside the edge, and inside it, apart from the border so that the
+// slot's background shows around it, a gradient emblem by item kind with a
+// letter for the kind.
 std::string ItemIcon(const SampleItem& item) {
     constexpr uint32_t kKey = 0xFF576B94u;
+    constexpr uint32_t kEdge = 0xFF202020u;
     int w = 0, h = 0;
     IconSize(item.size, w, h);
     const int kind = static_cast<int>(static_cast<uint32_t>(item.code) >> 12 & 0xF);
@@ -411,7 +414,9 @@ std::string ItemIcon(const SampleItem& item) {
         const char* letter;
     };
     Look look{0xFF9A7BC8u, 0xFF4A2F70u, "M"}; // materials, books, the rest
-    if (kind <= 2)
+    if ((static_cast<uint32_t>(item.code) & 0xFFFFFF00u) == 0x10009F00u)
+        look = {0xFFE0C8A0u, 0xFF785A32u, "H"}; // horses and the shop licence
+    else if (kind <= 2)
         look = {0xFFC8D4E0u, 0xFF506478u, "W"};
     else if (kind == 7 || kind == 10 || kind == 11)
         look = {0xFFF0D878u, 0xFF8C6A1Cu, "J"};
@@ -421,22 +426,21 @@ std::string ItemIcon(const SampleItem& item) {
         look = {0xFF8CE08Cu, 0xFF246424u, "U"};
     else
         look = {0xFFE0C8A0u, 0xFF785A32u, "H"};
-    if ((item.code & 0xFFFFFF00) == 0x10009F00)
-        look.letter = "H";
     SamplePicture icon(w, h);
     icon.Fill(kKey);
-    icon.Rect(1, 1, w - 2, h - 2, 0xFF202020u);
-    // The gradient inside the dark frame, row by row.
-    for (int y = 2; y < h - 2; ++y) {
-        const int t = (y - 2) * 255 / std::max(1, h - 5);
+    icon.Outline(1, 1, w - 2, h - 2, 1, kEdge);
+    const int inset = h >= 64 ? 8 : 5;
+    for (int y = inset; y < h - inset; ++y) {
+        const int t = (y - inset) * 255 / std::max(1, h - 2 * inset - 1);
         uint32_t argb = 0;
         for (int shift : {0, 8, 16, 24}) {
-            const int a = static_cast<int>(look.top >> shift & 0xFF),
-                      b = static_cast<int>(look.bottom >> shift & 0xFF);
+            const int a = static_cast<int>(look.top >> shift & 0xFF);
+            const int b = static_cast<int>(look.bottom >> shift & 0xFF);
             argb |= static_cast<uint32_t>(a + (b - a) * t / 255) << shift;
         }
-        icon.Rect(2, y, w - 4, 1, argb);
+        icon.Rect(inset, y, w - 2 * inset, 1, argb);
     }
+    icon.Outline(inset, inset, w - 2 * inset, h - 2 * inset, 1, kEdge);
     const int scale = h >= 64 ? 6 : 3;
     icon.Text(w / 2 - 3 * scale / 2, h / 2 - 5 * scale / 2, scale, look.letter, 0xFF101010u);
     return icon.Tga();
