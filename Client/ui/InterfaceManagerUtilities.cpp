@@ -25,10 +25,9 @@
 
 namespace {
 
-constexpr int kHorseCodes[3] = {0x10009F23, 0x10009F27, 0x10009F49};
-
 bool IsHorseCode(int nItemCode) {
-    return std::find(std::begin(kHorseCodes), std::end(kHorseCodes), nItemCode) != std::end(kHorseCodes);
+    return std::find(std::begin(kHorseItemCodes), std::end(kHorseItemCodes), nItemCode) !=
+           std::end(kHorseItemCodes);
 }
 
 bool IsShown(const CInterfaceMenu& w, int nControl) {

@@ -312,7 +312,7 @@ bool CItemSlot::IsForOwnJob(int nItemCode, const CItemSlot* pSlot, int nMode) {
 }
 
 bool CItemSlot::MeetsLevel(int nItemCode) {
-    int level = g_InterfaceManager.m_Status.nLevel;
+    int64_t level = g_InterfaceManager.m_Status.nLevel; // a server value: no overflow with a charm
     if (nItemCode < 0x10009C14 || nItemCode > 0x10009C17)
         level += CarriedLevelCharm();
     return level >= GetRequiredLevel(nItemCode);
