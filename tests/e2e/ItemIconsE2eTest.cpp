@@ -4,8 +4,9 @@
 // icon, and closes. The error log holds no data error. With the horse icons
 // taken out of the archive the same road logs the missing icon once, which
 // shows that the first run read it.
-#include "ChildProcess.h"
+#include "SampleRoad.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
@@ -16,26 +17,9 @@ namespace {
 
 using e2e::Child;
 using e2e::ReadText;
-using e2e::WaitForText;
-namespace fs = std::filesystem;
 
-constexpr const char* kHorseWindowScript = R"(timeout 120000
-wait mode 3
-wait window 0
-click 0 5
-type hero
-click 0 6
-type secret
-key Return
-wait screen 1
-wait window 1
-click 1 3
-wait window 47
-click 47 1
-click 1 1
-wait screen 2
-wait window 2
-frames 5
+// From the select screen: start the first character and open the horse window.
+constexpr const char* kHorseWindow = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
@@ -66,50 +50,26 @@ protected:
     // client's error log afterwards. bWithoutHorseIcons: the three horse
     // icons are deleted from the archive first.
     void Play(bool bWithoutHorseIcons, std::string& errorLog) {
-        const std::string bin = VERHOLT_BINARY_DIR;
-        const fs::path game = dir.path / "game";
-        Child sample;
-        ASSERT_TRUE(sample.Start({bin + "/sampledata", game.string()}, {}, dir.path / "sample.out",
-                                 dir.path / "sample.err"));
-        ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs) && sample.ExitCode() == 0)
-            << ReadText(dir.path / "sample.err");
+        const auto& dir = road.dir.path;
+        ASSERT_TRUE(road.WriteSample());
         if (bWithoutHorseIcons) {
             for (const char* icon : {"268476195", "268476199", "268476233"}) {
                 Child pack;
-                ASSERT_TRUE(pack.Start({bin + "/packtool", "delete", (game / "main.cvf").string(),
+                ASSERT_TRUE(pack.Start({std::string(VERHOLT_BINARY_DIR) + "/packtool", "delete",
+                                        (road.game / "main.cvf").string(),
                                         std::string("interface/item/") + icon + ".tga"},
-                                       {}, dir.path / "pack.out", dir.path / "pack.err"));
+                                       {}, dir / "pack.out", dir / "pack.err"));
                 ASSERT_TRUE(pack.WaitForExit(e2e::kStartTimeoutMs) && pack.ExitCode() == 0)
-                    << ReadText(dir.path / "pack.err");
+                    << ReadText(dir / "pack.err");
             }
         }
-
-        Child server;
-        const fs::path serverOut = dir.path / "server.out";
-        ASSERT_TRUE(server.Start({bin + "/testserver", "--port", "0", "--accounts",
-                                  std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt",
-                                  "--config", (game / "Verholt.ini").string(), "--one-group", "--zone",
-                                  std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt"},
-                                 {}, serverOut, dir.path / "server.err"));
-        ASSERT_TRUE(WaitForText(serverOut, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
-            << ReadText(dir.path / "server.err");
-        std::smatch m;
-        const std::string banner = ReadText(serverOut);
-        ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-        std::string ini = ReadText(game / "Verholt.ini");
-        ini = std::regex_replace(ini, std::regex("LoginPort=[0-9]+"), "LoginPort=" + m[1].str());
-        ini = std::regex_replace(ini, std::regex("windowmode=[0-9]+"), "windowmode=1");
-        ini = std::regex_replace(ini, std::regex("screen=[0-9]+"), "screen=2");
-        std::ofstream(game / "Verholt.ini", std::ios::binary) << ini;
-        std::ofstream(dir.path / "script.txt", std::ios::binary) << kHorseWindowScript;
-
-        Child client;
-        const fs::path log = dir.path / "client.err";
-        ASSERT_TRUE(client.Start({bin + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"},
-                                 {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=none",
-                                  "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
-                                  "VERHOLT_SCRIPT=" + (dir.path / "script.txt").string()},
-                                 dir.path / "client.out", log));
+        ASSERT_TRUE(road.StartServer(
+            {"--zone", std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt"}, {"screen=2"}));
+        ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kHorseWindow));
+        Child& client = road.client;
+        Child& server = road.server;
+        const auto& log = road.clientLog;
+        const auto& serverOut = road.serverOut;
         ASSERT_TRUE(client.WaitForExit(2 * e2e::kStartTimeoutMs)) << "the client did not end\n"
                                                                   << ReadText(log);
         EXPECT_EQ(client.ExitCode(), 0) << ReadText(log);
@@ -118,10 +78,10 @@ protected:
         EXPECT_NE(ReadText(serverOut).find("character 1001 enters the zone"), std::string::npos)
             << ReadText(serverOut);
         server.Stop(SIGTERM, e2e::kStopTimeoutMs);
-        errorLog = ReadText(game / "error.log");
+        errorLog = ReadText(road.game / "error.log");
     }
 
-    e2e::TempFolder dir{"verholt-e2e-item-icons"};
+    e2e::SampleRoad road{"verholt-e2e-item-icons"};
 };
 
 TEST_F(ItemIconsE2eTest, TheWorldReadsTheItemTableAndItsIconsWithoutAnError) {

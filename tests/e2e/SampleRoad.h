@@ -37,16 +37,26 @@ public:
         : dir(prefix), game(dir.path / "game"), serverOut(dir.path / "server.out"),
           clientLog(dir.path / "client.err") {}
 
-    // Writes the sample folder, starts the test server (serverArgs after the
-    // common ones) and points the folder's ini at the server's login port in
-    // a window; iniSettings ("screen=2") replace more numeric settings.
+    // Writes the sample folder (once; StartServer writes it when not yet written).
+    ::testing::AssertionResult WriteSample() {
+        if (bSampleWritten)
+            return ::testing::AssertionSuccess();
+        if (!sample.Start({std::string(VERHOLT_BINARY_DIR) + "/sampledata", game.string()}, {},
+                          dir.path / "sample.out", dir.path / "sample.err") ||
+            !sample.WaitForExit(kStartTimeoutMs) || sample.ExitCode() != 0)
+            return ::testing::AssertionFailure() << "sampledata: " << ReadText(dir.path / "sample.err");
+        bSampleWritten = true;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Starts the test server (serverArgs after the common ones) on the sample
+    // folder and points the folder's ini at the server's login port in a
+    // window; iniSettings ("screen=2") replace more numeric settings.
     ::testing::AssertionResult StartServer(const std::vector<std::string>& serverArgs = {},
                                            const std::vector<std::string>& iniSettings = {}) {
         const std::string bin = VERHOLT_BINARY_DIR;
-        if (!sample.Start({bin + "/sampledata", game.string()}, {}, dir.path / "sample.out",
-                          dir.path / "sample.err") ||
-            !sample.WaitForExit(kStartTimeoutMs) || sample.ExitCode() != 0)
-            return ::testing::AssertionFailure() << "sampledata: " << ReadText(dir.path / "sample.err");
+        if (::testing::AssertionResult written = WriteSample(); !written)
+            return written;
 
         std::vector<std::string> args = {bin + "/testserver",
                                          "--port",
@@ -93,6 +103,9 @@ public:
     TempFolder dir;
     fs::path game, serverOut, clientLog;
     Child sample, server, client;
+
+private:
+    bool bSampleWritten = false;
 };
 
 } // namespace e2e
