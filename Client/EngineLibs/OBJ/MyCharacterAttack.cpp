@@ -569,6 +569,15 @@ bool CMyCharacter::OnRideRequest(const CharAction& ev) {
     return true;
 }
 
+bool CMyCharacter::RefreshActionTarget() {
+    CharAction& a = m_Action;
+    if (a.code != kReqAttack || a.uniq < 0)
+        return true;
+    // Player records keep the class step (0 or more) in the target word,
+    // NPC records their race (below 0).
+    return a.target >= 0 ? g_Pc.RefreshPcTarget(a) : g_Map.RefreshNpcTarget(a);
+}
+
 void CMyCharacter::ContinueAttack() {
     if (m_Action.kind == 3) {
         m_Action.Clear();
@@ -586,6 +595,11 @@ void CMyCharacter::ContinueAttack() {
                 m_NextAction.Clear();
             return;
         }
+    }
+    // A target that is gone or dead takes no further blow.
+    if (!RefreshActionTarget()) {
+        m_Action.Clear();
+        return;
     }
     const CharAction again = m_Action;
     if (!OnAttackRequest(again, 0))

@@ -104,6 +104,7 @@ void CMyCharacter::UpdateMotionFrame() {
         if (m_Action.code == kOwnDeath && UpdateDeath() == -1)
             return;
         StepMove(0);
+        RefreshActionTarget();
         m_nFrame += IsPlayingForward() ? 1 : -1;
         if (ActionStep())
             continue;
