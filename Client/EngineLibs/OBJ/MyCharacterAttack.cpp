@@ -494,12 +494,15 @@ bool CMyCharacter::OnPickUpRequest(const CharAction& ev) {
     if (m_LinkInfo.unite != 0 ||
         (GetModelIndex() == 2 && (HasStateFlag(12) || HasStateFlag(13) || HasStateFlag(14))))
         return false;
-    bool bWalking = m_Action.code == kReqMove;
-    if (!bWalking)
-        bWalking = StartWalk(ev, 1);
-    if (bWalking)
+    // Behind a walk the request only stays queued (false: the queue keeps it).
+    if (m_Action.code == kReqMove) {
         m_NextAction = ev;
-    return bWalking;
+        return false;
+    }
+    if (!StartWalk(ev, 1))
+        return false;
+    m_NextAction = ev;
+    return true;
 }
 
 bool CMyCharacter::FindRideCell(int nHorseSlot, int& nCellX, int& nCellZ) const {

@@ -243,8 +243,10 @@ int CMyCharacter::TrimToRange(int& nNextX, int& nNextZ, int nFromX, int nFromZ, 
     };
     switch (request.code) {
     case kWalkPickUp:
-        if (std::abs(request.cellX - nNextX) <= kWalkPickUpReach &&
-            std::abs(request.cellZ - nNextZ) <= kWalkPickUpReach)
+        // The walk ends on the cell it is stepping to, so that cell must be
+        // within reach for the queued pick-up to go out from there.
+        if (std::abs(request.cellX - nFromX) <= kWalkPickUpReach &&
+            std::abs(request.cellZ - nFromZ) <= kWalkPickUpReach)
             return endWalk();
         break;
     case kWalkModeChange:
