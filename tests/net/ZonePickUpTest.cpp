@@ -213,6 +213,9 @@ TEST_F(ZonePickUpTest, AClickOnAFartherItemWalksIntoReachAndPicksItUp) {
     EXPECT_LE(std::abs(27 - here.cellX), 4);
     EXPECT_LE(std::abs(24 - here.cellZ), 4);
     EXPECT_LT(here.cellX, 27) << "stopped short of the item";
+    // It stands on that cell: the walk's end ran (its motion here has one frame).
+    EXPECT_EQ(static_cast<int>(g_Pc.m_MyCharacter.m_matWorld.m[3][0] / 8.0f), here.cellX);
+    EXPECT_EQ(static_cast<int>(g_Pc.m_MyCharacter.m_matWorld.m[3][2] / 8.0f), here.cellZ);
     EXPECT_GE(Slot(kNearUnique), 0) << "the near item still lies";
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }

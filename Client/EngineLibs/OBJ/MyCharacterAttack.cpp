@@ -494,7 +494,7 @@ bool CMyCharacter::OnPickUpRequest(const CharAction& ev) {
     if (m_LinkInfo.unite != 0 ||
         (GetModelIndex() == 2 && (HasStateFlag(12) || HasStateFlag(13) || HasStateFlag(14))))
         return false;
-    // Behind a walk the request only stays queued (false: the queue keeps it).
+    // Behind a walk the request only stays queued: nothing starts.
     if (m_Action.code == kReqMove) {
         m_NextAction = ev;
         return false;
@@ -607,8 +607,10 @@ void CMyCharacter::StartQueuedAction(const CharAction& queued) {
     bool bDone = false;
     switch (queued.code) {
     case kReqPickUp:
-        bDone = OnPickUpRequest(queued);
-        break;
+        // The pick-up clears the queue itself when it goes out; a walk toward
+        // the item keeps it queued until the walk ends within reach.
+        OnPickUpRequest(queued);
+        return;
     case kReqAttack:
         bDone = OnAttackRequest(queued, 1);
         break;
