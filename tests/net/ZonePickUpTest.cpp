@@ -183,9 +183,9 @@ TEST_F(ZonePickUpTest, AClickOnTheItemTwoCellsAwayPicksItUp) {
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
-// A click on the item seven cells east: the queued pick-up ends the walk once
-// the character is within four cells of it, and the pick-up goes out from
-// there; the server takes the item off the ground.
+// A click on the item seven cells east: the character walks toward it with
+// the pick-up queued, and the pick-up goes out once it stands within four
+// cells; the server takes the item off the ground.
 TEST_F(ZonePickUpTest, AClickOnAFartherItemWalksIntoReachAndPicksItUp) {
     e2e::Child server;
     ASSERT_NO_FATAL_FAILURE(Enter(server));

@@ -243,10 +243,8 @@ int CMyCharacter::TrimToRange(int& nNextX, int& nNextZ, int nFromX, int nFromZ, 
     };
     switch (request.code) {
     case kWalkPickUp:
-        // The walk ends on the cell it is stepping to, so that cell must be
-        // within reach for the queued pick-up to go out from there.
-        if (std::abs(request.cellX - nFromX) <= kWalkPickUpReach &&
-            std::abs(request.cellZ - nFromZ) <= kWalkPickUpReach)
+        if (std::abs(request.cellX - nNextX) <= kWalkPickUpReach &&
+            std::abs(request.cellZ - nNextZ) <= kWalkPickUpReach)
             return endWalk();
         break;
     case kWalkModeChange:
