@@ -494,12 +494,15 @@ bool CMyCharacter::OnPickUpRequest(const CharAction& ev) {
     if (m_LinkInfo.unite != 0 ||
         (GetModelIndex() == 2 && (HasStateFlag(12) || HasStateFlag(13) || HasStateFlag(14))))
         return false;
-    bool bWalking = m_Action.code == kReqMove;
-    if (!bWalking)
-        bWalking = StartWalk(ev, 1);
-    if (bWalking)
+    // Behind a walk the request only stays queued: nothing starts.
+    if (m_Action.code == kReqMove) {
         m_NextAction = ev;
-    return bWalking;
+        return false;
+    }
+    if (!StartWalk(ev, 1))
+        return false;
+    m_NextAction = ev;
+    return true;
 }
 
 bool CMyCharacter::FindRideCell(int nHorseSlot, int& nCellX, int& nCellZ) const {
@@ -618,8 +621,10 @@ void CMyCharacter::StartQueuedAction(const CharAction& queued) {
     bool bDone = false;
     switch (queued.code) {
     case kReqPickUp:
-        bDone = OnPickUpRequest(queued);
-        break;
+        // The pick-up clears the queue itself when it goes out; a walk toward
+        // the item keeps it queued until the walk ends within reach.
+        OnPickUpRequest(queued);
+        return;
     case kReqAttack:
         bDone = OnAttackRequest(queued, 1);
         break;
