@@ -102,6 +102,7 @@ void ResetSession() {
     g_Session.m_bLoggedInOnce = 0;
     g_Session.m_nHorseLoadPos = 0;
     g_Session.m_bZoneLostShown = 0;
+    g_Pc.ClearAcceptedQuests();
 
     CInterfaceManager& ui = g_InterfaceManager;
     // The text boxes as the application's start makes them (their input
