@@ -15,7 +15,8 @@ constexpr uint16_t kSM_LevelChange = 313;
 // the rock giant (11). Ordinary quests are class 1 (a record keeps only
 // states whose first byte is set); 501, 502, 503 and 511 are repeatable (class 3).
 constexpr CZoneQuests::Quest kQuests[] = {
-    {101, 1, 0, 3}, {102, 1, 10, 2}, {110, 1, 11, 1}, {501, 3, 0, 2}, {502, 3, 0, 2}, {503, 3, 0, 2}, {511, 3, 0, 2},
+    {101, 1, 0, 3}, {102, 1, 10, 2}, {110, 1, 11, 1}, {501, 3, 0, 2},
+    {502, 3, 0, 2}, {503, 3, 0, 2},  {511, 3, 0, 2},
 };
 
 // Answer reasons (the client's texts for them are system messages).
