@@ -37,7 +37,7 @@ struct WarpCommand {
 // values about the own player that the whole client reads. Index 256 stands
 // for the own character wherever a table index is taken; an index outside
 // 0..256 finds nothing.
-// TODO: the world-message handlers, drawing and quests.
+// TODO: the world-message handlers and drawing.
 class CPcManager : public CPcManagerServices {
 public:
     static constexpr int kMaxPcs = 256;

@@ -31,7 +31,7 @@ TEST(QuestRecordTest, NeverLoadedAndCleared) {
     auto record = std::make_unique<QuestRecord>();
     EXPECT_EQ(record->m_bLoaded, 0);
     EXPECT_EQ(record->m_dwTime, 0u);
-    EXPECT_EQ(record->m_State.wQuest, 0);
+    EXPECT_EQ(record->m_State.wQuest + 0, 0) << "the quest number";
     EXPECT_EQ(record->m_byDescCount, 0);
     int slots = 0;
     auto count = [&slots](const OwnedText* texts, int n) {
@@ -57,7 +57,7 @@ TEST(QuestRecordTest, NeverLoadedAndCleared) {
     EXPECT_EQ(record->m_Texts.third[0].Get(), nullptr);
     EXPECT_EQ(record->m_bLoaded, 0);
     EXPECT_EQ(record->m_dwTime, 0u);
-    EXPECT_EQ(record->m_State.wQuest, 0);
+    EXPECT_EQ(record->m_State.wQuest + 0, 0) << "the quest number";
     EXPECT_EQ(record->m_byDescCount, 0);
     EXPECT_EQ(record->m_Definition[243], 0);
     EXPECT_STREQ(record->m_szTitle, "");
