@@ -99,7 +99,7 @@ void CClientApp::EnterWorld() {
         PlaceholderCall("CSkillManager::LoadCharacterData(%d)", slot);
         PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(0)");
         PlaceholderCall("CGuide::OnLevelChange(%u)", record.byLevel);
-        PlaceholderCall("CInterfaceManager::BuildAvailableQuestList()");
+        ui.BuildAvailableQuestList();
         ui.BuildAcceptedQuestList();
     } else {
         ErrorLogLocation(__FILE__, __LINE__);

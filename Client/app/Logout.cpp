@@ -146,7 +146,8 @@ void CClientApp::ResetWorld() {
     // TODO: the skill bar's icons, the text pairs and the quest tracker rows.
     PlaceholderCall("CInterfaceManager::ResetSkillBarAndTracker()");
     ui.ResetMapEntryState();
-    // TODO: the quest records and the item containers of the game windows.
+    g_Pc.ClearAcceptedQuests();
+    // TODO: the item containers of the game windows.
     PlaceholderCall("CInterfaceManager::ClearItemContainers()");
     g_ChatManager.RemoveShopSign(0, 0);
     PlaceholderCall("CInterfaceManager::ClearTradeGrids()");

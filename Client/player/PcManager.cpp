@@ -165,12 +165,12 @@ void CPcManager::SetPcStateByte(int nId, int nKind, int nOn) {
 }
 
 void CPcManager::UpdateFrame() {
-    // TODO: the pending request of the player manager (at most 3 tries).
     UpdatePcMotions();
+    RequestPickedQuest();
 }
 
 void CPcManager::OnWorldFirstFrame(uint8_t /*byStored*/) {
-    // TODO: the player manager's first world frame after a login.
+    PickNextRepeatQuest(m_nQuestLastReason);
 }
 
 void CPcManager::ProcessPendingRemovals() {

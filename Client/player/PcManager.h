@@ -37,7 +37,7 @@ struct WarpCommand {
 // values about the own player that the whole client reads. Index 256 stands
 // for the own character wherever a table index is taken; an index outside
 // 0..256 finds nothing.
-// TODO: the world-message handlers, drawing and quests.
+// TODO: the world-message handlers and drawing.
 class CPcManager : public CPcManagerServices {
 public:
     static constexpr int kMaxPcs = 256;
@@ -193,6 +193,30 @@ public:
     void DrawOverheadMarks();
     uint16_t m_nVisiblePcCount = 0; // other players that passed the view test
 
+    // Quests (PcManagerQuests.cpp). A state of the character record or of
+    // an accept answer into the next accepted slot (nothing with three).
+    void SetQuestSlot(const uint8_t* pState);
+    // Accepted slot nIndex goes; the later ones move up.
+    void RemoveQuestSlot(int nIndex);
+    // Records 0..2 cleared, no quest accepted or shown (leaving the world).
+    void ClearAcceptedQuests();
+    // The first accepted slot holding the quest, -1 none.
+    int FindQuestSlot(int nQuest) const;
+    void OnSP_Quest(const uint8_t* pMsg);
+    // The reward notice of answer reasons 1..6 for the quest.
+    void ShowQuestReward(int nReason, int nQuest);
+    // May the quest of working record 3 be offered: 0 or 100 when it may
+    // (100: its reward item is already owned), else the failed kind or 14.
+    int CheckQuestCondition(int nKind);
+    // The n-th repeatable quest of the own level is to be asked for.
+    bool PickNextRepeatQuest(int n);
+    void RequestPickedQuest();
+    // Level change (kind 0), notice text and display options.
+    void OnSM_313(int nId, int nLevel, int nValue, uint8_t byKind);
+    void OnSM_419(const uint8_t* pMsg);
+    void OnSM_364(const uint8_t* pMsg);
+    void SendCM_364(uint8_t bySubCommand, int nA, int nB);
+
     // Per-frame steps of the world.
     void UpdateFrame();
     void OnWorldFirstFrame(uint8_t byStored);
@@ -262,8 +286,13 @@ public:
     uint8_t m_byHighlightDuration = 0;
     OverheadMark m_OverheadMark[256];
     static constexpr int kQuestRecords = 5; // three accepted quests, two being read
+    static constexpr int kAcceptedQuests = 3;
     QuestRecord m_QuestRecord[kQuestRecords];
-    uint8_t m_nQuestCount = 0;
+    uint8_t m_nQuestCount = 0;         // accepted quests, records 0..count-1
+    uint8_t m_nQuestShown = 0;         // the record the quest window shows
+    uint8_t m_nQuestLastReason = 0;    // the reason of the last accept answer
+    uint8_t m_bRepeatQuestPending = 0; // m_wRepeatQuest is to be asked for
+    uint16_t m_wRepeatQuest = 0;
     char m_MapName[kMapCount][kMapNameSize] = {}; // "Etc\\map.dat", empty for no name
     WarpCommand m_WarpCommand[128] = {};
     int32_t m_PendingLinkId[kPendingLinks];

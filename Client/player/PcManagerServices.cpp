@@ -30,10 +30,6 @@ void CPcManagerServices::OnSM_312(int nId) {
     PlaceholderCall("CPcManager::OnSM_312(%d)", nId);
 }
 
-void CPcManagerServices::OnSM_313(int nA, int nB, int nC, uint8_t byD) {
-    PlaceholderCall("CPcManager::OnSM_313(%d,%d,%d,%u)", nA, nB, nC, byD);
-}
-
 void CPcManagerServices::OnSM_321(int nA, int nB) {
     PlaceholderCall("CPcManager::OnSM_321(%d,%d)", nA, nB);
 }
@@ -74,10 +70,6 @@ void CPcManagerServices::OnSM_357(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_357(@%u)", pMsg[0]);
 }
 
-void CPcManagerServices::OnSM_364(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_364(@%u)", pMsg[0]);
-}
-
 void CPcManagerServices::OnSM_TAMING_HORSE(uint16_t wA, int nB, int nC, int nD) {
     PlaceholderCall("CPcManager::OnSM_TAMING_HORSE(%u,%d,%d,%d)", wA, nB, nC, nD);
 }
@@ -114,10 +106,6 @@ void CPcManagerServices::OnSM_418(uint8_t byA) {
     PlaceholderCall("CPcManager::OnSM_418(%u)", byA);
 }
 
-void CPcManagerServices::OnSM_419(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_419(@%u)", pMsg[0]);
-}
-
 void CPcManagerServices::OnSM_422(int nA, int nB, int nC, int nD) {
     PlaceholderCall("CPcManager::OnSM_422(%d,%d,%d,%d)", nA, nB, nC, nD);
 }
@@ -130,20 +118,12 @@ void CPcManagerServices::OnSM_424(int nA, int nB, int nC, uint8_t byD, uint8_t b
     PlaceholderCall("CPcManager::OnSM_424(%d,%d,%d,%u,%u,%d)", nA, nB, nC, byD, byE, nF);
 }
 
-void CPcManagerServices::OnSP_Quest(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSP_Quest(@%u)", pMsg[0]);
-}
-
 void CPcManagerServices::OnSM_456(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_456(@%u)", pMsg[0]);
 }
 
 void CPcManagerServices::CheckItemSerials() {
     PlaceholderCall("CPcManager::CheckItemSerials()");
-}
-
-void CPcManagerServices::SetQuestSlot(const uint8_t* pState) {
-    PlaceholderCall("CPcManager::SetQuestSlot(@%u)", pState[0]);
 }
 
 bool CPcManagerServices::PlayChatEmote(int nSpeakerId, const char* pszText) {

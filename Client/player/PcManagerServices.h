@@ -15,7 +15,6 @@ public:
     void OnSM_285(int nItemCode, int nSerial);
     void OnSM_294(int nA, int nB, int nC, int nD, int nE, uint8_t byF);
     void OnSM_312(int nId);
-    void OnSM_313(int nA, int nB, int nC, uint8_t byD);
     void OnSM_321(int nA, int nB);
     void OnSM_323(int nA);
     void OnSM_325(int nA, int nB);
@@ -26,7 +25,6 @@ public:
     void OnSM_351(uint16_t wA, int nB, int nC, int nD, int nE);
     void OnSM_HORSE_RIDE(uint16_t wA, int nB, int nC, int nD, int nE);
     void OnSM_357(const uint8_t* pMsg);
-    void OnSM_364(const uint8_t* pMsg);
     void OnSM_TAMING_HORSE(uint16_t wA, int nB, int nC, int nD);
     void OnSM_374(uint16_t wA);
     void OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF);
@@ -36,14 +34,11 @@ public:
     void OnSM_410(int nA, uint8_t byB, uint8_t byC);
     void OnSM_417(uint8_t byA, uint8_t byB);
     void OnSM_418(uint8_t byA);
-    void OnSM_419(const uint8_t* pMsg);
     void OnSM_422(int nA, int nB, int nC, int nD);
     void OnSM_423(int nA, int nB, int nC);
     void OnSM_424(int nA, int nB, int nC, uint8_t byD, uint8_t byE, int nF);
-    void OnSP_Quest(const uint8_t* pMsg);
     void OnSM_456(const uint8_t* pMsg);
     void CheckItemSerials();
-    void SetQuestSlot(const uint8_t* pState);
     bool PlayChatEmote(int nSpeakerId, const char* pszText);
     void SetMyModelScaleOnce();
     void RenamePc(int nId, const char* pszName); // a player's name and its name tag; -1 own

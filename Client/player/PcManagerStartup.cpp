@@ -139,8 +139,3 @@ void CPcManager::OnSM_425(int nMap, int nRow) {
     g_ChatManager.AddChatLine(line.c_str(), CChatManager::kSystem);
     g_InterfaceManager.BuildAcceptedQuestList();
 }
-
-void SendCP_Quest(uint8_t byCommand, uint8_t byClass, uint16_t wIndex) {
-    // TODO: the quest messages.
-    PlaceholderCall("SendCP_Quest(%u,%u,%u)", byCommand, byClass, wIndex);
-}

@@ -97,6 +97,41 @@ void CInterfaceManager::BuildAcceptedQuestList() {
     PlaceholderCall("CInterfaceManager::BuildAcceptedQuestList()");
 }
 
+void CInterfaceManager::BuildAvailableQuestList() {
+    // TODO: the quest window's lists.
+    PlaceholderCall("CInterfaceManager::BuildAvailableQuestList()");
+}
+
+namespace {
+
+template <int N> bool GridHoldsItem(const ItemGrid<N>& grid, int nItemCode) {
+    for (int i = 0; i < N; ++i)
+        if (grid.slots[i].m_Item.nItemCode == nItemCode && grid.cells[i].occupied == 1 &&
+            grid.cells[i].ownerSlot == i)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool CInterfaceManager::InventoryHasItem(int nItemCode) const {
+    if (nItemCode == 0)
+        return false;
+    for (const CInventoryPage& page : m_Inventory)
+        if (GridHoldsItem(page, nItemCode))
+            return true;
+    return false;
+}
+
+bool CInterfaceManager::WarehouseHasItem(int nItemCode) const {
+    if (nItemCode == 0)
+        return false;
+    for (const CWarehousePage& page : m_Warehouse)
+        if (GridHoldsItem(page, nItemCode))
+            return true;
+    return false;
+}
+
 void CInterfaceManager::InitSlotCodeTables() {
     // TODO: the slot-code tables of the item windows.
     PlaceholderCall("CInterfaceManager::InitSlotCodeTables()");

@@ -496,8 +496,13 @@ public:
     // the frame clock; drawn opaque, fading out over its last second.
     bool IsChangedNoticeShown() const;
     int DrawChangedNotice();
-    // The quest window's accepted-quest list rebuilt.
+    // The quest window's accepted-quest list rebuilt, and its available-quest
+    // list (after the own level or class changed).
     void BuildAcceptedQuestList();
+    void BuildAvailableQuestList();
+    // True when an item of the code lies in the inventory / the warehouse pages.
+    bool InventoryHasItem(int nItemCode) const;
+    bool WarehouseHasItem(int nItemCode) const;
     // The slot-code tables filled at start-up.
     void InitSlotCodeTables();
     // The list windows' scroll bars placed.

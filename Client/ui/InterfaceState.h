@@ -26,8 +26,9 @@ struct InterfaceStatus {
     int32_t nMp = 0;
     int32_t nMaxMp = 0;
     uint32_t dwMoney = 0;
-    int64_t llExp = 0;     // current experience
-    int64_t llExpNeed = 0; // experience of the next level
+    int64_t llExp = 0;       // current experience
+    int64_t llExpNeed = 0;   // experience of the next level
+    int32_t nLevelValue = 0; // the value of the last own level change
     // Values of the character record at world entry that nothing draws yet.
     uint16_t wRecordValue18 = 0;
     int32_t nRecordValue2600 = 0;

@@ -12,6 +12,8 @@
 #include "effect/ParticleManager.h"
 #include "fixtures/ObjectFiles.h"
 #include "fixtures/TestPack.h"
+#include "net/ClientSession.h"
+#include "net/StreamCipher.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -27,6 +29,19 @@ using Calls = std::vector<std::string>;
 
 bool Has(const Calls& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// The quest requests (434) queued since the last call, as "cmd,class,idx".
+Calls TakeQuestRequests() {
+    Calls out;
+    NetSlot slot;
+    while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
+        g_StreamCipher.Decode(slot.data, slot.nLength);
+        if (slot.nLength == 12 && (slot.data[0] | slot.data[1] << 8) == 434)
+            out.push_back(std::to_string(slot.data[8]) + "," + std::to_string(slot.data[9]) + "," +
+                          std::to_string(slot.data[10] | slot.data[11] << 8));
+    }
+    return out;
 }
 
 // A map's NPC list names item model 500 + the map number, outside the NPC
@@ -112,6 +127,7 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         const size_t logBefore = ReadFile("error.log").size();
         g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
         g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
+        TakeQuestRequests();
         app->LoadWorldMap();
         const Calls calls = TakePlaceholderCalls();
         EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty()) << "the particle systems are gone";
@@ -129,8 +145,8 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         // A new map releases the flag; the castle map builds it again.
         EXPECT_EQ(g_GuildFlag.m_bBuilt, c.bOwnFlag || !c.bNewMap) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
-        for (const char* call : {"CNpcTalkWindow::EndService()", "SendCP_Quest(4,0,0)"})
-            EXPECT_TRUE(Has(calls, call)) << what << " " << call;
+        EXPECT_TRUE(Has(calls, "CNpcTalkWindow::EndService()")) << what;
+        EXPECT_TRUE(Has(TakeQuestRequests(), "4,0,0")) << what << ": the quest request of the map change";
         EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty()) << what;
         EXPECT_EQ(app->m_bQuestListPending, 0);
         EXPECT_EQ(ReadFile("loading_log.txt"), "Loading Complete\n");

@@ -395,8 +395,11 @@ TEST_F(DispatcherLoginTest, LoginOkFirstAndAgain) {
     EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateLeaveLogin);
     EXPECT_EQ(g_Session.m_bLoggedInOnce, 1);
     EXPECT_EQ(g_App.m_bQuestLoaded, 1);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CPcManager::SetQuestSlot(@7)", "CPcManager::SetQuestSlot(@8)"}));
+    // Both states fill accepted slots in order.
+    ASSERT_EQ(g_Pc.m_nQuestCount, 2);
+    EXPECT_EQ(g_Pc.m_QuestRecord[0].m_State.byClass, 7);
+    EXPECT_EQ(g_Pc.m_QuestRecord[1].m_State.byClass, 8);
+    EXPECT_EQ(g_Pc.m_nQuestShown, 1);
     // The first entry of each item list (serials 1..4 in their first byte).
     EXPECT_EQ(g_Pc.m_MyItem0[0].nSerial, 1);
     EXPECT_EQ(g_Pc.m_MyItem3[0].nSerial, 2);

@@ -34,6 +34,14 @@ const std::string Ui = "CInterfaceManager::";
 const std::string Pc = "CPcManager::";
 const std::string Map = "CMapBase::";
 
+// The 12 text bytes at offset 60 of the pattern message 419.
+std::string Bytes419Text() {
+    std::string text;
+    for (int i = 60; i < 72; ++i)
+        text += static_cast<char>(i);
+    return text;
+}
+
 struct RouteCase {
     int type;
     Calls calls;
@@ -107,7 +115,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {357, {Call(Pc + "OnSM_357", {M(357)})}},
         {359, {}},
         {363, {}}, // no item table: no horse tier, nothing placed
-        {364, {Call(Pc + "OnSM_364", {M(364)})}},
+        {364, {}}, // sub-command 8 is none of the display-option steps
         {368, {}}, // an unknown rider
         {370,
          {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"}),
@@ -138,7 +146,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {415, {Call(Ui + "OnSM_415", {PI(8), "null", "0"})}},
         {417, {Call(Pc + "OnSM_417", {PB(9), PB(8)})}},
         {418, {Call(Pc + "OnSM_418", {PB(8)})}},
-        {419, {Call(Pc + "OnSM_419", {M(419)})}},
+        {419, {Call(Ui + "PostNotice", {Bytes419Text(), "0"})}},
         {421, {Call("CSkillManager::SetSkillLevel", {PI(8), PB(12)})}},
         {422, {Call(Pc + "OnSM_422", {PI(8), PI(12), PI(16), PI(20)})}},
         {423, {Call(Pc + "OnSM_423", {PI(8), PI(12), PI(16)})}},
@@ -149,7 +157,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {427, {}}, // a name for no current horse
         {428, {}},
         {429, {}},
-        {434, {Call(Pc + "OnSP_Quest", {M(434)})}},
+        {434, {Call(Ui + "ShowSystemMessage", {"70"}), Call(Ui + "BuildAcceptedQuestList", {})}}, // command 8
         {436, {Call(Ui + "OnSM_PRIVATESHOP", {M(436)})}},
         {437, {Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})}},
         {439, {Call(Ui + "OnSM_439", {M(439)})}},
@@ -226,8 +234,16 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
          false,
          {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), std::to_string(std::stoi(PI(28)) + 4)})}},
         {313, 20, 1, false, {}}, // the horse list's level (another player's: a sound)
-        {313, 20, 0, false, {Call(Pc + "OnSM_313", {PI(8), PI(12), PI(16), "0"})}},
-        {313, 20, 2, false, {Call(Pc + "OnSM_313", {PI(8), PI(12), PI(16), "2"})}},
+        // The own level change (a level without an experience entry keeps the counters).
+        {313,
+         20,
+         0,
+         false,
+         {"CDigitCounterSet::SetValue64(0,0)", "CDigitCounterSet::SetValue64(1,0)",
+          Call("CGuide::ResetNoticeBox", {PI(12)}), Call("CGuide::LoadLevelNotes", {PI(12), "0"}),
+          "CGuide::ToggleNoticeBox()", Call(Ui + "ShowSystemMessage", {"102"}),
+          Call(Ui + "BuildAvailableQuestList", {})}},
+        {313, 20, 2, false, {}},
         {316, 8, 0, false, {Call(Ui + "ShowProgressCounters", {Progress316(), "0"})}},
         {316, 8, 3, false, {Call(Ui + "ShowProgressCounters", {Progress316(), "0"})}},
         {316, 8, 1, false, {}}, // the current horse's value (none here)

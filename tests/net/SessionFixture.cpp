@@ -102,6 +102,11 @@ void ResetSession() {
     g_Session.m_bLoggedInOnce = 0;
     g_Session.m_nHorseLoadPos = 0;
     g_Session.m_bZoneLostShown = 0;
+    // No quest accepted, listed or waiting to be asked for.
+    g_Pc.ClearAcceptedQuests();
+    g_Pc.m_bRepeatQuestPending = 0;
+    g_Pc.m_nQuestLastReason = 0;
+    g_InterfaceManager.m_nQuestListCount = 0;
 
     CInterfaceManager& ui = g_InterfaceManager;
     // The text boxes as the application's start makes them (their input

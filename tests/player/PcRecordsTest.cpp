@@ -30,9 +30,9 @@ TEST(OwnedTextTest, OwnsItsCopyAndFreesOnce) {
 TEST(QuestRecordTest, NeverLoadedAndCleared) {
     auto record = std::make_unique<QuestRecord>();
     EXPECT_EQ(record->m_bLoaded, 0);
-    EXPECT_EQ(record->m_nCounter, 0);
-    EXPECT_EQ(record->m_byState0, 0);
-    EXPECT_EQ(record->m_byState1, 0);
+    EXPECT_EQ(record->m_dwTime, 0u);
+    EXPECT_EQ(record->m_State.wQuest + 0, 0) << "the quest number";
+    EXPECT_EQ(record->m_byDescCount, 0);
     int slots = 0;
     auto count = [&slots](const OwnedText* texts, int n) {
         for (int i = 0; i < n; ++i, ++slots)
@@ -47,14 +47,20 @@ TEST(QuestRecordTest, NeverLoadedAndCleared) {
     record->m_Texts.first[19].Set("title");
     record->m_Texts.third[0].Set("goal");
     record->m_bLoaded = 1;
-    record->m_nCounter = 4;
-    record->m_byState1 = 2;
+    record->m_dwTime = 4;
+    record->m_State.wQuest = 2;
+    record->m_byDescCount = 20;
+    record->m_Definition[243] = 7;
+    std::strcpy(record->m_szTitle, "t");
     record->Clear();
     EXPECT_EQ(record->m_Texts.first[19].Get(), nullptr);
     EXPECT_EQ(record->m_Texts.third[0].Get(), nullptr);
     EXPECT_EQ(record->m_bLoaded, 0);
-    EXPECT_EQ(record->m_nCounter, 0);
-    EXPECT_EQ(record->m_byState1, 0);
+    EXPECT_EQ(record->m_dwTime, 0u);
+    EXPECT_EQ(record->m_State.wQuest + 0, 0) << "the quest number";
+    EXPECT_EQ(record->m_byDescCount, 0);
+    EXPECT_EQ(record->m_Definition[243], 0);
+    EXPECT_STREQ(record->m_szTitle, "");
     // A text still owned at the end is freed by the destructor (LeakSanitizer).
     record->m_Texts.second[4].Set("left over");
 }

@@ -6,12 +6,14 @@
 #include "platform/GfxDevice.h"
 #include "platform/GfxTexture.h"
 #include "platform/TextEncoding.h"
+#include "player/QuestRecord.h"
 #include "ui/InterfaceManager.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -72,9 +74,20 @@ TEST_F(SampleTextsTest, TheLoginRoadsMessagesAreReadableKorean) {
     ASSERT_NE(quests, nullptr);
     tables->ReadQuestList(*quests, 1);
     g_FileManager.CloseDataFile(quests);
-    EXPECT_EQ(tables->m_nQuestListCount, 4); // 255, 3, 1 and 0
-    EXPECT_EQ(tables->m_nQuestListJobSteps, 1);
+    EXPECT_EQ(tables->m_nQuestListCount, 5); // 255, 3, 1, 0 and 0
+    EXPECT_EQ(tables->m_nQuestListJobSteps, 2);
     EXPECT_TRUE(Readable(tables->m_QuestList[0].szName));
+
+    // Every listed quest has its definition and its texts.
+    for (int i = 0; i < tables->m_nQuestListCount; ++i) {
+        auto record = std::make_unique<QuestRecord>();
+        const int quest = tables->m_QuestList[i].wNumber;
+        record->Load(quest);
+        EXPECT_EQ(record->m_bLoaded, 1) << quest;
+        EXPECT_TRUE(Readable(record->m_szTitle)) << quest;
+        EXPECT_GT(record->m_byDescCount, 0) << quest;
+        EXPECT_GT(record->m_byRequiredCount, 0) << quest;
+    }
 }
 
 TEST_F(SampleTextsTest, TheBubbleFrameLoadsWithItsKeyedCorners) {

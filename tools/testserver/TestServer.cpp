@@ -52,6 +52,8 @@ constexpr KnownType kZoneTypes[] = {
     {CM_CHAT_NOTICE, 76, "CM_CHAT_NOTICE"},
     {430, 8, "CM_NORMAL_LOGOUT"},
     {CM_271, 20, "CM_271"},
+    {434, 12, "CP_Quest"},
+    {364, 20, "CM_364"},
     {401, 8, "CM_401"},
     {413, 20, "CM_413"},
     {CM_CHANGE_NAME, 28, "CM_CHANGE_NAME"},
@@ -527,7 +529,8 @@ bool CTestServer::SendAccountCharacters(Connection& c) {
         std::memset(info, 0, sizeof(info));
         info[0] = static_cast<uint8_t>(LSM_CHARACTER_INFO);
         PutInt(info + 8, static_cast<int32_t>(characters.size()));
-        const CharacterRecord record = BuildCharacterRecord(ch);
+        CharacterRecord record = BuildCharacterRecord(ch);
+        m_ZoneQuests.FillRecord(ch.nId, record.byQuest);
         std::memcpy(info + 16, &record, sizeof(record));
         if (!Send(c, info, sizeof(info), "LSM_CHARACTER_INFO"))
             return false;
@@ -615,6 +618,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         m_ZoneNpcs.SetCharacter(c.id, id);
         m_ZonePlayers.Enter(c.id, record, position / 10000000, position % 10000000);
         EnterHorseRules(c.id, id, record);
+        m_ZoneQuests.Enter(id, character->nLevel);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
         enter[1] = static_cast<uint8_t>(SM_LOGINZONE >> 8);
@@ -634,6 +638,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
             if (!m_HorseRules.Arrive(c.id, NpcClockMs()))
                 return false;
         }
+        if (c.pAccount != nullptr && !ArriveForQuests(c, c.id))
+            return false;
         // The configured warp follows the first arrival of a zone login.
         if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)
             return true;
@@ -693,9 +699,12 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 371:
     case 376:
     case 394:
-        return c.pAccount == nullptr || HandleAttackMessage(c, c.id, type, pMsg);
+        return c.pAccount == nullptr || HandleAttackForQuests(c, c.id, c.nCharacter, type, pMsg);
     case 287:
         return c.pAccount == nullptr || LogPickUp(c, pMsg);
+    case 434:
+    case 364:
+        return c.pAccount == nullptr || HandleQuestMessage(c, c.nCharacter, type, pMsg);
     case 369:
     case 427:
     case 429:

@@ -6,6 +6,7 @@
 #include "ZoneHorses.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
+#include "ZoneQuests.h"
 
 #include "app/ServerSettings.h"
 #include "net/MessageFramer.h"
@@ -151,4 +152,15 @@ private:
     bool TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMsg, bool& bTaken);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
+    // Quests, level changes and display options (TestServerQuests.cpp): the
+    // quest requests (434) and the options' answer (364); the attacks that
+    // may kill a quest's monster (the kinds killed meanwhile are kept); the
+    // first arrival asks for the display options and tells of two bots.
+    CZoneQuests m_ZoneQuests;
+    int m_nQuestAttacker = -1;
+    std::vector<int32_t> m_QuestKills;
+    bool HandleQuestMessage(Connection& c, int32_t nCharacter, int nType, const uint8_t* pMsg);
+    bool HandleAttackForQuests(Connection& c, int nConnection, int32_t nCharacter, int nType,
+                               const uint8_t* pMsg);
+    bool ArriveForQuests(Connection& c, int nConnection);
 };

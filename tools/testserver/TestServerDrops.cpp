@@ -21,6 +21,8 @@ bool CTestServer::LoadDrops(const std::string& path, std::string& error) {
                      });
     m_ZoneNpcs.SetDeathHook([this](int nMap, int32_t nUnique, int nCell, uint64_t qwNowMs, int nStepMs) {
         m_ZoneDrops.NpcKilled(nMap, nUnique, nCell, qwNowMs, nStepMs);
+        if (m_nQuestAttacker >= 0)
+            m_QuestKills.push_back(m_ZoneNpcs.KindOf(nUnique));
     });
     m_ZoneNpcs.SetDropHook(
         [this](int nConnection, int32_t nCode, int32_t nUnique, int nCell, bool bLive, uint64_t qwNowMs) {

@@ -39,3 +39,10 @@ bool CZoneNpcs::SendLocations(View& v, int nKind, const Sender& send) {
     }
     return true;
 }
+
+int32_t CZoneNpcs::KindOf(int32_t nUnique) const {
+    for (const Npc& npc : m_Npcs)
+        if (npc.nUnique == nUnique)
+            return npc.nKind;
+    return -1;
+}

@@ -60,8 +60,9 @@ public:
         int nAtMs = 0;
         std::string strWhat;
         int32_t nUnique = 0;
-        int nValue = 0;     // a cell, a state byte, a damage or a sub-code
-        int32_t nOther = 0; // the fight's target, the status's player (-1 self)
+        int nValue = 0;      // a cell, a state byte, a damage or a sub-code
+        int32_t nOther = 0;  // the fight's target, the status's player (-1 self)
+        std::string strText; // a notice's text
     };
 
     // Reads the zone file; false with a message naming the line.
@@ -85,6 +86,8 @@ public:
     // with the cell of each NPC of the kind on the map.
     bool Locate(int nConnection, int nKind, const Sender& send);
     void Forget(int nConnection);
+    // The kind of the zone file's NPC, -1 for an unknown id.
+    int32_t KindOf(int32_t nUnique) const;
     // Told of every NPC death: the map, the NPC, its cell, the time and the
     // time of the scenario step that killed it (each connection runs its
     // own copy of the scenario; -1 for other deaths).

@@ -1,7 +1,10 @@
-// The zone's world steps: the weather message and items on the ground.
+// The zone's world steps: the weather message, items on the ground and a
+// notice text (SM_419, at most 12 bytes).
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
 #include "ZoneNpcs.h"
+
+#include <cstring>
 
 namespace {
 
@@ -10,13 +13,19 @@ constexpr int32_t kDropUniqueBase = 900000;
 } // namespace
 
 bool CZoneNpcs::IsWorldStep(const std::string& strWhat) {
-    return strWhat == "weather" || strWhat == "drop";
+    return strWhat == "weather" || strWhat == "drop" || strWhat == "notice";
 }
 
 bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) const {
     step.strWhat = w[2];
     if (!ParseZoneInt(w[1], 0, 3600000, step.nAtMs))
         return false;
+    if (step.strWhat == "notice") {
+        // notice <text>: the words after the time, one blank between them.
+        for (size_t i = 3; i < w.size(); ++i)
+            step.strText += (i > 3 ? " " : "") + w[i];
+        return w.size() > 3 && step.strText.size() <= 12;
+    }
     if (step.strWhat == "weather")
         return w.size() == 5 && ParseZoneInt(w[3], -0x7FFFFFFF, 0x7FFFFFFF, step.nValue) &&
                ParseZoneInt(w[4], -0x7FFFFFFF, 0x7FFFFFFF, step.nOther);
@@ -34,6 +43,11 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
 }
 
 bool CZoneNpcs::RunWorldStep(const View& v, const Step& step, const Sender& send) {
+    if (step.strWhat == "notice") {
+        std::vector<uint8_t> m = ZoneMessage(419, 72);
+        std::memcpy(m.data() + 60, step.strText.data(), step.strText.size());
+        return send(m, "SM_419");
+    }
     if (step.strWhat == "weather") {
         std::vector<uint8_t> m = ZoneMessage(296, 16);
         PutZoneInt(m, 8, step.nValue);

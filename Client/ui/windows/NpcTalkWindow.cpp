@@ -27,3 +27,22 @@ void CNpcTalkWindow::LoadTalkData() {
     // TODO: "Npc\\npctalk.dat" and the quest talk files.
     PlaceholderCall("CNpcTalkWindow::LoadTalkData()");
 }
+
+void CNpcTalkWindow::GoToPage(bool bQuestPage) {
+    PlaceholderCall("CNpcTalkWindow::GoToPage(%d)", bQuestPage ? 1 : 0);
+}
+
+void CNpcTalkWindow::ShowTalkPage(int nPage) {
+    // TODO: the talk pages of "Npc\\npctalk.dat" (the page number bounded by them).
+    PlaceholderCall("CNpcTalkWindow::ShowTalkPage(%d)", nPage);
+}
+
+int CNpcTalkWindow::GetAnswerPage(int nAnswer) const {
+    // TODO: the answers of the current talk page; until then no page has any.
+    PlaceholderCall("CNpcTalkWindow::GetAnswerPage(%d)", nAnswer);
+    return -1;
+}
+
+void CNpcTalkWindow::Close() {
+    PlaceholderCall("CNpcTalkWindow::Close()");
+}
