@@ -107,6 +107,7 @@ int NullDevice::DrawFontText(GfxFont& font, std::string_view text, const GfxRect
                              uint32_t argb) {
     if (!m_bInScene)
         return 0;
+    CountDraw(); // a sprite of the text on the gl backend
     if (m_bKeepLog) {
         char buf[96];
         std::snprintf(buf, sizeof(buf), "DrawText %s %u %08x ", RectText(&rect).c_str(), flags, argb);
