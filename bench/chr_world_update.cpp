@@ -1,7 +1,9 @@
 // One world frame of the characters' update on the null device: 256 players
-// and 256 NPCs walking on a 512 x 512 map, half of them in view. Reports the
+// and 256 NPCs walking round the own character on a 512 x 512 map, half of
+// them in view. Reports the
 // motion step of the players (with the sort every 2000 ms), the NPCs' step,
-// both view tests, and their sum. Target: the sum at most 0.5 ms per frame.
+// both view tests, and their sum (with the players and NPCs in view counted:
+// about half of each). Target: the sum at most 0.5 ms per frame.
 // Also the character pass (RenderCharacters) of 256 players of the sample's
 // model 0, skinned, without a target (build sampledata first).
 #include "EngineLibs/OBJ/Character.h"
@@ -43,10 +45,21 @@ plat::GfxDevice& NullDeviceOnce() {
     return *g_pNull;
 }
 
-// World position of a cell (8 units a cell).
-plat::Matrix4 AtCell(int nCell) {
-    return plat::Translation(float(nCell % kMapWidth) * 8.0f + 4.0f, 0.0f,
-                             float(nCell / kMapWidth) * 8.0f + 4.0f);
+// A cell within 25 cells of the own character's (256, 256): characters
+// further away than 31 cells leave the world.
+int NearOwn(int a, int b) {
+    return (256 - 25 + a % 51) + kMapWidth * (256 - 25 + b % 51);
+}
+
+// The view: everything east of the map's middle. The own character's step
+// moves the camera, which makes its planes anew: they are set every frame.
+void SetHalfView() {
+    for (float(&plane)[4] : g_Camera.m_Planes) {
+        plane[0] = plane[1] = plane[2] = 0.0f;
+        plane[3] = 1.0f;
+    }
+    g_Camera.m_Planes[0][0] = 1.0f;
+    g_Camera.m_Planes[0][3] = -float(kMapWidth) * 4.0f;
 }
 
 void BuildWorld() {
@@ -60,7 +73,7 @@ void BuildWorld() {
     }
     pm.m_pSortList = std::make_unique<ChrSortEntry[]>(Player_Manager::kSortEntryCount);
     for (int i = 0; i < kPlayers; ++i) {
-        const int cell = (37 * i + 11) % kMapWidth + kMapWidth * ((53 * i) % kMapWidth);
+        const int cell = NearOwn(37 * i + 11, 53 * i);
         g_Pc.m_PcTable[i].nIndex = 0;
         g_Pc.m_PcTable[i].nUnique = 1000 + i;
         g_Pc.m_PcTable[i].nCell = cell;
@@ -70,11 +83,11 @@ void BuildWorld() {
         c.m_nTableIndex = i;
         c.m_bActive = 1;
         c.m_Action.code = 257;
-        c.m_matWorld = AtCell(cell);
+        c.PlaceAtCell(cell % kMapWidth, cell / kMapWidth); // the mover starts from its cells
         pm.AddChrSortEntry(1, int16_t(i));
     }
     for (int i = 0; i < kNpcs; ++i) {
-        const int cell = (41 * i + 7) % kMapWidth + kMapWidth * ((59 * i + 3) % kMapWidth);
+        const int cell = NearOwn(41 * i + 7, 59 * i + 3);
         NpcInfo& info = g_Map.m_NpcInfo[i];
         info = NpcInfo{};
         info.idx = 0;
@@ -85,17 +98,12 @@ void BuildWorld() {
         c.m_nTableIndex = i;
         c.m_bActive = 1;
         c.m_Action.code = 257;
-        c.m_matWorld = AtCell(cell);
+        c.PlaceAtCell(cell % kMapWidth, cell / kMapWidth);
         pm.AddChrSortEntry(0, int16_t(i));
     }
-    // The view: everything east of the map's middle.
-    for (float(&plane)[4] : g_Camera.m_Planes) {
-        plane[0] = plane[1] = plane[2] = 0.0f;
-        plane[3] = 1.0f;
-    }
-    g_Camera.m_Planes[0][0] = 1.0f;
-    g_Camera.m_Planes[0][3] = -float(kMapWidth) * 4.0f;
-    g_Pc.m_MyCharacter.m_matWorld = AtCell(kMapWidth * 256 + 256);
+    SetHalfView();
+    g_Pc.m_MyEntry.nCell = kMapWidth * 256 + 256;
+    g_Pc.m_MyCharacter.PlaceAtCell(256, 256);
 }
 
 // Every walker one step, back and forth so that the view keeps its half.
@@ -110,6 +118,7 @@ void Walk() {
 void NextFrame() {
     StoreFrameTime(g_dwFrameTime + 10);
     Walk();
+    SetHalfView();
 }
 
 void BM_WorldUpdateFrame(benchmark::State& state) {
@@ -122,6 +131,10 @@ void BM_WorldUpdateFrame(benchmark::State& state) {
         g_Map.UpdateNpcVisibility();
     }
     state.counters["visible players"] = g_Pc.m_nVisiblePcCount;
+    int npcs = 0;
+    for (int i = 0; i < kNpcs; ++i)
+        npcs += g_Map.m_NpcTable[i].m_bInView;
+    state.counters["visible NPCs"] = npcs;
 }
 BENCHMARK(BM_WorldUpdateFrame)->Unit(benchmark::kMicrosecond);
 

@@ -8,7 +8,8 @@
 //   BM_RenderWorldGl            the same on the GL backend (headless), CPU
 //                               time of the drawing thread. Target: under 3 ms.
 //   BM_RenderWorldGlFinished    a GL frame until its pixels are read back
-//                               (640 x 480), which waits for the GPU.
+//                               (640 x 480), which waits for the GPU. Each
+//                               starts after one untimed warm-up frame.
 #include "BenchDevice.h"
 
 #include "app/ClientApp.h"
@@ -147,14 +148,21 @@ void RenderFrames(benchmark::State& state, bool bGl, bool bReadBack) {
     }
     plat::GfxDevice& d = *fixture.device;
     std::vector<uint32_t> px;
-    for (auto _ : state) {
+    auto frame = [&] {
         d.Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF8090A0u, 1.0f, 0);
         d.BeginScene();
         g_Map.Render();
         d.EndScene();
         if (bReadBack)
             d.ReadBackBuffer(px);
-    }
+    };
+    // A warm-up frame: the textures and buffers go to the card once, before
+    // the frames that are timed.
+    frame();
+    if (bGl)
+        d.ReadBackBuffer(px);
+    for (auto _ : state)
+        frame();
     state.counters["blocks"] = g_Map.m_nTerrainIndices / 6;
 }
 

@@ -218,6 +218,14 @@ plat::HResult CClientApp::EndFrame() {
     return hr;
 }
 
+namespace {
+
+// Updates late by less than this many slots are run at once, one after the
+// other; later ones are skipped.
+constexpr uint64_t kCatchUpUpdates = 3;
+
+} // namespace
+
 int CClientApp::Run(int nUpdatesPerSecond) {
     plat::Clock& clock = plat::CurrentClock();
     const uint64_t frequency = clock.Frequency();
@@ -253,11 +261,12 @@ int CClientApp::Run(int nUpdatesPerSecond) {
             plat::SendMessage(plat::kMsgClose, 0, 0);
         if (m_pScript)
             m_pScript->Step(*this);
-        // Keep the update grid; after a stall of more than one update, start
-        // a new grid instead of catching up in a burst.
+        // The updates keep a fixed grid from the start (no drift): a short
+        // stall is caught up, a longer one skips whole slots of the grid
+        // instead of running them in a burst.
         next += ticksPerUpdate;
-        if (next + ticksPerUpdate < now)
-            next = now + ticksPerUpdate;
+        if (now >= next + kCatchUpUpdates * ticksPerUpdate)
+            next += ((now - next) / ticksPerUpdate + 1) * ticksPerUpdate;
     }
     g_DebugConsole.Log("\n Run : %u updates in %u ms", m_dwUpdateCount, clock.Milliseconds() - dwStart);
     return m_nFailExitCode != 0 ? m_nFailExitCode : m_nExitCode;

@@ -1,11 +1,14 @@
 #include "app/D3DApplication.h"
 
+#include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 CD3DApplication* g_pFrameworkApp = nullptr;
 plat::GfxDevice* g_pDevice = nullptr;
@@ -163,6 +166,15 @@ void CD3DApplication::UpdateFrameStats() {
         return;
     std::snprintf(m_strFrameStats, sizeof(m_strFrameStats), "%.02f fps (%dx%dx%d)",
                   m_dwStatsFrames * 1000.0 / elapsed, m_nBackBufferWidth, m_nBackBufferHeight, 32);
+    // Development switch: the last frame's draws and state changes.
+    static const bool s_bDrawCounts = [] {
+        const char* value = std::getenv("VERHOLT_DRAW_COUNTS");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    if (s_bDrawCounts && m_pDevice) {
+        const plat::GfxFrameCounts& counts = m_pDevice->LastFrameCounts();
+        g_DebugConsole.Log("\n Frame : %u draws, %u state changes", counts.draws, counts.stateChanges);
+    }
     m_dwStatsStart = now;
     m_dwStatsFrames = 0;
 }

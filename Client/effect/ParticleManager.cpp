@@ -35,25 +35,24 @@ CParticleManager::~CParticleManager() {
 
 plat::HResult CParticleManager::CreateBuffers() {
     const float point[3] = {0.0f, 0.0f, 0.0f};
-    const EffectLineVertex line[2] = {{0.0f, -3.0f, 0.0f, 0x11999999u}, {0.0f, 3.0f, 0.0f, 0x11999999u}};
-    const uint16_t quadIndices[6] = {0, 1, 3, 3, 1, 2};
-    const EffectTexVertex quad[4] = {{-0.5f, -0.5f, 0.0f, 0.0f, 1.0f},
-                                     {-0.5f, 0.5f, 0.0f, 0.0f, 0.0f},
-                                     {0.5f, 0.5f, 0.0f, 1.0f, 0.0f},
-                                     {0.5f, -0.5f, 0.0f, 1.0f, 1.0f}};
+    const EffectLineVertex* line = kParticleLine;
+    const uint16_t* quadIndices = kParticleQuadIndices;
+    const EffectTexVertex* quad = kParticleQuad;
     if (plat::Failed(MakeParticleVB(plat::kFvfXyz, point, sizeof(point), m_pPointVB)) ||
-        plat::Failed(MakeParticleVB(plat::kFvfXyz | plat::kFvfDiffuse, line, sizeof(line), m_pLineVB)))
+        plat::Failed(
+            MakeParticleVB(plat::kFvfXyz | plat::kFvfDiffuse, line, sizeof(kParticleLine), m_pLineVB)))
         return plat::kFail;
-    if (plat::Failed(g_pDevice->CreateIndexBuffer(sizeof(quadIndices), plat::kUsageWriteOnly,
+    if (plat::Failed(g_pDevice->CreateIndexBuffer(sizeof(kParticleQuadIndices), plat::kUsageWriteOnly,
                                                   plat::GfxFormat::Index16, plat::GfxPool::Managed,
                                                   m_pQuadIB)))
         return plat::kFail;
     void* p = nullptr;
     if (plat::Failed(m_pQuadIB->Lock(0, 0, &p)))
         return plat::kFail;
-    std::memcpy(p, quadIndices, sizeof(quadIndices));
+    std::memcpy(p, quadIndices, sizeof(kParticleQuadIndices));
     m_pQuadIB->Unlock();
-    return MakeParticleVB(plat::kFvfXyz | (1u << plat::kFvfTexCountShift), quad, sizeof(quad), m_pQuadVB);
+    return MakeParticleVB(plat::kFvfXyz | (1u << plat::kFvfTexCountShift), quad, sizeof(kParticleQuad),
+                          m_pQuadVB);
 }
 
 plat::HResult CParticleManager::LoadData(const char* /*pszGameDir*/) {

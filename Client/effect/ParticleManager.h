@@ -37,6 +37,25 @@ struct EffectLineVertex {
 };
 static_assert(sizeof(EffectLineVertex) == 16);
 
+// A particle quad's corner in a system's batch: world position, the lit
+// colour and the texture coordinate.
+struct EffectLitTexVertex {
+    float x, y, z;
+    uint32_t diffuse;
+    float u, v;
+};
+static_assert(sizeof(EffectLitTexVertex) == 24);
+
+// The shapes in the shared buffers: the line, and the quad with its two
+// triangles.
+inline constexpr EffectLineVertex kParticleLine[2] = {{0.0f, -3.0f, 0.0f, 0x11999999u},
+                                                      {0.0f, 3.0f, 0.0f, 0x11999999u}};
+inline constexpr uint16_t kParticleQuadIndices[6] = {0, 1, 3, 3, 1, 2};
+inline constexpr EffectTexVertex kParticleQuad[4] = {{-0.5f, -0.5f, 0.0f, 0.0f, 1.0f},
+                                                     {-0.5f, 0.5f, 0.0f, 0.0f, 0.0f},
+                                                     {0.5f, 0.5f, 0.0f, 1.0f, 0.0f},
+                                                     {0.5f, -0.5f, 0.0f, 1.0f, 1.0f}};
+
 // The particle definitions, the buffers every particle is drawn with and the
 // running particle systems.
 class CParticleManager {
@@ -89,6 +108,9 @@ public:
     } m_TargetChange;
     float m_fElapsed = 0.0f;
     std::vector<std::unique_ptr<CParticleSystem>> m_vecParticleSystem;
+    // The vertices of the batch a system draws (kept between frames).
+    std::vector<EffectLitTexVertex> m_QuadBatch;
+    std::vector<EffectLineVertex> m_LineBatch;
 
     // The point, line and quad buffers every particle is drawn with (the
     // first step of LoadData).

@@ -10,6 +10,7 @@
 #include "effect/ParticleData.h"
 #include "effect/ParticleManager.h"
 #include "platform/GfxDevice.h"
+#include "platform/GfxLighting.h"
 #include "platform/MathOps.h"
 #include "platform/Random.h"
 #include "platform/TextEncoding.h"
@@ -174,55 +175,6 @@ bool CParticle::UpdateMatrix(const CParticleSystem* pSystem) {
     m_matWorld.m[3][1] += m_vPos.y;
     m_matWorld.m[3][2] += m_vPos.z;
     return false;
-}
-
-bool CParticle::Render(const CParticleSystem* pSystem) const {
-    if (pSystem == nullptr || pSystem->m_pData == nullptr || g_pDevice == nullptr)
-        return true;
-    plat::GfxDevice& dev = *g_pDevice;
-    const ParticleAttr& attr = pSystem->m_pData->m_Attr;
-    plat::GfxMaterial material;
-    material.diffuse = {m_Color[0], m_Color[1], m_Color[2], m_fAlpha};
-    material.ambient = material.diffuse;
-    dev.SetMaterial(material);
-
-    plat::HResult hr = plat::kOk;
-    int nLine = 0;
-    const char* pszMode = nullptr;
-    switch (attr.m_iRenderMode) {
-    case kPointRender:
-        dev.SetRenderState(plat::rs::kPointSize, std::bit_cast<uint32_t>(m_fSize));
-        dev.SetTransform(plat::kTransformWorld, m_matWorld);
-        hr = dev.DrawPrimitive(plat::GfxPrimitive::PointList, 0, 1);
-        nLine = 164;
-        pszMode = "POINT_RENDER";
-        break;
-    case kLineRender:
-        dev.SetTransform(plat::kTransformWorld, m_matWorld);
-        hr = dev.DrawPrimitive(plat::GfxPrimitive::LineList, 0, 1);
-        nLine = 175;
-        pszMode = "LINE_RENDER";
-        break;
-    case kSpaceRender: {
-        // Scaling(s) * world: the upper 3 x 3 rows scaled, the translation kept.
-        plat::Matrix4 world = m_matWorld;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c)
-                world.m[r][c] *= m_fSize;
-        dev.SetTransform(plat::kTransformWorld, world);
-        hr = dev.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2);
-        nLine = 191;
-        pszMode = "SPACE_RENDER";
-        break;
-    }
-    default:
-        return false;
-    }
-    if (hr != plat::kInvalidCall)
-        return false;
-    ErrorLogLocation("Particle", nLine);
-    ErrorLogPrintf("Render:: [%s]:%s ERROR:[%d]System", "D3DERR_INVALIDCALL", pszMode, attr.m_iParticleType);
-    return true;
 }
 
 // ----------------------------------------------------------------- system
@@ -569,9 +521,9 @@ bool CParticleSystem::Render() {
     default:
         break;
     }
-    const auto dropped = std::remove_if(m_Particles.begin(), m_Particles.end(),
-                                        [this](const CParticle& p) { return p.Render(this); });
-    m_Particles.erase(dropped, m_Particles.end());
+    if (attr.m_iRenderMode == kPointRender || attr.m_iRenderMode == kLineRender ||
+        attr.m_iRenderMode == kSpaceRender)
+        DrawBatch();
     if (attr.m_iRenderMode == kLineRender) {
         dev.SetRenderState(plat::rs::kLighting, 1);
         dev.SetRenderState(plat::rs::kAlphaBlendEnable, 1);
@@ -586,6 +538,128 @@ bool CParticleSystem::Render() {
             m_bEnding = 1;
     }
     return false;
+}
+
+plat::Matrix4 CParticle::DrawMatrix(int nRenderMode) const {
+    if (nRenderMode != kSpaceRender)
+        return m_matWorld;
+    // Scaling(size) * world: the upper 3 x 3 rows scaled, the translation kept.
+    plat::Matrix4 world = m_matWorld;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            world.m[r][c] *= m_fSize;
+    return world;
+}
+
+plat::GfxMaterial CParticle::Material() const {
+    plat::GfxMaterial material;
+    material.diffuse = {m_Color[0], m_Color[1], m_Color[2], m_fAlpha};
+    material.ambient = material.diffuse;
+    return material;
+}
+
+// The particles go to the device in world space, lit on the way (they have
+// no normals: only the ambient terms light them), in one stream per system;
+// points in one stream per run of equal size. The device is left as one draw
+// per particle left it: the last particle's world and material, the
+// system's buffer and vertex format, the lighting as it was.
+void CParticleSystem::DrawBatch() {
+    plat::GfxDevice& dev = *g_pDevice;
+    CParticleManager& mgr = g_ParticleManager;
+    const ParticleAttr& attr = m_pData->m_Attr;
+    const int nMode = attr.m_iRenderMode;
+    const plat::NormalFreeLighting lighting(dev);
+    const uint32_t lightingState = dev.GetRenderState(plat::rs::kLighting);
+    const uint32_t fvf = dev.GetVertexShader();
+    const CParticle& last = m_Particles.back();
+
+    dev.SetRenderState(plat::rs::kLighting, 0);
+    dev.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    plat::HResult hr = plat::kOk;
+    if (nMode == kSpaceRender) {
+        std::vector<EffectLitTexVertex>& out = mgr.m_QuadBatch;
+        out.resize(m_Particles.size() * 6);
+        EffectLitTexVertex* v = out.data();
+        for (const CParticle& p : m_Particles) {
+            // The quad lies in its x-y plane: a corner is x row 0 + y row 1
+            // of the world matrix (scaled by the size) + the translation.
+            const plat::Matrix4& m = p.m_matWorld;
+            const float s = p.m_fSize;
+            const plat::GfxMaterial material = p.Material();
+            EffectLitTexVertex corner[4];
+            for (int k = 0; k < 4; ++k) {
+                const EffectTexVertex& q = kParticleQuad[k];
+                const float x = q.x * s, y = q.y * s;
+                const plat::Vec3 at = {x * m.m[0][0] + y * m.m[1][0] + m.m[3][0],
+                                       x * m.m[0][1] + y * m.m[1][1] + m.m[3][1],
+                                       x * m.m[0][2] + y * m.m[1][2] + m.m[3][2]};
+                corner[k] = {at.x, at.y, at.z, 0, q.u, q.v};
+                if (k == 0 || lighting.DependsOnPosition())
+                    corner[k].diffuse = lighting.Colour(material, at);
+                else
+                    corner[k].diffuse = corner[0].diffuse;
+            }
+            for (const uint16_t index : kParticleQuadIndices)
+                *v++ = corner[index];
+        }
+        dev.SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse | (1u << plat::kFvfTexCountShift));
+        hr = dev.DrawPrimitiveUP(plat::GfxPrimitive::TriangleList,
+                                 static_cast<uint32_t>(m_Particles.size()) * 2, out.data(),
+                                 sizeof(EffectLitTexVertex));
+    } else {
+        std::vector<EffectLineVertex>& out = mgr.m_LineBatch;
+        out.clear();
+        dev.SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
+        if (nMode == kLineRender) {
+            out.reserve(m_Particles.size() * 2);
+            for (const CParticle& p : m_Particles) {
+                for (const EffectLineVertex& v : kParticleLine) {
+                    const plat::Vec3 at = plat::TransformCoord({v.x, v.y, v.z}, p.m_matWorld);
+                    out.push_back({at.x, at.y, at.z, v.diffuse});
+                }
+            }
+            hr = dev.DrawPrimitiveUP(plat::GfxPrimitive::LineList, static_cast<uint32_t>(m_Particles.size()),
+                                     out.data(), sizeof(EffectLineVertex));
+        } else {
+            out.reserve(m_Particles.size());
+            for (const CParticle& p : m_Particles) {
+                const plat::Vec3 at = plat::TransformCoord({0.0f, 0.0f, 0.0f}, p.m_matWorld);
+                out.push_back({at.x, at.y, at.z, lighting.Colour(p.Material(), at)});
+            }
+            // One draw per run of particles of the same size.
+            for (size_t first = 0; first < m_Particles.size() && hr != plat::kInvalidCall;) {
+                const float fSize = m_Particles[first].m_fSize;
+                size_t end = first + 1;
+                while (end < m_Particles.size() &&
+                       std::bit_cast<uint32_t>(m_Particles[end].m_fSize) == std::bit_cast<uint32_t>(fSize))
+                    ++end;
+                dev.SetRenderState(plat::rs::kPointSize, std::bit_cast<uint32_t>(fSize));
+                hr = dev.DrawPrimitiveUP(plat::GfxPrimitive::PointList, static_cast<uint32_t>(end - first),
+                                         out.data() + first, sizeof(EffectLineVertex));
+                first = end;
+            }
+        }
+    }
+    dev.SetRenderState(plat::rs::kLighting, lightingState);
+    dev.SetTransform(plat::kTransformWorld, last.DrawMatrix(nMode));
+    dev.SetMaterial(last.Material());
+    dev.SetVertexShader(fvf);
+    if (nMode == kSpaceRender)
+        dev.SetStreamSource(0, mgr.m_pQuadVB.get(), sizeof(EffectTexVertex));
+    else if (nMode == kLineRender)
+        dev.SetStreamSource(0, mgr.m_pLineVB.get(), sizeof(EffectLineVertex));
+    else
+        dev.SetStreamSource(0, mgr.m_pPointVB.get(), 12);
+    if (hr != plat::kInvalidCall)
+        return;
+    // A refused draw drops the particles it held.
+    const int nLine = nMode == kPointRender ? 164 : nMode == kLineRender ? 175 : 191;
+    const char* pszMode = nMode == kPointRender  ? "POINT_RENDER"
+                          : nMode == kLineRender ? "LINE_RENDER"
+                                                 : "SPACE_RENDER";
+    ErrorLogLocation("Particle", nLine);
+    ErrorLogPrintf("Render:: [%s]:%s ERROR:[%d]System", "D3DERR_INVALIDCALL", pszMode, attr.m_iParticleType);
+    m_Particles.clear();
 }
 
 void CParticleSystem::ApplyLifeRule(float fLife) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/TrackedObject.h"
+#include "platform/GfxTypes.h"
 #include "platform/MathTypes.h"
 
 #include <cstdint>
@@ -18,8 +19,10 @@ public:
     bool Update(const CParticleSystem* pSystem);
     // The world matrix: the system's billboard turn at the position.
     bool UpdateMatrix(const CParticleSystem* pSystem);
-    // One draw by the definition's render mode; true: drop the particle.
-    bool Render(const CParticleSystem* pSystem) const;
+    // The world matrix it is drawn with in a render mode (a quad's scaled by
+    // its size), and its material (colour and alpha).
+    plat::Matrix4 DrawMatrix(int nRenderMode) const;
+    plat::GfxMaterial Material() const;
 
     float m_fAge = 0.0f;
     float m_fLifeTime = 0.0f;
@@ -114,6 +117,8 @@ private:
     void Spawn(const plat::Vec3& A, float h);
     void NewParticle(const plat::Vec3& A, float h);
     void ApplyLifeRule(float fLife);
+    // Draws the particles by the definition's render mode.
+    void DrawBatch();
 };
 
 // A system made at start-up that nothing uses.

@@ -52,6 +52,15 @@ struct GfxCreateParams {
 
 class GfxDevice;
 
+// What one frame (from one Present to the next) sent to the device: draws
+// (sprites included) and state changes (gl: the pipeline settings sent after
+// the state cache; null: render states, stage states and textures that took
+// another value).
+struct GfxFrameCounts {
+    uint32_t draws = 0;
+    uint32_t stateChanges = 0;
+};
+
 // What the device's sprites, fonts, textures and buffers know of it: the
 // device while it exists, null afterwards, and the resources released since
 // the device last looked (so that it never draws with one that is gone).
@@ -223,7 +232,18 @@ public:
     // unknown type.
     static uint64_t IndexCountOf(GfxPrimitive type, uint32_t primitiveCount);
 
+    // The counts of the last presented frame.
+    const GfxFrameCounts& LastFrameCounts() const { return m_lastFrame; }
+
 protected:
+    void CountDraw() { ++m_frame.draws; }
+    void CountStateChanges(uint32_t n) { m_frame.stateChanges += n; }
+    // At Present: the running frame's counts become the last frame's.
+    void EndFrameCounts() {
+        m_lastFrame = m_frame;
+        m_frame = {};
+    }
+
     virtual HResult ResetBuffers(int width, int height) = 0;
     virtual std::unique_ptr<GfxTexture> MakeTexture(int width, int height, GfxFormat format, int levels) = 0;
     virtual std::unique_ptr<GfxVertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
@@ -282,6 +302,8 @@ protected:
     Transforms m_transforms;
 
 private:
+    GfxFrameCounts m_frame;
+    GfxFrameCounts m_lastFrame;
     enum class LostState { None, Lost, NotReset };
     LostState m_lostState = LostState::None;
 };

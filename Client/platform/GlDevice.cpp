@@ -156,6 +156,10 @@ HResult GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil
     Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->DrawFramebuffer());
     glDisable(GL_SCISSOR_TEST);
     glClear(mask);
+    // The masks set for the clear pass by the state cache.
+    m_impl->cache.Forget(GlStateCache::kColorMask);
+    m_impl->cache.Forget(GlStateCache::kDepthMask);
+    m_impl->cache.Forget(GlStateCache::kStencilWriteMask);
     return kOk;
 }
 
@@ -166,6 +170,8 @@ HResult GlDevice::BeginScene() {
     Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
     glViewport(0, 0, m_width, m_height);
     DeleteDeadTextures(*m_impl->shared);
+    // Names of deleted textures and buffers may come back for new ones.
+    m_impl->cache.Invalidate();
     return kOk;
 }
 
@@ -177,6 +183,8 @@ HResult GlDevice::EndScene() {
 }
 
 HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
+    CountStateChanges(m_impl->cache.TakeChanges());
+    EndFrameCounts();
     Impl& impl = *m_impl;
     int w = 0, h = 0;
     GetMainWindowClientSize(w, h);
@@ -283,6 +291,8 @@ HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
         return kInvalidArg;
     GfxVec2 corner[4];
     draw.Corners(corner);
+    PrepareSpriteState();
+    CountDraw();
 
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
                  GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
@@ -319,10 +329,8 @@ HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
     HResult hr = kFail;
     Gl().ActiveTexture(GL_TEXTURE0);
     if (texture->Bind()) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        m_impl->cache.Count(
+            texture->Sampling().Apply(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, nullptr));
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
         const float u0 = static_cast<float>(draw.source.left) / tw,

@@ -57,6 +57,8 @@ private:
     // Draws a checked draw: from the vertex buffer or from memory, by the
     // index buffer from startIndex on or by the vertices in order.
     HResult DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory, uint32_t startIndex);
+    // The pipeline as the sprite draw expects it (through the state cache).
+    void PrepareSpriteState();
 
     std::unique_ptr<Impl> m_impl;
 };

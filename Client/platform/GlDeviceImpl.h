@@ -3,6 +3,7 @@
 #include "platform/GlApi.h"
 #include "platform/GlDevice.h"
 #include "platform/GlRenderTarget.h"
+#include "platform/GlStateCache.h"
 #include "platform/GlTexture.h"
 #include "platform/Log.h"
 
@@ -30,6 +31,16 @@ struct GlDevice::Impl {
     GLuint black = 0;                 // 1 x 1 opaque black: what a stage without a texture reads
     int textureUnits = 0;             // units the draws use (at most kStageCount)
     GlRenderTarget* target = nullptr; // the target of a running target scene
+    GlStateCache cache;               // what the draws last sent
+    GlSampling blackSampling;         // of the black texture
+    // The lights, material and view last sent to the lighting, by value.
+    struct LightingKey {
+        bool bKnown = false;
+        GfxLight lights[GfxDevice::kLightCount];
+        bool on[GfxDevice::kLightCount];
+        GfxMaterial material;
+        Matrix4 view;
+    } lighting;
 
     // What clears and draws go into.
     GLuint DrawFramebuffer() const { return target ? target->Framebuffer() : back.fbo; }

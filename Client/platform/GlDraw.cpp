@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace plat {
@@ -55,6 +56,62 @@ void Enable(GLenum cap, bool bOn) {
         glDisable(cap);
 }
 
+// A capability through the cache.
+void Enable(GlStateCache& cache, int slot, GLenum cap, bool bOn) {
+    if (cache.Changes(slot, bOn ? 1u : 0u))
+        Enable(cap, bOn);
+}
+
+// Makes a unit the active one (through the cache).
+void SelectUnit(GlStateCache& cache, int unit) {
+    if (cache.Changes(GlStateCache::kActiveTexture, static_cast<uint32_t>(unit)))
+        Gl().ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+}
+
+void SelectClientUnit(GlStateCache& cache, int unit) {
+    if (cache.Changes(GlStateCache::kClientActiveTexture, static_cast<uint32_t>(unit)))
+        Gl().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+}
+
+// A capability of a unit through the cache.
+void EnableOnUnit(GlStateCache& cache, int unit, int slot, GLenum cap, bool bOn) {
+    if (!cache.ChangesOnUnit(unit, slot, bOn ? 1u : 0u))
+        return;
+    SelectUnit(cache, unit);
+    Enable(cap, bOn);
+}
+
+// A texture environment value of a unit through the cache.
+void EnvOnUnit(GlStateCache& cache, int unit, int slot, GLenum target, GLenum pname, GLint value) {
+    if (!cache.ChangesOnUnit(unit, slot, static_cast<uint32_t>(value)))
+        return;
+    SelectUnit(cache, unit);
+    glTexEnvi(target, pname, value);
+}
+
+void EnvOnUnit(GlStateCache& cache, int unit, int slot, GLenum target, GLenum pname, GLfloat value) {
+    if (!cache.ChangesOnUnit(unit, slot, GlStateCache::Bits(value)))
+        return;
+    SelectUnit(cache, unit);
+    glTexEnvf(target, pname, value);
+}
+
+// A client array through the cache.
+void ClientArray(GlStateCache& cache, int slot, GLenum array, bool bOn) {
+    if (!cache.Changes(slot, bOn ? 1u : 0u))
+        return;
+    if (bOn)
+        glEnableClientState(array);
+    else
+        glDisableClientState(array);
+}
+
+void BindBuffer(GlStateCache& cache, GLenum target, GLuint name) {
+    if (cache.Changes(target == GL_ARRAY_BUFFER ? GlStateCache::kArrayBuffer : GlStateCache::kElementBuffer,
+                      name))
+        Gl().BindBuffer(target, name);
+}
+
 // arg0 x arg2 + arg1 (GL_ATI_texture_env_combine3).
 constexpr GLenum kModulateAdd = 0x8744;
 
@@ -90,7 +147,8 @@ GLenum ArgOperand(uint32_t arg, bool bAlpha) {
 }
 
 // One half (colour or alpha) of a stage as a GL_COMBINE texture environment.
-void Combine(bool bAlpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
+void Combine(GlStateCache& cache, int unit, bool bAlpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
+    using C = GlStateCache;
     const GLenum combine = bAlpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum source[3] = {bAlpha ? GLenum(GL_SOURCE0_ALPHA) : GLenum(GL_SOURCE0_RGB),
                               bAlpha ? GLenum(GL_SOURCE1_ALPHA) : GLenum(GL_SOURCE1_RGB),
@@ -98,10 +156,13 @@ void Combine(bool bAlpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
     const GLenum operand[3] = {bAlpha ? GLenum(GL_OPERAND0_ALPHA) : GLenum(GL_OPERAND0_RGB),
                                bAlpha ? GLenum(GL_OPERAND1_ALPHA) : GLenum(GL_OPERAND1_RGB),
                                bAlpha ? GLenum(GL_OPERAND2_ALPHA) : GLenum(GL_OPERAND2_RGB)};
-    auto arg = [&](int n, uint32_t a) {
-        glTexEnvi(GL_TEXTURE_ENV, source[n], static_cast<GLint>(ArgSource(a)));
-        glTexEnvi(GL_TEXTURE_ENV, operand[n], static_cast<GLint>(ArgOperand(a, bAlpha)));
+    const int sourceSlot = bAlpha ? C::kSourceAlpha : C::kSourceRgb;
+    const int operandSlot = bAlpha ? C::kOperandAlpha : C::kOperandRgb;
+    auto set = [&](int n, GLenum sourceValue, GLenum operandValue) {
+        EnvOnUnit(cache, unit, sourceSlot + n, GL_TEXTURE_ENV, source[n], static_cast<GLint>(sourceValue));
+        EnvOnUnit(cache, unit, operandSlot + n, GL_TEXTURE_ENV, operand[n], static_cast<GLint>(operandValue));
     };
+    auto arg = [&](int n, uint32_t a) { set(n, ArgSource(a), ArgOperand(a, bAlpha)); };
     GLenum mode = GL_REPLACE;
     float scale = 1.0f;
     switch (op) {
@@ -163,16 +224,17 @@ void Combine(bool bAlpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
                             : op == kTopBlendTextureAlpha ? kTaTexture
                             : op == kTopBlendFactorAlpha  ? kTaTFactor
                                                           : kTaCurrent;
-        glTexEnvi(GL_TEXTURE_ENV, source[2], static_cast<GLint>(ArgSource(by)));
-        glTexEnvi(GL_TEXTURE_ENV, operand[2], GL_SRC_ALPHA);
+        set(2, ArgSource(by), GL_SRC_ALPHA);
         break;
     }
     default: // disabled alpha (or an operation without a counterpart): pass on
         arg(0, kTaCurrent);
         break;
     }
-    glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
-    glTexEnvf(GL_TEXTURE_ENV, bAlpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
+    EnvOnUnit(cache, unit, bAlpha ? C::kCombineAlpha : C::kCombineRgb, GL_TEXTURE_ENV, combine,
+              static_cast<GLint>(mode));
+    EnvOnUnit(cache, unit, bAlpha ? C::kAlphaScale : C::kRgbScale, GL_TEXTURE_ENV,
+              bAlpha ? GLenum(GL_ALPHA_SCALE) : GLenum(GL_RGB_SCALE), scale);
 }
 
 GLint Wrap(uint32_t address) {
@@ -224,25 +286,25 @@ Matrix4 TextureMatrix(const Matrix4& m, uint32_t flags, bool bFromVertex) {
     return out;
 }
 
-// The mip-map level bias of a stage. The W-buffer the game asks for is the
-// ordinary depth buffer; range fog stays depth fog. Edge and multisample
-// antialiasing, dithering and software vertex processing are kept as states
-// and change nothing.
-void ApplyLodBias(const uint32_t* stageStates) {
-    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
-              std::bit_cast<float>(stageStates[tss::kMipMapLodBias]));
-}
+// The W-buffer the game asks for is the ordinary depth buffer; range fog
+// stays depth fog. Edge and multisample antialiasing, dithering and software
+// vertex processing are kept as states and change nothing.
 
 } // namespace
 
 void GlDevice::ApplyRenderStates() {
+    using C = GlStateCache;
+    GlStateCache& cache = m_impl->cache;
     const uint32_t* r = m_renderStates;
-    Enable(GL_DEPTH_TEST, r[rs::kZEnable] != kZFalse);
-    glDepthMask(r[rs::kZWriteEnable] ? GL_TRUE : GL_FALSE);
-    glDepthFunc(CompareFunc(r[rs::kZFunc]));
-    Enable(GL_ALPHA_TEST, r[rs::kAlphaTestEnable] != 0);
-    glAlphaFunc(CompareFunc(r[rs::kAlphaFunc]), static_cast<GLfloat>(r[rs::kAlphaRef] & 0xFF) / 255.0f);
-    Enable(GL_BLEND, r[rs::kAlphaBlendEnable] != 0);
+    Enable(cache, C::kDepthTest, GL_DEPTH_TEST, r[rs::kZEnable] != kZFalse);
+    if (cache.Changes(C::kDepthMask, r[rs::kZWriteEnable] ? 1u : 0u))
+        glDepthMask(r[rs::kZWriteEnable] ? GL_TRUE : GL_FALSE);
+    if (cache.Changes(C::kDepthFunc, CompareFunc(r[rs::kZFunc])))
+        glDepthFunc(CompareFunc(r[rs::kZFunc]));
+    Enable(cache, C::kAlphaTest, GL_ALPHA_TEST, r[rs::kAlphaTestEnable] != 0);
+    if (cache.Changes(C::kAlphaFunc, CompareFunc(r[rs::kAlphaFunc]), r[rs::kAlphaRef] & 0xFF))
+        glAlphaFunc(CompareFunc(r[rs::kAlphaFunc]), static_cast<GLfloat>(r[rs::kAlphaRef] & 0xFF) / 255.0f);
+    Enable(cache, C::kBlend, GL_BLEND, r[rs::kAlphaBlendEnable] != 0);
     // The back buffer and the shadow targets keep no alpha: it reads 1.
     const bool bDestAlpha = m_impl->target != nullptr && FormatHasAlpha(m_impl->target->Format());
     auto factor = [bDestAlpha](uint32_t v) {
@@ -252,43 +314,64 @@ void GlDevice::ApplyRenderStates() {
             return GLenum(GL_ZERO);
         return BlendFactor(v);
     };
-    glBlendFunc(factor(r[rs::kSrcBlend]), factor(r[rs::kDestBlend]));
+    const GLenum src = factor(r[rs::kSrcBlend]), dst = factor(r[rs::kDestBlend]);
+    if (cache.Changes(C::kBlendFunc, src, dst))
+        glBlendFunc(src, dst);
     // Faces of the given screen winding are culled. A target scene draws
     // upside down, which turns every winding: the faces culled stay those
     // the game sees.
     const uint32_t cull = r[rs::kCullMode];
-    Enable(GL_CULL_FACE, cull == kCullCw || cull == kCullCcw);
+    Enable(cache, C::kCullFace, GL_CULL_FACE, cull == kCullCw || cull == kCullCcw);
     const bool bFlipped = m_impl->target != nullptr;
-    glFrontFace((cull == kCullCw) != bFlipped ? GL_CCW : GL_CW);
-    glCullFace(GL_BACK);
+    const GLenum front = (cull == kCullCw) != bFlipped ? GL_CCW : GL_CW;
+    if (cache.Changes(C::kFrontFace, front))
+        glFrontFace(front);
+    if (cache.Changes(C::kCullFaceMode, GL_BACK))
+        glCullFace(GL_BACK);
     const uint32_t fill = r[rs::kFillMode];
-    glPolygonMode(GL_FRONT_AND_BACK, fill == kFillPoint       ? GL_POINT
-                                     : fill == kFillWireframe ? GL_LINE
-                                                              : GL_FILL);
-    glShadeModel(r[rs::kShadeMode] == 1 ? GL_FLAT : GL_SMOOTH);
-    glDisable(GL_DITHER);
+    const GLenum polygon = fill == kFillPoint ? GL_POINT : fill == kFillWireframe ? GL_LINE : GL_FILL;
+    if (cache.Changes(C::kPolygonMode, polygon))
+        glPolygonMode(GL_FRONT_AND_BACK, polygon);
+    const GLenum shade = r[rs::kShadeMode] == 1 ? GL_FLAT : GL_SMOOTH;
+    if (cache.Changes(C::kShadeModel, shade))
+        glShadeModel(shade);
+    Enable(cache, C::kDither, GL_DITHER, false);
     const uint32_t mask = r[rs::kColorWriteEnable];
     // A target without alpha keeps the 1 of its clear.
     const bool bNoTargetAlpha = m_impl->target != nullptr && !FormatHasAlpha(m_impl->target->Format());
-    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0 && !bNoTargetAlpha);
+    const uint32_t colourMask = (mask & 7) | ((mask & 8) != 0 && !bNoTargetAlpha ? 8u : 0u);
+    if (cache.Changes(C::kColorMask, colourMask))
+        glColorMask((colourMask & 1) != 0, (colourMask & 2) != 0, (colourMask & 4) != 0,
+                    (colourMask & 8) != 0);
     GLfloat colour[4];
     const uint32_t fogMode = r[rs::kFogTableMode] != kFogNone ? r[rs::kFogTableMode] : r[rs::kFogVertexMode];
-    Enable(GL_FOG, r[rs::kFogEnable] != 0 && fogMode != kFogNone);
-    glFogi(GL_FOG_MODE, fogMode == kFogExp ? GL_EXP : fogMode == kFogExp2 ? GL_EXP2 : GL_LINEAR);
-    glFogf(GL_FOG_START, std::bit_cast<float>(r[rs::kFogStart]));
-    glFogf(GL_FOG_END, std::bit_cast<float>(r[rs::kFogEnd]));
-    glFogf(GL_FOG_DENSITY, std::bit_cast<float>(r[rs::kFogDensity]));
-    Colour(r[rs::kFogColor], colour);
-    glFogfv(GL_FOG_COLOR, colour);
-    Enable(GL_STENCIL_TEST, r[rs::kStencilEnable] != 0);
-    glStencilFunc(CompareFunc(r[56]), static_cast<GLint>(r[57]), r[58]);
-    glStencilMask(r[59]);
-    glStencilOp(StencilOp(r[53]), StencilOp(r[54]), StencilOp(r[55]));
+    Enable(cache, C::kFog, GL_FOG, r[rs::kFogEnable] != 0 && fogMode != kFogNone);
+    const GLint glFogMode = fogMode == kFogExp ? GL_EXP : fogMode == kFogExp2 ? GL_EXP2 : GL_LINEAR;
+    if (cache.Changes(C::kFogMode, static_cast<uint32_t>(glFogMode)))
+        glFogi(GL_FOG_MODE, glFogMode);
+    if (cache.Changes(C::kFogStart, r[rs::kFogStart]))
+        glFogf(GL_FOG_START, std::bit_cast<float>(r[rs::kFogStart]));
+    if (cache.Changes(C::kFogEnd, r[rs::kFogEnd]))
+        glFogf(GL_FOG_END, std::bit_cast<float>(r[rs::kFogEnd]));
+    if (cache.Changes(C::kFogDensity, r[rs::kFogDensity]))
+        glFogf(GL_FOG_DENSITY, std::bit_cast<float>(r[rs::kFogDensity]));
+    if (cache.Changes(C::kFogColour, r[rs::kFogColor])) {
+        Colour(r[rs::kFogColor], colour);
+        glFogfv(GL_FOG_COLOR, colour);
+    }
+    Enable(cache, C::kStencilTest, GL_STENCIL_TEST, r[rs::kStencilEnable] != 0);
+    if (cache.Changes(C::kStencilFunc, CompareFunc(r[56]), r[57], r[58]))
+        glStencilFunc(CompareFunc(r[56]), static_cast<GLint>(r[57]), r[58]);
+    if (cache.Changes(C::kStencilWriteMask, r[59]))
+        glStencilMask(r[59]);
+    if (cache.Changes(C::kStencilOp, StencilOp(r[53]), StencilOp(r[54]), StencilOp(r[55])))
+        glStencilOp(StencilOp(r[53]), StencilOp(r[54]), StencilOp(r[55]));
 }
 
 void GlDevice::ApplyStages(const IndexedDraw& draw) {
+    using C = GlStateCache;
     Impl& impl = *m_impl;
-    const GlApi& gl = Gl();
+    GlStateCache& cache = impl.cache;
     if (impl.textureUnits == 0) {
         GLint units = 1;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -296,84 +379,118 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
     }
     if (impl.black == 0) {
         const uint32_t black = 0xFF000000u;
+        SelectUnit(cache, 0);
         glGenTextures(1, &impl.black);
         glBindTexture(GL_TEXTURE_2D, impl.black);
+        cache.ForgetOnUnit(0, C::kBoundTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &black);
     }
-    // Texture-coordinate planes are taken in eye space as they are given.
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     (void)draw;
     bool bOn = true;
     for (int unit = 0; unit < impl.textureUnits; ++unit) {
         const uint32_t* s = m_stageStates[unit];
-        gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
         auto* texture = bOn ? dynamic_cast<GlTexture*>(m_textures[unit]) : nullptr;
-        if (texture != nullptr && (texture->Shared() != impl.shared.get() || !texture->Bind()))
+        if (texture != nullptr && texture->Shared() != impl.shared.get())
             texture = nullptr;
+        if (texture != nullptr &&
+            !(texture->Current() && cache.HoldsOnUnit(unit, C::kBoundTexture, texture->Name()))) {
+            // Binds (and fills) the texture on the unit.
+            SelectUnit(cache, unit);
+            cache.ForgetOnUnit(unit, C::kBoundTexture);
+            if (!texture->Bind())
+                texture = nullptr;
+            else
+                cache.ChangesOnUnit(unit, C::kBoundTexture, texture->Name());
+        }
         // A stage whose first colour argument is a missing texture ends the
         // cascade like a disabled one; other reads of it see opaque black.
         bOn = bOn && s[tss::kColorOp] != kTopDisable &&
               !(texture == nullptr && (s[tss::kColorArg1] & kTaSelectMask) == kTaTexture);
         if (!bOn) {
-            glDisable(GL_TEXTURE_2D);
+            EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, false);
             continue;
         }
-        if (texture == nullptr)
+        if (texture == nullptr && cache.ChangesOnUnit(unit, C::kBoundTexture, impl.black)) {
+            SelectUnit(cache, unit);
             glBindTexture(GL_TEXTURE_2D, impl.black);
-        glEnable(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                        s[tss::kMagFilter] >= kFilterLinear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        texture != nullptr ? MinFilter(s[tss::kMinFilter], s[tss::kMipFilter]) : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(s[tss::kAddressU]));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(s[tss::kAddressV]));
+        }
+        EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, true);
         GLfloat colour[4];
         Colour(s[tss::kBorderColor], colour);
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, colour);
+        SelectUnit(cache, unit);
+        GlSampling& sampling = texture != nullptr ? texture->Sampling() : impl.blackSampling;
+        cache.Count(sampling.Apply(s[tss::kMagFilter] >= kFilterLinear ? GL_LINEAR : GL_NEAREST,
+                                   texture != nullptr ? MinFilter(s[tss::kMinFilter], s[tss::kMipFilter])
+                                                      : GL_NEAREST,
+                                   Wrap(s[tss::kAddressU]), Wrap(s[tss::kAddressV]), colour));
 
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        Colour(m_renderStates[rs::kTextureFactor], colour);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
-        Combine(false, s[tss::kColorOp], s[tss::kColorArg1], s[tss::kColorArg2]);
-        Combine(true, s[tss::kAlphaOp], s[tss::kAlphaArg1], s[tss::kAlphaArg2]);
-        ApplyLodBias(s);
+        EnvOnUnit(cache, unit, C::kEnvMode, GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_COMBINE));
+        if (cache.ChangesOnUnit(unit, C::kEnvColour, m_renderStates[rs::kTextureFactor])) {
+            SelectUnit(cache, unit);
+            Colour(m_renderStates[rs::kTextureFactor], colour);
+            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
+        }
+        Combine(cache, unit, false, s[tss::kColorOp], s[tss::kColorArg1], s[tss::kColorArg2]);
+        Combine(cache, unit, true, s[tss::kAlphaOp], s[tss::kAlphaArg1], s[tss::kAlphaArg2]);
+        // The mip-map level bias of the stage.
+        EnvOnUnit(cache, unit, C::kLodBias, GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
+                  std::bit_cast<float>(s[tss::kMipMapLodBias]));
 
+        // Texture-coordinate planes are taken in eye space as they are given
+        // (the model-view is the identity while they are set).
         const uint32_t generation = s[tss::kTexCoordIndex] & 0xFFFF0000u;
         const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
         const GLenum gens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
         for (int c = 0; c < 4; ++c) {
             if (generation == kTciPassThru) {
-                glDisable(gens[c]);
+                EnableOnUnit(cache, unit, C::kTexGenEnable + c, gens[c], false);
                 continue;
             }
             if (generation == kTciCameraSpacePosition) {
+                if (cache.ChangesOnUnit(unit, C::kTexGenMode + c, GL_EYE_LINEAR)) {
+                    SelectUnit(cache, unit);
+                    glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+                }
                 GLfloat plane[4] = {0, 0, 0, 0};
                 plane[c] = 1.0f;
-                glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-                glTexGenfv(coords[c], GL_EYE_PLANE, plane);
-                glEnable(gens[c]);
+                if (cache.ChangesOnUnit(unit, C::kEyePlane + c, 1)) {
+                    SelectUnit(cache, unit);
+                    glMatrixMode(GL_MODELVIEW);
+                    glLoadIdentity();
+                    glTexGenfv(coords[c], GL_EYE_PLANE, plane);
+                }
+                EnableOnUnit(cache, unit, C::kTexGenEnable + c, gens[c], true);
             } else if (c < 3) {
-                glTexGeni(coords[c], GL_TEXTURE_GEN_MODE,
-                          generation == kTciCameraSpaceNormal ? GL_NORMAL_MAP : GL_REFLECTION_MAP);
-                glEnable(gens[c]);
+                const GLint mode = generation == kTciCameraSpaceNormal ? GL_NORMAL_MAP : GL_REFLECTION_MAP;
+                if (cache.ChangesOnUnit(unit, C::kTexGenMode + c, static_cast<uint32_t>(mode))) {
+                    SelectUnit(cache, unit);
+                    glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, mode);
+                }
+                EnableOnUnit(cache, unit, C::kTexGenEnable + c, gens[c], true);
             } else {
-                glDisable(gens[c]);
+                EnableOnUnit(cache, unit, C::kTexGenEnable + c, gens[c], false);
             }
         }
         const uint32_t flags = s[tss::kTextureTransformFlags];
         if ((flags & 0xFF) != 0) {
             const Matrix4 m = TextureMatrix(m_transforms.texture[unit], flags, generation == kTciPassThru);
+            SelectUnit(cache, unit);
+            glMatrixMode(GL_TEXTURE);
             glLoadMatrixf(&m.m[0][0]);
+            cache.ForgetOnUnit(unit, C::kTextureMatrix);
+            cache.ChangesOnUnit(unit, C::kTextureMatrix, 0);
+        } else if (cache.ChangesOnUnit(unit, C::kTextureMatrix, 1)) {
+            SelectUnit(cache, unit);
+            glMatrixMode(GL_TEXTURE);
+            glLoadIdentity();
         }
     }
-    gl.ActiveTexture(GL_TEXTURE0);
+    SelectUnit(cache, 0);
 }
 
 void GlDevice::ApplyTransforms(bool bPretransformed) {
+    m_impl->cache.Count(2);
     glMatrixMode(GL_PROJECTION);
     if (bPretransformed) {
         // Screen pixels (centres on whole numbers), depth 0 .. 1.
@@ -404,17 +521,38 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
 }
 
 void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
+    using C = GlStateCache;
+    GlStateCache& cache = m_impl->cache;
     const uint32_t* r = m_renderStates;
     const bool bLit = r[rs::kLighting] != 0 && !bPretransformed;
-    Enable(GL_LIGHTING, bLit);
-    glDisable(GL_COLOR_MATERIAL);
+    Enable(cache, C::kLighting, GL_LIGHTING, bLit);
+    // A vertex's own colour stands in for the material's diffuse.
+    const bool bColourMaterial = bLit && (fvf & kFvfDiffuse) != 0 && r[rs::kColorVertex] != 0;
+    Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
     if (!bLit)
         return;
     GLfloat colour[4];
-    Colour(r[rs::kAmbient], colour);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, colour);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-    glDisable(GL_NORMALIZE);
+    if (cache.Changes(C::kLightModelAmbient, r[rs::kAmbient])) {
+        Colour(r[rs::kAmbient], colour);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, colour);
+    }
+    if (cache.Changes(C::kLightModelTwoSide, 0))
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    Enable(cache, C::kNormalize, GL_NORMALIZE, false);
+    if ((fvf & kFvfNormal) == 0) {
+        cache.Count();
+        glNormal3f(0.0f, 0.0f, 0.0f);
+    }
+    // The lights and the material go again only when one of them or the
+    // view changed (the colour material moves the material's diffuse).
+    Impl::LightingKey& key = m_impl->lighting;
+    const bool bSame = key.bKnown && std::memcmp(key.lights, m_lights, sizeof(m_lights)) == 0 &&
+                       std::memcmp(key.on, m_lightOn, sizeof(m_lightOn)) == 0 &&
+                       std::memcmp(&key.material, &m_material, sizeof(m_material)) == 0 &&
+                       std::memcmp(&key.view, &m_transforms.view, sizeof(Matrix4)) == 0;
+    if (bSame && !bColourMaterial)
+        return;
+    key.bKnown = false;
     // Light positions and directions are in world space: GL takes them
     // through the current model-view matrix, here the view.
     glMatrixMode(GL_MODELVIEW);
@@ -423,11 +561,10 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
     for (uint32_t i = 0; i < kLightCount; ++i) {
         const GLenum light = GL_LIGHT0 + i;
         const GfxLight& l = m_lights[i];
-        if (!m_lightOn[i]) {
-            glDisable(light);
+        Enable(cache, C::kLight0 + static_cast<int>(i), light, m_lightOn[i]);
+        if (!m_lightOn[i])
             continue;
-        }
-        glEnable(light);
+        cache.Count(8);
         Colour(l.ambient, colour);
         glLightfv(light, GL_AMBIENT, colour);
         Colour(l.diffuse, colour);
@@ -450,6 +587,7 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
             glLightf(light, GL_QUADRATIC_ATTENUATION, l.attenuation[2]);
         }
     }
+    cache.Count(5);
     Colour(m_material.ambient, colour);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
     Colour(m_material.diffuse, colour);
@@ -458,13 +596,18 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, colour);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
-    // A vertex's own colour stands in for the material's diffuse.
-    if ((fvf & kFvfDiffuse) != 0 && r[rs::kColorVertex] != 0) {
-        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
+    std::memcpy(key.lights, m_lights, sizeof(m_lights));
+    std::memcpy(key.on, m_lightOn, sizeof(m_lightOn));
+    key.material = m_material;
+    key.view = m_transforms.view;
+    // With the colour material on, the diffuse follows the vertices: the
+    // kept material no longer says what GL holds.
+    key.bKnown = !bColourMaterial;
+    if (bColourMaterial) {
+        if (cache.Changes(C::kColorMaterialMode, GL_DIFFUSE))
+            glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, true);
     }
-    if ((fvf & kFvfNormal) == 0)
-        glNormal3f(0.0f, 0.0f, 0.0f);
 }
 
 HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
@@ -502,18 +645,18 @@ HResult GlDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, co
 // A point is viewport height x size x sqrt(1 / (A + B d + C d^2)) pixels
 // with scaling on (d the eye distance), size pixels without; both held
 // within the minimum, the maximum and GL's largest point. A sprite takes the
-// whole texture across the point, (0, 0) at its top left. Every point is
-// drawn on its own, as the game draws it: nothing is batched.
+// whole texture across the point, (0, 0) at its top left.
 void GlDevice::ApplyPoints(bool bPoints) {
+    using C = GlStateCache;
+    GlStateCache& cache = m_impl->cache;
     const GlApi& gl = Gl();
     const uint32_t* r = m_renderStates;
     const bool bSprite = bPoints && r[rs::kPointSpriteEnable] != 0;
-    Enable(GL_POINT_SPRITE, bSprite);
-    for (int unit = 0; unit < m_impl->textureUnits; ++unit) {
-        gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, bSprite ? GL_TRUE : GL_FALSE);
-    }
-    gl.ActiveTexture(GL_TEXTURE0);
+    Enable(cache, C::kPointSprite, GL_POINT_SPRITE, bSprite);
+    for (int unit = 0; unit < m_impl->textureUnits; ++unit)
+        EnvOnUnit(cache, unit, C::kCoordReplace, GL_POINT_SPRITE, GL_COORD_REPLACE,
+                  GLint(bSprite ? GL_TRUE : GL_FALSE));
+    SelectUnit(cache, 0);
     if (!bPoints)
         return;
     static const float s_fLargest = [] {
@@ -536,18 +679,25 @@ void GlDevice::ApplyPoints(bool bPoints) {
         size = std::clamp(size, lo, hi);
     if (!(size > 0.0f) || !std::isfinite(size))
         size = lo > 0.0f ? lo : 1.0f;
-    glPointSize(size);
+    if (cache.Changes(C::kPointSize, C::Bits(size)))
+        glPointSize(size);
     const GLfloat attenuation[3] = {bScale ? value(rs::kPointScaleA) : 1.0f,
                                     bScale ? value(rs::kPointScaleB) : 0.0f,
                                     bScale ? value(rs::kPointScaleC) : 0.0f};
-    gl.PointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
-    gl.PointParameterf(GL_POINT_SIZE_MIN, lo);
-    gl.PointParameterf(GL_POINT_SIZE_MAX, hi);
+    if (cache.Changes(C::kPointAttenuation, C::Bits(attenuation[0]), C::Bits(attenuation[1]),
+                      C::Bits(attenuation[2])))
+        gl.PointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+    if (cache.Changes(C::kPointSizeMin, C::Bits(lo)))
+        gl.PointParameterf(GL_POINT_SIZE_MIN, lo);
+    if (cache.Changes(C::kPointSizeMax, C::Bits(hi)))
+        gl.PointParameterf(GL_POINT_SIZE_MAX, hi);
 }
 
 HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory,
                               uint32_t startIndex) {
+    using C = GlStateCache;
     Impl& impl = *m_impl;
+    GlStateCache& cache = impl.cache;
     auto* vertices = dynamic_cast<GlVertexBuffer*>(draw.vertices);
     auto* indices = dynamic_cast<GlIndexBuffer*>(draw.indices);
     if (memory == nullptr && (vertices == nullptr || vertices->Object().Shared() != impl.shared.get()))
@@ -555,7 +705,6 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     if (draw.indices != nullptr && (indices == nullptr || indices->Object().Shared() != impl.shared.get()))
         return kInvalidArg;
 
-    const GlApi& gl = Gl();
     const uint32_t fvf = draw.fvf;
     const bool bPretransformed = (fvf & 0x00E) == kFvfXyzRhw;
     ApplyRenderStates();
@@ -564,18 +713,23 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     ApplyTransforms(bPretransformed);
     ApplyPoints(type == GfxPrimitive::PointList);
 
+    // Buffers bind (and fill) themselves: the cache forgets what they bound.
     bool bBound = true;
-    if (memory != nullptr)
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    else
+    if (memory != nullptr) {
+        BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+    } else {
+        cache.Forget(C::kArrayBuffer);
         bBound = vertices->Object().Bind(GL_ARRAY_BUFFER, *vertices);
-    if (indices != nullptr)
+    }
+    if (indices != nullptr) {
+        cache.Forget(C::kElementBuffer);
         bBound = bBound && indices->Object().Bind(GL_ELEMENT_ARRAY_BUFFER, *indices);
-    else
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else {
+        BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
     if (!bBound) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+        BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
         return kFail;
     }
     // The base (or start) vertex moves every attribute.
@@ -583,18 +737,18 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     const GLsizei stride = static_cast<GLsizei>(draw.stride);
     auto at = [&](uintptr_t offset) { return reinterpret_cast<const void*>(base + offset); };
     uintptr_t offset = 0;
-    glEnableClientState(GL_VERTEX_ARRAY);
+    ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
     glVertexPointer(3, GL_FLOAT, stride, at(0));
     offset += bPretransformed ? 16 : 12;
+    ClientArray(cache, C::kNormalArray, GL_NORMAL_ARRAY, (fvf & kFvfNormal) != 0);
     if (fvf & kFvfNormal) {
-        glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, stride, at(offset));
         offset += 12;
     }
     if (fvf & 0x020)
         offset += 4; // point size
+    ClientArray(cache, C::kColorArray, GL_COLOR_ARRAY, (fvf & kFvfDiffuse) != 0);
     if (fvf & kFvfDiffuse) {
-        glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(offset));
         offset += 4;
     } else {
@@ -613,12 +767,17 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     }
     for (int unit = 0; unit < impl.textureUnits; ++unit) {
         const uint32_t index = m_stageStates[unit][tss::kTexCoordIndex] & 0xFFFF;
-        gl.ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        if (index < sets) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        const bool bSet = index < sets;
+        if (cache.ChangesOnUnit(unit, C::kTexCoordArray, bSet ? 1u : 0u)) {
+            SelectClientUnit(cache, unit);
+            if (bSet)
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            else
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        if (bSet) {
+            SelectClientUnit(cache, unit);
             glTexCoordPointer(setSize[index], GL_FLOAT, stride, at(setOffset[index]));
-        } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
     }
 
@@ -633,37 +792,51 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     } else {
         glDrawArrays(mode, 0, static_cast<GLsizei>(draw.indexCount));
     }
-
-    // Back to what the sprite and text draws expect.
-    for (int unit = impl.textureUnits - 1; unit >= 0; --unit) {
-        gl.ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-        glDisable(GL_TEXTURE_GEN_R);
-        glDisable(GL_TEXTURE_GEN_Q);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        if (unit > 0)
-            glDisable(GL_TEXTURE_2D);
-    }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_COLOR_MATERIAL);
-    glDisable(GL_LIGHTING);
-    glMatrixMode(GL_MODELVIEW);
+    CountDraw();
+    // The buffers bound by the draw are known now.
+    if (memory == nullptr)
+        cache.Changes(C::kArrayBuffer, static_cast<uint32_t>(vertices->Object().Name()));
+    if (indices != nullptr)
+        cache.Changes(C::kElementBuffer, static_cast<uint32_t>(indices->Object().Name()));
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
         LogLine("gl: draw failed (0x%x)", err);
         return kFail;
     }
     return kOk;
+}
+
+// What the sprite and text draws expect of the pipeline: only the first unit
+// textures, without generated coordinates or a texture matrix; polygons
+// filled, every colour channel written, no colour material. They keep and
+// restore the rest themselves.
+void GlDevice::PrepareSpriteState() {
+    using C = GlStateCache;
+    GlStateCache& cache = m_impl->cache;
+    for (int unit = m_impl->textureUnits - 1; unit >= 1; --unit)
+        EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, false);
+    static constexpr GLenum kGens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                        GL_TEXTURE_GEN_Q};
+    for (int c = 0; c < 4; ++c)
+        EnableOnUnit(cache, 0, C::kTexGenEnable + c, kGens[c], false);
+    if (cache.ChangesOnUnit(0, C::kTextureMatrix, 1)) {
+        SelectUnit(cache, 0);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+    }
+    // The sprite's texture binds on the first unit: none is bound there
+    // meanwhile, so that what the sprite draw restores is no texture's.
+    if (cache.ChangesOnUnit(0, C::kBoundTexture, 0)) {
+        SelectUnit(cache, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    SelectUnit(cache, 0);
+    if (cache.Changes(C::kPolygonMode, GL_FILL))
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (cache.Changes(C::kColorMask, 15))
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
+    glMatrixMode(GL_MODELVIEW);
 }
 
 } // namespace plat

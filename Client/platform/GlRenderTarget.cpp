@@ -50,6 +50,7 @@ bool GlRenderTarget::BindFramebuffer() {
         return false;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    texture->Sampling().min = texture->Sampling().mag = GL_LINEAR;
     glBindTexture(GL_TEXTURE_2D, 0);
     GLuint fbo = 0;
     gl.GenFramebuffers(1, &fbo);
@@ -87,6 +88,7 @@ HResult GlDevice::BeginTargetScene(GfxRenderTarget& target) {
     if (glTarget == nullptr || glTarget->Shared() != impl.shared.get())
         return kInvalidArg;
     DeleteDeadTextures(*impl.shared);
+    impl.cache.Invalidate();
     if (!glTarget->BindFramebuffer()) {
         Gl().BindFramebuffer(GL_FRAMEBUFFER, impl.back.fbo);
         return kFail;

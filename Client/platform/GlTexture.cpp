@@ -29,6 +29,7 @@ bool GlTexture::Bind() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, LevelCount() - 1);
+        m_sampling.wrapS = m_sampling.wrapT = GL_CLAMP_TO_EDGE;
     }
     glBindTexture(GL_TEXTURE_2D, m_name);
     bool ok = true;
@@ -52,6 +53,14 @@ bool GlTexture::Bind() {
         m_uploaded = revision;
     });
     return ok;
+}
+
+bool GlTexture::Current() const {
+    bool bCurrent = false;
+    WithPixels([&](const std::vector<std::vector<uint32_t>>&, uint64_t revision) {
+        bCurrent = m_name != 0 && revision == m_uploaded;
+    });
+    return bCurrent;
 }
 
 GlBufferObject::~GlBufferObject() {

@@ -2,6 +2,7 @@
 
 #include "platform/GfxBuffer.h"
 #include "platform/GfxTexture.h"
+#include "platform/GlStateCache.h"
 
 #include <memory>
 #include <mutex>
@@ -33,10 +34,15 @@ public:
     const GlShared* Shared() const { return m_shared.get(); }
     // The GL name; 0 before the first Bind.
     unsigned Name() const { return m_name; }
+    // Made, and its pixels on the card as they are.
+    bool Current() const;
+    // Its sampling parameters as last sent.
+    GlSampling& Sampling() { return m_sampling; }
 
 private:
     std::shared_ptr<GlShared> m_shared;
     unsigned m_name = 0;
+    GlSampling m_sampling;
     uint64_t m_uploaded = 0; // revision on the card
 };
 
@@ -52,6 +58,8 @@ public:
     // GL_ELEMENT_ARRAY_BUFFER), copying changed bytes first.
     bool Bind(unsigned target, const GfxBuffer& buffer);
     const GlShared* Shared() const { return m_shared.get(); }
+    // The GL name; 0 before the first Bind.
+    unsigned Name() const { return m_name; }
 
 private:
     std::shared_ptr<GlShared> m_shared;

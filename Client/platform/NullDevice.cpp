@@ -64,6 +64,7 @@ HResult NullDevice::EndScene() {
 }
 
 HResult NullDevice::Present(const GfxRect* source, const GfxRect* destination) {
+    EndFrameCounts();
     if (!m_bKeepLog)
         return kOk;
     m_calls.push_back("Present " + RectText(source) + " " + RectText(destination));
@@ -91,6 +92,7 @@ std::unique_ptr<GfxTexture> NullDevice::MakeTexture(int width, int height, GfxFo
 HResult NullDevice::DrawSprite(const GfxSpriteDraw& draw) {
     if (!m_bInScene)
         return kFail;
+    CountDraw();
     if (!m_bKeepLog)
         return kOk;
     char buf[96];
@@ -105,6 +107,7 @@ int NullDevice::DrawFontText(GfxFont& font, std::string_view text, const GfxRect
                              uint32_t argb) {
     if (!m_bInScene)
         return 0;
+    CountDraw(); // a sprite of the text on the gl backend
     if (m_bKeepLog) {
         char buf[96];
         std::snprintf(buf, sizeof(buf), "DrawText %s %u %08x ", RectText(&rect).c_str(), flags, argb);
@@ -123,6 +126,8 @@ HResult NullDevice::SetRenderState(uint32_t state, uint32_t value) {
         std::snprintf(buf, sizeof(buf), "SetRenderState %u %u", state, value);
         m_calls.emplace_back(buf);
     }
+    if (state < rs::kCount && m_renderStates[state] != value)
+        CountStateChanges(1);
     return GfxDevice::SetRenderState(state, value);
 }
 
@@ -132,6 +137,8 @@ HResult NullDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t
         std::snprintf(buf, sizeof(buf), "SetTextureStageState %u %u %u", stage, type, value);
         m_calls.emplace_back(buf);
     }
+    if (stage < kStageCount && type < tss::kCount && m_stageStates[stage][type] != value)
+        CountStateChanges(1);
     return GfxDevice::SetTextureStageState(stage, type, value);
 }
 
@@ -145,6 +152,8 @@ HResult NullDevice::SetTexture(uint32_t stage, GfxTexture* texture) {
                           texture->Height());
         m_calls.emplace_back(buf);
     }
+    if (stage < kStageCount && m_textures[stage] != texture)
+        CountStateChanges(1);
     return GfxDevice::SetTexture(stage, texture);
 }
 
@@ -182,6 +191,7 @@ HResult NullDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, u
         return hr;
     if (TakeInvalidCall())
         return kInvalidCall;
+    CountDraw();
     if (!m_bKeepLog)
         return kOk;
     char buf[96];
@@ -216,6 +226,8 @@ HResult NullDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint3
     const HResult hr = CheckStreamDraw(type, startVertex, primitiveCount, draw);
     if (Succeeded(hr) && TakeInvalidCall())
         return kInvalidCall;
+    if (Succeeded(hr))
+        CountDraw();
     if (Failed(hr) || !m_bKeepLog)
         return hr;
     char buf[64];
@@ -233,6 +245,8 @@ HResult NullDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, 
     const HResult hr = CheckMemoryDraw(type, primitiveCount, vertices, stride, draw);
     if (Succeeded(hr) && TakeInvalidCall())
         return kInvalidCall;
+    if (Succeeded(hr))
+        CountDraw();
     if (Failed(hr) || !m_bKeepLog)
         return hr;
     char buf[64];

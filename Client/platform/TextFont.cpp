@@ -73,7 +73,10 @@ std::u32string DecodeUtf8(std::string_view s) {
 // The lines the text is laid out as, after prefix handling; control
 // characters draw nothing.
 std::vector<std::u32string> SplitLines(std::string_view cp949, uint32_t flags) {
-    const std::u32string text = DecodeUtf8(Utf8FromCp949(cp949));
+    // Plain ASCII is the same in both encodings: no conversion.
+    const bool bAscii = std::all_of(cp949.begin(), cp949.end(), [](char c) { return (c & 0x80) == 0; });
+    const std::u32string text =
+        bAscii ? std::u32string(cp949.begin(), cp949.end()) : DecodeUtf8(Utf8FromCp949(cp949));
     std::vector<std::u32string> lines(1);
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];

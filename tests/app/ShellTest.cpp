@@ -179,22 +179,37 @@ TEST_F(ShellTest, TheLoopRunsAHundredUpdatesASecondAndSleepsBetweenThem) {
     EXPECT_EQ(app.Device(), nullptr);
 }
 
-TEST_F(ShellTest, ASlowUpdateDoesNotCauseABurst) {
+// The times of the updates that follow a third update that takes stallUs.
+std::vector<uint64_t> UpdatesAfterAStall(const std::string& dir, uint64_t stallUs, size_t count) {
     plat::ManualClock clock;
     plat::SetClock(&clock);
-    WatchedApp app(dir.string());
+    WatchedApp app(dir);
     app.onUpdate = [&](WatchedApp& a) {
         if (a.updateTimes.size() == 3)
-            clock.Advance(55000); // one update takes 55 ms
-        if (a.updateTimes.size() == 8)
+            clock.Advance(stallUs);
+        if (a.updateTimes.size() == 3 + count)
             a.Shutdown();
     };
-    ASSERT_EQ(app.Create(), plat::kOk);
+    if (plat::Failed(app.Create()))
+        return {};
     WaitForStartupLoader();
     app.Run(100);
-    ASSERT_EQ(app.updateTimes.size(), 8u);
-    EXPECT_EQ(app.updateTimes[3], 85000u); // at once after the slow one, then every 10 ms again
-    EXPECT_EQ(app.updateTimes[4], 95000u);
+    plat::SetClock(nullptr);
+    if (app.updateTimes.size() < 3)
+        return {};
+    return std::vector<uint64_t>(app.updateTimes.begin() + 3, app.updateTimes.end());
+}
+
+TEST_F(ShellTest, AShortStallIsCaughtUpOnTheSameGrid) {
+    // 25 ms: the two missed updates run at once, then every 10 ms again.
+    EXPECT_EQ(UpdatesAfterAStall(dir.string(), 25000, 4),
+              (std::vector<uint64_t>{55000, 55000, 60000, 70000}));
+}
+
+TEST_F(ShellTest, ALongStallSkipsSlotsOfTheSameGridWithoutABurst) {
+    // 55 ms: one update at once, the next at the next slot of the grid.
+    EXPECT_EQ(UpdatesAfterAStall(dir.string(), 55000, 4),
+              (std::vector<uint64_t>{85000, 90000, 100000, 110000}));
 }
 
 TEST_F(ShellTest, ShutdownRunsOnceWhenAskedThrice) {

@@ -458,7 +458,9 @@ TEST_F(ParticleSystemTest, TheLifeCountsDownOnlyInFramesThatDrawParticles) {
         ASSERT_EQ(Systems().size(), 1u) << c.what;
         EXPECT_NEAR(Last().m_fLife, c.fWantLife, 1e-5f) << c.what;
         const auto calls = TakeCalls();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "DrawIndexedPrimitive 4 0 4 0 2") > 0, c.bDrawn)
+        EXPECT_EQ(std::any_of(calls.begin(), calls.end(),
+                              [](const std::string& call) { return call.starts_with("DrawPrimitiveUP 4 "); }),
+                  c.bDrawn)
             << c.what;
         g_ParticleManager.RemoveAllParticleSys();
     }
@@ -494,11 +496,11 @@ TEST_F(ParticleSystemTest, ALineSystemDrawsUnlitUntexturedWithZWritesAndNoTurn) 
     TakeCalls();
     Step(0.1f);
     const auto calls = TakeCalls();
-    EXPECT_TRUE(InOrder(calls, {State(plat::rs::kLighting, 0), State(plat::rs::kAlphaBlendEnable, 0),
-                                State(plat::rs::kZWriteEnable, 1), "SetTexture 0 null",
-                                "SetStreamSource 0 16", "SetMaterial", "SetTransform 256",
-                                "DrawPrimitive 2 0 1", State(plat::rs::kLighting, 1),
-                                State(plat::rs::kAlphaBlendEnable, 1), State(plat::rs::kZWriteEnable, 0)}))
+    EXPECT_TRUE(
+        InOrder(calls, {State(plat::rs::kLighting, 0), State(plat::rs::kAlphaBlendEnable, 0),
+                        State(plat::rs::kZWriteEnable, 1), "SetTexture 0 null", "SetStreamSource 0 16",
+                        "DrawPrimitiveUP 2 1 16", State(plat::rs::kLighting, 1),
+                        State(plat::rs::kAlphaBlendEnable, 1), State(plat::rs::kZWriteEnable, 0)}))
         << ::testing::PrintToString(calls);
     ASSERT_EQ(sys.m_Particles.size(), 1u);
     const plat::Matrix4& m = sys.m_Particles[0].m_matWorld;
@@ -522,7 +524,49 @@ TEST_F(ParticleSystemTest, QuadsTurnTowardTheCamera) {
     EXPECT_NEAR(right.z, -std::sin(-1.0f), 1e-6f);
     const auto calls = TakeCalls();
     EXPECT_TRUE(InOrder(calls, {State(plat::rs::kLighting, 1), "SetIndices 0", "SetStreamSource 0 20",
-                                "SetMaterial", "SetTransform 256", "DrawIndexedPrimitive 4 0 4 0 2"}));
+                                "DrawPrimitiveUP 4 2 24", "SetTransform 256", "SetMaterial"}));
+}
+
+TEST_F(ParticleSystemTest, AQuadSystemGoesToTheDeviceInOneStreamInWorldSpacePreLit) {
+    Def(3).m_iEmitRate = 30;
+    Def(3).m_fSizeStart = Def(3).m_fSizeEnd = 2.0f;
+    const float colour[3] = {1.0f, 0.5f, 2.0f};
+    for (int c = 0; c < 3; ++c)
+        Def(3).m_ColorStart[c] = Def(3).m_ColorEnd[c] = colour[c];
+    Def(3).m_fAlphaStart = Def(3).m_fAlphaEnd = 0.5f;
+    Def(3).m_fSpeed = 4.0f;
+    g_Camera.m_fPitch = 0.5f;
+    g_Camera.m_fYaw = 1.0f;
+    device->SetRenderState(plat::rs::kAmbient, 0xFF804020u);
+    CParticleSystem& sys = AddAt(3, {10.0f, 2.0f, -4.0f});
+    TakeCalls();
+    Step(0.1f);
+    const auto calls = TakeCalls();
+    ASSERT_EQ(sys.m_Particles.size(), 3u);
+    EXPECT_EQ(CountOf(calls, "DrawPrimitiveUP 4 6 24"), 1u) << ::testing::PrintToString(calls);
+    const std::vector<EffectLitTexVertex>& batch = g_ParticleManager.m_QuadBatch;
+    ASSERT_EQ(batch.size(), 18u);
+    // 1 x 0x80, 0.5 x 0x40, 2 x 0x20 of the scene's ambient; alpha 0.5.
+    const uint32_t want = 0x80802040u;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const CParticle& p = sys.m_Particles[i / 6];
+        const EffectTexVertex& corner = kParticleQuad[kParticleQuadIndices[i % 6]];
+        const plat::Vec3 at =
+            plat::TransformCoord({corner.x, corner.y, corner.z}, p.DrawMatrix(kSpaceRender));
+        EXPECT_NEAR(batch[i].x, at.x, 1e-5f) << i;
+        EXPECT_NEAR(batch[i].y, at.y, 1e-5f) << i;
+        EXPECT_NEAR(batch[i].z, at.z, 1e-5f) << i;
+        EXPECT_EQ(batch[i].u, corner.u);
+        EXPECT_EQ(batch[i].v, corner.v);
+        EXPECT_EQ(batch[i].diffuse, want) << std::hex << batch[i].diffuse;
+    }
+    // Left as one draw per particle leaves it.
+    plat::Matrix4 world;
+    device->GetTransform(plat::kTransformWorld, world);
+    EXPECT_EQ(world.m[3][0], sys.m_Particles.back().DrawMatrix(kSpaceRender).m[3][0]);
+    EXPECT_EQ(device->GetMaterial().diffuse.a, 0.5f);
+    EXPECT_EQ(device->GetRenderState(plat::rs::kLighting), 1u);
+    EXPECT_EQ(device->GetVertexShader(), plat::kFvfXyz | (1u << plat::kFvfTexCountShift));
 }
 
 TEST_F(ParticleSystemTest, PointSpritesAreOnOnlyAroundAPointSystem) {
@@ -536,10 +580,10 @@ TEST_F(ParticleSystemTest, PointSpritesAreOnOnlyAroundAPointSystem) {
     const std::string size = State(plat::rs::kPointSize, std::bit_cast<uint32_t>(0.75f));
     EXPECT_TRUE(
         InOrder(calls, {State(plat::rs::kPointSpriteEnable, 1), State(plat::rs::kPointScaleEnable, 1),
-                        "SetStreamSource 0 12", size, "DrawPrimitive 1 0 1", size, "DrawPrimitive 1 0 1",
+                        "SetStreamSource 0 12", size, "DrawPrimitiveUP 1 2 16",
                         State(plat::rs::kPointSpriteEnable, 0), State(plat::rs::kPointScaleEnable, 0)}))
         << ::testing::PrintToString(calls);
-    EXPECT_EQ(CountOf(calls, "DrawPrimitive 1 0 1"), 2u);
+    EXPECT_EQ(CountOf(calls, "DrawPrimitiveUP 1 2 16"), 1u) << "two points of one size: one draw";
     EXPECT_EQ(device->GetRenderState(plat::rs::kPointSpriteEnable), 0u);
 }
 
@@ -565,11 +609,11 @@ TEST_F(ParticleSystemTest, SomeTypesDrawWithAlphaBlendingAndRestoreTheAdditiveSe
         TakeCalls();
         Step(0.1f);
         const auto calls = TakeCalls();
-        const bool bSwitched = InOrder(calls, {State(plat::rs::kSrcBlend, plat::kBlendSrcAlpha),
-                                               State(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha),
-                                               "DrawIndexedPrimitive 4 0 4 0 2",
-                                               State(plat::rs::kSrcBlend, plat::kBlendSrcAlpha),
-                                               State(plat::rs::kDestBlend, plat::kBlendDestAlpha)});
+        const bool bSwitched =
+            InOrder(calls, {State(plat::rs::kSrcBlend, plat::kBlendSrcAlpha),
+                            State(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha), "DrawPrimitiveUP 4 2 24",
+                            State(plat::rs::kSrcBlend, plat::kBlendSrcAlpha),
+                            State(plat::rs::kDestBlend, plat::kBlendDestAlpha)});
         EXPECT_EQ(bSwitched, c.bSwitch) << c.nType;
         g_ParticleManager.RemoveAllParticleSys();
     }
@@ -581,14 +625,16 @@ TEST_F(ParticleSystemTest, SomeTypesDrawWithAlphaBlendingAndRestoreTheAdditiveSe
     EXPECT_EQ(device->GetRenderState(plat::rs::kDestBlend), plat::kBlendDestAlpha);
 }
 
-TEST_F(ParticleSystemTest, AnInvalidCallDropsOneParticleWithTwoLogLines) {
+TEST_F(ParticleSystemTest, AnInvalidCallDropsTheParticlesOfTheRefusedDrawWithOneLogLine) {
     Def(3).m_iEmitRate = 30;
     Def(3).m_iParticleType = 42;
-    CParticleSystem& sys = AddAt(3, {0.0f, 0.0f, 0.0f});
-    device->AnswerInvalidCallAt(2);
+    CParticleSystem& refused = AddAt(3, {0.0f, 0.0f, 0.0f});
+    CParticleSystem& drawn = AddAt(3, {5.0f, 0.0f, 0.0f});
+    device->AnswerInvalidCallAt(1);
     Step(0.1f);
-    EXPECT_EQ(sys.m_Particles.size(), 2u);
-    EXPECT_EQ(Systems().size(), 1u) << "the system goes on";
+    EXPECT_EQ(refused.m_Particles.size(), 0u);
+    EXPECT_EQ(drawn.m_Particles.size(), 3u);
+    EXPECT_EQ(Systems().size(), 2u) << "the systems go on";
     const auto lines = ErrorLines();
     ASSERT_EQ(lines.size(), 1u) << "location and text on one line";
     EXPECT_NE(lines[0].find("Particle(191)"), std::string::npos) << lines[0];

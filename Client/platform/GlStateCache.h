@@ -1,0 +1,173 @@
+#pragma once
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+// What the GL device last put into the fixed-function pipeline, so that a
+// setting that changes nothing is not sent again. Invalidate() forgets it
+// all (after GL calls that pass by it); every setting sent is counted.
+namespace plat {
+
+class GlStateCache {
+public:
+    static constexpr int kUnits = 8;
+
+    // Settings of the whole pipeline.
+    enum Global : int {
+        kDepthTest,
+        kAlphaTest,
+        kBlend,
+        kCullFace,
+        kFog,
+        kStencilTest,
+        kLighting,
+        kColorMaterial,
+        kNormalize,
+        kDither,
+        kPointSprite,
+        kLight0, // .. kLight0 + 7
+        kDepthMask = kLight0 + 8,
+        kDepthFunc,
+        kAlphaFunc,
+        kBlendFunc,
+        kFrontFace,
+        kCullFaceMode,
+        kPolygonMode,
+        kShadeModel,
+        kColorMask,
+        kFogMode,
+        kFogStart,
+        kFogEnd,
+        kFogDensity,
+        kFogColour,
+        kStencilFunc,
+        kStencilWriteMask,
+        kStencilOp,
+        kActiveTexture,
+        kClientActiveTexture,
+        kVertexArray,
+        kNormalArray,
+        kColorArray,
+        kArrayBuffer,
+        kElementBuffer,
+        kLightModelAmbient,
+        kLightModelTwoSide,
+        kColorMaterialMode,
+        kPointSize,
+        kPointAttenuation,
+        kPointSizeMin,
+        kPointSizeMax,
+        kGlobalCount
+    };
+    // Settings of each texture unit.
+    enum Unit : int {
+        kTexture2D,
+        kTexGenEnable, // S, T, R, Q
+        kTexGenMode = kTexGenEnable + 4,
+        kEyePlane = kTexGenMode + 4,
+        kBoundTexture = kEyePlane + 4,
+        kTexCoordArray,
+        kEnvMode,
+        kCombineRgb,
+        kCombineAlpha,
+        kSourceRgb, // 0, 1, 2
+        kSourceAlpha = kSourceRgb + 3,
+        kOperandRgb = kSourceAlpha + 3,
+        kOperandAlpha = kOperandRgb + 3,
+        kRgbScale = kOperandAlpha + 3,
+        kAlphaScale,
+        kEnvColour,
+        kLodBias,
+        kCoordReplace,
+        kTextureMatrix, // identity or not: 1 / 0
+        kUnitCount
+    };
+
+    // True when the value differs from the kept one (or none is kept): the
+    // caller sends the setting; the value is kept and the change counted.
+    bool Changes(int slot, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
+        Entry& e = m_slots[static_cast<size_t>(slot)];
+        if (e.bKnown && e.v[0] == a && e.v[1] == b && e.v[2] == c && e.v[3] == d)
+            return false;
+        e = {true, {a, b, c, d}};
+        ++m_changes;
+        return true;
+    }
+    bool ChangesOnUnit(int unit, int slot, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
+        return Changes(kGlobalCount + unit * kUnitCount + slot, a, b, c, d);
+    }
+    // True when the kept value is known to be a (b, c, d 0).
+    bool Holds(int slot, uint32_t a) const {
+        const Entry& e = m_slots[static_cast<size_t>(slot)];
+        return e.bKnown && e.v[0] == a && e.v[1] == 0 && e.v[2] == 0 && e.v[3] == 0;
+    }
+    bool HoldsOnUnit(int unit, int slot, uint32_t a) const {
+        return Holds(kGlobalCount + unit * kUnitCount + slot, a);
+    }
+    // Forgets one setting: the next one is sent.
+    void Forget(int slot) { m_slots[static_cast<size_t>(slot)].bKnown = false; }
+    void ForgetOnUnit(int unit, int slot) { Forget(kGlobalCount + unit * kUnitCount + slot); }
+    void Invalidate() {
+        for (Entry& e : m_slots)
+            e.bKnown = false;
+    }
+
+    // Settings sent that the cache does not keep (matrices, pointers).
+    void Count(uint32_t n = 1) { m_changes += n; }
+    // The settings sent since the last call.
+    uint32_t TakeChanges() { return std::exchange(m_changes, 0u); }
+
+    static uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+private:
+    struct Entry {
+        bool bKnown = false;
+        uint32_t v[4] = {};
+    };
+    std::array<Entry, kGlobalCount + kUnits * kUnitCount> m_slots{};
+    uint32_t m_changes = 0;
+};
+
+// The sampling parameters of one texture object as last sent.
+struct GlSampling {
+    GLint mag = -1, min = -1, wrapS = -1, wrapT = -1;
+    uint32_t border[4] = {};
+    bool bBorderKnown = false;
+
+    // Sends what differs to the texture bound on the active unit; border may
+    // be null (left as it is). Returns the settings sent.
+    uint32_t Apply(GLint newMag, GLint newMin, GLint newWrapS, GLint newWrapT, const GLfloat* newBorder) {
+        uint32_t n = 0;
+        auto param = [&n](GLint& kept, GLenum pname, GLint value) {
+            if (kept == value)
+                return;
+            glTexParameteri(GL_TEXTURE_2D, pname, value);
+            kept = value;
+            ++n;
+        };
+        param(mag, GL_TEXTURE_MAG_FILTER, newMag);
+        param(min, GL_TEXTURE_MIN_FILTER, newMin);
+        param(wrapS, GL_TEXTURE_WRAP_S, newWrapS);
+        param(wrapT, GL_TEXTURE_WRAP_T, newWrapT);
+        if (newBorder != nullptr) {
+            const uint32_t bits[4] = {
+                std::bit_cast<uint32_t>(newBorder[0]), std::bit_cast<uint32_t>(newBorder[1]),
+                std::bit_cast<uint32_t>(newBorder[2]), std::bit_cast<uint32_t>(newBorder[3])};
+            if (!bBorderKnown || bits[0] != border[0] || bits[1] != border[1] || bits[2] != border[2] ||
+                bits[3] != border[3]) {
+                glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, newBorder);
+                for (int i = 0; i < 4; ++i)
+                    border[i] = bits[i];
+                bBorderKnown = true;
+                ++n;
+            }
+        }
+        return n;
+    }
+};
+
+} // namespace plat

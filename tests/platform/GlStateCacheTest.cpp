@@ -1,0 +1,124 @@
+// The GL backend's state cache: what a draw sends only once is still in
+// force for the next draw, also after a sprite draw between them; the frame
+// counts say how much was sent.
+#include "fixtures/HeadlessWindow.h"
+#include "fixtures/ImageFiles.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxSprite.h"
+#include "platform/NullDevice.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace imagefiles;
+
+namespace {
+
+class GlStateCacheTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 64, kH = 64;
+    static void SetUpTestSuite() { ASSERT_TRUE(fixtures::OpenHeadlessWindow("state cache test", kW, kH)); }
+    static void TearDownTestSuite() { plat::QuitVideo(); }
+
+    void SetUp() override {
+        device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
+        ASSERT_NE(device, nullptr);
+        const std::string file = Tga(Pixels4x4(), 4, 4, 10, 24, false, 0);
+        plat::GfxImageLoad load;
+        load.mipLevels = 1;
+        ASSERT_EQ(device->CreateTextureFromFileInMemory(file.data(), file.size(), load, texture), plat::kOk);
+        device->SetRenderState(plat::rs::kZEnable, 0);
+        device->SetRenderState(plat::rs::kLighting, 0);
+        device->SetRenderState(plat::rs::kCullMode, plat::kCullNone);
+    }
+
+    // A screen quad of x0 .. x0 + 32, y 0 .. 32 with the texture twice across
+    // (it repeats), point-sampled.
+    plat::HResult Quad(float x0) {
+        struct V {
+            float x, y, z, rhw, u, v;
+        } v[4] = {{x0, 0, 0.5f, 1, 0, 0},
+                  {x0 + 32, 0, 0.5f, 1, 2, 0},
+                  {x0, 32, 0.5f, 1, 0, 2},
+                  {x0 + 32, 32, 0.5f, 1, 2, 2}};
+        device->SetTexture(0, texture.get());
+        device->SetTextureStageState(0, plat::tss::kMagFilter, plat::kFilterPoint);
+        device->SetTextureStageState(0, plat::tss::kMinFilter, plat::kFilterPoint);
+        device->SetVertexShader(plat::kFvfXyzRhw | (1u << plat::kFvfTexCountShift));
+        return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
+    }
+
+    std::unique_ptr<plat::GfxDevice> device;
+    std::unique_ptr<plat::GfxTexture> texture;
+};
+
+TEST_F(GlStateCacheTest, ASpriteBetweenTwoDrawsLeavesTheSecondAsTheFirst) {
+    device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    ASSERT_EQ(Quad(0), plat::kOk);
+    // The sprite samples the same texture linearly and clamped.
+    auto sprite = device->CreateSprite();
+    const plat::GfxVec2 scale{4.0f, 4.0f}, at{0.0f, 40.0f};
+    ASSERT_EQ(sprite->Draw(texture.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xFFFFFFFFu), plat::kOk);
+    ASSERT_EQ(Quad(32), plat::kOk);
+    device->EndScene();
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    int differing = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            differing += px[static_cast<size_t>(y * kW + x)] != px[static_cast<size_t>(y * kW + x + 32)];
+    EXPECT_EQ(differing, 0);
+    // Point-sampled and repeated: a texel's colour fills its 4 x 4 pixels
+    // and the texture's first column comes back at x = 16.
+    EXPECT_EQ(px[static_cast<size_t>(1 * kW + 1)], px[static_cast<size_t>(1 * kW + 17)]);
+    EXPECT_EQ(px[static_cast<size_t>(1 * kW + 1)], px[static_cast<size_t>(2 * kW + 2)]);
+}
+
+TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
+    auto frame = [&](int draws) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        for (int i = 0; i < draws; ++i)
+            EXPECT_EQ(Quad(0), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts();
+    };
+    frame(1); // the texture filled and its sampling set once for all
+    const plat::GfxFrameCounts one = frame(1);
+    const plat::GfxFrameCounts two = frame(2);
+    const plat::GfxFrameCounts eleven = frame(11);
+    EXPECT_EQ(one.draws, 1u);
+    EXPECT_EQ(eleven.draws, 11u);
+    EXPECT_GT(one.stateChanges, 20u);
+    // From the third draw on: the projection and model-view of each.
+    EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * 2u);
+}
+
+TEST(NullFrameCountsTest, DrawsAndStatesThatTookAnotherValue) {
+    plat::NullDevice device(plat::GfxCreateParams{64, 64});
+    std::unique_ptr<plat::GfxVertexBuffer> vb;
+    ASSERT_EQ(device.CreateVertexBuffer(36, 0, plat::kFvfXyz, plat::GfxPool::Managed, vb), plat::kOk);
+    ASSERT_EQ(device.BeginScene(), plat::kOk);
+    device.SetStreamSource(0, vb.get(), 12);
+    device.SetVertexShader(plat::kFvfXyz);
+    const uint32_t blend = device.GetRenderState(plat::rs::kAlphaBlendEnable);
+    device.SetRenderState(plat::rs::kAlphaBlendEnable, blend); // no change
+    device.SetRenderState(plat::rs::kAlphaBlendEnable, blend ^ 1u);
+    device.SetRenderState(plat::rs::kAlphaBlendEnable, blend ^ 1u); // no change
+    device.SetTextureStageState(0, plat::tss::kColorOp,
+                                device.GetTextureStageState(0, plat::tss::kColorOp) + 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(device.DrawPrimitive(plat::GfxPrimitive::TriangleList, 0, 1), plat::kOk);
+    EXPECT_EQ(device.DrawPrimitive(plat::GfxPrimitive::TriangleList, 1, 1), plat::kInvalidArg); // not counted
+    device.EndScene();
+    EXPECT_EQ(device.LastFrameCounts().draws, 0u) << "counted at Present";
+    device.Present(nullptr, nullptr);
+    EXPECT_EQ(device.LastFrameCounts().draws, 3u);
+    EXPECT_EQ(device.LastFrameCounts().stateChanges, 2u);
+    device.Present(nullptr, nullptr);
+    EXPECT_EQ(device.LastFrameCounts().draws, 0u);
+}
+
+} // namespace
