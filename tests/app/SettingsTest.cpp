@@ -1,6 +1,7 @@
 // The settings file: section "Ruvo" into the settings record, section
 // "Server" into the server settings, and the sample folder's file.
 #include "AppFixture.h"
+#include "fixtures/SampleFolder.h"
 
 #include "app/GameSettings.h"
 #include "app/ServerSettings.h"
@@ -213,9 +214,7 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
 }
 
 TEST_F(SettingsTest, TheSampleFolderHoldsTheDefaults) {
-    const std::string tool =
-        std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir.string() + "' >/dev/null";
-    ASSERT_EQ(std::system(tool.c_str()), 0);
+    ASSERT_TRUE(fixtures::WriteSampleFolder(dir));
     testing::internal::CaptureStderr();
     CClientApp app(dir.string());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -3,6 +3,7 @@
 // on a free port and the client on that server, headless on OpenGL and driven
 // by a script (VERHOLT_SCRIPT).
 #include "ChildProcess.h"
+#include "fixtures/SampleFolder.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -41,12 +42,9 @@ public:
     ::testing::AssertionResult WriteSample() {
         if (bSampleWritten)
             return ::testing::AssertionSuccess();
-        if (!sample.Start({std::string(VERHOLT_BINARY_DIR) + "/sampledata", game.string()}, {},
-                          dir.path / "sample.out", dir.path / "sample.err") ||
-            !sample.WaitForExit(kStartTimeoutMs) || sample.ExitCode() != 0)
-            return ::testing::AssertionFailure() << "sampledata: " << ReadText(dir.path / "sample.err");
-        bSampleWritten = true;
-        return ::testing::AssertionSuccess();
+        ::testing::AssertionResult written = fixtures::WriteSampleFolder(game);
+        bSampleWritten = static_cast<bool>(written);
+        return written;
     }
 
     // Starts the test server (serverArgs after the common ones) on the sample
@@ -102,7 +100,7 @@ public:
 
     TempFolder dir;
     fs::path game, serverOut, clientLog;
-    Child sample, server, client;
+    Child server, client;
 
 private:
     bool bSampleWritten = false;

@@ -1,4 +1,5 @@
 #include "AmbientCreatureFixture.h"
+#include "fixtures/SampleFolder.h"
 
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
@@ -70,9 +71,7 @@ void UnloadCreatureMap() {
 void AmbientCreatureFixture::SetUpTestSuite() {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("verholt-creatures-" + std::to_string(::getpid()));
-    const std::string command =
-        std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + folder.string() + "' >/dev/null";
-    if (std::system(command.c_str()) == 0)
+    if (fixtures::WriteSampleFolder(folder))
         CreatureSample() = folder;
 }
 

@@ -7,6 +7,7 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
 #include "fixtures/CharacterSlots.h"
+#include "fixtures/SampleFolder.h"
 #include "pack/FileManager.h"
 #include "platform/TextEncoding.h"
 
@@ -37,12 +38,7 @@ protected:
     void SetUp() override {
         ResFixture::SetUp();
         const std::string sample = (dir / "sample").string();
-        const std::string command =
-            std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + sample + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const std::string archive = sample + "/main.cvf";
-        ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
-        ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+        ASSERT_TRUE(fixtures::OpenSampleFolder(sample));
         pm = std::make_unique<Player_Manager>();
         pm->Create("");
     }

@@ -1,4 +1,5 @@
 #include "SoundTestKit.h"
+#include "fixtures/SampleFolder.h"
 
 #include "app/ClientApp.h"
 #include "pack/FileManager.h"
@@ -334,11 +335,7 @@ namespace {
 
 TEST_F(SoundSystemTest, SampleDataSoundsLoad) {
     const std::string game = dir.File("game");
-    const std::string command = std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + game + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string archive = game + "/main.cvf";
-    ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
-    ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+    ASSERT_TRUE(fixtures::OpenSampleFolder(game));
     sounds.Init();
     recorder = Recorder(sounds);
     ASSERT_NE(recorder, nullptr);

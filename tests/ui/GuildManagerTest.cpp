@@ -2,6 +2,7 @@
 // bitmaps it writes and reads, the guild messages, the dungeon list and the
 // saved friend list.
 #include "UiFixture.h"
+#include "fixtures/SampleFolder.h"
 
 #include "EngineLibs/OBJ/GuildFlag.h"
 #include "EngineLibs/OBJ/GuildSkin.h"
@@ -698,9 +699,7 @@ TEST_F(GuildManagerTest, GuildMasterIsTheFirstMemberOfGrade100) {
 namespace {
 
 TEST_F(GuildManagerTest, SampleFolderNamesTheSampleGuild) {
-    const std::string command =
-        std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir.string() + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(fixtures::WriteSampleFolder(dir));
     gm.SetServerLine(0);
     gm.LoadGuildData();
     const int nSlot = gm.FindGuild(7);

@@ -3,6 +3,7 @@
 // is there and reads without an error.
 #include "InterfaceResources.h"
 #include "UiFixture.h"
+#include "fixtures/SampleFolder.h"
 
 #include "app/ClientApp.h"
 #include "app/RmwTable.h"
@@ -38,12 +39,7 @@ class SampleResourcesTest : public uitest::UiFixture {
 protected:
     void SetUp() override {
         uitest::UiFixture::SetUp();
-        const std::string command =
-            std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir.string() + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const std::string archive = (dir / "main.cvf").string();
-        ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
-        ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+        ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
     }
     void TearDown() override {
         uitest::ReleaseInterfaceResources(ui);

@@ -1,6 +1,7 @@
 // The sample game folder's text tables: every message the login road shows
 // has a readable Korean text, and the notice panel's frame loads.
 #include "TextTablesFixture.h"
+#include "fixtures/SampleFolder.h"
 
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
@@ -24,11 +25,7 @@ protected:
         char tmpl[] = "/tmp/verholt-sampletexts-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        const std::string command = std::string(VERHOLT_BINARY_DIR) + "/sampledata '" + dir + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const std::string archive = dir + "/main.cvf";
-        ASSERT_EQ(g_FileManager.OpenMainArchive(archive.c_str()), 1);
-        ASSERT_EQ(g_FileManager.OpenFolderArchives(archive.c_str()), 1);
+        ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         tables = std::make_unique<CInterfaceTextTables>();
     }
     void TearDown() override {
