@@ -1,6 +1,7 @@
 // The interface's handlers of small server replies, fed through the
 // dispatcher as byte fixtures.
 #include "SessionFixture.h"
+#include "fixtures/ChatLines.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/Placeholder.h"
@@ -153,9 +154,9 @@ TEST_F(InterfaceRepliesTest, HeldItemReplies) {
         Bytes m = Message(c.type);
         for (auto [offset, v] : c.ints)
             SetInt(m, offset, v);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.what;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.what;
         EXPECT_EQ(HeldCleared(), c.cleared) << c.what;
         EXPECT_EQ(ui.m_bWaitingReply, 0) << c.what;
     }
@@ -176,9 +177,9 @@ TEST_F(InterfaceRepliesTest, ShopReplies) {
         ui.m_bWaitingReply = 1;
         Bytes m = Message(292);
         m[8] = static_cast<uint8_t>(c.result);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.result;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.result;
         EXPECT_TRUE(HeldCleared()) << c.result;
         EXPECT_EQ(ui.m_bHeldFromShop, 0);
         EXPECT_EQ(ui.m_bWaitingReply, 0);
@@ -204,9 +205,9 @@ TEST_F(InterfaceRepliesTest, ShopReplies) {
         SetInt(m, 8, kHeldCode);
         SetInt(m, 12, 4444);
         SetInt(m, 20, b.position);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), b.calls) << b.position;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), b.calls) << b.position;
         EXPECT_EQ(ui.m_bHeldFromShop, 0) << b.position;
         EXPECT_EQ(ui.m_bWaitingReply, 0) << b.position;
     }
@@ -261,9 +262,9 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
     for (uint8_t unite : {0, 1}) {
         g_Pc.m_MyCharacter.m_LinkInfo.unite = unite;
         ui.m_nGauge1Max = 1;
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::RecalcBonusStats()"});
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), Calls{"CInterfaceManager::RecalcBonusStats()"});
         const int expected[7] = {101, 102, 104, 103, 105, 106, 107};
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(ui.m_StatusValues[i], expected[i]) << i;
@@ -290,10 +291,10 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
     for (uint8_t sub : {0, 2, 3}) {
         ui.m_nProgress = 0;
         p[8] = sub;
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(p);
         EXPECT_EQ(ui.m_nProgress, progress) << int(sub);
-        EXPECT_EQ(TakePlaceholderCalls(),
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(),
                   Calls{"CInterfaceManager::ShowProgressCounters(" + std::to_string(progress) + ",777)"});
     }
 
@@ -302,9 +303,9 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
     for (auto [total, lines] : {std::pair{500u, 0u}, {400u, 0u}, {450u, 1u}}) {
         Bytes t = Message(317);
         SetInt(t, 8, static_cast<int32_t>(total));
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(t);
-        const Calls calls = TakePlaceholderCalls();
+        const Calls calls = chattest::TakeCallsAndChatLines();
         EXPECT_EQ(calls.size(), lines) << total;
         if (lines == 1) {
             EXPECT_EQ(calls[0], Chat("50 e50 e48."));
@@ -335,9 +336,9 @@ TEST_F(InterfaceRepliesTest, DurabilityOf336) {
         SetInt(m, 8, serial);
         m[12] = 6;  // fifth field
         m[13] = 77; // durability
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        const Calls calls = TakePlaceholderCalls();
+        const Calls calls = chattest::TakeCallsAndChatLines();
         EXPECT_EQ(ui.m_Inventory[0].slots[3].m_Item.nDurability, 1) << c.what;
         const ItemRecord* item = c.where == 0   ? &ui.m_Inventory[2].slots[7].m_Item
                                  : c.where == 1 ? &ui.m_Equipment[0].slots[4].m_Item
@@ -369,9 +370,9 @@ TEST_F(InterfaceRepliesTest, SmallResults) {
         Bytes m = Message(c.type);
         if (m.size() > 8) // 301 is a header alone
             m[8] = static_cast<uint8_t>(c.value);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.type;
         if (c.type == 301) {
             EXPECT_EQ(ui.m_bWaitingReply, 0);
         }
@@ -400,9 +401,9 @@ TEST_F(InterfaceRepliesTest, HorseItemOf363) {
         m[14] = 0x53;
         m[15] = static_cast<uint8_t>(c.cell);
         SetInt(m, 16, c.serial);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.cell;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.cell;
         // Without the item table no code has a horse tier: nothing is placed.
         EXPECT_FALSE(HeldCleared()) << c.cell;
         for (const CInventoryPage& page : ui.m_Inventory)
@@ -416,11 +417,11 @@ TEST_F(InterfaceRepliesTest, LearnedSkill378) {
         ui.OpenWindow(27);
         Bytes m = Message(378);
         SetInt(m, 8, code);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
         // Without the skill table there is no name and so no notice.
         const std::string arg = "(" + std::to_string(code) + ")";
-        EXPECT_EQ(TakePlaceholderCalls(),
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(),
                   (Calls{"CSkillManager::LearnSkill" + arg, "CSkillManager::GetSkillName" + arg,
                          "CSkillManager::AddToQuickBar" + arg}));
         EXPECT_FALSE(ui.IsWindowShown(27));
