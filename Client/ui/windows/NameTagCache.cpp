@@ -124,7 +124,7 @@ int NpcKindLevel(int nNpcKind) {
 uint8_t NpcTagColourKind(int nNpcKind) {
     if (nNpcKind < 0 || nNpcKind >= Player_Manager::kNpcModelCount)
         return 0;
-    return g_Player_Manager.m_NpcAttr[nNpcKind].monster != 0 ? 1 : 0;
+    return g_Player_Manager.m_NpcAttr[nNpcKind].monster;
 }
 
 // Player tags.

@@ -105,6 +105,6 @@ private:
 };
 
 // The level of an NPC kind (0 outside 0..649 or when it has none), and its
-// tag colour kind (0 yellow, 1 red).
+// tag colour kind: its class (0 yellow, 1 red for monsters, others white).
 int NpcKindLevel(int nNpcKind);
 uint8_t NpcTagColourKind(int nNpcKind);
