@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kGuildId = 9;
+constexpr int kTagGuildId = 9;
 
 class NameTagTest : public ::testing::Test {
 protected:
@@ -30,7 +30,7 @@ protected:
         std::memcpy(g_Pc.m_MyEntry.szName, "Self", 4);
         GuildRecord& guild = g_GuildManager.m_Guilds[0];
         guild = GuildRecord{};
-        guild.nGuildId = kGuildId;
+        guild.nGuildId = kTagGuildId;
         std::memcpy(guild.szName, "Oak", 3);
         guild.byRed = 0;
         guild.byGreen = 0;
@@ -69,7 +69,7 @@ protected:
         m.nId = id;
     }
     // Texels of a rectangle of the texture in an exact colour.
-    static int CountColour(const plat::GfxTexture* tex, uint32_t argb, int top, int bottom) {
+    static int CountTagColour(const plat::GfxTexture* tex, uint32_t argb, int top, int bottom) {
         const std::vector<uint32_t> px = tex->ReadPixels();
         int n = 0;
         for (int y = top; y < bottom; ++y)
@@ -77,7 +77,7 @@ protected:
                 n += px[static_cast<size_t>(y * tex->Width() + x)] == argb ? 1 : 0;
         return n;
     }
-    static int CountOpaque(const plat::GfxTexture* tex) {
+    static int CountTagOpaque(const plat::GfxTexture* tex) {
         int n = 0;
         for (uint32_t p : tex->ReadPixels())
             n += (p >> 24) != 0 ? 1 : 0;
@@ -85,10 +85,10 @@ protected:
     }
 };
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kTagRed = 0xFFFF0000u;
+constexpr uint32_t kTagGreen = 0xFF00FF00u;
+constexpr uint32_t kTagWhite = 0xFFFFFFFFu;
+constexpr uint32_t kTagBlue = 0xFF0000FFu;
 
 TEST_F(NameTagTest, FlagsByStatePkPartyAndGuild) {
     struct Case {
@@ -101,7 +101,7 @@ TEST_F(NameTagTest, FlagsByStatePkPartyAndGuild) {
     const Case cases[] = {
         {25, true, false, -1, 0x21}, {5, true, false, -1, 0x81},    {5, false, false, -1, 0x01},
         {30, true, false, -1, 0x41}, {255, false, false, -1, 0x41}, {10, false, false, -1, 0x11},
-        {19, true, false, -1, 0x11}, {0, true, true, -1, 0x41},     {0, false, false, kGuildId, 0x03},
+        {19, true, false, -1, 0x11}, {0, true, true, -1, 0x41},     {0, false, false, kTagGuildId, 0x03},
         {0, false, false, 77, 0x01}, // a guild not in the table
     };
     for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST_F(NameTagTest, FlagsByStatePkPartyAndGuild) {
 TEST_F(NameTagTest, TagsDrawInTheFlagColourAndRedrawOnlyWhenTheLookChanges) {
     CNameTagCache& cache = g_ChatManager.m_NameTags;
     PutPlayer(5, 501, "Other");
-    g_Pc.m_PcTable[5].nGuild = kGuildId;
+    g_Pc.m_PcTable[5].nGuild = kTagGuildId;
     g_Pc.m_PcCharacter[5].CreatePcState().flags[0] = 1;
     const uint8_t flags = CNameTagCache::GetTagFlags(5);
     ASSERT_EQ(flags, 0x43);
@@ -138,23 +138,23 @@ TEST_F(NameTagTest, TagsDrawInTheFlagColourAndRedrawOnlyWhenTheLookChanges) {
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->Width(), 128);
     EXPECT_EQ(tex->Height(), 32);
-    EXPECT_GT(CountColour(tex, kRed, 15, 28), 10); // the name, red
-    EXPECT_GT(CountColour(tex, kBlue, 1, 14), 10); // "<Oak>" in the guild's colour
-    EXPECT_EQ(CountColour(tex, kRed, 0, 14), 0);
+    EXPECT_GT(CountTagColour(tex, kTagRed, 15, 28), 10); // the name, red
+    EXPECT_GT(CountTagColour(tex, kTagBlue, 1, 14), 10); // "<Oak>" in the guild's colour
+    EXPECT_EQ(CountTagColour(tex, kTagRed, 0, 14), 0);
 
     // The same look reuses the texture as it is.
     tex->Fill(0);
     EXPECT_EQ(cache.GetTag(501, flags), tex);
-    EXPECT_EQ(CountOpaque(tex), 0);
+    EXPECT_EQ(CountTagOpaque(tex), 0);
     // Another look draws it again and is stored.
     EXPECT_EQ(cache.GetTag(501, 0x81), tex);
-    EXPECT_GT(CountColour(tex, kGreen, 15, 28), 10);
-    EXPECT_EQ(CountColour(tex, kBlue, 0, 32), 0); // no guild line without its flag
+    EXPECT_GT(CountTagColour(tex, kTagGreen, 15, 28), 10);
+    EXPECT_EQ(CountTagColour(tex, kTagBlue, 0, 32), 0); // no guild line without its flag
     EXPECT_EQ(cache.Find(501)->byFlags, 0x81);
     // Redraw draws with the flags given and keeps the stored ones.
     tex->Fill(0);
     EXPECT_EQ(cache.Redraw(501, 0x01), 1);
-    EXPECT_GT(CountColour(tex, kWhite, 15, 28), 10);
+    EXPECT_GT(CountTagColour(tex, kTagWhite, 15, 28), 10);
     EXPECT_EQ(cache.Find(501)->byFlags, 0x81);
     EXPECT_EQ(cache.Redraw(502, 0x01), 0);
 
@@ -197,9 +197,9 @@ TEST_F(NameTagTest, NpcTagsPerNameAndColourKind) {
     CNpcNameTagCache& cache = g_ChatManager.m_NpcNameTags;
     plat::GfxTexture* wolf = cache.GetTag("Wolf", 1, -1);
     ASSERT_NE(wolf, nullptr);
-    EXPECT_GT(CountColour(wolf, kRed, 1, 14), 10);
-    EXPECT_GT(CountOpaque(wolf), CountColour(wolf, kRed, 0, 32)); // the shadow
-    EXPECT_EQ(CountColour(wolf, kRed, 14, 32), 0);                // kind -1 has no level
+    EXPECT_GT(CountTagColour(wolf, kTagRed, 1, 14), 10);
+    EXPECT_GT(CountTagOpaque(wolf), CountTagColour(wolf, kTagRed, 0, 32)); // the shadow
+    EXPECT_EQ(CountTagColour(wolf, kTagRed, 14, 32), 0);                   // kind -1 has no level
     // A kind with a level shows "Lv.N" below the name.
     Player_Manager& pm = g_Player_Manager;
     const int16_t saved = pm.m_NpcAttr[3].level;
@@ -207,7 +207,7 @@ TEST_F(NameTagTest, NpcTagsPerNameAndColourKind) {
     plat::GfxTexture* orc = cache.GetTag("Orc", 0, 3);
     pm.m_NpcAttr[3].level = saved;
     ASSERT_NE(orc, nullptr);
-    EXPECT_GT(CountColour(orc, 0xFFFFFF00u, 14, 28), 5);
+    EXPECT_GT(CountTagColour(orc, 0xFFFFFF00u, 14, 28), 5);
     cache.Clear();
     wolf = cache.GetTag("Wolf", 1, -1);
     // Another kind of the same name is its own tag; the same pair is reused.
@@ -239,7 +239,7 @@ TEST_F(NameTagTest, ARenameWritesTheNameAndRedrawsTheTag) {
     tex->Fill(0);
     g_Pc.RenamePc(501, "twelve_bytes_and_more");
     EXPECT_EQ(std::string(g_Pc.m_PcTable[5].szName, 12), "twelve_bytes");
-    EXPECT_GT(CountColour(tex, kWhite, 15, 28), 10);
+    EXPECT_GT(CountTagColour(tex, kTagWhite, 15, 28), 10);
 
     // The own character by -1.
     g_Pc.m_MyEntry.nUnique = 100;
@@ -248,7 +248,7 @@ TEST_F(NameTagTest, ARenameWritesTheNameAndRedrawsTheTag) {
     own->Fill(0);
     g_Pc.RenamePc(-1, "Me");
     EXPECT_STREQ(g_Pc.m_MyEntry.szName, "Me");
-    EXPECT_GT(CountOpaque(own), 0);
+    EXPECT_GT(CountTagOpaque(own), 0);
     // Someone not in the table changes nothing.
     g_Pc.RenamePc(777, "Ghost");
     EXPECT_EQ(cache.Size(), 2u);

@@ -399,6 +399,17 @@ MenuBuilder ChatWindow() {
     return m;
 }
 
+// Window 5, the main bar: only its control 28 so far, the chat's anchor
+// (the chat rows end 7 pixels above it, inside window 4's panel); the
+// controls before it take no room and show nothing.
+MenuBuilder MainBarWindow() {
+    MenuBuilder m;
+    for (int i = 0; i < 28; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Area(0, 562, 0, 0);
+    return m;
+}
+
 // Window 88, the popup of a name clicked in the chat: 0 panel, 1 the name
 // strip, 2..6 its commands (its control 2 opens at the mouse; 6 is hidden
 // when the chat opens it).
@@ -505,6 +516,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 18, DeletionCheckWindow());
     AddWindow(out, 3, CharacterCreationWindow());
     AddWindow(out, 4, ChatWindow());
+    AddWindow(out, 5, MainBarWindow());
     AddWindow(out, 88, ChatNamePopup());
     AddWindow(out, 12, MessageBoxWindow());
     AddWindow(out, 59, SecondFactorWindow());

@@ -11,20 +11,20 @@
 namespace {
 
 // The filter bit of chat types 0..6; type 2 (system) passes any filter.
-constexpr uint8_t kChatTypeBits[7] = {0x01, 0x04, 0x00, 0x20, 0x02, 0x08, 0x10};
+constexpr uint8_t kChatTypeFilterBits[7] = {0x01, 0x04, 0x00, 0x20, 0x02, 0x08, 0x10};
 
 // Outside texts are read up to this many bytes; every stored line is shorter.
-constexpr size_t kTextReadLimit = 1024;
+constexpr size_t kChatTextReadLimit = 1024;
 
-constexpr ChatLine kEmptyLine = {{}, -1, {}, 1};
+constexpr ChatLine kEmptyChatLine = {{}, -1, {}, 1};
 
-size_t BoundedLength(const char* p) {
-    return p == nullptr ? 0 : strnlen(p, kTextReadLimit);
+size_t ChatTextLength(const char* p) {
+    return p == nullptr ? 0 : strnlen(p, kChatTextReadLimit);
 }
 
 // Copies at most nMax bytes of the text, cut on a character boundary, and
 // terminates it; out has nMax + 1 bytes.
-void CopyCut(char* out, int nMax, const char* p, size_t n) {
+void CopyChatText(char* out, int nMax, const char* p, size_t n) {
     const int take = DbcsCutLength(p, static_cast<int>(n), nMax);
     if (take > 0)
         std::memcpy(out, p, static_cast<size_t>(take));
@@ -32,18 +32,18 @@ void CopyCut(char* out, int nMax, const char* p, size_t n) {
 }
 
 // "%2s : %s" of a name and a text, the name right-aligned in two columns.
-std::string JoinNamed(const char* pszSender, size_t nSender, const char* pszText) {
+std::string JoinChatSender(const char* pszSender, size_t nSender, const char* pszText) {
     std::string line;
     if (nSender < 2)
         line.append(2 - nSender, ' ');
     line.append(pszSender != nullptr ? pszSender : "", nSender);
     line += " : ";
-    line.append(pszText != nullptr ? pszText : "", BoundedLength(pszText));
+    line.append(pszText != nullptr ? pszText : "", ChatTextLength(pszText));
     return line;
 }
 
 // Moves every record one slot towards slot 0 and puts the line in the last.
-void PushLine(ChatLine (&log)[CChatManager::kLogSize], const ChatLine& line) {
+void PushChatLine(ChatLine (&log)[CChatManager::kLogSize], const ChatLine& line) {
     std::memmove(&log[0], &log[1], sizeof(ChatLine) * (CChatManager::kLogSize - 1));
     log[CChatManager::kLogSize - 1] = line;
 }
@@ -66,8 +66,8 @@ CChatManager::~CChatManager() {
 }
 
 void CChatManager::ResetLog() {
-    std::fill(std::begin(m_FullLog), std::end(m_FullLog), kEmptyLine);
-    std::fill(std::begin(m_ViewLog), std::end(m_ViewLog), kEmptyLine);
+    std::fill(std::begin(m_FullLog), std::end(m_FullLog), kEmptyChatLine);
+    std::fill(std::begin(m_ViewLog), std::end(m_ViewLog), kEmptyChatLine);
     std::memset(m_szSystemLines, 0, sizeof(m_szSystemLines));
     m_nViewPos = kLogSize - Rows();
     m_nShownRows = 0;
@@ -86,7 +86,7 @@ bool CChatManager::IsChatTypeInFilter(int nChatType, uint8_t byFilter) {
         return true;
     if (nChatType < 0 || nChatType > kChannelShout)
         return false;
-    return (byFilter & kChatTypeBits[nChatType]) != 0;
+    return (byFilter & kChatTypeFilterBits[nChatType]) != 0;
 }
 
 bool CChatManager::IsChatTypeShown(int nChatType) const {
@@ -94,16 +94,19 @@ bool CChatManager::IsChatTypeShown(int nChatType) const {
 }
 
 void CChatManager::AppendLine(const char* pszText, int nChatType, const char* pszSender, int nSenderRule) {
-    ChatLine line = kEmptyLine;
-    CopyCut(line.text, ChatLine::kTextSize - 1, pszText != nullptr ? pszText : "", BoundedLength(pszText));
+    ChatLine line = kEmptyChatLine;
+    CopyChatText(line.text, ChatLine::kTextSize - 1, pszText != nullptr ? pszText : "",
+                 ChatTextLength(pszText));
     line.type = nChatType;
     const bool bShown = IsChatTypeShown(nChatType);
     if (nSenderRule == kSenderGiven) {
-        CopyCut(line.sender, ChatLine::kSenderSize - 1, pszSender, BoundedLength(pszSender));
+        // A name field of 12 bytes need not end within it.
+        CopyChatText(line.sender, ChatLine::kSenderSize - 1, pszSender,
+                     strnlen(pszSender, ChatLine::kSenderSize));
         line.noSender = 0;
     } else if (nSenderRule == kSenderParse && nChatType != kSystem && bShown && pszText != nullptr) {
         // "name : text": the first token of the text's first 11 bytes.
-        const int n = static_cast<int>(BoundedLength(pszText));
+        const int n = static_cast<int>(ChatTextLength(pszText));
         int start = 0, length = 0;
         if (DbcsFind(pszText, n, 0, ": ", 2) >= 0 &&
             DbcsFirstToken(pszText, DbcsCutLength(pszText, n, ChatLine::kSenderSize - 1), ": ", &start,
@@ -113,9 +116,9 @@ void CChatManager::AppendLine(const char* pszText, int nChatType, const char* ps
             line.noSender = 0;
         }
     }
-    PushLine(m_FullLog, line);
+    PushChatLine(m_FullLog, line);
     if (bShown) {
-        PushLine(m_ViewLog, line);
+        PushChatLine(m_ViewLog, line);
         m_nShownRows = std::min(m_nShownRows + 1, Rows());
         m_nViewLineCount = std::min(m_nViewLineCount + 1, kLogSize);
     }
@@ -128,8 +131,8 @@ void CChatManager::AddChatLine(const char* pszText, int nChatType) {
 }
 
 void CChatManager::AddNamedChatLine(const char* pszSender, const char* pszText, int nChatType) {
-    const size_t nSender = std::min<size_t>(BoundedLength(pszSender), ChatLine::kSenderSize);
-    const std::string line = JoinNamed(pszSender, nSender, pszText);
+    const size_t nSender = pszSender != nullptr ? strnlen(pszSender, ChatLine::kSenderSize) : 0;
+    const std::string line = JoinChatSender(pszSender, nSender, pszText);
     AppendLine(line.c_str(), nChatType, pszSender != nullptr ? pszSender : "", kSenderGiven);
 }
 
@@ -137,12 +140,12 @@ void CChatManager::AddPartyChatLine(int nSenderId, const char* pszText, int nCha
     char name[sizeof(PartyMember::szName) + 1] = {};
     if (const PartyMember* member = g_InterfaceManager.FindPartyMember(nSenderId))
         std::memcpy(name, member->szName, sizeof(member->szName));
-    const std::string line = JoinNamed(name, std::strlen(name), pszText);
+    const std::string line = JoinChatSender(name, std::strlen(name), pszText);
     AppendLine(line.c_str(), nChatType, nullptr, kSenderNone); // party lines are not clickable
 }
 
 void CChatManager::FilterChatLines(uint8_t byFlags) {
-    std::fill(std::begin(m_ViewLog), std::end(m_ViewLog), kEmptyLine);
+    std::fill(std::begin(m_ViewLog), std::end(m_ViewLog), kEmptyChatLine);
     int nTo = kLogSize - 1, nCopied = 0;
     // Slot 0, the oldest, is never examined.
     for (int from = kLogSize - 1; from >= 1; --from) {
@@ -208,8 +211,8 @@ void CChatManager::UpdateScrollThumb() {
 void CChatManager::AddSystemLine(const char* pszText) {
     m_nSystemLineCount = std::min(m_nSystemLineCount + 1, kSystemLines);
     std::memmove(m_szSystemLines[0], m_szSystemLines[1], sizeof(m_szSystemLines[0]) * (kSystemLines - 1));
-    CopyCut(m_szSystemLines[kSystemLines - 1], ChatLine::kTextSize - 1, pszText != nullptr ? pszText : "",
-            BoundedLength(pszText));
+    CopyChatText(m_szSystemLines[kSystemLines - 1], ChatLine::kTextSize - 1,
+                 pszText != nullptr ? pszText : "", ChatTextLength(pszText));
     m_fSystemTimer = kSystemLineSeconds;
 }
 

@@ -17,55 +17,55 @@
 
 namespace {
 
-constexpr int kMainBar = 5;
-constexpr int kAnchorControl = 28;   // of the main bar
-constexpr int kChatHoldControl = 29; // of the main bar: pressed, names are not hovered
-constexpr int kNamePopup = 88;
-constexpr uint32_t kNameClickGapMs = 200;
-constexpr uint32_t kHeaderColours[2] = {0xFFFAFA64u, 0xFF00FA00u};
-constexpr uint32_t kShadowColour = 0xFF000000u;
-constexpr uint32_t kHoverNameColour = 0xFFFF0000u;
-constexpr uint32_t kSystemLineColour = 0xFFFA9504u;
+constexpr int kChatMainBar = 5;
+constexpr int kChatAnchorControl = 28; // of the main bar
+constexpr int kChatHoldControl = 29;   // of the main bar: pressed, names are not hovered
+constexpr int kChatNamePopup = 88;
+constexpr uint32_t kChatNameClickGapMs = 200;
+constexpr uint32_t kChatHeaderColours[2] = {0xFFFAFA64u, 0xFF00FA00u};
+constexpr uint32_t kChatShadowColour = 0xFF000000u;
+constexpr uint32_t kChatHoverNameColour = 0xFFFF0000u;
+constexpr uint32_t kChatSystemLineColour = 0xFFFA9504u;
 
 // A control coordinate as a whole pixel, truncated; 0 when it is not a
 // number within the int range.
-int Trunc(float v) {
+int ChatPixel(float v) {
     if (!std::isfinite(v) || v <= -2147483648.0f || v >= 2147483648.0f)
         return 0;
     return static_cast<int>(v);
 }
 
-struct FontSpec {
+struct ChatFontSpec {
     int height;
     int width;
     int weight;
     int face; // the application's font face 0 or 1
 };
-constexpr FontSpec kFontSpecs[CChatManager::kFonts] = {
+constexpr ChatFontSpec kChatFontSpecs[CChatManager::kFonts] = {
     {12, 6, plat::kFontNormal, 0},
     {12, 6, plat::kFontNormal, 0},
     {12, 6, plat::kFontHeavy, 1},
     {14, 7, plat::kFontHeavy, 1},
 };
 
-bool IsLeftButtonDown() {
+bool IsChatLeftButtonDown() {
     return g_Input.m_pMouse && g_Input.m_pMouse->IsButtonDown(CMouse::kLeftButton);
 }
 
 // Window 88 at (x, y), its control 6 hidden, opened.
-void OpenNamePopup(CInterfaceManager& ui, int x, int y) {
-    CInterfaceMenu& popup = ui.m_pInterfaceMenu[kNamePopup];
+void OpenChatNamePopup(CInterfaceManager& ui, int x, int y) {
+    CInterfaceMenu& popup = ui.m_pInterfaceMenu[kChatNamePopup];
     popup.m_nOffsetX = x;
-    popup.m_nOffsetY = y - Trunc(popup.m_Controls[2].m_fY);
+    popup.m_nOffsetY = y - ChatPixel(popup.m_Controls[2].m_fY);
     popup.m_Controls[6].m_bHidden = 1;
-    ui.OpenWindow(kNamePopup);
+    ui.OpenWindow(kChatNamePopup);
 }
 
 } // namespace
 
 plat::HResult CChatManager::CreateFonts(const char* /*pszGameDir*/) {
     for (int i = 0; i < kFonts; ++i) {
-        const FontSpec& spec = kFontSpecs[i];
+        const ChatFontSpec& spec = kChatFontSpecs[i];
         const char* face = g_App.m_szFontFace[spec.face];
         plat::FontDesc desc;
         desc.face = face[0] != '\0' ? std::string(face, strnlen(face, sizeof(g_App.m_szFontFace[0])))
@@ -96,10 +96,10 @@ bool CChatManager::DrawChatWindow() {
     if (g_App.m_nGameMode != CClientApp::kModeWorld)
         return true;
     CInterfaceManager& ui = g_InterfaceManager;
-    const MenuControl& anchor = ui.m_pInterfaceMenu[kMainBar].m_Controls[kAnchorControl];
+    const MenuControl& anchor = ui.m_pInterfaceMenu[kChatMainBar].m_Controls[kChatAnchorControl];
     const int rows = Rows();
-    const int ax = Trunc(anchor.m_fX);
-    int ay = Trunc(anchor.m_fY);
+    const int ax = ChatPixel(anchor.m_fX);
+    int ay = ChatPixel(anchor.m_fY);
     if (m_nSizeClass > 0)
         ay += kRowHeight * (6 - rows); // the window grows upwards
     plat::GfxFont* font = m_pFonts[0].get();
@@ -109,7 +109,8 @@ bool CChatManager::DrawChatWindow() {
             for (int h = 0; h < 2; ++h) {
                 const char* text = ui.GetInterfaceText(1, 39 + h);
                 font->DrawText(text != nullptr ? text : "",
-                               {ax + (h == 0 ? 21 : 85), ay - 99, ax + 817, ay - 79}, 0, kHeaderColours[h]);
+                               {ax + (h == 0 ? 21 : 85), ay - 99, ax + 817, ay - 79}, 0,
+                               kChatHeaderColours[h]);
             }
         }
     }
@@ -125,7 +126,7 @@ bool CChatManager::DrawChatWindow() {
             continue;
         if (font != nullptr) {
             if (ui.m_nChatOpacity < 100)
-                font->DrawText(line.text, {ax + 22, y - 11, ax + 818, y + 1}, 0, kShadowColour);
+                font->DrawText(line.text, {ax + 22, y - 11, ax + 818, y + 1}, 0, kChatShadowColour);
             font->DrawText(line.text, {ax + 21, y - 12, ax + 817, y}, 0, kTypeColours[line.type]);
         }
         if (line.type != kSystem && line.noSender != 1)
@@ -144,35 +145,35 @@ void CChatManager::HandleNameHover(const ChatLine& line, int ax, int y) {
     const int mx = ui.m_ptMouse.x, my = ui.m_ptMouse.y;
     if (mx < name.left || mx >= name.right || my < name.top || my >= name.bottom)
         return;
-    if (ui.m_pInterfaceMenu[kMainBar].m_Controls[kChatHoldControl].m_nPressed != 0)
+    if (ui.m_pInterfaceMenu[kChatMainBar].m_Controls[kChatHoldControl].m_nPressed != 0)
         return;
     ui.m_bMouseOverChatName = 1;
     const std::string_view sender(line.sender, static_cast<size_t>(nSender));
     const PcTableEntry& own = g_Pc.m_MyEntry;
     if (sender == std::string_view(own.szName, strnlen(own.szName, sizeof(own.szName))))
         return;
-    const CInterfaceMenu& popup = ui.m_pInterfaceMenu[kNamePopup];
+    const CInterfaceMenu& popup = ui.m_pInterfaceMenu[kChatNamePopup];
     for (int c = 3; c <= 5; ++c)
         if (popup.m_Controls[c].m_nPressed != 0)
             return;
     if (plat::GfxFont* font = m_pFonts[0].get())
-        font->DrawText(sender, {ax + 21, y - 12, ax + 817, y}, 0, kHoverNameColour);
-    if (!IsLeftButtonDown())
+        font->DrawText(sender, {ax + 21, y - 12, ax + 817, y}, 0, kChatHoverNameColour);
+    if (!IsChatLeftButtonDown())
         return;
     const uint32_t now = plat::TickCount();
     const uint32_t last = ui.m_dwChatNameClickTime;
-    if (last > 1 && now - last < kNameClickGapMs)
+    if (last > 1 && now - last < kChatNameClickGapMs)
         return;
     ui.m_dwChatNameClickTime = now;
     const std::string_view held(ui.m_szChatPopupName,
                                 strnlen(ui.m_szChatPopupName, sizeof(ui.m_szChatPopupName)));
-    if (sender == held && ui.IsWindowShown(kNamePopup)) {
-        ui.CloseWindow(kNamePopup);
+    if (sender == held && ui.IsWindowShown(kChatNamePopup)) {
+        ui.CloseWindow(kChatNamePopup);
         return;
     }
     std::memset(ui.m_szChatPopupName, 0, sizeof(ui.m_szChatPopupName));
     std::memcpy(ui.m_szChatPopupName, sender.data(), sender.size());
-    OpenNamePopup(ui, mx, my);
+    OpenChatNamePopup(ui, mx, my);
 }
 
 bool CChatManager::DrawSystemLines() {
@@ -181,13 +182,14 @@ bool CChatManager::DrawSystemLines() {
     plat::GfxFont* font = m_pFonts[0].get();
     if (font == nullptr)
         return true;
-    const MenuControl& anchor = g_InterfaceManager.m_pInterfaceMenu[kMainBar].m_Controls[kAnchorControl];
-    const int ax = Trunc(anchor.m_fX), ay = Trunc(anchor.m_fY);
+    const MenuControl& anchor =
+        g_InterfaceManager.m_pInterfaceMenu[kChatMainBar].m_Controls[kChatAnchorControl];
+    const int ax = ChatPixel(anchor.m_fX), ay = ChatPixel(anchor.m_fY);
     font->Begin();
     for (int j = std::max(0, kSystemLines - m_nSystemLineCount); j < kSystemLines; ++j) {
         const int y = ay + kRowHeight * j - 98;
-        font->DrawText(m_szSystemLines[j], {ax + 11, y, ax + 807, y + 12}, 0, kShadowColour);
-        font->DrawText(m_szSystemLines[j], {ax + 10, y - 1, ax + 806, y + 11}, 0, kSystemLineColour);
+        font->DrawText(m_szSystemLines[j], {ax + 11, y, ax + 807, y + 12}, 0, kChatShadowColour);
+        font->DrawText(m_szSystemLines[j], {ax + 10, y - 1, ax + 806, y + 11}, 0, kChatSystemLineColour);
     }
     font->End();
     return true;

@@ -12,25 +12,25 @@
 
 namespace {
 
-constexpr int kTagWidth = 128;
-constexpr int kTagHeight = 32;
-constexpr uint32_t kTagFormat = plat::kTextCenter | plat::kTextVCenter | plat::kTextNoPrefix;
-constexpr uint32_t kTagShadow = TextRgb(0, 0, 1);
-constexpr plat::GfxRect kNameRect = {1, 15, 127, 27};
-constexpr plat::GfxRect kGuildRect = {1, 1, 127, 13};
-constexpr plat::GfxRect kNpcNameRect = {1, 1, 127, 13};
-constexpr plat::GfxRect kNpcLevelRect = {1, 14, 127, 27};
+constexpr int kNameTagWidth = 128;
+constexpr int kNameTagHeight = 32;
+constexpr uint32_t kNameTagFormat = plat::kTextCenter | plat::kTextVCenter | plat::kTextNoPrefix;
+constexpr uint32_t kNameTagShadow = TextRgb(0, 0, 1);
+constexpr plat::GfxRect kPcTagNameRect = {1, 15, 127, 27};
+constexpr plat::GfxRect kPcTagGuildRect = {1, 1, 127, 13};
+constexpr plat::GfxRect kNpcTagNameRect = {1, 1, 127, 13};
+constexpr plat::GfxRect kNpcTagLevelRect = {1, 14, 127, 27};
 
-plat::GfxRect Shifted(const plat::GfxRect& r) {
+plat::GfxRect NameTagShadowRect(const plat::GfxRect& r) {
     return {r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
 }
 
 // The text of a fixed-size name field, which need not be terminated.
-std::string FieldText(const char* p, size_t n) {
+std::string NameTagFieldText(const char* p, size_t n) {
     return std::string(p, strnlen(p, n));
 }
 
-uint32_t TagColour(uint8_t byFlags) {
+uint32_t NameTagColour(uint8_t byFlags) {
     if (byFlags & CNameTagCache::kGreen)
         return TextRgb(0, 255, 0);
     if (byFlags & CNameTagCache::kRed)
@@ -44,7 +44,7 @@ uint32_t TagColour(uint8_t byFlags) {
 
 // The table entry and character of a unique id: the own character, or a
 // player of the table; false when neither.
-bool FindPlayer(int nId, const PcTableEntry*& pEntry, const CCharacter*& pCharacter) {
+bool FindNameTagPlayer(int nId, const PcTableEntry*& pEntry, const CCharacter*& pCharacter) {
     CPcManager& pc = g_Pc;
     if (nId == pc.m_MyEntry.nUnique) {
         pEntry = &pc.m_MyEntry;
@@ -69,33 +69,35 @@ CNpcNameTag::~CNpcNameTag() = default;
 plat::HResult CPcNameTag::Draw(int nId, uint8_t byFlags) {
     const PcTableEntry* pEntry = nullptr;
     const CCharacter* pCharacter = nullptr;
-    if (!FindPlayer(nId, pEntry, pCharacter))
+    if (!FindNameTagPlayer(nId, pEntry, pCharacter))
         return plat::kFail;
-    const plat::HResult hr = EnsureSize(kTagWidth, kTagHeight);
+    const plat::HResult hr = EnsureSize(kNameTagWidth, kNameTagHeight);
     if (plat::Failed(hr))
         return hr;
     Fill(kKeyColour);
     SetFont(g_ChatManager.TextFontAt(1));
     if (byFlags & CNameTagCache::kDrawName) {
-        const std::string name = FieldText(pEntry->szName, sizeof(pEntry->szName));
-        DrawBitmapText(Shifted(kNameRect), name.c_str(), kTagFormat, kTagShadow);
-        DrawBitmapText(kNameRect, name.c_str(), kTagFormat, TagColour(byFlags));
+        const std::string name = NameTagFieldText(pEntry->szName, sizeof(pEntry->szName));
+        DrawBitmapText(NameTagShadowRect(kPcTagNameRect), name.c_str(), kNameTagFormat, kNameTagShadow);
+        DrawBitmapText(kPcTagNameRect, name.c_str(), kNameTagFormat, NameTagColour(byFlags));
     }
     if (byFlags & CNameTagCache::kDrawGuild) {
         const int slot = g_GuildManager.FindGuild(pEntry->nGuild);
         if (slot >= 0 && slot < CGuildManager::kMaxGuilds) {
             const GuildRecord& guild = g_GuildManager.m_Guilds[slot];
             char line[sizeof(guild.szName) + 3];
-            std::snprintf(line, sizeof(line), "<%s>", FieldText(guild.szName, sizeof(guild.szName)).c_str());
-            DrawBitmapText(Shifted(kGuildRect), line, kTagFormat, kTagShadow);
-            DrawBitmapText(kGuildRect, line, kTagFormat, TextRgb(guild.byRed, guild.byGreen, guild.byBlue));
+            std::snprintf(line, sizeof(line), "<%s>",
+                          NameTagFieldText(guild.szName, sizeof(guild.szName)).c_str());
+            DrawBitmapText(NameTagShadowRect(kPcTagGuildRect), line, kNameTagFormat, kNameTagShadow);
+            DrawBitmapText(kPcTagGuildRect, line, kNameTagFormat,
+                           TextRgb(guild.byRed, guild.byGreen, guild.byBlue));
         }
     }
     return Upload();
 }
 
 plat::HResult CNpcNameTag::Draw(const char* pszName, uint8_t byKind, int nNpcKind) {
-    const plat::HResult hr = EnsureSize(kTagWidth, kTagHeight);
+    const plat::HResult hr = EnsureSize(kNameTagWidth, kNameTagHeight);
     if (plat::Failed(hr))
         return hr;
     Fill(kKeyColour);
@@ -104,13 +106,13 @@ plat::HResult CNpcNameTag::Draw(const char* pszName, uint8_t byKind, int nNpcKin
                             : byKind == 1 ? TextRgb(255, 0, 0)
                                           : TextRgb(255, 255, 255);
     const char* name = pszName != nullptr ? pszName : "";
-    DrawBitmapText(Shifted(kNpcNameRect), name, kTagFormat, kTagShadow);
-    DrawBitmapText(kNpcNameRect, name, kTagFormat, colour);
+    DrawBitmapText(NameTagShadowRect(kNpcTagNameRect), name, kNameTagFormat, kNameTagShadow);
+    DrawBitmapText(kNpcTagNameRect, name, kNameTagFormat, colour);
     if (const int level = NpcKindLevel(nNpcKind); level != 0) {
         char text[16];
         std::snprintf(text, sizeof(text), "Lv.%d", level);
-        DrawBitmapText(Shifted(kNpcLevelRect), text, kTagFormat, kTagShadow);
-        DrawBitmapText(kNpcLevelRect, text, kTagFormat, colour);
+        DrawBitmapText(NameTagShadowRect(kNpcTagLevelRect), text, kNameTagFormat, kNameTagShadow);
+        DrawBitmapText(kNpcTagLevelRect, text, kNameTagFormat, colour);
     }
     return Upload();
 }
