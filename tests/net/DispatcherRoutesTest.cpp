@@ -106,7 +106,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {355, {Call(Pc + "OnSM_HORSE_RIDE", {PU(8), PI(12), PI(16), PI(20), "-1"})}},
         {357, {Call(Pc + "OnSM_357", {M(357)})}},
         {359, {}},
-        {363, {Call("CItemSlot::GetCodeTier", {PI(8)})}},
+        {363, {}}, // no item table: no horse tier, nothing placed
         {364, {Call(Pc + "OnSM_364", {M(364)})}},
         {368, {}}, // an unknown rider
         {370,
