@@ -19,7 +19,9 @@
 // players' blows on players and NPCs with reactions (blows-*: motions and
 // damages at their extremes in blows-edges); the quest answers of every
 // command with accepts past three and removals past none (quests-*), level
-// changes, notices and display options (levels-notices-options).
+// changes, notices and display options (levels-notices-options); the five
+// chat lines from known and unknown speakers, with full fields, cut
+// characters, odd scopes and enough lines to scroll (chat-*).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

@@ -8,8 +8,10 @@
 #include "platform/MathOps.h"
 #include "platform/MessageQueue.h"
 #include "platform/SyntheticInput.h"
+#include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +45,16 @@ size_t FindLogText(const std::string& wanted, size_t nFrom) {
     const size_t from = nFrom > log.nDropped ? nFrom - log.nDropped : 0;
     const size_t at = log.text.find(wanted, from);
     return at == std::string::npos ? 0 : log.nDropped + at + wanted.size();
+}
+
+// True when a line of the chat's view log holds the text.
+bool ChatViewHolds(const std::string& wanted) {
+    for (int slot = 0; slot < CChatManager::kLogSize; ++slot) {
+        const ChatLine& line = g_ChatManager.ViewLine(slot);
+        if (line.type != -1 && std::string_view(line.text).find(wanted) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 bool ParseInt(const std::string& word, int& value) {
@@ -181,6 +194,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitLog;
                 step.text = RestAfter(line, 2);
                 bOk = !step.text.empty();
+            } else if (what == "chat") {
+                step.kind = Kind::WaitChat;
+                step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
+                bOk = !step.text.empty();
             } else if (what == "move" || what == "at") {
                 words >> a >> b;
                 step.kind = what == "move" ? Kind::WaitMove : Kind::WaitAt;
@@ -302,6 +319,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             m_nLogCursor = after;
         return waitFor(after != 0);
     }
+    case Kind::WaitChat:
+        return waitFor(ChatViewHolds(step.text));
     case Kind::Click: {
         // The window must be up before its control can be hit, and drawn
         // once: a window just opened is placed by its first frame.

@@ -55,6 +55,7 @@ public:
             WaitFade,
             WaitWindow,
             WaitLog,
+            WaitChat,
             Click,
             Point,
             Cell,

@@ -69,6 +69,8 @@ bool CClientSession::OnWarp(const MessageReader& m) {
     for (CGuildSkinSlot& slot : g_GuildSkinSlots)
         slot.ClearUsers();
     g_ChatManager.RemoveShopSign(0, 0);
+    g_ChatManager.m_NameTags.ClearUsedFlags();
+    g_ChatManager.m_NpcNameTags.ClearUsedFlags();
     g_Pc.OnSM_425(map, 0);
     g_Pc.ClearAllPcs();
     g_App.m_nGameMode = 6;

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <tuple>
 #include <utility>
 
 namespace plat {
@@ -27,6 +28,8 @@ constexpr FaceAlias kFaceAliases[] = {
     {"Courier", "NanumGothicCoding"},
     {"Courier New", "NanumGothicCoding"},
 };
+
+constexpr const char* kFixedPitchFamily = "NanumGothicCoding";
 
 // What fontconfig offers for a family and weight, preferring faces that
 // cover Korean.
@@ -77,14 +80,14 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
 }
 #endif
 
-FontFile ResolveFontFace(std::string_view face, int weight) {
+FontFile ResolveFontFace(std::string_view face, int weight, bool bFixedPitch) {
     static std::mutex mutex;
-    static std::map<std::pair<std::string, bool>, FontFile> cache;
+    static std::map<std::tuple<std::string, bool, bool>, FontFile> cache;
 
     const std::string name = Utf8FromCp949(face);
     const bool bBold = weight >= 600;
     std::lock_guard<std::mutex> lock(mutex);
-    auto key = std::make_pair(name, bBold);
+    auto key = std::make_tuple(name, bBold, bFixedPitch);
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
@@ -96,6 +99,8 @@ FontFile ResolveFontFace(std::string_view face, int weight) {
             break;
         }
     }
+    if (bFixedPitch && (family == "NanumGothic" || family == name))
+        family = kFixedPitchFamily; // proportional or unknown: the fixed-pitch Korean face
     FontFile file = Match(family, bBold);
     if (file.path.empty() && family != "NanumGothic")
         file = Match("NanumGothic", bBold);

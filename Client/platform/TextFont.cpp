@@ -166,7 +166,7 @@ TextFont::~TextFont() = default;
 std::unique_ptr<TextFont> TextFont::Open(const FontDesc& desc) {
     if (desc.height == 0)
         return nullptr;
-    FontFile file = ResolveFontFace(desc.face, desc.weight);
+    FontFile file = ResolveFontFace(desc.face, desc.weight, desc.bFixedPitch);
     if (file.path.empty())
         return nullptr;
     auto impl = std::make_unique<Impl>();

@@ -31,6 +31,8 @@ struct FontDesc {
     // character height (em size) in pixels.
     int height = 12;
     int weight = kFontNormal;
+    int width = 0;            // average character width asked for; 0: the face's own
+    bool bFixedPitch = false; // a fixed-pitch face is preferred
 };
 
 struct TextExtent {
@@ -89,12 +91,14 @@ private:
 };
 
 // The face file that a face name (code page 949) and weight resolve to, from
-// the table of the game's faces or fontconfig; empty when none.
+// the table of the game's faces or fontconfig; empty when none. A
+// fixed-pitch request takes the fixed-pitch Korean face for a face that
+// would otherwise resolve to a proportional one.
 struct FontFile {
     std::string path;
     int index = 0;
     bool bBold = false; // the file is a bold face
 };
-FontFile ResolveFontFace(std::string_view face, int weight);
+FontFile ResolveFontFace(std::string_view face, int weight, bool bFixedPitch = false);
 
 } // namespace plat

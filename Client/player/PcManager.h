@@ -168,6 +168,8 @@ public:
     void NoOpHook(uint8_t byFlag);
     // Removes another player and what hangs on it.
     void RemovePc(int nId);
+    // A player's new name (at most 12 bytes) and its name tag; -1 the own character.
+    void RenamePc(int nId, const char* pszName);
     // A player moves (257), appears (260), leaves (262), turns its head
     // (393) or changes its display state or variant (398).
     void OnSM_257(const uint8_t* pMsg);

@@ -8,6 +8,7 @@
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "net/ClientSession.h"
+#include "net/DbcsText.h"
 #include "player/PcManager.h"
 #include "player/PcStateEffects.h"
 #include "ui/InterfaceManager.h"
@@ -63,12 +64,9 @@ void DropInterfacePlayerRefs(int nId) {
     PlaceholderCall("CInterfaceManager::DropPlayerRefs(%d)", nId);
 }
 
-// TODO: speech balloons over players and the cached name tags.
+// TODO: speech balloons over players.
 void RemovePlayerBalloon(int nId) {
     PlaceholderCall("CChatManager::RemoveBalloon(%d)", nId);
-}
-void SetNameTagUnused(int nId) {
-    PlaceholderCall("CNameTagCache::SetTagUsed(%d,0)", nId);
 }
 
 } // namespace
@@ -304,10 +302,29 @@ void CPcManager::LinkUnitePartner(int i, const CharLinkInfo& link) {
     m_PendingLink[pending].Clear();
 }
 
+void CPcManager::RenamePc(int nId, const char* pszName) {
+    PcTableEntry* pEntry = nullptr;
+    int nIndex = CNameTagCache::kOwnIndex;
+    if (IsOwnId(nId)) {
+        pEntry = &m_MyEntry;
+        nId = m_MyEntry.nUnique;
+    } else {
+        nIndex = FindPcIndex(nId);
+        if (nIndex < 0 || nIndex >= kMaxPcs)
+            return;
+        pEntry = &m_PcTable[nIndex];
+    }
+    const char* name = pszName != nullptr ? pszName : "";
+    const int n = static_cast<int>(strnlen(name, sizeof(pEntry->szName)));
+    std::memset(pEntry->szName, 0, sizeof(pEntry->szName));
+    std::memcpy(pEntry->szName, name, static_cast<size_t>(DbcsCutLength(name, n, sizeof(pEntry->szName))));
+    g_ChatManager.m_NameTags.Redraw(nId, CNameTagCache::GetTagFlags(nIndex));
+}
+
 void CPcManager::RemovePc(int nId) {
     RemovePlayerBalloon(nId);
     g_ChatManager.RemoveShopSign(nId, 1);
-    SetNameTagUnused(nId);
+    g_ChatManager.m_NameTags.SetUsed(nId, 0);
     const int i = FindPresent(nId);
     if (i < 0)
         return;

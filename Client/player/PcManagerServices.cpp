@@ -135,10 +135,6 @@ void CPcManagerServices::SetMyModelScaleOnce() {
     PlaceholderCall("CPcManager::SetMyModelScaleOnce()");
 }
 
-void CPcManagerServices::RenamePc(int nId, const char* pszName) {
-    PlaceholderCall("CPcManager::RenamePc(%d,%s)", nId, pszName);
-}
-
 void CPcManagerServices::RenameHorseOfPc(int nId, const char* pszName) {
     CPcManager& pc = g_Pc;
     const CCharacter* rider = nullptr;

@@ -41,7 +41,6 @@ public:
     void CheckItemSerials();
     bool PlayChatEmote(int nSpeakerId, const char* pszText);
     void SetMyModelScaleOnce();
-    void RenamePc(int nId, const char* pszName); // a player's name and its name tag; -1 own
     void RenameHorseOfPc(int nId, const char* pszName);
     // Releases the horse of the own character (nId -1) or another rider.
     void RemoveHorseOfRider(int nFlag, int nId, int nUnused);

@@ -262,14 +262,15 @@ void CInterfaceManager::UpdateGameScreen() {
     for (int c = 30; c <= 34; ++c)
         bar.m_Controls[c].m_bHidden = bHideChatButtons;
 
-    // The filter follows the first visible chat-tab mark.
+    // The chat mode (the player manager's; the interface's filter bits stay)
+    // follows the first visible chat-tab mark.
     static constexpr struct {
         int nControl;
         uint8_t byFilter;
     } kMarks[] = {{35, 0}, {36, 1}, {38, 2}, {37, 4}, {39, 3}};
     for (const auto& mark : kMarks) {
         if (bar.m_Controls[mark.nControl].m_bHidden == 0) {
-            m_nChatFilter = mark.byFilter;
+            g_Pc.m_nChatFilter = mark.byFilter;
             break;
         }
     }

@@ -121,6 +121,10 @@ public:
 
     // True while window nWindow is shown.
     bool IsWindowShown(int nWindow) const;
+    // The party: whether player-table entry nIndex is a member, and the
+    // member with that unique id (null when none).
+    bool IsInMyParty(int nIndex) const;
+    const PartyMember* FindPartyMember(int nId) const;
     // Window n, or null outside 0..90.
     CInterfaceMenu* Menu(int nWindow) {
         return nWindow >= 0 && nWindow < kWindowCount ? &m_pInterfaceMenu[nWindow] : nullptr;

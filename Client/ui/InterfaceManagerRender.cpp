@@ -277,6 +277,13 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     // TODO: the contents of the status, item, skill and horse, community and
     // guild, quest and mail, and service windows; the durability warning,
     // the equipment hint and the horse icon are drawn already.
+    if (nWindow == 4) {
+        // The chat log, or the system lines while it is collapsed.
+        if (m_pInterfaceMenu[4].m_Controls[0].m_bHidden == 0)
+            g_ChatManager.DrawChatWindow();
+        else
+            g_ChatManager.DrawSystemLines();
+    }
     DrawWindowExtras(nWindow);
 }
 

@@ -88,7 +88,8 @@ plat::HResult CInterfaceManager::Init(const char* pszGameDir) {
     HideMessageBox();
 
     const char* face = g_App.m_szFontFace[0];
-    plat::FontDesc desc{face[0] != '\0' ? std::string(face) : std::string("Courier"), 12, plat::kFontNormal};
+    plat::FontDesc desc{face[0] != '\0' ? std::string(face) : std::string("Courier"), 12, plat::kFontNormal,
+                        6, true};
     m_hFont = plat::TextFont::Open(desc);
     m_pFont = g_pDevice->CreateFont(desc);
     if (!m_pFont)

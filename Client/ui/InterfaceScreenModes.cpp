@@ -77,8 +77,9 @@ void CInterfaceManager::AdvanceScreenMode() {
                 CloseWindow(4);
             else
                 OpenWindow(4);
-            if (g_ChatManager.m_bChatLineLock == 0 && m_nChatFilter < 5)
-                bar.m_Controls[kChatTabMark[m_nChatFilter]].m_bHidden = 0;
+            // The mark of the chat mode (the player manager's), not the filter bits.
+            if (g_ChatManager.m_bChatLineLock == 0 && g_Pc.m_nChatFilter < 5)
+                bar.m_Controls[kChatTabMark[g_Pc.m_nChatFilter]].m_bHidden = 0;
         }
         const int32_t nCode = m_Equipment[1].slots[1].m_Item.nItemCode;
         if (nCode != 0 && nCode != -1)

@@ -10,6 +10,7 @@ class GfxTexture;
 // One entry of the party list: -1 for an empty entry; the state byte is the
 // member's health in percent.
 struct PartyMember {
+    char szName[12] = {};
     int32_t nId = -1;
     uint8_t byState = 0;
 };
@@ -83,6 +84,11 @@ struct InterfaceState {
     uint8_t m_nChatFilter = 0x3F;
     uint8_t m_bChatTabs[6] = {1, 1, 1, 1, 1, 1};
     int m_nChatOpacity = 0; // 0..255, faded in and out by the render
+    // The chat name popup (window 88): the name it holds, the time of the
+    // last name click (0 or 1: none) and whether the mouse is over a name.
+    char m_szChatPopupName[16] = {};
+    uint32_t m_dwChatNameClickTime = 0;
+    uint8_t m_bMouseOverChatName = 0;
 
     // Main bar (window 5).
     uint8_t m_bLowerInterfaceShown = 1; // 0 while the player has hidden the lower interface

@@ -5,13 +5,13 @@
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxStates.h"
 #include "platform/GfxTexture.h"
 #include "player/PcManager.h"
+#include "ui/windows/ChatManager.h"
 #include "ui/windows/ItemSlot.h"
 #include "world/Map.h"
 
@@ -70,16 +70,9 @@ const char* MoneyName() {
     return "";
 }
 
-// TODO: the name-tag cache of the interface; until then there are no marks
-// to clear.
-void ClearNameTagMark(const char* pszName, int nKind) {
-    PlaceholderCall("CNameTagCache::ClearMark(%d)", nKind);
-    (void)pszName;
-}
-
 void ClearDroppedItemNameTag(int nItemCode) {
-    ClearNameTagMark(nItemCode == kDropMoneyCode ? MoneyName() : CItemSlot::GetName(nItemCode),
-                     kDropNameTagKind);
+    g_ChatManager.m_NpcNameTags.SetMark(
+        nItemCode == kDropMoneyCode ? MoneyName() : CItemSlot::GetName(nItemCode), kDropNameTagKind, 0);
 }
 
 plat::Matrix4 TranslationMatrix(float x, float y, float z, float fScale) {

@@ -51,9 +51,10 @@ plat::Vec3 NpcTranslation(const CCharacter& chr) {
     return {chr.m_matWorld.m[3][0], chr.m_matWorld.m[3][1], chr.m_matWorld.m[3][2]};
 }
 
-// TODO: the NPC name-tag cache of the interface; until then there are no
-// marks to clear.
-void ClearNpcNameTagMark(const char* /*pszName*/) {}
+// The tag of the name in the colour kind of the NPC's kind is no longer used.
+void ClearNpcNameTagMark(const char* pszName, int nKind) {
+    g_ChatManager.m_NpcNameTags.SetMark(pszName, NpcTagColourKind(nKind), 0);
+}
 
 // The name-tag key of a slot: the record's name for horses, else the kind's
 // name in the attribute table.
@@ -62,9 +63,9 @@ void ClearNpcSlotNameTag(int nSlot) {
     if (info.race == -2)
         return;
     if (GetLinkNpcIdx(nSlot) > 0) {
-        ClearNpcNameTagMark(info.name);
+        ClearNpcNameTagMark(info.name, info.idx);
     } else if (const NpcAttr* attr = NpcAttrOf(info.idx)) {
-        ClearNpcNameTagMark(attr->szName);
+        ClearNpcNameTagMark(attr->szName, info.idx);
     }
 }
 

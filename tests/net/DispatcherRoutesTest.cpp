@@ -1,6 +1,7 @@
 // The route table: every type reaches its handler with the fields at the
 // offsets of its row; the branches inside rows; the dispatch loop.
 #include "SessionFixture.h"
+#include "fixtures/ChatLines.h"
 
 #include "app/Placeholder.h"
 #include "net/MessageSizeTable.h"
@@ -61,8 +62,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {258, {}},
         {260, {}},
         {262,
-         {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"}),
-          Call("CNameTagCache::SetTagUsed", {PI(8), "0"})}},
+         {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"})}},
         {271, {Call(Ui + "OnSM_271", {PB(8), PI(12), PAt(16), PB(28)})}},
         {272, {Call("CNpcTalkWindow::OnSM_272", {PB(8), PB(9)})}},
         {273, {}},
@@ -83,7 +83,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {296, {}}, // the weather leaves the scene tint as it is (sub-type 2 starts the scene particles)
         {297, {}},
         {298, {}},
-        {300, {Call(Ui + "RemoveInventoryItem", {"0", "0"}), Call("CChatManager::AddChatLine", {"", "2"})}},
+        {300, {Call(Ui + "RemoveInventoryItem", {"0", "0"}), "CChatManager::AddChatLine(,2)"}},
         {301, {}},
         {305, {}, 391},
         {307, {}, 391},
@@ -118,8 +118,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {364, {}}, // sub-command 8 is none of the display-option steps
         {368, {}}, // an unknown rider
         {370,
-         {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"}),
-          Call("CNameTagCache::SetTagUsed", {PI(8), "0"})}}, // an unknown rider is removed
+         {Call("CChatManager::RemoveBalloon", {PI(8)}),
+          Call("CChatManager::RemoveShopSign", {PI(8), "1"})}}, // an unknown rider is removed
         {372, {Call(Pc + "OnSM_TAMING_HORSE", {PU(8), PI(12), PI(16), PI(20)})}},
         {374, {Call(Pc + "OnSM_374", {PU(8)})}},
         {375, {}},
@@ -152,7 +152,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {423, {Call(Pc + "OnSM_423", {PI(8), PI(12), PI(16)})}},
         {424, {Call(Pc + "OnSM_424", {PI(8), PI(12), PI(16), PB(20), PB(21), PI(24)})}},
         // Map 8 without a name or entry text: the chat line is one blank.
-        {425, {Call("CChatManager::AddChatLine", {" ", "2"}), Call(Ui + "BuildAcceptedQuestList", {})}},
+        {425, {Call(Ui + "BuildAcceptedQuestList", {}), "CChatManager::AddChatLine( ,2)"}},
         {426, {Call(Ui + "OnSM_426", {PAt(8)})}},
         {427, {}}, // a name for no current horse
         {428, {}},
@@ -185,9 +185,9 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {452, {}},
     };
     for (const RouteCase& c : cases) {
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         EXPECT_TRUE(Dispatch(PatternMessage(static_cast<uint16_t>(c.type)))) << c.type;
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.type;
         const std::vector<Bytes> sent = TakeSent();
         if (c.sentType == 0) {
             EXPECT_TRUE(sent.empty()) << c.type;

@@ -5,6 +5,8 @@
 #include "app/ClientApp.h"
 #include "app/Logout.h"
 #include "app/Placeholder.h"
+#include "fixtures/ChatLines.h"
+#include "platform/GfxDevice.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "player/PcManager.h"
@@ -22,6 +24,7 @@ namespace {
 
 using namespace sessiontest;
 using Calls = std::vector<std::string>;
+using chattest::TakeChatLines;
 
 void SetInt(Bytes& m, size_t offset, int32_t v) {
     std::memcpy(m.data() + offset, &v, 4);
@@ -95,6 +98,13 @@ TEST_F(DispatcherZoneTest, Warp) {
     g_GuildSkinSlots[5].AddUser(77, 1);
     g_App.m_MiniMap.m_NpcMarks[0] = 1234; // an NPC location of the old map
     TakePlaceholderCalls();
+    TakeChatLines();
+    // Name tags in use lose their mark on the warp.
+    g_Pc.m_MyEntry.nUnique = 1001;
+    g_App.AdoptDevice(plat::CreateGfxDevice(plat::GfxBackend::Null, {800, 600}));
+    ASSERT_NE(g_ChatManager.m_NameTags.GetTag(1001, 0x01), nullptr);
+    ASSERT_NE(g_ChatManager.m_NpcNameTags.GetTag("Wolf", 1, -1), nullptr);
+    g_App.AdoptDevice(nullptr);
     EXPECT_TRUE(Dispatch(m));
     JoinLoaders();
     EXPECT_EQ(g_App.GetLoadingStep(), 20); // the map loader ran
@@ -104,8 +114,12 @@ TEST_F(DispatcherZoneTest, Warp) {
     for (int32_t v : g_InterfaceManager.m_nWarpValues)
         EXPECT_EQ(v, -1);
     const Calls calls = TakePlaceholderCalls();
-    for (const char* call : {"CChatManager::RemoveShopSign(0,0)", "CChatManager::AddChatLine( ,2)"})
-        EXPECT_TRUE(Contains(calls, call)) << call;
+    EXPECT_TRUE(Contains(calls, "CChatManager::RemoveShopSign(0,0)"));
+    EXPECT_TRUE(Contains(TakeChatLines(), " ,2"));
+    EXPECT_EQ(g_ChatManager.m_NameTags.Find(1001)->byUsed, 0);
+    EXPECT_EQ(g_ChatManager.m_NpcNameTags.Find("Wolf", 1)->byUsed, 0);
+    g_ChatManager.m_NameTags.Clear();
+    g_ChatManager.m_NpcNameTags.Clear();
     EXPECT_EQ(g_App.m_MiniMap.m_NpcMarks[0], 0);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());
@@ -122,6 +136,7 @@ TEST_F(DispatcherZoneTest, ChatLines) {
         int idOffset; // -1: none
         int textOffset;
         int scope; // byte 72 of type 268
+        Calls lines;
         Calls calls;
     };
     const Case cases[] = {
@@ -129,35 +144,16 @@ TEST_F(DispatcherZoneTest, ChatLines) {
          8,
          12,
          -1,
-         {"CPcManager::PlayChatEmote(77,hello)", "CChatManager::AddNamedChatLine(,hello,0)",
-          "CChatManager::AddSpeechBalloon(null,hello)"}},
-        {267,
-         -1,
-         8,
-         -1,
-         {"CChatManager::AddChatLine(hello,3)", "CChatManager::AddSpeechBalloonByName(hello,3,-1)"}},
-        {268,
-         -1,
-         8,
-         0,
-         {"CChatManager::AddChatLine(hello,6)", "CChatManager::AddSpeechBalloonByName(hello,6,-1)"}},
-        {268,
-         -1,
-         8,
-         1,
-         {"CChatManager::AddChatLine(hello,1)", "CChatManager::AddSpeechBalloonByName(hello,1,-1)"}},
-        {268, -1, 8, 2, {}},
-        {269,
-         8,
-         12,
-         -1,
-         {"CChatManager::AddPartyChatLine(77,hello,4)", "CChatManager::AddSpeechBalloonByName(hello,4,77)"}},
-        {270,
-         -1,
-         8,
-         -1,
-         {"CChatManager::AddChatLine(hello,5)", "CChatManager::AddSpeechBalloonByName(hello,5,-1)"}},
+         {"   : hello,0"}, // a speaker not in the table has no name
+         {"CPcManager::PlayChatEmote(77,hello)", "CChatManager::AddSpeechBalloon(null,hello)"}},
+        {267, -1, 8, -1, {"hello,3"}, {"CChatManager::AddSpeechBalloonByName(hello,3,-1)"}},
+        {268, -1, 8, 0, {"hello,6"}, {"CChatManager::AddSpeechBalloonByName(hello,6,-1)"}},
+        {268, -1, 8, 1, {"hello,1"}, {"CChatManager::AddSpeechBalloonByName(hello,1,-1)"}},
+        {268, -1, 8, 2, {}, {}},
+        {269, 8, 12, -1, {"   : hello,4"}, {"CChatManager::AddSpeechBalloonByName(hello,4,77)"}},
+        {270, -1, 8, -1, {"hello,5"}, {"CChatManager::AddSpeechBalloonByName(hello,5,-1)"}},
     };
+    TakeChatLines();
     for (const Case& c : cases) {
         Bytes m = Message(c.type);
         if (c.idOffset >= 0)
@@ -166,26 +162,42 @@ TEST_F(DispatcherZoneTest, ChatLines) {
         if (c.scope >= 0)
             m[72] = static_cast<uint8_t>(c.scope);
         Dispatch(m);
+        EXPECT_EQ(TakeChatLines(), c.lines) << c.type;
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
     }
     // A text that fills its field is cut there.
     Bytes full = Message(267);
     std::memset(full.data() + 8, 'w', 64);
     Dispatch(full);
-    EXPECT_EQ(TakePlaceholderCalls().front(), "CChatManager::AddChatLine(" + std::string(64, 'w') + ",3)");
+    EXPECT_EQ(TakeChatLines(), Calls{std::string(64, 'w') + ",3"});
+    // A whisper "name : text" keeps its speaker as the clickable sender.
+    Bytes whisper = Message(267);
+    SetText(whisper, 8, "Mina : psst");
+    Dispatch(whisper);
+    EXPECT_STREQ(g_ChatManager.FullLine(CChatManager::kLogSize - 1).sender, "Mina");
+    // A hidden type adds its line but no balloon.
+    g_InterfaceManager.m_nChatFilter = 0x3F & ~0x08;
+    TakePlaceholderCalls();
+    Bytes guild = Message(270);
+    SetText(guild, 8, "guild news");
+    Dispatch(guild);
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(g_ChatManager.FullLine(CChatManager::kLogSize - 1).type, 5);
+    g_InterfaceManager.m_nChatFilter = 0x3F;
+    TakeChatLines();
 }
 
 TEST_F(DispatcherZoneTest, Notices) {
     Bytes banner = Message(382);
     SetText(banner, 8, "/event tonight");
     Dispatch(banner);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::SetBannerText(event tonight)",
-                                             "CChatManager::AddChatLine(event tonight,2)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::SetBannerText(event tonight)"});
+    EXPECT_EQ(TakeChatLines(), Calls{"event tonight,2"});
     Bytes notice = Message(382);
     SetText(notice, 8, "maintenance");
     Dispatch(notice);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::PostNotice(maintenance,0)",
-                                             "CChatManager::AddChatLine(maintenance,2)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PostNotice(maintenance,0)"});
+    EXPECT_EQ(TakeChatLines(), Calls{"maintenance,2"});
 
     Bytes kinds = Message(416);
     SetText(kinds, 9, "text");
@@ -193,22 +205,22 @@ TEST_F(DispatcherZoneTest, Notices) {
     Dispatch(kinds);
     kinds[8] = 0;
     Dispatch(kinds);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              (Calls{"CInterfaceManager::PostNotice(text,0)", "CChatManager::AddChatLine(text,2)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PostNotice(text,0)"});
+    EXPECT_EQ(TakeChatLines(), Calls{"text,2"});
 
     Bytes shout = Message(420);
     SetText(shout, 8, "gm");
     SetText(shout, 20, "hello all");
     Dispatch(shout);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::SetBannerText(gm : hello all)",
-                                             "CChatManager::AddChatLine(gm : hello all,2)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::SetBannerText(gm : hello all)"});
+    EXPECT_EQ(TakeChatLines(), Calls{"gm : hello all,2"});
     // Too long for the 64-byte field: its first 63 bytes and a line feed.
     std::memset(shout.data() + 8, 'a', 12);
     std::memset(shout.data() + 20, 'b', 64);
     Dispatch(shout);
     const std::string cut = std::string(12, 'a') + " : " + std::string(48, 'b') + "\n";
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::SetBannerText(" + cut + ")",
-                                             "CChatManager::AddChatLine(" + cut + ",2)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::SetBannerText(" + cut + ")"});
+    EXPECT_EQ(TakeChatLines(), Calls{cut + ",2"});
 
     Bytes value = Message(450);
     SetInt(value, 8, -5);
@@ -221,7 +233,8 @@ TEST_F(DispatcherZoneTest, PointTotal) {
     Bytes m = Message(317);
     SetInt(m, 8, 130);
     Dispatch(m);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CChatManager::AddChatLine(30  .,2)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(TakeChatLines(), Calls{"30  .,2"});
     EXPECT_EQ(g_InterfaceManager.m_nPoints, 130u);
     SetInt(m, 8, 130);
     Dispatch(m);

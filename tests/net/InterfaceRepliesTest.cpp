@@ -1,6 +1,7 @@
 // The interface's handlers of small server replies, fed through the
 // dispatcher as byte fixtures.
 #include "SessionFixture.h"
+#include "fixtures/ChatLines.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/Placeholder.h"
@@ -155,9 +156,9 @@ TEST_F(InterfaceRepliesTest, HeldItemReplies) {
         Bytes m = Message(c.type);
         for (auto [offset, v] : c.ints)
             SetInt(m, offset, v);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.what;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.what;
         EXPECT_EQ(HeldCleared(), c.cleared) << c.what;
         EXPECT_EQ(ui.m_bWaitingReply, 0) << c.what;
     }
@@ -178,9 +179,9 @@ TEST_F(InterfaceRepliesTest, ShopReplies) {
         ui.m_bWaitingReply = 1;
         Bytes m = Message(292);
         m[8] = static_cast<uint8_t>(c.result);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.result;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.result;
         EXPECT_TRUE(HeldCleared()) << c.result;
         EXPECT_EQ(ui.m_bHeldFromShop, 0);
         EXPECT_EQ(ui.m_bWaitingReply, 0);
@@ -206,9 +207,9 @@ TEST_F(InterfaceRepliesTest, ShopReplies) {
         SetInt(m, 8, kHeldCode);
         SetInt(m, 12, 4444);
         SetInt(m, 20, b.position);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), b.calls) << b.position;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), b.calls) << b.position;
         EXPECT_EQ(ui.m_bHeldFromShop, 0) << b.position;
         EXPECT_EQ(ui.m_bWaitingReply, 0) << b.position;
     }
@@ -263,9 +264,9 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
     for (uint8_t unite : {0, 1}) {
         g_Pc.m_MyCharacter.m_LinkInfo.unite = unite;
         ui.m_nGauge1Max = 1;
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::RecalcBonusStats()"});
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), Calls{"CInterfaceManager::RecalcBonusStats()"});
         const int expected[7] = {101, 102, 104, 103, 105, 106, 107};
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(ui.m_StatusValues[i], expected[i]) << i;
@@ -292,10 +293,10 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
     for (uint8_t sub : {0, 2, 3}) {
         ui.m_nProgress = 0;
         p[8] = sub;
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(p);
         EXPECT_EQ(ui.m_nProgress, progress) << int(sub);
-        EXPECT_EQ(TakePlaceholderCalls(),
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(),
                   Calls{"CInterfaceManager::ShowProgressCounters(" + std::to_string(progress) + ",777)"});
     }
 
@@ -304,9 +305,9 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
     for (auto [total, lines] : {std::pair{500u, 0u}, {400u, 0u}, {450u, 1u}}) {
         Bytes t = Message(317);
         SetInt(t, 8, static_cast<int32_t>(total));
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(t);
-        const Calls calls = TakePlaceholderCalls();
+        const Calls calls = chattest::TakeCallsAndChatLines();
         EXPECT_EQ(calls.size(), lines) << total;
         if (lines == 1) {
             EXPECT_EQ(calls[0], Chat("50 e50 e48."));
@@ -337,9 +338,9 @@ TEST_F(InterfaceRepliesTest, DurabilityOf336) {
         SetInt(m, 8, serial);
         m[12] = 6;  // fifth field
         m[13] = 77; // durability
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        const Calls calls = TakePlaceholderCalls();
+        const Calls calls = chattest::TakeCallsAndChatLines();
         EXPECT_EQ(ui.m_Inventory[0].slots[3].m_Item.nDurability, 1) << c.what;
         const ItemRecord* item = c.where == 0   ? &ui.m_Inventory[2].slots[7].m_Item
                                  : c.where == 1 ? &ui.m_Equipment[0].slots[4].m_Item
@@ -371,9 +372,9 @@ TEST_F(InterfaceRepliesTest, SmallResults) {
         Bytes m = Message(c.type);
         if (m.size() > 8) // 301 is a header alone
             m[8] = static_cast<uint8_t>(c.value);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.type;
         if (c.type == 301) {
             EXPECT_EQ(ui.m_bWaitingReply, 0);
         }
@@ -432,11 +433,11 @@ TEST_F(InterfaceRepliesTest, LearnedSkill378) {
         ui.OpenWindow(27);
         Bytes m = Message(378);
         SetInt(m, 8, code);
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         Dispatch(m);
         // Without the skill table there is no name and so no notice.
         const std::string arg = "(" + std::to_string(code) + ")";
-        EXPECT_EQ(TakePlaceholderCalls(),
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(),
                   (Calls{"CSkillManager::LearnSkill" + arg, "CSkillManager::GetSkillName" + arg,
                          "CSkillManager::AddToQuickBar" + arg}));
         EXPECT_FALSE(ui.IsWindowShown(27));

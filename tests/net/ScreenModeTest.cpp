@@ -88,6 +88,7 @@ protected:
         std::memset(ui.m_SysMsgTable, 0, sizeof(ui.m_SysMsgTable));
         ui.m_bShowWindow7 = 0;
         ui.m_nChatFilter = 0x3F;
+        g_Pc.m_nChatFilter = 0;
         ui.m_bLoadingScreen = 0;
         for (CEquipGroup& g : ui.m_Equipment)
             g = CEquipGroup{};
@@ -209,12 +210,12 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     CInterfaceManager& ui = g_InterfaceManager;
     const struct {
         uint8_t filter;
-        int mark; // the chat-tab mark shown, -1 none
-    } filters[] = {{0, 35}, {1, 36}, {2, 38}, {3, 39}, {4, 37}, {0x3F, -1}};
+        int mark;                                                         // the chat-tab mark shown, -1 none
+    } filters[] = {{0, 35}, {1, 36}, {2, 38}, {3, 39}, {4, 37}, {5, -1}}; // 5: whisper, no mark
     for (const auto& f : filters) {
         for (int c = 35; c <= 39; ++c)
             ui.m_pInterfaceMenu[5].m_Controls[c].m_bHidden = 1;
-        ui.m_nChatFilter = f.filter;
+        g_Pc.m_nChatFilter = f.filter;
         ui.m_nScreenMode = 7;
         ui.AdvanceScreenMode();
         for (int c = 35; c <= 39; ++c)
@@ -225,7 +226,7 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     // a second weapon slot sends the mode option; window 7 comes back.
     for (int c = 35; c <= 39; ++c)
         ui.m_pInterfaceMenu[5].m_Controls[c].m_bHidden = 1;
-    ui.m_nChatFilter = 1;
+    g_Pc.m_nChatFilter = 1;
     g_ChatManager.m_bChatLineLock = 1;
     ui.m_pInterfaceMenu[4].m_Controls[0].m_bHidden = 1;
     ui.m_pInterfaceMenu[4].m_bShown = 1;
@@ -648,7 +649,8 @@ TEST_F(ScreenModeTest, GameScreen) {
     EXPECT_EQ(ui.m_bLoadingScreen, 0);
     for (int c = 30; c <= 34; ++c)
         EXPECT_EQ(bar.m_Controls[c].m_bHidden, 0) << c;
-    EXPECT_EQ(ui.m_nChatFilter, 4) << "control 37 comes before 39";
+    EXPECT_EQ(g_Pc.m_nChatFilter, 4) << "control 37 comes before 39";
+    EXPECT_EQ(ui.m_nChatFilter, 0x3F) << "the filter bits stay";
     EXPECT_FALSE(ui.IsWindowShown(7)) << "hidden behind window 15";
 
     ui.m_pInterfaceMenu[15].m_bShown = 0;
@@ -656,7 +658,7 @@ TEST_F(ScreenModeTest, GameScreen) {
     bar.m_Controls[37].m_bHidden = 1;
     ui.UpdateLoginScreens();
     EXPECT_TRUE(ui.IsWindowShown(7));
-    EXPECT_EQ(ui.m_nChatFilter, 3);
+    EXPECT_EQ(g_Pc.m_nChatFilter, 3);
     for (int c = 30; c <= 34; ++c)
         EXPECT_EQ(bar.m_Controls[c].m_bHidden, 1) << c;
 

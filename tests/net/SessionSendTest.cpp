@@ -198,7 +198,7 @@ TEST_F(SessionSendTest, NameChangeAnswers) {
     };
     const Case cases[] = {
         {1, {"CInterfaceManager::ShowSystemMessage(4)"}},
-        {3, {"CPcManager::RenamePc(42,newname)"}},
+        {3, {}},  // player 42 is not in the table
         {10, {}}, // the current horse's name (none here)
         {11, {"CInterfaceManager::ShowSystemMessage(104)"}},
         {13, {}}, // the horse of player 42 (none here)
@@ -280,7 +280,8 @@ TEST_F(SessionSendTest, NameChangeOfTheOwnAndTheChosenCharacter) {
     g_Session.OnNameChange(answer.data());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_Session.m_CharInfo[1] + 4), 12), "twelve_bytes");
     EXPECT_EQ(g_Session.m_CharInfo[2][4], 0);
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CPcManager::RenamePc(-1,twelve_bytes)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(std::string(g_Pc.m_MyEntry.szName, 12), "twelve_bytes");
 
     g_InterfaceManager.m_nSelectedSlot = 2;
     g_Session.OnNameChange(NameChangeAnswer(4, "chosen", 0).data());

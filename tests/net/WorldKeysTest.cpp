@@ -446,9 +446,10 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     ui.ClearEditBoxFocus();
 
     // No box: the hint line while the chat lock is off, else the chat line's focus.
-    TakePlaceholderCalls();
+    g_ChatManager.ResetLog();
     Press(CKeyboard::kEnter);
-    EXPECT_EQ(TakePlaceholderCalls().size(), 1u);
+    EXPECT_EQ(g_ChatManager.m_nViewLineCount, 1);
+    EXPECT_EQ(g_ChatManager.FullLine(CChatManager::kLogSize - 1).type, CChatManager::kSystem);
     g_ChatManager.m_bChatLineLock = 1;
     Press(CKeyboard::kEnter);
     EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 1);

@@ -54,17 +54,23 @@ TEST_F(TextTest, TheGameFacesMapToInstalledFaces) {
     struct Case {
         const char* face;
         int weight;
+        bool bFixedPitch;
         const char* file; // part of the file name
     } cases[] = {
-        {"돋움체", plat::kFontNormal, "NanumGothicCoding.ttf"},
-        {"굴림", plat::kFontNormal, "NanumGothic.ttf"},
-        {"HY엽서L", plat::kFontNormal, "NanumSquareRound"},
-        {"Courier", plat::kFontBold, "NanumGothicCodingBold.ttf"},
-        {"굴림", plat::kFontHeavy, "NanumGothicBold.ttf"},
+        {"돋움체", plat::kFontNormal, false, "NanumGothicCoding.ttf"},
+        {"굴림", plat::kFontNormal, false, "NanumGothic.ttf"},
+        {"HY엽서L", plat::kFontNormal, false, "NanumSquareRound"},
+        {"Courier", plat::kFontBold, false, "NanumGothicCodingBold.ttf"},
+        {"굴림", plat::kFontHeavy, false, "NanumGothicBold.ttf"},
+        // A fixed pitch takes the fixed-pitch Korean face for a proportional or unknown name.
+        {"굴림", plat::kFontNormal, true, "NanumGothicCoding.ttf"},
+        {"없는글꼴", plat::kFontHeavy, true, "NanumGothicCodingBold.ttf"},
+        {"HY엽서L", plat::kFontNormal, true, "NanumSquareRound"},
     };
     for (const Case& c : cases) {
-        plat::FontFile file = plat::ResolveFontFace(plat::Cp949FromUtf8(c.face), c.weight);
-        EXPECT_NE(file.path.find(c.file), std::string::npos) << c.face << " -> " << file.path;
+        plat::FontFile file = plat::ResolveFontFace(plat::Cp949FromUtf8(c.face), c.weight, c.bFixedPitch);
+        EXPECT_NE(file.path.find(c.file), std::string::npos)
+            << c.face << (c.bFixedPitch ? " fixed" : "") << " -> " << file.path;
     }
     // A face nobody has installed still gives a face that draws Korean.
     auto font = Open("없는글꼴", 12);

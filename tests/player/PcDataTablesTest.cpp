@@ -1,5 +1,6 @@
 // The player manager's start-up tables: map names with their entry texts,
 // the buff table and the level tips; the map-entry chat line.
+#include "fixtures/ChatLines.h"
 #include "fixtures/TestPack.h"
 
 #include "app/Placeholder.h"
@@ -46,13 +47,13 @@ class PcDataTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pc = std::make_unique<CPcManager>();
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
     }
     void TearDown() override {
         std::memset(g_MapEntryText, 0, sizeof(g_MapEntryText));
         std::memset(g_ItemBuffTable, 0, sizeof(g_ItemBuffTable));
         std::memset(g_LevelTips, 0, sizeof(g_LevelTips));
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
     }
     std::unique_ptr<CPcManager> pc;
 };
@@ -114,28 +115,28 @@ TEST_F(PcDataTablesTest, MapEntryLineGoesToTheChatLog) {
     } cases[] = {
         {2,
          0,
-         {"CChatManager::AddChatLine(" + Cp("북쪽 숲 도착") + ",2)",
-          "CInterfaceManager::BuildAcceptedQuestList()"}},
+         {"CInterfaceManager::BuildAcceptedQuestList()",
+          "CChatManager::AddChatLine(" + Cp("북쪽 숲 도착") + ",2)"}},
         {2,
          1,
-         {"CChatManager::AddChatLine(" + Cp("북쪽 숲 입장") + ",2)",
-          "CInterfaceManager::BuildAcceptedQuestList()"}},
+         {"CInterfaceManager::BuildAcceptedQuestList()",
+          "CChatManager::AddChatLine(" + Cp("북쪽 숲 입장") + ",2)"}},
         {3,
          1,
-         {"CChatManager::AddChatLine( " + Cp("입장") + ",2)", "CInterfaceManager::BuildAcceptedQuestList()"}},
+         {"CInterfaceManager::BuildAcceptedQuestList()", "CChatManager::AddChatLine( " + Cp("입장") + ",2)"}},
         {128, 0, {}},
         {-1, 0, {}},
         {2000000000, 1, {}},
     };
     for (const Case& c : cases) {
         pc->OnSM_425(c.map, c.row);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.map << " " << c.row;
+        EXPECT_EQ(chattest::TakeCallsAndChatLines(), c.calls) << c.map << " " << c.row;
     }
     // Without a text section the line is the name and one blank.
     MemberImage plain("2\tHill\r\n");
     pc->ReadMapTable(plain.file);
     pc->OnSM_425(2, 1);
-    EXPECT_EQ(TakePlaceholderCalls().front(), "CChatManager::AddChatLine(Hill ,2)");
+    EXPECT_EQ(chattest::TakeChatLines(), std::vector<std::string>{"Hill ,2"});
 }
 
 TEST_F(PcDataTablesTest, BuffTable) {

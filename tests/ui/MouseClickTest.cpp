@@ -2,6 +2,7 @@
 // main window's event pump (offscreen video driver, null drawing device):
 // the hover rule, presses and releases, the input log and the key latch.
 #include "UiFixture.h"
+#include "fixtures/ChatLines.h"
 
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
@@ -51,7 +52,7 @@ protected:
         g_App.m_nGameMode = CClientApp::kModeLogin;
         g_App.m_bScreenshotRequested = 0;
         Turn();
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
     }
     void TearDown() override {
         g_Input.Destroy();
@@ -330,13 +331,13 @@ TEST_F(MouseClickTest, TheMapNameBannerHoldsClicks) {
         StoreFrameTime(start + c.at);
         MoveOver(0, 1);
         Turn();
-        TakePlaceholderCalls();
+        chattest::TakeCallsAndChatLines();
         MouseButton(SDL_BUTTON_LEFT, true);
         Turn();
         EXPECT_EQ(login.m_Controls[1].m_nPressed, c.held ? 0 : 1) << c.at;
         MouseButton(SDL_BUTTON_LEFT, false);
         Turn();
-        const std::vector<std::string> calls = TakePlaceholderCalls();
+        const std::vector<std::string> calls = chattest::TakeCallsAndChatLines();
         const std::string line = std::string("CChatManager::AddChatLine(") + c.line + ",2)";
         EXPECT_EQ(std::count(calls.begin(), calls.end(), line), c.held ? 1 : 0) << c.at;
     }

@@ -147,7 +147,7 @@ const NpcModel kNpcModels[] = {
     {"경비병", 0, 0, 0, 0, 1, 30, {1, 2}, {kStand, kWalk}, 10, 1.1f, true},
     // What a live item is drawn with: it fades in on row 0 and dies on row 23.
     {"아이템", 0, 1, 2, 0, 0, 1, {3}, kFullMotions, 560, 0.07f, false},
-    {"상인", 0, 0, 0, 0, 1, 20, {4, 5}, {kStand, kWalk}, 30, 1.0f, true},
+    {"상인", 0, 0, 0, 0, 1, 0, {4, 5}, {kStand, kWalk}, 30, 1.0f, true}, // no level on its name tag
     {"농부", 0, 0, 0, 0, 0, 8, {6}, kFullMotions, 120, 0.95f, true},
     {"야생마", 2, 0, 0, 0, 1, 10, {16}, kFullMotions, 420, 0.6f, true}, // free horse kind 5
     {"말", 2, 0, 0, 0, 1, 10, {16}, kFullMotions, 420, 0.6f, true},     // ridden horse kind 6

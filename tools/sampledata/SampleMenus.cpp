@@ -373,8 +373,9 @@ MenuBuilder CharacterCreationWindow() {
     return m;
 }
 
-// Window 4, the chat log: 0 panel, 1 scroll track, 2 title strip, 3 input
-// line, 4 the expand button of the collapsed log, 5..9 chat commands,
+// Window 4, the chat log: 0 panel, 1 scroll bar frame, 2 title strip, 3
+// input line, 4 the expand button of the collapsed log, 5, 6 and 9 chat
+// commands, 7 the scroll track (64 pixels of thumb travel) and 8 its thumb,
 // 10..15 the six chat tabs, 16 the size button.
 MenuBuilder ChatWindow() {
     MenuBuilder m;
@@ -383,9 +384,11 @@ MenuBuilder ChatWindow() {
     m.Field(0, 0, 400, 18);
     m.Field(0, 132, 400, 16);
     m.Button(0, 132, 60, 16, "CHAT");
-    const char* commands[5] = {"ALL", "WHISPER", "PARTY", "GUILD", "SHOUT"};
-    for (int i = 0; i < 5; ++i)
-        m.Button(404, 20 + i * 22, 60, 20, commands[i]);
+    m.Button(404, 20, 60, 20, "ALL");
+    m.Button(404, 42, 60, 20, "WHISPER");
+    m.Field(390, 30, 6, 72, 0xFF303848u);
+    m.Button(389, 30, 8, 8, "");
+    m.Button(404, 64, 60, 20, "SHOUT");
     for (int t = 0; t < 6; ++t) {
         const std::string label = "T" + std::to_string(t + 1);
         const int tab = m.Button(4 + t * 40, 2, 36, 14, label.c_str());
@@ -393,6 +396,30 @@ MenuBuilder ChatWindow() {
         m.Control(tab).m_bToggle = 1;
     }
     m.Button(250, 2, 40, 14, "SIZE");
+    return m;
+}
+
+// Window 5, the main bar: only its control 28 so far, the chat's anchor
+// (the chat rows end 7 pixels above it, inside window 4's panel); the
+// controls before it take no room and show nothing.
+MenuBuilder MainBarWindow() {
+    MenuBuilder m;
+    for (int i = 0; i < 28; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Area(0, 562, 0, 0);
+    return m;
+}
+
+// Window 88, the popup of a name clicked in the chat: 0 panel, 1 the name
+// strip, 2..6 its commands (its control 2 opens at the mouse; 6 is hidden
+// when the chat opens it).
+MenuBuilder ChatNamePopup() {
+    MenuBuilder m;
+    m.Panel(0, 0, 96, 124, "");
+    m.Field(4, 4, 88, 14);
+    const char* commands[5] = {"WHISPER", "FRIEND", "PARTY", "GUILD", "TRADE"};
+    for (int i = 0; i < 5; ++i)
+        m.Button(4, 22 + i * 20, 88, 18, commands[i]);
     return m;
 }
 
@@ -489,6 +516,8 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 18, DeletionCheckWindow());
     AddWindow(out, 3, CharacterCreationWindow());
     AddWindow(out, 4, ChatWindow());
+    AddWindow(out, 5, MainBarWindow());
+    AddWindow(out, 88, ChatNamePopup());
     AddWindow(out, 12, MessageBoxWindow());
     AddWindow(out, 59, SecondFactorWindow());
     AddInventoryMenus(out);

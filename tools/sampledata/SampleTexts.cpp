@@ -197,6 +197,8 @@ std::string InterfaceStrings() {
     out += LoginScreenShortTexts();
     out += "}\r\n{ long texts\r\n";
     out += Table("long texts: id, text", {
+                                             {39, -1, "[대화]"},
+                                             {40, -1, "Enter: 입력  PgUp/PgDn: 이전 대화"},
                                              {41, -1, "을(를) 잃었습니다."},
                                              {42, -1, "을(를) 얻었습니다."},
                                              {35, -1, "소지금이 부족하여 살 수 없습니다."},

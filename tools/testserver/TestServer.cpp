@@ -239,7 +239,7 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_nInputLogEveryMs = options.nInputLogEveryMs;
     m_nWarpCell = options.nWarpCell;
     m_nClockFd = options.nClockFd;
-    m_bSteppedClock = options.nClockFd != -1;
+    m_bSteppedClock = options.bSteppedClock && options.nClockFd != -1;
     m_qwSteppedMs = kSteppedStartMs;
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
@@ -349,9 +349,16 @@ bool CTestServer::ReadClockSteps() {
             const std::string line = m_ClockLine.substr(0, end);
             m_ClockLine.erase(0, end + 1);
             unsigned long long ms = 0;
+            int scope = 0, textAt = 0;
             if (std::sscanf(line.c_str(), "advance %llu", &ms) == 1) {
                 m_qwSteppedMs += ms;
                 bMoved = true;
+            } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
+                // A shout of the server: "shout SCOPE TEXT" (UTF-8).
+                m_ZonePlayers.ServerShout(scope,
+                                          plat::Cp949FromUtf8(line.substr(static_cast<size_t>(textAt))));
+                std::printf("testserver: shout %d sent\n", scope);
+                std::fflush(stdout);
             } else {
                 std::fprintf(stderr, "testserver: clock line \"%s\" ignored\n", line.c_str());
             }
@@ -679,6 +686,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     }
     case 256:
     case 266:
+    case 267:
+    case 268:
+    case 269:
+    case 270:
     case 392:
         return c.pAccount == nullptr || HandlePlayerMessage(c.id, type, pMsg);
     case CM_INPUT_LOG: {

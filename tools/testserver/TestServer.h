@@ -42,11 +42,14 @@ public:
         // Not 0: every so many milliseconds after the arrival, message 400
         // asks a zone connection for its input log; the answer's records are logged.
         int nInputLogEveryMs = 0;
-        // Not -1: the timed steps run on a stepped clock that moves only by
-        // the "advance <ms>" lines read from this descriptor; after each line
-        // the steps due are run and "clock <ms> ms" (the time since the
-        // start) is printed. -1: steady time.
+        // Not -1: control lines are read from this descriptor: "shout SCOPE
+        // TEXT" (UTF-8) sends SM_268 with the scope to every arrived zone
+        // connection; "advance <ms>" moves the stepped clock.
         int nClockFd = -1;
+        // The timed steps run on a stepped clock that moves only by the
+        // "advance" lines; after each line the steps due are run and "clock
+        // <ms> ms" (the time since the start) is printed. Else steady time.
+        bool bSteppedClock = false;
     };
 
     CTestServer(const CServerSettings& settings, CTestAccounts& accounts);

@@ -15,6 +15,13 @@ bool CTestServer::HandlePlayerMessage(int nConnection, int nType, const uint8_t*
         return m_ZonePlayers.HeadTurn(nConnection, pMsg[8]);
     case 266:
         return m_ZonePlayers.Chat(nConnection, pMsg + 8);
+    case 267:
+        return m_ZonePlayers.Whisper(nConnection, pMsg + 8, pMsg + 72);
+    case 268:
+        return m_ZonePlayers.Shout(nConnection, pMsg + 8);
+    case 269:
+    case 270:
+        return m_ZonePlayers.GroupChat(nConnection, nType, pMsg + 8);
     case CM_INFO_REQUEST: {
         // The player's id is the last field (+16); +12 when that is 0.
         int32_t last;

@@ -370,6 +370,7 @@ bool CZonePlayers::Arrive(int nConnection, uint64_t qwNowMs) {
     v.bArrived = true;
     v.qwStartMs = qwNowMs;
     v.qwNextWalkMs = qwNowMs + static_cast<uint64_t>(m_nWalkMs);
+    v.qwNextBotChatMs = qwNowMs + kBotChatMs;
     for (auto& [id, other] : m_Views) {
         if (id == nConnection)
             continue;
@@ -442,6 +443,8 @@ bool CZonePlayers::Tick(int nConnection, uint64_t qwNowMs) {
         if (!RunStep(nConnection, v, m_Steps[v.nNextStep++]))
             return false;
     }
+    if (!BotChatter(nConnection, v, qwNowMs))
+        return false;
     if (qwNowMs < v.qwNextWalkMs)
         return true;
     v.qwNextWalkMs = qwNowMs + static_cast<uint64_t>(m_nWalkMs);

@@ -44,6 +44,9 @@
 // partner.
 class CZonePlayers {
 public:
+    // A bot the connection knows says a line this often after its arrival.
+    static constexpr uint64_t kBotChatMs = 20000;
+
     struct Bot {
         int32_t nUnique = 0;
         std::string strName; // code page 949
@@ -98,6 +101,16 @@ public:
     // A normal chat line (CM_CHAT_NORMAL, 64 bytes of text): SM_266 with the
     // speaker's id to the speaker and to those who know its character.
     bool Chat(int nConnection, const uint8_t* pText);
+    // The other chat lines (ZoneChat.cpp), texts of 64 bytes: a whisper
+    // (+72 the target's name) goes as SM_267 "name : text" to the connection
+    // whose character has that name; a shout as SM_268 scope 0 to every
+    // arrived connection; party and guild lines (SM_269 with the speaker's
+    // id, SM_270 "name : text") to the speaker alone, there being no parties.
+    bool Whisper(int nConnection, const uint8_t* pText, const uint8_t* pTarget);
+    bool Shout(int nConnection, const uint8_t* pText);
+    bool GroupChat(int nConnection, int nType, const uint8_t* pText);
+    // A shout of the server (SM_268 with the scope) to every arrived connection.
+    void ServerShout(int nScope, const std::string& strText);
     // CM_INFO_REQUEST kind 0: SM_260 of that player when there is one.
     bool Answer(int nConnection, int32_t nUnique);
     // The connection is gone: the others forget its player.
@@ -134,6 +147,8 @@ private:
         CharacterRecord record{};
         uint64_t qwStartMs = 0;
         uint64_t qwNextWalkMs = 0;
+        uint64_t qwNextBotChatMs = 0;
+        size_t nBotChat = 0; // lines said so far
         size_t nNextStep = 0;
         std::vector<Bot> bots;   // this connection's copy of the zone's bots
         std::set<int32_t> known; // bots and connections' characters it was told about
@@ -145,6 +160,9 @@ private:
     // What v knows of other's character after a change of either.
     void RefreshPair(int nViewer, View& viewer, const View& other);
     bool WalkBot(int nConnection, View& v, Bot& bot);
+    // Every kBotChatMs one bot the connection knows says a line (SM_266).
+    bool BotChatter(int nConnection, View& v, uint64_t qwNowMs);
+    std::string NameOf(const View& v) const;
     bool RunStep(int nConnection, View& v, const Step& step);
     Bot* FindBot(View& v, int32_t nUnique);
     // A blow between two players (SM_345) to every arrived connection on

@@ -45,7 +45,9 @@ int Usage(bool bAsked = false) {
         "  --input-log MS every MS milliseconds after the arrival, message 400 asks for the\n"
         "                 client's input log; its records are logged\n"
         "  --stepped-clock the timed steps' clock moves only by \"advance MS\" lines on standard\n"
-        "                 input; after each line the steps due run and \"clock MS ms\" is printed\n");
+        "                 input; after each line the steps due run and \"clock MS ms\" is printed\n"
+        "A line \"shout SCOPE TEXT\" on standard input sends the server shout SM_268 with that scope\n"
+        "to every zone connection in the world.\n");
     return bAsked ? 0 : 2;
 }
 
@@ -85,6 +87,7 @@ uint32_t ServerValue(const std::string& path, const char* key, uint32_t def) {
 
 int main(int argc, char** argv) {
     CTestServer::Options options;
+    options.nClockFd = STDIN_FILENO; // control lines
     // accounts.txt beside the program, else the sample of the source tree.
     std::string accountsPath = (std::filesystem::path(argv[0]).parent_path() / "accounts.txt").string();
     if (!std::filesystem::exists(accountsPath))
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
                 return Usage();
             options.nInputLogEveryMs = static_cast<int>(ms);
         } else if (std::strcmp(argv[i], "--stepped-clock") == 0) {
-            options.nClockFd = STDIN_FILENO;
+            options.bSteppedClock = true;
         } else if (std::strcmp(argv[i], "--warp") == 0 && more) {
             if (!ParseWarp(argv[++i], options.nWarpMap, options.nWarpCell))
                 return Usage();

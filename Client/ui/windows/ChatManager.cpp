@@ -54,20 +54,6 @@ void CChatManager::GetActorScreenPos(ScreenPos& out, int nId, int nNpcKind, int 
     out = ProjectModelPoint({0.0f, top, 0.0f}, g_Map.GetNpcMatrix(nNpcKind, nId));
 }
 
-// TODO: every operation below is a placeholder until the chat module is built.
-
-void CChatManager::AddChatLine(const char* pszText, int nChatType) {
-    PlaceholderCall("CChatManager::AddChatLine(%s,%d)", pszText, nChatType);
-}
-
-void CChatManager::AddNamedChatLine(const char* pszSender, const char* pszText, int nChatType) {
-    PlaceholderCall("CChatManager::AddNamedChatLine(%s,%s,%d)", pszSender, pszText, nChatType);
-}
-
-void CChatManager::AddPartyChatLine(int nSenderId, const char* pszText, int nChatType) {
-    PlaceholderCall("CChatManager::AddPartyChatLine(%d,%s,%d)", nSenderId, pszText, nChatType);
-}
-
 const char* CChatManager::FriendName(int n) const {
     // TODO: the friend list's names.
     PlaceholderCall("CChatManager::FriendName(%d)", n);
@@ -78,10 +64,6 @@ const char* CChatManager::WhisperListName(int n) const {
     // TODO: the whisper list's names.
     PlaceholderCall("CChatManager::WhisperListName(%d)", n);
     return "";
-}
-
-bool CChatManager::IsChatTypeShown(int /*nChatType*/) const {
-    return true;
 }
 
 void CChatManager::AddSpeechBalloon(CCharacter* pCharacter, const char* pszText) {
@@ -97,6 +79,9 @@ void CChatManager::AddNpcSpeechBalloon(int nNpcKind, int nNpcUnique, int nLine) 
     PlaceholderCall("CChatManager::AddNpcSpeechBalloon(%d,%d,%d)", nNpcKind, nNpcUnique, nLine);
 }
 
+// TODO: the balloons, signs and name labels; until they are built these
+// draw nothing.
+
 void CChatManager::RemoveNpcBalloon(int /*nNpcKind*/, int /*nNpcUnique*/) {}
 
 void CChatManager::RemoveShopSign(int nOwnerId, int nMode) {
@@ -109,10 +94,6 @@ bool CChatManager::ClickShopSign() {
 
 void CChatManager::LoadTextures() {}
 
-void CChatManager::CreateFonts(const char* /*pszGameDir*/) {}
-
-void CChatManager::ScrollToEnd() {}
-
 bool IsDbcsCharBoundary(const char* pszText, int nLength) {
     // A lead byte (0x81..0xFE) starts a two-byte character.
     if (pszText == nullptr || nLength <= 0)
@@ -124,10 +105,6 @@ bool IsDbcsCharBoundary(const char* pszText, int nLength) {
     }
     return i <= nLength;
 }
-
-// TODO: the system lines, name labels, balloons and signs; until they are
-// built the render's steps draw nothing.
-void CChatManager::TickSystemLines(float /*fDelta*/) {}
 
 bool CChatManager::DrawNameLabels() {
     return true;

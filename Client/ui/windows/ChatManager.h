@@ -1,8 +1,27 @@
 #pragma once
 
+#include "platform/Result.h"
+#include "ui/windows/NameTagCache.h"
+
 #include <cstdint>
+#include <memory>
 
 class CCharacter;
+namespace plat {
+class GfxFont;
+class TextFont;
+} // namespace plat
+
+// One line of a chat log; an empty slot has type -1, no text, no sender and
+// noSender 1.
+struct ChatLine {
+    static constexpr int kTextSize = 128;
+    static constexpr int kSenderSize = 12;
+    char text[kTextSize];
+    int32_t type;
+    char sender[kSenderSize];
+    uint8_t noSender; // 1: the line has no clickable sender
+};
 
 // A point on the screen in back-buffer pixels.
 struct ScreenPos {
@@ -10,10 +29,25 @@ struct ScreenPos {
     int32_t y = 0;
 };
 
-// The chat module: chat logs, speech balloons and private-shop signs.
-// TODO: the chat logs, balloons and signs; until then lines and balloons are dropped.
+// The chat module: the chat log and its window, the six system lines, the
+// name tags; speech balloons and private-shop signs.
+// TODO: the balloons, signs and name labels; until then balloons are dropped.
 class CChatManager {
 public:
+    static constexpr int kLogSize = 1024;
+    static constexpr int kSystemLines = 6;
+    static constexpr float kSystemLineSeconds = 30.0f;
+    static constexpr int kFonts = 4;
+    static constexpr int kRowHeight = 13;
+    // Chat types' colours (0xAARRGGBB) by type 0..6.
+    static constexpr uint32_t kTypeColours[7] = {0xFFFFFFFFu, 0xFF64FAFAu, 0xFFFA9504u, 0xFF00FF00u,
+                                                 0xFFFAFA64u, 0xFFEBB4E6u, 0xFFFFA38Au};
+
+    CChatManager();
+    ~CChatManager();
+    CChatManager(const CChatManager&) = delete;
+    CChatManager& operator=(const CChatManager&) = delete;
+
     // Chat types.
     static constexpr int kNormal = 0;
     static constexpr int kShout = 1;
@@ -23,11 +57,42 @@ public:
     static constexpr int kGuild = 5;
     static constexpr int kChannelShout = 6;
 
+    // Appending a line to the full log and, when its type is shown, to the
+    // view log. A system line (type 2) also becomes a system line.
     void AddChatLine(const char* pszText, int nChatType);
+    // "sender : text", the sender clickable.
     void AddNamedChatLine(const char* pszSender, const char* pszText, int nChatType);
+    // "name : text" with the name of the party member with that id.
     void AddPartyChatLine(int nSenderId, const char* pszText, int nChatType);
     // True when the chat filter shows that type; the system type always.
     bool IsChatTypeShown(int nChatType) const;
+    // Whether a filter byte shows the type.
+    static bool IsChatTypeInFilter(int nChatType, uint8_t byFilter);
+    // Rebuilds the view log from the full log for the filter and shows its end.
+    void FilterChatLines(uint8_t byFlags);
+    // One row towards older (up) or newer (down) lines; true when the view moved.
+    bool ScrollUp();
+    bool ScrollDown();
+    // The view from a dragged thumb offset; false while the lines fit.
+    bool ScrollToThumb(int nPos);
+    void UpdateScrollThumb();
+    // Pushes a text into the six system lines and restarts their timer.
+    void AddSystemLine(const char* pszText);
+    // Clears the oldest system line and restarts the timer.
+    void ExpireSystemLine();
+    // The chat window and the system lines, in the world only; true.
+    bool DrawChatWindow();
+    bool DrawSystemLines();
+    // Frees the textures of the balloons, signs and marks.
+    void ReleaseTextures();
+
+    // The logs and their state.
+    const ChatLine& FullLine(int nSlot) const { return m_FullLog[ClampSlot(nSlot)]; }
+    const ChatLine& ViewLine(int nSlot) const { return m_ViewLog[ClampSlot(nSlot)]; }
+    const char* SystemLine(int n) const { return m_szSystemLines[n < 0 ? 0 : n >= kSystemLines ? 5 : n]; }
+    // Empties both logs, the system lines and their timer (the state of a
+    // new chat manager); the fonts stay.
+    void ResetLog();
 
     void AddSpeechBalloon(CCharacter* pCharacter, const char* pszText);
     void AddSpeechBalloonByName(const char* pszText, int nChatType, int nSpeakerId);
@@ -54,8 +119,13 @@ public:
     void EndNameTagBatch();
     void DrawSpeechBalloons(float fDelta);
     void DrawShopSigns(float fDelta);
-    void CreateFonts(const char* pszGameDir);
+    // The four fonts; kFail at the first that cannot be made (those made
+    // stay until the chat manager goes).
+    plat::HResult CreateFonts(const char* pszGameDir);
+    // Shows the newest lines.
     void ScrollToEnd();
+    // Text font n (0..3) of the tags and the chat, null before CreateFonts.
+    const plat::TextFont* TextFontAt(int n) const;
 
     // The chat line's state that the interface's screen step reads.
     // TODO: the chat line, the community window and the whisper list write
@@ -83,6 +153,35 @@ public:
     int m_nVisibleLines = 6;
     int m_nSizeClass = 0;
     int m_nLineOffset = 0;
+
+    // The chat log, in the order of its state.
+    int m_nViewPos = kLogSize - 6; // view-log slot of the top row
+    int m_nShownRows = 0;          // filled rows, 0..rows
+    int m_nSystemLineCount = 0;    // 0..6, never decreases
+    float m_fSystemTimer = 0.0f;   // seconds until the oldest system line goes
+    int m_nViewLineCount = 0;      // lines in the view log, 0..1024
+
+    CNameTagCache m_NameTags;
+    CNpcNameTagCache m_NpcNameTags;
+
+private:
+    static int ClampSlot(int n) { return n < 0 ? 0 : n >= kLogSize ? kLogSize - 1 : n; }
+    // The rows of the view: 6, 8, 10 or 12.
+    int Rows() const;
+    // The line into the logs with its sender: parsed from "name : text",
+    // given, or none.
+    static constexpr int kSenderParse = 0;
+    static constexpr int kSenderGiven = 1;
+    static constexpr int kSenderNone = 2;
+    void AppendLine(const char* pszText, int nChatType, const char* pszSender, int nSenderRule);
+    // The chat window's name click over one drawn row.
+    void HandleNameHover(const ChatLine& line, int ax, int y);
+
+    char m_szSystemLines[kSystemLines][ChatLine::kTextSize] = {};
+    ChatLine m_FullLog[kLogSize];
+    ChatLine m_ViewLog[kLogSize];
+    std::unique_ptr<plat::TextFont> m_hFonts[kFonts];
+    std::unique_ptr<plat::GfxFont> m_pFonts[kFonts];
 };
 
 // True when cutting the text after nLength bytes does not split a double-byte character.
