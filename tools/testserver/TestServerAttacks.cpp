@@ -56,7 +56,7 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
         int32_t freeKind = kind;
         int cell = -1;
         int result = m_ZonePlayers.TameResult();
-        if (result == 0 &&
+        if (result == 0 && !m_ZonePlayers.HasHorse(nConnection) &&
             !m_ZoneNpcs.TakeFreeHorse(nConnection, horse, m_ZonePlayers.CellOf(nConnection), freeKind, cell))
             result = 1;
         return m_ZonePlayers.Tame(nConnection, result, freeKind, horse, cell);

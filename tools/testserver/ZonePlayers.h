@@ -113,6 +113,7 @@ public:
     // horse beside it: SM_HORSE_RIDE. CM_350 (+8 the cell): SM_351 when the
     // character rides and the cell is free and beside it, else result 1.
     bool Tame(int nConnection, int nResult, int32_t nFreeKind, int32_t nHorse, int nHorseCell);
+    bool HasHorse(int nConnection) const;
     bool RideOwnHorse(int nConnection, int32_t nKind, int32_t nHorse);
     bool Dismount(int nConnection, int nCell);
     // CM_MODE_CHANGE: the mode's flag switches and ModeChange goes out;

@@ -107,7 +107,7 @@ bool CZonePlayers::Tame(int nConnection, int nResult, int32_t nFreeKind, int32_t
         return true;
     View& v = it->second;
     const int32_t id = v.record.nUnique;
-    if (nResult == 0 && v.bHorse)
+    if (v.bHorse)
         nResult = 3; // a horse of its own is out already
     std::vector<uint8_t> m = RideMessage(372, nResult, id, nFreeKind, nHorse);
     if (nResult != 0)
@@ -119,6 +119,11 @@ bool CZonePlayers::Tame(int nConnection, int nResult, int32_t nFreeKind, int32_t
     v.nHorseCell = nHorseCell;
     v.nCell = nHorseCell;
     return SendToWatchers(nConnection, v, m, "SM_TAMING_HORSE");
+}
+
+bool CZonePlayers::HasHorse(int nConnection) const {
+    const auto it = m_Views.find(nConnection);
+    return it != m_Views.end() && it->second.bHorse;
 }
 
 bool CZonePlayers::RideOwnHorse(int nConnection, int32_t nKind, int32_t nHorse) {
