@@ -22,11 +22,9 @@ bool IsStateWaitOver();
 // False when the own character's state flag is set and its level is 30..60.
 bool IsStateLevelFree();
 
-// The frame-clock time of the own character's last fight against a player;
-// 0 after the own death and when the world is left.
-extern uint32_t g_dwPlayerCombatTime;
 // The combat wait of the mode-3 request: true when the own mode-3 flag is
-// clear or at least 180000 ms have passed since g_dwPlayerCombatTime.
+// clear or at least 180000 ms have passed since the own character's last
+// fight against a player (g_dwPlayerCombatTime of the player manager).
 bool CheckModeThreeTimer();
 // False when the own mode-3 flag is set and the own level is 30..60.
 bool CheckModeThreeLevel();

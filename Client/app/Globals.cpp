@@ -149,7 +149,6 @@ uint8_t g_LogoutState = 0;
 uint32_t g_dwLogoutDeadline = 0;
 uint32_t g_dwStateMarkTime = 0;
 uint32_t g_dwStateMarkTime2 = 0;
-uint32_t g_dwPlayerCombatTime = 0;
 
 // The worker threads use the objects above: they are stopped and joined
 // first when the process ends.

@@ -26,10 +26,6 @@ void CPcManagerServices::OnSM_294(int nA, int nB, int nC, int nD, int nE, uint8_
     PlaceholderCall("CPcManager::OnSM_294(%d,%d,%d,%d,%d,%u)", nA, nB, nC, nD, nE, byF);
 }
 
-void CPcManagerServices::OnSM_309(int nA, int nB, int nC, int nD, int nE) {
-    PlaceholderCall("CPcManager::OnSM_309(%d,%d,%d,%d,%d)", nA, nB, nC, nD, nE);
-}
-
 void CPcManagerServices::OnSM_312(int nId) {
     PlaceholderCall("CPcManager::OnSM_312(%d)", nId);
 }
@@ -66,18 +62,6 @@ void CPcManagerServices::OnSM_341(int nSkill, int nA, int nB, int nC) {
     PlaceholderCall("CPcManager::OnSM_341(%d,%d,%d,%d)", nSkill, nA, nB, nC);
 }
 
-void CPcManagerServices::OnSM_345(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_345(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_347(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_347(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_349(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_349(@%u)", pMsg[0]);
-}
-
 void CPcManagerServices::OnSM_357(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_357(@%u)", pMsg[0]);
 }
@@ -88,10 +72,6 @@ void CPcManagerServices::OnSM_364(const uint8_t* pMsg) {
 
 void CPcManagerServices::OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF) {
     PlaceholderCall("CPcManager::OnSM_377(%u,%d,%d,%d,%d,%d)", byA, nB, nC, nD, nE, nF);
-}
-
-void CPcManagerServices::OnSM_403(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_403(@%u)", pMsg[0]);
 }
 
 void CPcManagerServices::OnSM_404(int nItemCode, int nSerial) {

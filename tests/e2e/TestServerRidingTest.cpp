@@ -134,7 +134,7 @@ TEST_F(TestServerRidingTest, ModeFlagsOperatorAndFights) {
     ASSERT_TRUE(b.SendInts(407, 12, {{8, 3}}));
     EXPECT_EQ(NextMode(b, kTrio)[12], 3) << e2e::ReadText(out);
     ASSERT_TRUE(a.SendInts(344, 20, {{8, kTrio}}));
-    ASSERT_FALSE(a.WaitFor(358).empty()) << e2e::ReadText(out);
+    ASSERT_FALSE(a.WaitFor(345).empty()) << e2e::ReadText(out); // the blow
     ASSERT_TRUE(a.SendInts(407, 12, {{8, 3}}));
     ASSERT_TRUE(a.SendInts(407, 12, {{8, 15}}));
     const Msg next = NextMode(a, kHero);

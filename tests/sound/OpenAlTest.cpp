@@ -1,7 +1,8 @@
 // Plays a generated wave through the real OpenAL Soft device. The device
 // writes what it mixes into a wave file (its "wave" driver), which the test
-// reads back. OpenAL reads its driver settings once per process, so this is
-// the only test of the program that opens the real device.
+// reads back. OpenAL reads its driver settings once per process, so these
+// are the only tests of the program that open the real device, and they share
+// one settings file and one output file for the life of the process.
 #include "SoundTestKit.h"
 
 #include "app/ClientApp.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -30,14 +32,22 @@ protected:
         SoundFixture::SetUp();
         plat::SetClock(nullptr); // the mixer runs on real time
         ::setenv("VERHOLT_SOUND", "openal", 1);
-        output = dir.File("mix.wav");
-        const std::string conf = dir.File("alsoft.conf");
+        output = deviceDir->File("mix.wav");
+        std::filesystem::remove(output);
+        const std::string conf = deviceDir->File("alsoft.conf");
         std::ofstream(conf) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 22050\n"
                             << "[wave]\nfile = " << output << "\n";
         ::setenv("ALSOFT_CONF", conf.c_str(), 1);
         ::setenv("ALSOFT_DRIVERS", "wave", 1);
     }
 
+    static void SetUpTestSuite() { deviceDir = new TempDir; }
+    static void TearDownTestSuite() {
+        delete deviceDir;
+        deviceDir = nullptr;
+    }
+
+    static inline TempDir* deviceDir = nullptr;
     std::string output;
 };
 
