@@ -125,6 +125,25 @@ bool IsStateLevelFree() {
     return !(OwnStateFlagSet() && level >= 30 && level <= 60);
 }
 
+namespace {
+
+// The mode-3 flag: the state byte before the sixteen flags.
+bool OwnModeThreeFlagSet() {
+    const CharPcState* pState = g_Pc.m_MyCharacter.m_pPcState.get();
+    return pState != nullptr && pState->byHeadTurn != 0;
+}
+
+} // namespace
+
+bool CheckModeThreeTimer() {
+    return !OwnModeThreeFlagSet() || g_dwFrameTime - g_dwPlayerCombatTime >= kStateWaitMs;
+}
+
+bool CheckModeThreeLevel() {
+    const int level = g_Pc.m_MyEntry.byLevel;
+    return !(OwnModeThreeFlagSet() && level >= 30 && level <= 60);
+}
+
 int FindChatKeywordEntry(const char* pszText) {
     const ChatKeyword* keyword = pszText != nullptr ? FindChatKeyword(pszText) : nullptr;
     return keyword != nullptr ? keyword->nEntry : -1;

@@ -22,6 +22,13 @@ bool IsStateWaitOver();
 // False when the own character's state flag is set and its level is 30..60.
 bool IsStateLevelFree();
 
+// The combat wait of the mode-3 request: true when the own mode-3 flag is
+// clear or at least 180000 ms have passed since the own character's last
+// fight against a player (g_dwPlayerCombatTime of the player manager).
+bool CheckModeThreeTimer();
+// False when the own mode-3 flag is set and the own level is 30..60.
+bool CheckModeThreeLevel();
+
 // A chat line that holds one of the four event keywords (second-section
 // interface texts 1, 48, 49, 50; the first found decides) summons that
 // keyword's creature beside an NPC of its kind on the map, with the terrain

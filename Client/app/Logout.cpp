@@ -7,6 +7,7 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
+#include "app/GameFunctions.h"
 #include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
@@ -143,6 +144,9 @@ void CClientApp::ResetWorld() {
     ui.m_bItemHeld = 0;
     m_bFirstWarpDone = 0;
     g_SkillManager.ClearSkillDelays();
+    // Operator mode and the last fight never carry into the next login.
+    g_Pc.m_bOperatorMode = 0;
+    g_dwPlayerCombatTime = 0;
     // TODO: the skill bar's icons, the text pairs and the quest tracker rows.
     PlaceholderCall("CInterfaceManager::ResetSkillBarAndTracker()");
     ui.ResetMapEntryState();

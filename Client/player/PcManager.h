@@ -178,6 +178,34 @@ public:
     void OnSM_393(const uint8_t* pMsg);
     void OnSM_398(const uint8_t* pMsg);
 
+    // Horses (PcManagerHorses.cpp). Taming a free horse, mounting (nCell -1:
+    // the horse's own cell), the dismount request and its answer, a horse's
+    // death under its rider. A rider absent from the table is asked for.
+    void OnSM_TAMING_HORSE(uint16_t wResult, int nRiderId, int nFreeKind, int nHorseId);
+    void OnSM_HORSE_RIDE(uint16_t wResult, int nRiderId, int nHorseKind, int nHorseId, int nCell);
+    void RequestDismount();
+    void OnSM_351(uint16_t wResult, int nRiderId, int nCell, int nNewKind, int nNewId);
+    void OnSM_374(uint16_t /*wUnused*/) {}
+    void OnHorseKilled(int nResult, int nRiderId);
+    // The mount pose from the rider's step direction d (0..7) and the
+    // horse's direction h: the horse's yaw A, the rider's yaw B, the new
+    // direction C of both and the case (0, 1: the rider walks into the
+    // mount on side 1 or 0; 2: on the horse at once, B unchanged).
+    struct MountPose {
+        float fHorseYaw;
+        float fRiderYaw;
+        int nDir;
+        int nCase;
+    };
+    static MountPose ComputeMountPose(int nStepDir, int nHorseDir);
+
+    // Mode switches (PcManagerModes.cpp). A request of the own character
+    // (game mode 2 only): sent, queued behind a walk or refused by the
+    // current action and the mode's own rule.
+    void RequestModeChange(int nMode);
+    // The server's answer for any player (+8 id, +12 mode, +13 flag).
+    void OnModeChange(const uint8_t* pMsg);
+
     // Drawing and visibility (PcManagerDraw.cpp).
     void UpdatePcMotions();
     void UpdatePcVisibility();

@@ -58,24 +58,8 @@ void CPcManagerServices::OnSM_341(int nSkill, int nA, int nB, int nC) {
     PlaceholderCall("CPcManager::OnSM_341(%d,%d,%d,%d)", nSkill, nA, nB, nC);
 }
 
-void CPcManagerServices::OnSM_351(uint16_t wA, int nB, int nC, int nD, int nE) {
-    PlaceholderCall("CPcManager::OnSM_351(%u,%d,%d,%d,%d)", wA, nB, nC, nD, nE);
-}
-
-void CPcManagerServices::OnSM_HORSE_RIDE(uint16_t wA, int nB, int nC, int nD, int nE) {
-    PlaceholderCall("CPcManager::OnSM_HORSE_RIDE(%u,%d,%d,%d,%d)", wA, nB, nC, nD, nE);
-}
-
 void CPcManagerServices::OnSM_357(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_357(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_TAMING_HORSE(uint16_t wA, int nB, int nC, int nD) {
-    PlaceholderCall("CPcManager::OnSM_TAMING_HORSE(%u,%d,%d,%d)", wA, nB, nC, nD);
-}
-
-void CPcManagerServices::OnSM_374(uint16_t wA) {
-    PlaceholderCall("CPcManager::OnSM_374(%u)", wA);
 }
 
 void CPcManagerServices::OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF) {
@@ -88,10 +72,6 @@ void CPcManagerServices::OnSM_404(int nItemCode, int nSerial) {
 
 void CPcManagerServices::OnSM_406(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_406(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnModeChange(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnModeChange(@%u)", pMsg[0]);
 }
 
 void CPcManagerServices::OnSM_410(int nA, uint8_t byB, uint8_t byC) {
@@ -153,12 +133,4 @@ void CPcManagerServices::RenameHorseOfPc(int nId, const char* pszName) {
     char(&name)[13] = g_Map.m_NpcInfo[horse].name;
     std::memset(name, 0, sizeof(name));
     std::memcpy(name, pszName, strnlen(pszName, sizeof(name) - 1));
-}
-
-void CPcManagerServices::RemoveHorseOfRider(int nFlag, int nId, int nUnused) {
-    PlaceholderCall("CPcManager::RemoveHorseOfRider(%d,%d,%d)", nFlag, nId, nUnused);
-}
-
-void CPcManagerServices::RequestModeChange(int nMode) {
-    PlaceholderCall("CPcManager::RequestModeChange(%d)", nMode);
 }

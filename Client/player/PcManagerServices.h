@@ -22,15 +22,10 @@ public:
     void OnSM_335(const uint8_t* pMsg);
     void PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag);
     void OnSM_341(int nSkill, int nA, int nB, int nC);
-    void OnSM_351(uint16_t wA, int nB, int nC, int nD, int nE);
-    void OnSM_HORSE_RIDE(uint16_t wA, int nB, int nC, int nD, int nE);
     void OnSM_357(const uint8_t* pMsg);
-    void OnSM_TAMING_HORSE(uint16_t wA, int nB, int nC, int nD);
-    void OnSM_374(uint16_t wA);
     void OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF);
     void OnSM_404(int nItemCode, int nSerial);
     void OnSM_406(const uint8_t* pMsg);
-    void OnModeChange(const uint8_t* pMsg);
     void OnSM_410(int nA, uint8_t byB, uint8_t byC);
     void OnSM_417(uint8_t byA, uint8_t byB);
     void OnSM_418(uint8_t byA);
@@ -42,8 +37,4 @@ public:
     bool PlayChatEmote(int nSpeakerId, const char* pszText);
     void SetMyModelScaleOnce();
     void RenameHorseOfPc(int nId, const char* pszName);
-    // Releases the horse of the own character (nId -1) or another rider.
-    void RemoveHorseOfRider(int nFlag, int nId, int nUnused);
-    // Asks the server for a mode change of the own character (1..15).
-    void RequestModeChange(int nMode);
 };

@@ -17,8 +17,10 @@ bool CInterfaceManager::IsWindowShown(int nWindow) const {
 }
 
 void CInterfaceManager::SetServerOption(int nType, int nValue) {
-    // TODO: the per-type settings and the windows that show them.
+    // TODO: the windows that show the settings.
     PlaceholderCall("CInterfaceManager::SetServerOption(%d,%d)", nType, nValue);
+    if (nType == 3 || nType == 10 || nType == 11 || nType == 12 || nType == 16)
+        m_byModeFlag[nType] = static_cast<uint8_t>(nValue);
 }
 
 void CInterfaceManager::SetBannerText(const char* pszText) {

@@ -193,4 +193,10 @@ struct InterfaceState {
     char m_szGiftName[12] = {}; // the chosen recipient of a gift
     int m_nGiftFriend = 0;
     int m_nStatSplit[4] = {};
+
+    // Mode switches: the mode flags the server options keep (modes 3, 10,
+    // 11, 12 and 16 by number) and the flag that refuses the resting mode
+    // (mode 5) while it is 1.
+    uint8_t m_byModeFlag[17] = {};
+    uint8_t m_bRestModeRefused = 0;
 };

@@ -128,7 +128,7 @@ TEST_F(RideUniteTest, DismountTakesTheSideOfItsDirection) {
 
         pc.chr.Dismount(RideAction(351, 0, tx, tz, 0));
         EXPECT_EQ(pc.chr.m_LinkInfo.link, 0) << what;
-        EXPECT_EQ(pc.chr.m_LinkInfo.lkIdx, -1) << what;
+        EXPECT_EQ(pc.chr.m_LinkInfo.lkIdx, kRideHorseSlot) << what << ": the horse stands beside";
         EXPECT_EQ(horse.chr.m_LinkInfo.lkIdx, -1) << what;
         EXPECT_EQ(pc.chr.m_nDir, c.dirAfter) << what;
         EXPECT_EQ(pc.chr.m_Pos.cell[0].cellX, tx) << what << ": the cell from the table";
@@ -199,7 +199,7 @@ TEST_F(RideUniteTest, MountAndDismountRestoreTheLinkAndGlideTheCamera) {
         me.m_Pos.SetCell(rx, rz);
         me.Dismount(RideAction(351, 0, kOwnX + 2, kOwnZ, 0));
         EXPECT_EQ(me.m_LinkInfo.link, 0);
-        EXPECT_EQ(me.m_LinkInfo.lkIdx, -1);
+        EXPECT_EQ(me.m_LinkInfo.lkIdx, kRideHorseSlot) << "the horse stands beside";
         EXPECT_EQ(horse.chr.m_LinkInfo.lkIdx, -1);
         EXPECT_EQ(horse.chr.m_bInView, 1) << "the horse is shown";
         EXPECT_EQ(me.m_Pos.cell[0].cellX, kOwnX + 2);

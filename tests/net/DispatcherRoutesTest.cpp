@@ -110,8 +110,9 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {345, {}}, // a blow between two unknown players shows nothing
         {347, {}},
         {349, {}},
-        {351, {Call(Pc + "OnSM_351", {PU(8), PI(12), PI(16), PI(20), PI(24)})}},
-        {355, {Call(Pc + "OnSM_HORSE_RIDE", {PU(8), PI(12), PI(16), PI(20), "-1"})}},
+        // The horse answers: a result other than 0 is a refusal.
+        {351, {Call(Ui + "ShowSystemMessage", {"80"})}},
+        {355, {Call(Ui + "ShowSystemMessage", {"79"})}},
         {357, {Call(Pc + "OnSM_357", {M(357)})}},
         {359, {}},
         {363, {}}, // no item table: no horse tier, nothing placed
@@ -120,8 +121,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {370,
          {Call("CChatManager::RemoveBalloon", {PI(8)}),
           Call("CChatManager::RemoveShopSign", {PI(8), "1"})}}, // an unknown rider is removed
-        {372, {Call(Pc + "OnSM_TAMING_HORSE", {PU(8), PI(12), PI(16), PI(20)})}},
-        {374, {Call(Pc + "OnSM_374", {PU(8)})}},
+        {372, {}},                                           // a result above 6 only clears the queued action
+        {374, {}},
         {375, {}},
         {377, {Call(Pc + "OnSM_377", {PB(8), PI(12), PI(20), PI(16), PI(28), PI(24)})}},
         {378,
@@ -139,7 +140,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {403, {}}, // an unknown id
         {404, {Call(Pc + "OnSM_404", {PI(8), PI(12)}), Call(Ui + "OnSM_404", {PI(8), PI(12), PI(16)})}},
         {406, {Call(Pc + "OnSM_406", {M(406)})}},
-        {407, {Call(Pc + "OnModeChange", {M(407)})}},
+        {407, {}}, // the mode change of an unknown player
         {409, {Call("CSkillManager::OnSM_409", {PI(8)})}},
         {410, {Call(Pc + "OnSM_410", {PI(8), PB(12), PB(13)})}},
         {413, {Call(Ui + "OnSM_413", {M(413)})}},

@@ -672,7 +672,8 @@ TEST_F(MapNpcFightsTest, StatusesNearAnNpc) {
         int mark; // the sheet's cell stored
         Calls calls;
     } cases[] = {
-        {kFightOwnId, 1, 6, 1, {}}, {77, 1, 0, 1, {}}, {77, 6, 0, 6, {"CPcManager::OnModeChange(@151)"}},
+        {kFightOwnId, 1, 6, 1, {}}, {77, 1, 0, 1, {}},
+        {77, 6, 0, 6, {}},                             // 6: mode 2 of a player not in the table
         {77, 0, 0, 0, {}},          {77, 7, 0, 6, {}}, // 6 and 7 share a cell
         {77, 200, 0, 199, {}},                         // stored, never drawn
     };

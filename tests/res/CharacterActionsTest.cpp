@@ -797,7 +797,8 @@ TEST_F(CharacterActionsTest, PlayerDeathAndTheHorse) {
     Tick(50);
     EXPECT_EQ(p.chr.UpdateDeath(), 0);
     EXPECT_EQ(p.chr.m_nMotion, 21);
-    EXPECT_TRUE(Has(TakePlaceholderCalls(), "CPcManager::RemoveHorseOfRider(0,3333,0)"));
+    EXPECT_EQ(p.chr.m_LinkInfo.link, 0) << "the horse dies under its rider";
+    EXPECT_EQ(p.chr.m_LinkInfo.lkIdx, -1);
     EXPECT_EQ(p.chr.UpdateDeath(), 0);
     p.chr.m_nFrame = p.chr.m_nFrameLast;
     EXPECT_EQ(p.chr.UpdateDeath(), -1);
@@ -843,7 +844,8 @@ TEST_F(CharacterActionsTest, OwnDeathWhileRidingReleasesTheListedHorse) {
         } else {
             EXPECT_EQ(g_HorseList.m_nCurrent, -1);
             EXPECT_EQ(g_HorseList.m_Horse[0].state, 4);
-            EXPECT_EQ(own.chr.m_LinkInfo.lkIdx, 6) << "the list leaves the link alone";
+            EXPECT_EQ(own.chr.m_LinkInfo.lkIdx, -1) << "the horse's death ends the link";
+            EXPECT_EQ(own.chr.m_LinkInfo.link, 0);
             EXPECT_EQ(horse.chr.m_LinkInfo.lkIdx, CCharacter::kOwnIndex);
             EXPECT_EQ(g_Pc.m_MyEntry.byHorseState, 1);
         }

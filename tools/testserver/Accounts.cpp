@@ -107,19 +107,30 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
         const std::string where = EscapedText(path) + ":" + std::to_string(number) + ": ";
         if (kind == "account") {
             TestAccount account;
-            std::string flag, rest;
             const bool bRead = static_cast<bool>(words >> account.strId >> account.strPassword);
-            if (bRead && words >> flag)
-                account.bSecondFactor = flag == "second-factor";
-            const bool bCode =
-                account.bSecondFactor && ReadSecondFactorCode(words, account.nSecondFactorCode);
-            if (!bRead || account.strId.size() > 32 || account.strPassword.size() > 32 ||
-                (!flag.empty() && !account.bSecondFactor) || (account.bSecondFactor && !bCode) ||
-                (words >> rest)) {
+            // The marks in any order: second-factor with its optional code, operator.
+            std::vector<std::string> marks;
+            for (std::string word; words >> word;)
+                marks.push_back(word);
+            bool bMarks = true;
+            for (size_t k = 0; k < marks.size() && bMarks; ++k) {
+                if (marks[k] == "second-factor" && !account.bSecondFactor) {
+                    account.bSecondFactor = true;
+                    if (k + 1 < marks.size() && marks[k + 1] != "operator") {
+                        std::istringstream code(marks[++k]);
+                        bMarks = ReadSecondFactorCode(code, account.nSecondFactorCode);
+                    }
+                } else if (marks[k] == "operator" && !account.bOperator) {
+                    account.bOperator = true;
+                } else {
+                    bMarks = false;
+                }
+            }
+            if (!bRead || account.strId.size() > 32 || account.strPassword.size() > 32 || !bMarks) {
                 error =
                     where +
-                    "expected: account <id> <password> [second-factor [<code of 6 digits>]] (32 characters "
-                    "at most)";
+                    "expected: account <id> <password> [second-factor [<code of 6 digits>]] [operator] (32 "
+                    "characters at most)";
                 return false;
             }
             if (Find(account.strId) != nullptr) {

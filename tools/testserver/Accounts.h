@@ -26,6 +26,7 @@ struct TestAccount {
     std::string strPassword;
     bool bSecondFactor = false;            // the first account check of a connection asks for a second factor
     int32_t nSecondFactorCode = 123456;    // the code the second-factor window sends
+    bool bOperator = false;                // may switch operator mode (mode 6) on
     std::vector<TestCharacter> characters; // at most 3
 };
 

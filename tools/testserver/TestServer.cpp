@@ -70,6 +70,7 @@ constexpr KnownType kZoneTypes[] = {
     {455, 20, "CM_455"},
     {293, 24, "CM_293"},
     {344, 20, "CM_344"},
+    {350, 12, "CM_350"},
     {354, 16, "CM_354"},
     {371, 16, "CM_371"},
     {394, 16, "CM_394"},
@@ -704,8 +705,13 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         }
         return true;
     }
+    case CM_MODE_CHANGE:
+        Log(c, "mode change %u", pMsg[8]);
+        return c.pAccount == nullptr ||
+               m_ZonePlayers.ModeChange(c.id, pMsg[8], c.pAccount->bOperator, NpcClockMs());
     case 293:
     case 344:
+    case 350:
     case 354:
     case 371:
     case 376:

@@ -34,6 +34,8 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
         const int32_t player = AttackMsgInt(pMsg, 8);
         bOk = m_ZonePlayers.HitPlayer(nConnection, player, AttackMsgInt(pMsg, 16), kHitDamage, bHit);
         Log(c, "attack on player %d: %s", player, bHit ? "hit" : "absent or out of reach");
+        if (bHit)
+            m_ZonePlayers.NoteFight(nConnection, NpcClockMs());
         return bOk;
     }
     case 376: {
@@ -45,10 +47,23 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
         return bOk;
     }
     case 354:
-    case 371:
-        Log(c, "%s horse %d kind %d", nType == 354 ? "ride" : "mount", AttackMsgInt(pMsg, 12),
-            AttackMsgInt(pMsg, 8));
-        return true;
+    case 371: {
+        const int32_t horse = AttackMsgInt(pMsg, 12), kind = AttackMsgInt(pMsg, 8);
+        Log(c, "%s horse %d kind %d", nType == 354 ? "ride" : "mount", horse, kind);
+        if (nType == 354)
+            return m_ZonePlayers.RideOwnHorse(nConnection, kind, horse);
+        // Taming a free horse beside the character.
+        int32_t freeKind = kind;
+        int cell = -1;
+        int result = m_ZonePlayers.TameResult();
+        if (result == 0 && !m_ZonePlayers.HasHorse(nConnection) &&
+            !m_ZoneNpcs.TakeFreeHorse(nConnection, horse, m_ZonePlayers.CellOf(nConnection), freeKind, cell))
+            result = 1;
+        return m_ZonePlayers.Tame(nConnection, result, freeKind, horse, cell);
+    }
+    case 350:
+        Log(c, "get down to cell %d", AttackMsgInt(pMsg, 8));
+        return m_ZonePlayers.Dismount(nConnection, AttackMsgInt(pMsg, 8));
     case 394:
         Log(c, "target kind %d unique %d", AttackMsgInt(pMsg, 8), AttackMsgInt(pMsg, 12));
         return true;

@@ -101,6 +101,10 @@ public:
     void SetDropHook(DropHook hook) { m_OnDrop = std::move(hook); }
     // The unique id of the connection's character (kept through warps).
     void SetCharacter(int nConnection, int32_t nId);
+    // A free horse (kinds 5, 19, 20, 179..181, 294) of the connection's
+    // zone beside the cell: its kind and cell, and it is no NPC of the zone
+    // any more, for every connection (ZoneRiding.cpp). False when none.
+    bool TakeFreeHorse(int nConnection, int32_t nUnique, int nFromCell, int32_t& nKind, int& nCell);
 
     // A message to any connection; false when that one cannot take it.
     using SenderTo = std::function<bool(int nConnection, std::vector<uint8_t>& msg, const char* pszName)>;

@@ -163,6 +163,11 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                     return false;
                 }
                 bots.push_back(bot);
+            } else if (w[0] == "tameresult" && w.size() == 2) {
+                if (!ParseZoneInt(w[1], 1, 6, m_nTameResult, 0)) {
+                    error = where + "tameresult <1..6>";
+                    return false;
+                }
             } else if (w[0] == "playerhits" && w.size() >= 2) {
                 for (size_t i = 1; i < w.size(); ++i) {
                     if (w[i] == "old358") {
@@ -225,13 +230,29 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                 const bool bValue =
                     step.strWhat == "state" || step.strWhat == "variant" || step.strWhat == "head";
                 const bool bPlain = step.strWhat == "reset" || step.strWhat == "leave";
-                bool ok = (bValue || bPlain) && w.size() == (bValue ? 5u : 4u) &&
+                const bool bRide = step.strWhat == "mount" || step.strWhat == "dismount";
+                const bool bMode = step.strWhat == "mode";
+                const size_t words = bValue ? 5u : bRide ? 7u : bMode ? 6u : 4u;
+                bool ok = (bValue || bPlain || bRide || bMode) && w.size() == words &&
                           ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0) &&
                           ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0);
                 if (ok && bValue)
                     ok = ParseZoneInt(w[4], 0, 0xFFFF, step.nValue, 0);
+                if (ok && step.strWhat == "mount")
+                    ok = ParseZoneInt(w[4], 0, 649, step.nValue, 0) &&
+                         ParseZoneInt(w[5], 0, 0x7FFFFFFF, step.nOther, 0) && cellOf(w[6], step.nCell);
+                if (ok && step.strWhat == "dismount")
+                    ok = cellOf(w[4], step.nCell) && ParseZoneInt(w[5], 0, 649, step.nValue, 0) &&
+                         ParseZoneInt(w[6], 0, 0x7FFFFFFF, step.nOther, 0);
+                if (ok && bMode)
+                    ok = (w[4] == "1" || w[4] == "15") && ParseZoneInt(w[4], 1, 15, step.nValue, 0) &&
+                         ParseZoneInt(w[5], 0, 1, step.nKind, 0);
                 if (!ok) {
-                    error = where + "botstep <ms> state|variant|head <id> <value> | reset|leave <id>";
+                    error =
+                        where +
+                        "botstep <ms> state|variant|head <id> <value> | reset|leave <id> | mount <id> "
+                        "<horse kind> <horse id> <x>,<z> | dismount <id> <x>,<z> <new kind> <new id> | mode "
+                        "<id> 1|15 0|1";
                     return false;
                 }
                 steps.push_back(step);
@@ -411,6 +432,8 @@ bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
         bot->bGone = true;
         return RefreshBots(nConnection, v);
     }
+    if (step.strWhat == "mount" || step.strWhat == "dismount" || step.strWhat == "mode")
+        return RunRideStep(nConnection, v, *bot, step);
     if (v.known.count(bot->nUnique) == 0)
         return true;
     if (step.strWhat == "head") {

@@ -33,6 +33,10 @@
 //           | strike <id> <target id>|self <damage> [critical]   (SM_345)
 //           | npchit <attacker id> <npc kind> <npc id> <damage>    (SM_309; any attacker id)
 //           | react <id>|self <kind> <flag>                        (SM_403)
+//           | mount <id> <horse kind> <horse id> <x>,<z>   (SM_HORSE_RIDE; the bot takes the horse's cell)
+//           | dismount <id> <x>,<z> <new kind> <new id>    (SM_351)
+//           | mode <id> 1|15 0|1                           (ModeChange)
+//   tameresult <1..6>                                 (every taming is refused with it)
 //   playerhits old358|strikeback ...
 // A bot's combatflag sets the byte that hides hit marks and numbers (SM_260
 // +161). Message 344 on a player within 2 cells is answered with SM_345
@@ -74,6 +78,12 @@ public:
         // critical flag; npchit: the NPC kind and id; react: the kind.
         int32_t nTarget = 0;
         int32_t nExtra = 0;
+        // mount: the horse's kind (nValue) and id; dismount: the cell
+        // (nValue), the horse's new kind and id; mode: the mode (nValue)
+        // and the flag (nKind).
+        int32_t nKind = 0;
+        int32_t nOther = 0;
+        int nCell = -1;
     };
 
     // A message to a connection: its bytes and its name for the log; false
@@ -124,6 +134,24 @@ public:
     // target's own connection. bHit tells whether it was hit; false when the
     // attacker cannot be sent to.
     bool HitPlayer(int nConnection, int32_t nTarget, int nMotion, int nDamage, bool& bHit);
+    // Riding and mode switches (ZoneRiding.cpp); each answer also goes to
+    // the connections that know the character. A free horse tamed beside
+    // the character (nResult 0, or the refusal 1..6 to send): SM_TAMING_HORSE
+    // and the character rides it from its cell. Message 354 on the own
+    // horse beside it: SM_HORSE_RIDE. CM_350 (+8 the cell): SM_351 when the
+    // character rides and the cell is free and beside it, else result 1.
+    bool Tame(int nConnection, int nResult, int32_t nFreeKind, int32_t nHorse, int nHorseCell);
+    bool HasHorse(int nConnection) const;
+    bool RideOwnHorse(int nConnection, int32_t nKind, int32_t nHorse);
+    bool Dismount(int nConnection, int nCell);
+    // CM_MODE_CHANGE: the mode's flag switches and ModeChange goes out;
+    // mode 6 only for an operator, mode 3 not within 180 s of a fight
+    // against a player.
+    bool ModeChange(int nConnection, int nMode, bool bOperator, uint64_t qwNowMs);
+    // A fight between the connection's character and a player.
+    void NoteFight(int nConnection, uint64_t qwNowMs);
+    // The refusal every taming gets ("tameresult <1..6>"), 0 none.
+    int TameResult() const { return m_nTameResult; }
     // Where the connection's character stands once it arrived.
     bool Where(int nConnection, int& nMap, int& nCell) const {
         const auto it = m_Views.find(nConnection);
@@ -152,7 +180,20 @@ private:
         size_t nNextStep = 0;
         std::vector<Bot> bots;   // this connection's copy of the zone's bots
         std::set<int32_t> known; // bots and connections' characters it was told about
+        // The character's horse: none, ridden or standing at its cell.
+        bool bHorse = false;
+        bool bMounted = false;
+        int32_t nHorseKind = 0;
+        int32_t nHorseId = 0;
+        int nHorseCell = 0;
+        uint8_t modeFlags[256] = {};
+        uint64_t qwLastFightMs = 0;
+        bool bFought = false;
     };
+    // Sends to the connection and to those who know its character.
+    bool SendToWatchers(int nConnection, const View& v, std::vector<uint8_t>& msg, const char* pszName);
+    static bool IsBeside(int nWidth, int nCellA, int nCellB);
+    bool RunRideStep(int nConnection, View& v, Bot& bot, const Step& step);
 
     bool IsNear(const View& v, int nCell, int nCells) const;
     bool Send(int nConnection, std::vector<uint8_t> msg, const char* pszName);
@@ -175,6 +216,7 @@ private:
     int m_nMap = 1;
     int m_nWidth = 64;
     int m_nWalkMs = 1500;
+    int m_nTameResult = 0;
     std::set<int> m_Blocked;
     std::vector<Bot> m_Bots;
     std::vector<Step> m_Steps;

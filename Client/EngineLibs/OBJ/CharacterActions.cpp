@@ -605,9 +605,10 @@ int CCharacter::UpdateDeath() {
             if (static_cast<float>(now) >= m_Action.time) {
                 SetMotion(21);
                 if (m_LinkInfo.link != 0 && m_LinkInfo.lkIdx != -1) {
-                    g_Pc.RemoveHorseOfRider(0, IsOwnChr(*this) ? -1 : GetUniqueId(), 0);
+                    // The own-horse list lets go while the link still names the horse.
                     if (IsOwnChr(*this))
                         g_HorseList.ReleaseRiddenHorse();
+                    g_Pc.OnHorseKilled(0, IsOwnChr(*this) ? -1 : GetUniqueId());
                 }
             }
             return 0;

@@ -239,8 +239,8 @@ void CCharacter::Dismount(CharAction action) {
     }
     EndMerge();
     g_EffectManager.RemoveEffect(134, 32, GetUniqueId(), m_bPC ? -1 : GetNpcModelIndex());
-    // The rider lets go of its horse once the merge has ended.
-    m_LinkInfo.lkIdx = -1;
+    // The rider keeps its link index: the horse stands beside it, to be
+    // ridden again or to die (the dismount answer and the horse list free it).
 }
 
 void CCharacter::MoveUnitedPair(int nCell) {

@@ -174,6 +174,8 @@ public:
     int GetHeldWeaponValue(int nIndex) const;
     // The own character holds a type-0 first or a type-1 second item model.
     bool HasOwnWeaponReady() const;
+    // The mode-4 check (drawing the weapon): the same test.
+    bool CanUseModeFour() const { return HasOwnWeaponReady(); }
 
     // Motion rows of a player model (-1 or the row's value; a motion or
     // model out of range gives -1).

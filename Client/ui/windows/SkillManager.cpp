@@ -51,6 +51,12 @@ void CSkillManager::StartSkillDuration(int /*nSkillCode*/) {}
 
 void CSkillManager::SetSkillOn(int /*nSkillCode*/) {}
 
+bool CSkillManager::IsSkillOn(int /*nSkillCode*/) const {
+    return false;
+}
+
+void CSkillManager::SetSkillOff(int /*nSkillCode*/) {}
+
 void CSkillManager::UseQuickSlot(int nSlot) {
     PlaceholderCall("CSkillManager::UseQuickSlot(%d)", nSlot);
 }

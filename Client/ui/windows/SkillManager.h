@@ -38,6 +38,10 @@ public:
     void StartSkillCooldown(int nSkillCode);
     void StartSkillDuration(int nSkillCode);
     void SetSkillOn(int nSkillCode);
+    // TODO: a lasting skill's on state and timers; until the skill timers
+    // exist no skill is on.
+    bool IsSkillOn(int nSkillCode) const;
+    void SetSkillOff(int nSkillCode);
 
     void UseQuickSlot(int nSlot);
     void AddToQuickBar(const SkillSlot* pSlot);

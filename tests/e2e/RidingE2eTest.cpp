@@ -1,0 +1,171 @@
+// Riding and a mode request in the world on sample map 1: the client
+// (headless, OpenGL) walks the login road by script, clicks open ground and
+// asks for the walking mode (R) while it walks: the walk ends at its next
+// cell, the request goes out then and the answer comes back. A bot of the zone then mounts
+// its horse at once (a diagonal step onto it) and switches a mode; the
+// screenshots before and after show the rider, left of the own character,
+// beside its horse and then on it.
+#include "ChildProcess.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <regex>
+#include <vector>
+
+namespace ridinge2etest {
+
+using e2e::Child;
+using e2e::ReadText;
+using e2e::WaitForText;
+namespace fs = std::filesystem;
+
+constexpr const char* kRidingE2eZone = R"(map 1 64
+patrol 100000
+bot 9001 Rider 0 0 30 19,27
+npc 5007 5 18,28 150 passive
+botstep 12000 mount 9001 5 5007 18,28
+botstep 12500 mode 9001 15 1
+)";
+
+constexpr const char* kRidingScript = R"(timeout 120000
+wait mode 3
+wait window 0
+click 0 5
+type hero
+click 0 6
+type secret
+key Return
+wait screen 1
+wait window 1
+click 1 3
+wait window 47
+click 47 1
+click 1 1
+wait screen 2
+wait window 2
+frames 5
+click 2 0
+click 2 9
+wait mode 2
+frames 20
+cell 22 28
+wait move 22 28
+key R
+wait log ModeChange : Mode(2), Flag(1)
+frames 10
+shot
+wait log ModeChange : Mode(15), Flag(1)
+frames 10
+shot
+mark done
+)";
+
+// A 24-bit BMP screenshot's pixels as 0xRRGGBB, rows top-down (empty when
+// unreadable).
+std::vector<uint32_t> ReadPixels(const fs::path& path, int& w, int& h) {
+    const std::string b = ReadText(path);
+    std::vector<uint32_t> px;
+    w = h = 0;
+    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
+        return px;
+    int32_t offset = 0, width = 0, height = 0;
+    std::memcpy(&offset, b.data() + 10, 4);
+    std::memcpy(&width, b.data() + 18, 4);
+    std::memcpy(&height, b.data() + 22, 4);
+    const int rows = height < 0 ? -height : height;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    if (width <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
+        return px;
+    w = width;
+    h = rows;
+    px.resize(static_cast<size_t>(w) * rows);
+    for (int y = 0; y < rows; ++y) {
+        const int src = height > 0 ? rows - 1 - y : y; // rows top-down
+        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
+        for (int x = 0; x < w; ++x)
+            px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
+    }
+    return px;
+}
+
+TEST(RidingE2eTest, AModeRequestWaitsForTheWalkAndABotMountsItsHorse) {
+    e2e::TempFolder dir{"verholt-e2e-riding"};
+    const std::string bin = VERHOLT_BINARY_DIR;
+    const fs::path game = dir.path / "game";
+    Child sample;
+    ASSERT_TRUE(sample.Start({bin + "/sampledata", game.string()}, {}, dir.path / "sample.out",
+                             dir.path / "sample.err"));
+    ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs) && sample.ExitCode() == 0)
+        << ReadText(dir.path / "sample.err");
+
+    std::ofstream(dir.path / "zone.txt") << kRidingE2eZone;
+    Child server;
+    const fs::path serverOut = dir.path / "server.out";
+    ASSERT_TRUE(
+        server.Start({bin + "/testserver", "--port", "0", "--accounts",
+                      std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
+                      (game / "Verholt.ini").string(), "--one-group", "--zone",
+                      (dir.path / "zone.txt").string(), "--record", (dir.path / "record.txt").string()},
+                     {}, serverOut, dir.path / "server.err"));
+    ASSERT_TRUE(WaitForText(serverOut, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
+        << ReadText(dir.path / "server.err");
+    std::smatch m;
+    const std::string banner = ReadText(serverOut);
+    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
+    std::string ini = ReadText(game / "Verholt.ini");
+    ini = std::regex_replace(ini, std::regex("LoginPort=[0-9]+"), "LoginPort=" + m[1].str());
+    ini = std::regex_replace(ini, std::regex("windowmode=[0-9]+"), "windowmode=1");
+    ini = std::regex_replace(ini, std::regex("screen=[0-9]+"), "screen=2");
+    std::ofstream(game / "Verholt.ini", std::ios::binary) << ini;
+    std::ofstream(dir.path / "script.txt", std::ios::binary) << kRidingScript;
+
+    Child client;
+    const fs::path log = dir.path / "client.err";
+    ASSERT_TRUE(client.Start({bin + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"},
+                             {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=none",
+                              "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
+                              "VERHOLT_SCRIPT=" + (dir.path / "script.txt").string()},
+                             dir.path / "client.out", log));
+    ASSERT_TRUE(WaitForText(log, "script: done", client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
+    EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
+
+    // One mode request, after the last step of the walk.
+    const std::string record = ReadText(dir.path / "record.txt");
+    const size_t request = record.find("recv CM_MODE_CHANGE");
+    ASSERT_NE(request, std::string::npos) << record;
+    EXPECT_EQ(record.find("recv CM_MODE_CHANGE", request + 1), std::string::npos) << record;
+    EXPECT_NE(record.rfind("recv CM_256"), std::string::npos) << record;
+    EXPECT_LT(record.rfind("recv CM_256"), request) << "sent when the walk ended\n" << record;
+    EXPECT_NE(record.find("send SM_HORSE_RIDE"), std::string::npos) << record;
+
+    // The two screenshots: the bot stands beside the horse, then sits on it.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(game / "Capture"))
+        if (entry.path().extension() == ".bmp")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    ASSERT_EQ(files.size(), 2u);
+    int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+    const std::vector<uint32_t> before = ReadPixels(files[0], w0, h0);
+    const std::vector<uint32_t> after = ReadPixels(files[1], w1, h1);
+    ASSERT_EQ(w0, 1024);
+    ASSERT_EQ(h0, 768);
+    ASSERT_EQ(before.size(), after.size());
+    // Left of and above the own character (whose ground ring pulses) the
+    // bot stood before its horse and now sits on it: most of that area changed.
+    size_t changed = 0;
+    for (int y = 230; y < 370; ++y)
+        for (int x = 300; x < 470; ++x)
+            changed +=
+                before[static_cast<size_t>(y * w0 + x)] != after[static_cast<size_t>(y * w0 + x)] ? 1 : 0;
+    EXPECT_GT(changed, 5000u) << "the rider moved onto its horse";
+
+    client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace ridinge2etest
