@@ -2,11 +2,18 @@
 // (every other line with all 41 columns, Korean names and texts): through
 // the pack archive (Open_Item, the member inflated each time) and from the
 // member's image in memory. Target: BM_OpenItem under 50 ms.
+// BM_InventoryFrame: the per-frame item work of the inventory window on that
+// table (the slot background and the item of 48 inventory, 10 equipment and
+// 2 booster slots, null device), with the code lookup index (1) and without
+// it (0). Target: under 0.2 ms a frame.
+#include "app/D3DApplication.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 #include "pack/PackFile.h"
+#include "platform/NullDevice.h"
 #include "platform/TextEncoding.h"
 #include "ui/InterfaceManager.h"
+#include "ui/ItemCodeLookup.h"
 #include "ui/windows/ItemIndexRecord.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -96,5 +104,58 @@ void BM_ReadItemIndex(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(table.size()));
 }
 BENCHMARK(BM_ReadItemIndex)->Unit(benchmark::kMillisecond);
+
+void BM_InventoryFrame(benchmark::State& state) {
+    Shared();
+    CInterfaceManager& ui = g_InterfaceManager;
+    if (!ui.Open_Item("")) {
+        state.SkipWithError("the table did not read");
+        return;
+    }
+    plat::NullDevice::KeepCallLogs(false);
+    plat::NullDevice device(plat::GfxCreateParams{800, 600});
+    plat::GfxDevice* const pSaved = g_pDevice;
+    g_pDevice = &device;
+    ui.m_pSprite = device.CreateSprite();
+    for (auto& t : ui.m_pInvenTex)
+        t = device.CreateTexture(32, 32, plat::GfxFormat::A8R8G8B8);
+    // Items from the far end of the table: the longest walks.
+    std::vector<CItemSlot*> slots;
+    for (CItemSlot& slot : ui.m_Inventory[0].slots)
+        slots.push_back(&slot);
+    for (CItemSlot& slot : ui.m_Equipment[0].slots)
+        slots.push_back(&slot);
+    for (CItemSlot& slot : ui.m_BoosterSlots.slots)
+        slots.push_back(&slot);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        slots[i]->m_Item = {
+            0x10000000 + kRecords - 1 - static_cast<int>(i) * 7, static_cast<int>(i) + 1, 0, 40, 0, 0, 0};
+        slots[i]->m_nX = static_cast<int>(i % 8) * 28;
+        slots[i]->m_nY = static_cast<int>(i / 8) * 28;
+    }
+    ui.m_Status.nLevel = 500;
+    ItemCodeLookup::SetEnabled(state.range(0) != 0);
+    const auto frame = [&] {
+        device.BeginScene();
+        for (CItemSlot* slot : slots) {
+            slot->GetSlotColor(0);
+            slot->DrawHeld(1.0f, 0, 0);
+        }
+        device.EndScene();
+    };
+    frame(); // the icons are looked for once
+    for (auto _ : state)
+        frame();
+    ItemCodeLookup::SetEnabled(true);
+    for (CItemSlot* slot : slots)
+        *slot = {};
+    ui.m_pSprite.reset();
+    for (auto& t : ui.m_pInvenTex)
+        t.reset();
+    ui.ReleaseItemTable();
+    g_pDevice = pSaved;
+    state.counters["slots"] = static_cast<double>(slots.size());
+}
+BENCHMARK(BM_InventoryFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -15,7 +15,9 @@
 // locations for the minimap (minimap-*), items dropped, taken and removed
 // (drops-*), the own-horse list with its level and value messages
 // (horse-list-*) and the horse messages of the own and other riders:
-// mounting, leaving, gear, naming, sending away (horse-ride-*, horse-edges).
+// mounting, leaving, gear, naming, sending away (horse-ride-*, horse-edges),
+// and players' blows on players and NPCs with reactions (blows-*: motions
+// and damages at their extremes in blows-edges).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

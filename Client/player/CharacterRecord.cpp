@@ -22,13 +22,13 @@ ItemRecord UnpackItem(const PackedItem& item, bool bInventory) {
     if (bInventory && (item.nItemCode == kValueItemA || item.nItemCode == kValueItemB)) {
         int32_t value;
         std::memcpy(&value, reinterpret_cast<const uint8_t*>(&item) + 8, sizeof(value));
-        r.nValues[0] = value;
+        r.nNibbleHigh = value;
         return r;
     }
     r.nDurability = item.byAttr0;
-    r.nValues[0] = item.byNibbles >> 4;
-    r.nValues[1] = item.byAttr1;
-    r.nValues[2] = item.byNibbles & 0x0F;
+    r.nNibbleHigh = item.byNibbles >> 4;
+    r.nUpgradeLevel = item.byAttr1;
+    r.nNibbleLow = item.byNibbles & 0x0F;
     return r;
 }
 

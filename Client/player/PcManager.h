@@ -151,6 +151,21 @@ public:
     void MakeTargetAction(CharAction& out, int nId);
     // A hit mark over the player (own or table) has shown: its hit reaction ends.
     void OnPcHitShown(int nId);
+
+    // Blows (PcManagerHits.cpp). A player strikes an NPC (309: the fields),
+    // a player (345); a reaction or an effect on one character (403); 347
+    // and 349 are received and ignored.
+    void OnSM_309(int nKind, int nUnique, int nAttacker, int nMotion, int nDamage);
+    void OnSM_345(const uint8_t* pMsg);
+    void OnSM_347(const uint8_t* pMsg);
+    void OnSM_349(const uint8_t* pMsg);
+    void OnSM_403(const uint8_t* pMsg);
+    // A player target record (word 1 not negative) follows its player: cell
+    // and position anew; false when the player is gone, dead, not created or
+    // no longer at the record's table index.
+    bool RefreshPcTarget(CharAction& record) const;
+    // Called by the own character's action code; it has no effect.
+    void NoOpHook(uint8_t byFlag);
     // Removes another player and what hangs on it.
     void RemovePc(int nId);
     // A player moves (257), appears (260), leaves (262), turns its head
@@ -282,6 +297,8 @@ private:
     // Index 0..255 of the present player with that id; -1 for -1 or absent.
     int FindPresent(int nId) const;
     bool IsOwnId(int nId) const { return nId == -1 || nId == m_MyEntry.nUnique; }
+    // The own unique id itself (-1 is nobody).
+    bool IsMe(int nId) const { return nId != -1 && nId == m_MyEntry.nUnique; }
     // The own character or the present player's object; null when absent.
     const CCharacter* FindCharacter(int nId) const;
     // An arriving player's unite link: with the own character, with a
@@ -294,6 +311,9 @@ private:
 };
 
 extern CPcManager g_Pc;
+// Frame-clock time of the own character's last blow in a fight with a
+// player (also its unite partner's); 0 after the own death.
+extern uint32_t g_dwPlayerCombatTime;
 
 // Sends CP_Quest (type 434, 12 bytes).
 void SendCP_Quest(uint8_t byCommand, uint8_t byClass, uint16_t wIndex);

@@ -26,10 +26,6 @@ void CPcManagerServices::OnSM_294(int nA, int nB, int nC, int nD, int nE, uint8_
     PlaceholderCall("CPcManager::OnSM_294(%d,%d,%d,%d,%d,%u)", nA, nB, nC, nD, nE, byF);
 }
 
-void CPcManagerServices::OnSM_309(int nA, int nB, int nC, int nD, int nE) {
-    PlaceholderCall("CPcManager::OnSM_309(%d,%d,%d,%d,%d)", nA, nB, nC, nD, nE);
-}
-
 void CPcManagerServices::OnSM_312(int nId) {
     PlaceholderCall("CPcManager::OnSM_312(%d)", nId);
 }
@@ -66,18 +62,6 @@ void CPcManagerServices::OnSM_341(int nSkill, int nA, int nB, int nC) {
     PlaceholderCall("CPcManager::OnSM_341(%d,%d,%d,%d)", nSkill, nA, nB, nC);
 }
 
-void CPcManagerServices::OnSM_345(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_345(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_347(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_347(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_349(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_349(@%u)", pMsg[0]);
-}
-
 void CPcManagerServices::OnSM_351(uint16_t wA, int nB, int nC, int nD, int nE) {
     PlaceholderCall("CPcManager::OnSM_351(%u,%d,%d,%d,%d)", wA, nB, nC, nD, nE);
 }
@@ -104,10 +88,6 @@ void CPcManagerServices::OnSM_374(uint16_t wA) {
 
 void CPcManagerServices::OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF) {
     PlaceholderCall("CPcManager::OnSM_377(%u,%d,%d,%d,%d,%d)", byA, nB, nC, nD, nE, nF);
-}
-
-void CPcManagerServices::OnSM_403(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_403(@%u)", pMsg[0]);
 }
 
 void CPcManagerServices::OnSM_404(int nItemCode, int nSerial) {

@@ -14,7 +14,6 @@ public:
     void OnSM_283(const uint8_t* pMsg);
     void OnSM_285(int nItemCode, int nSerial);
     void OnSM_294(int nA, int nB, int nC, int nD, int nE, uint8_t byF);
-    void OnSM_309(int nA, int nB, int nC, int nD, int nE);
     void OnSM_312(int nId);
     void OnSM_313(int nA, int nB, int nC, uint8_t byD);
     void OnSM_321(int nA, int nB);
@@ -24,9 +23,6 @@ public:
     void OnSM_335(const uint8_t* pMsg);
     void PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag);
     void OnSM_341(int nSkill, int nA, int nB, int nC);
-    void OnSM_345(const uint8_t* pMsg);
-    void OnSM_347(const uint8_t* pMsg);
-    void OnSM_349(const uint8_t* pMsg);
     void OnSM_351(uint16_t wA, int nB, int nC, int nD, int nE);
     void OnSM_HORSE_RIDE(uint16_t wA, int nB, int nC, int nD, int nE);
     void OnSM_357(const uint8_t* pMsg);
@@ -34,7 +30,6 @@ public:
     void OnSM_TAMING_HORSE(uint16_t wA, int nB, int nC, int nD);
     void OnSM_374(uint16_t wA);
     void OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF);
-    void OnSM_403(const uint8_t* pMsg);
     void OnSM_404(int nItemCode, int nSerial);
     void OnSM_406(const uint8_t* pMsg);
     void OnModeChange(const uint8_t* pMsg);

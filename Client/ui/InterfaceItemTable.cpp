@@ -75,6 +75,8 @@ void ItemIndexRecord::SetFromFields(const char* const* fields, int nFields) {
         *values[i] = number(6 + i);
     for (int i = 0; i < kOptionalCount; ++i)
         optional[i] = number(24 + i);
+    if (nFields < 26)
+        optional[2] = -1; // no skill: 0 is a skill id
     extraRequired = number(38);
     CopyField(text1, text(39));
     CopyField(text2, text(40));
@@ -87,8 +89,7 @@ bool CInterfaceManager::Open_Item(const char* /*pszGameDir*/) {
 }
 
 bool CInterfaceManager::ReadItemIndex(CPackFile& file) {
-    m_pItemIndex.reset();
-    m_nItemIndexCount = 0;
+    ReleaseItemTable();
     char szLine[kItemLineChars + 1];
     char* fields[ItemIndexRecord::kColumns];
 
@@ -108,22 +109,34 @@ bool CInterfaceManager::ReadItemIndex(CPackFile& file) {
     m_pItemIndex = std::make_unique<ItemIndexRecord[]>(static_cast<size_t>(nCount));
     m_nItemIndexCount = nCount;
 
+    bool bResult = true;
     for (int k = 0; k < nCount && file.ReadLine(szLine, kItemLineChars) != nullptr;) {
         if (TextTableIsComment(szLine))
             continue;
         const int nFields = TextTableSplit(szLine, fields, ItemIndexRecord::kColumns);
-        if (nFields == 0)
-            return false;
+        if (nFields == 0) {
+            bResult = false;
+            break;
+        }
         m_pItemIndex[k++].SetFromFields(fields, nFields);
     }
-    return true;
+    m_ItemLookup.Build(m_pItemIndex.get(), m_nItemIndexCount);
+    return bResult;
+}
+
+void CInterfaceManager::ReleaseItemTable() {
+    m_ItemLookup.Clear();
+    m_pItemIndex.reset();
+    m_nItemIndexCount = 0;
+}
+
+int CInterfaceManager::FindItemIndexNumber(int nItemCode) const {
+    return m_ItemLookup.Find(m_pItemIndex.get(), m_nItemIndexCount, nItemCode);
 }
 
 const ItemIndexRecord* CInterfaceManager::FindItemIndex(int nItemCode) const {
-    for (int i = 0; i < m_nItemIndexCount; ++i)
-        if (m_pItemIndex[i].code == nItemCode)
-            return &m_pItemIndex[i];
-    return nullptr;
+    const int i = FindItemIndexNumber(nItemCode);
+    return i >= 0 ? &m_pItemIndex[i] : nullptr;
 }
 
 bool CInterfaceManager::LoadLevelTable(const char* /*pszGameDir*/) {

@@ -11,6 +11,7 @@
 #include "ui/InterfaceMenu.h"
 #include "ui/InterfaceState.h"
 #include "ui/InterfaceTextTables.h"
+#include "ui/ItemCodeLookup.h"
 #include "ui/ItemContainers.h"
 #include "ui/NoticePanel.h"
 #include "ui/ServerList.h"
@@ -90,8 +91,17 @@ public:
     // outside 1..32767, or at a line without a field (the records read stay).
     bool Open_Item(const char* pszGameDir);
     bool ReadItemIndex(CPackFile& file);
-    // The item table's record of an item code; null when it has none.
+    // The item table's record of an item code (the first in file order);
+    // null when it has none. FindItemIndexNumber: its index, -1 none.
     const ItemIndexRecord* FindItemIndex(int nItemCode) const;
+    int FindItemIndexNumber(int nItemCode) const;
+    // Frees the item table and its lookup (the icons go with the records).
+    void ReleaseItemTable();
+    // Whether the own job belongs to a job class code (0, 4, 30, 200, 201 or
+    // a single job).
+    bool IsJobClassMatch(int nClass) const;
+    // "None", "Pow", "Dex" or "Wiz" for the types -1..2, else empty.
+    const char* GetStatTypeName(int nType);
     // The level table "nb.dat" (the second field of each line, at most 501
     // lines): true, or false when it has no line.
     bool LoadLevelTable(const char* pszGameDir);
@@ -349,6 +359,7 @@ public:
     CInterfaceMenu m_pInterfaceMenu[kWindowCount];
     int m_nItemIndexCount = 0;
     std::unique_ptr<ItemIndexRecord[]> m_pItemIndex; // m_nItemIndexCount records
+    ItemCodeLookup m_ItemLookup;
     CItemSlot m_Message461Slot = {};
     CInventoryPage m_Inventory[3];
     CEquipGroup m_Equipment[3];
@@ -379,6 +390,9 @@ public:
     int m_nHoverVisitShopCell = 0;
     CItemSlot m_ScratchSlot2 = {};
     int m_nTooltipKind = 0;
+    int m_nTooltipCompareMode = 0; // not 0 while the tooltip compares two items
+    uint8_t m_bTooltipPreview = 0; // the compared item shows its upgrade line
+    char m_szStatTypeName[100] = {};
     float m_fFrameDelta = 0.0f;
     uint32_t m_dwLastFrameTime = 0;
     CNoticePanel m_NoticePanel;

@@ -131,9 +131,9 @@ void CInterfaceManager::OnSM_291(int nItemCode, int nSerial, int /*nZero*/, int 
     item.nSerial = nSerial;
     item.nPosition = nPosition;
     item.nDurability = byDurability;
-    item.nValues[0] = byNibbles >> 4;
-    item.nValues[1] = byUpgrade;
-    item.nValues[2] = byNibbles & 0x0F;
+    item.nNibbleHigh = byNibbles >> 4;
+    item.nUpgradeLevel = byUpgrade;
+    item.nNibbleLow = byNibbles & 0x0F;
     PutInventoryItem(item);
     SelectInventoryPage(nPosition / CInventoryPage::kSlotCount);
     char line[160];
@@ -212,7 +212,7 @@ void CInterfaceManager::OnSM_336(int nSerial, uint8_t byDurability, uint8_t byVa
             ItemRecord& item = page.slots[i].m_Item;
             if (page.cells[i].occupied == 1 && item.nSerial == nSerial) {
                 item.nDurability = byDurability;
-                item.nValues[0] = byValue;
+                item.nNibbleHigh = byValue;
                 return;
             }
         }
@@ -220,7 +220,7 @@ void CInterfaceManager::OnSM_336(int nSerial, uint8_t byDurability, uint8_t byVa
     for (CItemSlot& slot : m_Equipment[0].slots) {
         if (slot.m_Item.nItemCode != 0 && slot.m_Item.nSerial == nSerial) {
             slot.m_Item.nDurability = byDurability;
-            slot.m_Item.nValues[0] = byValue;
+            slot.m_Item.nNibbleHigh = byValue;
             return;
         }
     }

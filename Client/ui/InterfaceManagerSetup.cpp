@@ -41,8 +41,7 @@ CInterfaceManager::CInterfaceManager() {
 }
 
 CInterfaceManager::~CInterfaceManager() {
-    m_pItemIndex.reset();
-    m_nItemIndexCount = 0;
+    ReleaseItemTable();
     m_hFont.reset();
     m_pFont.reset();
     m_pSprite.reset();

@@ -25,10 +25,9 @@
 
 namespace {
 
-constexpr int kHorseCodes[3] = {0x10009F23, 0x10009F27, 0x10009F49};
-
 bool IsHorseCode(int nItemCode) {
-    return std::find(std::begin(kHorseCodes), std::end(kHorseCodes), nItemCode) != std::end(kHorseCodes);
+    return std::find(std::begin(kHorseItemCodes), std::end(kHorseItemCodes), nItemCode) !=
+           std::end(kHorseItemCodes);
 }
 
 bool IsShown(const CInterfaceMenu& w, int nControl) {
@@ -76,9 +75,9 @@ void CInterfaceManager::RememberAccountId(int nWrite) {
 
 void UnpackItemBytes(uint32_t dwBytes, ItemRecord& item) {
     item.nDurability = static_cast<int32_t>(dwBytes & 0xFF);
-    item.nValues[1] = static_cast<int32_t>(dwBytes >> 8 & 0xFF);
-    item.nValues[0] = static_cast<int32_t>(dwBytes >> 20 & 0x0F);
-    item.nValues[2] = static_cast<int32_t>(dwBytes >> 16 & 0x0F);
+    item.nUpgradeLevel = static_cast<int32_t>(dwBytes >> 8 & 0xFF);
+    item.nNibbleHigh = static_cast<int32_t>(dwBytes >> 20 & 0x0F);
+    item.nNibbleLow = static_cast<int32_t>(dwBytes >> 16 & 0x0F);
 }
 
 bool IsItemKind12To15(int nItemCode) {
@@ -261,7 +260,7 @@ void CInterfaceManager::OnItemGranted(int nItemCode, int nSerial, int nPosition,
     if (IsHorseCode(nItemCode)) {
         // A horse carries its data in the whole packed value.
         item.nPosition = static_cast<int32_t>(packed >> 24);
-        item.nValues[0] = nPacked;
+        item.nNibbleHigh = nPacked;
     } else {
         item.nPosition = nPosition;
         UnpackItemBytes(packed, item);

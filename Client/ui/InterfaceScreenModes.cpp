@@ -162,9 +162,9 @@ void CInterfaceManager::OnLSM_CHARACTER_STORAGE() {
         std::memcpy(&item.nItemCode, p + 4, 4);
         item.nPosition = p[11];
         item.nDurability = p[8];
-        item.nValues[0] = p[10] >> 4;
-        item.nValues[1] = p[9];
-        item.nValues[2] = p[10] & 0x0F;
+        item.nNibbleHigh = p[10] >> 4;
+        item.nUpgradeLevel = p[9];
+        item.nNibbleLow = p[10] & 0x0F;
         if (item.nItemCode != 0 && item.nPosition < kStorageCells)
             PutWarehouseItem(item, i / 97 * kStorageCells + item.nPosition);
     }

@@ -63,4 +63,5 @@ struct PrivateShopBlock {
     CItemSlot m_PrivateShopGrid[60] = {};
     CItemSlot m_VisitedShopGrid[60] = {};
     CItemSlot grid3[60] = {};
+    int32_t m_nShopItemSerial = 0; // the item whose use opened the own shop's set-up, 0 none
 };

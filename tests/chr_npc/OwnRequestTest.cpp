@@ -332,6 +332,37 @@ TEST_F(OwnRequestTest, APickUpNearSendsAtOnceAFarOneWalksAndWaits) {
     EXPECT_EQ(Me().m_NextAction.code, 0);
 }
 
+// A click on a far item during a walk elsewhere: the walk ends on its own
+// destination, then the queued pick-up walks to the item, stays queued on
+// that walk and goes out within reach.
+TEST_F(OwnRequestTest, APickUpQueuedBehindAWalkElsewhereWalksToTheItemAfterIt) {
+    Me().SetActionEvent(Event(257, kOwnX - 6, kOwnZ));
+    ASSERT_EQ(Me().m_Action.code, 257);
+    CharAction pick = Event(288, kOwnX + 8, kOwnZ);
+    pick.kind = 0x2000;
+    pick.uniq = 78;
+    Me().SetActionEvent(pick);
+    EXPECT_EQ(Me().m_Action.code, 257);
+    EXPECT_EQ(Me().m_NextAction.code, 288) << "queued behind the walk";
+    int pickedAtX = -1;
+    bool reachedWest = false;
+    for (int i = 0; i < 20000 && pickedAtX < 0; ++i) {
+        Tick(10);
+        Me().UpdateMotionFrame();
+        reachedWest = reachedWest || Me().m_Pos.cell[0].cellX == kOwnX - 6;
+        for (const Bytes& m : TakeOwnSent())
+            if (TypeOf(m) == CM_PICKUP_ITEM) {
+                EXPECT_EQ(IntAt(m, 12), 78);
+                pickedAtX = Me().m_Pos.cell[0].cellX;
+            }
+    }
+    EXPECT_TRUE(reachedWest) << "the first walk ended on its destination";
+    ASSERT_GE(pickedAtX, 0) << "the pick-up went out";
+    EXPECT_LE(std::abs(kOwnX + 8 - pickedAtX), 4);
+    EXPECT_EQ(Me().m_Action.code, 0);
+    EXPECT_EQ(Me().m_NextAction.code, 0);
+}
+
 TEST_F(OwnRequestTest, TheRideCellBesideTheHorseIsTheOwnCell) {
     chrtest::ScopedNpc horse{5, 0};
     g_Map.m_NpcInfo[5].cell = (kOwnZ + 1) * kW + kOwnX;

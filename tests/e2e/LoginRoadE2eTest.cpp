@@ -4,7 +4,7 @@
 // character with a Korean name, starts it and closes the window in the
 // world. The server's record, the client's error log and its screenshots are
 // checked.
-#include "ChildProcess.h"
+#include "SampleRoad.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -136,45 +136,18 @@ long long MarkAt(const std::string& err, const std::string& name) {
 
 class LoginRoadE2eTest : public ::testing::Test {
 protected:
-    e2e::TempFolder dir{"verholt-e2e-road"};
+    e2e::SampleRoad road{"verholt-e2e-road"};
+    const fs::path& dir = road.dir.path;
+    const fs::path& game = road.game;
 };
 
 TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
-    const std::string bin = VERHOLT_BINARY_DIR;
-    const fs::path game = dir.path / "game";
-    Child sample;
-    ASSERT_TRUE(sample.Start({bin + "/sampledata", game.string()}, {}, dir.path / "sample.out",
-                             dir.path / "sample.err"));
-    ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs) && sample.ExitCode() == 0)
-        << ReadText(dir.path / "sample.err");
-
-    Child server;
-    ASSERT_TRUE(server.Start({bin + "/testserver", "--port", "0", "--accounts",
-                              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                              (game / "Verholt.ini").string(), "--record", (dir.path / "record.txt").string(),
-                              "--one-group"},
-                             {}, dir.path / "server.out", dir.path / "server.err"));
-    ASSERT_TRUE(WaitForText(dir.path / "server.out", "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
-        << ReadText(dir.path / "server.err");
-    std::smatch m;
-    const std::string banner = ReadText(dir.path / "server.out");
-    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-    // A window of 1024 x 768 (screen index 2) on the server's port.
-    std::string ini = ReadText(game / "Verholt.ini");
-    ini = std::regex_replace(ini, std::regex("LoginPort=[0-9]+"), "LoginPort=" + m[1].str());
-    ini = std::regex_replace(ini, std::regex("windowmode=[0-9]+"), "windowmode=1");
-    ini = std::regex_replace(ini, std::regex("screen=[0-9]+"), "screen=2");
-    std::ofstream(game / "Verholt.ini", std::ios::binary) << ini;
-    std::ofstream(dir.path / "road.txt", std::ios::binary) << kRoad;
-
-    // The launcher's token alone: no automatic login.
-    Child client;
-    ASSERT_TRUE(client.Start({bin + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"},
-                             {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=none",
-                              "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
-                              "VERHOLT_SCRIPT=" + (dir.path / "road.txt").string()},
-                             dir.path / "client.out", dir.path / "client.err"));
-    const fs::path log = dir.path / "client.err";
+    // A window of 1024 x 768 (screen index 2) on the server's port, the server's record kept.
+    ASSERT_TRUE(road.StartServer({"--record", (dir / "record.txt").string()}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(kRoad));
+    Child& client = road.client;
+    Child& server = road.server;
+    const fs::path log = road.clientLog;
     ASSERT_TRUE(client.WaitForExit(2 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);
     const std::string err = ReadText(log);
     EXPECT_EQ(client.ExitCode(), 0) << err;
@@ -185,9 +158,9 @@ TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
     std::printf("Start to CM_WARP_READY: %lld ms\n", ready - start);
 
     // What the server received, in order.
-    ASSERT_TRUE(WaitForText(dir.path / "record.txt", "send SM_KILL_CLIENT", server, e2e::kStopTimeoutMs))
-        << ReadText(dir.path / "record.txt");
-    const std::string record = ReadText(dir.path / "record.txt");
+    ASSERT_TRUE(WaitForText(dir / "record.txt", "send SM_KILL_CLIENT", server, e2e::kStopTimeoutMs))
+        << ReadText(dir / "record.txt");
+    const std::string record = ReadText(dir / "record.txt");
     const std::vector<std::string> wanted = {
         "login LCP_Account_Check",    "login LCM_GROUPSERV_SELECT", "login LCM_CHARACTER_CREATE",
         "login LCM_GROUPSERV_SELECT", "login LCM_CHARACTER_SELECT", "zone CM_LOGINZONE",

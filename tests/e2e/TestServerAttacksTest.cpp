@@ -1,7 +1,7 @@
 // The test server's answers to the own character's requests, driven by
 // scripted connections: hits on NPCs within reach and out of it, the NPC's
-// blow back, its death and return, hits on players and skills, and the
-// requests that are only logged.
+// blow back, its death and return, hits on players and skills, the bots'
+// scripted blows and reactions, and the requests that are only logged.
 #include "ChildProcess.h"
 #include "ScriptedZoneClient.h"
 #include "net/ZoneEntry.h"
@@ -27,8 +27,9 @@ npc 7002 0 24,25 500 passive  # four cells away
 
 class TestServerAttacksTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::ofstream(dir.path / "zone.txt") << kAttackZone;
+    void SetUp() override { Start(kAttackZone); }
+    void Start(const char* pszZone) {
+        std::ofstream(dir.path / "zone.txt") << pszZone;
         ASSERT_TRUE(zoneentry::StartServer(server, dir.path, (dir.path / "zone.txt").string(), loginPort));
     }
     void TearDown() override { server.Stop(SIGTERM, e2e::kStopTimeoutMs); }
@@ -79,14 +80,116 @@ TEST_F(TestServerAttacksTest, AnNpcWithinReachIsHitStrikesBackDiesAndReturns) {
     ASSERT_TRUE(Logged("skill 100 on 1001 (-1): logged"));
 }
 
-TEST_F(TestServerAttacksTest, APlayerKnownToTheAttackerIsHit) {
+TEST_F(TestServerAttacksTest, APlayerKnownToTheAttackerAndWithinReachIsHit) {
     ScriptedZoneClient a, b;
     ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
     ASSERT_EQ(b.Enter(loginPort, "trio", "trio", 0), 1101) << e2e::ReadText(out);
     ASSERT_FALSE(a.WaitFor(260, [](const Msg& m) { return Is(m, 8, 1101); }).empty());
 
-    ASSERT_TRUE(a.SendInts(344, 20, {{8, 4242}, {12, kStart}}));
-    ASSERT_TRUE(Logged("attack on player 4242: absent"));
+    ASSERT_TRUE(a.SendInts(344, 20, {{8, 4242}, {12, kStart}, {16, 70}}));
+    ASSERT_TRUE(Logged("attack on player 4242: absent or out of reach"));
+    // Both stand on the start cell: five blows, the fifth critical, heard by
+    // the attacker and the struck player.
+    for (int blow = 1; blow <= 5; ++blow) {
+        ASSERT_TRUE(a.SendInts(344, 20, {{8, 1101}, {12, kStart}, {16, 70}}));
+        for (ScriptedZoneClient* c : {&a, &b}) {
+            const Msg hit = c->WaitFor(345);
+            ASSERT_EQ(hit.size(), 28u) << e2e::ReadText(out);
+            EXPECT_TRUE(Is(hit, 8, kHero) && Is(hit, 12, 1101)) << "attacker and target";
+            EXPECT_TRUE(Is(hit, 16, 70) && Is(hit, 20, kDamage)) << "the motion and the damage";
+            EXPECT_EQ(hit[24], blow == 5 ? 1 : 0) << blow;
+        }
+    }
+    // Out of reach: the struck player walks three cells away.
+    ASSERT_TRUE(b.SendInts(256, 16, {{8, kStart + 3}, {12, kStart + 3}}));
+    ASSERT_FALSE(a.WaitFor(257, [](const Msg& m) { return Is(m, 8, 1101); }).empty());
+    ASSERT_TRUE(a.SendInts(344, 20, {{8, 1101}, {12, kStart + 3}, {16, 70}}));
+    ASSERT_TRUE(Logged("attack on player 1101: absent or out of reach"));
+}
+
+// Bots that fight, are struck and strike back, hit NPCs and react, by the
+// zone file's steps and options.
+constexpr const char* kBlowZone = R"(map 1 64
+patrol 100000
+playerhits strikeback
+bot 9101 Kest 0 0 30 21,24 combatflag
+bot 9102 Lorn 0 1 30 22,24
+bot 9103 Far 0 0 30 40,24
+botstep 100 strike 9101 9102 30
+botstep 150 strike 9102 9101 0
+botstep 200 strike 9102 9101 45 critical
+botstep 250 strike 9101 self 12
+botstep 300 npchit 9101 0 7001 20
+botstep 350 npchit 4444 0 7001 20
+botstep 400 react 9102 2 1
+botstep 450 react self 0 1
+npc 7001 0 23,24 50 passive
+)";
+
+class TestServerBlowsTest : public TestServerAttacksTest {
+protected:
+    void SetUp() override { Start(kBlowZone); }
+};
+
+TEST_F(TestServerBlowsTest, BotsFightHitNpcsReactAndStrikeBack) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    const Msg kest = a.WaitFor(260, [](const Msg& m) { return Is(m, 8, 9101); });
+    ASSERT_EQ(kest.size(), 164u);
+    EXPECT_EQ(kest[161], 1) << "combatflag";
+    const Msg lorn = a.WaitFor(260, [](const Msg& m) { return Is(m, 8, 9102); });
+    ASSERT_EQ(lorn.size(), 164u);
+    EXPECT_EQ(lorn[161], 0);
+
+    const struct {
+        int32_t attacker, target, damage;
+        uint8_t critical;
+    } blows[] = {{9101, 9102, 30, 0}, {9102, 9101, 0, 0}, {9102, 9101, 45, 1}, {9101, kHero, 12, 0}};
+    for (const auto& b : blows) {
+        const Msg m = a.WaitFor(345);
+        ASSERT_EQ(m.size(), 28u) << e2e::ReadText(out);
+        EXPECT_TRUE(Is(m, 8, b.attacker) && Is(m, 12, b.target)) << b.attacker << " " << b.target;
+        EXPECT_TRUE(Is(m, 16, 66) && Is(m, 20, b.damage)) << b.attacker;
+        EXPECT_EQ(m[24], b.critical);
+    }
+    for (int32_t attacker : {9101, 4444}) {
+        const Msg m = a.WaitFor(309);
+        ASSERT_EQ(m.size(), 28u) << e2e::ReadText(out);
+        EXPECT_TRUE(Is(m, 8, attacker) && Is(m, 12, 0) && Is(m, 16, 7001) && Is(m, 20, 66) && Is(m, 24, 20));
+    }
+    const struct {
+        int32_t id;
+        uint8_t kind, flag;
+    } reactions[] = {{9102, 2, 1}, {kHero, 0, 1}};
+    for (const auto& r : reactions) {
+        const Msg m = a.WaitFor(403);
+        ASSERT_EQ(m.size(), 16u) << e2e::ReadText(out);
+        EXPECT_TRUE(Is(m, 8, r.id));
+        EXPECT_EQ(m[12], r.kind);
+        EXPECT_EQ(m[13], r.flag);
+    }
+
+    // The own blow on a bot two cells away: the bot strikes back; the far
+    // bot is out of reach.
+    ASSERT_TRUE(a.SendInts(344, 20, {{8, 9102}, {12, 24 * W + 22}, {16, 70}}));
+    const Msg hit = a.WaitFor(345);
+    EXPECT_TRUE(Is(hit, 8, kHero) && Is(hit, 12, 9102) && Is(hit, 20, kDamage)) << e2e::ReadText(out);
+    const Msg back = a.WaitFor(345);
+    EXPECT_TRUE(Is(back, 8, 9102) && Is(back, 12, kHero) && Is(back, 20, 3)) << e2e::ReadText(out);
+    ASSERT_TRUE(a.SendInts(344, 20, {{8, 9103}, {12, 24 * W + 40}, {16, 70}}));
+    ASSERT_TRUE(Logged("attack on player 9103: absent or out of reach"));
+}
+
+class TestServerOldHitsTest : public TestServerAttacksTest {
+protected:
+    void SetUp() override { Start("map 1 64\npatrol 100000\nplayerhits old358\n"); }
+};
+
+TEST_F(TestServerOldHitsTest, TheOlderAnswerToAHitOnAPlayer) {
+    ScriptedZoneClient a, b;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    ASSERT_EQ(b.Enter(loginPort, "trio", "trio", 0), 1101) << e2e::ReadText(out);
+    ASSERT_FALSE(a.WaitFor(260, [](const Msg& m) { return Is(m, 8, 1101); }).empty());
     ASSERT_TRUE(a.SendInts(344, 20, {{8, 1101}, {12, kStart}}));
     for (ScriptedZoneClient* c : {&a, &b}) {
         const Msg hit = c->WaitFor(358);

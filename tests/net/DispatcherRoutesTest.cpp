@@ -79,7 +79,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {301, {}},
         {305, {}, 391},
         {307, {}, 391},
-        {309, {Call(Pc + "OnSM_309", {PI(12), PI(16), PI(8), PI(20), PI(24)})}},
+        {309, {}}, // the pattern names no known NPC
         {310, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), PB(16)})}},
         {311, {}},
         {312, {Call(Pc + "OnSM_312", {PI(8)})}},
@@ -99,14 +99,14 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {337, {}},
         {338, {}}, // sub-kind 12 does nothing
         {341, {Call(Pc + "OnSM_341", {PI(8), PI(12), PI(16), PI(20)})}},
-        {345, {Call(Pc + "OnSM_345", {M(345)})}},
-        {347, {Call(Pc + "OnSM_347", {M(347)})}},
-        {349, {Call(Pc + "OnSM_349", {M(349)})}},
+        {345, {}}, // a blow between two unknown players shows nothing
+        {347, {}},
+        {349, {}},
         {351, {Call(Pc + "OnSM_351", {PU(8), PI(12), PI(16), PI(20), PI(24)})}},
         {355, {Call(Pc + "OnSM_HORSE_RIDE", {PU(8), PI(12), PI(16), PI(20), "-1"})}},
         {357, {Call(Pc + "OnSM_357", {M(357)})}},
         {359, {}},
-        {363, {Call("CItemSlot::GetCodeTier", {PI(8)})}},
+        {363, {}}, // no item table: no horse tier, nothing placed
         {364, {Call(Pc + "OnSM_364", {M(364)})}},
         {368, {}}, // an unknown rider
         {370,
@@ -128,7 +128,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {397, {}},
         {398, {}},
         {401, {Call(Ui + "OnSM_401", {M(401)})}},
-        {403, {Call(Pc + "OnSM_403", {M(403)})}},
+        {403, {}}, // an unknown id
         {404, {Call(Pc + "OnSM_404", {PI(8), PI(12)}), Call(Ui + "OnSM_404", {PI(8), PI(12), PI(16)})}},
         {406, {Call(Pc + "OnSM_406", {M(406)})}},
         {407, {Call(Pc + "OnModeChange", {M(407)})}},

@@ -173,9 +173,9 @@ TEST_F(HorseListTest, LoadEntryFillsTheFieldsAndTheFirstWord) {
     EXPECT_EQ(h.gear[1].m_Item.nSerial, 77);
     EXPECT_EQ(h.gear[1].m_Item.nPosition, 2);
     EXPECT_EQ(h.gear[1].m_Item.nDurability, 9);
-    EXPECT_EQ(h.gear[1].m_Item.nValues[0], 3);
-    EXPECT_EQ(h.gear[1].m_Item.nValues[1], 5);
-    EXPECT_EQ(h.gear[1].m_Item.nValues[2], 0xA);
+    EXPECT_EQ(h.gear[1].m_Item.nNibbleHigh, 3);
+    EXPECT_EQ(h.gear[1].m_Item.nUpgradeLevel, 5);
+    EXPECT_EQ(h.gear[1].m_Item.nNibbleLow, 0xA);
 
     // An empty name fills the fields but keeps the old name and the current entry.
     g_HorseList.LoadEntry(MakeHorseRecord({.name = "  ", .level = 9}).data(), 5);

@@ -162,8 +162,7 @@ protected:
         g_HorseList.m_byCount = 0;
         g_InterfaceManager.m_HeldItem = CItemSlot{};
         g_InterfaceManager.m_bWaitingReply = 0;
-        g_InterfaceManager.m_pItemIndex.reset();
-        g_InterfaceManager.m_nItemIndexCount = 0;
+        g_InterfaceManager.ReleaseItemTable();
         g_App.m_nGameMode = m_nSavedMode;
         ResetSelectScreen();
         SessionTest::TearDown();

@@ -7,9 +7,11 @@
 #include "net/ClientSession.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ItemIndexRecord.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,7 @@ protected:
         SessionTest::TearDown();
     }
     void Hold(int code, int serial) {
-        ui.m_HeldItem.m_Item = {code, serial, 12, 40, {1, 2, 3}};
+        ui.m_HeldItem.m_Item = {code, serial, 12, 40, 1, 2, 3};
         ui.m_bItemHeld = 1;
     }
     bool HeldCleared() const {
@@ -344,7 +346,7 @@ TEST_F(InterfaceRepliesTest, DurabilityOf336) {
                                                 : nullptr;
         if (item != nullptr) {
             EXPECT_EQ(item->nDurability, 77) << c.what;
-            EXPECT_EQ(item->nValues[0], 6) << c.what;
+            EXPECT_EQ(item->nNibbleHigh, 6) << c.what;
             EXPECT_TRUE(calls.empty()) << c.what;
         } else {
             EXPECT_EQ(calls, Calls{"CInterfaceManager::UpdateHeldItem(8080,77,6)"});
@@ -382,16 +384,15 @@ TEST_F(InterfaceRepliesTest, HorseItemOf363) {
     g_HorseList.m_nCurrent = 0;
     struct Case {
         int code, serial, cell;
-        Calls calls;
     };
     const int code = 0x1000D001;
     const Case cases[] = {
-        {code, 0, 10, {}},
-        {0, 5, 10, {}},
-        {code, 5, 200, {}}, // outside the inventory: ignored
-        {code, 5, 143, {"CItemSlot::GetCodeTier(" + std::to_string(code) + ")"}},
+        {code, 0, 10},
+        {0, 5, 10},
+        {code, 5, 200}, // outside the inventory: ignored
+        {code, 5, 143},
     };
-    for (const Case& c : cases) {
+    const auto send = [&](const Case& c) {
         Hold(kHeldCode, kHeldSerial);
         Bytes m = Message(363);
         SetInt(m, 8, c.code);
@@ -400,15 +401,30 @@ TEST_F(InterfaceRepliesTest, HorseItemOf363) {
         m[14] = 0x53;
         m[15] = static_cast<uint8_t>(c.cell);
         SetInt(m, 16, c.serial);
-        TakePlaceholderCalls();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.cell;
+    };
+    for (const Case& c : cases) {
+        send(c);
         // Without the item table no code has a horse tier: nothing is placed.
         EXPECT_FALSE(HeldCleared()) << c.cell;
         for (const CInventoryPage& page : ui.m_Inventory)
             for (const GridCell& cell : page.cells)
                 EXPECT_EQ(cell.occupied, -1);
     }
+    // In the table (kind 13, tier 2): the held item goes to the horse's
+    // second slot and the new one into the inventory.
+    ui.m_pItemIndex = std::make_unique<ItemIndexRecord[]>(1);
+    ui.m_pItemIndex[0].code = code;
+    ui.m_nItemIndexCount = 1;
+    send(cases[3]);
+    EXPECT_TRUE(HeldCleared());
+    EXPECT_EQ(g_HorseList.m_Horse[0].gear[1].m_Item.nItemCode, kHeldCode);
+    EXPECT_EQ(ui.m_Inventory[2].cells[47].occupied, 1);
+    EXPECT_EQ(ui.m_Inventory[2].slots[47].m_Item.nItemCode, code);
+    EXPECT_EQ(ui.m_Inventory[2].slots[47].m_Item.nUpgradeLevel, 2);
+    ui.ReleaseItemTable();
+    g_HorseList.m_Horse[0].Reset();
+    ui.m_Inventory[2] = {};
 }
 
 TEST_F(InterfaceRepliesTest, LearnedSkill378) {

@@ -624,9 +624,9 @@ TEST_F(SelectCharactersTest, MyItemsOfTwoCharactersInTurn) {
     PutItem(third, 2, 15, 3020, 1, 2, 3, 2);
     g_Pc.SetMyItems(inv, eq, second, third);
     EXPECT_EQ(g_Pc.m_MyItem0[0].nItemCode, 3000);
-    EXPECT_EQ(g_Pc.m_MyItem0[0].nValues[1], 5);
+    EXPECT_EQ(g_Pc.m_MyItem0[0].nUpgradeLevel, 5);
     EXPECT_EQ(g_Pc.m_MyItem3[0].nSerial, 12);
-    EXPECT_EQ(g_Pc.m_MyItem3[144].nValues[0], 0x12345678);
+    EXPECT_EQ(g_Pc.m_MyItem3[144].nNibbleHigh, 0x12345678);
     EXPECT_EQ(g_Pc.m_MyItem1[7].nItemCode, 3010);
     EXPECT_EQ(g_Pc.m_MyItem2[2].nItemCode, 3020);
     EXPECT_EQ(g_Pc.m_MyItem0[1].nPosition, 0) << "an empty entry stays empty";

@@ -22,6 +22,7 @@
 #include "world/Map.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -43,9 +44,11 @@ constexpr const char* kPickUpZone = R"(map 1 64
 patrol 60000
 step 300 drop 0x10009D00 22,24 0
 step 300 drop 0x10009D00 20,34 0
+step 300 drop 0x10009D00 27,24 0
 )";
 constexpr int32_t kNearUnique = 900000 + 24 * kPickW + 22;
 constexpr int32_t kFarUnique = 900000 + 34 * kPickW + 20;
+constexpr int32_t kEastUnique = 900000 + 24 * kPickW + 27;
 constexpr int kGoneMsg = 20; // the server messages of a refused pick-up
 constexpr int kTooFarMsg = 21;
 
@@ -177,6 +180,43 @@ TEST_F(ZonePickUpTest, AClickOnTheItemTwoCellsAwayPicksItUp) {
     EXPECT_TRUE(Recorded("send SM_307")) << Record();
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Pos.cell[0].cellX, 20) << "no walk";
     EXPECT_GE(Slot(kFarUnique), 0) << "the far item still lies";
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// A click on the item seven cells east: the character walks toward it with
+// the pick-up queued, and the pick-up goes out once it stands within four
+// cells; the server takes the item off the ground.
+TEST_F(ZonePickUpTest, AClickOnAFartherItemWalksIntoReachAndPicksItUp) {
+    e2e::Child server;
+    ASSERT_NO_FATAL_FAILURE(Enter(server));
+    ASSERT_TRUE(FramesUntil([] { return Slot(kEastUnique) >= 0; })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        CharAction pick = {};
+        pick.Clear();
+        pick.code = 288;
+        pick.kind = kItem;
+        pick.uniq = kEastUnique;
+        pick.cellX = 27;
+        pick.cellZ = 24;
+        g_Pc.m_MyCharacter.SetActionEvent(pick);
+        EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 257) << "walks";
+        EXPECT_EQ(g_Pc.m_MyCharacter.m_NextAction.code, 288) << "the pick-up waits behind the walk";
+    }
+    ASSERT_TRUE(FramesUntil([] { return Slot(kEastUnique) < 0; })) << Record();
+    EXPECT_TRUE(
+        Recorded("pick-up of item " + std::to_string(kItem) + "/" + std::to_string(kEastUnique) + ": taken"))
+        << Record();
+    // The walk ended within reach, short of the item's cell.
+    ASSERT_TRUE(FramesUntil([] { return g_Pc.m_MyCharacter.m_Action.code == 0; })) << Record();
+    const CharCell& here = g_Pc.m_MyCharacter.m_Pos.cell[0];
+    EXPECT_LE(std::abs(27 - here.cellX), 4);
+    EXPECT_LE(std::abs(24 - here.cellZ), 4);
+    EXPECT_LT(here.cellX, 27) << "stopped short of the item";
+    // It stands on that cell: the walk's end ran (its motion here has one frame).
+    EXPECT_EQ(static_cast<int>(g_Pc.m_MyCharacter.m_matWorld.m[3][0] / 8.0f), here.cellX);
+    EXPECT_EQ(static_cast<int>(g_Pc.m_MyCharacter.m_matWorld.m[3][2] / 8.0f), here.cellZ);
+    EXPECT_GE(Slot(kNearUnique), 0) << "the near item still lies";
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

@@ -17,6 +17,7 @@
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/AddedCombatText.h"
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
@@ -31,6 +32,7 @@
 #include "platform/Window.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -234,6 +236,7 @@ protected:
 
     e2e::TempFolder m_dir{"verholt-zone-world-gl"};
     std::unique_ptr<plat::GfxDevice> m_device;
+    std::unique_ptr<plat::GfxSprite> m_pSavedInterfaceSprite;
     bool m_bReady = false;
 
 private:
@@ -650,6 +653,125 @@ npc 8301 352 22,25 5000 aggressive attacks 4
     const auto differing = std::inner_product(shown.begin(), shown.end(), plain.begin(), 0, std::plus<>(),
                                               [](uint32_t a, uint32_t b) { return a != b ? 1 : 0; });
     EXPECT_GT(differing, 500);
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// A bot's scripted blow on another bot of sample map 1: the attacker plays
+// its attack, the struck bot keeps the blow's delay, and once the delay has
+// passed the damage number's digits show over the struck bot's head.
+TEST_F(ZoneWorldGlTest, ABotsBlowShowsItsNumberOverTheStruckBotOnSampleMap1) {
+    constexpr int kStriker = 9201, kStruck = 9202;
+    std::ofstream(m_dir.path / "zone.txt") << R"(map 1 64
+patrol 600000
+bot 9201 Kest 0 0 30 22,24
+bot 9202 Lorn 0 1 30 22,26
+botstep 1500 strike 9201 9202 88
+)";
+    // The combat text afresh on this device: what earlier fights and
+    // devices left goes.
+    const auto releaseText = [] {
+        CCombatText& t = g_InterfaceManager.m_CombatText;
+        for (auto& texture : t.m_pTexture)
+            texture.reset();
+        t.m_pQuadVB.reset();
+        t.m_pQuadIB.reset();
+        t.m_bTexturesLoaded = 0;
+        combattest::TakeAddedCombatText();
+    };
+    releaseText();
+    CCombatText& text = g_InterfaceManager.m_CombatText;
+    ASSERT_EQ(text.LoadTextures(), plat::kOk);
+    std::swap(m_pSavedInterfaceSprite, g_InterfaceManager.m_pSprite);
+    g_InterfaceManager.m_pSprite = m_device->CreateSprite();
+    struct TextRelease {
+        std::unique_ptr<plat::GfxSprite>& saved;
+        void (*release)();
+        ~TextRelease() {
+            release();
+            g_InterfaceManager.m_pSprite = std::move(saved);
+        }
+    } release{m_pSavedInterfaceSprite, releaseText};
+
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_bLoaded && g_Map.m_nLoadedMap == 1 &&
+               present(kStriker) && present(kStruck);
+    })) << Record();
+    {
+        std::lock_guard world(g_csWorld);
+        g_Pc.m_PcTable[g_Pc.FindPcIndex(kStruck)].nHitValue = -1.0f;
+    }
+    uint32_t dwBlow = 0;
+    ASSERT_TRUE(FramesUntil([&] {
+        dwBlow = g_dwFrameTime;
+        return g_Pc.m_PcTable[g_Pc.FindPcIndex(kStruck)].nHitValue >= 0.0f;
+    })) << Record();
+
+    std::lock_guard world(g_csWorld);
+    const CCharacter& striker = Bot(kStriker);
+    const float t = striker.GetMotionTimeOf(66, 1);
+    EXPECT_GT(t, 0.0f) << "the sample's attack motion lasts";
+    EXPECT_EQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(kStruck)].nHitValue, t);
+    EXPECT_EQ(striker.m_Action.code, 294);
+    EXPECT_EQ(striker.m_Action.skill, 66);
+
+    g_App.m_Settings.sShadow = 0;
+    // The turning ground marks and the houses stay out of the pictures.
+    g_Pc.m_bNoOwnDungeonMark = g_Pc.m_bNoOwnGroundMark = 1;
+    for (int32_t& guild : g_GuildManager.m_nDungeonGuild)
+        guild = -1;
+    g_Map.ClearGroundMarks();
+    g_Map.ClearObjects();
+    // A quarter second after the blow lands: the frame with the combat text
+    // against the same frame without the numbers.
+    StoreFrameTime(dwBlow + static_cast<uint32_t>(t) + 250);
+    Frame(true);
+    plat::GfxDevice& d = *m_device;
+    const auto withText = [&] {
+        d.Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(d.BeginScene(), plat::kOk);
+        g_Camera.ApplyPendingTransforms();
+        g_Map.Render();
+        g_InterfaceManager.m_CombatText.Render(0.0f);
+        EXPECT_EQ(d.EndScene(), plat::kOk);
+        Pixels px;
+        EXPECT_EQ(d.ReadBackBuffer(px), plat::kOk);
+        return px;
+    };
+    ASSERT_TRUE(std::any_of(std::begin(text.m_OtherNumber), std::end(text.m_OtherNumber),
+                            [&](const CCombatText::Number& n) {
+                                return n.fLife > 0.0f && n.nUnique == kStruck && n.nDigits == 2;
+                            }));
+    // Each picture is the second of two: the text's render states stay
+    // behind for the next frame's terrain.
+    CCombatText::Number kept[CCombatText::kPoolSize];
+    std::copy(std::begin(text.m_OtherNumber), std::end(text.m_OtherNumber), kept);
+    for (auto& n : text.m_OtherNumber)
+        n = CCombatText::Number{};
+    withText();
+    const Pixels without = withText();
+    std::copy(std::begin(kept), std::end(kept), text.m_OtherNumber);
+    withText();
+    const Pixels shown = withText();
+    ScreenPos head;
+    g_ChatManager.GetActorScreenPos(head, kStruck, -1, 1);
+    ASSERT_TRUE(OnScreen({head.x, head.y})) << head.x << "," << head.y;
+    int digits = 0, elsewhere = 0;
+    for (int y = 0; y < kWorldH; ++y)
+        for (int x = 0; x < kWorldW; ++x) {
+            const ScreenSpot p{x, y};
+            if (At(shown, p) == At(without, p))
+                continue;
+            // The glyphs hang from the anchor over the head.
+            const bool over = std::abs(x - head.x) <= 40 && y >= head.y - 40 && y <= head.y + 40;
+            (over ? digits : elsewhere) += 1;
+        }
+    EXPECT_GT(digits, 40) << "the digits over " << head.x << "," << head.y;
+    EXPECT_EQ(elsewhere, 0);
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

@@ -68,7 +68,7 @@ TEST(PcRecordsTest, StartUpRecordsAndResetState) {
     EXPECT_EQ(pc->m_nQuestCount, 0);
     for (const ItemRecord& r : pc->m_MyItem3) {
         ASSERT_EQ(r.nItemCode, 0);
-        ASSERT_EQ(r.nValues[2], 0);
+        ASSERT_EQ(r.nNibbleLow, 0);
     }
     EXPECT_EQ(ItemRecord{}.nDurability, 0);
 

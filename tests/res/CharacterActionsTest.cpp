@@ -723,6 +723,13 @@ TEST_F(CharacterActionsTest, PoseFlag) {
     p.chr.SetPoseFlag(0, true);
     EXPECT_EQ(p.chr.m_pPcState->flags[8], 1);
     EXPECT_EQ(p.chr.m_Action.code, CharAction::kDeath);
+    // Kinds past 1 (a server byte) leave the pose byte but still react.
+    p.chr.m_Action.Clear();
+    for (int kind : {5, 255}) {
+        p.chr.SetPoseFlag(kind, true);
+        EXPECT_EQ(p.chr.m_pPcState->flags[8], 1) << kind;
+        EXPECT_EQ(p.chr.m_Action.code, 403) << kind;
+    }
 }
 
 TEST_F(CharacterActionsTest, NpcDeathByItsDeathByte) {

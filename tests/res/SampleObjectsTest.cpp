@@ -50,7 +50,7 @@ TEST_F(SampleObjectsTest, SelectionInfoSetsAndModelsLoad) {
     EXPECT_TRUE(g_ObjManager.m_SelectionTexture.IsLoaded());
     const struct {
         int nObject, nDistance, nLight;
-    } rules[] = {{100, -2, 5}, {101, -3, 1}, {102, -5, 0}, {103, -6, 0}, {104, 0, 0}, {105, 106, 0}};
+    } rules[] = {{100, -2, 0}, {101, -3, 1}, {102, -5, 0}, {103, -6, 0}, {104, 0, 0}, {105, 106, 0}};
     for (const auto& r : rules) {
         EXPECT_EQ(g_ObjManager.GetDistanceRule(r.nObject), r.nDistance) << r.nObject;
         EXPECT_EQ(g_ObjManager.GetLightRule(r.nObject), r.nLight) << r.nObject;

@@ -268,6 +268,22 @@ TEST_F(WorldCharactersGlTest, MapObjectsStandTurnAndLetTheOwnCharacterShowThroug
         }
     EXPECT_GT(differing, 20) << "the blades round " << hub.first << "," << hub.second;
 
+    // The house (200, 200) between a low eye in the south and the own
+    // character north of it turns see-through too: the character shows.
+    const auto houseView = [&](uint32_t dwNow, bool bOwn) {
+        return frameAt(dwNow, bOwn, 25, 30, 0.0f, -0.5f, 150.0f);
+    };
+    houseView(t0 + 2000, true);
+    const std::vector<uint32_t> behind = houseView(t0 + 3200, true);
+    const CMapObjectPart& house = *g_Map.m_Objects[0].GetPart(0);
+    ASSERT_EQ(g_Map.m_Objects[0].m_nId, 100);
+    ASSERT_EQ(house.m_matBase.m[3][0], 200.0f);
+    EXPECT_EQ(house.m_byFadeState, 0);
+    const std::vector<uint32_t> vacant = houseView(t0 + 3200, false);
+    const std::pair<int, int> back = Screen(Chest(own));
+    ASSERT_TRUE(back.first >= 0 && back.first < kW && back.second >= 0 && back.second < kH);
+    EXPECT_NE(At(behind, back), At(vacant, back)) << back.first << "," << back.second;
+
     g_Player_Manager.ResetChrSortList(1);
     g_ObjManager.ReleaseSet();
     g_ObjManager.m_nLastMifMap = -1;

@@ -56,6 +56,7 @@ protected:
         std::memset(g_Pc.m_SelectSlotUsed, 0, sizeof(g_Pc.m_SelectSlotUsed));
         std::memset(g_Session.m_CharInfo, 0, sizeof(g_Session.m_CharInfo));
         g_Input.m_pMouse.reset();
+        ui.ReleaseItemTable();
         UiFixture::TearDown();
     }
     static void ResetRenderState() {
@@ -108,6 +109,31 @@ protected:
         return -1;
     }
     std::vector<plat::NullDevice::TextDraw> Texts() const { return device->TextDraws(); }
+    // An item table with every code 0x10009F00..0x10009FFF and
+    // 0x100D9F00..0x100D9FFF, each with a 2 x 2 icon.
+    void UseStateItemIcons() {
+        uitest::Members members;
+        std::string table = "512\r\n";
+        for (int32_t base : {0x10009F00, 0x100D9F00}) {
+            for (int i = 0; i < 256; ++i) {
+                const int32_t code = base + i;
+                table += "item\t" + std::to_string(code) + "\t0\t0\t-1\r\n";
+                char path[64];
+                std::snprintf(path, sizeof(path), "interface\\item\\%09d.tga", code);
+                members.emplace_back(path, uitest::Tga(2, 2, 0xFF336699u));
+            }
+        }
+        members.emplace_back("interface\\item\\Item_Index.dat", table);
+        UseArchive(members);
+        ASSERT_TRUE(g_InterfaceManager.Open_Item(""));
+    }
+    // Draws of the timed-state strip's icons in the last pass.
+    int StripIconDraws() const {
+        int n = 0;
+        for (const plat::GfxSpriteDraw& d : device->SpriteDraws())
+            n += d.colour == 0xC8FFFFFFu && d.scaling.x == 0.5f && d.texture != nullptr ? 1 : 0;
+        return n;
+    }
     std::vector<plat::GfxSpriteDraw> DrawsOf(const plat::GfxTexture* tex) const {
         std::vector<plat::GfxSpriteDraw> out;
         for (const plat::GfxSpriteDraw& d : device->SpriteDraws())
@@ -204,11 +230,9 @@ TEST_F(InterfaceRenderTest, TheTimedStateStripShowsThirtyTwoIconsInRowsOfElevenE
         ui.m_TimedStateTime[i] = static_cast<int32_t>(kT0 + 30000);
         std::snprintf(g_ItemBuffTable[i].szName, sizeof(g_ItemBuffTable[i].szName), "S%d", 50 + i);
     }
+    UseStateItemIcons();
     Render();
-    int icons = 0;
-    for (const std::string& call : TakePlaceholderCalls())
-        icons += call.rfind("CItemSlot::GetIcon(", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(icons, 32);
+    EXPECT_EQ(StripIconDraws(), 32);
 
     // The mouse over the place of the k-th icon shows its state's name.
     const struct {
@@ -255,10 +279,13 @@ TEST_F(InterfaceRenderTest, HoverTextsFollowTheShowTimeByteAndTheTable) {
         int x;
         const char* start; // nullptr: no hover text
     } cases[] = {{684, " ("}, {668, " ("}, {652, nullptr}, {636, "Haste ("}};
+    UseStateItemIcons();
+    int icons = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         MoveMouse(c.x + 3, 103);
         Render();
+        icons += StripIconDraws();
         const auto texts = Texts();
         if (c.start == nullptr) {
             EXPECT_TRUE(texts.empty());
@@ -267,11 +294,7 @@ TEST_F(InterfaceRenderTest, HoverTextsFollowTheShowTimeByteAndTheTable) {
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].text.rfind(c.start, 0), 0u) << texts[0].text;
     }
-    std::vector<std::string> icons;
-    for (const std::string& call : TakePlaceholderCalls())
-        if (call.rfind("CItemSlot::GetIcon(", 0) == 0)
-            icons.push_back(call);
-    EXPECT_EQ(icons.size(), 2u * std::size(cases)) << "only the two slots of code 50 ask for icons";
+    EXPECT_EQ(icons, 2 * static_cast<int>(std::size(cases))) << "only the two slots of code 50 have icons";
     g_ItemBuffTable[0].szName[0] = '\0';
 }
 

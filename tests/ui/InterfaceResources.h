@@ -18,8 +18,7 @@ inline void ReleaseInterfaceResources(CInterfaceManager& ui) {
     for (auto* t : {&ui.m_pChgExtTex, &ui.m_pBackTex, &ui.m_pHammerTex, &ui.m_pChangedTex, &ui.m_pLoadingTex,
                     &ui.m_pMapNameTex})
         t->reset();
-    ui.m_pItemIndex.reset();
-    ui.m_nItemIndexCount = 0;
+    ui.ReleaseItemTable();
     std::memset(ui.m_LevelTable, 0, sizeof(ui.m_LevelTable));
     ui.ClearNpcShopPages();
     std::memset(&g_RmwTable, 0, sizeof(g_RmwTable));

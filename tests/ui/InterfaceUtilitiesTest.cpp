@@ -244,9 +244,9 @@ TEST_F(InterfaceUtilitiesTest, PackedItemBytes) {
     ItemRecord item = {7, 8, 9, 0, {}};
     UnpackItemBytes(0xEE53029Au, item); // byte 3 is the position: not read here
     EXPECT_EQ(item.nDurability, 0x9A);
-    EXPECT_EQ(item.nValues[1], 2); // upgrade level
-    EXPECT_EQ(item.nValues[0], 5); // fifth field: high nibble
-    EXPECT_EQ(item.nValues[2], 3); // seventh field: low nibble
+    EXPECT_EQ(item.nUpgradeLevel, 2); // upgrade level
+    EXPECT_EQ(item.nNibbleHigh, 5);   // fifth field: high nibble
+    EXPECT_EQ(item.nNibbleLow, 3);    // seventh field: low nibble
     EXPECT_EQ(item.nPosition, 9);
     EXPECT_TRUE(IsItemKind12To15(0x1000C000));
     EXPECT_TRUE(IsItemKind12To15(0x1000F123));

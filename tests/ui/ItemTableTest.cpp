@@ -62,8 +62,8 @@ TEST_F(ItemTableTest, RecordsFieldForField) {
               (std::vector<int>{160, 170, 180, 190, 200, 210}));
     EXPECT_EQ(a.itemClass, 220);
     EXPECT_EQ(a.upgradeClass, 230);
-    for (int v : a.optional)
-        EXPECT_EQ(v, 0);
+    for (int i = 0; i < ItemIndexRecord::kOptionalCount; ++i)
+        EXPECT_EQ(a.optional[i], i == 2 ? -1 : 0) << i; // without column 26: no skill
     EXPECT_EQ(a.extraRequired, 0);
     EXPECT_STREQ(a.text1, "");
     EXPECT_STREQ(a.text3, "");

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,14 +58,14 @@ protected:
 
 TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
     ASSERT_TRUE(ui.Open_Item(""));
-    ASSERT_EQ(ui.m_nItemIndexCount, 11);
+    ASSERT_GE(ui.m_nItemIndexCount, 40);
     std::set<int> codes;
     for (int i = 0; i < ui.m_nItemIndexCount; ++i) {
         EXPECT_TRUE(ReadableText(ui.m_pItemIndex[i].name)) << i;
         EXPECT_GT(ui.m_pItemIndex[i].value10, 0) << "a price " << i;
         codes.insert(ui.m_pItemIndex[i].code);
     }
-    EXPECT_EQ(codes.size(), 11u);
+    EXPECT_EQ(static_cast<int>(codes.size()), ui.m_nItemIndexCount);
     // The listed items of the text tables are in the item table.
     for (int code : {268475648, 268475649, 268448768})
         EXPECT_TRUE(codes.count(code)) << code;
@@ -102,6 +103,58 @@ TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
         EXPECT_EQ(ui.m_pMapNameTex->Width(), 512);
         EXPECT_GE(ui.m_pMapNameTex->Height(), 1000);
     }
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
+TEST_F(SampleResourcesTest, EveryItemHasItsIconAndTheItemsTheWindowsNeed) {
+    ASSERT_TRUE(ui.Open_Item(""));
+    const auto hasCode = [&](int code) { return CItemSlot::FindIndex(code) >= 0; };
+    std::set<int> jobs, kinds, sizes, tiers, charms;
+    bool bShortLine = false, bFullLine = false, bLongText = false, bOptions = false, bGroup2 = false,
+         bGroup3 = false, bExemptClass = false;
+    for (int i = 0; i < ui.m_nItemIndexCount; ++i) {
+        const ItemIndexRecord& r = ui.m_pItemIndex[i];
+        SCOPED_TRACE(r.code);
+        // The icon of its size kind, its outermost pixels transparent.
+        plat::GfxTexture* icon = CItemSlot::GetIcon(r.code);
+        ASSERT_NE(icon, nullptr);
+        const int w = r.sizeKind == 1 ? 64 : (r.sizeKind == 2 ? 96 : (r.sizeKind >= 3 ? 64 : 32));
+        EXPECT_EQ(icon->Width(), w);
+        EXPECT_EQ(icon->Height(), r.sizeKind >= 3 ? 64 : 32);
+        const std::vector<uint32_t> pixels = icon->ReadPixels(0);
+        EXPECT_EQ(pixels[0], 0u);
+        EXPECT_EQ(pixels[pixels.size() - 1], 0u);
+        EXPECT_EQ(pixels[static_cast<size_t>(w) + 1] >> 24, 0xFFu);
+        ASSERT_NE(CItemSlot::GetCursorIcon(r.code), nullptr);
+        jobs.insert(r.jobClass);
+        kinds.insert(static_cast<int>(static_cast<uint32_t>(r.code) >> 12 & 0xF));
+        sizes.insert(r.sizeKind);
+        tiers.insert(CItemSlot::GetCodeTier(r.code));
+        bShortLine = bShortLine || r.text1[0] == '\0';
+        bFullLine = bFullLine || r.text1[0] != '\0';
+        bLongText = bLongText || std::strlen(r.text3) > 200;
+        bOptions = bOptions || (CItemSlot::HasOptionalLines(r.code, 0) && r.optional[3] > 0);
+        bGroup2 =
+            bGroup2 || (r.dexRequired == 1 && r.wisRequired != 1 && CItemSlot::GetCodeTier(r.code) == 0);
+        bGroup3 = bGroup3 || (r.dexRequired == 1 && r.wisRequired == 1);
+        bExemptClass =
+            bExemptClass || (r.itemClass == 1 && (static_cast<uint32_t>(r.code) >> 12 & 0xF) == 10);
+        if (r.code >= 0x100F9F10 && r.code <= 0x100F9F14)
+            charms.insert(r.code);
+    }
+    for (int job : {-1, -2, 0, 4, 30, 7, 31})
+        EXPECT_TRUE(jobs.count(job)) << "job class " << job;
+    for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+        EXPECT_TRUE(kinds.count(kind)) << "item kind " << kind;
+    EXPECT_EQ(sizes, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(tiers, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(charms.size(), 2u);
+    EXPECT_TRUE(bShortLine && bFullLine && bLongText && bOptions && bGroup2 && bGroup3 && bExemptClass);
+    for (int code :
+         {0x10009F23, 0x10009F27, 0x10009F49, 0x10009F24, 0x10009071, 0x10009072, 0x10009073, 0x10009D08,
+          0x10009D35, 0x10009D10, 0x10009D22, 0x1000BB01, 0x100D9F19, 0x100F1001, 275854973, 286354006})
+        EXPECT_TRUE(hasCode(code)) << std::hex << code;
+    EXPECT_TRUE(CItemSlot::IsCategory1Code(0x10011000) && hasCode(0x10011000));
     EXPECT_TRUE(ErrorLines().empty());
 }
 

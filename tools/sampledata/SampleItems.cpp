@@ -1,13 +1,19 @@
 #include "SampleItems.h"
 
+#include "SamplePicture.h"
+
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
-// Item codes: bits 12..15 the item kind, bits 16..19 the category.
+// Item codes: bits 8..11 the sub-type, 12..15 the item kind, 16..19 the
+// category. Kinds 0..8, 10 and 11 are worn, 9 is used, 12..15 are horse gear.
 constexpr int kSword = 0x10001000;
 constexpr int kBow = 0x10002000;
 constexpr int kShield = 0x10003400;
@@ -20,62 +26,433 @@ constexpr int kBooster = 0x10009D10;
 constexpr int kHorse = 0x10009F23;
 constexpr int kCrystal = 0x01010D01; // sub-type 13: lies on the ground as its own model
 
-// One item line: the name (UTF-8 here), the 22 numbers of columns 2..23 and,
-// for a full line, the 15 numbers of columns 24..38 and the three texts.
-struct ItemLine {
+// One line of the item table, by column: 1 name (UTF-8 here), 2 code, 3 size
+// kind, 4 level, 5 job class, 6..9 values 1..4, 10..12 bonuses (Pow, Dex,
+// Wis), 13..15 requirements (Pow, Dex, Wis), 16, 17 values 7 and 8, 18 the
+// durability maximum (value 9), 19, 20 values 5 and 6, 21 the price, 22 the
+// item class, 23 the upgrade class; a full line goes on with 24..37 the
+// optional columns, 38 the extra requirement and 39..41 the texts.
+struct SampleItem {
     const char* name;
-    std::initializer_list<int64_t> numbers; // 22, or 37 for a full line
-    const char* texts[3];                   // a full line's texts (UTF-8)
+    int32_t code;
+    int size = 0;
+    int level = 1;
+    int job = -1;
+    int values[4] = {};
+    int bonus[3] = {};
+    int required[3] = {};
+    int value7 = 0;
+    int value8 = 0;
+    int durability = 0;
+    int value5 = 0;
+    int value6 = 0;
+    int price = 0;
+    int itemClass = 0;
+    int upgradeClass = 0;
+    bool full = false;
+    int optional[14] = {0, 0, -1};
+    int extra = 0;
+    const char* texts[3] = {"0", "0", "0"};
 };
 
-std::string Join(const ItemLine& item) {
+std::string Join(const SampleItem& item) {
     std::string line = plat::Cp949FromUtf8(item.name);
-    for (int64_t n : item.numbers)
-        line += "\t" + std::to_string(n);
-    if (item.numbers.size() > 22)
+    const auto add = [&line](int64_t n) { line += "\t" + std::to_string(n); };
+    for (int64_t n : {int64_t{item.code}, int64_t{item.size}, int64_t{item.level}, int64_t{item.job}})
+        add(n);
+    for (int v : item.values)
+        add(v);
+    for (int v : item.bonus)
+        add(v);
+    for (int v : item.required)
+        add(v);
+    for (int v : {item.value7, item.value8, item.durability, item.value5, item.value6, item.price,
+                  item.itemClass, item.upgradeClass})
+        add(v);
+    if (item.full) {
+        for (int v : item.optional)
+            add(v);
+        add(item.extra);
         for (const char* text : item.texts)
             line += "\t" + plat::Cp949FromUtf8(text);
+    }
     return line + "\r\n";
 }
 
-// Columns 2..23: code, size kind, level, job class, values 1..4, bonuses
-// (Pow, Dex, Wis), requirements (Pow, Dex, Wis), values 7, 8, 9 (durability
-// maximum), 5, 6, the price, item class, upgrade class.
-std::string ItemIndex() {
-    const ItemLine items[] = {
-        {"작은 체력 물약",
-         {kHealthPotion, 0, 1, -1, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 1, 0},
-         {}},
-        {"작은 마력 물약",
-         {kManaPotion, 0, 1, -1, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 1, 0},
-         {}},
-        {"귀환 주문서",
-         {kReturnScroll, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 1, 0},
-         {}},
-        {"힘의 부스터", {kBooster, 0, 10, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 1, 0}, {}},
-        {"낡은 검",
-         {kSword, 1, 1, -1, 12, 18, 0, 0, 2, 0, 0, 5, 0, 0, 0, 0, 200, 0, 0,
-          150,    0, 1, 1,  0,  -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0},
-         {"빛나는 검", "전설의 검", "오래되었지만 아직 쓸 만한 검."}},
-        {"사냥꾼의 활",
-         {kBow, 2, 5, -1, 9, 15, 0, 0, 0, 3, 0, 0, 8, 0, 0, 0, 150, 0, 0,
-          400,  0, 1, 1,  0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0},
-         {"0", "0", "숲의 사냥꾼들이 쓰는 가벼운 활."}},
-        {"나무 방패",
-         {kShield, 3, 1, -1, 0, 0,  5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120, 0, 0,
-          300,     0, 2, 2,  0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0},
-         {"0", "0", "가벼운 나무로 만든 방패."}},
-        {"천 갑옷", {kClothArmour, 4, 1, -1, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 250, 0, 2}, {}},
-        {"가죽 장화", {kBoots, 3, 3, -1, 0, 0, 3, 2, 0, 1, 0, 0, 0, 0, 0, 0, 80, 0, 0, 180, 0, 2}, {}},
-        {"빛나는 수정", {kCrystal, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 1, 0}, {}},
-        {"갈색 말", {kHorse, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5000, 1, 0}, {}},
+// Every item the sample characters, shops, ground and later item windows use.
+const SampleItem kItems[] = {
+    // The first eleven: the shops' stock and the text tables' listed items.
+    {.name = "작은 체력 물약", .code = kHealthPotion, .values = {50}, .price = 20, .itemClass = 1},
+    {.name = "작은 마력 물약", .code = kManaPotion, .values = {0, 50}, .price = 20, .itemClass = 1},
+    {.name = "귀환 주문서", .code = kReturnScroll, .price = 100, .itemClass = 1},
+    {.name = "힘의 부스터", .code = kBooster, .level = 10, .durability = 100, .price = 500, .itemClass = 1},
+    {.name = "낡은 검",
+     .code = kSword,
+     .size = 1,
+     .values = {12, 18},
+     .bonus = {2},
+     .required = {5},
+     .durability = 200,
+     .price = 150,
+     .upgradeClass = 1,
+     .full = true,
+     .optional = {1, 0, -1},
+     .texts = {"빛나는 검", "전설의 검", "오래되었지만 아직 쓸 만한 검."}},
+    {.name = "사냥꾼의 활",
+     .code = kBow,
+     .size = 2,
+     .level = 5,
+     .values = {9, 15},
+     .bonus = {0, 3},
+     .required = {0, 8},
+     .durability = 150,
+     .price = 400,
+     .upgradeClass = 1,
+     .full = true,
+     .optional = {1, 0, -1},
+     .texts = {"0", "0", "숲의 사냥꾼들이 쓰는 가벼운 활."}},
+    {.name = "나무 방패",
+     .code = kShield,
+     .size = 3,
+     .values = {0, 0, 5},
+     .durability = 120,
+     .price = 300,
+     .upgradeClass = 2,
+     .full = true,
+     .optional = {2, 0, -1},
+     .texts = {"0", "0", "가벼운 나무로 만든 방패."}},
+    {.name = "천 갑옷",
+     .code = kClothArmour,
+     .size = 4,
+     .values = {0, 0, 8},
+     .durability = 100,
+     .price = 250,
+     .upgradeClass = 2},
+    {.name = "가죽 장화",
+     .code = kBoots,
+     .size = 3,
+     .level = 3,
+     .values = {0, 0, 3, 2},
+     .bonus = {0, 1},
+     .durability = 80,
+     .price = 180,
+     .upgradeClass = 2},
+    {.name = "빛나는 수정", .code = kCrystal, .price = 50, .itemClass = 1},
+    {.name = "갈색 말", .code = kHorse, .price = 5000, .itemClass = 1},
+
+    // One worn item a slot: kinds 0 and 1 (slot 2), 2 (1), 3 and 8 (3), 4 (0),
+    // 5 (5), 6 (4), 7 (6), 10 (7), 11 (the rings, 8 and 9).
+    {.name = "수련용 단검",
+     .code = 0x10000100,
+     .size = 1,
+     .job = 0,
+     .values = {8, 12},
+     .durability = 150,
+     .price = 80,
+     .upgradeClass = 1},
+    {.name = "여행자의 망토",
+     .code = 0x10008100,
+     .size = 3,
+     .values = {0, 0, 3},
+     .durability = 90,
+     .price = 220,
+     .upgradeClass = 2},
+    {.name = "가죽 장갑",
+     .code = 0x10006100,
+     .level = 2,
+     .values = {0, 0, 2},
+     .durability = 70,
+     .price = 120,
+     .upgradeClass = 2},
+    {.name = "구리 목걸이",
+     .code = 0x10007100,
+     .level = 8,
+     .bonus = {0, 0, 2},
+     .durability = 60,
+     .price = 900,
+     .upgradeClass = 3,
+     .full = true,
+     .optional = {0, 0, 12, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
+     .texts = {"푸른 목걸이", "0", "마력을 조금 더해 주는 목걸이."}},
+    {.name = "바람의 귀걸이",
+     .code = 0x1000A100,
+     .level = 12,
+     .bonus = {0, 3},
+     .durability = 60,
+     .price = 1200,
+     .upgradeClass = 3},
+    {.name = "은 반지", .code = 0x1000B100, .bonus = {1}, .durability = 60, .price = 700, .upgradeClass = 3},
+    // Sub-kind 8 (sub-type 11 of kind 11): usable at durability 0.
+    {.name = "수호의 반지",
+     .code = 0x1000BB01,
+     .level = 10,
+     .values = {0, 0, 2},
+     .durability = 100,
+     .price = 1500,
+     .upgradeClass = 3},
+    // Item class 1: usable at durability 0.
+    {.name = "영원의 귀걸이",
+     .code = 0x1000A200,
+     .level = 5,
+     .bonus = {0, 0, 1},
+     .durability = 50,
+     .price = 3000,
+     .itemClass = 1,
+     .upgradeClass = 3},
+    // Dex requirement 1: equipment group 2; Dex and Wis 1: group 3.
+    {.name = "연습용 목검",
+     .code = 0x10001300,
+     .size = 1,
+     .values = {3, 5},
+     .required = {0, 1},
+     .durability = 100,
+     .price = 40,
+     .upgradeClass = 1},
+    {.name = "의식용 예복",
+     .code = 0x10004300,
+     .size = 4,
+     .values = {0, 0, 6},
+     .required = {0, 1, 1},
+     .durability = 100,
+     .price = 500,
+     .upgradeClass = 2},
+
+    // Job classes: 0, 4 and 30 (the three lines), -2 (all but the line of
+    // 4), single jobs 7 and 31; requirements above the sample characters'.
+    {.name = "견습 지팡이",
+     .code = 0x10001500,
+     .size = 2,
+     .level = 5,
+     .job = 4,
+     .values = {5, 7},
+     .bonus = {0, 0, 3},
+     .required = {0, 0, 10},
+     .durability = 150,
+     .price = 300,
+     .upgradeClass = 1},
+    {.name = "사냥꾼의 단궁",
+     .code = 0x10002100,
+     .size = 2,
+     .level = 3,
+     .job = 30,
+     .values = {7, 11},
+     .bonus = {0, 2},
+     .durability = 150,
+     .price = 350,
+     .upgradeClass = 1},
+    {.name = "기사의 장검",
+     .code = 0x10001100,
+     .size = 2,
+     .level = 20,
+     .job = 7,
+     .values = {25, 32},
+     .bonus = {3},
+     .required = {30},
+     .durability = 220,
+     .price = 2000,
+     .upgradeClass = 1},
+    {.name = "궁수장의 활",
+     .code = 0x10002200,
+     .size = 2,
+     .level = 25,
+     .job = 31,
+     .values = {22, 30},
+     .bonus = {0, 4},
+     .required = {0, 40},
+     .durability = 220,
+     .price = 2500,
+     .upgradeClass = 1},
+    {.name = "평민의 옷",
+     .code = 0x10004200,
+     .size = 4,
+     .job = -2,
+     .values = {0, 0, 4},
+     .durability = 80,
+     .price = 60,
+     .upgradeClass = 2},
+    {.name = "거인의 도끼",
+     .code = 0x10001600,
+     .size = 2,
+     .level = 15,
+     .job = 0,
+     .values = {30, 44},
+     .required = {300},
+     .durability = 250,
+     .price = 5000,
+     .upgradeClass = 1},
+    // Category 1 (upgrade bonus by level), with its upgrade names and a long explanation.
+    {.name = "용사의 대검",
+     .code = 0x10011000,
+     .size = 2,
+     .level = 30,
+     .job = 0,
+     .values = {40, 55},
+     .bonus = {5},
+     .required = {60},
+     .durability = 255,
+     .price = 12000,
+     .upgradeClass = 1,
+     .full = true,
+     .optional = {1, 0, 7, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+     .extra = 2,
+     .texts = {"불꽃의 대검", "영웅의 대검",
+               "옛 왕국의 용사가 마지막 전투에서 들었다고 전해지는 대검이다. 무겁고 다루기 어렵지만, "
+               "단련된 전사의 손에서는 바위도 가르는 힘을 낸다. 강화할수록 칼날이 붉게 빛나며, "
+               "대장장이들은 이 검을 고치는 일을 큰 영광으로 여긴다."}},
+
+    // Boosters of both families (use counts of 10 and of 20), and the two
+    // kinds that stay usable at durability 0.
+    {.name = "대형 힘의 부스터",
+     .code = 0x10009D22,
+     .level = 20,
+     .durability = 200,
+     .price = 2500,
+     .itemClass = 1},
+    {.name = "수리 부스터", .code = 0x10009D08, .durability = 100, .price = 800, .itemClass = 1},
+    {.name = "지속 부스터", .code = 0x10009D35, .durability = 100, .price = 1000, .itemClass = 1},
+    // Level charms (+10 and +50 while carried).
+    {.name = "성장의 부적 1", .code = 0x100F9F10, .price = 3000, .itemClass = 1},
+    {.name = "성장의 부적 5", .code = 0x100F9F14, .price = 15000, .itemClass = 1},
+    // Tickets, the private-shop licence and the other two horses.
+    {.name = "동굴 입장권", .code = 0x10009071, .price = 300, .itemClass = 1},
+    {.name = "탑 입장권", .code = 0x10009072, .price = 300, .itemClass = 1},
+    {.name = "성 입장권", .code = 0x10009073, .price = 300, .itemClass = 1},
+    {.name = "개인 상점 허가증", .code = 0x10009F24, .price = 1000, .itemClass = 1},
+    {.name = "얼룩 말", .code = 0x10009F27, .price = 5000, .itemClass = 1},
+    {.name = "검은 말", .code = 0x10009F49, .price = 8000, .itemClass = 1},
+
+    // Horse gear of tiers 1..4 (kinds 12..15) and 5..8 (the same kinds with
+    // Dex requirement 1); the level is the horse's.
+    {.name = "말 굴레", .code = 0x1000C001, .values = {2}, .durability = 100, .price = 400},
+    {.name = "말 안장",
+     .code = 0x1000D001,
+     .size = 3,
+     .level = 3,
+     .values = {0, 0, 3},
+     .durability = 100,
+     .price = 600},
+    {.name = "말 편자",
+     .code = 0x1000E001,
+     .level = 5,
+     .values = {0, 0, 0, 2},
+     .durability = 100,
+     .price = 500},
+    {.name = "말 갑옷",
+     .code = 0x1000F001,
+     .size = 3,
+     .level = 8,
+     .values = {0, 0, 6},
+     .durability = 100,
+     .price = 900},
+    {.name = "은빛 굴레",
+     .code = 0x1000C002,
+     .level = 10,
+     .values = {4},
+     .required = {0, 1},
+     .durability = 150,
+     .price = 2000},
+    {.name = "은빛 안장",
+     .code = 0x1000D002,
+     .size = 3,
+     .level = 12,
+     .values = {0, 0, 6},
+     .required = {0, 1},
+     .durability = 150,
+     .price = 2400},
+    {.name = "은빛 편자",
+     .code = 0x1000E002,
+     .level = 15,
+     .values = {0, 0, 0, 4},
+     .required = {0, 1},
+     .durability = 150,
+     .price = 2200},
+    {.name = "은빛 갑옷",
+     .code = 0x1000F002,
+     .size = 3,
+     .level = 20,
+     .values = {0, 0, 12},
+     .required = {0, 1},
+     .durability = 150,
+     .price = 3000},
+
+    // Categories 13 and 15.
+    {.name = "신속의 두루마리", .code = 0x100D9F19, .durability = 10, .price = 600, .itemClass = 1},
+    {.name = "봉인된 상자", .code = 0x100F1001, .size = 3, .price = 100, .itemClass = 1, .upgradeClass = 3},
+    // Charm and upgrade materials.
+    {.name = "마력의 가루", .code = 0x10009E01, .price = 50, .itemClass = 1},
+    {.name = "강화석",
+     .code = 0x10009E10,
+     .price = 200,
+     .itemClass = 1,
+     .upgradeClass = 2,
+     .full = true,
+     .optional = {2, 0, -1},
+     .texts = {"0", "0", "장비를 강화할 때 쓰는 단단한 돌."}},
+    // Skill books (their skill windows: 16 and 17).
+    {.name = "검술 교본", .code = 275854973, .level = 10, .job = 0, .price = 2000, .itemClass = 1},
+    {.name = "마법 입문서", .code = 286354006, .level = 10, .job = 4, .price = 2000, .itemClass = 1},
+};
+
+// Icon sizes by size kind: one cell, two or three wide, two by two.
+void IconSize(int nSizeKind, int& w, int& h) {
+    w = nSizeKind == 1 ? 64 : (nSizeKind == 2 ? 96 : (nSizeKind >= 3 ? 64 : 32));
+    h = nSizeKind >= 3 ? 64 : 32;
+}
+
+// The item's icon on the key colour (transparent): a one-pixel dark border
+// just inside the edge, and inside it, apart from the border so that the
+// slot's background shows around it, a gradient emblem by item kind with a
+// letter for the kind.
+std::string ItemIcon(const SampleItem& item) {
+    constexpr uint32_t kKey = 0xFF576B94u;
+    constexpr uint32_t kEdge = 0xFF202020u;
+    int w = 0, h = 0;
+    IconSize(item.size, w, h);
+    const int kind = static_cast<int>(static_cast<uint32_t>(item.code) >> 12 & 0xF);
+    struct Look {
+        uint32_t top, bottom;
+        const char* letter;
     };
+    Look look{0xFF9A7BC8u, 0xFF4A2F70u, "M"}; // materials, books, the rest
+    if ((static_cast<uint32_t>(item.code) & 0xFFFFFF00u) == 0x10009F00u)
+        look = {0xFFE0C8A0u, 0xFF785A32u, "H"}; // horses and the shop licence
+    else if (kind <= 2)
+        look = {0xFFC8D4E0u, 0xFF506478u, "W"};
+    else if (kind == 7 || kind == 10 || kind == 11)
+        look = {0xFFF0D878u, 0xFF8C6A1Cu, "J"};
+    else if (kind <= 8)
+        look = {0xFFC89A64u, 0xFF5A3A1Eu, "A"};
+    else if (kind == 9)
+        look = {0xFF8CE08Cu, 0xFF246424u, "U"};
+    else
+        look = {0xFFE0C8A0u, 0xFF785A32u, "H"};
+    SamplePicture icon(w, h);
+    icon.Fill(kKey);
+    icon.Outline(1, 1, w - 2, h - 2, 1, kEdge);
+    const int inset = h >= 64 ? 8 : 5;
+    for (int y = inset; y < h - inset; ++y) {
+        const int t = (y - inset) * 255 / std::max(1, h - 2 * inset - 1);
+        uint32_t argb = 0;
+        for (int shift : {0, 8, 16, 24}) {
+            const int a = static_cast<int>(look.top >> shift & 0xFF);
+            const int b = static_cast<int>(look.bottom >> shift & 0xFF);
+            argb |= static_cast<uint32_t>(a + (b - a) * t / 255) << shift;
+        }
+        icon.Rect(inset, y, w - 2 * inset, 1, argb);
+    }
+    icon.Outline(inset, inset, w - 2 * inset, h - 2 * inset, 1, kEdge);
+    const int scale = h >= 64 ? 6 : 3;
+    icon.Text(w / 2 - 3 * scale / 2, h / 2 - 5 * scale / 2, scale, look.letter, 0xFF101010u);
+    return icon.Tga();
+}
+
+std::string ItemIndex() {
     std::string out =
-        "// item table: the count, then one item a line\r\n" + std::to_string(std::size(items)) + "\r\n";
+        "// item table: the count, then one item a line\r\n" + std::to_string(std::size(kItems)) + "\r\n";
     out += "// name\tcode\tsize\tlevel\tjob\tvalues 1-4\tbonuses\trequirements\tvalues 7 8 9 5 "
            "6\tprice\tclass\tupgrade"
            "\t[14 optional\textra\ttexts]\r\n";
-    for (const ItemLine& item : items)
+    for (const SampleItem& item : kItems)
         out += Join(item);
     return out;
 }
@@ -114,9 +491,15 @@ std::string LevelTable() {
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleItemMembers() {
-    return {
+    std::vector<std::pair<std::string, std::string>> members = {
         {"interface\\item\\Item_Index.dat", ItemIndex()},
         {"interface\\item\\RMW.dat", ShopStock()},
         {"nb.dat", LevelTable()},
     };
+    for (const SampleItem& item : kItems) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "interface\\item\\%09d.tga", item.code);
+        members.emplace_back(path, ItemIcon(item));
+    }
+    return members;
 }

@@ -244,11 +244,12 @@ ObjMembers SampleObjectMembers() {
         m.emplace_back(ObjPath("Obj\\%04d.fnx_obj", 100 + i), models[i]->Write());
 
     // Rules by object number: the house hides its roof at middle distance
-    // with light rule 5, the windmill fades out near with light rule 1, the
-    // tree stays, the sign faces the camera, the tower has a far model.
+    // and turns see-through between the camera and the own character (light
+    // rule 0), the windmill fades out near with light rule 1, the tree stays,
+    // the sign faces the camera, the tower has a far model.
     std::string info = "// object rules\r\n";
     for (int n = 0; n < 106; ++n) {
-        const int rules[] = {-25, -31, -5, -6, 0, 106};
+        const int rules[] = {-20, -31, -5, -6, 0, 106};
         info += "obj" + std::to_string(n) + "\t" + std::to_string(n >= 100 ? rules[n - 100] : 0) + "\r\n";
     }
     info += "//TEX texture purge classes\r\n";

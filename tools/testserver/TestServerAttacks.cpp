@@ -32,8 +32,8 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
     case 344: {
         // +8 the player, +12 target cell, +16 motion.
         const int32_t player = AttackMsgInt(pMsg, 8);
-        bOk = m_ZonePlayers.HitPlayer(nConnection, player, kHitDamage, bHit);
-        Log(c, "attack on player %d: %s", player, bHit ? "hit" : "absent");
+        bOk = m_ZonePlayers.HitPlayer(nConnection, player, AttackMsgInt(pMsg, 16), kHitDamage, bHit);
+        Log(c, "attack on player %d: %s", player, bHit ? "hit" : "absent or out of reach");
         return bOk;
     }
     case 376: {

@@ -1,5 +1,5 @@
 // The hits of the zone connections' characters: on NPCs (messages 293 and
-// 376) and on players (344).
+// 376) and on players (344); the bots' blows of the scenario steps.
 #include "ZoneMessage.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
@@ -14,6 +14,8 @@ constexpr int kHitReachCells = 2;
 constexpr int kHitFootprint = 1;
 constexpr int kStrikeBackDamage = 3;
 constexpr uint64_t kHitRespawnMs = 10000;
+// The attack motion of the bots' blows (a player's first attack motion).
+constexpr int kBotMotion = 66;
 
 // SM_358: a character (attacker kind -1) hits a target of a kind.
 std::vector<uint8_t> OwnHitMessage(int32_t nAttacker, int32_t nTargetKind, int32_t nTarget, int nDamage) {
@@ -99,16 +101,95 @@ int CZonePlayers::CellOf(int nConnection) const {
     return it == m_Views.end() || !it->second.bEntered ? -1 : it->second.nCell;
 }
 
-bool CZonePlayers::HitPlayer(int nConnection, int32_t nTarget, int nDamage, bool& bHit) {
+bool CZonePlayers::SendBlow(int nAttackerConnection, int32_t nAttacker, int32_t nTarget, int nMotion,
+                            int nDamage, uint8_t byCritical) {
+    std::vector<uint8_t> m = ZoneMessage(345, 28);
+    PutZoneInt(m, 8, nAttacker);
+    PutZoneInt(m, 12, nTarget);
+    PutZoneInt(m, 16, nMotion);
+    PutZoneInt(m, 20, nDamage);
+    m[24] = byCritical;
+    bool bOk = true;
+    for (auto& [id, v] : m_Views) {
+        if (!v.bArrived || v.nMap != m_nMap)
+            continue;
+        const int32_t own = v.record.nUnique;
+        if (id != nAttackerConnection && own != nTarget && own != nAttacker &&
+            v.known.count(nAttacker) == 0 && v.known.count(nTarget) == 0)
+            continue;
+        // A failed send to another connection is that connection's matter.
+        if (!Send(id, m, "SM_345") && id == nAttackerConnection)
+            bOk = false;
+    }
+    return bOk;
+}
+
+bool CZonePlayers::HitPlayer(int nConnection, int32_t nTarget, int nMotion, int nDamage, bool& bHit) {
     bHit = false;
     const auto mine = m_Views.find(nConnection);
     if (mine == m_Views.end() || !mine->second.bEntered || mine->second.known.count(nTarget) == 0)
         return true;
+    View& v = mine->second;
+    const int32_t attacker = v.record.nUnique;
+    if (m_bOldHitAnswer) {
+        bHit = true;
+        std::vector<uint8_t> m = OwnHitMessage(attacker, -1, nTarget, nDamage);
+        for (auto& [id, other] : m_Views)
+            if (id != nConnection && other.bEntered && other.record.nUnique == nTarget)
+                Send(id, m, "SM_358");
+        return Send(nConnection, m, "SM_358");
+    }
+
+    // The target's cell: a bot of this connection's world or another connection's character.
+    const Bot* bot = FindBot(v, nTarget);
+    int cell = bot != nullptr ? bot->nCell : -1;
+    if (bot == nullptr) {
+        for (const auto& [id, other] : m_Views)
+            if (other.bArrived && other.record.nUnique == nTarget)
+                cell = other.nCell;
+    }
+    if (!IsNear(v, cell, kHitReachCells))
+        return true;
     bHit = true;
-    const int32_t attacker = mine->second.record.nUnique;
-    std::vector<uint8_t> m = OwnHitMessage(attacker, -1, nTarget, nDamage);
-    for (auto& [id, v] : m_Views)
-        if (id != nConnection && v.bEntered && v.record.nUnique == nTarget)
-            Send(id, m, "SM_358");
-    return Send(nConnection, m, "SM_358");
+    const int blow = ++m_BlowCount[nConnection];
+    if (!SendBlow(nConnection, attacker, nTarget, nMotion, nDamage, blow % 5 == 0 ? 1 : 0))
+        return false;
+    if (bot != nullptr && m_bBotsStrikeBack)
+        return SendBlow(nConnection, nTarget, attacker, kBotMotion, kStrikeBackDamage, 0);
+    return true;
+}
+
+bool CZonePlayers::RunFightStep(int nConnection, View& v, const Step& step) {
+    const int32_t own = v.record.nUnique;
+    if (step.strWhat == "npchit") {
+        // SM_309: +8 the attacker, +12 the NPC's kind, +16 its id, +20 motion, +24 damage.
+        std::vector<uint8_t> m = ZoneMessage(309, 28);
+        PutZoneInt(m, 8, step.nUnique);
+        PutZoneInt(m, 12, step.nExtra);
+        PutZoneInt(m, 16, step.nTarget);
+        PutZoneInt(m, 20, kBotMotion);
+        PutZoneInt(m, 24, step.nValue);
+        return Send(nConnection, m, "SM_309");
+    }
+    const int32_t id = step.nUnique == -1 ? own : step.nUnique;
+    if (id != own && (FindBot(v, id) == nullptr || v.known.count(id) == 0))
+        return true;
+    if (step.strWhat == "react") {
+        std::vector<uint8_t> m = ZoneMessage(403, 16);
+        PutZoneInt(m, 8, id);
+        m[12] = static_cast<uint8_t>(step.nExtra);
+        m[13] = static_cast<uint8_t>(step.nValue);
+        return Send(nConnection, m, "SM_403");
+    }
+    // strike: this connection's bots are its own world; only it hears them.
+    const int32_t target = step.nTarget == -1 ? own : step.nTarget;
+    if (target != own && v.known.count(target) == 0)
+        return true;
+    std::vector<uint8_t> m = ZoneMessage(345, 28);
+    PutZoneInt(m, 8, id);
+    PutZoneInt(m, 12, target);
+    PutZoneInt(m, 16, kBotMotion);
+    PutZoneInt(m, 20, step.nValue);
+    m[24] = static_cast<uint8_t>(step.nExtra);
+    return Send(nConnection, m, "SM_345");
 }

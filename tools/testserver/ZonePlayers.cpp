@@ -123,6 +123,8 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                         bot.bDead = true;
                     } else if (w[i] == "transparent") {
                         bot.bTransparent = true;
+                    } else if (w[i] == "combatflag") {
+                        bot.bCombatFlag = true;
                     } else if (w[i] == "unite" && i + 1 < w.size() &&
                                ParseZoneInt(w[i + 1], 0, 0x7FFFFFFF, bot.nPartner, 0)) {
                         ++i;
@@ -161,6 +163,62 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                     return false;
                 }
                 bots.push_back(bot);
+            } else if (w[0] == "playerhits" && w.size() >= 2) {
+                for (size_t i = 1; i < w.size(); ++i) {
+                    if (w[i] == "old358") {
+                        m_bOldHitAnswer = true;
+                    } else if (w[i] == "strikeback") {
+                        m_bBotsStrikeBack = true;
+                    } else {
+                        error = where + "playerhits old358|strikeback ...";
+                        return false;
+                    }
+                }
+            } else if (w[0] == "botstep" && w.size() >= 4 &&
+                       (w[2] == "strike" || w[2] == "npchit" || w[2] == "react")) {
+                Step step;
+                step.strWhat = w[2];
+                const auto idOrSelf = [](const std::string& text, int32_t& id) {
+                    if (text == "self") {
+                        id = -1;
+                        return true;
+                    }
+                    int v = 0;
+                    const bool ok = ParseZoneInt(text, 0, 0x7FFFFFFF, v, 0);
+                    id = v;
+                    return ok;
+                };
+                bool ok = ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0);
+                if (step.strWhat == "strike") {
+                    int damage = 0;
+                    ok = ok && (w.size() == 6 || (w.size() == 7 && w[6] == "critical")) &&
+                         ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0) && idOrSelf(w[4], step.nTarget) &&
+                         ParseZoneInt(w[5], -100000, 100000, damage, 0);
+                    step.nValue = damage;
+                    step.nExtra = w.size() == 7 ? 1 : 0;
+                } else if (step.strWhat == "npchit") {
+                    int kind = 0, npc = 0, damage = 0;
+                    ok = ok && w.size() == 7 && ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0) &&
+                         ParseZoneInt(w[4], 0, 0x7FFFFFFF, kind, 0) &&
+                         ParseZoneInt(w[5], 0, 0x7FFFFFFF, npc, 0) &&
+                         ParseZoneInt(w[6], -100000, 100000, damage, 0);
+                    step.nExtra = kind;
+                    step.nTarget = npc;
+                    step.nValue = damage;
+                } else {
+                    int kind = 0, flag = 0;
+                    ok = ok && w.size() == 6 && idOrSelf(w[3], step.nUnique) &&
+                         ParseZoneInt(w[4], 0, 255, kind, 0) && ParseZoneInt(w[5], 0, 255, flag, 0);
+                    step.nExtra = kind;
+                    step.nValue = flag;
+                }
+                if (!ok) {
+                    error = where + "botstep <ms> strike <id> <target id>|self <damage> [critical] | npchit "
+                                    "<attacker id> "
+                                    "<npc kind> <npc id> <damage> | react <id>|self <kind> <flag>";
+                    return false;
+                }
+                steps.push_back(step);
             } else if (w[0] == "botstep" && w.size() >= 4) {
                 Step step;
                 step.strWhat = w[2];
@@ -184,6 +242,9 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
     if (!bRead)
         return false;
     for (const Step& step : steps) {
+        // A blow on an NPC may name any attacker (the client asks about one it does not know).
+        if (step.strWhat == "npchit" || step.nUnique == -1)
+            continue;
         if (std::none_of(bots.begin(), bots.end(), [&](const Bot& b) { return b.nUnique == step.nUnique; })) {
             error = path + ": a botstep names unknown bot " + std::to_string(step.nUnique);
             return false;
@@ -225,6 +286,8 @@ std::vector<uint8_t> CZonePlayers::ArrivalOf(const Bot& bot) const {
         m[105] = 1;
     if (bot.bTransparent)
         m[137] = 1;
+    if (bot.bCombatFlag)
+        m[161] = 1;
     return m;
 }
 
@@ -338,6 +401,8 @@ bool CZonePlayers::WalkBot(int nConnection, View& v, Bot& bot) {
 }
 
 bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
+    if (step.strWhat == "strike" || step.strWhat == "npchit" || step.strWhat == "react")
+        return RunFightStep(nConnection, v, step);
     Bot* bot = FindBot(v, step.nUnique);
     if (bot == nullptr)
         return true;

@@ -28,8 +28,17 @@
 //   patrol <milliseconds between steps>         (the bots walk at this pace)
 //   block <x>,<z> ...                           (cells no move may end on)
 //   bot <id> <name> <class> <body> <level> <x>,<z> [riding] [dead] [transparent]
-//       [unite <partner id>] [items <code>,<code>,...] [route <x>,<z> ...]
+//       [unite <partner id>] [items <code>,<code>,...] [combatflag] [route <x>,<z> ...]
 //   botstep <ms> state|variant|head <id> <value> | reset|leave <id>
+//           | strike <id> <target id>|self <damage> [critical]   (SM_345)
+//           | npchit <attacker id> <npc kind> <npc id> <damage>    (SM_309; any attacker id)
+//           | react <id>|self <kind> <flag>                        (SM_403)
+//   playerhits old358|strikeback ...
+// A bot's combatflag sets the byte that hides hit marks and numbers (SM_260
+// +161). Message 344 on a player within 2 cells is answered with SM_345
+// (critical on every fifth blow of the connection) to every connection that
+// knows either player; "playerhits old358" keeps the older SM_358 answer
+// without the reach test, "playerhits strikeback" lets a struck bot hit back.
 // Names are UTF-8 (code page 949 on the wire). A bot with a route walks it
 // in a loop, one point a step; a united bot without a route goes with its
 // partner.
@@ -48,6 +57,7 @@ public:
         int32_t nPartner = -1;
         int32_t nGuild = -1; // guild index, -1 none
         int32_t nItems[6] = {};
+        bool bCombatFlag = false;
         std::vector<int> route;
         size_t nRouteAt = 0;
         bool bGone = false;
@@ -57,6 +67,10 @@ public:
         std::string strWhat;
         int32_t nUnique = 0;
         int nValue = 0;
+        // strike: the target (-1 the connection's character) and the
+        // critical flag; npchit: the NPC kind and id; react: the kind.
+        int32_t nTarget = 0;
+        int32_t nExtra = 0;
     };
 
     // A message to a connection: its bytes and its name for the log; false
@@ -91,11 +105,12 @@ public:
     // The hits of players (ZoneAttacks.cpp). The cell of the connection's
     // character, -1 before it entered.
     int CellOf(int nConnection) const;
-    // Message 344 on a player: SM_358 (attacker -1 and the character, target
-    // kind -1 and the player) to the attacker and to the target's own
-    // connection, when the attacker knows that player. bHit tells whether it
-    // was hit; false when the attacker cannot be sent to.
-    bool HitPlayer(int nConnection, int32_t nTarget, int nDamage, bool& bHit);
+    // Message 344 on a player the attacker knows: SM_345 within 2 cells (see
+    // above), or with "playerhits old358" SM_358 (attacker -1 and the
+    // character, target kind -1 and the player) to the attacker and to the
+    // target's own connection. bHit tells whether it was hit; false when the
+    // attacker cannot be sent to.
+    bool HitPlayer(int nConnection, int32_t nTarget, int nMotion, int nDamage, bool& bHit);
     // Where the connection's character stands once it arrived.
     bool Where(int nConnection, int& nMap, int& nCell) const {
         const auto it = m_Views.find(nConnection);
@@ -132,6 +147,11 @@ private:
     bool WalkBot(int nConnection, View& v, Bot& bot);
     bool RunStep(int nConnection, View& v, const Step& step);
     Bot* FindBot(View& v, int32_t nUnique);
+    // A blow between two players (SM_345) to every arrived connection on
+    // the map that is the attacker's, the target's or knows either.
+    bool SendBlow(int nAttackerConnection, int32_t nAttacker, int32_t nTarget, int nMotion, int nDamage,
+                  uint8_t byCritical);
+    bool RunFightStep(int nConnection, View& v, const Step& step);
 
     SendTo m_SendTo;
     int m_nMap = 1;
@@ -141,4 +161,7 @@ private:
     std::vector<Bot> m_Bots;
     std::vector<Step> m_Steps;
     std::map<int, View> m_Views;
+    bool m_bOldHitAnswer = false;   // playerhits old358
+    bool m_bBotsStrikeBack = false; // playerhits strikeback
+    std::map<int, int> m_BlowCount; // the blows on players of each connection
 };

@@ -243,6 +243,9 @@ public:
     void StartSlideAction(CharAction action);
     bool StartCastAction(CharAction action);
     bool StartSkillAction(CharAction action);
+    // A reaction: on, pose byte 1 for kind 0 and 2 for kind 1 (other kinds
+    // leave it), then action 403 with motion 31 unless dead; off, the current
+    // action's first-phase byte to 0.
     void SetPoseFlag(int nKind, bool bOn);
     // State flag 9 (the pose byte) back to 0.
     void ClearPoseFlag();

@@ -282,7 +282,9 @@ void CCharacter::SetPoseFlag(int nKind, bool bOn) {
         m_Action.firstPhase = 0;
         return;
     }
-    SetFlag(*this, 9, nKind == 0 ? 1 : 2);
+    // Kinds 0 and 1 are the two poses; any other kind leaves the pose byte.
+    if (nKind == 0 || nKind == 1)
+        SetFlag(*this, 9, nKind + 1);
     if (m_Action.SetCode(403)) {
         m_NextAction.Clear();
         SetMotion(31);

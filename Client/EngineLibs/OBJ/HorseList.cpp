@@ -188,9 +188,9 @@ ItemRecord UnpackHorseGear(const uint8_t* pItem) {
     item.nSerial = HorseReadInt(pItem);
     item.nPosition = pItem[11];
     item.nDurability = pItem[8];
-    item.nValues[0] = pItem[10] >> 4;
-    item.nValues[1] = pItem[9];
-    item.nValues[2] = pItem[10] & 0x0F;
+    item.nNibbleHigh = pItem[10] >> 4;
+    item.nUpgradeLevel = pItem[9];
+    item.nNibbleLow = pItem[10] & 0x0F;
     return item;
 }
 

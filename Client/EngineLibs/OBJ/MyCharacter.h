@@ -130,6 +130,9 @@ public:
     bool TargetExists(const CharAction& ev, int& nSlot) const;
     // The reach of an attack or skill request in cells, -1 refused.
     int GetRequestRange(const CharAction& ev) const;
+    // The current attack's target record follows its target (cell and
+    // position), each motion step; false when the target is gone or dead.
+    bool RefreshActionTarget();
     // The end of an attack motion: the combo goes on or the attack ends.
     void ContinueAttack();
     // A walk queued behind an item use (403) uses the item instead.

@@ -494,12 +494,15 @@ bool CMyCharacter::OnPickUpRequest(const CharAction& ev) {
     if (m_LinkInfo.unite != 0 ||
         (GetModelIndex() == 2 && (HasStateFlag(12) || HasStateFlag(13) || HasStateFlag(14))))
         return false;
-    bool bWalking = m_Action.code == kReqMove;
-    if (!bWalking)
-        bWalking = StartWalk(ev, 1);
-    if (bWalking)
+    // Behind a walk the request only stays queued: nothing starts.
+    if (m_Action.code == kReqMove) {
         m_NextAction = ev;
-    return bWalking;
+        return false;
+    }
+    if (!StartWalk(ev, 1))
+        return false;
+    m_NextAction = ev;
+    return true;
 }
 
 bool CMyCharacter::FindRideCell(int nHorseSlot, int& nCellX, int& nCellZ) const {
@@ -569,6 +572,15 @@ bool CMyCharacter::OnRideRequest(const CharAction& ev) {
     return true;
 }
 
+bool CMyCharacter::RefreshActionTarget() {
+    CharAction& a = m_Action;
+    if (a.code != kReqAttack || a.uniq < 0)
+        return true;
+    // Player records keep the class step (0 or more) in the target word,
+    // NPC records their race (below 0).
+    return a.target >= 0 ? g_Pc.RefreshPcTarget(a) : g_Map.RefreshNpcTarget(a);
+}
+
 void CMyCharacter::ContinueAttack() {
     if (m_Action.kind == 3) {
         m_Action.Clear();
@@ -587,6 +599,11 @@ void CMyCharacter::ContinueAttack() {
             return;
         }
     }
+    // A target that is gone or dead takes no further blow.
+    if (!RefreshActionTarget()) {
+        m_Action.Clear();
+        return;
+    }
     const CharAction again = m_Action;
     if (!OnAttackRequest(again, 0))
         m_Action.Clear();
@@ -604,8 +621,10 @@ void CMyCharacter::StartQueuedAction(const CharAction& queued) {
     bool bDone = false;
     switch (queued.code) {
     case kReqPickUp:
-        bDone = OnPickUpRequest(queued);
-        break;
+        // The pick-up clears the queue itself when it goes out; a walk toward
+        // the item keeps it queued until the walk ends within reach.
+        OnPickUpRequest(queued);
+        return;
     case kReqAttack:
         bDone = OnAttackRequest(queued, 1);
         break;

@@ -104,6 +104,7 @@ void CMyCharacter::UpdateMotionFrame() {
         if (m_Action.code == kOwnDeath && UpdateDeath() == -1)
             return;
         StepMove(0);
+        RefreshActionTarget();
         m_nFrame += IsPlayingForward() ? 1 : -1;
         if (ActionStep())
             continue;
@@ -169,8 +170,9 @@ bool CMyCharacter::UpdateAction() {
     const uint32_t now = LoadFrameTime();
     const bool bEnded = m_nFrame > m_nFrameLast;
 
-    // 1. The middle frame.
-    if (m_nFrame == OwnMiddleFrame(m_nFrameLast)) {
+    // 1. The middle frame. A one-frame motion has none: its middle would be
+    // the frame past its end, and a walk's arrival would never run.
+    if (m_nFrame == OwnMiddleFrame(m_nFrameLast) && !bEnded) {
         if (m_Action.code == kOwnMove || HasStateFlag(5))
             return true;
         if (((m_nMotion == 125 || m_nMotion == 126) && model >= 0 && model <= 2) || m_nMotion == 191 ||

@@ -1,0 +1,111 @@
+#pragma once
+// What the scripted road tests share: the sample game folder, the test server
+// on a free port and the client on that server, headless on OpenGL and driven
+// by a script (VERHOLT_SCRIPT).
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A script's start: log in as "hero" and choose the first server; it ends on
+// the character select screen (window 2 shown).
+inline constexpr const char* kToCharacterSelect = R"(timeout 120000
+wait mode 3
+wait window 0
+click 0 5
+type hero
+click 0 6
+type secret
+key Return
+wait screen 1
+wait window 1
+click 1 3
+wait window 47
+click 47 1
+click 1 1
+wait screen 2
+wait window 2
+)";
+
+class SampleRoad {
+public:
+    explicit SampleRoad(const char* prefix)
+        : dir(prefix), game(dir.path / "game"), serverOut(dir.path / "server.out"),
+          clientLog(dir.path / "client.err") {}
+
+    // Writes the sample folder (once; StartServer writes it when not yet written).
+    ::testing::AssertionResult WriteSample() {
+        if (bSampleWritten)
+            return ::testing::AssertionSuccess();
+        if (!sample.Start({std::string(VERHOLT_BINARY_DIR) + "/sampledata", game.string()}, {},
+                          dir.path / "sample.out", dir.path / "sample.err") ||
+            !sample.WaitForExit(kStartTimeoutMs) || sample.ExitCode() != 0)
+            return ::testing::AssertionFailure() << "sampledata: " << ReadText(dir.path / "sample.err");
+        bSampleWritten = true;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Starts the test server (serverArgs after the common ones) on the sample
+    // folder and points the folder's ini at the server's login port in a
+    // window; iniSettings ("screen=2") replace more numeric settings.
+    ::testing::AssertionResult StartServer(const std::vector<std::string>& serverArgs = {},
+                                           const std::vector<std::string>& iniSettings = {}) {
+        const std::string bin = VERHOLT_BINARY_DIR;
+        if (::testing::AssertionResult written = WriteSample(); !written)
+            return written;
+
+        std::vector<std::string> args = {bin + "/testserver",
+                                         "--port",
+                                         "0",
+                                         "--accounts",
+                                         std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt",
+                                         "--config",
+                                         (game / "Verholt.ini").string(),
+                                         "--one-group"};
+        args.insert(args.end(), serverArgs.begin(), serverArgs.end());
+        if (!server.Start(args, {}, serverOut, dir.path / "server.err") ||
+            !WaitForText(serverOut, "zone 127.0.0.1:", server, kStartTimeoutMs))
+            return ::testing::AssertionFailure() << "testserver: " << ReadText(dir.path / "server.err");
+        std::smatch m;
+        const std::string banner = ReadText(serverOut);
+        if (!std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)")))
+            return ::testing::AssertionFailure() << "no login port: " << banner;
+
+        std::vector<std::string> settings = {"LoginPort=" + m[1].str(), "windowmode=1"};
+        settings.insert(settings.end(), iniSettings.begin(), iniSettings.end());
+        std::string ini = ReadText(game / "Verholt.ini");
+        for (const std::string& setting : settings) {
+            const std::string key = setting.substr(0, setting.find('='));
+            ini = std::regex_replace(ini, std::regex(key + "=[0-9]+"), setting);
+        }
+        std::ofstream(game / "Verholt.ini", std::ios::binary) << ini;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Starts the client on the folder with the launcher's token alone (no
+    // automatic login) and the script; its standard error goes to clientLog.
+    ::testing::AssertionResult StartClient(const std::string& script) {
+        const fs::path scriptFile = dir.path / "script.txt";
+        std::ofstream(scriptFile, std::ios::binary) << script;
+        if (!client.Start({std::string(VERHOLT_BINARY_DIR) + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"},
+                          {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=none",
+                           "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
+                           "VERHOLT_SCRIPT=" + scriptFile.string()},
+                          dir.path / "client.out", clientLog))
+            return ::testing::AssertionFailure() << "the client did not start";
+        return ::testing::AssertionSuccess();
+    }
+
+    TempFolder dir;
+    fs::path game, serverOut, clientLog;
+    Child sample, server, client;
+
+private:
+    bool bSampleWritten = false;
+};
+
+} // namespace e2e
