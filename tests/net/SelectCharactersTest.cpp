@@ -502,12 +502,19 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     EXPECT_TRUE(TakePlaceholderCalls().empty());
 }
 
+// The bones that the last pose of a character computed.
+int PosedBones(const CCharacter& c) {
+    int n = 0;
+    for (uint8_t done : c.m_bBoneDone)
+        n += done != 0;
+    return n;
+}
+
 TEST_F(SelectCharactersTest, TheHorsesTakeTheirPoseStepWithTheirRiders) {
     // The sample's tables: the ridden horse kinds have their model with its
-    // meshes and motions.
+    // meshes and motions, and every body that a look puts on them.
     e2e::TempFolder dir{"verholt-select-horses"};
     ASSERT_TRUE(fixtures::OpenSampleFolder(dir.path / "sample"));
-    g_Player_Manager.Create("");
     plat::NullDevice device{plat::GfxCreateParams{}};
     // The characters, the device and the tables as the other tests find them.
     struct Restore {
@@ -520,45 +527,71 @@ TEST_F(SelectCharactersTest, TheHorsesTakeTheirPoseStepWithTheirRiders) {
             std::construct_at(&g_Player_Manager);
         }
     } restore;
+    // The player meshes keep their vertices only when a device takes their buffers.
     g_pDevice = &device;
+    g_Player_Manager.Create("");
 
-    for (int i = 0; i < 3; ++i)
-        SetHorse(i, 100 + i, 0);
-    m_Records[0] = Record(100, 0, 0);  // ridden horse kind 6
-    m_Records[1] = Record(101, 4, 0);  // kind 182
-    m_Records[2] = Record(102, 30, 1); // kind 295
-    for (const CharacterRecord& r : m_Records)
-        Dispatch(CharacterInfo(3, r));
-    TakePlaceholderCalls();
-    ASSERT_EQ(HorseNpcs(), 3);
-    constexpr int kKinds[3] = {6, 182, 295};
-    int horses[3];
-    for (int i = 0; i < 3; ++i) {
-        horses[i] = g_Pc.m_SelectCharacter[i].m_LinkInfo.lkIdx;
-        ASSERT_GE(horses[i], 0);
-        ASSERT_LT(horses[i], CMapBase::kNpcSlots);
-        EXPECT_EQ(g_Map.m_NpcInfo[horses[i]].idx, kKinds[i]);
-        EXPECT_NE(g_Player_Manager.GetNpcModelInfo(g_Map.m_NpcTable[horses[i]].GetModelIndex()), nullptr)
-            << i;
-    }
+    struct Case {
+        uint8_t look;
+        const char* what;
+    };
+    // Look 0 gives the unnamed kind-295 horse its own body (item 243); the
+    // sample account hero's horse Dun has grade 1 and colour 2.
+    const Case cases[] = {{0, "plain look"}, {1 << 5 | 2, "grade 1, colour 2"}};
+    for (const Case& c : cases) {
+        g_Pc.ClearSelectCharacters(1);
+        ResetSession();
+        for (int i = 0; i < 3; ++i) {
+            SetHorse(i, 100 + i, 0);
+            g_HorseList.m_Horse[i].look = c.look;
+        }
+        m_Records[0] = Record(100, 0, 0);  // ridden horse kind 6
+        m_Records[1] = Record(101, 4, 0);  // kind 182
+        m_Records[2] = Record(102, 30, 1); // kind 295
+        for (const CharacterRecord& r : m_Records)
+            Dispatch(CharacterInfo(3, r));
+        TakePlaceholderCalls();
+        ASSERT_EQ(HorseNpcs(), 3) << c.what;
+        constexpr int kKinds[3] = {6, 182, 295};
+        int horses[3];
+        for (int i = 0; i < 3; ++i) {
+            horses[i] = g_Pc.m_SelectCharacter[i].m_LinkInfo.lkIdx;
+            ASSERT_GE(horses[i], 0) << c.what;
+            ASSERT_LT(horses[i], CMapBase::kNpcSlots) << c.what;
+            EXPECT_EQ(g_Map.m_NpcInfo[horses[i]].idx, kKinds[i]) << c.what;
+            EXPECT_NE(g_Player_Manager.GetNpcModelInfo(g_Map.m_NpcTable[horses[i]].GetModelIndex()), nullptr)
+                << c.what << " " << i;
+        }
 
-    g_Pc.RenderSelectCharacters(); // the first call only marks itself
-    const uint32_t drawn = CCharacter::s_nDrawnCount;
-    g_Pc.RenderSelectCharacters();
-    EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 6u) << "the three riders and their horses";
-    EXPECT_EQ(HorseNpcs(), 3) << "a posed horse stays in the table";
-    for (int i = 0; i < 3; ++i) {
-        const CCharacter& rider = g_Pc.m_SelectCharacter[i];
-        const CCharacter& horse = g_Map.m_NpcTable[horses[i]];
-        EXPECT_EQ(rider.m_LinkInfo.link, 1) << i;
-        EXPECT_EQ(rider.m_LinkInfo.lkIdx, horses[i]) << i;
-        EXPECT_EQ(horse.m_bActive, 1) << i;
-        EXPECT_NE(horse.m_nAniIdx, -1) << i << ": the horse has a motion to pose";
-        EXPECT_EQ(horse.m_bDrawn, 1) << i << ": its world transform was set";
-        // The horse stands on its rider's spot, facing the same way.
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                EXPECT_FLOAT_EQ(horse.m_matWorld.m[r][c], rider.m_matWorld.m[r][c]) << i << " " << r << c;
+        g_Pc.RenderSelectCharacters(); // the first call only marks itself
+        const uint32_t drawn = CCharacter::s_nDrawnCount;
+        g_Pc.RenderSelectCharacters();
+        EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 6u) << c.what << ": the three riders and their horses";
+        EXPECT_EQ(HorseNpcs(), 3) << c.what << ": a posed horse stays in the table";
+        for (int i = 0; i < 3; ++i) {
+            const std::string what = std::string(c.what) + ", kind " + std::to_string(kKinds[i]);
+            const CCharacter& rider = g_Pc.m_SelectCharacter[i];
+            const CCharacter& horse = g_Map.m_NpcTable[horses[i]];
+            EXPECT_EQ(rider.m_LinkInfo.link, 1) << what;
+            EXPECT_EQ(rider.m_LinkInfo.lkIdx, horses[i]) << what;
+            EXPECT_EQ(horse.m_bActive, 1) << what;
+            EXPECT_NE(horse.m_nAniIdx, -1) << what << ": the horse has a motion to pose";
+            EXPECT_EQ(horse.m_bDrawn, 1) << what << ": its world transform was set";
+            // Its body has a mesh, whose bones the pose computed.
+            const int mesh = g_Player_Manager.GetPartMesh(&horse, 0);
+            EXPECT_GE(mesh, 0) << what << ": body item " << horse.m_nPartItem[0];
+            EXPECT_LT(mesh, Player_Manager::kMeshCount) << what;
+            if (mesh >= 0 && mesh < Player_Manager::kMeshCount) {
+                EXPECT_FALSE(g_Player_Manager.m_Meshes[mesh].m_Vertices.empty()) << what;
+            }
+            EXPECT_GE(PosedBones(horse), 6) << what << ": body, head and four legs";
+            EXPECT_GT(PosedBones(rider), 0) << what;
+            // The horse stands on its rider's spot, facing the same way.
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_FLOAT_EQ(horse.m_matWorld.m[r][k], rider.m_matWorld.m[r][k])
+                        << what << " " << r << k;
+        }
     }
 }
 

@@ -235,6 +235,10 @@ horsestep 400 value 1500
     {
         std::lock_guard world(g_csWorld);
         EXPECT_EQ(Count("send LSM_HORSE_LOAD"), 3u) << "one per horse of the account";
+        // Before the character list: each select character finds its horse as its record arrives.
+        const std::string record = Record();
+        ASSERT_NE(record.find("send LSM_CHARACTER_INFO"), std::string::npos);
+        EXPECT_LT(record.find("send LSM_HORSE_LOAD"), record.find("send LSM_CHARACTER_INFO"));
         const HorseInfo* h = g_HorseList.m_Horse;
         EXPECT_EQ(h[0].ownerId, 1002u);
         EXPECT_EQ(h[1].ownerId, 1001u);

@@ -4,6 +4,7 @@
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/GuildFlag.h"
 #include "EngineLibs/OBJ/GuildSkin.h"
+#include "EngineLibs/OBJ/HorseLook.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
 #include "fixtures/CharacterSlots.h"
@@ -152,11 +153,46 @@ TEST_F(SampleCharactersTest, TheHorseCodesShareThePonysModel) {
     for (int kind : {5, 19, 20, 179, 180, 181, 294, 6, 182, 295}) {
         const ChrModelInfo* info = pm->GetNpcModelInfo(kind);
         ASSERT_NE(info, nullptr) << kind;
-        EXPECT_EQ(info->m_DefaultParts, pony->m_DefaultParts) << kind;
+        // Kind 295 wears the body of its unnamed plain looks, loaded with the model.
+        EXPECT_EQ(info->m_DefaultParts, kind == 295 ? std::vector<int32_t>{243} : pony->m_DefaultParts)
+            << kind;
         EXPECT_EQ(info->m_Motions.size(), pony->m_Motions.size()) << kind;
+        for (size_t r = 0; r < info->m_Motions.size() && r < pony->m_Motions.size(); ++r)
+            EXPECT_EQ(info->m_Motions[r].nAni, pony->m_Motions[r].nAni) << kind << " row " << r;
         EXPECT_NE(pm->m_NpcAttr[kind].szName[0], '\0') << kind;
         EXPECT_EQ(pm->m_NpcAttr[kind].id, 100 + kind);
     }
+}
+
+TEST_F(SampleCharactersTest, EveryHorseLookHasItsBody) {
+    // Each body item of the look tables loads with its mesh and texture, and
+    // the mesh stays within the bones of the horses' motions.
+    const ChrModelInfo* pony = pm->GetNpcModelInfo(14);
+    ASSERT_NE(pony, nullptr);
+    CResAni stand;
+    stand.Load(Path("Npc\\Ani\\%04d.ani", pony->m_Motions[3].nAni).c_str());
+    ASSERT_TRUE(stand.m_bLoaded);
+    int nBodies = 0;
+    for (int look = 0; look < 256; ++look) {
+        const HorseBodyItems items = GetHorseBodyItems(static_cast<uint8_t>(look));
+        for (const int part : {items.part0, items.part1}) {
+            if (part < 0)
+                continue;
+            SCOPED_TRACE("look " + std::to_string(look) + ", body item " + std::to_string(part));
+            ++nBodies;
+            CItemModel item;
+            ASSERT_TRUE(item.Load(Path("Npc\\%04d.fnx_itm", part).c_str(), 0));
+            CResMesh mesh;
+            ASSERT_TRUE(mesh.Load(Path("Npc\\Data\\%04d.msh", item.m_nMesh).c_str(), 0))
+                << "mesh " << item.m_nMesh;
+            EXPECT_FALSE(mesh.m_Vertices.empty());
+            EXPECT_LT(HighestBone(mesh), static_cast<int>(stand.m_nBoneCount));
+            CResTexture texture;
+            EXPECT_TRUE(texture.LoadByKind(0, Player_Manager::kNpcTextureBase + item.m_nTexture));
+        }
+    }
+    EXPECT_GT(nBodies, 100);
+    EXPECT_TRUE(ErrorLines().empty());
 }
 
 TEST_F(SampleCharactersTest, TheTablesHoldTheirRows) {

@@ -1,7 +1,7 @@
 // The character-select scene of the sample game folder on the GL backend
 // (headless): the characters of the filled slots stand in their slot frames
 // where the sample's camera path leaves the camera; an empty slot shows only
-// the background.
+// the background; the creation preview stands whole between its turn buttons.
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
@@ -17,15 +17,18 @@
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/InterfaceMenu.h"
 #include "world/AutoCameraPath.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -33,8 +36,8 @@ namespace {
 
 // The middles of the select window's three slot frames and the spot of the
 // creation preview, on a 1024-wide screen.
-constexpr int kFrameCentreX[CPcManager::kSelectSlots] = {159, 479, 799};
-constexpr int kPreviewCentreX = 415;
+constexpr int kFrameCentreX[CPcManager::kSelectSlots] = {255, 467, 650};
+constexpr int kPreviewCentreX = 420;
 constexpr int kSelW = 800, kSelH = 600;
 constexpr uint32_t kSelBackground = 0x2E5E3Eu;
 
@@ -183,6 +186,59 @@ TEST_F(SelectCharactersGlTest, TheCreationPreviewHidesTheSlotCharacters) {
     EXPECT_LT(ForegroundShare(withPreview, kFrameCentreX[0]), 0.01);
     EXPECT_GT(ForegroundShare(without, kFrameCentreX[0]), 0.3);
     EXPECT_LT(ForegroundShare(without, kPreviewCentreX), 0.01);
+}
+
+TEST_F(SelectCharactersGlTest, TheCreationPreviewStandsWholeBetweenItsTurnButtons) {
+    // The creation window of the sample, laid out for this screen: 0 the
+    // panel, 1 and 2 the turn buttons; the class text starts 400 pixels
+    // right of the panel's left edge.
+    CInterfaceMenu& window = g_InterfaceManager.m_pInterfaceMenu[3];
+    struct Restore {
+        CInterfaceMenu& w;
+        ~Restore() { w = CInterfaceMenu(); }
+    } restore{window};
+    window.Create("", 3);
+    ASSERT_GT(window.m_nControlCount, 2u);
+    for (int c = 0; c < 3; ++c)
+        window.CalcControlRect(c);
+    const int32_t* panel = window.m_Controls[0].m_rcScreen;
+    const int32_t* left = window.m_Controls[1].m_rcScreen;
+    const int32_t* right = window.m_Controls[2].m_rcScreen;
+    const int textLeft = static_cast<int>(window.m_Controls[0].m_fX) + 400;
+
+    const std::vector<uint32_t> without = DrawFrame();
+    g_Pc.SetPreviewCharacter(0);
+    // Turned as the buttons turn it, a quarter and a half round each way.
+    for (int degrees : {0, 45, 90, -90, 180}) {
+        g_Pc.TurnPreviewCharacter(degrees);
+        const std::vector<uint32_t> px = DrawFrame();
+        ASSERT_EQ(px.size(), without.size());
+        // The figure: the pixels that differ from the scene without it.
+        int x0 = kSelW, x1 = -1, y0 = kSelH, y1 = -1;
+        for (int y = 0; y < kSelH; ++y)
+            for (int x = 0; x < kSelW; ++x) {
+                const size_t i = static_cast<size_t>(y * kSelW + x);
+                if ((px[i] & 0xFFFFFFu) == (without[i] & 0xFFFFFFu))
+                    continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        SCOPED_TRACE("turned " + std::to_string(degrees) + ": figure x " + std::to_string(x0) + ".." +
+                     std::to_string(x1) + ", y " + std::to_string(y0) + ".." + std::to_string(y1));
+        ASSERT_GE(x1, 0) << "the preview is drawn";
+        EXPECT_GT(y1 - y0, kSelH / 3) << "a figure to look at";
+        EXPECT_GT(y0, 0) << "the head is on the screen";
+        EXPECT_LT(y1, left[1]) << "the feet stand above the turn buttons";
+        EXPECT_LT(y1, right[1]);
+        EXPECT_GT(x0, panel[2]) << "clear of the panel";
+        EXPECT_LT(x1, textLeft) << "clear of the class text";
+        const int centre = (x0 + x1) / 2;
+        EXPECT_GT(centre, (left[0] + left[2]) / 2) << "between the turn buttons";
+        EXPECT_LT(centre, (right[0] + right[2]) / 2);
+    }
+    g_Pc.SetPreviewCharacter(-1);
 }
 
 } // namespace

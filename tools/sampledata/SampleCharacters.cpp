@@ -171,6 +171,35 @@ struct HorseKind {
 constexpr HorseKind kFurtherHorseKinds[] = {{19, false},  {20, false}, {179, false}, {180, false},
                                             {181, false}, {182, true}, {294, false}, {295, true}};
 
+// The body items that a horse's look puts on its parts 0 and 1 (colour
+// look & 31, grade look >> 5), by the texture they wear: items of grade 0
+// take their colour's texture, those of grades 1 to 6 their colour row's
+// (colours 0..2, 3..5, 6..8, 9..11, 13, 14). 28 and 39 are the mount's own.
+struct HorseBodies {
+    int texture;
+    std::vector<int> items;
+};
+const HorseBodies kHorseBodies[] = {
+    {28, {219, 220, 221, 222, 223, 224, 259, 260, 289, 290, 348, 349}},
+    {29, {29, 40}},
+    {30, {30, 41}},
+    {97, {97, 98, 225, 226, 227, 228, 229, 230, 261, 262, 294, 295, 350, 351}},
+    {99, {99, 100}},
+    {101, {101, 102}},
+    {157, {157, 158, 231, 232, 233, 234, 235, 236, 263, 264, 291, 292, 352, 353}},
+    {159, {159, 160}},
+    {161, {161, 162}},
+    {164, {164, 165, 237, 238, 239, 240, 241, 242, 265, 266, 296, 297, 354}},
+    {166, {166, 167}},
+    {168, {168, 169}},
+    {243, {243, 279, 280, 281, 293, 355}},
+    {278, {278, 282, 283, 284, 298, 356}},
+};
+// The ridden kind 295 of the archer classes: the mount's figure in its own
+// body (item 243, the body of its unnamed plain looks), so that the body is
+// loaded with the model.
+const NpcModel kRidden295 = {"말", 2, 0, 0, 0, 1, 10, {243}, kFullMotions, 420, 0.6f, true};
+
 // NPC kinds whose attacks start effects of their own, on the model of a
 // sample NPC (with its attachment bones): a caster and a thunder giant. The
 // rows between the sample NPCs and these stay plain.
@@ -197,13 +226,14 @@ const std::vector<int> kSummonMotions = {kStand, kNoRow, kNoRow, kStand, kNoRow,
                                          kNoRow, kNoRow, kNoRow, kNoRow, kAttack, kAttack};
 const std::vector<int> kSkillSummonMotions = {kStand, kNoRow, kNoRow, kNoRow, kNoRow, kNoRow,
                                               kNoRow, kNoRow, kNoRow, kNoRow, kDie};
+// Their NPC items (300..304) stay clear of the horse bodies (kHorseBodies).
 const SummonedModel kSummonedModels[] = {
-    {87, {"불새", 1, 0, 0, 1, 0, 50, {40}, kSummonMotions, 450, 1.3f, true}},
-    {173, {"얼음정령", 1, 0, 0, 1, 0, 50, {41}, kSummonMotions, 470, 1.1f, true}},
-    {175, {"바람정령", 1, 0, 0, 1, 0, 50, {42}, kSummonMotions, 490, 1.0f, true}},
-    {212, {"대지정령", 1, 0, 0, 1, 0, 50, {43}, kSummonMotions, 510, 1.2f, true}},
+    {87, {"불새", 1, 0, 0, 1, 0, 50, {300}, kSummonMotions, 450, 1.3f, true}},
+    {173, {"얼음정령", 1, 0, 0, 1, 0, 50, {301}, kSummonMotions, 470, 1.1f, true}},
+    {175, {"바람정령", 1, 0, 0, 1, 0, 50, {302}, kSummonMotions, 490, 1.0f, true}},
+    {212, {"대지정령", 1, 0, 0, 1, 0, 50, {303}, kSummonMotions, 510, 1.2f, true}},
     // The summoning skill's creature: standing (row 0) and its end (row 10).
-    {297, {"소환수", 1, 0, 0, 1, 0, 50, {44}, kSkillSummonMotions, 530, 1.0f, true}},
+    {297, {"소환수", 1, 0, 0, 1, 0, 50, {304}, kSkillSummonMotions, 530, 1.0f, true}},
 };
 
 void PutI32(std::string& s, int32_t v) {
@@ -721,7 +751,7 @@ Members SampleCharacterMembers() {
     for (const SummonedModel& summoned : kSummonedModels)
         addModel(summoned.kind, summoned.model);
     for (const HorseKind& horse : kFurtherHorseKinds)
-        addModel(horse.kind, kNpcModels[kHorseModel]);
+        addModel(horse.kind, horse.kind == 295 ? kRidden295 : kNpcModels[kHorseModel]);
     // NPC items: wolf, guard body, guard head, live item pouch, merchant body and head.
     const std::string npcMeshes[] = {
         Mesh({{-1.5f, 3.0f, -4.0f, 1.5f, 6.0f, 4.0f, kSpine},
@@ -764,6 +794,15 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("Npc\\%04d.fnx_itm", n), ItemFile(n, n));
         members.emplace_back(Path("Npc\\Data\\%04d.msh", n), NpcFigureMesh(mount.monster != 0, mount.scale));
         members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", n), TextureFile(1000 + n));
+    }
+    // The bodies of the other looks, on the mount's figure (mesh 28) with a
+    // texture of their colour.
+    for (const HorseBodies& bodies : kHorseBodies) {
+        if (bodies.texture != 28)
+            members.emplace_back(Path("Npc\\Data\\%04d.fnx_tex", bodies.texture),
+                                 TextureFile(1000 + bodies.texture));
+        for (const int n : bodies.items)
+            members.emplace_back(Path("Npc\\%04d.fnx_itm", n), ItemFile(28, bodies.texture));
     }
     return members;
 }

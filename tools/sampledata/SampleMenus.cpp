@@ -305,17 +305,21 @@ void AddSelectExtras(MenuBuilder& m) {
 }
 
 constexpr int kSlotHeight = 316 + 135 + 4;
+constexpr int kSlotWidth = 120; // the plate (107) and its inset
 
 // Window 2: 0..2 the slots, 3..5 their frames, 6 new, 7 delete, 8 back,
 // 9 start, 10 exit, 11 and 12 the costume check boxes.
 MenuBuilder CharacterSelectWindow() {
     MenuBuilder m;
     // A slot is the figure and its name plate (drawn 316 pixels below the
-    // slot's top, 135 high): a click on either chooses the character.
-    for (int s = 0; s < 3; ++s)
-        m.Area(40 + s * 250, 40, 150, kSlotHeight);
-    for (int s = 0; s < 3; ++s)
-        m.Frame(40 + s * 250, 40, 150, kSlotHeight, 0xFFF0D060u);
+    // slot's top, 135 high): a click on either chooses the character. The
+    // slots stand under the figures as the select camera (AutoCamera_0)
+    // shows them; the farther ones are nearer the middle.
+    constexpr int kSlotX[3] = {130, 296, 439};
+    for (int x : kSlotX)
+        m.Area(x, 40, kSlotWidth, kSlotHeight);
+    for (int x : kSlotX)
+        m.Frame(x, 40, kSlotWidth, kSlotHeight, 0xFFF0D060u);
     m.Button(0, 500, 100, 24, "NEW");
     m.Button(110, 500, 100, 24, "DELETE");
     m.Button(220, 500, 100, 24, "BACK");
@@ -343,13 +347,14 @@ MenuBuilder DeletionCheckWindow() {
 // hair colour, hair style and face down and up, 20 create, 21 cancel,
 // 22 second body.
 MenuBuilder CharacterCreationWindow() {
-    // The panel stands left of the window's base point, so that the preview
-    // figure between the two turn buttons stays clear of it.
+    // The panel stands left of the window's base point; the preview figure
+    // (as the select camera, AutoCamera_0, shows it) stands right of it,
+    // left of the class text, its feet between the two turn buttons.
     constexpr int p = -45;
     MenuBuilder m;
     const int panel = m.Panel(p, 0, 250, 460, "CREATE");
-    m.Button(290, 420, 40, 24, "<");
-    m.Button(420, 420, 40, 24, ">");
+    m.Button(211, 334, 40, 24, "<");
+    m.Button(302, 334, 40, 24, ">");
     // The second class (job 4) has no body choice; the third is job 30.
     const char* classes[3] = {"WARRIOR", "MAGE", "ARCHER"};
     for (int k = 0; k < 3; ++k)

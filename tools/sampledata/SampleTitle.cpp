@@ -66,12 +66,15 @@ std::vector<std::pair<std::string, std::string>> SampleTitleMembers() {
         {"Etc\\Wide.tex", WidePicture()},
         {"Etc\\game_logo.tex", GameLogo()},
         {"Etc\\background_00.tex", TitleBackground()},
-        // Path 0 ends where the character-select screen looks: its three
-        // characters (x 2075, 2093, 2111 at z 1908) stand in the three slot
-        // frames and the creation preview (2085.5, 1893) between them; 2 to 4
-        // move between the login and select views (5 to 7 play them backwards).
-        {"AutoCamera_0.dat", PathFile({{5.5f, -0.5f, 120.0f, 2096.0f, 84.0f, 1916.0f},
-                                       {6.0f, -0.8f, 86.0f, 2096.0f, 84.0f, 1916.0f}})},
+        // Path 0 ends where the character-select and creation screens look
+        // (the camera does not move between them): the three characters (x
+        // 2075, 2093, 2111 at z 1908) stand about 300 pixels tall over their
+        // slot plates, and the creation preview (2085.5, 1893), 15 units
+        // nearer, shows whole between the panel and the class text, over its
+        // two turn buttons. 2 to 4 move between the login and select views (5
+        // to 7 play them backwards).
+        {"AutoCamera_0.dat", PathFile({{5.5f, -0.5f, 120.0f, 2094.0f, 88.0f, 1899.0f},
+                                       {5.95f, -0.9f, 114.0f, 2094.0f, 88.0f, 1899.0f}})},
         {"AutoCamera_2.dat",
          PathFile(
              {{5.0f, -0.5f, 120.0f, 0, 0, 0}, {5.3f, -0.4f, 90.0f, 4, 0, 4}, {5.6f, -0.3f, 60.0f, 8, 2, 8}})},

@@ -490,7 +490,9 @@ bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*
             return false;
         }
         c.nServerGroup = pMsg[8] | pMsg[9] << 8;
-        if (!SendAccountCharacters(c) || !SendAccountHorses(c))
+        // The horses first: each select character looks up its horse as
+        // its record arrives.
+        if (!SendAccountHorses(c) || !SendAccountCharacters(c))
             return false;
         if (c.bStorageDue) {
             c.bStorageDue = false;

@@ -12,7 +12,7 @@
 //   horsestep <ms after arrival> level <level> | value <value>
 // A name is UTF-8 (at most 12 bytes once in code page 949; '_' stands for a
 // space); a character owns at most 11 horses. Up to four gear codes (0 an
-// empty slot) fill the gear items 0..3. After the character list, the login
+// empty slot) fill the gear items 0..3. Before the character list, the login
 // server sends one LSM_HORSE_LOAD per horse of the account's characters;
 // after the arrival in the zone the steps send SM_313 (a level of the
 // entering character's horse) and SM_316 (the current horse's value).
