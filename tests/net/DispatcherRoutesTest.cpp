@@ -121,7 +121,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {370,
          {Call("CChatManager::RemoveBalloon", {PI(8)}),
           Call("CChatManager::RemoveShopSign", {PI(8), "1"})}}, // an unknown rider is removed
-        {372, {}},                                           // a result above 6 only clears the queued action
+        {372, {}}, // a result above 6 only clears the queued action
         {374, {}},
         {375, {}},
         {377, {Call(Pc + "OnSM_377", {PB(8), PI(12), PI(20), PI(16), PI(28), PI(24)})}},

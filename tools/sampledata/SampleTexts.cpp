@@ -59,7 +59,8 @@ std::string SystemMessages() {
             {71, 1, "이미 사용 중인 이름입니다."},
             {72, 0, "말을 길들였습니다."},
             {73, 0, "이 말은 길들일 수 없습니다."},
-            // Shown both for a taming refused with result 3 and for a repeatable quest that cannot be given up.
+            // Shown both for a taming refused with result 3 and for a repeatable quest that cannot be given
+            // up.
             {74, 0, "지금은 그렇게 할 수 없습니다."},
             {75, 0, "말을 길들이기에는 레벨이 부족합니다."},
             {76, 0, "말을 길들이지 못했습니다."},
