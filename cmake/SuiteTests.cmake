@@ -3,6 +3,9 @@
 # which saves a process start and the program's set-up per test.
 #   PROGRAM  the test program     OUT    the ctest file to write
 #   LABEL    the tests' label     TIMEOUT  seconds per suite
+#   TSAN     ON in the ThreadSanitizer build: the suites that draw through the
+#            GL driver run without its lock-order checker, which counts the
+#            driver's compiler locks as held until it gives up (64 at most)
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 60)
 if(NOT rc EQUAL 0)
@@ -30,5 +33,9 @@ foreach(suite IN LISTS suites)
   string(APPEND content
          "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
          "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${LABEL}]==] TIMEOUT ${TIMEOUT})\n")
+  if(TSAN AND suite MATCHES "Gl|Golden|^Gfx")
+    string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT_MODIFICATION "
+                          "[==[TSAN_OPTIONS=string_append::detect_deadlocks=0]==])\n")
+  endif()
 endforeach()
 file(WRITE "${OUT}" "${content}")
