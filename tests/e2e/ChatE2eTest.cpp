@@ -4,6 +4,7 @@
 // screenshot in the colours of their types.
 #include "ChildProcess.h"
 #include "ServerClock.h"
+#include "fixtures/SampleFolder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -101,11 +102,7 @@ TEST(ChatE2eTest, ABotsLineAndAServerShoutShowInTheChatWindow) {
     e2e::TempFolder dir{"verholt-e2e-chat-window"};
     const std::string bin = VERHOLT_BINARY_DIR;
     const fs::path game = dir.path / "game";
-    Child sample;
-    ASSERT_TRUE(sample.Start({bin + "/sampledata", game.string()}, {}, dir.path / "sample.out",
-                             dir.path / "sample.err"));
-    ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs) && sample.ExitCode() == 0)
-        << ReadText(dir.path / "sample.err");
+    ASSERT_TRUE(fixtures::WriteSampleFolder(game));
 
     std::ofstream(dir.path / "zone.txt") << kChatE2eZone;
     Child server;

@@ -6,6 +6,7 @@
 // screenshots before and after show the rider, left of the own character,
 // beside its horse and then on it.
 #include "ChildProcess.h"
+#include "fixtures/SampleFolder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -94,11 +95,7 @@ TEST(RidingE2eTest, AModeRequestWaitsForTheWalkAndABotMountsItsHorse) {
     e2e::TempFolder dir{"verholt-e2e-riding"};
     const std::string bin = VERHOLT_BINARY_DIR;
     const fs::path game = dir.path / "game";
-    Child sample;
-    ASSERT_TRUE(sample.Start({bin + "/sampledata", game.string()}, {}, dir.path / "sample.out",
-                             dir.path / "sample.err"));
-    ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs) && sample.ExitCode() == 0)
-        << ReadText(dir.path / "sample.err");
+    ASSERT_TRUE(fixtures::WriteSampleFolder(game));
 
     std::ofstream(dir.path / "zone.txt") << kRidingE2eZone;
     Child server;
