@@ -247,8 +247,10 @@ TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
     ui.m_HeldItem.m_Item.nItemCode = 500;
     ui.m_HeldItem.m_Item.nSerial = 9;
     ui.m_bWaitingReply = 1;
+    ui.ClearInventoryPages();
     Dispatch(Message(283));
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PutInventoryItem(500,9)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(ui.InventoryHasItemKey(500, 9));
     EXPECT_EQ(ui.m_bItemHeld, 0);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, 0);
@@ -256,6 +258,8 @@ TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
     EXPECT_EQ(ui.m_bWaitingReply, 0);
     Dispatch(Message(283)); // nothing held: nothing to return
     EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(ui.CountInventoryItems(500, false), 1);
+    ui.ClearInventoryPages();
 }
 
 TEST_F(DispatcherZoneTest, InputLogIsSentInTwentyParts) {
