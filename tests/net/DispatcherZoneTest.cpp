@@ -241,6 +241,37 @@ TEST_F(DispatcherZoneTest, PointTotal) {
     EXPECT_TRUE(TakePlaceholderCalls().empty());
 }
 
+TEST_F(DispatcherZoneTest, OwnEquipReplyWearsTheHeldItem) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.ClearInventoryPages();
+    g_Pc.m_MyEntry.nUnique = 4242;
+    ItemRecord worn = {};
+    worn.nItemCode = 0x10001001;
+    worn.nSerial = 70;
+    ui.SetEquipItem(worn, 4);
+    ItemRecord held = worn;
+    held.nSerial = 71;
+    held.nPosition = 9;
+    ui.PutInventoryItem(held);
+    ui.m_HeldItem = ui.m_Inventory[0].slots[9];
+    ui.m_Inventory[0].cells[9] = {};
+    ui.m_bItemHeld = 1;
+    Bytes m = Message(283);
+    SetInt(m, 8, 4242);
+    SetInt(m, 12, held.nItemCode);
+    SetInt(m, 16, 71);
+    SetInt(m, 20, 9); // the worn item goes where the held one was
+    m[24] = 4;
+    Dispatch(m);
+    EXPECT_EQ(ui.m_Equipment[0].slots[4].m_Item.nSerial, 71);
+    EXPECT_EQ(ui.m_Inventory[0].slots[9].m_Item.nSerial, 70);
+    EXPECT_EQ(ui.m_Inventory[0].cells[9].occupied, 1);
+    EXPECT_EQ(ui.m_bItemHeld, 0);
+    TakePlaceholderCalls();
+    ui.ClearInventoryPages();
+    g_Pc.m_MyEntry.nUnique = 0;
+}
+
 TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
     CInterfaceManager& ui = g_InterfaceManager;
     ui.m_bItemHeld = 1;
