@@ -550,6 +550,54 @@ TEST_F(ItemContainersTest, Replies) {
     EXPECT_EQ(ui.m_Inventory[0].slots[8].m_Item.nItemCode, 0);
 }
 
+// SM_285 with code 0 undoes the drop; what the undoing cannot place (a
+// cell taken meanwhile, a source outside the inventory, a slot outside the
+// group) stays held with its record in the containers, never released.
+TEST_F(ItemContainersTest, UndoneDropLosesNoItem) {
+    struct Case {
+        const char* name;
+        int state, heldFrom, targetSlot;
+        bool bCellTaken; // another item was put into the source cell
+        int heldSerial;  // held afterwards
+    };
+    const Case cases[] = {
+        {"cell taken: the other item is lifted", 0, 5, 0, true, 2},
+        {"source outside the inventory", 0, 200, 0, false, 1},
+        {"target slot outside the group", 1, 5, 12, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.ClearItemContainers();
+        ui.ClearHeldItem();
+        ui.PutInventoryItem(Rec(kPlain, 1, 5));
+        Lift(5);
+        ui.m_nHeldFromPosition = c.heldFrom;
+        ui.m_HeldItem.m_nState = c.state;
+        ui.m_HeldItem.m_nTargetSlot = c.targetSlot;
+        if (c.bCellTaken)
+            ui.PutInventoryItem(Rec(kGroup2, 2, 5));
+        ui.OnSM_285(0, 0);
+        EXPECT_EQ(ui.m_bItemHeld, 1);
+        EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, c.heldSerial);
+        // Both items are still somewhere: in a cell or on the cursor.
+        for (int serial : {1, 2}) {
+            if (serial == 2 && !c.bCellTaken)
+                continue;
+            const bool bInCell = ui.CountInventoryItem(serial == 1 ? kPlain : kGroup2) == 1;
+            EXPECT_TRUE(bInCell || ui.m_HeldItem.m_Item.nSerial == serial) << serial;
+        }
+    }
+    // A placed return leaves nothing held.
+    ui.ClearItemContainers();
+    ui.PutInventoryItem(Rec(kPlain, 1, 5));
+    Lift(5);
+    ui.m_HeldItem.m_nState = 0;
+    ui.OnSM_285(0, 0);
+    EXPECT_EQ(ui.m_bItemHeld, 0);
+    EXPECT_EQ(ui.m_Inventory[0].slots[5].m_Item.nSerial, 1);
+    EXPECT_EQ(ui.m_Inventory[0].cells[5].occupied, 1);
+}
+
 TEST_F(ItemContainersTest, PresenceQueriesAndSlotTables) {
     ui.m_Inventory[0].slots[1].m_Item = Rec(kPlain, 1); // cell not occupied
     EXPECT_FALSE(ui.InventoryHasItem(kPlain));
