@@ -15,6 +15,7 @@
 #include "world/Camera.h"
 #include "world/Map.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -93,6 +94,16 @@ bool ParseInt(const std::string& word, int& value) {
     char* end = nullptr;
     const long v = std::strtol(word.c_str(), &end, 10);
     if (word.empty() || *end != '\0' || v < -1000000000L || v > 1000000000L)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// An item serial: any 32-bit int.
+bool ParseSerial(const std::string& word, int& value) {
+    char* end = nullptr;
+    const long long v = std::strtoll(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
         return false;
     value = static_cast<int>(v);
     return true;
@@ -238,7 +249,7 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 for (int i = 0; i < static_cast<int>(std::size(kItemPlaces)); ++i)
                     if (place == kItemPlaces[i].pszName)
                         step.c = i;
-                bOk = step.c >= 0 && ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 &&
+                bOk = step.c >= 0 && ParseInt(a, step.a) && ParseSerial(b, step.b) && step.a >= 0 &&
                       step.a < kItemPlaces[step.c].nPositions;
             } else if (what == "move" || what == "at") {
                 words >> a >> b;

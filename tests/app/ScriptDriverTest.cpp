@@ -37,7 +37,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "cell 22 28\n"
                              "wait move 22 28\n"
                              "wait at 22 28\n"
-                             "wait item warehouse 200 5001\n",
+                             "wait item warehouse 200 2147483647\n",
                              error))
         << error;
     const auto& steps = script.Steps();
@@ -56,7 +56,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Frames, 13, 10, 0, ""},   {Kind::Mark, 14, 0, 0, "start"},
         {Kind::Close, 15, 0, 0, ""},     {Kind::Point, 16, 512, 300, ""},
         {Kind::Cell, 17, 22, 28, ""},    {Kind::WaitMove, 18, 22, 28, ""},
-        {Kind::WaitAt, 19, 22, 28, ""},  {Kind::WaitItem, 20, 200, 5001, ""},
+        {Kind::WaitAt, 19, 22, 28, ""},  {Kind::WaitItem, 20, 200, 2147483647, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -96,6 +96,7 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait item inventory 144 1",
         "wait item equip2 8 1",
         "wait item inventory 3",
+        "wait item equip1 0 2147483648",
     };
     for (const char* line : bad) {
         CScriptDriver script;
