@@ -271,8 +271,8 @@ void CInterfaceManager::OnSM_404(int nItemCode, int nSerial, int nValue) {
             if (nItemCode == 0x10009D0A || IsItemKind12To15(nItemCode))
                 bLeaves = true;
             else if (nItemCode == 0x100D9F2D && bOccupied)
-                // TODO: the list of buff items in use drops the code.
-                PlaceholderCall("CInterfaceManager::RemoveBuffItemInUse(%d)", nItemCode);
+                // TODO: the buff item codes in use (not built) drop the code.
+                PlaceholderCall("CInterfaceManager::RemoveBuffItemCode(%d)", nItemCode);
             if (bLeaves) {
                 page.cells[i] = {};
                 r.nItemCode = 0;

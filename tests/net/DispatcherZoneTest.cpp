@@ -272,6 +272,37 @@ TEST_F(DispatcherZoneTest, OwnEquipReplyWearsTheHeldItem) {
     g_Pc.m_MyEntry.nUnique = 0;
 }
 
+// The own take-off reply: a code puts the held item back where it was
+// lifted, code 0 puts it into the equipment slot it is meant for.
+TEST_F(DispatcherZoneTest, OwnTakeOffReplyPlacesTheHeldItem) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    g_Pc.m_MyEntry.nUnique = 4242;
+    for (const int32_t code : {0x10001001, 0}) {
+        SCOPED_TRACE(code);
+        ui.ClearItemContainers();
+        ItemRecord held = {};
+        held.nItemCode = 0x10001001;
+        held.nSerial = 81;
+        held.nPosition = 12;
+        ui.PutInventoryItem(held);
+        ui.m_HeldItem = ui.m_Inventory[0].slots[12];
+        ui.m_HeldItem.m_nTargetSlot = 2;
+        ui.m_Inventory[0].cells[12] = {};
+        ui.m_bItemHeld = 1;
+        ui.m_nHeldFromPosition = 12;
+        Bytes m = Message(281);
+        SetInt(m, 8, 4242);
+        SetInt(m, 12, code);
+        Dispatch(m);
+        EXPECT_EQ(ui.m_bItemHeld, 0);
+        EXPECT_EQ(ui.m_Inventory[0].cells[12].occupied == 1, code != 0);
+        EXPECT_EQ(ui.m_Equipment[0].slots[2].m_Item.nSerial, code != 0 ? 0 : 81);
+    }
+    TakePlaceholderCalls();
+    ui.ClearItemContainers();
+    g_Pc.m_MyEntry.nUnique = 0;
+}
+
 TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
     CInterfaceManager& ui = g_InterfaceManager;
     ui.m_bItemHeld = 1;
