@@ -228,10 +228,12 @@ void CInterfaceManager::EquipHeldItem(int nItemCode, int /*nSerial*/, int nRetur
 // Replies.
 
 void CInterfaceManager::OnSM_285(int nItemCode, int nSerial) {
-    if (nItemCode == 0 && (m_HeldItem.m_nState == 0 || m_HeldItem.m_nState == 1)) {
-        DropHeldItem(m_HeldItem.m_nState == 0 ? 1 : 0);
-        // What the drop could not place, or the item a return lifted from
-        // the cell, stays held: releasing it would lose it.
+    if (nItemCode == 0) {
+        if (m_HeldItem.m_nState == 0 || m_HeldItem.m_nState == 1)
+            DropHeldItem(m_HeldItem.m_nState == 0 ? 1 : 0);
+        // What the drop could not place, the item a return lifted from the
+        // cell, or an item lifted from a horse slot (emptied by the lift)
+        // stays held: releasing it would lose it.
         if (m_bItemHeld == 0)
             g_Session.ResetCursor();
         return;

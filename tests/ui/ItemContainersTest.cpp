@@ -552,7 +552,7 @@ TEST_F(ItemContainersTest, Replies) {
 
 // SM_285 with code 0 undoes the drop; what the undoing cannot place (a
 // cell taken meanwhile, a source outside the inventory, a slot outside the
-// group) stays held with its record in the containers, never released.
+// group, an item from a horse slot) stays held, never released.
 TEST_F(ItemContainersTest, UndoneDropLosesNoItem) {
     struct Case {
         const char* name;
@@ -564,6 +564,7 @@ TEST_F(ItemContainersTest, UndoneDropLosesNoItem) {
         {"cell taken: the other item is lifted", 0, 5, 0, true, 2},
         {"source outside the inventory", 0, 200, 0, false, 1},
         {"target slot outside the group", 1, 5, 12, false, 1},
+        {"lifted from a horse slot", 2, 10000, 0, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
