@@ -80,6 +80,8 @@ void ZoneTest::OpenMapPack(std::initializer_list<int> blocks) {
 }
 
 void ZoneTest::CloseSampleWorld() {
+    if (m_device == nullptr)
+        return;
     g_Map.FreeMap();
     g_Map.ClearObjects();
     g_Map.ClearMapEffects();
@@ -88,6 +90,7 @@ void ZoneTest::CloseSampleWorld() {
     g_TileTextureSet.Release();
     g_Pc.ReleaseCharacterTextures();
     CCharacter::ReleaseSharedPartBuffers();
+    // The character tables as the program starts with them.
     std::destroy_at(&g_Player_Manager);
     std::construct_at(&g_Player_Manager);
     g_pDevice = m_pSavedDevice;
