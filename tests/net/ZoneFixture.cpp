@@ -8,6 +8,7 @@
 #include "platform/DiskPath.h"
 #include "platform/MessageQueue.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Map.h"
 #include "world/MapFixture.h"
 #include "world/TileTextureSet.h"
@@ -46,6 +47,9 @@ void ZoneTest::TearDown() {
     g_Map.m_nMapSize = 0;
     g_Map.m_nNpcCount = 0;
     g_Pc.m_nMapWidth = 512;
+    // The first world frame's map-name banner would hold the next clicks.
+    g_InterfaceManager.m_bMapNameBanner = 0;
+    g_InterfaceManager.ReleaseMapNameTex();
     ResetSelectScreen();
     plat::SetGameFolder(m_savedFolder);
     SessionTest::TearDown();
@@ -88,6 +92,7 @@ void ZoneTest::CloseSampleWorld() {
     g_Map.DeleteDeviceObjects();
     g_Map.m_pDevice = nullptr; // the device goes below; later suites draw without one
     g_TileTextureSet.Release();
+    g_InterfaceManager.ReleaseMapNameTex();
     g_Pc.ReleaseCharacterTextures();
     CCharacter::ReleaseSharedPartBuffers();
     // The character tables as the program starts with them.
