@@ -299,7 +299,7 @@ HResult RecordingAudioDevice::OpenMusic(const std::string& path, uint32_t notify
     const int id = static_cast<int>(m_state->music.size()) - 1;
     m_state->Add(AudioEvent::Kind::OpenMusic, id, -1);
     m_state->events.back().path = path;
-    LogLine("sound: music %d opened: %s", id, path.c_str());
+    LogLine("music: opened %s (recorded as track %d)", path.c_str(), id);
     out = std::make_unique<RecordingMusic>(m_state, id);
     return kOk;
 }

@@ -53,6 +53,7 @@ public:
     HResult Stop() override {
         std::lock_guard lock(m_mutex);
         m_bRunning = false;
+        m_nFill = 0;
         return m_stream->Stop();
     }
 
@@ -83,16 +84,16 @@ public:
 
 private:
     // Queues decoded blocks into the free ones and keeps the stream playing.
-    // Called with the lock held.
+    // The samples at the end of the track that do not fill a block wait
+    // there: the rewound track fills the rest, so a loop has no gap. Called
+    // with the lock held.
     void Pump() {
         if (!m_bRunning)
             return;
         bool bQueued = false;
         while (!m_bDrained && m_stream->FreeBlocks() > 0) {
-            const size_t n = m_decoder->Read(m_block.data(), m_block.size());
-            if (n < m_block.size()) {
-                // The end: the rest of the block is silence.
-                std::fill(m_block.begin() + static_cast<std::ptrdiff_t>(n), m_block.end(), uint8_t{0});
+            m_nFill += m_decoder->Read(m_block.data() + m_nFill, m_block.size() - m_nFill);
+            if (m_nFill < m_block.size()) {
                 m_bDrained = true;
                 if (m_decoder->Broken() && !m_bBrokenLogged) {
                     m_bBrokenLogged = true;
@@ -100,9 +101,9 @@ private:
                 }
                 m_events.push_back(kEventComplete);
                 PostMessage(m_notify, 0, 0);
-                if (n == 0)
-                    break;
+                break;
             }
+            m_nFill = 0;
             if (Failed(m_stream->QueueBlock(m_block.data(), static_cast<uint32_t>(m_block.size()))))
                 break;
             bQueued = true;
@@ -129,6 +130,7 @@ private:
     std::string m_name;
     uint32_t m_notify;
     std::vector<uint8_t> m_block;
+    size_t m_nFill = 0; // decoded bytes at the start of m_block
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<int> m_events;
@@ -155,6 +157,7 @@ HResult MakeFedMusic(AudioDevice& device, std::unique_ptr<MusicDecoder> decoder,
                 format.channels);
         return hr;
     }
+    LogLine("music: opened %s (%u Hz, %u channels)", name.c_str(), format.samplesPerSec, format.channels);
     out = std::make_unique<FedMusic>(std::move(decoder), std::move(stream), name, notifyMessage);
     return kOk;
 }
