@@ -2,9 +2,9 @@
 // tunes, mono 22050 Hz 64 kbit/s) decoded in blocks of 100 ms, and the same
 // minute played through the feeder thread into an OpenAL stream (OpenAL
 // Soft's null driver unless ALSOFT_DRIVERS says otherwise). The counter
-// cpu_percent is the processor time spent per minute of music, in percent
-// of one core; the played minute counts the whole process (the device's
-// mixer too).
+// cpu_percent is the processor time of decoding and feeding per minute of
+// music, in percent of one core: for the played minute the feeder thread's
+// and the calling thread's; process_cpu_percent adds the device's mixer.
 #include "SampleMusic.h"
 
 #include "platform/AudioDevice.h"
@@ -17,6 +17,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +43,32 @@ const std::string& MinuteTrack() {
         return out;
     }();
     return bytes;
+}
+
+// Processor seconds of this process's thread of that name (0 when none).
+double ThreadCpuSeconds(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name)
+            continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // The fields after the name in parentheses: utime and stime are the
+        // 12th and 13th.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        double ticks = 0.0;
+        for (int i = 1; i <= 13 && fields >> field; ++i) {
+            if (i >= 12)
+                ticks += std::stod(field);
+        }
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    return 0.0;
 }
 
 double CpuSeconds(clockid_t clock) {
@@ -91,6 +119,7 @@ void BM_PlayMinute(benchmark::State& state) {
         return 0;
     });
     double cpu = 0.0;
+    double process = 0.0;
     for (auto _ : state) {
         std::unique_ptr<plat::MusicTrack> track;
         if (plat::Failed(plat::OpenFedMusic(*device, path.string(), kMsgEnd, track))) {
@@ -99,16 +128,22 @@ void BM_PlayMinute(benchmark::State& state) {
         }
         bEnded = false;
         const double start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double mainStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double feederStart = ThreadCpuSeconds("music feeder");
         track->Run();
         while (!bEnded) {
             plat::WaitForMessages(1000);
             plat::DispatchMessages();
         }
-        cpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        cpu +=
+            ThreadCpuSeconds("music feeder") - feederStart + CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainStart;
+        process += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
     }
     plat::SetMessageHandler(nullptr);
     std::filesystem::remove(path);
     state.counters["cpu_percent"] = 100.0 * cpu / static_cast<double>(state.iterations()) / kMinute;
+    state.counters["process_cpu_percent"] =
+        100.0 * process / static_cast<double>(state.iterations()) / kMinute;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -18,8 +19,8 @@ namespace {
 constexpr int kBlocks = 4;
 constexpr uint32_t kBlocksPerSecond = 10;
 // The device tells nothing when a block has been played: the feeder looks
-// again after a quarter of a block.
-constexpr std::chrono::milliseconds kRefillWait{1000 / kBlocksPerSecond / 4};
+// again after half a block (three blocks are still queued then).
+constexpr std::chrono::milliseconds kRefillWait{1000 / kBlocksPerSecond / 2};
 
 class FedMusic : public MusicTrack {
 public:
@@ -113,6 +114,7 @@ private:
     }
 
     void Feed() {
+        ::pthread_setname_np(::pthread_self(), "music feeder");
         std::unique_lock lock(m_mutex);
         while (!m_bQuit) {
             // Idle (stopped, or every block decoded) until told otherwise.

@@ -170,6 +170,13 @@ TEST_F(MusicPlayerTest, TheEndRewindsTheSameTrack) {
     EXPECT_TRUE(recorder->IsMusicRunning(1));
 }
 
+TEST_F(MusicPlayerTest, TrackFilesAreFoundInAnyLetterCase) {
+    std::filesystem::rename(dir.File("loading.mp3"), dir.File("Loading.MP3"));
+    Play(CClientApp::kModeLogin, -1);
+    EXPECT_EQ(g_SoundSystem.m_MusicPlayer.m_nRunState, CMusicPlayer::kStateRunning);
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
 TEST_F(MusicPlayerTest, ATrackThatDoesNotOpenIsLoggedAndNoticedOnce) {
     struct Case {
         const char* what;
