@@ -24,6 +24,8 @@ protected:
         std::memcpy(savedDir, g_App.m_szGameDir, sizeof(savedDir));
         std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", dir.c_str());
         saved = g_App.m_Settings;
+        savedMode = g_App.m_nGameMode;
+        savedMuted = g_App.m_nMusicMuted;
         for (int i = 0; i < CMusicPlayer::kTrackCount; ++i) {
             std::string bytes;
             std::string error;
@@ -39,12 +41,16 @@ protected:
         g_SoundSystem.m_MusicPlayer.ReleaseGraph();
         g_SoundSystem.Release();
         g_App.m_Settings = saved;
+        g_App.m_nGameMode = savedMode;
+        g_App.m_nMusicMuted = savedMuted;
         std::memcpy(g_App.m_szGameDir, savedDir, sizeof(savedDir));
         ::unsetenv("VERHOLT_SOUND");
         AppTest::TearDown();
     }
 
     CGameSettings saved;
+    int savedMode = 0;
+    int savedMuted = 0;
     char savedDir[sizeof(g_App.m_szGameDir)] = {};
     plat::RecordingAudioDevice* recorder = nullptr;
 };
@@ -62,6 +68,7 @@ TEST_F(MusicThreadsTest, LoaderPlaysWhileTheOptionsApplyAVolume) {
     int nLevel = 2;
     for (int i = 0; i < kRounds; ++i) {
         CGameOptions options;
+        options.CopyFromSettings();
         nLevel = 1 + i % 4;
         options.m_byMusicLevel = static_cast<uint8_t>(nLevel);
         options.Apply();
