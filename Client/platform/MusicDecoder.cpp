@@ -26,6 +26,8 @@ mpg123_handle* Handle(void* p) {
 ssize_t ReadSource(void* handle, void* out, size_t size) {
     auto* source = static_cast<MusicDecoder::Source*>(handle);
     const size_t n = std::min(size, source->bytes.size() - source->position);
+    if (n == 0)
+        return 0;
     std::memcpy(out, source->bytes.data() + source->position, n);
     source->position += n;
     return static_cast<ssize_t>(n);
