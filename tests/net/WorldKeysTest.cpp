@@ -26,6 +26,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -759,6 +760,75 @@ TEST_F(GroundClickTest, HoldingTheLeftButtonOnTheGroundClicksEveryUpdate) {
     EXPECT_EQ(walks, 2) << "each update's click starts a walk toward (5, 0)";
     EXPECT_EQ(g_Input.m_pMouse->m_bLeftPress, 0);
     EXPECT_EQ(g_Input.m_pMouse->m_bLeftOutside, 1);
+}
+
+// The destination marker: shown at the clicked cell by a fresh press only,
+// not moved while it is shown, and not for the own cell or a blocked cell.
+TEST_F(GroundClickTest, AFreshGroundClickShowsTheDestinationMarker) {
+    CMapObject& marker = g_Map.m_SelectionPoint;
+    const bool bOwnParts = marker.GetPart(0) == nullptr;
+    if (bOwnParts) {
+        marker.m_pParts = std::make_unique<CMapObjectPart[]>(1);
+        marker.m_nPartCount = 1;
+    }
+    CMapObjectPart& part = *marker.GetPart(0);
+    part.m_bVisible = 0;
+    SetHeights([](int x) { return x == 5 ? 3 : 0; });
+    Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
+    StandAtCellZero();
+
+    // The first update of a press: the walk and the marker.
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Pos.cell[2].cellX, 5);
+    EXPECT_EQ(part.m_bVisible, 1);
+    EXPECT_FLOAT_EQ(part.m_matBase.m[3][0], 44.0f);
+    EXPECT_FLOAT_EQ(part.m_matBase.m[3][1], g_Map.GetTerrainHeight(5, 0));
+    EXPECT_FLOAT_EQ(part.m_matBase.m[3][2], 4.0f);
+    EXPECT_EQ(part.m_nCurrentKey, 0);
+
+    // Held: the walk again, but no new marker.
+    part.m_bVisible = 0;
+    StandAtCellZero();
+    Turn();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 257);
+    EXPECT_EQ(part.m_bVisible, 0) << "holding the button places no marker";
+    Button(SDL_BUTTON_LEFT, false);
+    Turn();
+
+    // A second click while the marker is shown moves, the marker stays.
+    part.m_bVisible = 1;
+    part.m_matBase.m[3][0] = 1234.0f;
+    StandAtCellZero();
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 257);
+    EXPECT_FLOAT_EQ(part.m_matBase.m[3][0], 1234.0f);
+    Button(SDL_BUTTON_LEFT, false);
+    Turn();
+
+    // A blocked cell: the walk is asked for, no marker.
+    part.m_bVisible = 0;
+    g_Map.m_OccupancyGrid[5][0].type = 1;
+    StandAtCellZero();
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(part.m_bVisible, 0) << "blocked";
+    Button(SDL_BUTTON_LEFT, false);
+    Turn();
+    g_Map.m_OccupancyGrid[5][0].Clear();
+
+    // The own cell: no walk, no marker.
+    g_Pc.m_MyEntry.nCell = 5;
+    StandAtCellZero();
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 0);
+    EXPECT_EQ(part.m_bVisible, 0) << "own cell";
+    Button(SDL_BUTTON_LEFT, false);
+    Turn();
+    if (bOwnParts)
+        marker.m_pParts.reset();
 }
 
 } // namespace

@@ -380,4 +380,267 @@ TEST_F(PcClicksTest, TheSelectScreenPickChoosesAUsedSlot) {
     }
 }
 
+// The decision of a left click in the world over the fake picks: what the
+// own character sets out to do, what is sent, and whether the click was used.
+TEST_F(PcClicksTest, AWorldClickActsOnWhatIsUnderTheCursor) {
+    struct Case {
+        const char* what;
+        void (*setup)(int bot, int peaceful);
+        bool used;
+        int intent;        // the own character's action code (0 none)
+        int uniq;          // its target's unique id (checked when intent is not 0)
+        uint16_t sentType; // 0 nothing sent
+    };
+    const Case cases[] = {
+        {"an attackable player", [](int bot, int) { g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot); },
+         true, 294, 2000, 0},
+        {"model 2 attacks with its skill action",
+         [](int bot, int) {
+             g_Pc.m_MyEntry.nIndex = 2;
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+         },
+         true, 0, 0, 0},
+        {"level 29 without flags: nothing to do",
+         [](int, int peaceful) { g_Pc.m_wSkillTargetPc = static_cast<int16_t>(peaceful); }, true, 0, 0, 0},
+        {"the own unite partner is not attacked",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             g_Pc.m_MyCharacter.m_LinkInfo.uniteUniq = 2000;
+         },
+         true, 0, 0, 0},
+        {"a dead own character",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             g_Pc.m_MyCharacter.m_Action.code = 312;
+         },
+         false, 312, 0, 0},
+        {"a locked own character",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             g_Pc.m_MyCharacter.m_Action.code = 5;
+         },
+         false, 5, 0, 0},
+        {"the trade window is open",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             g_InterfaceManager.m_pInterfaceMenu[10].m_bShown = 1;
+         },
+         false, 0, 0, 0},
+        {"an item on the cursor",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             g_InterfaceManager.m_bItemHeld = 1;
+             g_InterfaceManager.m_HeldItem.m_Item.nItemCode = 1234;
+         },
+         false, 0, 0, 0},
+        {"Ctrl opens the popup",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             HoldCtrl();
+         },
+         false, 0, 0, 0},
+        {"Ctrl with window 22 open asks to unite",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             g_InterfaceManager.m_pInterfaceMenu[22].m_bShown = 1;
+             HoldCtrl();
+         },
+         false, 0, 0, 0},
+        {"Ctrl with window 23 open asks to unite",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             g_InterfaceManager.m_pInterfaceMenu[23].m_bShown = 1;
+             HoldCtrl();
+         },
+         false, 0, 0, 0},
+        {"the trade button asks the player to trade",
+         [](int, int peaceful) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(peaceful);
+             g_InterfaceManager.m_pInterfaceMenu[6].m_Controls[15].m_nPressed = 1;
+         },
+         false, 0, 0, 271},
+        {"invite pressed without leadership: nothing sent",
+         [](int, int peaceful) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(peaceful);
+             g_InterfaceManager.m_pInterfaceMenu[14].m_Controls[16].m_nPressed = 1;
+         },
+         true, 0, 0, 0},
+        {"invite pressed without leadership, then the trade button",
+         [](int, int peaceful) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(peaceful);
+             g_InterfaceManager.m_pInterfaceMenu[14].m_Controls[16].m_nPressed = 1;
+             g_InterfaceManager.m_pInterfaceMenu[6].m_Controls[15].m_nPressed = 1;
+         },
+         false, 0, 0, 271},
+        {"a monster", [](int, int) { g_Map.m_nHoveredNpc = 3; }, true, 294, 901, 0},
+        {"a mount is no target", [](int, int) { g_Map.m_nHoveredNpc = 4; }, false, 0, 0, 0},
+        {"an NPC slot out of range counts as none, the player under the cursor as well",
+         [](int, int) {
+             g_Map.m_nHoveredNpc = 300;
+             g_Pc.m_wSkillTargetPc = 300;
+         },
+         true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        const int bot = Arrive(2000, kOwnX + 1, kOwnZ, 0, 30);
+        const int peaceful = Arrive(2001, kOwnX - 1, kOwnZ, 0, 20);
+        PlaceNpc(3, 7, 1, 901, kOwnX, kOwnZ + 1);
+        PlaceNpc(4, 8, 2, 902, kOwnX, kOwnZ - 1);
+        c.setup(bot, peaceful);
+        g_Pc.m_MyCharacter.m_nSkillCode = 0;
+        const bool used = g_Pc.OnWorldClick(1);
+        if (std::string(c.what).find("model 2") != std::string::npos) {
+            // The skill request takes skill 100 (the server then decides).
+            EXPECT_EQ(g_Pc.m_MyCharacter.m_nSkillCode, 100) << c.what;
+        }
+        EXPECT_EQ(used, c.used) << c.what;
+        const CMyCharacter& me = g_Pc.m_MyCharacter;
+        const CharAction& act =
+            me.m_Action.code == 257 && me.m_NextAction.code != 0 ? me.m_NextAction : me.m_Action;
+        EXPECT_EQ(act.code, c.intent) << c.what;
+        if (c.intent != 0 && c.uniq != 0) {
+            EXPECT_EQ(act.uniq, c.uniq) << c.what;
+        }
+        std::vector<uint16_t> types;
+        Bytes trade;
+        for (const Bytes& m : TakeSends()) {
+            const uint16_t type = TypeOf(m);
+            if (type == 271 || type == 332 || type == 437) {
+                types.push_back(type);
+                trade = m;
+            }
+        }
+        if (c.sentType == 0) {
+            EXPECT_TRUE(types.empty()) << c.what;
+        } else {
+            ASSERT_EQ(types, std::vector<uint16_t>{c.sentType}) << c.what;
+            ASSERT_EQ(trade.size(), 20u);
+            EXPECT_EQ(trade[8], 0) << "sub-operation 0";
+            EXPECT_EQ(IntAt(trade, 12), 2001) << "the player's unique id";
+            EXPECT_EQ(g_InterfaceManager.m_pInterfaceMenu[6].m_Controls[15].m_nPressed, 0) << "released";
+        }
+        if (std::string(c.what).find("invite") != std::string::npos) {
+            EXPECT_EQ(g_InterfaceManager.m_pInterfaceMenu[14].m_Controls[16].m_nPressed, 1)
+                << c.what << ": the button stays pressed";
+        }
+    }
+}
+
+TEST_F(PcClicksTest, AMonsterClickSelectsItAsTheTarget) {
+    PlaceNpc(3, 7, 1, 901, kOwnX, kOwnZ + 1);
+    g_Map.m_nHoveredNpc = 3;
+    g_Pc.m_nTargetIndex = -1;
+    g_Pc.m_nTargetGauge = 0;
+    EXPECT_TRUE(g_Pc.OnWorldClick(1));
+    EXPECT_EQ(g_Pc.m_nTargetIndex, 3);
+    EXPECT_EQ(g_Pc.m_bTargetIsPc, 0);
+    EXPECT_EQ(g_Pc.m_nTargetGauge, 100);
+}
+
+TEST_F(PcClicksTest, ATalkingNpcTurnsTowardTheOwnCellWithin16Cells) {
+    const struct {
+        const char* what;
+        int dx, dz;
+        uint8_t classByte;
+        bool turns;
+    } cases[] = {
+        {"16 cells away", 16, 0, 0, true},        {"16 cells in both directions", -16, 16, 0, true},
+        {"17 cells away", 17, 0, 0, false},       {"17 cells in z", 0, -17, 0, false},
+        {"a class of 3 or more", 5, 0, 3, false},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        g_Pc.m_nMapWidth = 64;
+        g_Pc.m_MyEntry.nCell = kOwnZ * 64 + kOwnX + 20;
+        g_Pc.m_MyEntry.nCell = (kOwnZ + 20) * 64 + kOwnX + 20;
+        const int ox = kOwnX + 20, oz = kOwnZ + 20;
+        NpcInfo& info = g_Map.m_NpcInfo[5];
+        PlaceNpc(5, 9, c.classByte, 905, 0, 0);
+        info.cell = (oz + c.dz) * 64 + ox + c.dx;
+        CCharacter& npc = g_Map.m_NpcTable[5];
+        npc.m_matWorld.m[3][0] = CellCentre(ox + c.dx);
+        npc.m_matWorld.m[3][2] = CellCentre(oz + c.dz);
+        g_Map.m_nHoveredNpc = 5;
+        EXPECT_FALSE(g_Pc.OnWorldClick(1)) << c.what;
+        EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 0) << c.what << ": no attack, no walk";
+        const bool turned = npc.m_matWorld.m[0][0] < 0.99f;
+        EXPECT_EQ(turned, c.turns) << c.what;
+    }
+}
+
+TEST_F(PcClicksTest, ADroppedItemNearbyIsPickedUp) {
+    const struct {
+        const char* what;
+        int code;
+        int value;    // money: the amount; others: the cell
+        float fx, fz; // world position
+        int cellX, cellZ;
+    } cases[] = {
+        {"money by its position", 1, 5000, 8.0f * 11 + 7.9f, 8.0f * 6 + 0.5f, 11, 6},
+        {"an item by its cell", 777, 9 * W + 10, 999.0f, 999.0f, 10, 9},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        DroppedItem& item = g_Map.m_DroppedItems[9];
+        item.nItemCode = c.code;
+        item.nUnique = 4242;
+        item.nValue = c.value;
+        item.fX = c.fx;
+        item.fZ = c.fz;
+        g_Map.m_nHoveredDroppedItem = 9;
+        g_Pc.m_nTargetIndex = 3;
+        EXPECT_FALSE(g_Pc.OnWorldClick(1)) << c.what;
+        std::vector<Bytes> pickups;
+        for (const Bytes& m : TakeSends())
+            if (TypeOf(m) == 287)
+                pickups.push_back(m);
+        ASSERT_EQ(pickups.size(), 1u) << c.what;
+        EXPECT_EQ(IntAt(pickups[0], 8), c.code) << c.what;
+        EXPECT_EQ(IntAt(pickups[0], 12), 4242) << c.what;
+        EXPECT_EQ(IntAt(pickups[0], 16), c.cellZ * W + c.cellX) << c.what;
+        EXPECT_EQ(g_Pc.m_nTargetIndex, -1) << c.what << ": the target is cleared";
+    }
+    // A picked slot that holds nothing is no item.
+    Reset();
+    g_Map.m_nHoveredDroppedItem = 10;
+    EXPECT_TRUE(g_Pc.OnWorldClick(1));
+    EXPECT_TRUE(TakeSends().empty());
+}
+
+TEST_F(PcClicksTest, AHeldItemIsUsedOnTheOwnHorseOnly) {
+    PlaceNpc(6, 11, 2, 906, kOwnX + 1, kOwnZ);
+    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = 6;
+    CInterfaceManager& ui = g_InterfaceManager;
+    const struct {
+        const char* what;
+        int held; // item code, 0 none
+        int hovered;
+        bool used;
+    } cases[] = {
+        {"the whistle on the own horse", kHorseWhistle, 6, true},
+        {"nothing held", 0, 6, false},
+        {"another NPC", kHorseWhistle, 3, false},
+        {"no NPC", kHorseWhistle, -1, false},
+    };
+    for (const auto& c : cases) {
+        ui.m_bItemHeld = c.held != 0 ? 1 : 0;
+        ui.m_HeldItem.m_Item.nItemCode = c.held;
+        ui.m_HeldItem.m_Item.nSerial = 77;
+        g_Map.m_nHoveredNpc = c.hovered;
+        EXPECT_EQ(g_Pc.UseHeldItemOnHorse(), c.used) << c.what;
+        const std::vector<Bytes> sent = TakeSends();
+        EXPECT_EQ(!sent.empty(), c.used) << c.what;
+        if (c.used && !sent.empty()) {
+            EXPECT_EQ(TypeOf(sent[0]), 319);
+            EXPECT_EQ(IntAt(sent[0], 12), 77) << "the held item's serial";
+        }
+    }
+    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = -1;
+    ui.m_bItemHeld = 1;
+    ui.m_HeldItem.m_Item.nItemCode = kHorseWhistle;
+    g_Map.m_nHoveredNpc = -1;
+    EXPECT_FALSE(g_Pc.UseHeldItemOnHorse()) << "no own horse: the slot -1 is no match";
+}
+
 } // namespace pcclicks
