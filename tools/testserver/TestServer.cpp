@@ -52,6 +52,7 @@ constexpr KnownType kZoneTypes[] = {
     {CM_CHAT_NOTICE, 76, "CM_CHAT_NOTICE"},
     {430, 8, "CM_NORMAL_LOGOUT"},
     {CM_271, 20, "CM_271"},
+    {332, 16, "CM_332"},
     {434, 12, "CP_Quest"},
     {364, 20, "CM_364"},
     {401, 8, "CM_401"},
