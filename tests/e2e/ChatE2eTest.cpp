@@ -2,7 +2,7 @@
 // script; a bot of the test server says a line and the server shouts to the
 // whole server; both lines show in the chat window's rows of the client's
 // screenshot in the colours of their types.
-#include "ChildProcess.h"
+#include "SampleRoad.h"
 #include "ServerClock.h"
 
 #include <algorithm>
@@ -98,42 +98,17 @@ int CountInRows(const ChatShot& s, uint32_t rgb) {
 }
 
 TEST(ChatE2eTest, ABotsLineAndAServerShoutShowInTheChatWindow) {
-    e2e::TempFolder dir{"verholt-e2e-chat-window"};
-    const std::string bin = VERHOLT_BINARY_DIR;
-    const fs::path game = dir.path / "game";
-    Child sample;
-    ASSERT_TRUE(sample.Start({bin + "/sampledata", game.string()}, {}, dir.path / "sample.out",
-                             dir.path / "sample.err"));
-    ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs) && sample.ExitCode() == 0)
-        << ReadText(dir.path / "sample.err");
-
-    std::ofstream(dir.path / "zone.txt") << kChatE2eZone;
-    Child server;
-    const fs::path serverOut = dir.path / "server.out";
-    ASSERT_TRUE(server.Start({bin + "/testserver", "--port", "0", "--accounts",
-                              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                              (game / "Verholt.ini").string(), "--one-group", "--zone",
-                              (dir.path / "zone.txt").string(), "--stepped-clock"},
-                             {}, serverOut, dir.path / "server.err", true));
-    ASSERT_TRUE(WaitForText(serverOut, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
-        << ReadText(dir.path / "server.err");
-    std::smatch m;
-    const std::string banner = ReadText(serverOut);
-    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-    std::string ini = ReadText(game / "Verholt.ini");
-    ini = std::regex_replace(ini, std::regex("LoginPort=[0-9]+"), "LoginPort=" + m[1].str());
-    ini = std::regex_replace(ini, std::regex("windowmode=[0-9]+"), "windowmode=1");
-    ini = std::regex_replace(ini, std::regex("screen=[0-9]+"), "screen=2");
-    std::ofstream(game / "Verholt.ini", std::ios::binary) << ini;
-    std::ofstream(dir.path / "script.txt", std::ios::binary) << kChatScript;
-
-    Child client;
-    const fs::path log = dir.path / "client.err";
-    ASSERT_TRUE(client.Start({bin + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"},
-                             {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=none",
-                              "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
-                              "VERHOLT_SCRIPT=" + (dir.path / "script.txt").string()},
-                             dir.path / "client.out", log));
+    e2e::SampleRoad road{"verholt-e2e-chat-window"};
+    const fs::path& dir = road.dir.path;
+    const fs::path& game = road.game;
+    std::ofstream(dir / "zone.txt") << kChatE2eZone;
+    ASSERT_TRUE(
+        road.StartServer({"--zone", (dir / "zone.txt").string(), "--stepped-clock"}, {"screen=2"}, true));
+    ASSERT_TRUE(road.StartClient(kChatScript));
+    Child& server = road.server;
+    Child& client = road.client;
+    const fs::path& serverOut = road.serverOut;
+    const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark inworld", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
     // Twenty seconds after the arrival the bot speaks; then the server shouts.
     e2e::ServerClock clock(server, serverOut);

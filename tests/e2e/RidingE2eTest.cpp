@@ -5,7 +5,7 @@
 // its horse at once (a diagonal step onto it) and switches a mode; the
 // screenshots before and after show the rider, left of the own character,
 // beside its horse and then on it.
-#include "ChildProcess.h"
+#include "SampleRoad.h"
 
 #include <algorithm>
 #include <csignal>
@@ -91,48 +91,21 @@ std::vector<uint32_t> ReadPixels(const fs::path& path, int& w, int& h) {
 }
 
 TEST(RidingE2eTest, AModeRequestWaitsForTheWalkAndABotMountsItsHorse) {
-    e2e::TempFolder dir{"verholt-e2e-riding"};
-    const std::string bin = VERHOLT_BINARY_DIR;
-    const fs::path game = dir.path / "game";
-    Child sample;
-    ASSERT_TRUE(sample.Start({bin + "/sampledata", game.string()}, {}, dir.path / "sample.out",
-                             dir.path / "sample.err"));
-    ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs) && sample.ExitCode() == 0)
-        << ReadText(dir.path / "sample.err");
-
-    std::ofstream(dir.path / "zone.txt") << kRidingE2eZone;
-    Child server;
-    const fs::path serverOut = dir.path / "server.out";
-    ASSERT_TRUE(
-        server.Start({bin + "/testserver", "--port", "0", "--accounts",
-                      std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                      (game / "Verholt.ini").string(), "--one-group", "--zone",
-                      (dir.path / "zone.txt").string(), "--record", (dir.path / "record.txt").string()},
-                     {}, serverOut, dir.path / "server.err"));
-    ASSERT_TRUE(WaitForText(serverOut, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
-        << ReadText(dir.path / "server.err");
-    std::smatch m;
-    const std::string banner = ReadText(serverOut);
-    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-    std::string ini = ReadText(game / "Verholt.ini");
-    ini = std::regex_replace(ini, std::regex("LoginPort=[0-9]+"), "LoginPort=" + m[1].str());
-    ini = std::regex_replace(ini, std::regex("windowmode=[0-9]+"), "windowmode=1");
-    ini = std::regex_replace(ini, std::regex("screen=[0-9]+"), "screen=2");
-    std::ofstream(game / "Verholt.ini", std::ios::binary) << ini;
-    std::ofstream(dir.path / "script.txt", std::ios::binary) << kRidingScript;
-
-    Child client;
-    const fs::path log = dir.path / "client.err";
-    ASSERT_TRUE(client.Start({bin + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"},
-                             {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=none",
-                              "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
-                              "VERHOLT_SCRIPT=" + (dir.path / "script.txt").string()},
-                             dir.path / "client.out", log));
+    e2e::SampleRoad road{"verholt-e2e-riding"};
+    const fs::path& dir = road.dir.path;
+    const fs::path& game = road.game;
+    std::ofstream(dir / "zone.txt") << kRidingE2eZone;
+    ASSERT_TRUE(road.StartServer(
+        {"--zone", (dir / "zone.txt").string(), "--record", (dir / "record.txt").string()}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(kRidingScript));
+    Child& server = road.server;
+    Child& client = road.client;
+    const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: done", client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
     EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
 
     // One mode request, after the last step of the walk.
-    const std::string record = ReadText(dir.path / "record.txt");
+    const std::string record = ReadText(dir / "record.txt");
     const size_t request = record.find("recv CM_MODE_CHANGE");
     ASSERT_NE(request, std::string::npos) << record;
     EXPECT_EQ(record.find("recv CM_MODE_CHANGE", request + 1), std::string::npos) << record;

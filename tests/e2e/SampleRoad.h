@@ -50,8 +50,10 @@ public:
     // Starts the test server (serverArgs after the common ones) on the sample
     // folder and points the folder's ini at the server's login port in a
     // window; iniSettings ("screen=2") replace more numeric settings.
+    // bInput: the test writes the server's standard input (server.Write).
     ::testing::AssertionResult StartServer(const std::vector<std::string>& serverArgs = {},
-                                           const std::vector<std::string>& iniSettings = {}) {
+                                           const std::vector<std::string>& iniSettings = {},
+                                           bool bInput = false) {
         const std::string bin = VERHOLT_BINARY_DIR;
         if (::testing::AssertionResult written = WriteSample(); !written)
             return written;
@@ -65,7 +67,7 @@ public:
                                          (game / "Verholt.ini").string(),
                                          "--one-group"};
         args.insert(args.end(), serverArgs.begin(), serverArgs.end());
-        if (!server.Start(args, {}, serverOut, dir.path / "server.err") ||
+        if (!server.Start(args, {}, serverOut, dir.path / "server.err", bInput) ||
             !WaitForText(serverOut, "zone 127.0.0.1:", server, kStartTimeoutMs))
             return ::testing::AssertionFailure() << "testserver: " << ReadText(dir.path / "server.err");
         std::smatch m;

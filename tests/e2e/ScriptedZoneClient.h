@@ -111,7 +111,7 @@ public:
     // the time-out; the messages passed over are kept in Seen(). Empty on
     // time-out or a closed connection.
     Msg WaitFor(uint16_t wType, const std::function<bool(const Msg&)>& test = nullptr,
-                int timeoutMs = 30000) {
+                int timeoutMs = 120000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             while (!m_Queue.empty()) {

@@ -3,6 +3,7 @@
 // client loads, reaches the login screen, sends the account check, receives
 // the server list and ends cleanly when asked.
 #include "ChildProcess.h"
+#include "fixtures/SampleFolder.h"
 #include "platform/TextEncoding.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,7 @@ protected:
 TEST_F(StartupLoginTest, TheClientLoadsLogsInAndEndsCleanly) {
     const std::string bin = VERHOLT_BINARY_DIR;
     const fs::path game = dir / "game";
-    Child sample;
-    ASSERT_TRUE(
-        sample.Start({bin + "/sampledata", game.string()}, {}, dir / "sample.out", dir / "sample.err"));
-    ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs) && sample.ExitCode() == 0)
-        << ReadText(dir / "sample.err");
+    ASSERT_TRUE(fixtures::WriteSampleFolder(game));
 
     // The test server on a free port; the sample settings are pointed at it.
     Child server;

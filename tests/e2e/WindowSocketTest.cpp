@@ -1,6 +1,7 @@
 // The window socket of a client that was killed stays behind; the next
 // client takes the title over, while a client that still runs keeps it.
 #include "ChildProcess.h"
+#include "fixtures/SampleFolder.h"
 
 #include <chrono>
 #include <csignal>
@@ -61,11 +62,7 @@ protected:
         runtime = dir / "run"; // a socket folder of this test alone
         fs::create_directory(runtime);
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        Child sample;
-        ASSERT_TRUE(sample.Start({std::string(VERHOLT_BINARY_DIR) + "/sampledata", (dir / "game").string()},
-                                 {}, "/dev/null", dir / "sample.err"));
-        ASSERT_TRUE(sample.WaitForExit(e2e::kStartTimeoutMs));
-        ASSERT_TRUE(WIFEXITED(sample.status) && WEXITSTATUS(sample.status) == 0) << Errors("sample");
+        ASSERT_TRUE(fixtures::WriteSampleFolder(dir / "game"));
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -122,6 +122,10 @@ protected:
 
     std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
     bool Recorded(const std::string& text) const { return Record().find(text) != std::string::npos; }
+    // The server may write a line after the message the client already acted on.
+    bool RecordedSoon(e2e::Child& server, const std::string& text) const {
+        return e2e::WaitForText(m_dir.path / "record.txt", text, server, e2e::kStartTimeoutMs);
+    }
 
     static int Slot(int32_t nUnique) {
         for (int i = 0; i < CMap::kDroppedItems; ++i)
@@ -174,8 +178,8 @@ TEST_F(ZonePickUpTest, AClickOnTheItemTwoCellsAwayPicksItUp) {
         g_Pc.m_MyCharacter.SetActionEvent(pick);
     }
     ASSERT_TRUE(FramesUntil([] { return Slot(kNearUnique) < 0; })) << Record();
-    EXPECT_TRUE(
-        Recorded("pick-up of item " + std::to_string(kItem) + "/" + std::to_string(kNearUnique) + ": taken"))
+    EXPECT_TRUE(RecordedSoon(server, "pick-up of item " + std::to_string(kItem) + "/" +
+                                         std::to_string(kNearUnique) + ": taken"))
         << Record();
     EXPECT_TRUE(Recorded("send SM_307")) << Record();
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Pos.cell[0].cellX, 20) << "no walk";
@@ -204,8 +208,8 @@ TEST_F(ZonePickUpTest, AClickOnAFartherItemWalksIntoReachAndPicksItUp) {
         EXPECT_EQ(g_Pc.m_MyCharacter.m_NextAction.code, 288) << "the pick-up waits behind the walk";
     }
     ASSERT_TRUE(FramesUntil([] { return Slot(kEastUnique) < 0; })) << Record();
-    EXPECT_TRUE(
-        Recorded("pick-up of item " + std::to_string(kItem) + "/" + std::to_string(kEastUnique) + ": taken"))
+    EXPECT_TRUE(RecordedSoon(server, "pick-up of item " + std::to_string(kItem) + "/" +
+                                         std::to_string(kEastUnique) + ": taken"))
         << Record();
     // The walk ended within reach, short of the item's cell.
     ASSERT_TRUE(FramesUntil([] { return g_Pc.m_MyCharacter.m_Action.code == 0; })) << Record();

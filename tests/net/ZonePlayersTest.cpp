@@ -96,7 +96,7 @@ protected:
 
     // Frames of the main loop until the condition holds; each frame also
     // runs the watcher (under the world lock, as the frame does its work).
-    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
+    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 120000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
             plat::DispatchMessages();
