@@ -189,7 +189,7 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
         }
     }
 
-    if (me.m_pPcState != nullptr && me.m_pPcState->flags[3] == 1)
+    if (me.m_pPcState != nullptr && me.m_pPcState->flags[2] == 1)
         g_Map.AddGroundMark(me.m_matWorld, 0, -1, nUnique);
     for (int billboard = 16; billboard <= 19; ++billboard)
         g_BillboardManager.AddBillboard(1.0f, billboard, m_MyEntry.nUnique, -1, -1);

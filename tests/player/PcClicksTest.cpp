@@ -159,7 +159,7 @@ protected:
         g_Pc.m_MyEntry.nIndex = 0;
         CMyCharacter& me = g_Pc.m_MyCharacter;
         me.m_nTableIndex = CPcManager::kOwnIndex;
-        me.CreatePcState();
+        me.CreatePcState().Reset();
         me.m_LinkInfo.Clear();
         me.ResetActions();
         me.m_Pos.SetCell(kOwnX, kOwnZ);
@@ -420,6 +420,18 @@ TEST_F(PcClicksTest, AWorldClickActsOnWhatIsUnderTheCursor) {
              g_Pc.m_MyCharacter.m_Action.code = 5;
          },
          false, 5, 0, 0},
+        {"the own player-versus-player state (mode 3) makes a peaceful player a target",
+         [](int, int peaceful) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(peaceful);
+             g_Pc.m_MyCharacter.SetStateFlag(3, 1);
+         },
+         true, 294, 2001, 0},
+        {"a resting own character (state flag 1)",
+         [](int bot, int) {
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+             g_Pc.m_MyCharacter.m_pPcState->flags[1] = 1;
+         },
+         false, 0, 0, 0},
         {"the trade window is open",
          [](int bot, int) {
              g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
