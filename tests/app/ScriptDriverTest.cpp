@@ -36,26 +36,29 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "point 512 300\n"
                              "cell 22 28\n"
                              "wait move 22 28\n"
-                             "wait at 22 28\n",
+                             "wait at 22 28\n"
+                             "wait action 294\n"
+                             "hold Left Ctrl\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 17u);
+    ASSERT_EQ(steps.size(), 19u);
     struct Expected {
         Kind kind;
         int line, a, b;
         std::string text;
     };
     const Expected expected[] = {
-        {Kind::Timeout, 2, 5000, 0, ""}, {Kind::WaitScreen, 4, 1, 0, ""},
-        {Kind::WaitMode, 5, 2, 0, ""},   {Kind::WaitWindow, 6, 47, 0, ""},
-        {Kind::WaitFade, 7, 3, 0, ""},   {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
-        {Kind::Click, 9, 3, 20, ""},     {Kind::Type, 10, 0, 0, "새 용사"},
-        {Kind::Key, 11, 0, 0, "Return"}, {Kind::Shot, 12, 0, 0, ""},
-        {Kind::Frames, 13, 10, 0, ""},   {Kind::Mark, 14, 0, 0, "start"},
-        {Kind::Close, 15, 0, 0, ""},     {Kind::Point, 16, 512, 300, ""},
-        {Kind::Cell, 17, 22, 28, ""},    {Kind::WaitMove, 18, 22, 28, ""},
-        {Kind::WaitAt, 19, 22, 28, ""},
+        {Kind::Timeout, 2, 5000, 0, ""},     {Kind::WaitScreen, 4, 1, 0, ""},
+        {Kind::WaitMode, 5, 2, 0, ""},       {Kind::WaitWindow, 6, 47, 0, ""},
+        {Kind::WaitFade, 7, 3, 0, ""},       {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
+        {Kind::Click, 9, 3, 20, ""},         {Kind::Type, 10, 0, 0, "새 용사"},
+        {Kind::Key, 11, 0, 0, "Return"},     {Kind::Shot, 12, 0, 0, ""},
+        {Kind::Frames, 13, 10, 0, ""},       {Kind::Mark, 14, 0, 0, "start"},
+        {Kind::Close, 15, 0, 0, ""},         {Kind::Point, 16, 512, 300, ""},
+        {Kind::Cell, 17, 22, 28, ""},        {Kind::WaitMove, 18, 22, 28, ""},
+        {Kind::WaitAt, 19, 22, 28, ""},      {Kind::WaitAction, 20, 294, 0, ""},
+        {Kind::Hold, 21, 0, 0, "Left Ctrl"},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -73,7 +76,7 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "click 91 0", "click 0 256", "click -1 0",    "click 1",       "type",
         "key",        "frames -1",   "timeout 1e3",   "mark",          "wait mode 99999999999",
         "point 5",    "cell -1 3",   "wait move 2",   "wait at 3 x",   "key NoSuchKey",
-        "key Retrun",
+        "key Retrun", "wait action", "wait action x", "hold",          "hold Left Ctrlx",
     };
     for (const char* line : bad) {
         CScriptDriver script;

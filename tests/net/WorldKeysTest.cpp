@@ -672,6 +672,8 @@ protected:
                 g_Map.m_TerrainBlocks[z][x].visible = 1;
         SetHeights([](int) { return 0; });
         g_Pc.m_MyEntry.nCell = 31 * g_Pc.m_nMapWidth + 31;
+        // A zone suite before may leave the map-name banner up: it holds the mouse.
+        g_InterfaceManager.m_bMapNameBanner = 0;
     }
     void TearDown() override {
         s_nX = 400;

@@ -688,7 +688,12 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         FillDungeonList(list);
         return Send(c, list, sizeof(list), "SM_444");
     }
-    case 256:
+    case 256: {
+        int32_t destination = 0;
+        std::memcpy(&destination, pMsg + 8, sizeof(destination));
+        Log(c, "move to cell %d", destination);
+        return c.pAccount == nullptr || HandlePlayerMessage(c.id, type, pMsg);
+    }
     case 266:
     case 267:
     case 268:
