@@ -125,6 +125,8 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                         bot.bTransparent = true;
                     } else if (w[i] == "combatflag") {
                         bot.bCombatFlag = true;
+                    } else if (w[i] == "unites") {
+                        bot.bUnites = true;
                     } else if (w[i] == "unite" && i + 1 < w.size() &&
                                ParseZoneInt(w[i + 1], 0, 0x7FFFFFFF, bot.nPartner, 0)) {
                         ++i;
