@@ -27,10 +27,25 @@ bot 5001 Echo 0 1 20 22,26 unites
 bot 5002 Plain 0 1 20 21,26
 )";
 
+constexpr const char* kStepZone = R"(map 1 64
+patrol 100000
+bot 5003 Nimble 4 0 20 21,25
+bot 5004 Host 0 1 20 18,24
+bot 5005 Guest 4 0 20 18,26
+bot 5006 Rider 30 0 20 19,23 riding
+botstep 100 unite self 5003
+botstep 200 part self 5003 23,25
+botstep 300 unite 5004 5005
+botstep 400 part 5004 5005 17,22
+botstep 500 link 5006 0 0
+botstep 600 link 5006 1 255
+)";
+
 class TestServerUniteTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::ofstream(dir.path / "zone.txt") << kUniteZone;
+    void SetUp() override { Start(kUniteZone); }
+    void Start(const char* pszZone) {
+        std::ofstream(dir.path / "zone.txt") << pszZone;
         ASSERT_TRUE(zoneentry::StartServer(server, dir.path, (dir.path / "zone.txt").string(), loginPort));
     }
     void TearDown() override { server.Stop(SIGTERM, e2e::kStopTimeoutMs); }
@@ -107,6 +122,37 @@ TEST_F(TestServerUniteTest, TwoConnectionsAskAnswerAndPart) {
         const Msg m = c->WaitFor(327);
         ASSERT_EQ(m.size(), 20u) << e2e::ReadText(out);
         EXPECT_TRUE(Is(m, 8, kHero) && Is(m, 12, kTwin) && Is(m, 16, kStart));
+    }
+}
+
+class TestServerUniteStepsTest : public TestServerUniteTest {
+protected:
+    void SetUp() override { Start(kStepZone); }
+};
+
+TEST_F(TestServerUniteStepsTest, BotsJoinTheCharacterUniteAndSwitchTheirLink) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    const Msg joined = a.WaitFor(325);
+    ASSERT_EQ(joined.size(), 16u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(joined, 8, kHero) && Is(joined, 12, 5003)) << "the bot joins the own character";
+    const Msg left = a.WaitFor(327);
+    ASSERT_EQ(left.size(), 20u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(left, 8, kHero) && Is(left, 12, 5003) && Is(left, 16, 25 * W + 23));
+
+    const Msg pair = a.WaitFor(325);
+    ASSERT_EQ(pair.size(), 16u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(pair, 8, 5004) && Is(pair, 12, 5005));
+    const Msg apart = a.WaitFor(327);
+    ASSERT_EQ(apart.size(), 20u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(apart, 8, 5004) && Is(apart, 12, 5005) && Is(apart, 16, 22 * W + 17));
+
+    for (const auto& [kind, value] : {std::pair{0, 0}, std::pair{1, 255}}) {
+        const Msg link = a.WaitFor(456);
+        ASSERT_EQ(link.size(), 16u) << e2e::ReadText(out);
+        EXPECT_EQ(link[8], kind);
+        EXPECT_EQ(link[9], value);
+        EXPECT_TRUE(Is(link, 12, 5006));
     }
 }
 

@@ -36,6 +36,9 @@
 //           | mount <id> <horse kind> <horse id> <x>,<z>   (SM_HORSE_RIDE; the bot takes the horse's cell)
 //           | dismount <id> <x>,<z> <new kind> <new id>    (SM_351)
 //           | mode <id> 1|15 0|1                           (ModeChange)
+//           | unite <host id>|self <joining id>|self       (SM_325)
+//           | part <host id>|self <joining id>|self <x>,<z> (SM_327; both then stand there)
+//           | link <id> 0|1 <value>                        (SM_456)
 //   tameresult <1..6>                                 (every taming is refused with it)
 //   playerhits old358|strikeback ...
 // A bot's combatflag sets the byte that hides hit marks and numbers (SM_260
@@ -232,6 +235,7 @@ private:
     bool SendBlow(int nAttackerConnection, int32_t nAttacker, int32_t nTarget, int nMotion, int nDamage,
                   uint8_t byCritical);
     bool RunFightStep(int nConnection, View& v, const Step& step);
+    bool RunUniteStep(int nConnection, View& v, const Step& step);
 
     SendTo m_SendTo;
     int m_nMap = 1;

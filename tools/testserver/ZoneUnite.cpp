@@ -132,3 +132,46 @@ bool CZonePlayers::LinkMode(int nConnection, uint8_t byKind, uint8_t byValue) {
     PutZoneInt(m, 12, v.record.nUnique);
     return SendToWatchers(nConnection, v, m, "SM_456");
 }
+
+bool CZonePlayers::RunUniteStep(int nConnection, View& v, const Step& step) {
+    const int32_t own = v.record.nUnique;
+    const auto idOf = [&](int32_t id) { return id == -1 ? own : id; };
+    const auto known = [&](int32_t id) { return id == -1 || v.known.count(id) != 0; };
+    if (step.strWhat == "link") {
+        if (!known(step.nUnique))
+            return true;
+        std::vector<uint8_t> m = ZoneMessage(456, 16);
+        m[8] = static_cast<uint8_t>(step.nKind);
+        m[9] = static_cast<uint8_t>(step.nValue);
+        PutZoneInt(m, 12, step.nUnique);
+        return Send(nConnection, m, "SM_456");
+    }
+    const int32_t host = idOf(step.nUnique);
+    const int32_t joining = idOf(step.nTarget);
+    if (step.strWhat == "unite") {
+        if (step.nUnique == -1 || step.nTarget == -1) {
+            v.nUnitedWith = step.nUnique == -1 ? joining : host;
+            v.bUniteHost = step.nUnique == -1;
+        }
+        if (Bot* bot = FindBot(v, joining); bot != nullptr) {
+            if (const Bot* h = FindBot(v, host); h != nullptr)
+                bot->nCell = h->nCell;
+            else if (host == own)
+                bot->nCell = v.nCell;
+        }
+        if (!known(step.nUnique) || !known(step.nTarget))
+            return true;
+        return Send(nConnection, UniteMessage(host, joining), "SM_325");
+    }
+    for (int32_t id : {step.nUnique, step.nTarget}) {
+        if (id == -1) {
+            v.nCell = step.nCell;
+            v.nUnitedWith = -1;
+        } else if (Bot* bot = FindBot(v, id); bot != nullptr) {
+            bot->nCell = step.nCell;
+        }
+    }
+    if (!known(step.nUnique) || !known(step.nTarget))
+        return true;
+    return Send(nConnection, PartMessage(host, joining, step.nCell), "SM_327");
+}
