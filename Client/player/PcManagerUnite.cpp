@@ -119,7 +119,8 @@ void CPcManager::OnSM_323(int nId) {
     ui.OpenWindow(kInviteWindow);
     CInterfaceMenu& popup = *ui.Menu(kInviteWindow);
     popup.m_Controls[1].m_bHidden = 0;
-    for (int nControl : {0, 2, 7})
+    // 8 is the guild invitation's prompt, left shown by an earlier one.
+    for (int nControl : {0, 2, 7, 8})
         popup.m_Controls[nControl].m_bHidden = 1;
     ui.m_nInviteValues[0] = ui.m_nInviteValues[2] = ui.m_nInviteValues[3] = -1;
     ui.m_nInviteValues[1] = nId;

@@ -225,11 +225,12 @@ TEST_F(PcUniteTest, AnInvitationOpensTheWindowOnlyForAPresentPlayer) {
 
     Arrive(2001, 3 * W + 4);
     ui.Menu(16)->m_Controls[1].m_bHidden = 1;
+    ui.Menu(16)->m_Controls[8].m_bHidden = 0; // as a guild invitation left it
     g_Pc.OnSM_323(2001);
     ASSERT_TRUE(ui.IsWindowShown(16));
     const CInterfaceMenu& popup = *ui.Menu(16);
     EXPECT_EQ(popup.m_Controls[1].m_bHidden, 0);
-    for (int c : {0, 2, 7})
+    for (int c : {0, 2, 7, 8})
         EXPECT_EQ(popup.m_Controls[c].m_bHidden, 1) << c;
     EXPECT_EQ(ui.m_dwInviteDeadline, kNow + 7000);
     EXPECT_EQ((std::vector<int>(ui.m_nInviteValues, ui.m_nInviteValues + 4)),
