@@ -17,7 +17,7 @@ using Msg = ScriptedZoneClient::Msg;
 constexpr int W = 64;
 constexpr int kStart = 24 * W + 20; // where the sample characters stand
 constexpr int kHero = 1001;
-constexpr int kTwin = 1301;
+constexpr int kTwin = 1150;
 constexpr int kUniter = 5001;
 constexpr int kUniterCell = 26 * W + 22;
 
