@@ -80,9 +80,6 @@ int PickDroppedItem() {
 void AttackTarget() {
     PlaceholderCall("CPcManager::AttackTarget()");
 }
-void SendCM_456(uint8_t byKind, uint8_t byValue) {
-    PlaceholderCall("CPcManager::SendCM_456(%u,%u)", byKind, byValue);
-}
 void UseItemByKind(int nKind, int nSerial, int nForce) {
     PlaceholderCall("CPcManager::UseItemByKind(%d,%d,%d)", nKind, nSerial, nForce);
 }

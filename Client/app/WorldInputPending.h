@@ -80,7 +80,6 @@ int PickNpc();
 int PickDroppedItem();
 // CPcManager
 void AttackTarget();
-void SendCM_456(uint8_t byKind, uint8_t byValue);
 void UseItemByKind(int nKind, int nSerial, int nForce);
 void UseSkill();
 void UseQuickSlot(int nWindow, int nControl);

@@ -199,6 +199,19 @@ public:
     };
     static MountPose ComputeMountPose(int nStepDir, int nHorseDir);
 
+    // Uniting (PcManagerUnite.cpp). The own character asks the player at
+    // m_wSkillTargetPc to unite (Ctrl-click), or leaves its unite.
+    void RequestUnite();
+    // A player asks the own character to unite (323); a pair unites (325;
+    // -1, -1: the request came to nothing) and parts at a cell (327).
+    void OnSM_323(int nId);
+    void OnSM_325(int nA, int nB);
+    void OnSM_327(int nA, int nB, int nCell);
+    // A rider's link mode: the request (kind 0 value 0 the second mode, kind
+    // 1 value 255 back to riding; at most one a second) and the server's change.
+    void SendCM_456(uint8_t byKind, uint8_t byValue);
+    void OnSM_456(const uint8_t* pMsg);
+
     // Mode switches (PcManagerModes.cpp). A request of the own character
     // (game mode 2 only): sent, queued behind a walk or refused by the
     // current action and the mode's own rule.

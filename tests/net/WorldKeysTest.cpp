@@ -246,14 +246,16 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     g_Pc.m_MyEntry.byState = 3;
     g_Pc.m_MyEntry.nJob = 34;
     me.m_LinkInfo.link = 2;
+    ui.m_dwNextLinkRequest = 0;
     Press(0x21);
     sent = TakeSent();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Types(sent)[0], CM_SKILL_REQUEST);
     EXPECT_EQ(IntAt(sent[0], 12), 411);
     EXPECT_EQ(IntAt(sent[0], 16), -1);
     EXPECT_EQ(IntAt(sent[0], 20), -1);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::SendCM_456(1,255)"), 1);
+    EXPECT_EQ(Types(sent)[1], 456);
+    EXPECT_EQ((std::vector<int>{sent[1][8], sent[1][9]}), (std::vector<int>{1, 255}));
     me.m_LinkInfo.link = 1; // riding, but no horse record allows it
     g_HorseList.m_nCurrent = -1;
     Press(0x21);
@@ -263,8 +265,12 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     Press(0x21);
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
     g_HorseList.m_Horse[2].state = 0; // the current horse's record in use
+    ui.m_dwNextLinkRequest = 0;
     Press(0x21);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::SendCM_456(0,0)"), 1);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], 456);
+    EXPECT_EQ((std::vector<int>{sent[0][8], sent[0][9]}), (std::vector<int>{0, 0}));
     g_HorseList.m_Horse[2].Reset();
     g_HorseList.m_nCurrent = -1;
     g_Pc.m_MyEntry.byState = 0; // not in modes 3 and 4: nothing

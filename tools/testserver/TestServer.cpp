@@ -68,6 +68,9 @@ constexpr KnownType kZoneTypes[] = {
     {376, 24, "CM_376"},
     {437, 20, "CM_437"},
     {456, 12, "CM_456"},
+    {322, 12, "CM_322"},
+    {324, 16, "CM_324"},
+    {326, 8, "CM_326"},
     {455, 20, "CM_455"},
     {293, 24, "CM_293"},
     {344, 20, "CM_344"},
@@ -736,6 +739,22 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 319:
     case 338:
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
+    case 322:
+    case 324:
+    case 326:
+    case 456: {
+        int32_t id = 0;
+        std::memcpy(&id, pMsg + (type == 322 ? 8 : 12), sizeof(id));
+        if (c.pAccount == nullptr)
+            return true;
+        if (type == 322)
+            return m_ZonePlayers.AskUnite(c.id, id);
+        if (type == 324)
+            return m_ZonePlayers.AnswerUnite(c.id, pMsg[8] == 1, id);
+        if (type == 326)
+            return m_ZonePlayers.LeaveUnite(c.id);
+        return m_ZonePlayers.LinkMode(c.id, pMsg[8], pMsg[9]);
+    }
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;
