@@ -71,10 +71,6 @@ bool IsPartyLeaderPending(int nUnique) {
     PlaceholderCall("CInterfaceManager::IsPartyLeader(%d)", nUnique);
     return false;
 }
-// TODO: uniting two players; until it exists a Ctrl click asks nobody.
-void RequestUnitePending() {
-    PlaceholderCall("CPcManager::RequestUnite()");
-}
 // TODO: the private-shop signs over the players; until they exist no player
 // shows one. With a sign the owner's name also goes into the visited shop's
 // owner text.
@@ -204,7 +200,7 @@ bool CPcManager::OnPlayerClick() {
     if (ui.m_bCursorOnInterface != 0)
         return true;
     if (IsClickCtrlHeld()) {
-        RequestUnitePending();
+        RequestUnite();
         return false;
     }
     if (i == kOwnIndex)

@@ -125,6 +125,25 @@ TEST_F(TestServerUniteTest, TwoConnectionsAskAnswerAndPart) {
     }
 }
 
+TEST_F(TestServerUniteTest, AUnitedConnectionThatLeavesPartsFromItsHost) {
+    ScriptedZoneClient host, joining;
+    ASSERT_EQ(host.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    ASSERT_EQ(joining.Enter(loginPort, "twin", "twin", 0), kTwin) << e2e::ReadText(out);
+    ASSERT_FALSE(host.WaitFor(260, [](const Msg& m) { return Is(m, 8, kTwin); }).empty());
+    ASSERT_TRUE(joining.SendInts(322, 12, {{8, kHero}}));
+    ASSERT_FALSE(host.WaitFor(323).empty()) << e2e::ReadText(out);
+    ASSERT_TRUE(host.SendInts(324, 16, {{8, 1}, {12, kTwin}}));
+    ASSERT_FALSE(host.WaitFor(325).empty()) << e2e::ReadText(out);
+
+    joining.Close();
+    const Msg parted = host.WaitFor(327);
+    ASSERT_EQ(parted.size(), 20u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(parted, 8, kHero) && Is(parted, 12, kTwin) && Is(parted, 16, kStart));
+    const Msg gone = host.WaitFor(262);
+    ASSERT_EQ(gone.size(), 20u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(gone, 8, kTwin));
+}
+
 class TestServerUniteStepsTest : public TestServerUniteTest {
 protected:
     void SetUp() override { Start(kStepZone); }

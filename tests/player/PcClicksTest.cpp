@@ -452,19 +452,21 @@ TEST_F(PcClicksTest, AWorldClickActsOnWhatIsUnderTheCursor) {
          },
          false, 0, 0, 0},
         {"Ctrl with window 22 open asks to unite",
-         [](int bot, int) {
-             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+         [](int, int peaceful) {
+             g_Pc.m_MyEntry.nIndex = 2;
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(peaceful);
              g_InterfaceManager.m_pInterfaceMenu[22].m_bShown = 1;
              HoldCtrl();
          },
-         false, 0, 0, 0},
+         false, 0, 0, 322},
         {"Ctrl with window 23 open asks to unite",
-         [](int bot, int) {
-             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(bot);
+         [](int, int peaceful) {
+             g_Pc.m_MyEntry.nIndex = 2;
+             g_Pc.m_wSkillTargetPc = static_cast<int16_t>(peaceful);
              g_InterfaceManager.m_pInterfaceMenu[23].m_bShown = 1;
              HoldCtrl();
          },
-         false, 0, 0, 0},
+         false, 0, 0, 322},
         {"the trade button asks the player to trade",
          [](int, int peaceful) {
              g_Pc.m_wSkillTargetPc = static_cast<int16_t>(peaceful);
@@ -518,13 +520,17 @@ TEST_F(PcClicksTest, AWorldClickActsOnWhatIsUnderTheCursor) {
         Bytes trade;
         for (const Bytes& m : TakeSends()) {
             const uint16_t type = TypeOf(m);
-            if (type == 271 || type == 332 || type == 437) {
+            if (type == 271 || type == 322 || type == 332 || type == 437) {
                 types.push_back(type);
                 trade = m;
             }
         }
         if (c.sentType == 0) {
             EXPECT_TRUE(types.empty()) << c.what;
+        } else if (c.sentType == 322) {
+            ASSERT_EQ(types, std::vector<uint16_t>{c.sentType}) << c.what;
+            ASSERT_EQ(trade.size(), 12u);
+            EXPECT_EQ(IntAt(trade, 8), 2001) << "the player's unique id";
         } else {
             ASSERT_EQ(types, std::vector<uint16_t>{c.sentType}) << c.what;
             ASSERT_EQ(trade.size(), 20u);

@@ -604,6 +604,8 @@ bool CZonePlayers::Answer(int nConnection, int32_t nUnique) {
 }
 
 void CZonePlayers::Leave(int nConnection) {
+    // A united player parts from its partner before it goes.
+    LeaveUnite(nConnection);
     const auto it = m_Views.find(nConnection);
     if (it == m_Views.end())
         return;
