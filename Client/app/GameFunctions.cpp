@@ -127,10 +127,10 @@ bool IsStateLevelFree() {
 
 namespace {
 
-// The mode-3 flag: the state byte before the sixteen flags.
+// The mode-3 flag: the player-versus-player state, the first state flag.
 bool OwnModeThreeFlagSet() {
     const CharPcState* pState = g_Pc.m_MyCharacter.m_pPcState.get();
-    return pState != nullptr && pState->byHeadTurn != 0;
+    return pState != nullptr && pState->flags[0] != 0;
 }
 
 } // namespace

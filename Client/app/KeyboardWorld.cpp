@@ -602,7 +602,7 @@ void CKeyboard::OnLinkModeKey() {
         // The current horse's record must be in use.
         const HorseInfo* horse = g_HorseList.Current();
         if (horse != nullptr && horse->state < 255)
-            pending::SendCM_456(0, 0);
+            g_Pc.SendCM_456(0, 0);
         else
             g_InterfaceManager.ShowSystemMessage(214);
     } else if (link == 2 && st.bLinkModeLocked == 0) {
@@ -616,7 +616,7 @@ void CKeyboard::OnLinkModeKey() {
             msg.nUnique = -1;
             g_Session.m_NetClient.Send(&msg, sizeof(msg));
         }
-        pending::SendCM_456(1, 255);
+        g_Pc.SendCM_456(1, 255);
     } else if (link != 2) {
         g_InterfaceManager.ShowSystemMessage(214);
     }

@@ -63,9 +63,9 @@ int CMouse::ProcessButtons() {
             m_State.rgbButtons[kLeftButton] = 0;
     }
     const bool bWorld = g_App.m_nGameMode == CClientApp::kModeWorld;
-    if (bWorld && pending::PickNpc() < 0 && pending::PickPlayer() < 0 && pending::PickDroppedItem() < 0 &&
-        g_App.m_Settings.bySysMouse == 1 && g_Pc.m_wSkillTargetPc != CPcManager::kOwnIndex &&
-        g_App.m_nCursorKind != 4)
+    if (bWorld && pending::PickNpc() < 0 && g_Pc.PickPlayerUnderMouse() < 0 &&
+        pending::PickDroppedItem() < 0 && g_App.m_Settings.bySysMouse == 1 &&
+        g_Pc.m_wSkillTargetPc != CPcManager::kOwnIndex && g_App.m_nCursorKind != 4)
         g_App.SetGameCursor(0);
     pending::UpdateTalkHover();
 
@@ -83,6 +83,7 @@ int CMouse::ProcessButtons() {
             return 0;
         }
         g_App.SetPressedCursor(true);
+        m_bNewClick = m_nPressX == kNoPress ? 1 : 0;
         if (m_bLeftPress == 0) {
             ui.PressControl(ui.m_nHoverWindow, ui.m_nHoverControl);
             pending::CloseTalkOnClickOutside();
@@ -113,7 +114,7 @@ int CMouse::ProcessButtons() {
         }
         if (g_App.m_nGameMode == CClientApp::kModeCharacterSelect && m_bLeftPress == 0 &&
             ui.m_nHoverWindow == -1)
-            pending::OnSelectScreenClick();
+            g_Pc.PickSelectCharacter();
         m_bLeftPress = 1;
         return 1;
     }

@@ -50,6 +50,7 @@ public:
     uint8_t m_bLeftOutside = 0; // the left press began outside the interface
     uint8_t m_bTalkOpened = 0;  // this press opened a conversation with an NPC
     uint8_t m_bActionPress = 0; // the action button acted in this press
+    uint8_t m_bNewClick = 0;    // this update began the left press
     int32_t m_nCursorX = 0;     // client coordinates of the main window
     int32_t m_nCursorY = 0;
     int32_t m_nPressX = kNoPress; // where the current left press began

@@ -251,6 +251,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                         step.c = i;
                 bOk = step.c >= 0 && ParseInt(a, step.a) && ParseSerial(b, step.b) && step.a >= 0 &&
                       step.a < kItemPlaces[step.c].nPositions;
+            } else if (what == "action") {
+                words >> a;
+                step.kind = Kind::WaitAction;
+                bOk = ParseInt(a, step.a);
             } else if (what == "move" || what == "at") {
                 words >> a >> b;
                 step.kind = what == "move" ? Kind::WaitMove : Kind::WaitAt;
@@ -285,6 +289,11 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
         } else if (verb == "key") {
             words >> step.text;
             step.kind = Kind::Key;
+            bOk = plat::IsKeyName(step.text);
+        } else if (verb == "hold") {
+            // The rest of the line: key names hold blanks ("Left Ctrl").
+            step.text = RestAfter(line, 1);
+            step.kind = Kind::Hold;
             bOk = plat::IsKeyName(step.text);
         } else if (verb == "shot") {
             step.kind = Kind::Shot;
@@ -424,6 +433,16 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return waitFor(at(pos.cell[0]) && at(pos.cell[1]) && at(pos.cell[2]) && w > 0 &&
                        g_Pc.m_nMyGridCell == step.b * w + step.a);
     }
+    case Kind::WaitAction:
+        return waitFor(g_Pc.m_MyCharacter.m_Action.code == step.a);
+    case Kind::Hold:
+        if (m_nPhase++ == 0) {
+            if (!plat::PushKey(step.text, true))
+                Fail(app, step, "key not delivered");
+            m_strHeldKey = step.text;
+            return false;
+        }
+        return true;
     case Kind::Type:
         if (m_nPhase++ == 0) {
             plat::PushText(step.text);
@@ -481,6 +500,13 @@ bool CScriptDriver::PlayClick(int x, int y) {
         return false;
     case 2:
         plat::PushMouseButton(false, x, y);
+        return false;
+    case 3:
+        // A key held for this click goes up once the click is taken.
+        if (m_strHeldKey.empty())
+            return true;
+        plat::PushKey(m_strHeldKey, false);
+        m_strHeldKey.clear();
         return false;
     default:
         return true;

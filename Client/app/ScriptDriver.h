@@ -27,9 +27,12 @@ class CClientApp;
 //                        screen, under a window, hidden behind terrain or a house)
 //   wait move X Z        the own character holds a move event for cell X, Z
 //   wait at X Z          the own character stands on cell X, Z, where the server has it
+//   wait action N        the own character's current action is N (257 walk, 294 attack, ...)
 //   type TEXT            typed text (UTF-8)
 //   key NAME             a key pressed and released ("Return", "Tab", ...; an
 //                        unknown name is a bad line)
+//   hold NAME            the key is pressed now and released after the next
+//                        click, point or cell step ("hold Left Ctrl")
 //   shot                 a screenshot into "Capture", waiting until it is taken
 //   frames N             N updates pass
 //   close                the window is asked to close
@@ -65,8 +68,10 @@ public:
             Cell,
             WaitMove,
             WaitAt,
+            WaitAction,
             Type,
             Key,
+            Hold,
             Shot,
             Frames,
             Close,
@@ -110,6 +115,7 @@ private:
     size_t m_nLogCursor = 0; // where the next log wait starts looking
     int m_nCellX = 0;        // the screen point of the cell being clicked
     int m_nCellY = 0;
+    std::string m_strHeldKey; // held through the next click, released after it
 };
 
 // The debug console's texts kept for the script's log waits (any thread).

@@ -73,23 +73,12 @@ void CloseTalk() {
 int PickNpc() {
     return g_Map.PickNpc();
 }
-int PickPlayer() {
-    // TODO: the player manager's pick of the players under the cursor; until
-    // it exists no player is found.
-    return -1;
-}
 int PickDroppedItem() {
     return g_Map.PickDroppedItem() ? g_Map.m_nHoveredDroppedItem : -1;
 }
 
-void OnSelectScreenClick() {
-    PlaceholderCall("CPcManager::OnSelectScreenClick()");
-}
 void AttackTarget() {
     PlaceholderCall("CPcManager::AttackTarget()");
-}
-void SendCM_456(uint8_t byKind, uint8_t byValue) {
-    PlaceholderCall("CPcManager::SendCM_456(%u,%u)", byKind, byValue);
 }
 void UseItemByKind(int nKind, int nSerial, int nForce) {
     PlaceholderCall("CPcManager::UseItemByKind(%d,%d,%d)", nKind, nSerial, nForce);

@@ -75,15 +75,11 @@ void CloseTalkOnClickOutside();
 void TalkToNpc(int nNpc);
 void ChooseTalkOption();
 void CloseTalk();
-// The picks: the NPC (CMap), player (256 own; CPcManager, not built yet) or
-// dropped item (CMap) under the cursor, -1 none.
+// The picks: the NPC or the dropped item (CMap) under the cursor, -1 none.
 int PickNpc();
-int PickPlayer();
 int PickDroppedItem();
 // CPcManager
-void OnSelectScreenClick();
 void AttackTarget();
-void SendCM_456(uint8_t byKind, uint8_t byValue);
 void UseItemByKind(int nKind, int nSerial, int nForce);
 void UseSkill();
 void UseQuickSlot(int nWindow, int nControl);

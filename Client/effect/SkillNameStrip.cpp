@@ -119,9 +119,11 @@ bool OwnCharacterTransparent() {
     return g_Pc.m_MyCharacter.GetMode() == 1;
 }
 
+// State byte n counts from 1: state flag n - 1.
 bool OwnStateByte(int n) {
     const CharPcState* state = g_Pc.m_MyCharacter.m_pPcState.get();
-    return state != nullptr && n >= 0 && n < static_cast<int>(sizeof(state->flags)) && state->flags[n] != 0;
+    return state != nullptr && n >= 1 && n <= static_cast<int>(sizeof(state->flags)) &&
+           state->flags[n - 1] != 0;
 }
 
 } // namespace

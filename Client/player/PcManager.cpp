@@ -184,6 +184,6 @@ void CPcManager::DrawOverlays() {
 }
 
 bool CPcManager::OnWorldRelease() {
-    // TODO: the own character's pending world click claims the release.
+    // No world click keeps the release: every release goes to the interface.
     return false;
 }

@@ -199,6 +199,19 @@ public:
     };
     static MountPose ComputeMountPose(int nStepDir, int nHorseDir);
 
+    // Uniting (PcManagerUnite.cpp). The own character asks the player at
+    // m_wSkillTargetPc to unite (Ctrl-click), or leaves its unite.
+    void RequestUnite();
+    // A player asks the own character to unite (323); a pair unites (325;
+    // -1, -1: the request came to nothing) and parts at a cell (327).
+    void OnSM_323(int nId);
+    void OnSM_325(int nA, int nB);
+    void OnSM_327(int nA, int nB, int nCell);
+    // A rider's link mode: the request (kind 0 value 0 the second mode, kind
+    // 1 value 255 back to riding; at most one a second) and the server's change.
+    void SendCM_456(uint8_t byKind, uint8_t byValue);
+    void OnSM_456(const uint8_t* pMsg);
+
     // Mode switches (PcManagerModes.cpp). A request of the own character
     // (game mode 2 only): sent, queued behind a walk or refused by the
     // current action and the mode's own rule.
@@ -281,12 +294,32 @@ public:
     void AddSelectCharacter();
     // 1: empties all three slots; 0: the slot marked for deletion.
     void ClearSelectCharacters(int nAll);
-    // True when a pending click of the own character claims the release of
-    // the left button (the interface then takes no click).
+    // False: no world click keeps the left button's release from the interface.
     bool OnWorldRelease();
-    // A left press on the world over no window (PcManagerWorldInput.cpp);
-    // true while holding the button is to act again on every update.
-    bool OnWorldClick(int nButton);
+    // Picks by the model boxes (PcManagerPick.cpp). The player under the
+    // cursor: its table index, -1 when none or the own character (then
+    // m_wSkillTargetPc is 256); sets m_wSkillTargetPc and the cursor.
+    int PickPlayerUnderMouse();
+    int PickPlayerAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
+    // The own or the other player may be attacked (either side's
+    // player-versus-player flag, or the target's level 30 or more).
+    bool CanAttackPlayer(int nIndex) const;
+    // The select slot under the cursor, -1 none; a hit chooses the slot.
+    int PickSelectCharacter();
+    int PickSelectCharacterAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
+    // The upright sides of the character's model box meet the ray in front of its start.
+    static bool IsCharacterUnderRay(const CCharacter& chr, const plat::Vec3& vStart, const plat::Vec3& vDir);
+    // A left press on the world (PcManagerWorldInput.cpp); nFree 1 when the
+    // interface did not take it. True when the click was used: holding the
+    // button then acts again on every update.
+    bool OnWorldClick(int nFree);
+    bool OnGroundClick();
+    bool OnPlayerClick();
+    bool OnNpcClick();
+    // The held item used on the own horse under the cursor; true when used.
+    bool UseHeldItemOnHorse();
+    // No selected target (gauge 100).
+    void ClearTarget();
     // A typed chat line that is no whisper.
     void SendChatLine(const char* pszText);
     void RenderSelectCharacters();

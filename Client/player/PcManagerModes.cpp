@@ -23,15 +23,10 @@ constexpr int kModeActionMove = 257;
 constexpr int kModeActionAttack = 294;
 constexpr int kWindowTimedBar = 77;
 
-// State byte k of a player's state: 1 the byte before the sixteen flags
-// (the mode-3 flag), 2..17 the flags; 0 without a state.
+// State byte k (1..16) of a player's state: state flag k - 1; 0 without a state.
 uint8_t StateByte(const CCharacter& chr, int k) {
     const CharPcState* s = chr.m_pPcState.get();
-    if (s == nullptr)
-        return 0;
-    if (k == 1)
-        return s->byHeadTurn;
-    return k >= 2 && k <= 17 ? s->flags[k - 2] : 0;
+    return s != nullptr && k >= 1 && k <= CCharacter::kStateFlagCount ? s->flags[k - 1] : 0;
 }
 
 // The item type (attribute 4) of the item model held in hand n, -1 none.

@@ -53,15 +53,25 @@ bool IsNpcSlot(int nSlot) {
     return nSlot >= 0 && nSlot < CMapBase::kNpcSlots;
 }
 
-// TODO: the unite window's flag of the interface.
 void ClearInterfaceUniteFlag() {
-    PlaceholderCall("CInterfaceManager::ClearUniteFlag()");
+    g_InterfaceManager.m_bUnitePending = 0;
 }
 
-// TODO: the interface's unite requester and its other player references
-// besides the trade partner; the unite window closes when its requester goes.
+// The invitations of a player who leaves: the unite request closes its
+// window; party, trade and guild requests are forgotten.
 void DropInterfacePlayerRefs(int nId) {
-    PlaceholderCall("CInterfaceManager::DropPlayerRefs(%d)", nId);
+    CInterfaceManager& ui = g_InterfaceManager;
+    if (nId == -1)
+        return;
+    if (ui.m_nInviteValues[1] == nId) {
+        ui.m_nInviteValues[1] = -1;
+        if (ui.IsWindowShown(16))
+            ui.CloseWindow(16);
+    }
+    for (int k : {0, 2, 3}) {
+        if (ui.m_nInviteValues[k] == nId)
+            ui.m_nInviteValues[k] = -1;
+    }
 }
 
 // TODO: speech balloons over players.
@@ -347,6 +357,7 @@ void CPcManager::RemovePc(int nId) {
     if (me.m_LinkInfo.uniteUniq == nId) {
         me.m_LinkInfo.unite = 0;
         me.m_LinkInfo.uniteUniq = -1;
+        m_nUnitePartner = -1;
         m_MyEntry.byShowBody = 1;
         DropPlayerVisuals(m_MyEntry.nUnique);
         if (me.GetUniteKind() != 0) {

@@ -46,18 +46,6 @@ void CPcManagerServices::OnSM_321(int nA, int nB) {
     PlaceholderCall("CPcManager::OnSM_321(%d,%d)", nA, nB);
 }
 
-void CPcManagerServices::OnSM_323(int nA) {
-    PlaceholderCall("CPcManager::OnSM_323(%d)", nA);
-}
-
-void CPcManagerServices::OnSM_325(int nA, int nB) {
-    PlaceholderCall("CPcManager::OnSM_325(%d,%d)", nA, nB);
-}
-
-void CPcManagerServices::OnSM_327(int nA, int nB, int nC) {
-    PlaceholderCall("CPcManager::OnSM_327(%d,%d,%d)", nA, nB, nC);
-}
-
 void CPcManagerServices::OnSM_335(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_335(@%u)", pMsg[0]);
 }
@@ -108,10 +96,6 @@ void CPcManagerServices::OnSM_423(int nA, int nB, int nC) {
 
 void CPcManagerServices::OnSM_424(int nA, int nB, int nC, uint8_t byD, uint8_t byE, int nF) {
     PlaceholderCall("CPcManager::OnSM_424(%d,%d,%d,%u,%u,%d)", nA, nB, nC, byD, byE, nF);
-}
-
-void CPcManagerServices::OnSM_456(const uint8_t* pMsg) {
-    PlaceholderCall("CPcManager::OnSM_456(@%u)", pMsg[0]);
 }
 
 void CPcManagerServices::CheckItemSerials() {

@@ -16,9 +16,6 @@ public:
     void OnSM_294(int nA, int nB, int nC, int nD, int nE, uint8_t byF);
     void OnSM_312(int nId);
     void OnSM_321(int nA, int nB);
-    void OnSM_323(int nA);
-    void OnSM_325(int nA, int nB);
-    void OnSM_327(int nA, int nB, int nC);
     void OnSM_335(const uint8_t* pMsg);
     void PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag);
     void OnSM_341(int nSkill, int nA, int nB, int nC);
@@ -32,7 +29,6 @@ public:
     void OnSM_422(int nA, int nB, int nC, int nD);
     void OnSM_423(int nA, int nB, int nC);
     void OnSM_424(int nA, int nB, int nC, uint8_t byD, uint8_t byE, int nF);
-    void OnSM_456(const uint8_t* pMsg);
     void CheckItemSerials();
     bool PlayChatEmote(int nSpeakerId, const char* pszText);
     void SetMyModelScaleOnce();

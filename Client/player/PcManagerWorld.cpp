@@ -156,8 +156,7 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
         g_Map.m_NpcInfo[horse].fromCell = g_Map.m_NpcInfo[horse].cell = m_MyEntry.nCell;
 
     if (me.m_LinkInfo.uniteUniq != -1) {
-        // TODO: the interface's unite flag (the unite window) is cleared here.
-        PlaceholderCall("CInterfaceManager::ClearUniteFlag()");
+        g_InterfaceManager.m_bUnitePending = 0;
         g_Map.AddGroundMark(me.m_matWorld, 1, -1, nUnique);
         if (m_MyEntry.nIndex != 2) {
             const int partner = FindPcIndex(me.m_LinkInfo.uniteUniq);
@@ -189,7 +188,7 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
         }
     }
 
-    if (me.m_pPcState != nullptr && me.m_pPcState->flags[3] == 1)
+    if (me.m_pPcState != nullptr && me.m_pPcState->flags[2] == 1)
         g_Map.AddGroundMark(me.m_matWorld, 0, -1, nUnique);
     for (int billboard = 16; billboard <= 19; ++billboard)
         g_BillboardManager.AddBillboard(1.0f, billboard, m_MyEntry.nUnique, -1, -1);

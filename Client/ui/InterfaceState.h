@@ -67,6 +67,12 @@ struct InterfaceState {
     int m_nHighlightHeight = 0;
     plat::GfxTexture* m_pHighlightTexture = nullptr;
     int m_nSelectFadeFrame = 0;
+    // States that keep clicks from acting: the select scene's picking, and
+    // walking by a ground click (the first shows system message 53).
+    // TODO: the windows that set them.
+    uint8_t m_bSelectSceneBlocked = 0;
+    uint8_t m_bMoveForbidden = 0;
+    uint8_t m_bGroundClickHeld[3] = {};
 
     // Hover and press.
     int m_nHoverWindow = -1;
@@ -143,6 +149,14 @@ struct InterfaceState {
     uint32_t m_dwInviteDeadline = 0;
     int m_nTargetValues[2] = {-1, -1};
     uint8_t m_bPlayerPopupPending = 0;
+    // Uniting and the rider's link mode: the request waits for its answer;
+    // the unite display value (0 while the own character is in a unite);
+    // 1 while the own character is in the second link mode; the frame
+    // clock before which no further link request goes out.
+    uint8_t m_bUnitePending = 0;
+    int m_nUniteDisplay = 1;
+    int m_nLinkMode = 0;
+    uint32_t m_dwNextLinkRequest = 0;
 
     // Skills and quests.
     uint8_t m_bSkillWindowOpen = 0;

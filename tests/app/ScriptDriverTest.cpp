@@ -37,26 +37,29 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "cell 22 28\n"
                              "wait move 22 28\n"
                              "wait at 22 28\n"
-                             "wait item warehouse 200 2147483647\n",
+                             "wait item warehouse 200 2147483647\n"
+                             "wait action 294\n"
+                             "hold Left Ctrl\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 18u);
+    ASSERT_EQ(steps.size(), 20u);
     struct Expected {
         Kind kind;
         int line, a, b;
         std::string text;
     };
     const Expected expected[] = {
-        {Kind::Timeout, 2, 5000, 0, ""}, {Kind::WaitScreen, 4, 1, 0, ""},
-        {Kind::WaitMode, 5, 2, 0, ""},   {Kind::WaitWindow, 6, 47, 0, ""},
-        {Kind::WaitFade, 7, 3, 0, ""},   {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
-        {Kind::Click, 9, 3, 20, ""},     {Kind::Type, 10, 0, 0, "새 용사"},
-        {Kind::Key, 11, 0, 0, "Return"}, {Kind::Shot, 12, 0, 0, ""},
-        {Kind::Frames, 13, 10, 0, ""},   {Kind::Mark, 14, 0, 0, "start"},
-        {Kind::Close, 15, 0, 0, ""},     {Kind::Point, 16, 512, 300, ""},
-        {Kind::Cell, 17, 22, 28, ""},    {Kind::WaitMove, 18, 22, 28, ""},
-        {Kind::WaitAt, 19, 22, 28, ""},  {Kind::WaitItem, 20, 200, 2147483647, ""},
+        {Kind::Timeout, 2, 5000, 0, ""},    {Kind::WaitScreen, 4, 1, 0, ""},
+        {Kind::WaitMode, 5, 2, 0, ""},      {Kind::WaitWindow, 6, 47, 0, ""},
+        {Kind::WaitFade, 7, 3, 0, ""},      {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
+        {Kind::Click, 9, 3, 20, ""},        {Kind::Type, 10, 0, 0, "새 용사"},
+        {Kind::Key, 11, 0, 0, "Return"},    {Kind::Shot, 12, 0, 0, ""},
+        {Kind::Frames, 13, 10, 0, ""},      {Kind::Mark, 14, 0, 0, "start"},
+        {Kind::Close, 15, 0, 0, ""},        {Kind::Point, 16, 512, 300, ""},
+        {Kind::Cell, 17, 22, 28, ""},       {Kind::WaitMove, 18, 22, 28, ""},
+        {Kind::WaitAt, 19, 22, 28, ""},     {Kind::WaitItem, 20, 200, 2147483647, ""},
+        {Kind::WaitAction, 21, 294, 0, ""}, {Kind::Hold, 22, 0, 0, "Left Ctrl"},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -97,6 +100,10 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait item equip2 8 1",
         "wait item inventory 3",
         "wait item equip1 0 2147483648",
+        "wait action",
+        "wait action x",
+        "hold",
+        "hold Left Ctrlx",
     };
     for (const char* line : bad) {
         CScriptDriver script;

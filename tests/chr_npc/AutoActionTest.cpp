@@ -50,6 +50,7 @@ protected:
     }
     static void PlaceNpc(chrtest::ScopedNpc& npc, int x, int z, int nUnique) {
         NpcInfo& info = g_Map.m_NpcInfo[npc.chr.m_nTableIndex];
+        npc.chr.m_bActive = 1; // set up, as in the world
         info.cell = z * kW + x;
         info.uniq = nUnique;
         g_Map.m_OccupancyGrid[x][z].Set(12, info.idx, nUnique);

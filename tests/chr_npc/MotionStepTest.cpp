@@ -260,13 +260,13 @@ TEST_F(MotionStepTest, AnEndedPoseClearsThePoseByte) {
     for (const Case& c : cases) {
         ScopedPlayer pc(23, 0);
         CharPcState& st = pc.chr.CreatePcState();
-        st.flags[0] = c.resting;
-        st.flags[8] = 2;
+        st.flags[1] = c.resting;
+        st.flags[9] = 2;
         pc.chr.m_Action = Action(403);
         Motion(pc.chr, c.frame, 10, 50.0f);
         pc.chr.UpdateAction();
         EXPECT_EQ(pc.chr.m_Action.code, c.code) << c.frame << " " << int(c.resting);
-        EXPECT_EQ(st.flags[8], c.pose) << c.frame << " " << int(c.resting);
+        EXPECT_EQ(st.flags[9], c.pose) << c.frame << " " << int(c.resting);
     }
 }
 

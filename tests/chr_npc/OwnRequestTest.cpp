@@ -211,10 +211,10 @@ TEST_F(OwnRequestTest, DashRangesByLevelAndTheExtraCellOfStateFlag11) {
     dash.skill = 15;
     dash.level = 2;
     EXPECT_EQ(Me().GetRequestRange(dash), 7);
-    Me().m_pPcState->flags[10] = 1;
+    Me().m_pPcState->flags[11] = 1;
     EXPECT_EQ(Me().GetRequestRange(dash), 8) << "state flag 11";
     EXPECT_EQ(Me().GetRequestRange(Event(294, 0, 0)), 2);
-    Me().m_pPcState->flags[10] = 0;
+    Me().m_pPcState->flags[11] = 0;
 }
 
 TEST_F(OwnRequestTest, TheDashLandsBeforeAWallOrTheMapsEdge) {

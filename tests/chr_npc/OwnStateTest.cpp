@@ -85,14 +85,14 @@ TEST_F(OwnStateTest, AnEndedPoseAndDeathClearThePoseByte) {
     };
     for (const Case& c : cases) {
         CharPcState& st = Me().CreatePcState();
-        st.flags[8] = 2;
+        st.flags[9] = 2;
         Me().m_Action.Clear();
         Me().m_Action.code = 403;
         Me().m_NextAction.Clear();
         Me().m_nFrame = 5;
         Me().m_nFrameLast = 10;
         c.run();
-        EXPECT_EQ(st.flags[8], c.pose) << c.pszHow;
+        EXPECT_EQ(st.flags[9], c.pose) << c.pszHow;
         TakePlaceholderCalls();
     }
 }

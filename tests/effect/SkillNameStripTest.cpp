@@ -171,7 +171,7 @@ TEST_F(SkillNameStripTest, TheTablesGiveSlotsRowsAndFiles) {
 }
 
 TEST_F(SkillNameStripTest, ARunningStateSkillShowsItsNameWhileNothingFlies) {
-    g_Pc.m_MyCharacter.m_pPcState->flags[8] = 1; // (54, 1, 4)
+    g_Pc.m_MyCharacter.m_pPcState->flags[7] = 1; // (54, 1, 4)
     EXPECT_TRUE(strip().IsDue());
     EXPECT_TRUE(Frame(0.1f).empty()) << "its delay timer does not run";
     g_SkillManager.m_fDelayTimeAnswer = 2.0f;

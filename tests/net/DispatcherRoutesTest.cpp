@@ -96,9 +96,9 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {316, {}},
         {318, {Call(Ui + "RecalcBonusStats", {})}},
         {321, {Call(Pc + "OnSM_321", {PI(8), PI(12)})}},
-        {323, {Call(Pc + "OnSM_323", {PI(8)})}},
-        {325, {Call(Pc + "OnSM_325", {PI(8), PI(12)})}},
-        {327, {Call(Pc + "OnSM_327", {PI(8), PI(12), PI(16)})}},
+        {323, {}},
+        {325, {}},
+        {327, {}}, // the cell lies off the map
         {332, {Call(Ui + "OnSM_332", {PB(8), PI(12)})}},
         {333, {Call(Ui + "OnSM_333", {PAt(8), PI(20), PB(24), PB(25)})}},
         {334, {Call(Ui + "OnSM_334", {PI(8), PB(12)})}},
@@ -170,7 +170,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {455, {}}, // the minimap's NPC locations
         {448, {Call(Ui + "OnSM_448", {M(448)})}},
         {449, {Call(Ui + "OnSM_449", {M(449)})}},
-        {456, {Call(Pc + "OnSM_456", {M(456)})}},
+        {456, {}},
         {458, {Call(Ui + "OnSM_458", {M(458)})}},
         // Taken out of the ring and nothing else, or logged as unknown.
         {304, {}},
@@ -307,7 +307,7 @@ TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
     Bytes endList = PatternMessage(457);
     SetInt(endList, 8, 10);
     const Bytes loginZone = PatternMessage(264);
-    const Bytes first = PatternMessage(312), second = PatternMessage(323), silent = PatternMessage(329);
+    const Bytes first = PatternMessage(312), second = PatternMessage(321), silent = PatternMessage(329);
 
     for (const Bytes* ending : std::vector<const Bytes*>{&loginZone, &refusedWarp, &endList}) {
         inject(first);
@@ -321,9 +321,9 @@ TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front(), Call(Pc + "OnSM_312", {PI(8)}));
         for (const std::string& call : calls)
-            EXPECT_NE(call, Call(Pc + "OnSM_323", {PI(8)})) << "handled in the same update";
+            EXPECT_NE(call, Call(Pc + "OnSM_321", {PI(8), PI(12)})) << "handled in the same update";
         g_Session.ProcessMessages();
-        EXPECT_EQ(TakePlaceholderCalls(), Calls{Call(Pc + "OnSM_323", {PI(8)})});
+        EXPECT_EQ(TakePlaceholderCalls(), Calls{Call(Pc + "OnSM_321", {PI(8), PI(12)})});
         EXPECT_EQ(g_Session.m_NetClient.PopReceived(), nullptr);
     }
 }

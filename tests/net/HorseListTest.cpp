@@ -370,13 +370,13 @@ TEST_F(HorseListTest, HorseActionsByKindAndRideState) {
     Clear();
     Own(0, 4);
     g_Pc.m_MyEntry.byState = 1;
-    g_Pc.m_MyCharacter.m_pPcState->flags[0] = 1;
+    g_Pc.m_MyCharacter.m_pPcState->flags[1] = 1;
     g_HorseList.RequestHorseAction(1, 0);
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_FALSE(SentOf(sent, 407).empty());
     EXPECT_EQ(SentOf(sent, 407)[8], 5);
     EXPECT_TRUE(SentOf(sent, 376).empty());
-    g_Pc.m_MyCharacter.m_pPcState->flags[0] = 0;
+    g_Pc.m_MyCharacter.m_pPcState->flags[1] = 0;
 }
 
 TEST_F(HorseListTest, HorseItems) {

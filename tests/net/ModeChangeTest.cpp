@@ -208,7 +208,7 @@ TEST_F(ModeChangeTest, RequestByTheModesRule) {
          [&] {
              g_Pc.m_MyEntry.nIndex = 2;
              me.m_LinkInfo.unite = 1;
-             state.flags[0] = 1;
+             state.flags[1] = 1;
          },
          true},
         {"6", 6, [] {}, false},
@@ -259,7 +259,7 @@ TEST_F(ModeChangeTest, ModeThreeWaitsAfterAFightAndByLevel) {
         {400'000, 30, false}, {400'000, 60, false}, {400'000, 61, true},
     };
     for (const auto& c : cases) {
-        me.m_pPcState->byHeadTurn = 1; // the mode-3 flag is on
+        me.m_pPcState->flags[0] = 1; // the mode-3 flag is on
         g_Pc.m_MyEntry.byLevel = static_cast<uint8_t>(c.level);
         g_dwPlayerCombatTime = fight;
         StoreFrameTime(fight + c.since);
@@ -309,8 +309,8 @@ TEST_F(ModeChangeTest, AnswersSetServerOptionsForTheOwnCharacter) {
         EXPECT_EQ(g_dwPlayerCombatTime, c.mode == 3 ? 0u : 777u) << what;
     }
     // The state flags follow the answers.
-    EXPECT_EQ(g_Pc.m_MyCharacter.m_pPcState->flags[3], 1) << "mode 4: the weapon is drawn";
-    EXPECT_EQ(g_Pc.m_MyCharacter.m_pPcState->flags[0], 0) << "mode 5 off: standing";
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_pPcState->flags[4], 1) << "mode 4: the weapon is drawn";
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_pPcState->flags[1], 0) << "mode 5 off: standing";
 
     // Mode 18 opens the timed bar and closes it again.
     Dispatch(ModeMsg(kMe, 18, 1));
@@ -343,7 +343,7 @@ TEST_F(ModeChangeTest, OtherPlayersAnswers) {
     EXPECT_TRUE(Taken("CInterfaceManager::SetServerOption").empty()) << "options are the own character's";
     // Mode 4 of a body-model-2 player with its weapon drawn starts effect set 59.
     Dispatch(ModeMsg(kOther, 4, 1));
-    EXPECT_EQ(other.m_pPcState->flags[3], 1);
+    EXPECT_EQ(other.m_pPcState->flags[4], 1);
     bool found = false;
     for (const CEffectInstance& inst : g_EffectManager.m_Instance)
         found = found || (!inst.IsFree() && inst.m_nSet == 59);

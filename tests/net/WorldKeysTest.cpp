@@ -26,6 +26,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,14 +246,16 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     g_Pc.m_MyEntry.byState = 3;
     g_Pc.m_MyEntry.nJob = 34;
     me.m_LinkInfo.link = 2;
+    ui.m_dwNextLinkRequest = 0;
     Press(0x21);
     sent = TakeSent();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Types(sent)[0], CM_SKILL_REQUEST);
     EXPECT_EQ(IntAt(sent[0], 12), 411);
     EXPECT_EQ(IntAt(sent[0], 16), -1);
     EXPECT_EQ(IntAt(sent[0], 20), -1);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::SendCM_456(1,255)"), 1);
+    EXPECT_EQ(Types(sent)[1], 456);
+    EXPECT_EQ((std::vector<int>{sent[1][8], sent[1][9]}), (std::vector<int>{1, 255}));
     me.m_LinkInfo.link = 1; // riding, but no horse record allows it
     g_HorseList.m_nCurrent = -1;
     Press(0x21);
@@ -262,8 +265,12 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     Press(0x21);
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
     g_HorseList.m_Horse[2].state = 0; // the current horse's record in use
+    ui.m_dwNextLinkRequest = 0;
     Press(0x21);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::SendCM_456(0,0)"), 1);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], 456);
+    EXPECT_EQ((std::vector<int>{sent[0][8], sent[0][9]}), (std::vector<int>{0, 0}));
     g_HorseList.m_Horse[2].Reset();
     g_HorseList.m_nCurrent = -1;
     g_Pc.m_MyEntry.byState = 0; // not in modes 3 and 4: nothing
@@ -671,6 +678,8 @@ protected:
                 g_Map.m_TerrainBlocks[z][x].visible = 1;
         SetHeights([](int) { return 0; });
         g_Pc.m_MyEntry.nCell = 31 * g_Pc.m_nMapWidth + 31;
+        // A zone suite before may leave the map-name banner up: it holds the mouse.
+        g_InterfaceManager.m_bMapNameBanner = 0;
     }
     void TearDown() override {
         s_nX = 400;
@@ -759,6 +768,75 @@ TEST_F(GroundClickTest, HoldingTheLeftButtonOnTheGroundClicksEveryUpdate) {
     EXPECT_EQ(walks, 2) << "each update's click starts a walk toward (5, 0)";
     EXPECT_EQ(g_Input.m_pMouse->m_bLeftPress, 0);
     EXPECT_EQ(g_Input.m_pMouse->m_bLeftOutside, 1);
+}
+
+// The destination marker: shown at the clicked cell by a fresh press only,
+// not moved while it is shown, and not for the own cell or a blocked cell.
+TEST_F(GroundClickTest, AFreshGroundClickShowsTheDestinationMarker) {
+    CMapObject& marker = g_Map.m_SelectionPoint;
+    const bool bOwnParts = marker.GetPart(0) == nullptr;
+    if (bOwnParts) {
+        marker.m_pParts = std::make_unique<CMapObjectPart[]>(1);
+        marker.m_nPartCount = 1;
+    }
+    CMapObjectPart& part = *marker.GetPart(0);
+    part.m_bVisible = 0;
+    SetHeights([](int x) { return x == 5 ? 3 : 0; });
+    Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
+    StandAtCellZero();
+
+    // The first update of a press: the walk and the marker.
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Pos.cell[2].cellX, 5);
+    EXPECT_EQ(part.m_bVisible, 1);
+    EXPECT_FLOAT_EQ(part.m_matBase.m[3][0], 44.0f);
+    EXPECT_FLOAT_EQ(part.m_matBase.m[3][1], g_Map.GetTerrainHeight(5, 0));
+    EXPECT_FLOAT_EQ(part.m_matBase.m[3][2], 4.0f);
+    EXPECT_EQ(part.m_nCurrentKey, 0);
+
+    // Held: the walk again, but no new marker.
+    part.m_bVisible = 0;
+    StandAtCellZero();
+    Turn();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 257);
+    EXPECT_EQ(part.m_bVisible, 0) << "holding the button places no marker";
+    Button(SDL_BUTTON_LEFT, false);
+    Turn();
+
+    // A second click while the marker is shown moves, the marker stays.
+    part.m_bVisible = 1;
+    part.m_matBase.m[3][0] = 1234.0f;
+    StandAtCellZero();
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 257);
+    EXPECT_FLOAT_EQ(part.m_matBase.m[3][0], 1234.0f);
+    Button(SDL_BUTTON_LEFT, false);
+    Turn();
+
+    // A blocked cell: the walk is asked for, no marker.
+    part.m_bVisible = 0;
+    g_Map.m_OccupancyGrid[5][0].type = 1;
+    StandAtCellZero();
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(part.m_bVisible, 0) << "blocked";
+    Button(SDL_BUTTON_LEFT, false);
+    Turn();
+    g_Map.m_OccupancyGrid[5][0].Clear();
+
+    // The own cell: no walk, no marker.
+    g_Pc.m_MyEntry.nCell = 5;
+    StandAtCellZero();
+    Button(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 0);
+    EXPECT_EQ(part.m_bVisible, 0) << "own cell";
+    Button(SDL_BUTTON_LEFT, false);
+    Turn();
+    if (bOwnParts)
+        marker.m_pParts.reset();
 }
 
 } // namespace

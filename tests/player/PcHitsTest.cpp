@@ -601,12 +601,12 @@ TEST_F(PcHitsTest, ReactionsAndEffectsOnOneCharacter) {
     other.m_Action.Clear();
     for (const Reaction& r : reactions) {
         g_Pc.OnSM_403(Msg403(2001, r.kind, r.flag).data());
-        EXPECT_EQ(other.m_pPcState->flags[8], r.poseByte) << int(r.kind) << "/" << int(r.flag);
+        EXPECT_EQ(other.m_pPcState->flags[9], r.poseByte) << int(r.kind) << "/" << int(r.flag);
         EXPECT_EQ(other.m_Action.code, r.action) << int(r.kind);
         EXPECT_EQ(other.m_Action.firstPhase, r.firstPhase) << int(r.kind) << "/" << int(r.flag);
     }
     g_Pc.OnSM_403(Msg403(kOwnId, 1, 1).data());
-    EXPECT_EQ(g_Pc.m_MyCharacter.m_pPcState->flags[8], 2);
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_pPcState->flags[9], 2);
     g_Pc.OnSM_403(Msg403(2999, 0, 1).data()); // absent: nothing
     EXPECT_TRUE(TakeAddedEffects().empty());
 }

@@ -391,7 +391,7 @@ TEST_F(CharacterActionsTest, ActionLock) {
         p.chr.m_NextAction.Clear();
         p.chr.m_Action.code = c.action;
         p.chr.m_NextAction.code = c.next;
-        p.chr.m_pPcState->flags[0] = c.resting ? 1 : 0;
+        p.chr.m_pPcState->flags[1] = c.resting ? 1 : 0;
         EXPECT_EQ(p.chr.IsActionLocked(c.flag, c.flag2), c.locked);
         EXPECT_EQ(p.chr.m_NextAction.code, c.nextAfter);
     }
@@ -639,14 +639,14 @@ TEST_F(CharacterActionsTest, StateFlagsByKind) {
     g_Pc.m_PcTable[3].nUnique = 3003;
     struct Case {
         int kind, value;
-        int flag; // state flag set to the value, 0 none
+        int flag; // state flag set to the value, -1 none
         int action, sub, motion;
     };
     // (The sample's stands share one animation, so standing again shows no
-    // new motion.)
+    // new motion.) Kind 3 is the player-versus-player state, flag 0.
     const Case cases[] = {
-        {0, 1, 2, 0, 0, -1},   {1, 1, 5, 0, 0, -1},      {15, 1, 6, 0, 0, -1}, {4, 1, 4, 407, 4, -1},
-        {5, 1, 1, 407, 5, -1}, {18, 1, 0, 5002, 18, -1}, {99, 1, 0, 0, 0, -1},
+        {0, 1, 2, 0, 0, -1},   {1, 1, 5, 0, 0, -1},       {15, 1, 6, 0, 0, -1},  {4, 1, 4, 407, 4, -1},
+        {5, 1, 1, 407, 5, -1}, {18, 1, -1, 5002, 18, -1}, {99, 1, -1, 0, 0, -1}, {3, 1, 0, 0, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -656,7 +656,7 @@ TEST_F(CharacterActionsTest, StateFlagsByKind) {
         p.chr.m_NextAction.code = 257;
         p.chr.SetMotion(0);
         p.chr.SetStateFlag(c.kind, c.value);
-        for (int f = 1; f <= 16; ++f)
+        for (int f = 0; f < CCharacter::kStateFlagCount; ++f)
             EXPECT_EQ(p.chr.HasStateFlag(f), f == c.flag) << f;
         EXPECT_EQ(p.chr.m_Action.code, c.action);
         if (c.action != 0) {
@@ -712,7 +712,7 @@ TEST_F(CharacterActionsTest, PoseFlag) {
     p.chr.CreatePcState();
     p.chr.m_NextAction.code = 257;
     p.chr.SetPoseFlag(1, true);
-    EXPECT_EQ(p.chr.m_pPcState->flags[8], 2);
+    EXPECT_EQ(p.chr.m_pPcState->flags[9], 2);
     EXPECT_EQ(p.chr.m_Action.code, 403);
     EXPECT_EQ(p.chr.m_NextAction.code, 0);
     EXPECT_EQ(p.chr.m_nMotion, 34) << "the pose of pose byte 2";
@@ -721,13 +721,13 @@ TEST_F(CharacterActionsTest, PoseFlag) {
     EXPECT_EQ(p.chr.m_Action.firstPhase, 0);
     p.chr.m_Action.code = CharAction::kDeath;
     p.chr.SetPoseFlag(0, true);
-    EXPECT_EQ(p.chr.m_pPcState->flags[8], 1);
+    EXPECT_EQ(p.chr.m_pPcState->flags[9], 1);
     EXPECT_EQ(p.chr.m_Action.code, CharAction::kDeath);
     // Kinds past 1 (a server byte) leave the pose byte but still react.
     p.chr.m_Action.Clear();
     for (int kind : {5, 255}) {
         p.chr.SetPoseFlag(kind, true);
-        EXPECT_EQ(p.chr.m_pPcState->flags[8], 1) << kind;
+        EXPECT_EQ(p.chr.m_pPcState->flags[9], 1) << kind;
         EXPECT_EQ(p.chr.m_Action.code, 403) << kind;
     }
 }
@@ -978,7 +978,7 @@ TEST_F(CharacterActionsTest, IdleEveryFiveSeconds) {
     EXPECT_EQ(p.chr.m_dwIdleTime, g_dwFrameTime);
     // With the weapon drawn it only stands.
     p.chr.m_Action.Clear();
-    p.chr.m_pPcState->flags[3] = 1;
+    p.chr.m_pPcState->flags[4] = 1;
     Tick(5000);
     p.chr.m_nFrame = p.chr.m_nFrameLast;
     EXPECT_TRUE(p.chr.UpdateIdle());
@@ -1039,7 +1039,7 @@ TEST_F(CharacterActionsTest, HitReactionOnEachAction) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(w.motion) + " action " + std::to_string(c.action));
             w.chr->CreatePcState();
-            w.chr->m_pPcState->flags[8] = 1;
+            w.chr->m_pPcState->flags[9] = 1;
             w.chr->m_Action.Clear();
             w.chr->m_Action.code = c.action;
             w.chr->SetMotion(w.chr->m_bPC ? 16 : 3);
@@ -1047,7 +1047,7 @@ TEST_F(CharacterActionsTest, HitReactionOnEachAction) {
             w.chr->OnDamageTextDone();
             EXPECT_EQ(w.chr->m_Action.code, c.reacts ? 5001 : c.action);
             EXPECT_EQ(w.chr->m_nMotion, c.reacts ? w.motion : before);
-            EXPECT_EQ(w.chr->m_pPcState->flags[8], (c.action == 5 || c.action == 403) ? 0 : 1);
+            EXPECT_EQ(w.chr->m_pPcState->flags[9], (c.action == 5 || c.action == 403) ? 0 : 1);
         }
     // A queued knock-back takes over with particle system 24 at its cell.
     const ScopedParticleTypes particles(25);

@@ -138,8 +138,8 @@ TEST_F(TrailTest, NoTrailOutsideAnAttackWithADrawnBlade) {
     const Case cases[] = {
         {"frame 2", [](CCharacter& c, int) { c.m_nFrame = 2; }},
         {"frame 0", [](CCharacter& c, int) { c.m_nFrame = 0; }},
-        {"sheathed", [](CCharacter& c, int) { c.m_pPcState->flags[3] = 0; }},
-        {"flag 5", [](CCharacter& c, int) { c.m_pPcState->flags[4] = 1; }},
+        {"sheathed", [](CCharacter& c, int) { c.m_pPcState->flags[4] = 0; }},
+        {"flag 5", [](CCharacter& c, int) { c.m_pPcState->flags[5] = 1; }},
         {"walking", [](CCharacter& c, int) { c.m_Action.code = 257; }},
         {"type 3 weapon", [](CCharacter& c, int item) { c.m_pPcState->held[0] = item; }},
         {"model 2", [](CCharacter& c, int) { g_Pc.m_PcTable[c.m_nTableIndex].nIndex = 2; }},

@@ -107,12 +107,12 @@ TEST_F(EquipTest, LastHeldItemRemovedClearsTheDrawnFlagAndStands) {
         ScopedPlayer p(3, 0);
         CharPcState& st = p.chr.CreatePcState();
         st.held[0] = sword;
-        st.flags[3] = 1;
+        st.flags[4] = 1;
         p.chr.m_Action.code = action;
         p.chr.m_nFrame = 4;
         EXPECT_EQ(p.chr.RemoveItemModel(code), 0);
         EXPECT_EQ(st.held[0], -1);
-        EXPECT_EQ(st.flags[3], 0) << action;
+        EXPECT_EQ(st.flags[4], 0) << action;
         // The stand motion restarts its frames, except while moving.
         EXPECT_EQ(p.chr.m_nFrame, action == 257 ? 4 : -1) << action;
     }

@@ -358,7 +358,7 @@ TEST_F(PoseTest, HeldSlotsDuringThePose) {
     ASSERT_TRUE(p.chr.AnimateSkeleton());
     EXPECT_NEAR(p.chr.m_matHand[0].m[3][1], 110.0f, 1e-4f);
     EXPECT_FALSE(p.chr.IsHeldItemSheathed(0));
-    st.flags[3] = 0;
+    st.flags[4] = 0;
     EXPECT_TRUE(p.chr.IsHeldItemSheathed(0));
     p.chr.m_Action.code = 407;
     p.chr.m_Action.kind = 4;

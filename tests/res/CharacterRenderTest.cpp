@@ -295,7 +295,7 @@ TEST_F(RenderTest, HeldItemsAtTheHandAndTwinsWhenSheathed) {
     const int twin = HeldItem(1, 3);
     g_Player_Manager.m_ItemModels[twin].m_Attr[CItemModel::kAttrNumber] = static_cast<uint8_t>(cloak);
     st.held[0] = sword;
-    st.flags[3] = 1; // drawn
+    st.flags[4] = 1; // drawn
     p.chr.m_matHand[0] = plat::Translation(5.0f, 6.0f, 7.0f);
     p.chr.m_matWorld = plat::Translation(1.0f, 1.0f, 1.0f);
     p.chr.Render(0, 0);
@@ -311,7 +311,7 @@ TEST_F(RenderTest, HeldItemsAtTheHandAndTwinsWhenSheathed) {
     ASSERT_EQ(device.draws.size(), 2u);
     EXPECT_EQ(device.draws[1].stream, g_Player_Manager.m_ItemModels[cloak].m_pVB.get());
     ExpectRenderMatrix(device.draws[1].world, plat::Translation(1.0f, 1.0f, 1.0f));
-    st.flags[3] = 0;
+    st.flags[4] = 0;
     p.chr.m_matHand[1] = plat::Translation(9.0f, 9.0f, 9.0f);
     device.draws.clear();
     p.chr.Render(0, 0);
@@ -428,7 +428,7 @@ TEST_F(ItemAttachTest, RestItemByModelAndVariantWhileResting) {
         {0, -1, -1},  {3, -1, -1},  {0, 9, -1},   {2, 9, -1},     {0, 200, -1},   {5, 0, -1},  {-1, 0, -1},
     };
     ScopedPlayer p(3, 0);
-    p.chr.CreatePcState().flags[0] = 1; // resting
+    p.chr.CreatePcState().flags[1] = 1; // resting
     p.chr.m_matWorld = plat::Translation(4.0f, 5.0f, 6.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "model " << c.model << " variant " << c.variant);
@@ -448,10 +448,10 @@ TEST_F(ItemAttachTest, RestItemByModelAndVariantWhileResting) {
     // Not resting, an NPC, no character: nothing.
     p.SetModel(0);
     g_Pc.m_PcTable[3].byVariant = 100;
-    p.chr.m_pPcState->flags[0] = 0;
+    p.chr.m_pPcState->flags[1] = 0;
     device.draws.clear();
     g_Player_Manager.DrawRestItem(&p.chr, 1.0f);
-    p.chr.m_pPcState->flags[0] = 1;
+    p.chr.m_pPcState->flags[1] = 1;
     p.chr.m_bPC = 0;
     g_Player_Manager.DrawRestItem(&p.chr, 1.0f);
     p.chr.m_bPC = 1;
@@ -493,7 +493,7 @@ TEST_F(ItemAttachTest, RestItemFadesInWhileSittingDownAndRestoresStageOne) {
     // Stage 1 adds the current colour for model 2 and item 671, and is set
     // back to modulate the texture after the draw.
     p.chr.m_Action.code = 0;
-    p.chr.m_pPcState->flags[0] = 1;
+    p.chr.m_pPcState->flags[1] = 1;
     struct Case {
         int model, variant;
         bool glow;
@@ -523,7 +523,7 @@ TEST_F(ItemAttachTest, PoseItemByStateFlagNineAtTheThirdHand) {
     const std::pair<int, int> cases[] = {{0, -1}, {1, 91}, {11, 91}, {2, 90}, {12, 90}, {3, -1}, {255, -1}};
     for (const auto& [flag, item] : cases) {
         SCOPED_TRACE(flag);
-        st.flags[8] = static_cast<uint8_t>(flag);
+        st.flags[9] = static_cast<uint8_t>(flag);
         device.draws.clear();
         g_Player_Manager.DrawPoseItem(&p.chr);
         if (item == -1) {
@@ -535,7 +535,7 @@ TEST_F(ItemAttachTest, PoseItemByStateFlagNineAtTheThirdHand) {
         ExpectRenderMatrix(device.draws[0].world, p.chr.m_matHand[2]);
     }
     // NPCs and players without a state show none.
-    st.flags[8] = 1;
+    st.flags[9] = 1;
     device.draws.clear();
     p.chr.m_bPC = 0;
     g_Player_Manager.DrawPoseItem(&p.chr);

@@ -336,7 +336,7 @@ TEST_F(CharacterIdentityTest, UniteKindJobsAndModes) {
     EXPECT_FALSE(player.chr.IsPlayerNotResting()); // no player state
     CharPcState& state = player.chr.CreatePcState();
     EXPECT_TRUE(player.chr.IsPlayerNotResting());
-    state.flags[0] = 1;
+    state.flags[1] = 1;
     EXPECT_FALSE(player.chr.IsPlayerNotResting());
     EXPECT_FALSE(item.chr.IsPlayerNotResting());
 }

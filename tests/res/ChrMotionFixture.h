@@ -82,7 +82,7 @@ protected:
 
     static void Flags(CCharacter& c, std::initializer_list<int> flags) {
         for (int f : flags)
-            c.CreatePcState().flags[f - 1] = 1;
+            c.CreatePcState().flags[f] = 1;
     }
 
 private:

@@ -175,7 +175,7 @@ TEST_F(CharacterGlTest, SampleModelHoldingTheSwordMatchesItsPicture) {
     Dress(p.chr, 4);
     constexpr int kSwordCode = 0x01010001; // kind 1, class 1, type 0, number 1
     ASSERT_EQ(p.chr.EquipItemModel(kSwordCode, 0, 255), 0);
-    p.chr.m_pPcState->flags[3] = 1; // drawn: in the hand
+    p.chr.m_pPcState->flags[4] = 1; // drawn: in the hand
     p.chr.SetMotion(0);
     p.chr.m_nFrame = 4;
     const std::vector<uint32_t> px = Frame(p.chr, 0xFF303840u);
@@ -194,7 +194,7 @@ TEST_F(CharacterGlTest, AnAttackWithTheSwordLeavesATrail) {
     Dress(p.chr, 4);
     constexpr int kSwordCode = 0x01010001;
     ASSERT_EQ(p.chr.EquipItemModel(kSwordCode, 0, 255), 0);
-    p.chr.m_pPcState->flags[3] = 1;
+    p.chr.m_pPcState->flags[4] = 1;
     p.chr.m_Action.code = 294;
     const uint32_t clear = 0xFF303840u;
     Frame(p.chr, clear); // the textures load

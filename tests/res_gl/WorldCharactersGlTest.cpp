@@ -346,7 +346,7 @@ TEST_F(WorldCharactersGlTest, AnAttackWithTheSwordLeavesATrailBehindTheBlade) {
     for (int i = 0; i < 3; ++i)
         own.m_pPcState->holdBone[i] = g_Player_Manager.m_ChrAttr[0].bone[i];
     ASSERT_EQ(own.EquipItemModel(kSwordCode, 0, 255), 0);
-    own.m_pPcState->flags[3] = 1; // drawn: in the hand
+    own.m_pPcState->flags[4] = 1; // drawn: in the hand
     // The sample's hand turns about the feet: lifted, the guard's arc stays
     // above the terrain.
     own.m_matWorld.m[3][1] += 4.0f;

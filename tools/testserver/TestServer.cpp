@@ -52,6 +52,7 @@ constexpr KnownType kZoneTypes[] = {
     {CM_CHAT_NOTICE, 76, "CM_CHAT_NOTICE"},
     {430, 8, "CM_NORMAL_LOGOUT"},
     {CM_271, 20, "CM_271"},
+    {332, 16, "CM_332"},
     {434, 12, "CP_Quest"},
     {364, 20, "CM_364"},
     {401, 8, "CM_401"},
@@ -67,6 +68,9 @@ constexpr KnownType kZoneTypes[] = {
     {376, 24, "CM_376"},
     {437, 20, "CM_437"},
     {456, 12, "CM_456"},
+    {322, 12, "CM_322"},
+    {324, 16, "CM_324"},
+    {326, 8, "CM_326"},
     {455, 20, "CM_455"},
     {293, 24, "CM_293"},
     {344, 20, "CM_344"},
@@ -684,7 +688,12 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         FillDungeonList(list);
         return Send(c, list, sizeof(list), "SM_444");
     }
-    case 256:
+    case 256: {
+        int32_t destination = 0;
+        std::memcpy(&destination, pMsg + 8, sizeof(destination));
+        Log(c, "move to cell %d", destination);
+        return c.pAccount == nullptr || HandlePlayerMessage(c.id, type, pMsg);
+    }
     case 266:
     case 267:
     case 268:
@@ -727,6 +736,22 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 319:
     case 338:
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
+    case 322:
+    case 324:
+    case 326:
+    case 456: {
+        int32_t id = 0;
+        std::memcpy(&id, pMsg + (type == 322 ? 8 : 12), sizeof(id));
+        if (c.pAccount == nullptr)
+            return true;
+        if (type == 322)
+            return m_ZonePlayers.AskUnite(c.id, id);
+        if (type == 324)
+            return m_ZonePlayers.AnswerUnite(c.id, pMsg[8] == 1, id);
+        if (type == 326)
+            return m_ZonePlayers.LeaveUnite(c.id);
+        return m_ZonePlayers.LinkMode(c.id, pMsg[8], pMsg[9]);
+    }
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;

@@ -125,6 +125,8 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                         bot.bTransparent = true;
                     } else if (w[i] == "combatflag") {
                         bot.bCombatFlag = true;
+                    } else if (w[i] == "unites") {
+                        bot.bUnites = true;
                     } else if (w[i] == "unite" && i + 1 < w.size() &&
                                ParseZoneInt(w[i + 1], 0, 0x7FFFFFFF, bot.nPartner, 0)) {
                         ++i;
@@ -224,6 +226,34 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                     return false;
                 }
                 steps.push_back(step);
+            } else if (w[0] == "botstep" && w.size() >= 5 &&
+                       (w[2] == "unite" || w[2] == "part" || w[2] == "link")) {
+                Step step;
+                step.strWhat = w[2];
+                const auto idOrSelf = [](const std::string& text, int32_t& id) {
+                    int v = -1;
+                    const bool ok = text == "self" || ParseZoneInt(text, 0, 0x7FFFFFFF, v, 0);
+                    id = v;
+                    return ok;
+                };
+                bool ok = ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0);
+                if (step.strWhat == "link")
+                    ok = ok && w.size() == 6 && ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0) &&
+                         ParseZoneInt(w[4], 0, 1, step.nKind, 0) &&
+                         ParseZoneInt(w[5], 0, 255, step.nValue, 0);
+                else
+                    ok = ok && w.size() == (step.strWhat == "part" ? 6u : 5u) &&
+                         idOrSelf(w[3], step.nUnique) && idOrSelf(w[4], step.nTarget) &&
+                         step.nUnique != step.nTarget &&
+                         (step.strWhat == "unite" || cellOf(w[5], step.nCell));
+                if (!ok) {
+                    error =
+                        where +
+                        "botstep <ms> unite <host id>|self <joining id>|self | part <host id>|self <joining "
+                        "id>|self <x>,<z> | link <id> 0|1 <value>";
+                    return false;
+                }
+                steps.push_back(step);
             } else if (w[0] == "botstep" && w.size() >= 4) {
                 Step step;
                 step.strWhat = w[2];
@@ -262,12 +292,18 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
         });
     if (!bRead)
         return false;
+    const auto isBot = [&](int32_t id) {
+        return std::any_of(bots.begin(), bots.end(), [&](const Bot& b) { return b.nUnique == id; });
+    };
     for (const Step& step : steps) {
         // A blow on an NPC may name any attacker (the client asks about one it does not know).
-        if (step.strWhat == "npchit" || step.nUnique == -1)
-            continue;
-        if (std::none_of(bots.begin(), bots.end(), [&](const Bot& b) { return b.nUnique == step.nUnique; })) {
-            error = path + ": a botstep names unknown bot " + std::to_string(step.nUnique);
+        const bool bPair = step.strWhat == "unite" || step.strWhat == "part";
+        const int32_t unknown = step.strWhat == "npchit"                              ? -1
+                                : step.nUnique != -1 && !isBot(step.nUnique)          ? step.nUnique
+                                : bPair && step.nTarget != -1 && !isBot(step.nTarget) ? step.nTarget
+                                                                                      : -1;
+        if (unknown != -1) {
+            error = path + ": a botstep names unknown bot " + std::to_string(unknown);
             return false;
         }
     }
@@ -425,6 +461,8 @@ bool CZonePlayers::WalkBot(int nConnection, View& v, Bot& bot) {
 bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
     if (step.strWhat == "strike" || step.strWhat == "npchit" || step.strWhat == "react")
         return RunFightStep(nConnection, v, step);
+    if (step.strWhat == "unite" || step.strWhat == "part" || step.strWhat == "link")
+        return RunUniteStep(nConnection, v, step);
     Bot* bot = FindBot(v, step.nUnique);
     if (bot == nullptr)
         return true;
@@ -566,6 +604,8 @@ bool CZonePlayers::Answer(int nConnection, int32_t nUnique) {
 }
 
 void CZonePlayers::Leave(int nConnection) {
+    // A united player parts from its partner before it goes.
+    LeaveUnite(nConnection);
     const auto it = m_Views.find(nConnection);
     if (it == m_Views.end())
         return;

@@ -28,7 +28,7 @@
 //   patrol <milliseconds between steps>         (the bots walk at this pace)
 //   block <x>,<z> ...                           (cells no move may end on)
 //   bot <id> <name> <class> <body> <level> <x>,<z> [riding] [dead] [transparent]
-//       [unite <partner id>] [items <code>,<code>,...] [combatflag] [route <x>,<z> ...]
+//       [unite <partner id>] [unites] [items <code>,<code>,...] [combatflag] [route <x>,<z> ...]
 //   botstep <ms> state|variant|head <id> <value> | reset|leave <id>
 //           | strike <id> <target id>|self <damage> [critical]   (SM_345)
 //           | npchit <attacker id> <npc kind> <npc id> <damage>    (SM_309; any attacker id)
@@ -36,6 +36,9 @@
 //           | mount <id> <horse kind> <horse id> <x>,<z>   (SM_HORSE_RIDE; the bot takes the horse's cell)
 //           | dismount <id> <x>,<z> <new kind> <new id>    (SM_351)
 //           | mode <id> 1|15 0|1                           (ModeChange)
+//           | unite <host id>|self <joining id>|self       (SM_325)
+//           | part <host id>|self <joining id>|self <x>,<z> (SM_327; both then stand there)
+//           | link <id> 0|1 <value>                        (SM_456)
 //   tameresult <1..6>                                 (every taming is refused with it)
 //   playerhits old358|strikeback ...
 // A bot's combatflag sets the byte that hides hit marks and numbers (SM_260
@@ -65,6 +68,7 @@ public:
         int32_t nGuild = -1; // guild index, -1 none
         int32_t nItems[6] = {};
         bool bCombatFlag = false;
+        bool bUnites = false; // takes every unite request (CM_322) at once
         std::vector<int> route;
         size_t nRouteAt = 0;
         bool bGone = false;
@@ -148,6 +152,17 @@ public:
     // mode 6 only for an operator, mode 3 not within 180 s of a fight
     // against a player.
     bool ModeChange(int nConnection, int nMode, bool bOperator, uint64_t qwNowMs);
+    // Uniting (ZoneUnite.cpp). CM_322 on a bot marked unites: SM_325 (the
+    // bot the host) to the connection and its watchers; on an unmarked bot
+    // the refusal -1, -1. On another connection's character: SM_323 to it,
+    // and its CM_324 (+8 1 accept, +12 the asker) answers both with SM_325
+    // (it the host) or the refusal. CM_326 parts the pair with SM_327 at the
+    // host's cell. CM_456 (+8 kind, +9 value) goes back as SM_456 to the
+    // connection and its watchers.
+    bool AskUnite(int nConnection, int32_t nTarget);
+    bool AnswerUnite(int nConnection, bool bAccept, int32_t nAsker);
+    bool LeaveUnite(int nConnection);
+    bool LinkMode(int nConnection, uint8_t byKind, uint8_t byValue);
     // A fight between the connection's character and a player.
     void NoteFight(int nConnection, uint64_t qwNowMs);
     // The refusal every taming gets ("tameresult <1..6>"), 0 none.
@@ -189,7 +204,16 @@ private:
         uint8_t modeFlags[256] = {};
         uint64_t qwLastFightMs = 0;
         bool bFought = false;
+        // The unite: the partner's id and whether this character hosts it;
+        // the asker of a waiting request (-1 none).
+        int32_t nUnitedWith = -1;
+        bool bUniteHost = false;
+        int32_t nUniteAsker = -1;
     };
+    // The connection whose arrived character has the id, -1 none.
+    int ConnectionOf(int32_t nUnique) const;
+    // Once to both connections and to every one that knows either character.
+    bool SendToPair(int nFirst, int nSecond, const std::vector<uint8_t>& msg, const char* pszName);
     // Sends to the connection and to those who know its character.
     bool SendToWatchers(int nConnection, const View& v, std::vector<uint8_t>& msg, const char* pszName);
     static bool IsBeside(int nWidth, int nCellA, int nCellB);
@@ -211,6 +235,7 @@ private:
     bool SendBlow(int nAttackerConnection, int32_t nAttacker, int32_t nTarget, int nMotion, int nDamage,
                   uint8_t byCritical);
     bool RunFightStep(int nConnection, View& v, const Step& step);
+    bool RunUniteStep(int nConnection, View& v, const Step& step);
 
     SendTo m_SendTo;
     int m_nMap = 1;

@@ -254,7 +254,7 @@ bool CCharacter::IsNearOwn(int nLimit) const {
 }
 
 bool CCharacter::IsPlayerNotResting() const {
-    return m_bPC && m_pPcState != nullptr && m_pPcState->flags[0] == 0;
+    return m_bPC && m_pPcState != nullptr && m_pPcState->flags[1] == 0;
 }
 
 plat::Vec3 CCharacter::GetBoundMax() const {

@@ -63,7 +63,9 @@ public:
     float GetMotionTimeOf(int nMotion, int nFlag) const;
     // Motion steps that one cell of movement takes.
     int GetMoveSteps() const;
-    // State flag n (1..16) of a player's state is set.
+    // State flag n (0..15, the state byte n + 1) of a player's state is set:
+    // 0 player versus player, 1 resting, 4 weapon drawn, 9 the pose byte.
+    static constexpr int kStateFlagCount = 16;
     bool HasStateFlag(int nFlag) const;
     bool HasConditionCode(int nCode) const;
     // A player (not model 2) on its horse.

@@ -45,8 +45,8 @@ int EffectIndex(const CCharacter& c) {
 }
 
 void SetFlag(CCharacter& c, int nFlag, int nValue) {
-    if (c.m_pPcState != nullptr && nFlag >= 1 && nFlag <= 16)
-        c.m_pPcState->flags[nFlag - 1] = static_cast<uint8_t>(nValue);
+    if (c.m_pPcState != nullptr && nFlag >= 0 && nFlag < CCharacter::kStateFlagCount)
+        c.m_pPcState->flags[nFlag] = static_cast<uint8_t>(nValue);
 }
 
 void PlayAt(int nSound, const plat::Matrix4& m) {
@@ -345,9 +345,7 @@ void CCharacter::SetStateFlag(int nKind, int nValue) {
                 horse->m_LinkInfo.byDisplay = static_cast<uint8_t>(nValue);
         break;
     case 3:
-        // The byte before the sixteen flags: the head-turn byte.
-        if (m_pPcState != nullptr)
-            m_pPcState->byHeadTurn = static_cast<uint8_t>(nValue);
+        SetFlag(*this, 0, nValue);
         break;
     case 4:
         SetFlag(*this, 4, nValue);

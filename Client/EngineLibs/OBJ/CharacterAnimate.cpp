@@ -396,7 +396,7 @@ bool CCharacter::AnimateSkeleton() {
             else
                 PoseHeldItem(s, sheathed, frame, next);
         }
-        const uint8_t pose = m_pPcState->flags[8];
+        const uint8_t pose = m_pPcState->flags[9];
         if (pose == 1 || pose == 2)
             PoseHeldItem(4, false, frame, next);
     }

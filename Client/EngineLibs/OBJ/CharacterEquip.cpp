@@ -239,7 +239,7 @@ int CCharacter::RemoveItemModel(int nItemCode) {
         }
     }
     if (st != nullptr && st->held[0] == -1 && st->held[1] == -1) {
-        st->flags[3] = 0;
+        st->flags[4] = 0; // the weapon is no longer drawn
         if (m_Action.code != 257)
             SetMotion(0);
     }

@@ -116,7 +116,7 @@ int HorseFollowMotion(int nSkill, int nMotion) {
 } // namespace
 
 bool CCharacter::HasStateFlag(int nFlag) const {
-    return m_pPcState != nullptr && nFlag >= 1 && nFlag <= 16 && m_pPcState->flags[nFlag - 1] != 0;
+    return m_pPcState != nullptr && nFlag >= 0 && nFlag < kStateFlagCount && m_pPcState->flags[nFlag] != 0;
 }
 
 bool CCharacter::HasConditionCode(int nCode) const {
@@ -269,7 +269,7 @@ int CCharacter::ChoosePlayerMotion(int a, float& T) {
             a = kDrawWeapon[group][sub];
         }
     } else if (a == 31) {
-        const uint8_t pose = m_pPcState->flags[8];
+        const uint8_t pose = m_pPcState->flags[9];
         if (pose == 1)
             a = riding ? 33 : HasStateFlag(1) ? 32 : 31;
         else if (pose == 2)

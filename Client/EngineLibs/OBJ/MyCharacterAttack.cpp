@@ -610,11 +610,11 @@ void CMyCharacter::ContinueAttack() {
 }
 
 void CMyCharacter::UseQueuedItem() {
-    if (m_pPcState == nullptr || m_pPcState->flags[8] >= 10)
+    if (m_pPcState == nullptr || m_pPcState->flags[9] >= 10)
         return;
-    const int flag = m_pPcState->flags[8];
+    const int flag = m_pPcState->flags[9];
     pending::UseItemByKind(flag + 1, 1, 0);
-    m_pPcState->flags[8] = static_cast<uint8_t>(flag + 10);
+    m_pPcState->flags[9] = static_cast<uint8_t>(flag + 10);
 }
 
 void CMyCharacter::StartQueuedAction(const CharAction& queued) {

@@ -29,26 +29,11 @@ constexpr int kAutoSearchReach = 10;
 constexpr int kAutoSlotSteps = 17;
 constexpr int kAutoNpcCell = 12;
 
-// TODO: the NPC branch of CPcManager::OnWorldClick; until it exists the
-// hovered NPC is attacked here. False when it is not there.
+// The world click on the hovered NPC; false when there is none or the click
+// was not used.
 bool AutoClickHoveredNpc() {
     const int slot = g_Map.m_nHoveredNpc;
-    if (slot < 0 || slot >= CMapBase::kNpcSlots)
-        return false;
-    const NpcInfo& info = g_Map.m_NpcInfo[slot];
-    const int w = g_Pc.m_nMapWidth;
-    if (info.uniq < 0 || info.cell < 0 || w <= 0)
-        return false;
-    CharAction attack = {};
-    attack.Clear();
-    attack.code = kAutoAttack;
-    attack.target = -1;
-    attack.kind = info.idx;
-    attack.uniq = info.uniq;
-    attack.cellX = info.cell % w;
-    attack.cellZ = info.cell / w;
-    g_Pc.m_MyCharacter.SetActionEvent(attack);
-    return true;
+    return slot >= 0 && slot < CMapBase::kNpcSlots && g_Pc.OnWorldClick(1);
 }
 
 // TODO: the game windows' warning that no potion of the kind is left.

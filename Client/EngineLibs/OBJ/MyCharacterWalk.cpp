@@ -418,7 +418,7 @@ void CMyCharacter::UpdateHeadTurn() {
         bool found = false;
         float tx = 0.0f, tz = 0.0f;
         const int npc = pending::PickNpc();
-        const int pc = pending::PickPlayer();
+        const int pc = g_Pc.PickPlayerUnderMouse();
         const int item = g_Map.m_nHoveredDroppedItem;
         if (npc >= 0 && npc < CMapBase::kNpcSlots) {
             g_Map.m_NpcTable[npc].GetPosXZ(tx, tz);

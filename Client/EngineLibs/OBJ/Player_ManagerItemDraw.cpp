@@ -107,7 +107,7 @@ void Player_Manager::DrawPoseItem(const CCharacter* pChr) {
         return;
     // State flag 9 holds the pose.
     int nItem = -1;
-    switch (pChr->m_pPcState->flags[8]) {
+    switch (pChr->m_pPcState->flags[9]) {
     case 1:
     case 11:
         nItem = 91;

@@ -1,0 +1,127 @@
+// The players under the cursor: in the world and on the character-select
+// screen, by their model boxes.
+#include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/ClientApp.h"
+#include "app/MousePickRay.h"
+#include "app/Utilities.h"
+#include "platform/MathOps.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "world/MapBase.h"
+
+namespace {
+
+constexpr int kPcPickDeadAction = 312;
+
+// The hardware cursor kind with "sysmouse", else the software kind.
+void SetPcPickCursor(uint8_t byHardware, uint8_t bySoftware) {
+    if (g_App.m_Settings.bySysMouse == 1)
+        g_App.SetGameCursor(byHardware);
+    else
+        g_App.m_nSoftCursorKind = bySoftware;
+}
+
+} // namespace
+
+bool CPcManager::IsCharacterUnderRay(const CCharacter& chr, const plat::Vec3& vStart,
+                                     const plat::Vec3& vDir) {
+    // The model box moved to the character's place, not turned with it.
+    const plat::Vec3 at = {chr.m_matWorld.m[3][0], chr.m_matWorld.m[3][1], chr.m_matWorld.m[3][2]};
+    plat::Vec3 lo = plat::Add(g_Player_Manager.GetBoundMin(&chr), at);
+    plat::Vec3 hi = plat::Add(g_Player_Manager.GetBoundMax(&chr), at);
+    CMapBase::OrderBoxCorners(lo, hi);
+    // The four upright sides, two triangles each; the top and bottom are
+    // not tested.
+    const plat::Vec3 sides[4][4] = {
+        {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}},
+        {{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}},
+        {{hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}},
+        {{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, lo.z}},
+    };
+    float t = 0.0f;
+    for (const auto& f : sides) {
+        // Only in front of the eye.
+        if ((IntersectRayTriangle(vStart, vDir, f[0], f[1], f[2], &t, nullptr, nullptr) && t >= 0.0f) ||
+            (IntersectRayTriangle(vStart, vDir, f[0], f[2], f[3], &t, nullptr, nullptr) && t >= 0.0f))
+            return true;
+    }
+    return false;
+}
+
+int CPcManager::PickPlayerUnderMouse() {
+    if (g_InterfaceManager.m_bCursorOnInterface != 0)
+        return -1;
+    plat::Vec3 vStart = {}, vDir = {};
+    GetMousePickRay(vStart, vDir);
+    return PickPlayerAlong(vStart, vDir);
+}
+
+int CPcManager::PickPlayerAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
+    if (g_InterfaceManager.m_bCursorOnInterface != 0)
+        return -1;
+    int hit = -1;
+    if (IsCharacterUnderRay(m_MyCharacter, vStart, vDir)) {
+        hit = kOwnIndex;
+    } else if (const ChrSortEntry* pList = g_Player_Manager.m_pSortList.get()) {
+        for (int i = 0; i < Player_Manager::kSortEntryCount && hit < 0; ++i) {
+            if (pList[i].bPC != 1)
+                continue;
+            const int index = pList[i].tbIdx;
+            if (index < 0 || index >= kMaxPcs)
+                continue;
+            const CCharacter& chr = m_PcCharacter[index];
+            if (chr.m_bActive == 1 && chr.m_bInView != 0 && IsCharacterUnderRay(chr, vStart, vDir))
+                hit = index;
+        }
+    }
+    if (hit < 0) {
+        m_wSkillTargetPc = -1;
+        return -1;
+    }
+    if (hit == kOwnIndex) {
+        SetPcPickCursor(9, 6);
+        m_wSkillTargetPc = kOwnIndex;
+        return -1;
+    }
+    if (m_PcCharacter[hit].m_Action.code == kPcPickDeadAction)
+        return -1;
+    if (CanAttackPlayer(hit))
+        SetPcPickCursor(2, 1);
+    else
+        SetPcPickCursor(9, 6);
+    m_wSkillTargetPc = static_cast<int16_t>(hit);
+    return hit;
+}
+
+bool CPcManager::CanAttackPlayer(int nIndex) const {
+    const CharPcState* pOwn = m_MyCharacter.m_pPcState.get();
+    if (pOwn != nullptr && pOwn->flags[0] != 0)
+        return true;
+    if (nIndex < 0 || nIndex >= kMaxPcs)
+        return false;
+    const CharPcState* pTarget = m_PcCharacter[nIndex].m_pPcState.get();
+    return (pTarget != nullptr && pTarget->flags[0] != 0) || m_PcTable[nIndex].byLevel >= 30;
+}
+
+int CPcManager::PickSelectCharacter() {
+    plat::Vec3 vStart = {}, vDir = {};
+    GetMousePickRay(vStart, vDir);
+    return PickSelectCharacterAlong(vStart, vDir);
+}
+
+int CPcManager::PickSelectCharacterAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    if (ui.m_bSelectSceneBlocked != 0)
+        return m_wSkillTargetPc;
+    for (int slot = 0; slot < kSelectSlots; ++slot) {
+        if (m_SelectSlotUsed[slot] == 0 || !IsCharacterUnderRay(m_SelectCharacter[slot], vStart, vDir))
+            continue;
+        // As the slot buttons choose: Start and Delete read the chosen slot.
+        ui.m_nSelectedSlot = slot;
+        m_nSelectedPc = static_cast<int16_t>(slot);
+        m_wSkillTargetPc = static_cast<int16_t>(slot);
+        return slot;
+    }
+    m_wSkillTargetPc = -1;
+    return -1;
+}
