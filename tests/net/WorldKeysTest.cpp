@@ -20,6 +20,7 @@
 #include "ui/InterfaceManager.h"
 #include "ui/InterfaceRequests.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -482,12 +483,12 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
         ui.m_pInterfaceMenu[n].m_bShown = 1;
     st.byServiceState = 7;
     g_App.m_MiniMap.m_bVisible = 1;
-    st.bTalkOpen = 1;
+    g_NpcTalk.m_bTalkOpen = 1;
     Press(CKeyboard::kEscape);
     for (int n : {6, 17, 45, 56})
         EXPECT_FALSE(ui.IsWindowShown(n)) << n;
     EXPECT_EQ(g_App.m_MiniMap.m_bVisible, 0);
-    EXPECT_EQ(st.bTalkOpen, 0);
+    EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0);
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Types(sent), (std::vector<uint16_t>{CM_449, CM_PRIVATESHOP_437}));
