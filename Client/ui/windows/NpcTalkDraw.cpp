@@ -245,9 +245,8 @@ void AppendBounded(std::string& out, std::string_view text) {
         out.append(text);
         return;
     }
-    const std::string cut(text.substr(0, nRoom));
-    const int n = static_cast<int>(nRoom);
-    out.append(cut, 0, IsDbcsCharBoundary(cut.c_str(), n) ? nRoom : nRoom - 1);
+    const std::string whole(text);
+    out.append(whole, 0, IsDbcsCharBoundary(whole.c_str(), static_cast<int>(nRoom)) ? nRoom : nRoom - 1);
 }
 
 } // namespace
