@@ -105,6 +105,7 @@ protected:
         g_Pc.m_MyEntry.nJob = 0;
         g_Pc.m_MyEntry.nIndex = 0;
         g_Pc.m_MyEntry.nGuild = -1;
+        g_Pc.m_MyEntry.nUnique = 7000; // empty horse entries are nobody's
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();
         ResetHorses();
         PlaceNpc(53, 10.0f);
@@ -118,6 +119,7 @@ protected:
         g_Map.m_NpcInfo[kSlot] = NpcInfo{};
         g_Map.m_nHoveredNpc = -1;
         g_Input.m_pMouse.reset();
+        g_Pc.m_MyEntry.nUnique = -1;
         g_App.m_nGameMode = 0;
         ResetHorses();
         UiFixture::TearDown();

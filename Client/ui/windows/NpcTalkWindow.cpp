@@ -4,6 +4,7 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
+#include "app/DebugConsole.h"
 #include "app/InputManager.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
@@ -182,6 +183,8 @@ void CNpcTalkWindow::TalkToNpc(int nKind, int nUniqueId) {
     m_bTalkOpen = 1;
     if (bQuestOption && AppendOption() != nullptr)
         MergeQuestPages(nState, true);
+    g_DebugConsole.Log("\n NpcTalk : open kind(%d) page(%d)", nKind,
+                       m_pCurrentPage != nullptr ? static_cast<int>(m_pCurrentPage - m_Pages) : -1);
     if (g_Player_Manager.m_NpcAttr[nKind].appear < 3) {
         const int nWidth = std::max(g_Pc.m_nMapWidth, 1);
         const int nCell = g_Pc.m_MyEntry.nCell;
@@ -300,6 +303,8 @@ void CNpcTalkWindow::CloseOnClickOutside() {
 }
 
 void CNpcTalkWindow::Close() {
+    if (m_bTalkOpen != 0)
+        g_DebugConsole.Log("\n NpcTalk : close");
     if (m_pCurrentPage != nullptr)
         m_pCurrentPage->byShownOptions = m_pCurrentPage->byLoadedOptions;
     m_pCurrentPage = nullptr;
@@ -333,6 +338,7 @@ void CNpcTalkWindow::ShowTalkPage(int nPage) {
     if (nPage < 0 || nPage >= kPageCount || nPage >= nLoaded)
         return;
     m_pCurrentPage = &m_Pages[nPage];
+    g_DebugConsole.Log("\n NpcTalk : page(%d)", nPage);
 }
 
 int CNpcTalkWindow::GetAnswerPage(int nAnswer) const {
