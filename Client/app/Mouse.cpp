@@ -104,8 +104,8 @@ int CMouse::ProcessButtons() {
             ui.OnWindowScroll(ui.m_nHoverWindow, ui.m_nHoverControl);
         }
         // TODO: a drag or a captured control of the interface holds the
-        // mouse; the conversation window's area is no world.
-        if (bWorld && ui.m_nHoverWindow == -1 && m_bLeftPress == 0) {
+        // mouse.
+        if (bWorld && ui.m_nHoverWindow == -1 && m_bLeftPress == 0 && !g_NpcTalk.IsMouseOver()) {
             m_bLeftOutside = 1;
             if (g_Pc.OnWorldClick(1))
                 return 1; // unmarked: holding the button acts again

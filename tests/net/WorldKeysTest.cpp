@@ -763,3 +763,25 @@ TEST_F(GroundClickTest, HoldingTheLeftButtonOnTheGroundClicksEveryUpdate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroundClickTest, AClickOnTheOpenConversationWindowWalksNowhere) {
+    Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
+    ASSERT_TRUE(s_nX > g_NpcTalk.X() && s_nY > g_NpcTalk.Y()) << "the cursor lies over the window";
+    for (uint8_t open : {1, 0}) {
+        g_NpcTalk.m_bTalkOpen = open;
+        StandAtCellZero();
+        Button(SDL_BUTTON_LEFT, true);
+        Turn();
+        Button(SDL_BUTTON_LEFT, false);
+        Turn();
+        int walks = 0;
+        for (const Bytes& m : TakeSent())
+            walks += m.size() == 16 && m[0] == 0 && m[1] == 1 ? 1 : 0;
+        EXPECT_EQ(walks, open != 0 ? 0 : 1) << "conversation open " << int(open);
+    }
+    g_NpcTalk.Close();
+}
+
+} // namespace

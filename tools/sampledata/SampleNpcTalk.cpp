@@ -116,34 +116,35 @@ std::string RunLengthTga(const std::string& tga) {
 }
 
 // The frame: the nine pieces (name plate, text panel, option panel) on a
-// transparent black sheet.
+// transparent black sheet. The one-texel middle pieces, stretched across the
+// window, have their own colour on both sides so that filtering keeps it.
 std::string FramePicture() {
     SamplePicture p(128, 256);
     p.Fill(0xFF000000u);
     // R0..R2: the name plate's left, middle and right (rows 135..160).
     p.Rect(1, 135, 12, 26, 0xFFD8C8A0u);
-    p.Rect(16, 135, 1, 26, 0xFFE8DCB8u);
+    p.Rect(14, 135, 6, 26, 0xFFE8DCB8u);
     p.Rect(23, 135, 12, 26, 0xFFD8C8A0u);
     for (int x : {1, 23})
         p.Outline(x, 135, 12, 26, 1, 0xFF6A5030u);
-    p.Rect(16, 135, 1, 1, 0xFF6A5030u);
-    p.Rect(16, 160, 1, 1, 0xFF6A5030u);
+    p.Rect(14, 135, 6, 1, 0xFF6A5030u);
+    p.Rect(14, 160, 6, 1, 0xFF6A5030u);
     // R3..R5: the text panel's left, middle and right (rows 10..154).
     p.Rect(36, 10, 21, 145, 0xFFF0E6CCu);
-    p.Rect(60, 10, 1, 145, 0xFFF0E6CCu);
+    p.Rect(58, 10, 6, 145, 0xFFF0E6CCu);
     p.Rect(67, 10, 14, 145, 0xFFF0E6CCu);
     p.Outline(36, 10, 21, 145, 2, 0xFF806040u);
     p.Outline(67, 10, 14, 145, 2, 0xFF806040u);
-    p.Rect(60, 10, 1, 2, 0xFF806040u);
-    p.Rect(60, 153, 1, 2, 0xFF806040u);
+    p.Rect(58, 10, 6, 2, 0xFF806040u);
+    p.Rect(58, 153, 6, 2, 0xFF806040u);
     // R6..R8: the option panel's left, middle and right (rows 1..133).
     p.Rect(1, 1, 11, 133, 0xFF303848u);
-    p.Rect(15, 1, 1, 133, 0xFF303848u);
+    p.Rect(13, 1, 6, 133, 0xFF303848u);
     p.Rect(22, 1, 11, 133, 0xFF303848u);
     p.Outline(1, 1, 11, 133, 2, 0xFF9098B0u);
     p.Outline(22, 1, 11, 133, 2, 0xFF9098B0u);
-    p.Rect(15, 1, 1, 2, 0xFF9098B0u);
-    p.Rect(15, 132, 1, 2, 0xFF9098B0u);
+    p.Rect(13, 1, 6, 2, 0xFF9098B0u);
+    p.Rect(13, 132, 6, 2, 0xFF9098B0u);
     return RunLengthTga(p.Tga());
 }
 
