@@ -46,7 +46,7 @@ frames 10
 mark far
 cell 20 24
 wait at 20 24
-cell 17 26
+cell 22 28
 wait log NpcTalk : open kind(55) page(20)
 frames 5
 shot

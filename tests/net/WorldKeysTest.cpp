@@ -63,7 +63,9 @@ protected:
         g_WorldInputPending = WorldInputPending{};
         g_Camera = CCamera{};
         g_App.m_MiniMap.m_bVisible = 0;
+        g_NpcTalk.Close();
         CInterfaceManager& ui = g_InterfaceManager;
+        ui.m_bMapNameBanner = 0; // a warp of an earlier test may have raised it
         ui.ClearEditBoxFocus();
         ui.m_MultiLineEditBox.m_bFocus = 0;
         for (CEditBox& box : ui.m_EditBox)

@@ -225,7 +225,7 @@ struct TalkingNpc {
     int monster, appear;
 };
 const TalkingNpc kTalkingNpcs[] = {
-    {55, 3, "잡화상인", 0, 0},
+    {55, 12, "잡화상인", 0, 0},
     {57, 4, "마구간지기", 0, 3},
     {85, 1, "던전지기", 1, 0},
 };
