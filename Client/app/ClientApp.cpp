@@ -25,6 +25,7 @@
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 #include "world/SkyDome.h"
@@ -348,6 +349,7 @@ void CClientApp::Shutdown() {
         logo = nullptr;
     m_pSoftCursorTex.reset();
     g_GuildManager.ReleaseMarks();
+    g_NpcTalk.Release();
     ReleaseGuildTextures();
     g_ObjManager.Cleanup(); // the loaders and the worker are stopped
     g_ObjManager.ReleaseSelection();

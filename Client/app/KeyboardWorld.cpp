@@ -315,7 +315,7 @@ int CKeyboard::RunEscapeCascade() {
         }
         return 1;
     }
-    bool bWorkOpen = st.bTalkOpen != 0 || g_App.m_MiniMap.m_bVisible != 0;
+    bool bWorkOpen = g_NpcTalk.m_bTalkOpen != 0 || g_App.m_MiniMap.m_bVisible != 0;
     for (int n : kEscapeOpens)
         bWorkOpen = bWorkOpen || ui.IsWindowShown(n);
     if (bWorkOpen) {
@@ -327,8 +327,8 @@ int CKeyboard::RunEscapeCascade() {
         }
         g_NpcTalk.EndService();
         g_App.m_MiniMap.m_bVisible = 0;
-        if (st.bTalkOpen != 0 && st.bTalkMustStay == 0)
-            pending::CloseTalk();
+        if (g_NpcTalk.m_bTalkOpen != 0 && g_NpcTalk.m_bKeepOpen == 0)
+            g_NpcTalk.Close();
         if (ui.IsWindowShown(37) && st.bDealLocked == 0) {
             PrivateShopMsg msg = {};
             msg.header.wType = CM_PRIVATESHOP_437;

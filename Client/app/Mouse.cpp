@@ -7,6 +7,8 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/NpcTalkWindow.h"
+#include "world/Map.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,7 +52,6 @@ int CMouse::ProcessButtons() {
     if (!ReadState())
         return 1;
     CInterfaceManager& ui = g_InterfaceManager;
-    WorldInputPending& st = g_WorldInputPending;
     ui.UpdateHover();
     pending::HitTestNoticeIcon(0);
     if (ui.m_AutoPlay.m_bActive != 0 && ui.m_nHoverWindow != 5)
@@ -67,7 +68,7 @@ int CMouse::ProcessButtons() {
         pending::PickDroppedItem() < 0 && g_App.m_Settings.bySysMouse == 1 &&
         g_Pc.m_wSkillTargetPc != CPcManager::kOwnIndex && g_App.m_nCursorKind != 4)
         g_App.SetGameCursor(0);
-    pending::UpdateTalkHover();
+    g_NpcTalk.UpdateHover();
 
     const uint32_t dwNow = plat::TickCount();
     const bool bLeft = IsButtonDown(kLeftButton);
@@ -86,10 +87,10 @@ int CMouse::ProcessButtons() {
         m_bNewClick = m_nPressX == kNoPress ? 1 : 0;
         if (m_bLeftPress == 0) {
             ui.PressControl(ui.m_nHoverWindow, ui.m_nHoverControl);
-            pending::CloseTalkOnClickOutside();
-            const int nNpc = st.bTalkOpen == 0 ? pending::PickNpc() : -1;
-            if (nNpc >= 0 && !IsGuildWindowUpForMouse()) {
-                pending::TalkToNpc(nNpc);
+            g_NpcTalk.CloseOnClickOutside();
+            const int nNpc = g_NpcTalk.m_bTalkOpen == 0 ? pending::PickNpc() : -1;
+            if (nNpc >= 0 && nNpc < CMapBase::kNpcSlots && !IsGuildWindowUpForMouse()) {
+                g_NpcTalk.TalkToNpc(g_Map.m_NpcInfo[nNpc].idx, g_Map.m_NpcInfo[nNpc].uniq);
                 m_bTalkOpened = 1;
             }
             if (m_nPressX == kNoPress) {
@@ -104,8 +105,8 @@ int CMouse::ProcessButtons() {
             ui.OnWindowScroll(ui.m_nHoverWindow, ui.m_nHoverControl);
         }
         // TODO: a drag or a captured control of the interface holds the
-        // mouse; the conversation window's area is no world.
-        if (bWorld && ui.m_nHoverWindow == -1 && m_bLeftPress == 0) {
+        // mouse.
+        if (bWorld && ui.m_nHoverWindow == -1 && m_bLeftPress == 0 && !g_NpcTalk.IsMouseOver()) {
             m_bLeftOutside = 1;
             if (g_Pc.OnWorldClick(1))
                 return 1; // unmarked: holding the button acts again
@@ -134,8 +135,8 @@ int CMouse::ProcessButtons() {
             if (g_App.m_Settings.bySysMouse == 1)
                 g_App.SetGameCursor(0);
         }
-        if (st.bTalkOpen != 0 && m_bTalkOpened == 0)
-            pending::ChooseTalkOption();
+        if (g_NpcTalk.m_bTalkOpen != 0 && m_bTalkOpened == 0)
+            g_NpcTalk.ChooseOption();
         m_bTalkOpened = 0;
         if (ui.IsWindowShown(19))
             pending::SelectTrackedQuest();

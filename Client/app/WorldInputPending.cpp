@@ -56,20 +56,6 @@ bool HitTestNoticeIcon(int nPress) {
     return false;
 }
 
-void UpdateTalkHover() {}
-void CloseTalkOnClickOutside() {}
-void TalkToNpc(int nNpc) {
-    PlaceholderCall("CNpcTalkWindow::TalkToNpc(%d)", nNpc);
-    g_WorldInputPending.bTalkOpen = 1;
-}
-void ChooseTalkOption() {
-    PlaceholderCall("CNpcTalkWindow::ChooseOption()");
-}
-void CloseTalk() {
-    PlaceholderCall("CNpcTalkWindow::Close()");
-    g_WorldInputPending.bTalkOpen = 0;
-}
-
 int PickNpc() {
     return g_Map.PickNpc();
 }

@@ -8,7 +8,7 @@
 // not built yet. Each field belongs to the window named beside it and moves
 // there when that window arrives; until then tests and the windows' stand-ins
 // set it.
-// TODO: the chat line, message box, guide, conversation window, minimap,
+// TODO: the chat line, message box, guide, minimap,
 // amount window, private shop, billing and quick bar own these.
 struct WorldInputPending {
     int nMessageBoxKind = 0;     // the shown message box's kind (23 asks yes or no), 0 none
@@ -17,11 +17,8 @@ struct WorldInputPending {
     uint8_t bItemPick = 0;       // the interface's item-pick flag
     int nNameLabelMode = 0;      // names over characters: 0, 1 or 2
     int nGuideNoticeState = 0;   // the guide's notice box
-    uint8_t bTalkOpen = 0;       // a conversation with an NPC is open
-    uint8_t bCursorOverTalk = 0; // the cursor lies over the open conversation window
     uint8_t bMouseCaptured = 0;  // the interface: a control holds the mouse
     uint8_t bMouseDragged = 0;   // the interface: a drag holds the mouse
-    uint8_t bTalkMustStay = 0;   // the conversation stays open on Escape
     int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service
     uint8_t byAmountDirection = 0;     // warehouse money: 0 deposit, 1 withdrawal
     int nServiceItemKind = 0;          // kind of the item-service window's item code (217, 218, 219, 359)
@@ -69,12 +66,6 @@ void AddPickedSkillToQuickBar();
 // CGuide
 void ToggleNoticeBox();
 bool HitTestNoticeIcon(int nPress); // true when the icon takes the press
-// CNpcTalkWindow
-void UpdateTalkHover();
-void CloseTalkOnClickOutside();
-void TalkToNpc(int nNpc);
-void ChooseTalkOption();
-void CloseTalk();
 // The picks: the NPC or the dropped item (CMap) under the cursor, -1 none.
 int PickNpc();
 int PickDroppedItem();

@@ -189,7 +189,7 @@ void CPcManager::OnSP_Quest(const uint8_t* pMsg) {
                 record->m_State = state;
             ShowQuestReward(reason, state.wQuest);
             RemoveQuestSlot(slot);
-            g_NpcTalk.m_bQuestOffer = 0;
+            g_NpcTalk.m_bKeepOpen = 0;
         } else if (reason == 7) {
             ui.PostNotice(plat::Cp949Literal("수행횟수를 채울때 까지...").c_str(), 0);
             if (record != nullptr)
@@ -218,9 +218,9 @@ void CPcManager::OnSP_Quest(const uint8_t* pMsg) {
         if (reason <= 11) {
             static constexpr int kReasonMessage[12] = {-1, -1, 196, 193, -1, -1, -1, 205, 198, 197, 199, 200};
             const char* text = kReasonMessage[reason] >= 0 ? SystemMessageText(kReasonMessage[reason]) : "";
-            if (g_NpcTalk.m_bQuestTalk != 0) {
+            if (g_NpcTalk.m_bQuestReport != 0) {
                 g_NpcTalk.ShowTalkPage(g_NpcTalk.GetAnswerPage(2));
-                g_NpcTalk.m_bQuestTalk = 0;
+                g_NpcTalk.m_bQuestReport = 0;
             } else {
                 g_NpcTalk.Close();
                 ui.PostNotice(text, 0);
@@ -235,7 +235,7 @@ void CPcManager::OnSP_Quest(const uint8_t* pMsg) {
             record->m_dwTime = g_dwFrameTime;
         }
         g_NpcTalk.ShowTalkPage(g_NpcTalk.GetAnswerPage(1));
-        g_NpcTalk.m_bQuestTalk = 0;
+        g_NpcTalk.m_bQuestReport = 0;
         break;
     case 5:
         if (record != nullptr)

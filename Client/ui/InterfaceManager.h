@@ -133,6 +133,9 @@ public:
     // Windows and screen modes. Window numbers outside 0..90 are ignored.
     void OpenWindow(int nWindow);
     void CloseWindow(int nWindow);
+    // The quest state a conversation with the NPC kind starts in: 0 no quest,
+    // 1 one on offer, 2 one in progress, 3 one ready to hand in.
+    int GetNpcTalkQuestState(int nNpcKind);
     // The hotkeys and bar buttons: open when hidden, close when shown (6
     // and 28 as a pair).
     void ToggleWindow(int nWindow);
@@ -494,6 +497,8 @@ public:
     } m_BannerText;
     int64_t m_LevelTable[kLevelCount] = {};
     int m_nNpcShopId = 0;
+    // The NPC kind of the last conversation (two copies), -1 none.
+    int m_nTalkNpcKind[2] = {-1, -1};
     int m_nStorageMoney = 0;
     int m_nTradeCheck[2] = {};
     std::unique_ptr<plat::GfxTexture> m_pChangedTex;

@@ -8,6 +8,7 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
+#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/GfxSprite.h"
 #include "platform/GfxTexture.h"
@@ -295,4 +296,11 @@ void CInterfaceManager::DrawWindowExtras(int nWindow) {
         if (m_nHoverControl == 1)
             DrawHorseDetails(1);
     }
+}
+
+int CInterfaceManager::GetNpcTalkQuestState(int nNpcKind) {
+    // TODO: the quest window's NPC quest state (and the offered quest record
+    // it loads); until it exists no NPC has a quest.
+    PlaceholderCall("CInterfaceManager::GetNpcTalkQuestState(%d)", nNpcKind);
+    return 0;
 }

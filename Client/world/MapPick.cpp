@@ -7,6 +7,7 @@
 #include "app/WorldInputPending.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -139,8 +140,8 @@ bool CMap::PickDroppedItemAlong(const plat::Vec3& vStart, const plat::Vec3& vDir
 
 int CMap::PickNpc() {
     const WorldInputPending& st = g_WorldInputPending;
-    if (st.bMouseCaptured != 0 || g_Pc.m_bInputBlocked != 0 ||
-        (st.bTalkOpen != 0 && st.bCursorOverTalk != 0) || m_pDevice == nullptr)
+    if (st.bMouseCaptured != 0 || g_Pc.m_bInputBlocked != 0 || g_NpcTalk.IsMouseOver() ||
+        m_pDevice == nullptr)
         return -1;
     m_nHoveredNpc = -1;
     plat::Vec3 vStart = {}, vDir = {};

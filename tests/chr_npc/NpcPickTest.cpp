@@ -2,7 +2,10 @@
 // matrices, the skip rules, the death action and the cursor pairs.
 #include "NpcFixture.h"
 
+#include "app/InputManager.h"
+#include "app/Mouse.h"
 #include "app/WorldInputPending.h"
+#include "ui/windows/NpcTalkWindow.h"
 
 namespace {
 
@@ -121,10 +124,14 @@ TEST_F(NpcPickTest, TheRefusals) {
     g_Pc.m_bInputBlocked = 1;
     EXPECT_EQ(g_Map.PickNpc(), -1);
     g_Pc.m_bInputBlocked = 0;
-    g_WorldInputPending.bTalkOpen = 1;
-    g_WorldInputPending.bCursorOverTalk = 1;
+    // The cursor over the open conversation window.
+    g_Input.m_pMouse = std::make_unique<CMouse>();
+    g_Input.m_pMouse->m_nCursorX = static_cast<int>(g_NpcTalk.X()) + 5;
+    g_Input.m_pMouse->m_nCursorY = static_cast<int>(g_NpcTalk.Y()) + 5;
+    g_NpcTalk.m_bTalkOpen = 1;
     EXPECT_EQ(g_Map.PickNpc(), -1);
-    g_WorldInputPending = WorldInputPending{};
+    g_NpcTalk.Close();
+    g_Input.m_pMouse.reset();
     g_Map.m_pDevice = nullptr;
     EXPECT_EQ(g_Map.PickNpc(), -1);
     EXPECT_EQ(g_Map.m_nHoveredNpc, 7) << "refused before anything changes";

@@ -10,6 +10,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ItemIndexRecord.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "world/Map.h"
 #include "world/OccupancyCell.h"
 
@@ -363,7 +364,9 @@ TEST_F(HorseMessagesTest, SendingAHorseAway) {
     const int slot = Mount();
     ASSERT_NE(slot, -1);
     TakePlaceholderCalls();
+    g_NpcTalk.m_bTalkOpen = 1;
     Dispatch(MsgId(429, kMe));
+    EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0) << "the conversation closes";
     EXPECT_EQ(h.state, 255);
     EXPECT_EQ(h.ownerId, 0u);
     EXPECT_EQ(g_HorseList.m_nCurrent, -1);
@@ -373,8 +376,8 @@ TEST_F(HorseMessagesTest, SendingAHorseAway) {
     EXPECT_EQ(g_Pc.m_MyEntry.byHorseState, 0);
     EXPECT_EQ(g_Pc.m_MyEntry.nHorseMode, 0);
     EXPECT_EQ(g_Map.m_NpcInfo[slot].uniq, -1);
-    EXPECT_EQ(Taken({"CNpcTalkWindow", "CInterfaceManager::ShowSystemMessage"}),
-              (Calls{"CNpcTalkWindow::Close()", "CInterfaceManager::ShowSystemMessage(106)"}));
+    EXPECT_EQ(Taken({"CInterfaceManager::ShowSystemMessage"}),
+              (Calls{"CInterfaceManager::ShowSystemMessage(106)"}));
 
     // Again without a current entry or a horse: the count does not wrap.
     g_HorseList.m_byCount = 0;

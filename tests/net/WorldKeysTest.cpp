@@ -20,6 +20,7 @@
 #include "ui/InterfaceManager.h"
 #include "ui/InterfaceRequests.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -63,7 +64,9 @@ protected:
         g_WorldInputPending = WorldInputPending{};
         g_Camera = CCamera{};
         g_App.m_MiniMap.m_bVisible = 0;
+        g_NpcTalk.Close();
         CInterfaceManager& ui = g_InterfaceManager;
+        ui.m_bMapNameBanner = 0; // a warp of an earlier test may have raised it
         ui.ClearEditBoxFocus();
         ui.m_MultiLineEditBox.m_bFocus = 0;
         for (CEditBox& box : ui.m_EditBox)
@@ -489,12 +492,12 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
         ui.m_pInterfaceMenu[n].m_bShown = 1;
     st.byServiceState = 7;
     g_App.m_MiniMap.m_bVisible = 1;
-    st.bTalkOpen = 1;
+    g_NpcTalk.m_bTalkOpen = 1;
     Press(CKeyboard::kEscape);
     for (int n : {6, 17, 45, 56})
         EXPECT_FALSE(ui.IsWindowShown(n)) << n;
     EXPECT_EQ(g_App.m_MiniMap.m_bVisible, 0);
-    EXPECT_EQ(st.bTalkOpen, 0);
+    EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0);
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Types(sent), (std::vector<uint16_t>{CM_449, CM_PRIVATESHOP_437}));
@@ -837,6 +840,28 @@ TEST_F(GroundClickTest, AFreshGroundClickShowsTheDestinationMarker) {
     Turn();
     if (bOwnParts)
         marker.m_pParts.reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GroundClickTest, AClickOnTheOpenConversationWindowWalksNowhere) {
+    Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
+    ASSERT_TRUE(s_nX > g_NpcTalk.X() && s_nY > g_NpcTalk.Y()) << "the cursor lies over the window";
+    for (uint8_t open : {1, 0}) {
+        g_NpcTalk.m_bTalkOpen = open;
+        StandAtCellZero();
+        Button(SDL_BUTTON_LEFT, true);
+        Turn();
+        Button(SDL_BUTTON_LEFT, false);
+        Turn();
+        int walks = 0;
+        for (const Bytes& m : TakeSent())
+            walks += m.size() == 16 && m[0] == 0 && m[1] == 1 ? 1 : 0;
+        EXPECT_EQ(walks, open != 0 ? 0 : 1) << "conversation open " << int(open);
+    }
+    g_NpcTalk.Close();
 }
 
 } // namespace

@@ -146,8 +146,8 @@ protected:
         for (CWarehousePage& page : ui.m_Warehouse)
             page = CWarehousePage{};
         std::memset(ui.m_LevelTable, 0, sizeof(ui.m_LevelTable));
-        g_NpcTalk.m_bQuestTalk = 0;
-        g_NpcTalk.m_bQuestOffer = 0;
+        g_NpcTalk.m_bQuestReport = 0;
+        g_NpcTalk.m_bKeepOpen = 0;
         for (int i = 0; i < 128; ++i)
             g_Player_Manager.RemovePair(4000 + i);
         effecttest::TakeAddedEffects();
@@ -299,14 +299,14 @@ TEST_F(QuestMessagesTest, AnswersByCommand) {
             Accept(quest, cls);
         if (c.shown >= 0)
             g_Pc.m_nQuestShown = static_cast<uint8_t>(c.shown);
-        g_NpcTalk.m_bQuestTalk = c.talk;
+        g_NpcTalk.m_bQuestReport = c.talk;
         g_Pc.OnSP_Quest(c.msg.data());
         EXPECT_EQ(Slots(), c.slots) << c.what;
         EXPECT_EQ(TakeShown(), c.shownTexts) << c.what;
         if (c.shownAfter >= 0) {
             EXPECT_EQ(g_Pc.m_nQuestShown, c.shownAfter) << c.what;
         }
-        EXPECT_EQ(g_NpcTalk.m_bQuestTalk, 0) << c.what;
+        EXPECT_EQ(g_NpcTalk.m_bQuestReport, 0) << c.what;
         EXPECT_TRUE(TakeSends().empty()) << c.what << ": no repeatable quest is listed";
     }
 }

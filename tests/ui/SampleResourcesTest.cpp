@@ -18,6 +18,7 @@
 #include "ui/InterfaceManager.h"
 #include "ui/InterfaceMenu.h"
 #include "ui/windows/ItemIndexRecord.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "world/Map.h"
 
 #include <cstdlib>
@@ -296,6 +297,34 @@ TEST_F(SampleResourcesTest, LoadingPicturesMessageBoxAndEntryEffectsLookRight) {
     plat::DecodedImage streak;
     ASSERT_TRUE(decode("Effect\\tex\\streak.tga", streak));
     EXPECT_LT(whiteShare(streak, false), 0.25);
+}
+
+} // namespace
+
+namespace {
+
+// The conversation window's talk pages, frame and portraits: the pages of
+// the sample's talking kinds are there in Korean, the macros of page 32
+// expand, and all seventeen portrait sheets load.
+TEST_F(SampleResourcesTest, TheConversationWindowLoads) {
+    CNpcTalkWindow& talk = g_NpcTalk;
+    ASSERT_EQ(talk.LoadTalkData(), 1);
+    ASSERT_EQ(talk.CreateResources(device.get()), 1);
+    for (int n = 0; n < CNpcTalkWindow::kPortraitTextures; ++n)
+        EXPECT_NE(talk.PortraitTexture(n), nullptr) << n;
+    EXPECT_GT(talk.m_nPageCount, 300);
+    for (int page : {0, 1, 8, 20, 23, 31, 32, 47, 49, 138}) {
+        EXPECT_TRUE(ReadableText(talk.m_Pages[page].szText)) << page;
+        EXPECT_GT(talk.m_Pages[page].byLoadedOptions, 0) << page;
+    }
+    EXPECT_STREQ(talk.m_Pages[0].Options[2].szText, "NULL");
+    ui.LoadTextTables();
+    talk.m_nCurrentPageNumber = 32;
+    char out[CNpcTalkWindow::kExpandSize];
+    EXPECT_EQ(talk.ExpandMacros(talk.m_Pages[32].szText, out, true), 1);
+    EXPECT_TRUE(ReadableText(out));
+    talk.m_nCurrentPageNumber = -1;
+    talk.Release();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "SampleItems.h"
 #include "SampleMaps.h"
 #include "SampleMenus.h"
+#include "SampleNpcTalk.h"
 #include "SampleObjects.h"
 #include "SamplePlayers.h"
 #include "SampleSounds.h"
@@ -92,6 +93,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleCombatTextMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleObjectMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleNpcTalkMembers())
         members.push_back(std::move(member));
     return members;
 }

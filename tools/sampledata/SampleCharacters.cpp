@@ -214,6 +214,22 @@ const AttackEffectNpc kAttackEffectNpcs[] = {
     {352, 11, "뇌신", 2, 45},
 };
 
+// NPC kinds that talk (their start pages, "Npc\\npctalk.dat"), on the
+// model of a sample NPC: a shopkeeper with a service, a horse keeper that
+// keeps its heading (appear 3) and a dungeon keeper that stays silent
+// (class 1).
+struct TalkingNpc {
+    int kind;
+    int model; // index into kNpcModels
+    const char* name;
+    int monster, appear;
+};
+const TalkingNpc kTalkingNpcs[] = {
+    {55, 12, "잡화상인", 0, 0},
+    {57, 4, "마구간지기", 0, 3},
+    {85, 1, "던전지기", 1, 0},
+};
+
 // The creatures that the chat keywords and the special summons call, at
 // their NPC kinds (rows of "Npc\\NPC_ATTR.dat" between are empty): motion 18
 // (called by a keyword) and 19 (summoned) besides standing.
@@ -640,6 +656,12 @@ std::string NpcAttrTable() {
                                            Line("\t1\t%d\t%d\t%d\t%d\t0\t%d\r\n", model.appear, model.death,
                                                 npc.size, model.footprint, npc.level));
     }
+    for (const TalkingNpc& npc : kTalkingNpcs) {
+        const NpcModel& model = kNpcModels[npc.model];
+        further.emplace_back(npc.kind, Line("%d\t", 100 + npc.kind) + plat::Cp949FromUtf8(npc.name) +
+                                           Line("\t%d\t%d\t%d\t%d\t%d\t0\t%d\r\n", npc.monster, npc.appear,
+                                                model.death, model.size, model.footprint, model.level));
+    }
     std::sort(further.begin(), further.end());
     for (const auto& [furtherKind, row] : further) {
         for (; kind < furtherKind; ++kind)
@@ -729,6 +751,11 @@ Members SampleCharacterMembers() {
         members.emplace_back(Path("chr\\data\\%04d.fnx_tex", mesh), TextureFile(mesh));
     }
 
+    for (const TalkingNpc& npc : kTalkingNpcs) {
+        const NpcModel& m = kNpcModels[npc.model];
+        members.emplace_back(Path("Npc\\%04d.fnx_chr", npc.kind),
+                             ModelFile(m.scale, false, m.parts, m.motions, m.firstAni, m.shadow));
+    }
     for (const AttackEffectNpc& npc : kAttackEffectNpcs) {
         const NpcModel& m = kNpcModels[npc.model];
         members.emplace_back(Path("Npc\\%04d.fnx_chr", npc.kind),

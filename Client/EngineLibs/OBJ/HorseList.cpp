@@ -3,13 +3,13 @@
 
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
-#include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
 #include "net/DbcsText.h"
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "world/Map.h"
 
 #include <cstdio>
@@ -451,7 +451,7 @@ void CHorseList::OnSM_429(int nId) {
         m_nCurrent = -1;
         if (m_byCount > 0)
             --m_byCount;
-        pending::CloseTalk();
+        g_NpcTalk.Close();
         g_InterfaceManager.ShowSystemMessage(kHorseSentAwayMessage);
     } else {
         ClearRidingBlock(g_Pc.m_PcTable[rider->m_nTableIndex], 0);
