@@ -64,6 +64,12 @@ constexpr KnownType kZoneTypes[] = {
     {287, 24, "CM_287"},
     {308, 24, "CM_308"},
     {319, 16, "CM_319"},
+    {284, 20, "CM_284"},
+    {448, 12, "CM_448"},
+    {435, 92, "CM_435"},
+    {436, 432, "SM_PRIVATESHOP"},
+    {352, 156, "CM_352"},
+    {445, 16, "CP_Item_Billing"},
     {376, 24, "CM_376"},
     {437, 20, "CM_437"},
     {456, 12, "CM_456"},
@@ -301,6 +307,7 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                 m_ZoneNpcs.Forget(c->id);
                 m_ZoneHorses.Forget(c->id);
                 m_HorseRules.Leave(c->id);
+                m_OwnedItems.erase(c->id);
                 m_ZoneDrops.Forget(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
@@ -628,6 +635,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         m_ZoneNpcs.SetCharacter(c.id, id);
         m_ZonePlayers.Enter(c.id, record, position / 10000000, position % 10000000);
         EnterHorseRules(c.id, id, record);
+        EnterOwnedItems(c.id, record);
         m_ZoneQuests.Enter(id, character->nLevel);
         uint8_t enter[12] = {};
         enter[0] = static_cast<uint8_t>(SM_LOGINZONE & 0xFF);
@@ -724,10 +732,16 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 434:
     case 364:
         return c.pAccount == nullptr || HandleQuestMessage(c, c.nCharacter, type, pMsg);
+    case 284:
+    case 448:
+        return c.pAccount == nullptr || HandleItemRequest(c, type, pMsg);
+    case 319:
+        if (c.pAccount != nullptr && !HandleItemRequest(c, type, pMsg))
+            return false;
+        return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 369:
     case 427:
     case 429:
-    case 319:
     case 338:
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 455: {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,12 @@ private:
     CZoneHorseRules m_HorseRules;
     void EnterHorseRules(int nConnection, int32_t nCharacter, const CharacterRecord& record);
     static int IdOf(const Connection& c);
+    // The inventory items of each zone connection's character (code,
+    // serial), taken at its zone login (TestServerItems.cpp); 284 destroys
+    // an owned one, 448 and 319 are logged with their fields.
+    std::map<int, std::vector<std::pair<int32_t, int32_t>>> m_OwnedItems;
+    void EnterOwnedItems(int nConnection, const CharacterRecord& record);
+    bool HandleItemRequest(Connection& c, int nType, const uint8_t* pMsg);
     // Items on the ground (TestServerDrops.cpp): the zone file's loot, and
     // the pick-ups (287, and 308 on a live item) of connection nId; bTaken
     // when it was one.
