@@ -735,13 +735,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 284:
     case 448:
         return c.pAccount == nullptr || HandleItemRequest(c, type, pMsg);
-    case 319:
-        if (c.pAccount != nullptr && !HandleItemRequest(c, type, pMsg))
-            return false;
-        return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 369:
     case 427:
     case 429:
+    case 319:
     case 338:
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 455: {

@@ -150,7 +150,7 @@ private:
     static int IdOf(const Connection& c);
     // The inventory items of each zone connection's character (code,
     // serial), taken at its zone login (TestServerItems.cpp); 284 destroys
-    // an owned one, 448 and 319 are logged with their fields.
+    // an owned one, 448 is logged with its fields.
     std::map<int, std::vector<std::pair<int32_t, int32_t>>> m_OwnedItems;
     void EnterOwnedItems(int nConnection, const CharacterRecord& record);
     bool HandleItemRequest(Connection& c, int nType, const uint8_t* pMsg);

@@ -45,9 +45,6 @@ bool CTestServer::HandleItemRequest(Connection& c, int nType, const uint8_t* pMs
     case 448:
         Log(c, "CM_448 operation %u kind %u amount %u", pMsg[8], pMsg[9], pMsg[10]);
         return true;
-    case 319:
-        Log(c, "CM_319 kind %d value %d", ItemMsgInt(pMsg, 8), ItemMsgInt(pMsg, 12));
-        return true;
     default:
         return true;
     }
