@@ -116,7 +116,7 @@ void SendGuildRequest(uint8_t bySubCommand, int32_t nId) {
 } // namespace
 
 bool CInterfaceManager::IsPrivateShopEmpty() const {
-    for (const CItemSlot& entry : m_PrivateShop.saleList)
+    for (const CItemSlot& entry : m_PrivateShop.m_ShopSaleList)
         if (entry.m_Item.nSerial != 0)
             return false;
     return true;
@@ -201,14 +201,16 @@ void CInterfaceManager::RunConfirmation(int nAction) {
         m_bShopFirstOpen = 0;
         msg.nValueWord = m_nShopValueWord;
         for (int i = 0; i < 30; ++i) {
-            msg.nItemCodes[i] = m_PrivateShop.saleList[i].m_Item.nItemCode;
-            msg.nSerials[i] = m_PrivateShop.saleList[i].m_Item.nSerial;
-            msg.nPrices[i] = m_ShopPrices[i];
+            msg.nItemCodes[i] = m_PrivateShop.m_ShopSaleList[i].m_Item.nItemCode;
+            msg.nSerials[i] = m_PrivateShop.m_ShopSaleList[i].m_Item.nSerial;
+            msg.nPrices[i] = m_PrivateShop.m_ShopPrices[i];
         }
         // Each text stays inside its field: a longer one would overwrite the
         // serials that follow.
-        CopyTextField(msg.szTitle, sizeof(msg.szTitle), m_ShopTitle, sizeof(m_ShopTitle));
-        CopyTextField(msg.szMessage, sizeof(msg.szMessage), m_ShopMessage, sizeof(m_ShopMessage));
+        CopyTextField(msg.szTitle, sizeof(msg.szTitle), m_PrivateShop.m_ShopTitle,
+                      sizeof(m_PrivateShop.m_ShopTitle));
+        CopyTextField(msg.szMessage, sizeof(msg.szMessage), m_PrivateShop.m_ShopMessage,
+                      sizeof(m_PrivateShop.m_ShopMessage));
         SendConfirmed(&msg, sizeof(msg));
         m_NoticePanel.ClearChannel(kNoticeChannelQuestion);
         break;

@@ -171,12 +171,8 @@ struct InterfaceState {
     int m_nShopValues[3] = {};
     uint8_t m_bShopClosedByGame = 0;
     uint8_t m_bShopVisit = 0;
-    // The own shop: title and message, the price of each sale-list entry,
-    // the value word kept with the list and the first-opening flag; the
-    // shop windows' ready flag (1: a click may act).
-    char m_ShopTitle[27] = {};
-    char m_ShopMessage[29] = {};
-    int32_t m_ShopPrices[30] = {};
+    // The own shop: the value word kept with the sale list and the
+    // first-opening flag; the shop windows' ready flag (1: a click may act).
     int32_t m_nShopValueWord = 0;
     uint8_t m_bShopFirstOpen = 0;
     uint8_t m_bShopWindowSet = 1;

@@ -68,6 +68,8 @@ protected:
         ui.m_PendingItemUse = {};
         ui.m_PrivateShop = PrivateShopBlock{};
         ui.m_Charm = CharmBlock{};
+        for (CInventoryPage& page : ui.m_Inventory)
+            page = CInventoryPage{};
         ui.m_nGuildSelected = 255;
         ui.m_nGuildTop = 0;
         for (CInterfaceMenu& w : ui.m_pInterfaceMenu)
@@ -198,6 +200,7 @@ TEST_F(ConfirmationsTest, DestroyingTheHeldItemAndCancelReturningIt) {
     ui.m_nShopBuySerial = 12;
     Answer(256, 2);
     EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(ui.FindInventoryItemSerial(0x10001234), 77) << "back in its inventory slot";
     EXPECT_EQ(ui.m_bItemHeld, 0);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, 0);
@@ -217,16 +220,16 @@ TEST_F(ConfirmationsTest, OwnShopOpensWithItsTextsInsideTheirFields) {
     EXPECT_TRUE(TakeSent().empty());
 
     for (int i = 0; i < 3; ++i) {
-        ui.m_PrivateShop.saleList[i].m_Item.nItemCode = 0x10002000 + i;
-        ui.m_PrivateShop.saleList[i].m_Item.nSerial = 900 + i;
-        ui.m_ShopPrices[i] = 1000 * (i + 1);
+        ui.m_PrivateShop.m_ShopSaleList[i].m_Item.nItemCode = 0x10002000 + i;
+        ui.m_PrivateShop.m_ShopSaleList[i].m_Item.nSerial = 900 + i;
+        ui.m_PrivateShop.m_ShopPrices[i] = 1000 * (i + 1);
     }
-    ui.m_PrivateShop.saleList[29].m_Item.nItemCode = 0x10002999;
-    ui.m_PrivateShop.saleList[29].m_Item.nSerial = 929;
+    ui.m_PrivateShop.m_ShopSaleList[29].m_Item.nItemCode = 0x10002999;
+    ui.m_PrivateShop.m_ShopSaleList[29].m_Item.nSerial = 929;
     ui.m_nShopValueWord = 0x01020304;
     ui.m_bShopFirstOpen = 1;
     const std::string title = Cp("가게") + "-shop";
-    std::snprintf(ui.m_ShopTitle, sizeof(ui.m_ShopTitle), "%s", title.c_str());
+    std::snprintf(ui.m_PrivateShop.m_ShopTitle, sizeof(ui.m_PrivateShop.m_ShopTitle), "%s", title.c_str());
 
     // 14 double-byte characters (28 bytes) keep 10; after one plain byte, 9
     // (the tenth would end on byte 21).
@@ -235,8 +238,9 @@ TEST_F(ConfirmationsTest, OwnShopOpensWithItsTextsInsideTheirFields) {
         size_t nKept;
     } kMessages[] = {{Cp("가나다라마바사아자차카타파하"), 20}, {"a" + Cp("가나다라마바사아자차카타파"), 19}};
     for (const auto& m : kMessages) {
-        ASSERT_LT(m.message.size(), sizeof(ui.m_ShopMessage));
-        std::snprintf(ui.m_ShopMessage, sizeof(ui.m_ShopMessage), "%s", m.message.c_str());
+        ASSERT_LT(m.message.size(), sizeof(ui.m_PrivateShop.m_ShopMessage));
+        std::snprintf(ui.m_PrivateShop.m_ShopMessage, sizeof(ui.m_PrivateShop.m_ShopMessage), "%s",
+                      m.message.c_str());
         Answer(190, 1);
         EXPECT_FALSE(ui.IsWindowShown(kBox));
         const std::vector<Bytes> sent = TakeSent();

@@ -4,6 +4,7 @@
 #include "ZoneDrops.h"
 #include "ZoneHorseRules.h"
 #include "ZoneHorses.h"
+#include "ZoneItems.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 #include "ZoneQuests.h"
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,12 +148,6 @@ private:
     CZoneHorseRules m_HorseRules;
     void EnterHorseRules(int nConnection, int32_t nCharacter, const CharacterRecord& record);
     static int IdOf(const Connection& c);
-    // The inventory items of each zone connection's character (code,
-    // serial), taken at its zone login (TestServerItems.cpp); 284 destroys
-    // an owned one, 448 is logged with its fields.
-    std::map<int, std::vector<std::pair<int32_t, int32_t>>> m_OwnedItems;
-    void EnterOwnedItems(int nConnection, const CharacterRecord& record);
-    bool HandleItemRequest(Connection& c, int nType, const uint8_t* pMsg);
     // Items on the ground (TestServerDrops.cpp): the zone file's loot, and
     // the pick-ups (287, and 308 on a live item) of connection nId; bTaken
     // when it was one.
@@ -173,4 +167,22 @@ private:
     bool HandleAttackForQuests(Connection& c, int nConnection, int32_t nCharacter, int nType,
                                const uint8_t* pMsg);
     bool ArriveForQuests(Connection& c, int nConnection);
+    // The items of the run (TestServerItems.cpp): the characters' records
+    // and the storage pages come from them; the control lines "itemgone
+    // CHARACTER SERIAL" (SM_285), "itemworn CHARACTER SERIAL VALUE" (SM_404)
+    // and "equip CHARACTER SERIAL SLOT" (SM_283: +12 code, +16 serial, +20
+    // return position, +24 slot, +25 upgrade level) change them and tell the
+    // character's zone connection; a line or request about an item the
+    // character does not own is refused with a log line.
+    CZoneItems m_ZoneItems;
+    // True when the line is an item line (handled or refused).
+    bool ItemLine(const std::string& line);
+    // False (with a log line) when the connection's character owns no item of the serial.
+    bool OwnsItem(Connection& c, int32_t nSerial);
+    // Requests about items (TestServerItems.cpp): 284 destroys an owned
+    // item of the code (SM_285), 448 is logged with its fields.
+    bool HandleItemRequest(Connection& c, int nType, const uint8_t* pMsg);
+    static int32_t CharacterOf(const Connection& c);
+    // The zone connection in the world of the character, null when none.
+    Connection* ZoneConnectionOf(int32_t nCharacter);
 };

@@ -1,46 +1,92 @@
 #include "TestServer.h"
 
-#include <algorithm>
+#include "ZoneMessage.h"
+
+#include <cstdio>
 #include <cstring>
 
-namespace {
-
-int32_t ItemMsgInt(const uint8_t* pMsg, size_t nAt) {
-    int32_t v = 0;
-    std::memcpy(&v, pMsg + nAt, sizeof(v));
-    return v;
+bool CTestServer::ItemLine(const std::string& line) {
+    char verb[16] = {};
+    int character = 0, serial = 0, third = 0;
+    char rest = 0;
+    const int n = std::sscanf(line.c_str(), "%15s %d %d %d %c", verb, &character, &serial, &third, &rest);
+    const std::string word = verb;
+    if (word != "itemgone" && word != "itemworn" && word != "equip")
+        return false;
+    const auto say = [](const std::string& text) {
+        std::printf("testserver: %s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    if (n != (word == "itemgone" ? 3 : 4)) {
+        say("refused: item line \"" + line + "\" is not of its form");
+        return true;
+    }
+    Connection* c = ZoneConnectionOf(character);
+    if (c == nullptr) {
+        say("refused: " + word + ": character " + std::to_string(character) + " is not in the zone");
+        return true;
+    }
+    PackedItem item = {};
+    std::vector<uint8_t> m;
+    const char* name = "";
+    if (word == "itemgone" && m_ZoneItems.Gone(character, serial, item)) {
+        m = ZoneMessage(285, 16);
+        name = "SM_285";
+    } else if (word == "itemworn" && m_ZoneItems.Worn(character, serial, third, item)) {
+        m = ZoneMessage(404, 20);
+        PutZoneInt(m, 16, third);
+        name = "SM_404";
+    } else if (int back = 0; word == "equip" && m_ZoneItems.Equip(character, serial, third, item, back)) {
+        m = ZoneMessage(283, 28);
+        PutZoneInt(m, 8, character);
+        PutZoneInt(m, 20, back);
+        m[24] = static_cast<uint8_t>(third);
+        m[25] = item.byAttr1;
+        name = "SM_283";
+    } else {
+        Log(*c, "refused: %s: character %d owns no item %d%s", word.c_str(), character, serial,
+            word == "equip" ? " in the inventory, or the slot is not 0..9" : "");
+        return true;
+    }
+    // SM_283 carries the id first; the other two begin with the item.
+    const size_t at = word == "equip" ? 12 : 8;
+    PutZoneInt(m, at, item.nItemCode);
+    PutZoneInt(m, at + 4, item.nSerial);
+    Log(*c, "%s: item %d (code %d) of character %d", word.c_str(), item.nSerial, item.nItemCode, character);
+    // A connection that cannot take it is closed by its next receive.
+    Send(*c, m.data(), static_cast<int>(m.size()), name);
+    return true;
 }
 
-} // namespace
-
-void CTestServer::EnterOwnedItems(int nConnection, const CharacterRecord& record) {
-    std::vector<std::pair<int32_t, int32_t>>& items = m_OwnedItems[nConnection];
-    items.clear();
-    for (const PackedItem& item : record.inventory)
-        if (item.nItemCode != 0)
-            items.emplace_back(item.nItemCode, item.nSerial);
+bool CTestServer::OwnsItem(Connection& c, int32_t nSerial) {
+    CZoneItems::Place place;
+    if (m_ZoneItems.Find(CharacterOf(c), nSerial, place))
+        return true;
+    Log(c, "refused: character %d owns no item %d", CharacterOf(c), nSerial);
+    return false;
 }
 
 bool CTestServer::HandleItemRequest(Connection& c, int nType, const uint8_t* pMsg) {
+    int32_t code = 0, serial = 0;
+    std::memcpy(&code, pMsg + 8, sizeof(code));
+    std::memcpy(&serial, pMsg + 12, sizeof(serial));
     switch (nType) {
     case 284: {
-        // +8 the code, +12 the serial: an owned item is destroyed (SM_285).
-        const int32_t code = ItemMsgInt(pMsg, 8);
-        const int32_t serial = ItemMsgInt(pMsg, 12);
-        std::vector<std::pair<int32_t, int32_t>>& items = m_OwnedItems[IdOf(c)];
-        const auto it = std::find(items.begin(), items.end(), std::pair{code, serial});
-        if (it == items.end()) {
+        // +8 the code, +12 the serial: an owned item of that code is
+        // destroyed (SM_285).
+        const int32_t character = CharacterOf(c);
+        CZoneItems::Place place;
+        PackedItem item = {};
+        if (!m_ZoneItems.Find(character, serial, place) || place.pItem->nItemCode != code ||
+            !m_ZoneItems.Gone(character, serial, item)) {
             Log(c, "CM_284 refused: item %d serial %d is not owned", code, serial);
             return true;
         }
-        items.erase(it);
         Log(c, "CM_284 destroys item %d serial %d", code, serial);
-        uint8_t gone[16] = {};
-        gone[0] = 285 & 0xFF;
-        gone[1] = 285 >> 8;
-        std::memcpy(gone + 8, &code, sizeof(code));
-        std::memcpy(gone + 12, &serial, sizeof(serial));
-        return Send(c, gone, sizeof(gone), "SM_285");
+        std::vector<uint8_t> m = ZoneMessage(285, 16);
+        PutZoneInt(m, 8, item.nItemCode);
+        PutZoneInt(m, 12, item.nSerial);
+        return Send(c, m.data(), static_cast<int>(m.size()), "SM_285");
     }
     case 448:
         Log(c, "CM_448 operation %u kind %u amount %u", pMsg[8], pMsg[9], pMsg[10]);
