@@ -8,6 +8,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
+#include "ui/windows/WebBrowser.h"
 #include "world/MiniMap.h"
 
 #include <array>
@@ -243,6 +244,8 @@ public:
     // MD5 text of the password. Never logged.
     char m_szItemMallId[21] = {};
     char m_szItemMallPassword[33] = {};
+    // The item mall's page window, made on its first use.
+    std::unique_ptr<CWebBrowser> m_pItemMallBrowser;
     uint8_t m_bQuestLoaded = 0;      // the chosen character's quest states were taken
     uint8_t m_bQuestListPending = 0; // the quest list is asked for after the next map load
     // Login error 17: no new login attempt before this tick count (ms).

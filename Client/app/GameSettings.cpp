@@ -201,6 +201,9 @@ void ReadServerSettings(const std::string& path, CServerSettings& s) {
     ReadText(path, "HomePage", s.strHomePage, [](const std::string& t) { return plat::IsWebAddress(t); });
     ReadText(path, "SecondFactorPage", s.strSecondFactorPage,
              [](const std::string& t) { return plat::IsWebAddress(t); });
+    ReadText(path, "ItemMallAddress", s.strItemMallAddress,
+             [](const std::string& t) { return plat::IsWebAddress(t); });
+    ReadText(path, "WikiPage", s.strWikiPage, [](const std::string& t) { return plat::IsWebAddress(t); });
 }
 
 void CClientApp::LoadSettingsFile() {

@@ -311,7 +311,7 @@ int CKeyboard::RunEscapeCascade() {
         if (!bModalUp && !ui.IsWindowShown(37)) {
             ui.m_pInterfaceMenu[11].m_bShown = 0;
             ui.HideMessageBox();
-            st.bySystemMenuState[SystemMenuStateIndex()] = 0;
+            ui.m_bySystemMenuState[SystemMenuStateIndex()] = 0;
         }
         return 1;
     }
@@ -341,7 +341,7 @@ int CKeyboard::RunEscapeCascade() {
     }
     if (!bModalUp) {
         ui.m_pInterfaceMenu[11].m_bShown = 1;
-        st.bySystemMenuState[SystemMenuStateIndex()] = 1;
+        ui.m_bySystemMenuState[SystemMenuStateIndex()] = 1;
     }
     return 1;
 }

@@ -29,9 +29,13 @@ struct CServerSettings {
     std::string strVersionWord2 = "zovo";
     std::string strClientExeName; // empty: the running program's own name
 
-    // Web pages the login screens open (http or https; empty: none).
+    // Web pages the login screens and the message box open (http or https;
+    // empty: none). The item mall's login goes only to an https address or
+    // to a loopback http one.
     std::string strHomePage;
     std::string strSecondFactorPage;
+    std::string strItemMallAddress;
+    std::string strWikiPage;
 };
 
 extern CServerSettings g_ServerSettings;

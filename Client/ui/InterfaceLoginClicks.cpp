@@ -13,9 +13,9 @@
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
 #include "platform/Clock.h"
-#include "platform/Launch.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/WebPages.h"
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
 
@@ -45,16 +45,6 @@ void QuitWithConnection() {
     g_Session.m_nConnectState = CClientSession::kStateQuit;
     g_Session.m_NetClient.RequestClose();
     g_dwQuitTime = g_dwFrameTime + 2000;
-}
-
-// A page of the settings in the browser; an empty setting opens nothing.
-void OpenSettingPage(const std::string& url, const char* pszKey) {
-    if (url.empty()) {
-        ErrorLogPrintf("\nVerholt.ini [Server] %s is empty: no page opened", pszKey);
-        return;
-    }
-    if (!plat::OpenWebPage(url))
-        ErrorLogPrintf("\nThe page of Verholt.ini [Server] %s did not open", pszKey);
 }
 
 // The typed second-factor code: 6 to 9 decimal digits; false for anything else.

@@ -631,6 +631,18 @@ public:
     bool OnDeleteCheckClick(int nControl);     // window 18
     bool OnCreationClick(int nControl);        // window 3
     bool OnMessageBoxClick(int nControl);      // window 12
+    bool OnGameMenuClick(int nControl);        // window 11
+    // The message box's confirmations (actions 3..24 of m_nMessageBoxAction):
+    // OK sends what the box asked; Cancel undoes what the asking step did
+    // and sets the windows' ready flags back.
+    void RunConfirmation(int nAction);
+    void UndoConfirmation(int nAction);
+    // The item mall's page window made (first use) or shown again and sent to
+    // the login page of the setting ItemMallAddress; nothing opens for an
+    // empty address or one that is neither https nor loopback http.
+    void ShowItemMallPage();
+    // True when none of the 30 sale-list entries holds an item (serial 0).
+    bool IsPrivateShopEmpty() const;
     // Window 3's held turn buttons (controls 1 and 2).
     void TurnCreationPreview(int nControl);
     void PickUpFromGrids();

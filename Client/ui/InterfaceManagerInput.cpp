@@ -157,6 +157,9 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     case 3:
         bEnds = OnCreationClick(nControl);
         break;
+    case 11:
+        bEnds = OnGameMenuClick(nControl);
+        break;
     case kMessageBoxWindow:
         bEnds = OnMessageBoxClick(nControl);
         break;

@@ -637,7 +637,8 @@ void CInterfaceManager::CloseWindow(int n) {
         m_EditBox[15].m_bFocus = 0;
         break;
     case 63:
-        // TODO: the embedded browser is hidden here once it exists.
+        if (g_App.m_pItemMallBrowser)
+            g_App.m_pItemMallBrowser->Hide();
         break;
     case 64:
         m_EditBox[16].m_bFocus = 0;

@@ -3,7 +3,6 @@
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
@@ -61,15 +60,11 @@ bool CInterfaceManager::OnMessageBoxClick(int nControl) {
             }
             ReleaseBoxControl(m_pInterfaceMenu[2], 7);
         } else {
-            // TODO: the confirmations of the game windows (actions 3 to 24).
-            PlaceholderCall("CInterfaceManager::ConfirmMessageBox(%d)", byAction);
+            RunConfirmation(byAction);
         }
         break;
     case 2:
-        // TODO: the game windows' own cancel steps (actions 8, 13 and 16),
-        // and the ready flags of the upgrade window, the item operation and
-        // the private shop set back to 1.
-        PlaceholderCall("CInterfaceManager::CancelMessageBox(%d)", byAction);
+        UndoConfirmation(byAction);
         if (m_pInterfaceMenu[19].m_Controls[6].m_nPressed != 0)
             ReleaseBoxControl(m_pInterfaceMenu[19], 6);
         m_nShopBuySerial = 0;

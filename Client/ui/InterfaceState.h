@@ -185,6 +185,28 @@ struct InterfaceState {
     int m_nShopValues[3] = {};
     uint8_t m_bShopClosedByGame = 0;
     uint8_t m_bShopVisit = 0;
+    // The own shop: the value word kept with the sale list and the
+    // first-opening flag; the shop windows' ready flag (1: a click may act).
+    int32_t m_nShopValueWord = 0;
+    uint8_t m_bShopFirstOpen = 0;
+    uint8_t m_bShopWindowSet = 1;
+
+    // What the message box's confirmations send: the use of confirmation 9
+    // (kind and value), the amount typed into window 46, the NPC kind of the
+    // last conversation (-1 none), the charm product chosen in window 35 and
+    // the ready flags of the upgrade window and of the item operation.
+    // TODO: the item use, window 46, the conversation window and the charm
+    // and upgrade windows set these; until then they keep their start values.
+    uint8_t m_PendingUseKind = 0;
+    int32_t m_PendingUseValue = 0;
+    int32_t m_nPointAmount = 0;
+    int32_t m_nLastTalkNpcKind = -1;
+    int32_t m_nCharmProduct = 0;
+    uint8_t m_bUpgradeReady = 1;
+    uint8_t m_bItemOpReady = 1;
+    // The game menu (window 11) open: one state for screen settings below 2,
+    // one for the others.
+    uint8_t m_bySystemMenuState[2] = {};
 
     // Item billing (42), item service (45) and mail (48..52).
     int m_nBillingCount = 0;

@@ -129,7 +129,8 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
               "CipherMultiplier=12345\r\nCipherAddend=0xFFFFFFFF\r\nCipherFactor=5\r\nCipherShift=16\r\n"
               "AccountCheckFirst=-1\r\nAccountCheckRelogin=0x80000000\r\n"
               "LaunchTokenLetters=QWERTYUIOPASDFGHJKLZX\r\nVersionSite=Elsewhere Site\r\n"
-              "VersionWord=ask\r\nClientExeName=verholt-dev\r\n");
+              "VersionWord=ask\r\nClientExeName=verholt-dev\r\nItemMallAddress=https://mall.example/login\r\n"
+              "WikiPage=http://wiki.example/\r\n");
     testing::internal::CaptureStderr();
     CClientApp app(dir.string());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -149,6 +150,8 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
     EXPECT_EQ(s.strVersionSite, "Elsewhere Site");
     EXPECT_EQ(s.strVersionWord2, "ask");
     EXPECT_EQ(s.strClientExeName, "verholt-dev");
+    EXPECT_EQ(s.strItemMallAddress, "https://mall.example/login");
+    EXPECT_EQ(s.strWikiPage, "http://wiki.example/");
 
     // The traffic cipher took the new values.
     uint8_t ours[8] = {1, 2, 3, 4, 5, 6, 7, 8}, theirs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -188,6 +191,8 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
         {"VersionWord", "two words"},
         {"VersionSite", "tab\there"},
         {"ClientExeName", "bin/verholt"},
+        {"ItemMallAddress", "file:///etc/passwd"},
+        {"WikiPage", "wiki.example"},
     };
     for (const auto& c : cases) {
         WriteFile("Verholt.ini", std::string("[Server]\r\n") + c.key + "=" + c.value + "\r\n");
@@ -208,7 +213,8 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
             s.nAccountCheckRelogin == defaults.nAccountCheckRelogin &&
             s.strLaunchTokenLetters == defaults.strLaunchTokenLetters &&
             s.strVersionWord2 == defaults.strVersionWord2 && s.strVersionSite == defaults.strVersionSite &&
-            s.strClientExeName == defaults.strClientExeName)
+            s.strClientExeName == defaults.strClientExeName && s.strItemMallAddress.empty() &&
+            s.strWikiPage.empty())
             << c.key << "=" << c.value;
     }
 }

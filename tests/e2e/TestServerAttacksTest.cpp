@@ -223,4 +223,29 @@ TEST_F(TestServerAttacksTest, OtherRequestsAreLogged) {
     }
 }
 
+TEST_F(TestServerAttacksTest, OwnedItemsAreDestroyedOnceAndPointsRequestsLogged) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    // Inventory entry 0 of the sample character: code 3010, serial 1001 * 100 + 9.
+    const struct {
+        int32_t code, serial;
+        bool bDestroyed;
+    } kItems[] = {{3010, 100109, true}, {3010, 100109, false}, {3020, 100109, false}, {3020, 100110, true}};
+    for (const auto& item : kItems) {
+        ASSERT_TRUE(a.SendInts(284, 20, {{8, item.code}, {12, item.serial}}));
+        const std::string line =
+            std::string(item.bDestroyed ? "CM_284 destroys item " : "CM_284 refused: item ") +
+            std::to_string(item.code) + " serial " + std::to_string(item.serial);
+        ASSERT_TRUE(Logged(line)) << e2e::ReadText(out);
+        if (!item.bDestroyed)
+            continue;
+        const Msg gone = a.WaitFor(285);
+        ASSERT_EQ(gone.size(), 16u) << e2e::ReadText(out);
+        EXPECT_TRUE(Is(gone, 8, item.code) && Is(gone, 12, item.serial));
+    }
+    // Operation 3, kind 2, amount 100.
+    ASSERT_TRUE(a.SendInts(448, 12, {{8, 3 | 2 << 8 | 100 << 16}}));
+    EXPECT_TRUE(Logged("CM_448 operation 3 kind 2 amount 100")) << e2e::ReadText(out);
+}
+
 } // namespace testserverattacks

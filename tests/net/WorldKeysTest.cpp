@@ -471,10 +471,10 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     // Nothing open: the system menu opens, and the next Escape closes it.
     Press(CKeyboard::kEscape);
     EXPECT_TRUE(ui.IsWindowShown(11));
-    EXPECT_EQ(st.bySystemMenuState[1], 1);
+    EXPECT_EQ(ui.m_bySystemMenuState[1], 1);
     Press(CKeyboard::kEscape);
     EXPECT_FALSE(ui.IsWindowShown(11));
-    EXPECT_EQ(st.bySystemMenuState[1], 0);
+    EXPECT_EQ(ui.m_bySystemMenuState[1], 0);
 
     // The guide's notice comes first, then the chat line.
     st.nGuideNoticeState = 2;

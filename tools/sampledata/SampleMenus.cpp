@@ -441,6 +441,29 @@ MenuBuilder MessageBoxWindow() {
     return m;
 }
 
+// Window 11, the game menu: 0 panel, 1 close, 2 options, 3 back to the
+// character select, 4 back to the server select, 5 quit.
+MenuBuilder GameMenuWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 152, 168, "MENU");
+    m.Button(122, 8, 22, 16, "X");
+    const char* labels[4] = {"OPTIONS", "CHARACTERS", "SERVERS", "QUIT"};
+    for (int i = 0; i < 4; ++i)
+        m.Button(16, 40 + i * 30, 120, 24, labels[i]);
+    return m;
+}
+
+// Window 46, the amount of points to buy: 0 panel (text box 10 is drawn at
+// 15, 28), 1 the amount field, 2 OK, 3 close.
+MenuBuilder PointsAmountWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 136, 84, "AMOUNT");
+    m.Field(12, 24, 112, 18);
+    m.Button(12, 52, 54, 22, "OK");
+    m.Button(70, 52, 54, 22, "CLOSE");
+    return m;
+}
+
 // Window 59, the second-factor code: 0 panel, 1 OK, 2 back, 3 the code
 // field (text box 13 is drawn at 85, 71), 4 the time-left area, 5 the page
 // that explains the code.
@@ -523,7 +546,9 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 4, ChatWindow());
     AddWindow(out, 5, MainBarWindow());
     AddWindow(out, 88, ChatNamePopup());
+    AddWindow(out, 11, GameMenuWindow());
     AddWindow(out, 12, MessageBoxWindow());
+    AddWindow(out, 46, PointsAmountWindow());
     AddWindow(out, 59, SecondFactorWindow());
     AddInventoryMenus(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());

@@ -65,6 +65,12 @@ constexpr KnownType kZoneTypes[] = {
     {287, 24, "CM_287"},
     {308, 24, "CM_308"},
     {319, 16, "CM_319"},
+    {284, 20, "CM_284"},
+    {448, 12, "CM_448"},
+    {435, 92, "CM_435"},
+    {436, 432, "SM_PRIVATESHOP"},
+    {352, 156, "CM_352"},
+    {445, 16, "CP_Item_Billing"},
     {376, 24, "CM_376"},
     {437, 20, "CM_437"},
     {456, 12, "CM_456"},
@@ -730,6 +736,9 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 434:
     case 364:
         return c.pAccount == nullptr || HandleQuestMessage(c, c.nCharacter, type, pMsg);
+    case 284:
+    case 448:
+        return c.pAccount == nullptr || HandleItemRequest(c, type, pMsg);
     case 369:
     case 427:
     case 429:

@@ -179,6 +179,9 @@ private:
     bool ItemLine(const std::string& line);
     // False (with a log line) when the connection's character owns no item of the serial.
     bool OwnsItem(Connection& c, int32_t nSerial);
+    // Requests about items (TestServerItems.cpp): 284 destroys an owned
+    // item of the code (SM_285), 448 is logged with its fields.
+    bool HandleItemRequest(Connection& c, int nType, const uint8_t* pMsg);
     static int32_t CharacterOf(const Connection& c);
     // The zone connection in the world of the character, null when none.
     Connection* ZoneConnectionOf(int32_t nCharacter);

@@ -3,6 +3,7 @@
 #include "ZoneMessage.h"
 
 #include <cstdio>
+#include <cstring>
 
 bool CTestServer::ItemLine(const std::string& line) {
     char verb[16] = {};
@@ -63,4 +64,34 @@ bool CTestServer::OwnsItem(Connection& c, int32_t nSerial) {
         return true;
     Log(c, "refused: character %d owns no item %d", CharacterOf(c), nSerial);
     return false;
+}
+
+bool CTestServer::HandleItemRequest(Connection& c, int nType, const uint8_t* pMsg) {
+    int32_t code = 0, serial = 0;
+    std::memcpy(&code, pMsg + 8, sizeof(code));
+    std::memcpy(&serial, pMsg + 12, sizeof(serial));
+    switch (nType) {
+    case 284: {
+        // +8 the code, +12 the serial: an owned item of that code is
+        // destroyed (SM_285).
+        const int32_t character = CharacterOf(c);
+        CZoneItems::Place place;
+        PackedItem item = {};
+        if (!m_ZoneItems.Find(character, serial, place) || place.pItem->nItemCode != code ||
+            !m_ZoneItems.Gone(character, serial, item)) {
+            Log(c, "CM_284 refused: item %d serial %d is not owned", code, serial);
+            return true;
+        }
+        Log(c, "CM_284 destroys item %d serial %d", code, serial);
+        std::vector<uint8_t> m = ZoneMessage(285, 16);
+        PutZoneInt(m, 8, item.nItemCode);
+        PutZoneInt(m, 12, item.nSerial);
+        return Send(c, m.data(), static_cast<int>(m.size()), "SM_285");
+    }
+    case 448:
+        Log(c, "CM_448 operation %u kind %u amount %u", pMsg[8], pMsg[9], pMsg[10]);
+        return true;
+    default:
+        return true;
+    }
 }
