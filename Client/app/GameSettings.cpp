@@ -201,6 +201,7 @@ void ReadServerSettings(const std::string& path, CServerSettings& s) {
     ReadText(path, "HomePage", s.strHomePage, [](const std::string& t) { return plat::IsWebAddress(t); });
     ReadText(path, "SecondFactorPage", s.strSecondFactorPage,
              [](const std::string& t) { return plat::IsWebAddress(t); });
+    ReadNumber(path, "OperatorCode", 0, 9999, s.nOperatorCode);
 }
 
 void CClientApp::LoadSettingsFile() {

@@ -32,6 +32,9 @@ struct CServerSettings {
     // Web pages the login screens open (http or https; empty: none).
     std::string strHomePage;
     std::string strSecondFactorPage;
+
+    // The number that the chat line asking for operator mode carries (0..9999).
+    int nOperatorCode = 9827;
 };
 
 extern CServerSettings g_ServerSettings;

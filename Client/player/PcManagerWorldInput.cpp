@@ -1,8 +1,6 @@
 #include "player/PcManager.h"
 
-#include "app/Placeholder.h"
 #include "app/WorldInputPending.h"
-#include "net/ClientSession.h"
 #include "world/Map.h"
 
 bool CPcManager::OnWorldClick(int /*nButton*/) {
@@ -23,10 +21,4 @@ bool CPcManager::OnWorldClick(int /*nButton*/) {
     move.cellZ = nCellZ;
     m_MyCharacter.SetActionEvent(move);
     return true;
-}
-
-void CPcManager::SendChatLine(const char* pszText) {
-    // TODO: the chat commands; until they exist every line is normal chat.
-    PlaceholderCall("CPcManager::SendChatLine");
-    g_Session.SendNormalChat(pszText);
 }

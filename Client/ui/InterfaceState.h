@@ -143,6 +143,9 @@ struct InterfaceState {
     uint32_t m_dwInviteDeadline = 0;
     int m_nTargetValues[2] = {-1, -1};
     uint8_t m_bPlayerPopupPending = 0;
+    // 1 from sending a unite request in window 23 until its answer.
+    // TODO: the unite request of window 23 sets it and its answer clears it.
+    uint8_t m_bUniteRequestPending = 0;
 
     // Skills and quests.
     uint8_t m_bSkillWindowOpen = 0;

@@ -129,7 +129,7 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
               "CipherMultiplier=12345\r\nCipherAddend=0xFFFFFFFF\r\nCipherFactor=5\r\nCipherShift=16\r\n"
               "AccountCheckFirst=-1\r\nAccountCheckRelogin=0x80000000\r\n"
               "LaunchTokenLetters=QWERTYUIOPASDFGHJKLZX\r\nVersionSite=Elsewhere Site\r\n"
-              "VersionWord=ask\r\nClientExeName=verholt-dev\r\n");
+              "VersionWord=ask\r\nClientExeName=verholt-dev\r\nOperatorCode=1234\r\n");
     testing::internal::CaptureStderr();
     CClientApp app(dir.string());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -149,6 +149,7 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
     EXPECT_EQ(s.strVersionSite, "Elsewhere Site");
     EXPECT_EQ(s.strVersionWord2, "ask");
     EXPECT_EQ(s.strClientExeName, "verholt-dev");
+    EXPECT_EQ(s.nOperatorCode, 1234);
 
     // The traffic cipher took the new values.
     uint8_t ours[8] = {1, 2, 3, 4, 5, 6, 7, 8}, theirs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -188,6 +189,8 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
         {"VersionWord", "two words"},
         {"VersionSite", "tab\there"},
         {"ClientExeName", "bin/verholt"},
+        {"OperatorCode", "10000"},
+        {"OperatorCode", "-1"},
     };
     for (const auto& c : cases) {
         WriteFile("Verholt.ini", std::string("[Server]\r\n") + c.key + "=" + c.value + "\r\n");
@@ -208,7 +211,7 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
             s.nAccountCheckRelogin == defaults.nAccountCheckRelogin &&
             s.strLaunchTokenLetters == defaults.strLaunchTokenLetters &&
             s.strVersionWord2 == defaults.strVersionWord2 && s.strVersionSite == defaults.strVersionSite &&
-            s.strClientExeName == defaults.strClientExeName)
+            s.strClientExeName == defaults.strClientExeName && s.nOperatorCode == defaults.nOperatorCode)
             << c.key << "=" << c.value;
     }
 }
@@ -231,6 +234,7 @@ TEST_F(SettingsTest, TheSampleFolderHoldsTheDefaults) {
     EXPECT_EQ(g_ServerSettings.dwCipherSeed, defaults.dwCipherSeed);
     EXPECT_EQ(g_ServerSettings.nAccountCheckRelogin, defaults.nAccountCheckRelogin);
     EXPECT_EQ(g_ServerSettings.strLaunchTokenLetters, defaults.strLaunchTokenLetters);
+    EXPECT_EQ(g_ServerSettings.nOperatorCode, 9827);
 }
 
 } // namespace
