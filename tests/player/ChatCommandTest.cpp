@@ -9,17 +9,23 @@
 #include "app/ServerSettings.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
+#include "pack/PackFile.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/TextEncoding.h"
 #include "player/ChatLineWords.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 #include "world/Map.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace chat_command_test {
@@ -357,6 +363,340 @@ TEST_F(ChatCommandTest, CommunityButtonsFollowTheirCommands) {
         states.push_back(refusal.m_nPressed);
     }
     EXPECT_EQ(states, (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(ChatCommandTest, DoubleByteCharactersFoldNoTrailByte) {
+    // Code page 949 trail bytes lie in the ASCII letter ranges: 0x81 0x41
+    // and 0x81 0x61 are two characters, not one in two cases.
+    const std::string a = "\x81\x41", flipped = "\x81\x61";
+    const struct {
+        std::string x, y;
+        bool same;
+    } cases[] = {
+        {"/SUMM", "/summ", true},        {a, flipped, false},  {"/" + a + "A", "/" + a + "a", true},
+        {a + "B", flipped + "b", false}, {"ab", "abc", false}, {"", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EqualsIgnoringAsciiCase(c.x, c.y), c.same) << c.x << " / " << c.y;
+
+    // The same holds for NPC names and for the interface's greeting word.
+    NpcAttr saved[3];
+    std::memcpy(saved, g_Player_Manager.m_NpcAttr, sizeof(saved));
+    std::memset(g_Player_Manager.m_NpcAttr, 0, sizeof(saved));
+    std::strcpy(g_Player_Manager.m_NpcAttr[0].szName, "Wolf-king");
+    std::strcpy(g_Player_Manager.m_NpcAttr[1].szName, (a + "Guard Captain").c_str());
+    std::strcpy(g_Player_Manager.m_NpcAttr[2].szName, "Bear");
+    EXPECT_EQ(g_Player_Manager.FindNpcKindByName((a + "GUARD").c_str()), 1);
+    EXPECT_EQ(g_Player_Manager.FindNpcKindByName((flipped + "guard").c_str()), -1);
+    EXPECT_EQ(g_Player_Manager.FindNpcKindByName("bear"), 2);
+    EXPECT_EQ(g_Player_Manager.FindNpcKindByName("Wolf"), -1) << "the first word is the whole name";
+    std::memset(g_Player_Manager.m_NpcAttr[1].szName, 0, sizeof(NpcAttr::szName));
+    EXPECT_EQ(g_Player_Manager.FindNpcKindByName("bear"), -1) << "the search ends at a kind without a name";
+    std::memcpy(g_Player_Manager.m_NpcAttr, saved, sizeof(saved));
+}
+
+TEST_F(ChatCommandTest, NpcSearchWaitsSixHundredMillisecondsAfterEachSend) {
+    plat::ManualClock clock(5'000'000);
+    plat::SetClock(&clock);
+    NpcAttr saved[600];
+    std::memcpy(saved, g_Player_Manager.m_NpcAttr, sizeof(saved));
+    std::memset(g_Player_Manager.m_NpcAttr, 0, sizeof(saved));
+    for (int i = 0; i < 600; ++i)
+        std::snprintf(g_Player_Manager.m_NpcAttr[i].szName, sizeof(NpcAttr::szName), "Npc%d", i);
+    std::strcpy(g_Player_Manager.m_NpcAttr[20].szName, "\x81\x41");
+    const struct {
+        uint64_t advanceMs;
+        const char* line;
+        uint8_t op;
+        Strings sent;
+        Strings shown;
+    } steps[] = {
+        {0, "/npcsearch npc7", 0, {"455 1 0 7"}, {}},
+        {599, "/npcsearch npc8", 0, {}, {}},
+        {1, "/npcsearch npc8", 0, {"455 1 0 8"}, {}},
+        {600, "/npcsearch nobody", 0, {}, {"99"}},
+        {0, "/npcsearch \x81\x61", 0, {}, {"99"}},
+        {0, "/npcsearch \x81\x41", 0, {"455 1 0 20"}, {}},
+        {600, "/npcsearch npc482", 0, {}, {"295"}},
+        {0, "/npcsearch npc582", 0, {}, {"295"}},
+        {0, "/npcsearch npc582", 1, {"455 1 0 582"}, {}},
+        {10, "/npcsearch npc485", 1, {}, {}},
+        {590, "/npcsearch", 0, {}, {}},
+        {0, "/npcsearch npc485", 0, {"455 1 0 485"}, {}},
+    };
+    for (const auto& s : steps) {
+        clock.Advance(s.advanceMs * 1000);
+        g_Pc.m_bOperatorMode = s.op;
+        g_Pc.DoChatCommand(s.line);
+        EXPECT_EQ(TakeSends(), s.sent) << s.line << " after " << s.advanceMs;
+        EXPECT_EQ(TakeShown(), s.shown) << s.line;
+    }
+    plat::SetClock(nullptr);
+    std::memcpy(g_Player_Manager.m_NpcAttr, saved, sizeof(saved));
+}
+
+TEST_F(ChatCommandTest, LocalOperatorCommandsSendNothing) {
+    g_Pc.m_bOperatorMode = 1;
+    g_dwFrameTime = 4321;
+    g_Pc.DoChatCommand(Cp("/경기방법").c_str());
+    EXPECT_EQ(g_Pc.m_RaceRules.nStartTime, 4321);
+    EXPECT_EQ(g_Pc.m_RaceRules.nPage, -1);
+    g_Pc.m_RaceRules.nPage = 2;
+    g_Pc.DoChatCommand(Cp("/설명취소").c_str());
+    EXPECT_EQ(g_Pc.m_RaceRules.nStartTime, -1);
+    EXPECT_EQ(g_Pc.m_RaceRules.nPage, -1);
+
+    const uint8_t tiles = g_bTileDisplay;
+    g_Pc.DoChatCommand(Cp("/타일").c_str());
+    EXPECT_NE(g_bTileDisplay, tiles);
+    g_Pc.DoChatCommand(Cp("/타일").c_str());
+    EXPECT_EQ(g_bTileDisplay, tiles);
+
+    TakeLines();
+    g_Pc.DoChatCommand("/?");
+    const Strings help = TakeLines();
+    ASSERT_EQ(help.size(), 58u);
+    EXPECT_EQ(help.front(), "/투명,2");
+    EXPECT_EQ(help[11], "/귀환,2");
+    EXPECT_EQ(help[12], ",2");
+    EXPECT_EQ(help[16], ",2");
+    EXPECT_EQ(help.back(), "/그늘숲,2");
+
+    std::vector<std::string> boxes;
+    plat::SetMessageBoxHook([&](std::string_view text, std::string_view, plat::MessageBoxButtons) {
+        boxes.emplace_back(text);
+        return 1;
+    });
+    g_Pc.DoChatCommand("/CHATVIEW");
+    plat::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(boxes, Strings{"1024/ " + std::to_string(g_ChatManager.m_nVisibleLines)});
+    EXPECT_TRUE(TakeSends().empty());
+
+    // Without operator mode they are plain lines.
+    g_Pc.m_bOperatorMode = 0;
+    g_Pc.DoChatCommand("/?");
+    EXPECT_EQ(TakeSends(), Strings{"266 /?"});
+    EXPECT_TRUE(TakeLines().empty());
+}
+
+TEST_F(ChatCommandTest, RaceRulesAreReadFromTheGameFolder) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("chatcmd-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    char savedDir[sizeof(g_App.m_szGameDir)];
+    std::memcpy(savedDir, g_App.m_szGameDir, sizeof(savedDir));
+    std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", dir.string().c_str());
+    const std::string long70(70, 'x');
+    const std::string dbcs = std::string(62, 'y') + Cp("가") + "z"; // the character would straddle 63
+    const struct {
+        const char* name;
+        std::string file; // none: the file is missing
+        Strings lines;
+    } cases[] = {
+        {"lines with CR LF and LF", "one\r\ntwo\nthree", {"one", "two", "three"}},
+        {"a long line goes on", long70 + "\n" + "end\n", {std::string(63, 'x'), "xxxxxxx", "end"}},
+        {"a full line takes its own end",
+         std::string(63, 'w') + "\r\nnext\n",
+         {std::string(63, 'w'), "next"}},
+        {"a character stays whole", dbcs + "\n", {std::string(62, 'y'), Cp("가") + "z"}},
+        {"empty lines count", "a\n\nb\n", {"a", "", "b"}},
+        {"at most ten lines",
+         "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+        {"a lone CR stays", "a\rb\n", {"a\rb"}},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(dir / "racerule.txt", std::ios::binary);
+            out << c.file;
+        }
+        std::strcpy(g_Pc.m_RaceRules.szLine[9], "stale");
+        g_Pc.m_bOperatorMode = 1;
+        g_Pc.DoChatCommand(Cp("/설명준비").c_str());
+        Strings got;
+        for (int i = 0; i < g_Pc.m_RaceRules.nLines; ++i)
+            got.emplace_back(g_Pc.m_RaceRules.szLine[i]);
+        EXPECT_EQ(got, c.lines) << c.name;
+        if (c.lines.size() < 10) {
+            EXPECT_STREQ(g_Pc.m_RaceRules.szLine[9], "") << c.name;
+        }
+    }
+    std::filesystem::remove(dir / "racerule.txt");
+    g_Pc.DoChatCommand(Cp("/설명준비").c_str());
+    EXPECT_EQ(g_Pc.m_RaceRules.nLines, 1) << "a missing file changes nothing";
+    EXPECT_STREQ(g_Pc.m_RaceRules.szLine[0], "a\rb");
+    std::memcpy(g_App.m_szGameDir, savedDir, sizeof(savedDir));
+    std::filesystem::remove_all(dir);
+}
+
+// A member image to read from, as the pack gives it.
+struct WarpFile {
+    explicit WarpFile(const std::string& text) {
+        file.m_pData = static_cast<uint8_t*>(std::malloc(text.size() + 1));
+        std::memcpy(file.m_pData, text.data(), text.size());
+        file.m_nSize = static_cast<int32_t>(text.size());
+    }
+    CPackFile file;
+};
+
+TEST_F(ChatCommandTest, WarpFileRecords) {
+    std::string many;
+    for (int i = 1; i <= 129; ++i)
+        many += std::to_string(i) + "\t" + std::to_string(i + 1) + "\t7\tW" + std::to_string(i) + "\r\n";
+    const std::string longWord = Cp("아주아주아주아주아주긴이동단어입니다"); // 36 bytes
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::pair<std::string, int>> found; // word -> index (-1 none)
+        int records;
+    } cases[] = {
+        {"comments and two records",
+         "// map x y word\r\n1\t10\t20\tTown\r\n1\t30\t40\t" + Cp("성") + "\r\n",
+         {{"Town", 0}, {Cp("성"), 1}, {"town", -1}},
+         2},
+        {"a map-0 record hides the rest",
+         "1\t10\t20\tA\r\n0\t5\t5\tB\r\n2\t3\t4\tC\r\n",
+         {{"A", 0}, {"B", -1}, {"C", -1}},
+         3},
+        {"x 0 hides it too", "1\t0\t20\tA\r\n2\t3\t4\tC\r\n", {{"A", -1}, {"C", -1}}, 2},
+        {"a last line without its line feed is not read",
+         "1\t10\t20\tA\r\n1\t10\t20\tLast",
+         {{"A", 0}, {"Last", -1}},
+         1},
+        {"an empty line ends the file", "1\t10\t20\tA\r\n\r\n2\t3\t4\tC\r\n", {{"A", 0}, {"C", -1}}, 1},
+        {"fields at tabs, not spaces", "1\t10\t20\tTwo words\r\n", {{"Two words", 0}, {"Two", -1}}, 1},
+        {"out of range or short records are skipped",
+         "70000\t1\t1\tBig\r\n1\t-1\t1\tNeg\r\n1\t2\tShort\r\n3\t4\t5\tGood\r\n",
+         {{"Big", -1}, {"Neg", -1}, {"Short", -1}, {"Good", 0}},
+         1},
+        {"long words cut at a character boundary",
+         "1\t2\t3\t" + longWord + "\r\n",
+         {{longWord.substr(0, 30), 0}},
+         1},
+        {"128 records at most", many, {{"W1", 0}, {"W128", 127}, {"W129", -1}}, 128},
+    };
+    for (const auto& c : cases) {
+        std::strcpy(g_Pc.m_WarpCommand[127].szWord, "stale");
+        WarpFile image(c.file);
+        g_Pc.ReadWarpCommands(image.file);
+        int records = 0;
+        for (const WarpCommand& w : g_Pc.m_WarpCommand)
+            records += w.szWord[0] != '\0' ? 1 : 0;
+        EXPECT_EQ(records, c.records) << c.name;
+        for (const auto& [word, index] : c.found)
+            EXPECT_EQ(g_Pc.FindWarpCommand(("/" + word).c_str()), index) << c.name << ": " << word;
+    }
+    EXPECT_EQ(g_Pc.FindWarpCommand("W1"), -1) << "the word comes with its slash";
+    EXPECT_EQ(g_Pc.m_WarpCommand[127].wMap, 128);
+    EXPECT_EQ(g_Pc.m_WarpCommand[127].wX, 129);
+    EXPECT_EQ(g_Pc.m_WarpCommand[127].wY, 7);
+}
+
+// Another player in the table, set up as the arrival code leaves it.
+class ChatEmoteTest : public ChatCommandTest {
+protected:
+    static constexpr int kModel = 1;
+    void SetUp() override {
+        ChatCommandTest::SetUp();
+        Player_Manager& pm = g_Player_Manager;
+        if (pm.m_pPcModelInfo == nullptr) {
+            pm.m_pPcModelInfo = std::make_unique<ChrModelInfo[]>(5);
+            m_bOwnModels = true;
+        }
+        if (pm.m_pNpcModelInfo == nullptr) {
+            pm.m_pNpcModelInfo = std::make_unique<ChrModelInfo[]>(Player_Manager::kNpcModelCount);
+            m_bOwnNpcModels = true;
+        }
+        for (int m : {0, 5, 125, 126, 127, 128, 193}) {
+            m_SavedRows.push_back(pm.m_Motions[kModel][m]);
+            pm.m_Motions[kModel][m].nAni = 40 + m;
+        }
+        for (CCharacter* c : {static_cast<CCharacter*>(&g_Pc.m_MyCharacter), &g_Pc.m_PcCharacter[0]}) {
+            c->m_bActive = 1;
+            c->m_bInView = 1;
+            c->m_pPcState = std::make_unique<CharPcState>();
+            c->m_nMotion = 0;
+        }
+        g_Pc.m_MyCharacter.m_nTableIndex = CPcManager::kOwnIndex;
+        g_Pc.m_PcCharacter[0].m_nTableIndex = 0;
+        g_Pc.m_MyEntry.nIndex = kModel;
+        g_Pc.m_PcTable[0].nIndex = kModel;
+        std::strcpy(g_InterfaceManager.m_InterfaceStrTable.szShort[53], "\x81\x41!");
+    }
+    void TearDown() override {
+        Player_Manager& pm = g_Player_Manager;
+        size_t k = 0;
+        for (int m : {0, 5, 125, 126, 127, 128, 193})
+            pm.m_Motions[kModel][m] = m_SavedRows[k++];
+        if (m_bOwnModels)
+            pm.m_pPcModelInfo.reset();
+        if (m_bOwnNpcModels)
+            pm.m_pNpcModelInfo.reset();
+        g_InterfaceManager.m_InterfaceStrTable.szShort[53][0] = '\0';
+        g_Pc.m_MyCharacter.m_pPcState.reset();
+        g_Pc.m_MyCharacter.m_bActive = 0;
+        g_Pc.m_MyCharacter.m_nTableIndex = -1;
+        ChatCommandTest::TearDown();
+    }
+    bool m_bOwnModels = false;
+    bool m_bOwnNpcModels = false;
+    std::vector<MotionRow> m_SavedRows;
+};
+
+TEST_F(ChatEmoteTest, KeywordsPlayTheirMotionWhenTheSpeakerMay) {
+    const struct {
+        const char* name;
+        int speaker;
+        std::string text;
+        bool shown;
+        int motion; // of the speaker afterwards; 0 none played
+        uint8_t riding = 0;
+        uint8_t inView = 1;
+        int action = 0;
+        uint8_t ready = 1;
+        Strings sent = {};
+    } cases[] = {
+        {"greeting", kOtherId, Cp("안녕"), true, 125, 0, 1, 0, 1, {}},
+        {"long greeting", kOtherId, Cp("안녕하세요"), true, 125, 0, 1, 0, 1, {}},
+        {"go", kOtherId, Cp("고고고"), true, 126, 0, 1, 0, 1, {}},
+        {"challenge", kOtherId, Cp("한판?"), true, 127, 0, 1, 0, 1, {}},
+        {"taunt", kOtherId, Cp("꺼져!"), true, 128, 0, 1, 0, 1, {}},
+        {"interface word, case folded", kOtherId, "\x81\x41!", true, 193, 0, 1, 0, 1, {}},
+        {"its trail-byte twin", kOtherId, "\x81\x61!", true, 0, 0, 1, 0, 1, {}},
+        {"a keyword inside a line", kOtherId, Cp("안녕 친구"), true, 0, 0, 1, 0, 1, {}},
+        {"a slash line is dropped", kOtherId, "/" + Cp("안녕"), false, 0, 0, 1, 0, 1, {}},
+        {"riding", kOtherId, Cp("안녕"), true, 0, 1, 1, 0, 1, {}},
+        {"out of view", kOtherId, Cp("안녕"), true, 0, 0, 0, 0, 1, {}},
+        {"busy", kOtherId, Cp("안녕"), true, 0, 0, 1, 257, 1, {}},
+        {"local idle", kOtherId, Cp("안녕"), true, 125, 0, 1, 5000, 1, {}},
+        {"not set up", kOtherId, Cp("안녕"), false, 0, 0, 1, 0, 0, {"391 0 2001 0"}},
+        {"unknown speaker", 4242, Cp("안녕"), false, 0, 0, 1, 0, 1, {"391 0 4242 0"}},
+        {"unknown speaker, plain line", 4242, "hi", false, 0, 0, 1, 0, 1, {"391 0 4242 0"}},
+        {"own greeting", kOwnId, Cp("고"), true, 126, 0, 1, 0, 1, {}},
+        {"own, out of view", kOwnId, Cp("고"), true, 126, 0, 0, 0, 1, {}},
+        {"own, riding", kOwnId, Cp("고"), true, 0, 1, 1, 0, 1, {}},
+        {"own, busy", kOwnId, Cp("고"), true, 0, 0, 1, 294, 1, {}},
+    };
+    for (const auto& c : cases) {
+        const bool own = c.speaker == kOwnId;
+        CCharacter& chr = own ? static_cast<CCharacter&>(g_Pc.m_MyCharacter) : g_Pc.m_PcCharacter[0];
+        PcTableEntry& entry = own ? g_Pc.m_MyEntry : g_Pc.m_PcTable[0];
+        for (CCharacter* other : {static_cast<CCharacter*>(&g_Pc.m_MyCharacter), &g_Pc.m_PcCharacter[0]}) {
+            other->m_nMotion = 0;
+            other->m_nAniIdx = -1;
+            other->m_Action.code = 0;
+        }
+        chr.m_bInView = c.inView;
+        chr.m_bActive = c.ready;
+        chr.m_Action.code = c.action;
+        entry.byHorseState = c.riding;
+        entry.nHorseMode = c.riding ? 0 : -1;
+        EXPECT_EQ(g_Pc.PlayChatEmote(c.speaker, c.text.c_str()), c.shown) << c.name;
+        EXPECT_EQ(chr.m_nMotion, c.motion) << c.name;
+        EXPECT_EQ(TakeSends(), c.sent) << c.name;
+        chr.m_bActive = 1;
+        entry.byHorseState = 0;
+    }
 }
 
 } // namespace chat_command_test
