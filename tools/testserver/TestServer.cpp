@@ -68,6 +68,9 @@ constexpr KnownType kZoneTypes[] = {
     {437, 20, "CM_437"},
     {456, 12, "CM_456"},
     {455, 20, "CM_455"},
+    {418, 108, "CM_418"},
+    {332, 16, "CM_332"},
+    {423, 20, "CM_423"},
     {293, 24, "CM_293"},
     {344, 20, "CM_344"},
     {350, 12, "CM_350"},
@@ -727,6 +730,18 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 319:
     case 338:
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
+    case 418:
+    case 332:
+    case 423:
+    case CM_CHAT_NOTICE: {
+        if (c.pAccount == nullptr)
+            return true;
+        std::string own;
+        for (const TestCharacter& ch : c.pAccount->characters)
+            if (ch.nId == c.nCharacter)
+                own = ch.strName;
+        return HandleChatCommand(c, own, type, pMsg);
+    }
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;

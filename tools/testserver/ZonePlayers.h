@@ -36,6 +36,7 @@
 //           | mount <id> <horse kind> <horse id> <x>,<z>   (SM_HORSE_RIDE; the bot takes the horse's cell)
 //           | dismount <id> <x>,<z> <new kind> <new id>    (SM_351)
 //           | mode <id> 1|15 0|1                           (ModeChange)
+//           | say <id> <text ...>                          (SM_266: the bot says the line)
 //   tameresult <1..6>                                 (every taming is refused with it)
 //   playerhits old358|strikeback ...
 // A bot's combatflag sets the byte that hides hit marks and numbers (SM_260
@@ -84,6 +85,7 @@ public:
         int32_t nKind = 0;
         int32_t nOther = 0;
         int nCell = -1;
+        std::string strText; // say: the line, code page 949
     };
 
     // A message to a connection: its bytes and its name for the log; false
@@ -119,6 +121,8 @@ public:
     bool Whisper(int nConnection, const uint8_t* pText, const uint8_t* pTarget);
     bool Shout(int nConnection, const uint8_t* pText);
     bool GroupChat(int nConnection, int nType, const uint8_t* pText);
+    // A bot's line (SM_266 with its id) to the connection.
+    bool Say(int nConnection, const Bot& bot, const std::string& strText);
     // A shout of the server (SM_268 with the scope) to every arrived connection.
     void ServerShout(int nScope, const std::string& strText);
     // CM_INFO_REQUEST kind 0: SM_260 of that player when there is one.
