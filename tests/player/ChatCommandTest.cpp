@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -611,6 +612,10 @@ protected:
             m_SavedRows.push_back(pm.m_Motions[kModel][m]);
             pm.m_Motions[kModel][m].nAni = 40 + m;
         }
+        CMyCharacter& own = g_Pc.m_MyCharacter;
+        m_Saved = {own.m_bActive, own.m_bInView, own.m_nTableIndex, own.m_nMotion,
+                   own.m_nAniIdx, own.m_nFrame,  own.m_fFrameTime,  own.m_Action};
+        m_SavedState = std::move(own.m_pPcState);
         for (CCharacter* c : {static_cast<CCharacter*>(&g_Pc.m_MyCharacter), &g_Pc.m_PcCharacter[0]}) {
             c->m_bActive = 1;
             c->m_bInView = 1;
@@ -633,13 +638,28 @@ protected:
         if (m_bOwnNpcModels)
             pm.m_pNpcModelInfo.reset();
         g_InterfaceManager.m_InterfaceStrTable.szShort[53][0] = '\0';
-        g_Pc.m_MyCharacter.m_pPcState.reset();
-        g_Pc.m_MyCharacter.m_bActive = 0;
-        g_Pc.m_MyCharacter.m_nTableIndex = -1;
+        CMyCharacter& own = g_Pc.m_MyCharacter;
+        own.m_pPcState = std::move(m_SavedState);
+        own.m_bActive = m_Saved.active;
+        own.m_bInView = m_Saved.inView;
+        own.m_nTableIndex = m_Saved.tableIndex;
+        own.m_nMotion = m_Saved.motion;
+        own.m_nAniIdx = m_Saved.ani;
+        own.m_nFrame = m_Saved.frame;
+        own.m_fFrameTime = m_Saved.frameTime;
+        own.m_Action = m_Saved.action;
         ChatCommandTest::TearDown();
     }
     bool m_bOwnModels = false;
     bool m_bOwnNpcModels = false;
+    // The own character's fields that the greetings change.
+    struct {
+        uint8_t active, inView;
+        int tableIndex, motion, ani, frame;
+        float frameTime;
+        CharAction action;
+    } m_Saved = {};
+    std::unique_ptr<CharPcState> m_SavedState;
     std::vector<MotionRow> m_SavedRows;
 };
 
