@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kTradeWindow = 10;
+constexpr int kChatTradeWindow = 10;
 constexpr int kCommunityWindow = 14;
 constexpr int kInviteWindow = 16;
 constexpr int kInviteButton = 16;
@@ -151,7 +151,7 @@ void CPcManager::DoChatCommand(const char* pszLine) {
     } else if (IsWord(cmd, {"/베르홀트"})) {
         // taken, nothing done
     } else if (IsWord(cmd, {"/루보주기", "/ruvog"})) {
-        if (!ui.IsWindowShown(kTradeWindow) && words.Has(2)) {
+        if (!ui.IsWindowShown(kChatTradeWindow) && words.Has(2)) {
             const int nAmount = ChatNumber(words.Word(2));
             if (nAmount != 0) {
                 GivePointsMsg msg = {};

@@ -355,8 +355,12 @@ int CPcManager::FindWarpCommand(const char* pszWord) const {
 }
 
 bool CPcManager::ReadRaceRules() {
+    // An unset game folder is the current one (never the file system's root).
     char path[160];
-    std::snprintf(path, sizeof(path), "%s\\racerule.txt", g_App.m_szGameDir);
+    if (g_App.m_szGameDir[0] != '\0')
+        std::snprintf(path, sizeof(path), "%s\\racerule.txt", g_App.m_szGameDir);
+    else
+        std::snprintf(path, sizeof(path), "racerule.txt");
     std::FILE* f = std::fopen(plat::ResolveDiskPath(path).c_str(), "rb");
     if (f == nullptr)
         return false;
