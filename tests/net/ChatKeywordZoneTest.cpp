@@ -142,6 +142,17 @@ TEST_F(ChatKeywordZoneTest, OperatorLinesAndABotsGreeting) {
         shown = shown || std::strstr(g_ChatManager.FullLine(slot).text,
                                      plat::Cp949FromUtf8("Chatty : 안녕").c_str()) != nullptr;
     EXPECT_TRUE(shown);
+
+    // Summoning the own character to a cell warps it there.
+    typed("/summ 용사 1 21 25");
+    ASSERT_TRUE(e2e::WaitForText(m_dir.path / "server.out",
+                                 "warp to map 1 cell " + std::to_string(25 * 64 + 21), server,
+                                 e2e::kStartTimeoutMs))
+        << e2e::ReadText(m_dir.path / "server.out");
+    ASSERT_TRUE(FramesUntil([] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Pc.m_MyEntry.nCell == 25 * 64 + 21;
+    })) << Record();
+    g_Pc.m_bOperatorMode = 0;
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
