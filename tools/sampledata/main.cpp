@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     // The client's debug console (VERHOLT_CONSOLE) is the client's, not this tool's.
     g_DebugConsole.SetEnabled(false);
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: sampledata FOLDER\n"
-                             "Writes a sample game folder: main.cvf, Verholt.ini, racerule.txt, the music tracks, "
-                             "Capture/, User/, NGuild/.\n");
+        std::fprintf(stderr,
+                     "usage: sampledata FOLDER\n"
+                     "Writes a sample game folder: main.cvf, Verholt.ini, racerule.txt, the music tracks, "
+                     "Capture/, User/, NGuild/.\n");
         return 2;
     }
     const fs::path folder = fs::absolute(argv[1]);
