@@ -207,7 +207,7 @@ void SendTypedChatLine() {
                 target = g_ChatManager.WhisperListName(g_ChatManager.m_nListTarget);
             g_Session.SendWhisper(line.c_str(), target);
         } else {
-            g_Pc.SendChatLine(line.c_str());
+            g_Pc.DoChatCommand(line.c_str());
         }
         history.push_back(line);
         if (history.size() > kTypedHistoryLines)

@@ -36,6 +36,9 @@ struct CServerSettings {
     std::string strSecondFactorPage;
     std::string strItemMallAddress;
     std::string strWikiPage;
+
+    // The number that the chat line asking for operator mode carries (0..9999).
+    int nOperatorCode = 9827;
 };
 
 extern CServerSettings g_ServerSettings;

@@ -32,6 +32,16 @@ struct WarpCommand {
     uint16_t wY;
 };
 
+// The race-rules block that three operator commands write.
+struct RaceRules {
+    static constexpr int kLines = 10;
+    static constexpr int kLineSize = 64; // at most 63 bytes and the terminator
+    char szLine[kLines][kLineSize] = {};
+    int32_t nLines = 0;
+    int32_t nStartTime = -1; // frame clock, -1 none
+    int32_t nPage = -1;      // -1 none
+};
+
 // The player manager: the own character, the table of 256 other players with
 // their character objects, the character-select characters and the small
 // values about the own player that the whole client reads. Index 256 stands
@@ -78,6 +88,7 @@ public:
     // "\\interface\\item\\item_buff.dat", "\\leveltips.dat".
     // A missing file leaves its table as it was.
     void LoadMapTable();
+    // "Etc\\GmWarpCommand.dat" into m_WarpCommand.
     void LoadGmWarpCommands();
     void LoadItemBuffTable();
     void LoadLevelTips();
@@ -85,6 +96,7 @@ public:
     void ReadMapTable(CPackFile& file);
     static void ReadItemBuffTable(CPackFile& file);
     static void ReadLevelTips(CPackFile& file);
+    void ReadWarpCommands(CPackFile& file);
     // Writes the map's name, a blank and map-entry text nRow (0 warp, 1
     // message 425) into the chat log as a system line and rebuilds the
     // accepted-quest list; nothing for a map outside 0..127.
@@ -320,8 +332,27 @@ public:
     bool UseHeldItemOnHorse();
     // No selected target (gauge 100).
     void ClearTarget();
-    // A typed chat line that is no whisper.
-    void SendChatLine(const char* pszText);
+    // A typed chat line that is no whisper (PcManagerChat.cpp): the
+    // operator-mode request, the operator commands, the player commands,
+    // else chat on the channel of the chosen chat tab.
+    void DoChatCommand(const char* pszLine);
+    // True when the line asks for operator mode with the access code (the
+    // request is sent).
+    bool RequestOperatorMode(const char* pszLine);
+    // In operator mode: true when an operator command or a warp word took
+    // the line (PcManagerOperator.cpp); false when the mode is off, the word
+    // is none of them or an argument is missing or malformed.
+    bool DoOperatorCommand(const char* pszLine);
+    // Index 0..127 of the warp record whose word is the command word
+    // without its slash (bytes compared exactly), -1 none. The list ends at
+    // the first record with map or x 0.
+    int FindWarpCommand(const char* pszWord) const;
+    // "racerule.txt" of the game folder into m_RaceRules; false when missing.
+    bool ReadRaceRules();
+    // A received chat line of nSpeakerId: plays the greeting or taunt
+    // motion of a keyword; false when the line is to be dropped (a line
+    // beginning with '/', or a speaker not known yet, who is asked for).
+    bool PlayChatEmote(int nSpeakerId, const char* pszText);
     void RenderSelectCharacters();
     // An appearance word (face bits 0..4, hair style 5..9, hair colour
     // 10..14) on select slot nKey in game mode 5, else on the own character
@@ -357,7 +388,12 @@ public:
     uint8_t m_bRepeatQuestPending = 0; // m_wRepeatQuest is to be asked for
     uint16_t m_wRepeatQuest = 0;
     char m_MapName[kMapCount][kMapNameSize] = {}; // "Etc\\map.dat", empty for no name
-    WarpCommand m_WarpCommand[128] = {};
+    static constexpr int kWarpCommands = 128;
+    WarpCommand m_WarpCommand[kWarpCommands] = {};
+    RaceRules m_RaceRules;
+    // Tick count of the last NPC search sent (valid once one was sent).
+    uint32_t m_dwNpcSearchTime = 0;
+    uint8_t m_bNpcSearchSent = 0;
     int32_t m_PendingLinkId[kPendingLinks];
     CharLinkInfo m_PendingLink[kPendingLinks];
     std::unique_ptr<plat::GfxTexture> m_CharacterTexture[kCharacterTextureCount];
@@ -403,6 +439,9 @@ private:
 };
 
 extern CPcManager g_Pc;
+// The tile-display switch that an operator command flips.
+// TODO: the near-terrain update and the character drawing read it.
+extern uint8_t g_bTileDisplay;
 // Frame-clock time of the own character's last blow in a fight with a
 // player (also its unite partner's); 0 after the own death.
 extern uint32_t g_dwPlayerCombatTime;

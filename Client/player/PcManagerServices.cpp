@@ -102,9 +102,8 @@ void CPcManagerServices::CheckItemSerials() {
     PlaceholderCall("CPcManager::CheckItemSerials()");
 }
 
-bool CPcManagerServices::PlayChatEmote(int nSpeakerId, const char* pszText) {
-    PlaceholderCall("CPcManager::PlayChatEmote(%d,%s)", nSpeakerId, pszText);
-    return true;
+void CPcManagerServices::WritePcLog() {
+    PlaceholderCall("CPcManager::WritePcLog()");
 }
 
 void CPcManagerServices::SetMyModelScaleOnce() {

@@ -30,7 +30,8 @@ public:
     void OnSM_423(int nA, int nB, int nC);
     void OnSM_424(int nA, int nB, int nC, uint8_t byD, uint8_t byE, int nF);
     void CheckItemSerials();
-    bool PlayChatEmote(int nSpeakerId, const char* pszText);
+    // "PCLOG.txt": the player-table dump.
+    void WritePcLog();
     void SetMyModelScaleOnce();
     void RenameHorseOfPc(int nId, const char* pszName);
 };

@@ -1,4 +1,5 @@
 // The player manager's start-up tables and the placing after a map load.
+#include "app/ErrorLog.h"
 #include "app/Placeholder.h"
 #include "net/DbcsText.h"
 #include "pack/FileManager.h"
@@ -91,7 +92,40 @@ void CPcManager::ReadMapTable(CPackFile& file) {
 }
 
 void CPcManager::LoadGmWarpCommands() {
-    PlaceholderCall("CPcManager::LoadGmWarpCommands()");
+    ReadMember("Etc\\GmWarpCommand.dat", [this](CPackFile& file) { ReadWarpCommands(file); });
+}
+
+void CPcManager::ReadWarpCommands(CPackFile& file) {
+    std::memset(m_WarpCommand, 0, sizeof(m_WarpCommand));
+    StartupTable table(file);
+    char* fields[4];
+    bool bReported = false;
+    for (int nRecord = 0; nRecord < kWarpCommands;) {
+        const int nFields = table.Next(fields, 4);
+        if (nFields == 0)
+            return;
+        int nValue[3] = {};
+        bool bValid = nFields == 4;
+        for (int k = 0; k < 3 && bValid; ++k) {
+            nValue[k] = TextTableNumber(fields[k]);
+            bValid = nValue[k] >= 0 && nValue[k] <= 0xFFFF;
+        }
+        if (!bValid) {
+            if (!bReported) {
+                ErrorLogLocation(__FILE__, __LINE__);
+                ErrorLogPrintf(
+                    "Etc\\GmWarpCommand.dat: a record without its four fields or with a map, x or y "
+                    "outside 0..65535 is skipped");
+            }
+            bReported = true;
+            continue;
+        }
+        WarpCommand& w = m_WarpCommand[nRecord++];
+        w.wMap = static_cast<uint16_t>(nValue[0]);
+        w.wX = static_cast<uint16_t>(nValue[1]);
+        w.wY = static_cast<uint16_t>(nValue[2]);
+        CopyStartupText(w.szWord, sizeof(w.szWord), fields[3]);
+    }
 }
 
 void CPcManager::LoadItemBuffTable() {

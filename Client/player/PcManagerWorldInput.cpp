@@ -314,9 +314,3 @@ void CPcManager::ClearTarget() {
     m_nTargetIndex = -1;
     m_nTargetGauge = 100;
 }
-
-void CPcManager::SendChatLine(const char* pszText) {
-    // TODO: the chat commands; until they exist every line is normal chat.
-    PlaceholderCall("CPcManager::SendChatLine");
-    g_Session.SendNormalChat(pszText);
-}

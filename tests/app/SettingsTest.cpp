@@ -130,7 +130,7 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
               "AccountCheckFirst=-1\r\nAccountCheckRelogin=0x80000000\r\n"
               "LaunchTokenLetters=QWERTYUIOPASDFGHJKLZX\r\nVersionSite=Elsewhere Site\r\n"
               "VersionWord=ask\r\nClientExeName=verholt-dev\r\nItemMallAddress=https://mall.example/login\r\n"
-              "WikiPage=http://wiki.example/\r\n");
+              "WikiPage=http://wiki.example/\r\nOperatorCode=1234\r\n");
     testing::internal::CaptureStderr();
     CClientApp app(dir.string());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -152,6 +152,7 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
     EXPECT_EQ(s.strClientExeName, "verholt-dev");
     EXPECT_EQ(s.strItemMallAddress, "https://mall.example/login");
     EXPECT_EQ(s.strWikiPage, "http://wiki.example/");
+    EXPECT_EQ(s.nOperatorCode, 1234);
 
     // The traffic cipher took the new values.
     uint8_t ours[8] = {1, 2, 3, 4, 5, 6, 7, 8}, theirs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -193,6 +194,8 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
         {"ClientExeName", "bin/verholt"},
         {"ItemMallAddress", "file:///etc/passwd"},
         {"WikiPage", "wiki.example"},
+        {"OperatorCode", "10000"},
+        {"OperatorCode", "-1"},
     };
     for (const auto& c : cases) {
         WriteFile("Verholt.ini", std::string("[Server]\r\n") + c.key + "=" + c.value + "\r\n");
@@ -214,7 +217,7 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
             s.strLaunchTokenLetters == defaults.strLaunchTokenLetters &&
             s.strVersionWord2 == defaults.strVersionWord2 && s.strVersionSite == defaults.strVersionSite &&
             s.strClientExeName == defaults.strClientExeName && s.strItemMallAddress.empty() &&
-            s.strWikiPage.empty())
+            s.strWikiPage.empty() && s.nOperatorCode == defaults.nOperatorCode)
             << c.key << "=" << c.value;
     }
 }
@@ -237,6 +240,7 @@ TEST_F(SettingsTest, TheSampleFolderHoldsTheDefaults) {
     EXPECT_EQ(g_ServerSettings.dwCipherSeed, defaults.dwCipherSeed);
     EXPECT_EQ(g_ServerSettings.nAccountCheckRelogin, defaults.nAccountCheckRelogin);
     EXPECT_EQ(g_ServerSettings.strLaunchTokenLetters, defaults.strLaunchTokenLetters);
+    EXPECT_EQ(g_ServerSettings.nOperatorCode, 9827);
 }
 
 } // namespace

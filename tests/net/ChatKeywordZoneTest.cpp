@@ -4,12 +4,16 @@
 // back, and the creature of the keyword appears beside the fire bird of the
 // sample zone with its motion, the terrain takes the timed tint and the
 // camera shakes.
+#include "ZoneEntry.h"
 #include "ZoneFixture.h"
 
 #include "app/ClientApp.h"
 #include "app/WorldLock.h"
 #include "platform/NullDevice.h"
+#include "platform/TextEncoding.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -93,6 +97,62 @@ TEST_F(ChatKeywordZoneTest, AKeywordLineCallsTheFireBirdOnSampleMap1) {
         EXPECT_NE(g_Camera.m_byShakeState, 0);
     }
     EXPECT_NE(Record().find("send SM_266"), std::string::npos);
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// Typed lines of the operator account "trio" (its first character 용사):
+// the operator-mode request with the default access code, a summon to the
+// own position, and a bot's greeting that plays its motion.
+TEST_F(ChatKeywordZoneTest, OperatorLinesAndABotsGreeting) {
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    std::ofstream(m_dir.path / "zone.txt") << "map 1 64\npatrol 100000\nbot 5101 Chatty 0 0 10 22,24\n"
+                                              "botstep 4000 say 5101 안녕\n";
+    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
+    ASSERT_TRUE(zoneentry::EnterAs(loginPort, "trio", "trio", 3)) << Record();
+    ASSERT_TRUE(FramesUntil([] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_nLoadedMap == 1 &&
+               g_Pc.FindPcIndex(5101) < 256;
+    })) << Record();
+    const auto typed = [](const char* utf8) {
+        std::lock_guard world(g_csWorld);
+        g_Pc.DoChatCommand(plat::Cp949FromUtf8(utf8).c_str());
+    };
+    typed("/운영자 9827");
+    ASSERT_TRUE(FramesUntil([] { return g_Pc.m_bOperatorMode == 1; })) << Record();
+    int x = 0, y = 0;
+    {
+        std::lock_guard world(g_csWorld);
+        x = g_Pc.m_MyEntry.nCell % g_Pc.m_nMapWidth;
+        y = g_Pc.m_MyEntry.nCell / g_Pc.m_nMapWidth;
+    }
+    typed("/소환 Chatty 여기");
+    const std::string summon =
+        "operator command 1 name 'Chatty' first 0 map 1 cell " + std::to_string(x) + "," + std::to_string(y);
+    ASSERT_TRUE(e2e::WaitForText(m_dir.path / "server.out", summon, server, e2e::kStartTimeoutMs))
+        << e2e::ReadText(m_dir.path / "server.out");
+
+    // The bot's greeting: its motion and its line.
+    ASSERT_TRUE(FramesUntil([] {
+        const int index = g_Pc.FindPcIndex(5101);
+        return index < 256 && g_Pc.m_PcCharacter[index].m_nMotion == 125;
+    })) << Record();
+    bool shown = false;
+    for (int slot = 0; slot < CChatManager::kLogSize; ++slot)
+        shown = shown || std::strstr(g_ChatManager.FullLine(slot).text,
+                                     plat::Cp949FromUtf8("Chatty : 안녕").c_str()) != nullptr;
+    EXPECT_TRUE(shown);
+
+    // Summoning the own character to a cell warps it there.
+    typed("/summ 용사 1 21 25");
+    ASSERT_TRUE(e2e::WaitForText(m_dir.path / "server.out",
+                                 "warp to map 1 cell " + std::to_string(25 * 64 + 21), server,
+                                 e2e::kStartTimeoutMs))
+        << e2e::ReadText(m_dir.path / "server.out");
+    ASSERT_TRUE(FramesUntil([] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Pc.m_MyEntry.nCell == 25 * 64 + 21;
+    })) << Record();
+    g_Pc.m_bOperatorMode = 0;
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

@@ -140,12 +140,7 @@ TEST_F(DispatcherZoneTest, ChatLines) {
         Calls calls;
     };
     const Case cases[] = {
-        {266,
-         8,
-         12,
-         -1,
-         {"   : hello,0"}, // a speaker not in the table has no name
-         {"CPcManager::PlayChatEmote(77,hello)", "CChatManager::AddSpeechBalloon(null,hello)"}},
+        {266, 8, 12, -1, {}, {}}, // a speaker not known yet is asked for, the line dropped
         {267, -1, 8, -1, {"hello,3"}, {"CChatManager::AddSpeechBalloonByName(hello,3,-1)"}},
         {268, -1, 8, 0, {"hello,6"}, {"CChatManager::AddSpeechBalloonByName(hello,6,-1)"}},
         {268, -1, 8, 1, {"hello,1"}, {"CChatManager::AddSpeechBalloonByName(hello,1,-1)"}},
@@ -165,6 +160,17 @@ TEST_F(DispatcherZoneTest, ChatLines) {
         EXPECT_EQ(TakeChatLines(), c.lines) << c.type;
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
     }
+    // The own line said back shows with its speaker's name.
+    const PcTableEntry savedEntry = g_Pc.m_MyEntry;
+    g_Pc.m_MyEntry.nUnique = 77;
+    std::memcpy(g_Pc.m_MyEntry.szName, "Hero", 5);
+    Bytes said = Message(266);
+    SetInt(said, 8, 77);
+    SetText(said, 12, "hello");
+    Dispatch(said);
+    g_Pc.m_MyEntry = savedEntry;
+    EXPECT_EQ(TakeChatLines(), Calls{"Hero : hello,0"});
+    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CChatManager::AddSpeechBalloon(null,hello)"});
     // A text that fills its field is cut there.
     Bytes full = Message(267);
     std::memset(full.data() + 8, 'w', 64);

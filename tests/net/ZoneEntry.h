@@ -68,12 +68,14 @@ inline ::testing::AssertionResult ChooseCharacter(int nSlot) {
     return ::testing::AssertionSuccess();
 }
 
-// The account check, the group choice and the first character.
-inline ::testing::AssertionResult EnterAsHero(uint16_t loginPort) {
+// The account check, the group choice and the first character of an
+// account with nCharacters characters.
+inline ::testing::AssertionResult EnterAs(uint16_t loginPort, const char* pszAccount, const char* pszPassword,
+                                          int nCharacters) {
     g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
     g_ServerSettings.nLoginPort = loginPort;
-    g_InterfaceManager.m_EditBox[0].SetText("hero");
-    g_InterfaceManager.m_EditBox[1].SetText("secret");
+    g_InterfaceManager.m_EditBox[0].SetText(pszAccount);
+    g_InterfaceManager.m_EditBox[1].SetText(pszPassword);
     g_Session.m_nConnectState = CClientSession::kStateLogin;
     if (!g_Session.ConnectLoginServer())
         return ::testing::AssertionFailure() << "no connection to the login server";
@@ -84,9 +86,13 @@ inline ::testing::AssertionResult EnterAsHero(uint16_t loginPort) {
     choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
     if (g_Session.m_NetClient.Send(&choice, sizeof(choice)) != 1)
         return ::testing::AssertionFailure() << "the group choice is not sent";
-    if (!sessiontest::PumpUntil([] { return g_Session.m_nCharCount == 2; }))
+    if (!sessiontest::PumpUntil([nCharacters] { return g_Session.m_nCharCount == nCharacters; }))
         return ::testing::AssertionFailure() << "no character list";
     return ChooseCharacter(0);
+}
+
+inline ::testing::AssertionResult EnterAsHero(uint16_t loginPort) {
+    return EnterAs(loginPort, "hero", "secret", 2);
 }
 
 } // namespace zoneentry

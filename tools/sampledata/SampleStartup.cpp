@@ -170,7 +170,10 @@ std::vector<std::pair<std::string, std::string>> SampleStartupMembers() {
         // Page addresses are settings of an installation: the sample's point nowhere.
         {"Etc\\url.dat", "https://localhost/mall\r\nhttps://localhost/gift\r\n"},
         {"Etc\\map.dat", MapNames()},
-        {"Etc\\GmWarpCommand.dat", "// map x y word\r\n0\t262\t280\tfield\r\n1\t100\t100\ttown\r\n"},
+        // The operator's warp words: a map-0 record ends the usable list.
+        {"Etc\\GmWarpCommand.dat",
+         "// map x y "
+         "word\r\n1\t100\t100\ttown\r\n1\t120\t90\tgate\r\n0\t262\t280\tfield\r\n1\t60\t60\thidden\r\n"},
         {"interface\\item\\item_buff.dat", ItemBuffs()},
         {"leveltips.dat", LevelTips()},
         {"Interface\\ItfExplan.dat", "// sample control help: no entries\r\n"},

@@ -6,6 +6,7 @@
 #include "SampleMusic.h"
 
 #include "app/DebugConsole.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,9 +20,10 @@ int main(int argc, char** argv) {
     // The client's debug console (VERHOLT_CONSOLE) is the client's, not this tool's.
     g_DebugConsole.SetEnabled(false);
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: sampledata FOLDER\n"
-                             "Writes a sample game folder: main.cvf, Verholt.ini, the music tracks, "
-                             "Capture/, User/, NGuild/.\n");
+        std::fprintf(stderr,
+                     "usage: sampledata FOLDER\n"
+                     "Writes a sample game folder: main.cvf, Verholt.ini, racerule.txt, the music tracks, "
+                     "Capture/, User/, NGuild/.\n");
         return 2;
     }
     const fs::path folder = fs::absolute(argv[1]);
@@ -53,6 +55,16 @@ int main(int argc, char** argv) {
         out << SampleSettingsText();
         if (!out) {
             std::fprintf(stderr, "sampledata: cannot write %s\n", ini.c_str());
+            return 1;
+        }
+    }
+    // The race rules that an operator reads into the game with a chat command.
+    {
+        std::ofstream out(folder / "racerule.txt", std::ios::binary);
+        out << plat::Cp949FromUtf8(
+            "경기 규칙\r\n1. 출발 신호를 기다립니다.\r\n2. 먼저 도착한 사람이 이깁니다.\r\n");
+        if (!out) {
+            std::fprintf(stderr, "sampledata: cannot write racerule.txt\n");
             return 1;
         }
     }

@@ -134,6 +134,11 @@ private:
     // hit, 354, 371 and 394 are logged; 287 is logged apart.
     bool HandleAttackMessage(Connection& c, int nConnection, int nType, const uint8_t* pMsg);
     bool LogPickUp(Connection& c, const uint8_t* pMsg);
+    // Typed chat commands (TestServerChatCommands.cpp): CM_418 logged by its
+    // sub-command (sub 1 naming the connection's own character with a
+    // position is answered with SM_WARP), the notice line, CM_332 and CM_423.
+    // strOwnName: the connection's character's name (code page 949).
+    bool HandleChatCommand(Connection& c, const std::string& strOwnName, int nType, const uint8_t* pMsg);
     // The account's horses and the horse requests (TestServerHorses.cpp).
     CZoneHorses m_ZoneHorses;
     bool SendAccountHorses(Connection& c);

@@ -112,3 +112,10 @@ bool CZonePlayers::BotChatter(int nConnection, View& v, uint64_t qwNowMs) {
     PutChatText(m, 12, kChatText, plat::Cp949FromUtf8(line));
     return Send(nConnection, m, "SM_266");
 }
+
+bool CZonePlayers::Say(int nConnection, const Bot& bot, const std::string& strText) {
+    std::vector<uint8_t> m = ZoneMessage(266, 76);
+    PutZoneInt(m, 8, bot.nUnique);
+    PutChatText(m, 12, kChatText, strText);
+    return Send(nConnection, m, "SM_266");
+}

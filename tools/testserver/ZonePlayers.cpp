@@ -262,8 +262,10 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                 const bool bPlain = step.strWhat == "reset" || step.strWhat == "leave";
                 const bool bRide = step.strWhat == "mount" || step.strWhat == "dismount";
                 const bool bMode = step.strWhat == "mode";
+                const bool bSay = step.strWhat == "say";
                 const size_t words = bValue ? 5u : bRide ? 7u : bMode ? 6u : 4u;
-                bool ok = (bValue || bPlain || bRide || bMode) && w.size() == words &&
+                bool ok = (bValue || bPlain || bRide || bMode || bSay) &&
+                          (bSay ? w.size() >= 5 : w.size() == words) &&
                           ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0) &&
                           ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0);
                 if (ok && bValue)
@@ -274,6 +276,12 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                 if (ok && step.strWhat == "dismount")
                     ok = cellOf(w[4], step.nCell) && ParseZoneInt(w[5], 0, 649, step.nValue, 0) &&
                          ParseZoneInt(w[6], 0, 0x7FFFFFFF, step.nOther, 0);
+                if (ok && bSay) {
+                    std::string text;
+                    for (size_t k = 4; k < w.size(); ++k)
+                        text += (k > 4 ? " " : "") + w[k];
+                    step.strText = plat::Cp949FromUtf8(text);
+                }
                 if (ok && bMode)
                     ok = (w[4] == "1" || w[4] == "15") && ParseZoneInt(w[4], 1, 15, step.nValue, 0) &&
                          ParseZoneInt(w[5], 0, 1, step.nKind, 0);
@@ -282,7 +290,7 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                         where +
                         "botstep <ms> state|variant|head <id> <value> | reset|leave <id> | mount <id> "
                         "<horse kind> <horse id> <x>,<z> | dismount <id> <x>,<z> <new kind> <new id> | mode "
-                        "<id> 1|15 0|1";
+                        "<id> 1|15 0|1 | say <id> <text>";
                     return false;
                 }
                 steps.push_back(step);
@@ -474,6 +482,8 @@ bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
         return RunRideStep(nConnection, v, *bot, step);
     if (v.known.count(bot->nUnique) == 0)
         return true;
+    if (step.strWhat == "say")
+        return Say(nConnection, *bot, step.strText);
     if (step.strWhat == "head") {
         std::vector<uint8_t> m = PlayerMessage(393, 16);
         PutZoneInt(m, 8, bot->nUnique);

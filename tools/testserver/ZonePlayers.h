@@ -39,6 +39,7 @@
 //           | unite <host id>|self <joining id>|self       (SM_325)
 //           | part <host id>|self <joining id>|self <x>,<z> (SM_327; both then stand there)
 //           | link <id> 0|1 <value>                        (SM_456)
+//           | say <id> <text ...>                          (SM_266: the bot says the line)
 //   tameresult <1..6>                                 (every taming is refused with it)
 //   playerhits old358|strikeback ...
 // A bot's combatflag sets the byte that hides hit marks and numbers (SM_260
@@ -88,6 +89,7 @@ public:
         int32_t nKind = 0;
         int32_t nOther = 0;
         int nCell = -1;
+        std::string strText; // say: the line, code page 949
     };
 
     // A message to a connection: its bytes and its name for the log; false
@@ -123,6 +125,8 @@ public:
     bool Whisper(int nConnection, const uint8_t* pText, const uint8_t* pTarget);
     bool Shout(int nConnection, const uint8_t* pText);
     bool GroupChat(int nConnection, int nType, const uint8_t* pText);
+    // A bot's line (SM_266 with its id) to the connection.
+    bool Say(int nConnection, const Bot& bot, const std::string& strText);
     // A shout of the server (SM_268 with the scope) to every arrived connection.
     void ServerShout(int nScope, const std::string& strText);
     // CM_INFO_REQUEST kind 0: SM_260 of that player when there is one.

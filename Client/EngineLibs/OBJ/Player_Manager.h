@@ -275,6 +275,10 @@ public:
     // The NPC number of the first NPC record whose name up to "-" equals the
     // name (ASCII case folded); 0 when an empty name comes first, -1 none.
     int FindNpcNumberByName(const char* pszName) const;
+    // The index of the first NPC kind whose name's first word equals the
+    // name (ASCII case folded); -1 when none (the search ends at the first
+    // kind without a name).
+    int FindNpcKindByName(const char* pszName) const;
     // Number pairs (key, value): the first free of 128 entries takes the pair
     // (nothing when all are used); the value of a key or -1; a key's entry
     // freed.

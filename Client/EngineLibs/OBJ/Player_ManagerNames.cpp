@@ -1,7 +1,10 @@
 // NPC numbers by name and the table of number pairs.
 #include "EngineLibs/OBJ/Player_Manager.h"
 
+#include "player/ChatLineWords.h"
+
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -30,6 +33,26 @@ int Player_Manager::FindNpcNumberByName(const char* pszName) const {
             same = FoldAscii(name[i]) == FoldAscii(pszName[i]);
         if (same)
             return attr.id;
+    }
+    return -1;
+}
+
+int Player_Manager::FindNpcKindByName(const char* pszName) const {
+    if (pszName == nullptr)
+        return -1;
+    const size_t nName = std::strlen(pszName);
+    for (int i = 0; i < kNpcModelCount; ++i) {
+        const char* name = m_NpcAttr[i].szName;
+        const size_t nField = ::strnlen(name, sizeof(m_NpcAttr[i].szName));
+        if (nField == 0)
+            return -1;
+        // The first word of the name; a blank never trails a lead byte.
+        const void* blank = std::memchr(name, ' ', nField);
+        const size_t n =
+            blank != nullptr ? static_cast<size_t>(static_cast<const char*>(blank) - name) : nField;
+        if (n == nName &&
+            EqualsIgnoringAsciiCase(std::string_view(name, n), std::string_view(pszName, nName)))
+            return i;
     }
     return -1;
 }
