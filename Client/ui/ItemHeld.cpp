@@ -13,7 +13,7 @@ namespace {
 constexpr int kInventoryCells = 3 * CInventoryPage::kSlotCount;
 constexpr int kWarehouseCells = 4 * CWarehousePage::kSlotCount;
 
-bool IsHorseCode(int nItemCode) {
+bool IsHorseItemCode(int nItemCode) {
     for (int32_t code : kHorseItemCodes)
         if (code == nItemCode)
             return true;
@@ -45,7 +45,7 @@ template <int N> bool ForgetLeftover(ItemGrid<N>& grid, int nCode, int nSerial, 
         ItemRecord& r = grid.slots[i].m_Item;
         if (r.nItemCode != nCode || r.nSerial != nSerial)
             continue;
-        const bool bHorse = bHorseAlways && IsHorseCode(nCode);
+        const bool bHorse = bHorseAlways && IsHorseItemCode(nCode);
         if (!bHorse && grid.cells[i].occupied == 1)
             continue;
         r.nItemCode = 0;
@@ -238,7 +238,7 @@ void CInterfaceManager::OnSM_285(int nItemCode, int nSerial) {
             g_Session.ResetCursor();
         return;
     }
-    if (IsHorseCode(nItemCode))
+    if (IsHorseItemCode(nItemCode))
         RemoveInventoryItem(nItemCode, nSerial);
     RemoveInventoryItem(m_HeldItem.m_Item.nItemCode, m_HeldItem.m_Item.nSerial);
     ClearHeldItem();

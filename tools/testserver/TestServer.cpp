@@ -763,6 +763,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         if (type == 326)
             return m_ZonePlayers.LeaveUnite(c.id);
         return m_ZonePlayers.LinkMode(c.id, pMsg[8], pMsg[9]);
+    }
     case 418:
     case 332:
     case 423:
@@ -785,206 +786,203 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     default:
         return true;
     }
+}
+
+bool CTestServer::AskInputLog(Connection& c) {
+    if (c.qwInputLogDue == 0 || NpcClockMs() < c.qwInputLogDue)
+        return true;
+    c.qwInputLogDue = NpcClockMs() + static_cast<uint64_t>(m_nInputLogEveryMs);
+    uint8_t ask[12] = {static_cast<uint8_t>(CM_INPUT_LOG & 0xFF), static_cast<uint8_t>(CM_INPUT_LOG >> 8)};
+    return Send(c, ask, sizeof(ask), "SM_400");
+}
+
+bool CTestServer::SendWarp(Connection& c, int nMap, int nCell) {
+    uint8_t warp[36] = {};
+    warp[0] = static_cast<uint8_t>(SM_WARP & 0xFF);
+    warp[1] = static_cast<uint8_t>(SM_WARP >> 8);
+    PutInt(warp + 16, nMap);
+    PutInt(warp + 20, nCell);
+    warp[28] = 1; // accepted
+    Log(c, "warp to map %d cell %d", nMap, nCell);
+    m_ZoneNpcs.SetPosition(c.id, nMap, nCell);
+    m_ZonePlayers.SetPosition(c.id, nMap, nCell);
+    return Send(c, warp, sizeof(warp), "SM_WARP");
+}
+
+bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) {
+    // Values grow with the level: the seven status values, health and mana.
+    const int level = character.nLevel;
+    const int32_t health = 100 + 10 * level, mana = 50 + 5 * level;
+    const auto typed = [](uint8_t* msg, uint16_t type) {
+        msg[0] = static_cast<uint8_t>(type & 0xFF);
+        msg[1] = static_cast<uint8_t>(type >> 8);
+    };
+
+    uint8_t status[64] = {};
+    typed(status, 318);
+    for (int i = 0; i < 7; ++i) {
+        const uint16_t value = static_cast<uint16_t>(10 + i + level);
+        std::memcpy(status + 8 + 2 * i, &value, sizeof(value));
     }
+    PutInt(status + 36, mana);
+    PutInt(status + 44, health);
+    if (!Send(c, status, sizeof(status), "SM_318"))
+        return false;
 
-    bool CTestServer::AskInputLog(Connection & c) {
-        if (c.qwInputLogDue == 0 || NpcClockMs() < c.qwInputLogDue)
-            return true;
-        c.qwInputLogDue = NpcClockMs() + static_cast<uint64_t>(m_nInputLogEveryMs);
-        uint8_t ask[12] = {static_cast<uint8_t>(CM_INPUT_LOG & 0xFF),
-                           static_cast<uint8_t>(CM_INPUT_LOG >> 8)};
-        return Send(c, ask, sizeof(ask), "SM_400");
+    uint8_t gauges[20] = {};
+    typed(gauges, 311);
+    PutInt(gauges + 8, character.nId);
+    PutInt(gauges + 12, health);
+    PutInt(gauges + 16, mana);
+    if (!Send(c, gauges, sizeof(gauges), "SM_311"))
+        return false;
+
+    uint8_t progress[24] = {};
+    typed(progress, 316);
+    const int64_t experience = 100LL * level;
+    std::memcpy(progress + 16, &experience, sizeof(experience));
+    if (!Send(c, progress, sizeof(progress), "SM_316"))
+        return false;
+
+    // No points yet: the client shows a line only for a rise.
+    uint8_t points[12] = {};
+    typed(points, 317);
+    return Send(c, points, sizeof(points), "SM_317");
+}
+
+// The login server's answers to the account check with a second factor, the
+// server list, and the creation and deletion of characters.
+
+namespace {
+
+// Login-error codes of these steps.
+constexpr int32_t kErrorRecreateList = 15; // a character was made: ask for the list again
+constexpr int32_t kErrorNameRefused = 139;
+constexpr int32_t kErrorNotYours = 140;
+constexpr int32_t kErrorDeleted = 141;
+constexpr int32_t kErrorWrongCode = 178;
+
+void PutLoginInt(uint8_t* p, int32_t v) {
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// The creatable classes and their body choices.
+bool IsCreatableKind(int32_t nKind) {
+    const int job = nKind & 0xFF, body = nKind >> 8 & 0xFF, third = nKind >> 16 & 0xFF;
+    if ((nKind >> 24) != 0)
+        return false;
+    switch (job) {
+    case 0:
+        return body <= 1 && third == 0;
+    case 30:
+        return body <= 1 && third == 1;
+    case 4:
+        return body == 0 && third == 0;
+    default:
+        return false;
     }
+}
 
-    bool CTestServer::SendWarp(Connection & c, int nMap, int nCell) {
-        uint8_t warp[36] = {};
-        warp[0] = static_cast<uint8_t>(SM_WARP & 0xFF);
-        warp[1] = static_cast<uint8_t>(SM_WARP >> 8);
-        PutInt(warp + 16, nMap);
-        PutInt(warp + 20, nCell);
-        warp[28] = 1; // accepted
-        Log(c, "warp to map %d cell %d", nMap, nCell);
-        m_ZoneNpcs.SetPosition(c.id, nMap, nCell);
-        m_ZonePlayers.SetPosition(c.id, nMap, nCell);
-        return Send(c, warp, sizeof(warp), "SM_WARP");
+// Hair colour 0..9, hair style 0..5 and face 0..3 in 5-bit fields.
+bool IsCreatableStyle(int32_t nStyle) {
+    return (nStyle & ~0x7FFF) == 0 && (nStyle >> 10 & 31) <= 9 && (nStyle >> 5 & 31) <= 5 &&
+           (nStyle & 31) <= 3;
+}
+
+} // namespace
+
+std::string PasswordDigest(const std::string& password) {
+    Md5 md5;
+    const std::string digest = md5.Digest(password.data(), static_cast<uint32_t>(password.size()));
+    std::memset(g_szMd5Text, 0, sizeof(g_szMd5Text));
+    return digest;
+}
+
+bool CTestServer::SendLoginError(Connection& c, int32_t nCode) {
+    uint8_t error[160] = {};
+    error[0] = static_cast<uint8_t>(LSM_LOGIN_ERROR);
+    PutLoginInt(error + 8, nCode);
+    return Send(c, error, sizeof(error), "LSM_LOGIN_ERROR");
+}
+
+bool CTestServer::AcceptAccount(Connection& c, TestAccount& account, int nVersion) {
+    c.pAccount = &account;
+    c.bStorageDue = true;
+    Log(c, "account %s accepted (version %d)", account.strId.c_str(), nVersion);
+    return SendServerGroups(c);
+}
+
+bool CTestServer::AnswerSecondFactorCode(Connection& c, TestAccount& account, int32_t nCode, int nVersion) {
+    if (nCode != account.nSecondFactorCode) {
+        Log(c, "account %s: wrong second-factor code", account.strId.c_str());
+        // The next check of this connection asks for the factor again.
+        c.bSecondFactorAsked = false;
+        return SendLoginError(c, kErrorWrongCode);
     }
+    Log(c, "account %s: second-factor code accepted", account.strId.c_str());
+    return AcceptAccount(c, account, nVersion);
+}
 
-    bool CTestServer::SendZoneStatus(Connection & c, const TestCharacter& character) {
-        // Values grow with the level: the seven status values, health and mana.
-        const int level = character.nLevel;
-        const int32_t health = 100 + 10 * level, mana = 50 + 5 * level;
-        const auto typed = [](uint8_t* msg, uint16_t type) {
-            msg[0] = static_cast<uint8_t>(type & 0xFF);
-            msg[1] = static_cast<uint8_t>(type >> 8);
-        };
+bool CTestServer::SendServerGroups(Connection& c) {
+    std::vector<uint8_t> groups = BuildServerGroupsMessage();
+    // One group: the first alone (its rows keep their order on the client).
+    if (m_bOneGroup)
+        groups[8] = 1;
+    return Send(c, groups.data(), static_cast<int>(groups.size()), "LSM_GROUPSERV_INFO");
+}
 
-        uint8_t status[64] = {};
-        typed(status, 318);
-        for (int i = 0; i < 7; ++i) {
-            const uint16_t value = static_cast<uint16_t>(10 + i + level);
-            std::memcpy(status + 8 + 2 * i, &value, sizeof(value));
-        }
-        PutInt(status + 36, mana);
-        PutInt(status + 44, health);
-        if (!Send(c, status, sizeof(status), "SM_318"))
-            return false;
-
-        uint8_t gauges[20] = {};
-        typed(gauges, 311);
-        PutInt(gauges + 8, character.nId);
-        PutInt(gauges + 12, health);
-        PutInt(gauges + 16, mana);
-        if (!Send(c, gauges, sizeof(gauges), "SM_311"))
-            return false;
-
-        uint8_t progress[24] = {};
-        typed(progress, 316);
-        const int64_t experience = 100LL * level;
-        std::memcpy(progress + 16, &experience, sizeof(experience));
-        if (!Send(c, progress, sizeof(progress), "SM_316"))
-            return false;
-
-        // No points yet: the client shows a line only for a rise.
-        uint8_t points[12] = {};
-        typed(points, 317);
-        return Send(c, points, sizeof(points), "SM_317");
+bool CTestServer::CreateCharacter(Connection& c, const uint8_t* pMsg) {
+    if (c.pAccount == nullptr) {
+        Log(c, "refused: character creation before the account check");
+        return false;
     }
-
-    // The login server's answers to the account check with a second factor, the
-    // server list, and the creation and deletion of characters.
-
-    namespace {
-
-    // Login-error codes of these steps.
-    constexpr int32_t kErrorRecreateList = 15; // a character was made: ask for the list again
-    constexpr int32_t kErrorNameRefused = 139;
-    constexpr int32_t kErrorNotYours = 140;
-    constexpr int32_t kErrorDeleted = 141;
-    constexpr int32_t kErrorWrongCode = 178;
-
-    void PutLoginInt(uint8_t* p, int32_t v) {
-        std::memcpy(p, &v, sizeof(v));
+    CharacterCreateMsg create;
+    std::memcpy(&create, pMsg, sizeof(create));
+    TestCharacter character;
+    character.strName.assign(create.szName, strnlen(create.szName, sizeof(create.szName)));
+    const char* pszWhy = nullptr;
+    if (c.pAccount->characters.size() >= 3)
+        pszWhy = "the account has three characters";
+    else if (character.strName.empty() || character.strName.find(' ') != std::string::npos)
+        pszWhy = "no name";
+    else if (m_Accounts.IsNameTaken(character.strName))
+        pszWhy = "the name is in use";
+    else if (!IsCreatableKind(create.nKindCode) || !IsCreatableStyle(create.nStyle))
+        pszWhy = "no such class, body or style";
+    if (pszWhy != nullptr) {
+        Log(c, "character creation refused: %s", pszWhy);
+        return SendLoginError(c, kErrorNameRefused);
     }
+    character.nId = m_Accounts.NextCharacterId();
+    character.nJob = create.nKindCode & 0xFF;
+    character.nBody = create.nKindCode >> 8 & 1;
+    character.dwStyle = static_cast<uint32_t>(create.nStyle);
+    c.pAccount->characters.push_back(character);
+    Log(c, "character %d \"%s\" created (job %d, body %d, style 0x%04X)", character.nId,
+        character.strName.c_str(), character.nJob, character.nBody, static_cast<unsigned>(character.dwStyle));
+    // The client asks for the list again.
+    return SendLoginError(c, kErrorRecreateList);
+}
 
-    // The creatable classes and their body choices.
-    bool IsCreatableKind(int32_t nKind) {
-        const int job = nKind & 0xFF, body = nKind >> 8 & 0xFF, third = nKind >> 16 & 0xFF;
-        if ((nKind >> 24) != 0)
-            return false;
-        switch (job) {
-        case 0:
-            return body <= 1 && third == 0;
-        case 30:
-            return body <= 1 && third == 1;
-        case 4:
-            return body == 0 && third == 0;
-        default:
-            return false;
-        }
+bool CTestServer::DeleteCharacter(Connection& c, const uint8_t* pMsg) {
+    CharacterDeleteMsg request;
+    std::memcpy(&request, pMsg, sizeof(request));
+    if (c.pAccount == nullptr) {
+        Log(c, "refused: character deletion before the account check");
+        return false;
     }
-
-    // Hair colour 0..9, hair style 0..5 and face 0..3 in 5-bit fields.
-    bool IsCreatableStyle(int32_t nStyle) {
-        return (nStyle & ~0x7FFF) == 0 && (nStyle >> 10 & 31) <= 9 && (nStyle >> 5 & 31) <= 5 &&
-               (nStyle & 31) <= 3;
+    if (request.byKind != 2) {
+        Log(c, "CM_132 of kind %d ignored", request.byKind);
+        return true;
     }
-
-    } // namespace
-
-    std::string PasswordDigest(const std::string& password) {
-        Md5 md5;
-        const std::string digest = md5.Digest(password.data(), static_cast<uint32_t>(password.size()));
-        std::memset(g_szMd5Text, 0, sizeof(g_szMd5Text));
-        return digest;
+    auto& characters = c.pAccount->characters;
+    const auto it = std::find_if(characters.begin(), characters.end(),
+                                 [&](const TestCharacter& ch) { return ch.nId == request.nCharacterId; });
+    if (it == characters.end()) {
+        Log(c, "character deletion refused: %d is not of this account", request.nCharacterId);
+        return SendLoginError(c, kErrorNotYours);
     }
-
-    bool CTestServer::SendLoginError(Connection & c, int32_t nCode) {
-        uint8_t error[160] = {};
-        error[0] = static_cast<uint8_t>(LSM_LOGIN_ERROR);
-        PutLoginInt(error + 8, nCode);
-        return Send(c, error, sizeof(error), "LSM_LOGIN_ERROR");
-    }
-
-    bool CTestServer::AcceptAccount(Connection & c, TestAccount & account, int nVersion) {
-        c.pAccount = &account;
-        c.bStorageDue = true;
-        Log(c, "account %s accepted (version %d)", account.strId.c_str(), nVersion);
-        return SendServerGroups(c);
-    }
-
-    bool CTestServer::AnswerSecondFactorCode(Connection & c, TestAccount & account, int32_t nCode,
-                                             int nVersion) {
-        if (nCode != account.nSecondFactorCode) {
-            Log(c, "account %s: wrong second-factor code", account.strId.c_str());
-            // The next check of this connection asks for the factor again.
-            c.bSecondFactorAsked = false;
-            return SendLoginError(c, kErrorWrongCode);
-        }
-        Log(c, "account %s: second-factor code accepted", account.strId.c_str());
-        return AcceptAccount(c, account, nVersion);
-    }
-
-    bool CTestServer::SendServerGroups(Connection & c) {
-        std::vector<uint8_t> groups = BuildServerGroupsMessage();
-        // One group: the first alone (its rows keep their order on the client).
-        if (m_bOneGroup)
-            groups[8] = 1;
-        return Send(c, groups.data(), static_cast<int>(groups.size()), "LSM_GROUPSERV_INFO");
-    }
-
-    bool CTestServer::CreateCharacter(Connection & c, const uint8_t* pMsg) {
-        if (c.pAccount == nullptr) {
-            Log(c, "refused: character creation before the account check");
-            return false;
-        }
-        CharacterCreateMsg create;
-        std::memcpy(&create, pMsg, sizeof(create));
-        TestCharacter character;
-        character.strName.assign(create.szName, strnlen(create.szName, sizeof(create.szName)));
-        const char* pszWhy = nullptr;
-        if (c.pAccount->characters.size() >= 3)
-            pszWhy = "the account has three characters";
-        else if (character.strName.empty() || character.strName.find(' ') != std::string::npos)
-            pszWhy = "no name";
-        else if (m_Accounts.IsNameTaken(character.strName))
-            pszWhy = "the name is in use";
-        else if (!IsCreatableKind(create.nKindCode) || !IsCreatableStyle(create.nStyle))
-            pszWhy = "no such class, body or style";
-        if (pszWhy != nullptr) {
-            Log(c, "character creation refused: %s", pszWhy);
-            return SendLoginError(c, kErrorNameRefused);
-        }
-        character.nId = m_Accounts.NextCharacterId();
-        character.nJob = create.nKindCode & 0xFF;
-        character.nBody = create.nKindCode >> 8 & 1;
-        character.dwStyle = static_cast<uint32_t>(create.nStyle);
-        c.pAccount->characters.push_back(character);
-        Log(c, "character %d \"%s\" created (job %d, body %d, style 0x%04X)", character.nId,
-            character.strName.c_str(), character.nJob, character.nBody,
-            static_cast<unsigned>(character.dwStyle));
-        // The client asks for the list again.
-        return SendLoginError(c, kErrorRecreateList);
-    }
-
-    bool CTestServer::DeleteCharacter(Connection & c, const uint8_t* pMsg) {
-        CharacterDeleteMsg request;
-        std::memcpy(&request, pMsg, sizeof(request));
-        if (c.pAccount == nullptr) {
-            Log(c, "refused: character deletion before the account check");
-            return false;
-        }
-        if (request.byKind != 2) {
-            Log(c, "CM_132 of kind %d ignored", request.byKind);
-            return true;
-        }
-        auto& characters = c.pAccount->characters;
-        const auto it = std::find_if(characters.begin(), characters.end(),
-                                     [&](const TestCharacter& ch) { return ch.nId == request.nCharacterId; });
-        if (it == characters.end()) {
-            Log(c, "character deletion refused: %d is not of this account", request.nCharacterId);
-            return SendLoginError(c, kErrorNotYours);
-        }
-        characters.erase(it);
-        Log(c, "character %d deleted", request.nCharacterId);
-        return SendLoginError(c, kErrorDeleted);
-    }
+    characters.erase(it);
+    Log(c, "character %d deleted", request.nCharacterId);
+    return SendLoginError(c, kErrorDeleted);
+}
