@@ -146,8 +146,6 @@ void CInterfaceManager::LayoutListScrollBars() {
 
 void CInterfaceManager::SendCM_413() {}
 
-void CInterfaceManager::SendCM_401() {}
-
 bool CInterfaceManager::IsSpecialCursor() const {
     return IsSpecialCursorOn();
 }
