@@ -9,6 +9,7 @@
 #include "SampleMenus.h"
 #include "SampleObjects.h"
 #include "SamplePlayers.h"
+#include "SampleSkills.h"
 #include "SampleSounds.h"
 #include "SampleStartup.h"
 #include "SampleTexts.h"
@@ -90,6 +91,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleGuildSkinMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleCombatTextMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleSkillMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleObjectMembers())
         members.push_back(std::move(member));
