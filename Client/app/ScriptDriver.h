@@ -56,6 +56,7 @@ public:
             WaitWindow,
             WaitLog,
             WaitChat,
+            WaitSkill,
             Click,
             Point,
             Cell,

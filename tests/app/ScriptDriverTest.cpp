@@ -36,11 +36,12 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "point 512 300\n"
                              "cell 22 28\n"
                              "wait move 22 28\n"
-                             "wait at 22 28\n",
+                             "wait at 22 28\n"
+                             "wait skill 13 2\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 17u);
+    ASSERT_EQ(steps.size(), 18u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -55,7 +56,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Frames, 13, 10, 0, ""},   {Kind::Mark, 14, 0, 0, "start"},
         {Kind::Close, 15, 0, 0, ""},     {Kind::Point, 16, 512, 300, ""},
         {Kind::Cell, 17, 22, 28, ""},    {Kind::WaitMove, 18, 22, 28, ""},
-        {Kind::WaitAt, 19, 22, 28, ""},
+        {Kind::WaitAt, 19, 22, 28, ""},  {Kind::WaitSkill, 20, 13, 2, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -69,11 +70,11 @@ TEST(ScriptDriver, ReadsEveryStep) {
 
 TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
     const char* bad[] = {
-        "jump 3",     "wait screen", "wait screen x", "wait colour 2", "wait log",
-        "click 91 0", "click 0 256", "click -1 0",    "click 1",       "type",
-        "key",        "frames -1",   "timeout 1e3",   "mark",          "wait mode 99999999999",
-        "point 5",    "cell -1 3",   "wait move 2",   "wait at 3 x",   "key NoSuchKey",
-        "key Retrun",
+        "jump 3",     "wait screen",   "wait screen x", "wait colour 2", "wait log",
+        "click 91 0", "click 0 256",   "click -1 0",    "click 1",       "type",
+        "key",        "frames -1",     "timeout 1e3",   "mark",          "wait mode 99999999999",
+        "point 5",    "cell -1 3",     "wait move 2",   "wait at 3 x",   "key NoSuchKey",
+        "key Retrun", "wait skill 13",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -367,6 +367,11 @@ int CSkillManager::GetSkillLevel(int nSkillCode) const {
     return LevelOf(nSkillCode);
 }
 
+bool CSkillManager::IsSkillLearned(int nSkillCode) const {
+    const int i = FindSkill(nSkillCode);
+    return i >= 0 && m_bLearned[i] != 0;
+}
+
 float CSkillManager::GetSkillDelayTime(int nSkillCode) const {
     const SkillRecord* r = GetRecord(nSkillCode);
     return r ? r->fDelayTimer : 0.0f;

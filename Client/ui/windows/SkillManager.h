@@ -130,6 +130,7 @@ public:
     // The skill's motion: its motion column + 100; -1 when absent.
     int GetSkillMotion(int nSkillCode) const;
     int GetSkillLevel(int nSkillCode) const;
+    bool IsSkillLearned(int nSkillCode) const;
     float GetSkillDelayTime(int nSkillCode) const; // the running delay timer
     float GetSkillDurationTime(int nSkillCode) const;
     float GetReadyAnimFrame(int nSkillCode) const;
