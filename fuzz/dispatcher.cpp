@@ -21,7 +21,9 @@
 // command with accepts past three and removals past none (quests-*), level
 // changes, notices and display options (levels-notices-options); the five
 // chat lines from known and unknown speakers, with full fields, cut
-// characters, odd scopes and enough lines to scroll (chat-*).
+// characters, odd scopes and enough lines to scroll (chat-*); the state
+// switches of message 401 with players present and absent (state-switches)
+// and skill levels, refusals and forgotten skills (skills-levels-forget).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a
