@@ -4,6 +4,7 @@
 #include "ui/windows/SkillManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
@@ -47,11 +48,13 @@ int CountEquippedSkillItems(int /*nSkillCode*/) {
 
 } // namespace
 
-int CSkillManager::CalcSkillValue(int nCode, int a) const {
-    const int L = LevelOf(nCode);
-    const int B = GetSkillBaseValue(nCode);
-    const auto lv = [this](int nOther) { return LevelOf(nOther); };
-    int v = 0;
+int CSkillManager::CalcSkillValue(int nCode, int nBonus) const {
+    // Wide arithmetic: the base value comes from the data file.
+    const int64_t a = nBonus;
+    const int64_t L = LevelOf(nCode);
+    const int64_t B = GetSkillBaseValue(nCode);
+    const auto lv = [this](int nOther) { return int64_t{LevelOf(nOther)}; };
+    int64_t v = 0;
     switch (nCode) {
     case 13:
         v = (a + L) * 7 - 5 * lv(11) + B;
@@ -127,7 +130,7 @@ int CSkillManager::CalcSkillValue(int nCode, int a) const {
             v = (a + L) * B;
         break;
     }
-    return std::max(v, 0);
+    return static_cast<int>(std::clamp<int64_t>(v, 0, INT32_MAX));
 }
 
 float CSkillManager::GetSkillDelay(int nCode) const {
@@ -271,7 +274,7 @@ int CSkillManager::GetSkillPointCost(int nCode) const {
                               {556, 557}}))
         return L == 15 ? 0 : nCost;
     if (IsTopSkill(nCode))
-        return L == 20 ? 0 : L * nCost;
+        return L == 20 ? 0 : static_cast<int>(std::clamp<int64_t>(int64_t{L} * nCost, INT32_MIN, INT32_MAX));
     return L == 10 ? 0 : nCost;
 }
 
