@@ -10,10 +10,12 @@ find_package(OpenGL REQUIRED)
 find_package(OpenAL REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 
 add_library(verholt_platform_deps INTERFACE)
 target_link_libraries(verholt_platform_deps INTERFACE Threads::Threads ${CMAKE_DL_LIBS} SDL2::SDL2 OpenGL::GL
-                      OpenAL::OpenAL Freetype::Freetype Fontconfig::Fontconfig JPEG::JPEG PNG::PNG rt)
+                      OpenAL::OpenAL PkgConfig::MPG123 Freetype::Freetype Fontconfig::Fontconfig JPEG::JPEG PNG::PNG rt)
 
 add_library(verholt_game_deps INTERFACE)
 target_link_libraries(verholt_game_deps INTERFACE ZLIB::ZLIB JPEG::JPEG Threads::Threads)

@@ -5,7 +5,9 @@
 #   LABEL    the tests' label     TIMEOUT  seconds per suite
 #   TSAN     ON in the ThreadSanitizer build: the suites that draw through the
 #            GL driver run without its lock-order checker, which counts the
-#            driver's compiler locks as held until it gives up (64 at most)
+#            driver's compiler locks as held until it gives up (64 at most);
+#            the suites tests/tsan_suites.cmake leaves out are not listed
+#   TSAN_SUITES  that file (read when TSAN is ON)
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 60)
 if(NOT rc EQUAL 0)
@@ -25,11 +27,32 @@ if(NOT suites)
   message(FATAL_ERROR "${PROGRAM} lists no tests")
 endif()
 
+if(TSAN)
+  include("${TSAN_SUITES}")
+endif()
+
 get_filename_component(program_name "${PROGRAM}" NAME)
 set(content "# Written by SuiteTests.cmake from ${program_name} --gtest_list_tests\n")
 foreach(suite IN LISTS suites)
   # "world/TerrainTest": two programs may hold suites of one name
   set(name "${LABEL}/${suite}")
+  if(TSAN)
+    set(left_out FALSE)
+    foreach(pattern IN LISTS VERHOLT_TSAN_LEAVE_OUT)
+      if(name MATCHES "${pattern}")
+        set(left_out TRUE)
+      endif()
+    endforeach()
+    foreach(pattern IN LISTS VERHOLT_TSAN_KEEP)
+      if(name MATCHES "${pattern}")
+        set(left_out FALSE)
+      endif()
+    endforeach()
+    if(left_out)
+      string(APPEND content "# ${name}: left out under ThreadSanitizer (tests/tsan_suites.cmake)\n")
+      continue()
+    endif()
+  endif()
   string(APPEND content
          "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
          "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${LABEL}]==] TIMEOUT ${TIMEOUT})\n")

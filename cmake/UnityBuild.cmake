@@ -35,9 +35,12 @@ function(verholt_apply_unity_separate)
   if(NOT VERHOLT_UNITY)
     return()
   endif()
+  # The folders this configure added (a binary folder left by an earlier
+  # configure with other options does not count).
+  get_directory_property(added DIRECTORY ${CMAKE_SOURCE_DIR} SUBDIRECTORIES)
   set(dirs ${CMAKE_SOURCE_DIR})
   foreach(sub tests fuzz bench)
-    if(EXISTS ${CMAKE_BINARY_DIR}/${sub})
+    if(${CMAKE_SOURCE_DIR}/${sub} IN_LIST added)
       list(APPEND dirs ${CMAKE_SOURCE_DIR}/${sub})
     endif()
   endforeach()

@@ -50,6 +50,8 @@ public:
     // The start-up loading has ended (posted by the start-up loader; wParam
     // 1 when the software cursor sheet is missing).
     static constexpr uint32_t kMsgStartupLoaded = plat::kMsgApp + 2;
+    // The music player has a notice for the notice panel.
+    static constexpr uint32_t kMsgMusicNotice = plat::kMsgApp + 3;
     // Cursor pictures: kinds 0..10 and the special cursor.
     static constexpr int kCursorCount = 12;
     static constexpr int kSpecialCursor = 11;

@@ -37,6 +37,7 @@
 #include "world/SkyDome.h"
 #include "world/WaterTextures.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -157,9 +158,9 @@ void CClientApp::LoadResources() {
     g_DebugConsole.Log("\n Sound Loading Time (%d)", Elapsed(dwStart));
 
     if (m_nMusicMuted) {
-        m_Settings.nMusicVolume = -10000;
-        g_SoundSystem.ApplyMusicVolume(m_Settings.nMusicVolume);
-        m_Settings.sMusicLevel = 0;
+        std::atomic_ref<int32_t>(m_Settings.nMusicVolume).store(-10000);
+        g_SoundSystem.ApplyMusicVolume();
+        std::atomic_ref<int16_t>(m_Settings.sMusicLevel).store(0);
         g_SoundSystem.StopAllSounds();
     }
 

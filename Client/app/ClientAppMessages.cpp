@@ -16,6 +16,7 @@
 #include "ui/InterfaceManager.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -98,6 +99,12 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     case kMsgMusicEvent:
         g_SoundSystem.m_MusicPlayer.OnGraphEvent();
         return 0;
+    case kMsgMusicNotice: {
+        const std::string text = g_SoundSystem.m_MusicPlayer.TakeNotice();
+        if (!text.empty())
+            g_InterfaceManager.PostNotice(text.c_str(), 0);
+        return 0;
+    }
     case Player_Manager::kMsgBalanceMissing:
         Player_Manager::ShowBalanceMessage();
         return 0;

@@ -9,6 +9,7 @@
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -33,7 +34,7 @@ class GameHost : public CGameOptions::Host {
 public:
     explicit GameHost(CClientApp& app) : m_App(app) {}
     void ShowSystemMessage(int nMessage) override { g_InterfaceManager.ShowSystemMessage(nMessage); }
-    void ApplyMusicVolume(int32_t nVolume) override { g_SoundSystem.ApplyMusicVolume(nVolume); }
+    void ApplyMusicVolume(int32_t) override { g_SoundSystem.ApplyMusicVolume(); }
     void PlayMapMusic() override { g_SoundSystem.PlayMusic(0, g_Map.m_nLoadedMap); }
     void RecreateCursors(uint8_t) override { m_App.RecreateCursors(); }
     void CreateShadowTargets() override { g_Player_Manager.CreateShadowTargets(); }
@@ -101,9 +102,13 @@ void CGameOptions::Apply() {
         host.ShowSystemMessage(kMsgNextStart);
     }
     if (m_byMusicLevel != static_cast<uint8_t>(s.sMusicLevel)) {
-        s.sMusicLevel = m_byMusicLevel;
-        if (LevelToVolume(s.sMusicLevel, s.nMusicVolume))
-            host.ApplyMusicVolume(s.nMusicVolume);
+        // The music reads both from the loader threads.
+        std::atomic_ref<int16_t>(s.sMusicLevel).store(m_byMusicLevel);
+        int32_t nVolume = s.nMusicVolume;
+        if (LevelToVolume(s.sMusicLevel, nVolume)) {
+            std::atomic_ref<int32_t>(s.nMusicVolume).store(nVolume);
+            host.ApplyMusicVolume(nVolume);
+        }
         if (m_App.m_nMusicMuted != 0) {
             host.PlayMapMusic();
             m_App.m_nMusicMuted = 0;

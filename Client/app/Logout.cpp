@@ -151,10 +151,9 @@ void CClientApp::ResetWorld() {
     PlaceholderCall("CInterfaceManager::ResetSkillBarAndTracker()");
     ui.ResetMapEntryState();
     g_Pc.ClearAcceptedQuests();
-    // TODO: the item containers of the game windows.
-    PlaceholderCall("CInterfaceManager::ClearItemContainers()");
+    ui.ClearItemContainers();
     g_ChatManager.RemoveShopSign(0, 0);
-    PlaceholderCall("CInterfaceManager::ClearTradeGrids()");
+    ui.ClearTradeGrids();
     g_Map.DeleteAllNpcsAndHorse();
     g_Map.ClearGroundMarks();
     g_Map.ResetDroppedItems();

@@ -16,6 +16,7 @@
 #include "world/Camera.h"
 #include "world/Map.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,10 +59,52 @@ bool ChatViewHolds(const std::string& wanted) {
     return false;
 }
 
+// The item containers a "wait item" step reads and their position counts.
+struct ItemPlace {
+    const char* pszName;
+    int nPositions;
+};
+constexpr ItemPlace kItemPlaces[] = {
+    {"inventory", 3 * CInventoryPage::kSlotCount},
+    {"equip1", CEquipGroup::kSlotCount},
+    {"equip2", 8},
+    {"equip3", 8},
+    {"warehouse", 4 * CWarehousePage::kSlotCount},
+};
+
+// The serial of the item at a position of a container; 0 when none lies
+// there (a grid cell that is free, an equipment slot without a code).
+int SerialAt(int nPlace, int nPosition) {
+    const CInterfaceManager& ui = g_InterfaceManager;
+    const auto inGrid = [nPosition](const auto& pages) {
+        const auto& page = pages[nPosition / pages[0].kSlotCount];
+        const GridCell& cell = page.cells[nPosition % pages[0].kSlotCount];
+        if (cell.occupied != 1 || cell.ownerSlot < 0 || cell.ownerSlot >= pages[0].kSlotCount)
+            return 0;
+        return page.slots[cell.ownerSlot].m_Item.nSerial;
+    };
+    if (nPlace == 0)
+        return inGrid(ui.m_Inventory);
+    if (nPlace == 4)
+        return inGrid(ui.m_Warehouse);
+    const ItemRecord& item = ui.m_Equipment[nPlace - 1].slots[nPosition].m_Item;
+    return item.nItemCode != 0 ? item.nSerial : 0;
+}
+
 bool ParseInt(const std::string& word, int& value) {
     char* end = nullptr;
     const long v = std::strtol(word.c_str(), &end, 10);
     if (word.empty() || *end != '\0' || v < -1000000000L || v > 1000000000L)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// An item serial: any 32-bit int.
+bool ParseSerial(const std::string& word, int& value) {
+    char* end = nullptr;
+    const long long v = std::strtoll(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
         return false;
     value = static_cast<int>(v);
     return true;
@@ -186,7 +229,7 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
         words >> verb;
         if (verb.empty() || verb[0] == '#')
             continue;
-        ScriptStep step{Kind::Shot, nLine, 0, 0, {}, line};
+        ScriptStep step{Kind::Shot, nLine, 0, 0, 0, {}, line};
         bool bOk = true;
         std::string a, b;
         if (verb == "wait") {
@@ -199,6 +242,16 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitChat;
                 step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
                 bOk = !step.text.empty();
+            } else if (what == "item") {
+                std::string place;
+                words >> place >> a >> b;
+                step.kind = Kind::WaitItem;
+                step.c = -1;
+                for (int i = 0; i < static_cast<int>(std::size(kItemPlaces)); ++i)
+                    if (place == kItemPlaces[i].pszName)
+                        step.c = i;
+                bOk = step.c >= 0 && ParseInt(a, step.a) && ParseSerial(b, step.b) && step.a >= 0 &&
+                      step.a < kItemPlaces[step.c].nPositions;
             } else if (what == "move" || what == "at" || what == "skill") {
                 words >> a >> b;
                 step.kind = what == "move" ? Kind::WaitMove : what == "at" ? Kind::WaitAt : Kind::WaitSkill;
@@ -327,6 +380,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         const bool bLearned = g_SkillManager.IsSkillLearned(step.a);
         return waitFor(step.b == 0 ? !bLearned : bLearned && g_SkillManager.GetSkillLevel(step.a) == step.b);
     }
+    case Kind::WaitItem:
+        return waitFor(SerialAt(step.c, step.a) == step.b);
     case Kind::Click: {
         // The window must be up before its control can be hit, and drawn
         // once: a window just opened is placed by its first frame.

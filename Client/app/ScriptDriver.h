@@ -17,6 +17,9 @@ class CClientApp;
 //   wait fade N          the character-start fade has reached its frame N (100 ms each)
 //   wait window N        window N is shown
 //   wait log TEXT        a debug-console text holds TEXT (after the last one found)
+//   wait item PLACE P S  the item at position P of PLACE (inventory 0..143, equip1
+//                        0..9, equip2 and equip3 0..7, warehouse 0..383) has
+//                        serial S; S 0: none lies there
 //   click N C            window N's control C at its rectangle's centre
 //   point X Y            a left click at a point of the screen (back-buffer pixels)
 //   cell X Z             a left click on map cell X, Z as the camera shows it; fails
@@ -57,6 +60,7 @@ public:
             WaitLog,
             WaitChat,
             WaitSkill,
+            WaitItem,
             Click,
             Point,
             Cell,
@@ -73,6 +77,7 @@ public:
         int nLine;
         int a = 0;
         int b = 0;
+        int c = 0;
         std::string text;
         std::string source; // the line as written
     };

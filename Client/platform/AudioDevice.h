@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The sound device: clips of PCM samples, each with a fixed number of voices
 // that play its samples independently, placed in 3D around one listener.
@@ -111,6 +112,27 @@ public:
     virtual uint64_t PlayedBytes() = 0;
 };
 
+// One mp3 track opened for playing as background music. A fresh track is
+// stopped at its start. At the end of its data it stops being fed, keeps one
+// end event and posts the notify message given at open to the main thread;
+// Rewind then plays it on from its start.
+class MusicTrack {
+public:
+    static constexpr int kEventComplete = 1;
+
+    virtual ~MusicTrack() = default;
+
+    // Plays from the current position.
+    virtual HResult Run() = 0;
+    // Stops where it is.
+    virtual HResult Stop() = 0;
+    // The next sample played is the first.
+    virtual HResult Rewind() = 0;
+    virtual HResult SetVolume(int32_t volume) = 0;
+    // Takes the oldest event; false when none waits.
+    virtual bool TakeEvent(int& code) = 0;
+};
+
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
@@ -130,6 +152,12 @@ public:
     // one). kInvalidArg for a format the device cannot play.
     virtual HResult CreateStream(const AudioFormat& format, uint32_t blockSize, int blocks,
                                  std::unique_ptr<AudioStream>& out) = 0;
+
+    // The mp3 track at a game path (resolved on disk, any letter case).
+    // kFail (the reason logged) when the file is missing or no frame of it
+    // decodes.
+    virtual HResult OpenMusic(const std::string& path, uint32_t notifyMessage,
+                              std::unique_ptr<MusicTrack>& out) = 0;
 
     virtual void GetListener(AudioListener& out) const = 0;
     // Applies the whole listener at once to every voice.

@@ -1,6 +1,7 @@
 #include "platform/AudioOpenAl.h"
 
 #include "platform/Log.h"
+#include "platform/MusicFeeder.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ struct AlContext {
     bool efx = false;
     float rolloff = 1.0f;
     std::vector<ALuint> sources;
+    std::recursive_mutex mutex;
     int errorLines = 0;
     // A device with nothing to play is paused so that its mixer does not run.
     LPALCDEVICEPAUSESOFT pauseDevice = nullptr;
@@ -64,9 +67,13 @@ struct AlContext {
             alcCloseDevice(device);
     }
 
-    void Bind() const {
+    // Makes the context current and holds it for the caller: the music's
+    // feeder thread uses the device beside the game's threads.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> Bind() {
+        std::unique_lock lock(mutex);
         if (alcGetCurrentContext() != context)
             alcMakeContextCurrent(context);
+        return lock;
     }
 
     void Pause() {
@@ -137,7 +144,7 @@ public:
           m_sources(static_cast<size_t>(voices), 0) {}
 
     ~AlClip() override {
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         for (ALuint source : m_sources) {
             if (source == 0)
                 continue;
@@ -199,7 +206,7 @@ ALuint AlClip::Source(int voice) {
 HResult AlClip::Upload(const uint8_t* data, uint32_t size) {
     if (data == nullptr || size != m_size)
         return kInvalidArg;
-    m_context->Bind();
+    const auto bound = m_context->Bind();
     for (ALuint source : m_sources) {
         if (source != 0) {
             alSourceStop(source);
@@ -218,7 +225,7 @@ HResult AlClip::Upload(const uint8_t* data, uint32_t size) {
 bool AlClip::IsPlaying(int voice) {
     if (!Valid(voice) || m_sources[static_cast<size_t>(voice)] == 0)
         return false;
-    m_context->Bind();
+    const auto bound = m_context->Bind();
     ALint state = AL_STOPPED;
     alGetSourcei(m_sources[static_cast<size_t>(voice)], AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING)
@@ -229,7 +236,7 @@ bool AlClip::IsPlaying(int voice) {
 HResult AlClip::Play(int voice, bool loop) {
     if (!Valid(voice))
         return kInvalidArg;
-    m_context->Bind();
+    const auto bound = m_context->Bind();
     const ALuint source = Source(voice);
     if (source == 0)
         return kFail;
@@ -245,7 +252,7 @@ HResult AlClip::Stop(int voice) {
     const ALuint source = m_sources[static_cast<size_t>(voice)];
     if (source == 0)
         return kOk;
-    m_context->Bind();
+    const auto bound = m_context->Bind();
     alSourceStop(source);
     const bool ok = m_context->Check("stopping a voice");
     m_context->PauseWhenSilent();
@@ -258,7 +265,7 @@ HResult AlClip::Rewind(int voice) {
     const ALuint source = m_sources[static_cast<size_t>(voice)];
     if (source == 0)
         return kOk;
-    m_context->Bind();
+    const auto bound = m_context->Bind();
     alSourcei(source, AL_SAMPLE_OFFSET, 0);
     return m_context->Check("rewinding a voice") ? kOk : kFail;
 }
@@ -266,7 +273,7 @@ HResult AlClip::Rewind(int voice) {
 HResult AlClip::SetVolume(int voice, int32_t volume) {
     if (!Valid(voice))
         return kInvalidArg;
-    m_context->Bind();
+    const auto bound = m_context->Bind();
     const ALuint source = Source(voice);
     if (source == 0)
         return kFail;
@@ -280,7 +287,7 @@ HResult AlClip::SetSource3D(int voice, const AudioSource3D& place) {
         return kInvalidArg;
     if (!m_positional)
         return kOk;
-    m_context->Bind();
+    const auto bound = m_context->Bind();
     const ALuint source = Source(voice);
     if (source == 0)
         return kFail;
@@ -301,7 +308,7 @@ public:
     }
 
     ~AlStream() override {
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         alSourceStop(m_source);
         alSourcei(m_source, AL_BUFFER, 0);
         alDeleteSources(1, &m_source);
@@ -314,7 +321,7 @@ public:
     uint32_t BlockSize() const override { return m_blockSize; }
 
     int FreeBlocks() override {
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         ALint processed = 0;
         alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
         while (processed-- > 0) {
@@ -333,7 +340,7 @@ public:
             return kInvalidArg;
         if (m_free.empty() && FreeBlocks() == 0)
             return kFail;
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         const ALuint buffer = m_free.front();
         alBufferData(buffer, m_format, data, static_cast<ALsizei>(size), m_rate);
         alSourceQueueBuffers(m_source, 1, &buffer);
@@ -344,7 +351,7 @@ public:
     }
 
     HResult Play() override {
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         ALint state = AL_STOPPED;
         alGetSourcei(m_source, AL_SOURCE_STATE, &state);
         if (state == AL_PLAYING)
@@ -355,7 +362,7 @@ public:
     }
 
     HResult Stop() override {
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         alSourceStop(m_source);
         // A stopped source has played every queued block: all come back.
         alSourcei(m_source, AL_BUFFER, 0);
@@ -367,14 +374,14 @@ public:
     }
 
     bool IsPlaying() override {
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         ALint state = AL_STOPPED;
         alGetSourcei(m_source, AL_SOURCE_STATE, &state);
         return state == AL_PLAYING;
     }
 
     HResult SetVolume(int32_t volume) override {
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         alSourcef(m_source, AL_GAIN, AudioGainFromVolume(volume));
         return m_context->Check("setting a stream's volume") ? kOk : kFail;
     }
@@ -415,7 +422,7 @@ public:
         size -= size % frame;
         if (size == 0)
             return kInvalidArg;
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         ALuint buffer = 0;
         alGenBuffers(1, &buffer);
         if (!m_context->Check("making a clip"))
@@ -442,7 +449,7 @@ public:
         if (alFormat == AL_NONE || blocks <= 0 || blocks > 64 || blockSize > INT32_MAX || blockSize == 0 ||
             blockSize % frame != 0)
             return kInvalidArg;
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         ALuint source = 0;
         alGenSources(1, &source);
         if (!m_context->Check("making a stream"))
@@ -462,10 +469,15 @@ public:
         return kOk;
     }
 
+    HResult OpenMusic(const std::string& path, uint32_t notifyMessage,
+                      std::unique_ptr<MusicTrack>& out) override {
+        return OpenFedMusic(*this, path, notifyMessage, out);
+    }
+
     void GetListener(AudioListener& out) const override { out = m_listener; }
 
     HResult SetListener(const AudioListener& listener) override {
-        m_context->Bind();
+        const auto bound = m_context->Bind();
         bool ok = true;
         if (Finite(listener.position)) {
             const Vec3 p = AudioRightHanded(listener.position);

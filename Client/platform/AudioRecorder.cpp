@@ -1,8 +1,13 @@
 #include "platform/AudioRecorder.h"
 
 #include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/MessageQueue.h"
+#include "platform/MusicDecoder.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 namespace plat {
 
@@ -36,13 +41,25 @@ struct RecordedStream {
 
 } // namespace
 
+struct RecordedMusic {
+    bool open = true;
+    bool running = false;
+    uint32_t notify = 0;
+    std::deque<int> events;
+};
+
 struct RecordingAudioDevice::State {
+    // Music is played from the loader threads beside the main thread's
+    // effect sounds.
+    mutable std::recursive_mutex mutex;
     std::vector<AudioEvent> events;
+    std::vector<RecordedMusic> music;
     std::vector<RecordedClip> clips;
     std::vector<RecordedStream> streams;
     AudioListener listener;
 
     void Add(AudioEvent::Kind kind, int clip, int voice) {
+        std::lock_guard lock(mutex);
         AudioEvent event{};
         event.kind = kind;
         event.clip = clip;
@@ -219,7 +236,100 @@ private:
     int m_id;
 };
 
+class RecordingMusic : public MusicTrack {
+public:
+    RecordingMusic(std::shared_ptr<RecordingAudioDevice::State> state, int id)
+        : m_state(std::move(state)), m_id(id) {}
+    ~RecordingMusic() override {
+        std::lock_guard lock(m_state->mutex);
+        Music().open = false;
+        Music().running = false;
+        m_state->Add(AudioEvent::Kind::CloseMusic, m_id, -1);
+    }
+
+    HResult Run() override { return Set(AudioEvent::Kind::RunMusic, true); }
+    HResult Stop() override { return Set(AudioEvent::Kind::StopMusic, false); }
+
+    HResult Rewind() override {
+        m_state->Add(AudioEvent::Kind::RewindMusic, m_id, -1);
+        return kOk;
+    }
+
+    HResult SetVolume(int32_t volume) override {
+        std::lock_guard lock(m_state->mutex);
+        m_state->Add(AudioEvent::Kind::SetMusicVolume, m_id, -1);
+        m_state->events.back().volume = volume;
+        return kOk;
+    }
+
+    bool TakeEvent(int& code) override {
+        std::lock_guard lock(m_state->mutex);
+        std::deque<int>& events = Music().events;
+        if (events.empty())
+            return false;
+        code = events.front();
+        events.pop_front();
+        return true;
+    }
+
+private:
+    RecordedMusic& Music() const { return m_state->music[static_cast<size_t>(m_id)]; }
+
+    HResult Set(AudioEvent::Kind kind, bool running) {
+        std::lock_guard lock(m_state->mutex);
+        Music().running = running;
+        m_state->Add(kind, m_id, -1);
+        return kOk;
+    }
+
+    std::shared_ptr<RecordingAudioDevice::State> m_state;
+    int m_id;
+};
+
 } // namespace
+
+HResult RecordingAudioDevice::OpenMusic(const std::string& path, uint32_t notifyMessage,
+                                        std::unique_ptr<MusicTrack>& out) {
+    out.reset();
+    MusicDecoder decoder;
+    if (!OpenMusicFile(path, decoder))
+        return kFail;
+    std::lock_guard lock(m_state->mutex);
+    m_state->music.push_back(RecordedMusic{true, false, notifyMessage, {}});
+    const int id = static_cast<int>(m_state->music.size()) - 1;
+    m_state->Add(AudioEvent::Kind::OpenMusic, id, -1);
+    m_state->events.back().path = path;
+    LogLine("music: opened %s (recorded as track %d)", path.c_str(), id);
+    out = std::make_unique<RecordingMusic>(m_state, id);
+    return kOk;
+}
+
+bool RecordingAudioDevice::IsMusicRunning(int music) const {
+    std::lock_guard lock(m_state->mutex);
+    return music >= 0 && music < static_cast<int>(m_state->music.size()) &&
+           m_state->music[static_cast<size_t>(music)].open &&
+           m_state->music[static_cast<size_t>(music)].running;
+}
+
+bool RecordingAudioDevice::EndMusic(int music) {
+    uint32_t notify = 0;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (music < 0 || music >= static_cast<int>(m_state->music.size()) ||
+            !m_state->music[static_cast<size_t>(music)].open)
+            return false;
+        RecordedMusic& track = m_state->music[static_cast<size_t>(music)];
+        track.events.push_back(MusicTrack::kEventComplete);
+        notify = track.notify;
+    }
+    PostMessage(notify, 0, 0);
+    return true;
+}
+
+int RecordingAudioDevice::MusicCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return static_cast<int>(m_state->music.size());
+}
 
 HResult RecordingAudioDevice::CreateStream(const AudioFormat& format, uint32_t blockSize, int blocks,
                                            std::unique_ptr<AudioStream>& out) {

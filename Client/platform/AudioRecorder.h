@@ -3,12 +3,15 @@
 #include "platform/AudioDevice.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // The device without sound: every call succeeds and is recorded with its
 // arguments. A voice counts as playing from its Play until Stop, or, when it
 // does not loop, until its clip's length has passed on the current clock. A
 // stream plays its queued blocks one after another on the current clock.
+// A music track is decoded once at open (a file that does not decode fails as
+// on a real device) and then only recorded; EndMusic plays its end.
 namespace plat {
 
 struct AudioEvent {
@@ -26,6 +29,12 @@ struct AudioEvent {
         PlayStream,
         StopStream,
         SetStreamVolume,
+        OpenMusic,
+        RunMusic,
+        StopMusic,
+        RewindMusic,
+        SetMusicVolume,
+        CloseMusic,
     };
 
     Kind kind;
@@ -34,6 +43,7 @@ struct AudioEvent {
     bool loop = false;
     int32_t volume = 0;
     uint32_t size = 0; // CreateClip and Upload
+    std::string path;  // OpenMusic
     AudioSource3D source;
     AudioListener listener;
 };
@@ -48,6 +58,8 @@ public:
                        std::unique_ptr<AudioClip>& out) override;
     HResult CreateStream(const AudioFormat& format, uint32_t blockSize, int blocks,
                          std::unique_ptr<AudioStream>& out) override;
+    HResult OpenMusic(const std::string& path, uint32_t notifyMessage,
+                      std::unique_ptr<MusicTrack>& out) override;
     void GetListener(AudioListener& out) const override;
     HResult SetListener(const AudioListener& listener) override;
 
@@ -59,6 +71,13 @@ public:
     std::vector<uint8_t> StreamData(int stream) const;
     // Whether a voice of a clip that still exists plays now.
     bool IsVoicePlaying(int clip, int voice) const;
+    // Music tracks are numbered in open order. Whether the track is open and
+    // runs now.
+    bool IsMusicRunning(int music) const;
+    // The track reaches the end of its data: it keeps an end event and posts
+    // its notify message. False for a track that is closed.
+    bool EndMusic(int music);
+    int MusicCount() const;
 
     struct State;
 

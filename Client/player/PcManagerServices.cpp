@@ -2,6 +2,7 @@
 
 #include "app/Placeholder.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
 #include <cstring>
@@ -10,12 +11,23 @@
 // rename); each reports its call with its arguments (a message or field by
 // its first byte).
 
+// TODO: the character's take-off and wear steps and the sounds; until
+// then only the own interface step is done, so that equipping works.
 void CPcManagerServices::OnSM_281(int nId, int nItemCode, int nSerial) {
     PlaceholderCall("CPcManager::OnSM_281(%d,%d,%d)", nId, nItemCode, nSerial);
+    if (nId == g_Pc.m_MyEntry.nUnique)
+        g_InterfaceManager.DropHeldItem(nItemCode != 0 ? 1 : 0);
 }
 
 void CPcManagerServices::OnSM_283(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_283(@%u)", pMsg[0]);
+    int32_t id, code, serial, position;
+    std::memcpy(&id, pMsg + 8, 4);
+    std::memcpy(&code, pMsg + 12, 4);
+    std::memcpy(&serial, pMsg + 16, 4);
+    std::memcpy(&position, pMsg + 20, 4);
+    if (id == g_Pc.m_MyEntry.nUnique)
+        g_InterfaceManager.EquipHeldItem(code, serial, position, pMsg[24]);
 }
 
 void CPcManagerServices::OnSM_285(int nItemCode, int nSerial) {

@@ -23,6 +23,12 @@ plat::HResult CSoundDevice::Initialize(int nChannels, int nSamplesPerSec, int nB
     return plat::kOk;
 }
 
+plat::AudioDevice* CSoundDevice::OpenMusicDevice() {
+    if (m_pDevice == nullptr)
+        Initialize(2, 22050, 16);
+    return m_pDevice.get();
+}
+
 plat::HResult CSoundDevice::SetPrimaryBufferFormat(int nChannels, int nSamplesPerSec, int nBits) {
     if (m_pDevice == nullptr)
         return plat::kNotInitialized;

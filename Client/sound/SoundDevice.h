@@ -60,6 +60,9 @@ public:
                                        uint32_t nNotifySize);
 
     plat::AudioDevice* GetAudioDevice() const { return m_pDevice.get(); }
+    // The device for the music: the open one, else the default one opened
+    // now (2 channels, 22050 Hz, 16 bits); null when there is none.
+    plat::AudioDevice* OpenMusicDevice();
     const plat::AudioFormat& GetPrimaryFormat() const { return m_PrimaryFormat; }
 
 protected:

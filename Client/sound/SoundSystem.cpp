@@ -10,7 +10,9 @@
 #include "sound/SoundInputs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -75,9 +77,17 @@ void CSoundSystem::FreeSlots() {
 void CSoundSystem::Init() {
     // A second Init replaces the slots of the first.
     FreeSlots();
-    if (plat::Failed(Initialize(2, 22050, 16))) {
-        m_bEnabled = 0;
-        return;
+    {
+        // A device the music opened already is kept, so that the music plays on.
+        std::lock_guard lock(m_MusicPlayer.Lock());
+        const plat::AudioDevice* pDevice = GetAudioDevice();
+        if (pDevice != nullptr && m_MusicPlayer.HasTrack() &&
+            pDevice->Backend() == plat::AudioBackendFromEnvironment()) {
+            SetPrimaryBufferFormat(2, 22050, 16);
+        } else if (plat::Failed(Initialize(2, 22050, 16))) {
+            m_bEnabled = 0;
+            return;
+        }
     }
     m_pSlots = std::make_unique<CSoundSlot[]>(kSoundCount);
     m_pAttrs = std::make_unique<SoundAttr[]>(kSoundCount);
@@ -248,5 +258,42 @@ void CSoundSystem::StampPlayTimes() {
 void CSoundSystem::Release() {
     FreeSlots();
     m_bEnabled = 1;
+    std::lock_guard lock(m_MusicPlayer.Lock());
     m_nCurrentTrack = -2;
+}
+
+int CSoundSystem::MusicTrackOf(int nMap, int nGameMode) {
+    if (nMap == 0 || nMap == 1)
+        return 1;
+    return nGameMode == CClientApp::kModeWorld || nGameMode == CClientApp::kModeMapLoading ? 2 : 0;
+}
+
+void CSoundSystem::PlayMusic(int bForce, int nMap) {
+    if (std::atomic_ref<int16_t>(g_App.m_Settings.sMusicLevel).load() == 0)
+        return;
+    std::lock_guard lock(m_MusicPlayer.Lock());
+    // Without a sound device there is no music (as there are no effect sounds).
+    if (OpenMusicDevice() == nullptr)
+        return;
+    const int nTrack = MusicTrackOf(nMap, g_App.m_nGameMode);
+    if (!bForce && nTrack == m_nCurrentTrack)
+        return;
+    m_MusicPlayer.StopAndRewind();
+    m_nCurrentTrack = nTrack;
+    m_MusicPlayer.Play(nTrack);
+}
+
+void CSoundSystem::ApplyMusicVolume() {
+    std::lock_guard lock(m_MusicPlayer.Lock());
+    if (!m_MusicPlayer.HasTrack())
+        return;
+    std::atomic_ref<int32_t> volume(g_App.m_Settings.nMusicVolume);
+    if (volume.load() >= 0)
+        volume.store(0);
+    m_MusicPlayer.PutVolume(volume.load());
+}
+
+int CSoundSystem::GetCurrentTrack() {
+    std::lock_guard lock(m_MusicPlayer.Lock());
+    return m_nCurrentTrack;
 }

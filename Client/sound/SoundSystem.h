@@ -65,14 +65,19 @@ public:
     uint8_t m_bEnabled = 1;
     std::atomic<int> m_nSlotCount{0};
 
-    // TODO: the music volume (hundredths of a decibel) reaches the music
-    // player once the music player is built.
-    void ApplyMusicVolume(int32_t) {}
-    // TODO: plays the music of a map (-1: the menus) once the music player
-    // is built.
-    void PlayMusic(int, int) {}
+    // The music volume of the settings (hundredths of a decibel; 0 or more
+    // is stored back as 0) on the open track; nothing without one.
+    void ApplyMusicVolume();
+    // Plays the music of a map (-1: the menus) unless the music level is 0:
+    // "main.mp3" on maps 0 and 1, "attack.mp3" on the others in the world or
+    // while a map loads, else "loading.mp3". The track that plays already
+    // goes on unless forced.
+    void PlayMusic(int bForce, int nMap);
+    static int MusicTrackOf(int nMap, int nGameMode);
+    int GetCurrentTrack();
 
-    CMusicPlayer m_MusicPlayer;
+    CMusicPlayer m_MusicPlayer{*this};
+    // Guarded by the music player's lock; -2 so that the first request plays.
     int m_nCurrentTrack = -2;
 
 private:

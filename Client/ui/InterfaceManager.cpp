@@ -35,10 +35,6 @@ plat::HResult CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {
     return m_pLoadingTex ? plat::kOk : plat::kFail;
 }
 
-void CInterfaceManager::PutInventoryItem(const ItemRecord& item) {
-    PlaceholderCall("CInterfaceManager::PutInventoryItem(%d,%d)", item.nItemCode, item.nSerial);
-}
-
 int CInterfaceManager::GetPotionKind(int nItemCode) const {
     // Consumables 0x10009D00..0x10009D3A come in three kinds.
     // TODO: the kind of each code from the item table.
@@ -102,36 +98,6 @@ void CInterfaceManager::BuildAcceptedQuestList() {
 void CInterfaceManager::BuildAvailableQuestList() {
     // TODO: the quest window's lists.
     PlaceholderCall("CInterfaceManager::BuildAvailableQuestList()");
-}
-
-namespace {
-
-template <int N> bool GridHoldsItem(const ItemGrid<N>& grid, int nItemCode) {
-    for (int i = 0; i < N; ++i)
-        if (grid.slots[i].m_Item.nItemCode == nItemCode && grid.cells[i].occupied == 1 &&
-            grid.cells[i].ownerSlot == i)
-            return true;
-    return false;
-}
-
-} // namespace
-
-bool CInterfaceManager::InventoryHasItem(int nItemCode) const {
-    if (nItemCode == 0)
-        return false;
-    for (const CInventoryPage& page : m_Inventory)
-        if (GridHoldsItem(page, nItemCode))
-            return true;
-    return false;
-}
-
-bool CInterfaceManager::WarehouseHasItem(int nItemCode) const {
-    if (nItemCode == 0)
-        return false;
-    for (const CWarehousePage& page : m_Warehouse)
-        if (GridHoldsItem(page, nItemCode))
-            return true;
-    return false;
 }
 
 void CInterfaceManager::InitSlotCodeTables() {

@@ -348,6 +348,93 @@ public:
     int ItemCodeToSlotNumber(int nItemCode) const;
     void RecalcBonusStats();
 
+    // The item containers (ItemContainers.cpp, ItemHeld.cpp). Every Put
+    // ignores a position outside its container; every cell-to-slot query
+    // answers CItemSlot::kNoSlot for a free or outside cell.
+    struct GridPos {
+        int col;
+        int row;
+        int page;
+    };
+    struct ScreenPos {
+        int x;
+        int y;
+    };
+    void ClearInventoryPages(); // and the equipment groups
+    void ClearWarehousePages();
+    void ClearTradeGrids(); // both drawn
+    // The world reset's item half: inventory, equipment, NPC shop and
+    // warehouse pages.
+    void ClearItemContainers();
+    void PutTradeItem(const ItemRecord& item);
+    void PutPartnerTradeItem(const ItemRecord& item);
+    void PutServiceItem(const ItemRecord& item, int nPosition);
+    void PutPrivateShopGridItem(const ItemRecord& item, int nCell);
+    // A 12-byte packed item: code, serial, four value bytes.
+    void PutPrivateShopPackedItem(const uint8_t* pPacked, int nCell);
+    void SetBoosterSlotPosition(int nSlot);
+    void SetEquipSlotPosition(int nGroup, int nSlot);
+    int InventoryCellToSlot(int n) const;
+    int NpcShopCellToSlot(int n) const;
+    int TradeCellToSlot(int n, int nSide) const;
+    int WarehouseCellToSlot(int n) const;
+    int ServiceCellToSlot(int n) const;
+    int PrivateShopCellToSlot(int n) const;
+    // Position code -> (col, row, page) and (col, row, page) -> screen.
+    static GridPos InventorySlotToGrid(int n);
+    ScreenPos InventoryGridToScreen(int nCol, int nRow) const;
+    static GridPos TradeSlotToGrid(int n);
+    ScreenPos TradeGridToScreen(int nCol, int nRow, int nSide) const;
+    static GridPos WarehouseSlotToGrid(int n);
+    ScreenPos WarehouseGridToScreen(int nCol, int nRow) const;
+    ScreenPos ServiceGridToScreen(int nCol, int nRow) const;
+    static GridPos PrivateShopSlotToGrid(int n);
+    ScreenPos PrivateShopGridToScreen(int nCol, int nRow) const;
+    // The cell under the mouse into m_nCellCol and m_nCellRow (-1, -1
+    // outside); true when inside.
+    bool GetInventoryCellAtMouse();
+    bool GetTradeCellAtMouse();
+    bool GetPrivateShopCellAtMouse();
+    bool GetWarehouseCellAtMouse();
+    bool GetServiceCellAtMouse();
+    // What a dragged item would meet at cell n: state 1 free, else the
+    // item there (code and serial 0 when it is in use elsewhere).
+    void QueryInventoryCell(int nCode, int n, int& nOutCode, int& nOutSerial, int& nState) const;
+    void QueryTradeCell(int nCode, int n, int& nOutCode, int& nOutSerial, int& nState) const;
+    void QueryWarehouseCell(int nCode, int n, int& nOutCode, int& nOutSerial, int& nState) const;
+    void QueryServiceCell(int nCode, int n, int& nOutCode, int& nOutSerial, int& nState) const;
+    void QueryPrivateShopCell(int nCode, int n, int& nOutCode, int& nOutSerial, int& nState) const;
+    static bool ItemFitsAt(int nCell, int nSizeKind, int nCols, int nRows);
+    // Searches by item key.
+    const CItemSlot& GetItemSlotByKey(int nItemCode, int nSerial);
+    bool InventoryHasItemKey(int nItemCode, int nSerial) const;
+    uint8_t CountInventoryItem(int nItemCode) const;
+    int GetInventoryItemSerial(int nItemCode) const;
+    void FindInventoryItem(int& nPage, int& nSlot, int nItemCode, int nSerial) const;
+    int GetItemNibbleHigh(int nItemCode, int nSerial) const;
+    bool RemoveEquippedItem(int nItemCode, int nSerial);
+    void SetEquipDurability(int nItemCode, int nValue);
+    void SetEquipUpgradeLevel(int nItemCode, int nValue);
+    static int GetBoosterCapacity(int nKind);
+    static int BoosterKindToItemCode(int nKind);
+    // The held item.
+    bool IsHeldItem(int nItemCode, int nSerial) const;
+    bool ReleaseHeldIfKey(int nItemCode, int nSerial);
+    void SetHeldDurabilityIfKey(int nItemCode, int nSerial, int nValue);
+    void PlaceHeldInWarehouse(const ItemRecord& record, int nPosition);
+    void DropHeldItem(int nBack);
+    void EquipHeldItem(int nItemCode, int nSerial, int nReturnPosition, int nSlot);
+    void RemovePrivateShopItemAtCell(int nCell);
+    void RemovePrivateShopItemBySerial(int nSerial);
+    // The equipment group (0..2) an item code goes to.
+    static int EquipGroupOf(int nItemCode);
+
+    CItemSlot m_KeySlot = {}; // the last GetItemSlotByKey answer
+    uint8_t m_bHeldFromWarehouse = 0;
+    uint8_t m_bShopEditPristine = 1; // the shop title and message boxes are untouched
+    int m_nCellCol = -1;
+    int m_nCellRow = -1;
+
     // Members in the order of their construction.
     uint8_t m_TimedStateCode[kTimedStates] = {};
     uint8_t m_TimedStateShowTime[kTimedStates] = {};

@@ -11,10 +11,6 @@ void CInterfaceManager::OnSM_271(uint8_t byOp, int nValue, const uint8_t* pItem,
     PlaceholderCall("CInterfaceManager::OnSM_271(%u,%d,@%u,%u)", byOp, nValue, pItem[0], byValue);
 }
 
-void CInterfaceManager::OnSM_285(int nItemCode, int nSerial) {
-    PlaceholderCall("CInterfaceManager::OnSM_285(%d,%d)", nItemCode, nSerial);
-}
-
 void CInterfaceManager::OnSM_288(uint8_t bySubType, int nItemCode, int nSerial, int nValue, uint8_t byValue,
                                  int nPacked) {
     PlaceholderCall("CInterfaceManager::OnSM_288(%u,%d,%d,%d,%u,%d)", bySubType, nItemCode, nSerial, nValue,
@@ -33,16 +29,8 @@ void CInterfaceManager::OnSM_334(int nId, uint8_t byState) {
     PlaceholderCall("CInterfaceManager::OnSM_334(%d,%u)", nId, byState);
 }
 
-void CInterfaceManager::OnSM_380(uint8_t byFlag) {
-    PlaceholderCall("CInterfaceManager::OnSM_380(%u)", byFlag);
-}
-
 void CInterfaceManager::OnSM_385(uint8_t byValue0, uint8_t byValue1, uint8_t byValue2, uint8_t byValue3) {
     PlaceholderCall("CInterfaceManager::OnSM_385(%u,%u,%u,%u)", byValue0, byValue1, byValue2, byValue3);
-}
-
-void CInterfaceManager::OnSM_404(int nItemCode, int nSerial, int nValue) {
-    PlaceholderCall("CInterfaceManager::OnSM_404(%d,%d,%d)", nItemCode, nSerial, nValue);
 }
 
 void CInterfaceManager::OnSM_413(const uint8_t* pMsg) {

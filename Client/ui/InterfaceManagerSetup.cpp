@@ -134,12 +134,9 @@ void CInterfaceManager::ReleaseLoginWindowTextures() {
 
 plat::HResult CInterfaceManager::LoadInterfaceResources() {
     const char* pszGameDir = g_App.m_szGameDir;
-    for (CInventoryPage& page : m_Inventory)
-        page = {};
+    ClearInventoryPages();
     ClearNpcShopPages();
-    for (CEquipGroup& group : m_Equipment)
-        group = {};
-    m_BoosterSlots = {};
+    m_BoosterSlots.ClearGrid();
 
     // Tables whose results do not stop the loading.
     m_UpgradeWindow.Load();

@@ -5,14 +5,6 @@
 
 // TODO: placeholders until the windows that own these steps are built.
 
-void CInterfaceManager::SelectInventoryPage(int nPage) {
-    PlaceholderCall("CInterfaceManager::SelectInventoryPage(%d)", nPage);
-}
-
-void CInterfaceManager::SelectWarehousePage(int nPage) {
-    PlaceholderCall("CInterfaceManager::SelectWarehousePage(%d)", nPage);
-}
-
 void CInterfaceManager::ShowCommunityMainTab() {
     PlaceholderCall("CInterfaceManager::ShowCommunityMainTab()");
 }
@@ -39,10 +31,6 @@ void CInterfaceManager::HideFriendTab() {
 
 void CInterfaceManager::ShowQuestWindowTab(int nTab, uint8_t bDetail) {
     PlaceholderCall("CInterfaceManager::ShowQuestWindowTab(%d,%u)", nTab, bDetail);
-}
-
-void CInterfaceManager::ClearPrivateShop() {
-    PlaceholderCall("CInterfaceManager::ClearPrivateShop()");
 }
 
 void CInterfaceManager::RefreshListScrollBar(int nWindow, int nCount) {

@@ -5,9 +5,8 @@
 #include <cstdint>
 
 // The item containers the interface windows show, as plain records of
-// slots (every slot empty after construction).
-// TODO: their operations (placing, taking, drawing) arrive with the item
-// windows.
+// slots (every slot empty after construction). Their operations are members
+// of the interface manager (ItemContainers.cpp).
 // The cell of a grid slot: occupied 1 while the slot's item lies there, -1
 // when free; ownerSlot the slot whose item occupies it (its own index), -1
 // when free.
@@ -20,6 +19,19 @@ template <int N> struct ItemGrid {
     static constexpr int kSlotCount = N;
     CItemSlot slots[N] = {};
     GridCell cells[N] = {};
+    uint8_t flag = 0; // the page is shown (inventory, warehouse) or drawn (trade)
+
+    // Code and serial of every slot 0 (the other fields stay), every cell
+    // free, the flag to nFlag.
+    void ClearGrid(uint8_t nFlag = 0) {
+        for (CItemSlot& slot : slots) {
+            slot.m_Item.nItemCode = 0;
+            slot.m_Item.nSerial = 0;
+        }
+        for (GridCell& cell : cells)
+            cell = {};
+        flag = nFlag;
+    }
 };
 
 using CInventoryPage = ItemGrid<48>;
@@ -56,12 +68,31 @@ struct CharmBlock {
     void LoadTable();
 };
 
-// The private shop: the sale list, the own shop's grid (window 37), the
-// visited shop's grid (window 39) and a third grid.
+// The private shop: the sale list, the own shop's grid (window 37) with its
+// cells and record copies, and the set-up state. A free shop cell is
+// (-1, 0), an occupied one (1, 1).
 struct PrivateShopBlock {
-    CItemSlot saleList[30] = {};
-    CItemSlot m_PrivateShopGrid[60] = {};
-    CItemSlot m_VisitedShopGrid[60] = {};
-    CItemSlot grid3[60] = {};
-    int32_t m_nShopItemSerial = 0; // the item whose use opened the own shop's set-up, 0 none
+    static constexpr int kSaleEntries = 30;
+    static constexpr int kGridCells = 60;
+
+    PrivateShopBlock() {
+        for (GridCell& cell : m_ShopCells)
+            cell = {-1, 0};
+    }
+
+    CItemSlot m_ShopSaleList[kSaleEntries] = {};
+    CItemSlot m_PrivateShopGrid[kGridCells] = {};
+    CItemSlot m_VisitedShopGrid[kGridCells] = {}; // window 39's copy; cleared with the grid
+    int32_t m_ShopSaleSerials[kSaleEntries] = {}; // inventory serial of each sale entry
+    char m_ShopTitle[27] = {};
+    char m_ShopMessage[29] = {};
+    int32_t m_ShopPrices[kSaleEntries] = {};
+    int32_t m_nShopItemSerial = 0;              // the item whose use opened the own shop's set-up, 0 none
+    int32_t m_ShopSaleCells[kSaleEntries] = {}; // shop-grid cell of each sale entry
+    GridCell m_ShopCells[kGridCells];
+    CItemSlot m_ShopGridCopy[kGridCells] = {}; // the record placed in each cell
+    uint8_t m_ShopSaleUsed[kSaleEntries] = {};
+    uint8_t m_bShopSetUp = 0;
+    uint8_t m_nShopSaleNext = 0;
+    uint8_t m_nShopSaleMax = 0; // 10, 20 or 30 by the own level
 };

@@ -318,9 +318,3 @@ int CInterfaceTextTables::GetShopGridCodeBySerial(int nSerial) const {
             return slot.m_Item.nItemCode;
     return 0;
 }
-
-// TODO: the private shop's sale prices answer this once they are kept;
-// until then no serial has a price.
-int CInterfaceTextTables::GetShopPriceBySerial(int /*nSerial*/) const {
-    return 0;
-}

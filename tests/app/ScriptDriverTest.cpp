@@ -37,11 +37,12 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "cell 22 28\n"
                              "wait move 22 28\n"
                              "wait at 22 28\n"
+                             "wait item warehouse 200 2147483647\n"
                              "wait skill 13 2\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 18u);
+    ASSERT_EQ(steps.size(), 19u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -56,7 +57,8 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Frames, 13, 10, 0, ""},   {Kind::Mark, 14, 0, 0, "start"},
         {Kind::Close, 15, 0, 0, ""},     {Kind::Point, 16, 512, 300, ""},
         {Kind::Cell, 17, 22, 28, ""},    {Kind::WaitMove, 18, 22, 28, ""},
-        {Kind::WaitAt, 19, 22, 28, ""},  {Kind::WaitSkill, 20, 13, 2, ""},
+        {Kind::WaitAt, 19, 22, 28, ""},  {Kind::WaitItem, 20, 200, 2147483647, ""},
+        {Kind::WaitSkill, 21, 13, 2, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -65,16 +67,39 @@ TEST(ScriptDriver, ReadsEveryStep) {
         EXPECT_EQ(steps[i].b, expected[i].b) << i;
         EXPECT_EQ(steps[i].text, expected[i].text) << i;
     }
+    EXPECT_EQ(steps[17].c, 4) << "the warehouse";
     EXPECT_FALSE(script.IsDone());
 }
 
 TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
     const char* bad[] = {
-        "jump 3",     "wait screen",   "wait screen x", "wait colour 2", "wait log",
-        "click 91 0", "click 0 256",   "click -1 0",    "click 1",       "type",
-        "key",        "frames -1",     "timeout 1e3",   "mark",          "wait mode 99999999999",
-        "point 5",    "cell -1 3",     "wait move 2",   "wait at 3 x",   "key NoSuchKey",
-        "key Retrun", "wait skill 13",
+        "jump 3",
+        "wait screen",
+        "wait screen x",
+        "wait colour 2",
+        "wait log",
+        "click 91 0",
+        "click 0 256",
+        "click -1 0",
+        "click 1",
+        "type",
+        "key",
+        "frames -1",
+        "timeout 1e3",
+        "mark",
+        "wait mode 99999999999",
+        "point 5",
+        "cell -1 3",
+        "wait move 2",
+        "wait at 3 x",
+        "key NoSuchKey",
+        "key Retrun",
+        "wait item shelf 0 1",
+        "wait item inventory 144 1",
+        "wait item equip2 8 1",
+        "wait item inventory 3",
+        "wait item equip1 0 2147483648",
+        "wait skill 13",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -87,12 +87,13 @@ public:
     }
 
     // Starts the client on the folder with the launcher's token alone (no
-    // automatic login) and the script; its standard error goes to clientLog.
-    ::testing::AssertionResult StartClient(const std::string& script) {
+    // automatic login) and the script, on the sound backend named (see
+    // VERHOLT_SOUND); its standard error goes to clientLog.
+    ::testing::AssertionResult StartClient(const std::string& script, const std::string& sound = "none") {
         const fs::path scriptFile = dir.path / "script.txt";
         std::ofstream(scriptFile, std::ios::binary) << script;
         if (!client.Start({std::string(VERHOLT_BINARY_DIR) + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"},
-                          {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=none",
+                          {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=" + sound,
                            "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
                            "VERHOLT_SCRIPT=" + scriptFile.string()},
                           dir.path / "client.out", clientLog))

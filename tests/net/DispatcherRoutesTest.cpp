@@ -72,7 +72,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {276, {}},
         {281, {Call(Pc + "OnSM_281", {PI(8), PI(12), PI(16)})}},
         {283, {Call(Pc + "OnSM_283", {M(283)})}},
-        {285, {Call(Pc + "OnSM_285", {PI(8), PI(12)}), Call(Ui + "OnSM_285", {PI(8), PI(12)})}},
+        {285, {Call(Pc + "OnSM_285", {PI(8), PI(12)})}},
         // An item already on the ground (flag byte set) does not sparkle.
         {286, {}}, // the cell lies off the map
         {288, {Call(Ui + "OnSM_288", {PB(16), PI(8), PI(12), PI(20), PB(24), PI(24)})}},
@@ -83,7 +83,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {296, {}}, // the weather leaves the scene tint as it is (sub-type 2 starts the scene particles)
         {297, {}},
         {298, {}},
-        {300, {Call(Ui + "RemoveInventoryItem", {"0", "0"}), "CChatManager::AddChatLine(,2)"}},
+        {300, {"CChatManager::AddChatLine(,2)"}},
         {301, {}},
         {305, {}, 391},
         {307, {}, 391},
@@ -103,7 +103,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {333, {Call(Ui + "OnSM_333", {PAt(8), PI(20), PB(24), PB(25)})}},
         {334, {Call(Ui + "OnSM_334", {PI(8), PB(12)})}},
         {335, {Call(Pc + "OnSM_335", {M(335)})}},
-        {336, {Call(Ui + "UpdateHeldItem", {PI(8), PB(13), PB(12)})}},
+        {336, {}},
         {337, {}},
         {338, {}}, // sub-kind 12 does nothing
         {341, {Call(Pc + "OnSM_341", {PI(8), PI(12), PI(16), PI(20)})}},
@@ -126,7 +126,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {375, {}},
         {377, {Call(Pc + "OnSM_377", {PB(8), PI(12), PI(20), PI(16), PI(28), PI(24)})}},
         {378, {Call("CSkillManager::AddToQuickBar", {PI(8)})}}, // no skill table: nothing learned
-        {380, {Call(Ui + "OnSM_380", {PB(8)})}},
+        {380, {}},
         {383, {}},
         {385, {Call(Ui + "OnSM_385", {PB(8), PB(9), PB(10), PB(11)})}},
         {393, {}},
@@ -136,7 +136,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {398, {}},
         {401, {}},
         {403, {}}, // an unknown id
-        {404, {Call(Pc + "OnSM_404", {PI(8), PI(12)}), Call(Ui + "OnSM_404", {PI(8), PI(12), PI(16)})}},
+        {404, {Call(Pc + "OnSM_404", {PI(8), PI(12)})}},
         {406, {Call(Pc + "OnSM_406", {M(406)})}},
         {407, {}}, // the mode change of an unknown player
         {409, {}}, // no skill table: nothing to forget
@@ -223,8 +223,8 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         {273, 8, 1, false, {Call(Ui + "OnSM_415", {"-1", "record0", "1"})}},
         {273, 8, 2, false, {Call(Ui + "OnSM_415", {"-1", "record1", "1"})}},
         // A consumable of the own character (the pattern's id) goes to the interface.
-        {281, 12, potion, true, {Call(Ui + "ReturnHeldItem", {"0", PI(16), "0"})}},
-        {283, 12, potion, true, {Call(Ui + "RemoveInventoryItem", {"0", "0"})}},
+        {281, 12, potion, true, {}},
+        {283, 12, potion, true, {}},
         {297, 24, 1, false, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), "0"})}},
         {298, 16, 1, false, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), "3"})}},
         {302,

@@ -241,14 +241,78 @@ TEST_F(DispatcherZoneTest, PointTotal) {
     EXPECT_TRUE(TakePlaceholderCalls().empty());
 }
 
+TEST_F(DispatcherZoneTest, OwnEquipReplyWearsTheHeldItem) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.ClearInventoryPages();
+    g_Pc.m_MyEntry.nUnique = 4242;
+    ItemRecord worn = {};
+    worn.nItemCode = 0x10001001;
+    worn.nSerial = 70;
+    ui.SetEquipItem(worn, 4);
+    ItemRecord held = worn;
+    held.nSerial = 71;
+    held.nPosition = 9;
+    ui.PutInventoryItem(held);
+    ui.m_HeldItem = ui.m_Inventory[0].slots[9];
+    ui.m_Inventory[0].cells[9] = {};
+    ui.m_bItemHeld = 1;
+    Bytes m = Message(283);
+    SetInt(m, 8, 4242);
+    SetInt(m, 12, held.nItemCode);
+    SetInt(m, 16, 71);
+    SetInt(m, 20, 9); // the worn item goes where the held one was
+    m[24] = 4;
+    Dispatch(m);
+    EXPECT_EQ(ui.m_Equipment[0].slots[4].m_Item.nSerial, 71);
+    EXPECT_EQ(ui.m_Inventory[0].slots[9].m_Item.nSerial, 70);
+    EXPECT_EQ(ui.m_Inventory[0].cells[9].occupied, 1);
+    EXPECT_EQ(ui.m_bItemHeld, 0);
+    TakePlaceholderCalls();
+    ui.ClearInventoryPages();
+    g_Pc.m_MyEntry.nUnique = 0;
+}
+
+// The own take-off reply: a code puts the held item back where it was
+// lifted, code 0 puts it into the equipment slot it is meant for.
+TEST_F(DispatcherZoneTest, OwnTakeOffReplyPlacesTheHeldItem) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    g_Pc.m_MyEntry.nUnique = 4242;
+    for (const int32_t code : {0x10001001, 0}) {
+        SCOPED_TRACE(code);
+        ui.ClearItemContainers();
+        ItemRecord held = {};
+        held.nItemCode = 0x10001001;
+        held.nSerial = 81;
+        held.nPosition = 12;
+        ui.PutInventoryItem(held);
+        ui.m_HeldItem = ui.m_Inventory[0].slots[12];
+        ui.m_HeldItem.m_nTargetSlot = 2;
+        ui.m_Inventory[0].cells[12] = {};
+        ui.m_bItemHeld = 1;
+        ui.m_nHeldFromPosition = 12;
+        Bytes m = Message(281);
+        SetInt(m, 8, 4242);
+        SetInt(m, 12, code);
+        Dispatch(m);
+        EXPECT_EQ(ui.m_bItemHeld, 0);
+        EXPECT_EQ(ui.m_Inventory[0].cells[12].occupied == 1, code != 0);
+        EXPECT_EQ(ui.m_Equipment[0].slots[2].m_Item.nSerial, code != 0 ? 0 : 81);
+    }
+    TakePlaceholderCalls();
+    ui.ClearItemContainers();
+    g_Pc.m_MyEntry.nUnique = 0;
+}
+
 TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
     CInterfaceManager& ui = g_InterfaceManager;
     ui.m_bItemHeld = 1;
     ui.m_HeldItem.m_Item.nItemCode = 500;
     ui.m_HeldItem.m_Item.nSerial = 9;
     ui.m_bWaitingReply = 1;
+    ui.ClearInventoryPages();
     Dispatch(Message(283));
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PutInventoryItem(500,9)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(ui.InventoryHasItemKey(500, 9));
     EXPECT_EQ(ui.m_bItemHeld, 0);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, 0);
@@ -256,6 +320,8 @@ TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
     EXPECT_EQ(ui.m_bWaitingReply, 0);
     Dispatch(Message(283)); // nothing held: nothing to return
     EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(ui.CountInventoryItems(500, false), 1);
+    ui.ClearInventoryPages();
 }
 
 TEST_F(DispatcherZoneTest, InputLogIsSentInTwentyParts) {

@@ -135,21 +135,15 @@ TEST_F(InterfaceRepliesTest, HeldItemReplies) {
         {"281 own consumable returns the held record",
          281,
          {{8, kOwnId}, {12, kPotion}, {16, 654}},
-         {"CInterfaceManager::ReturnHeldItem(" + std::to_string(kHeldCode) + ",654,17)"},
-         false},
+         {},
+         true},
         {"281 for another character", 281, {{8, kOwnId + 1}, {12, kPotion}, {16, 654}}, {}, false},
         {"283 own consumable into its booster slot",
          283,
          {{8, kOwnId}, {12, kPotion}, {16, 0}, {20, 33}},
-         {"CInterfaceManager::PutInventoryItem(" + std::to_string(kPotion) + "," +
-              std::to_string(kHeldSerial) + ")",
-          "CInterfaceManager::RemoveInventoryItem(" + held + ")"},
-         true},
-        {"300 the held item was sold",
-         300,
          {},
-         {"CInterfaceManager::RemoveInventoryItem(" + held + ")", Chat("e37")},
          true},
+        {"300 the held item was sold", 300, {}, {Chat("e37")}, true},
     };
     for (const Case& c : cases) {
         Hold(kHeldCode, kHeldSerial);
@@ -163,9 +157,15 @@ TEST_F(InterfaceRepliesTest, HeldItemReplies) {
         EXPECT_EQ(HeldCleared(), c.cleared) << c.what;
         EXPECT_EQ(ui.m_bWaitingReply, 0) << c.what;
     }
-    // The booster slot took the held serial and the position of +20.
+    // The booster slot took the held serial and the position of +20, and
+    // its record went into the inventory there; 281 returned the held item
+    // to the position it was taken from.
     EXPECT_EQ(ui.m_BoosterSlots.slots[0].m_Item.nSerial, kHeldSerial);
     EXPECT_EQ(ui.m_BoosterSlots.slots[0].m_Item.nPosition, 33);
+    EXPECT_EQ(ui.m_Inventory[0].slots[33].m_Item.nItemCode, kPotion);
+    EXPECT_EQ(ui.m_Inventory[0].cells[33].occupied, 1);
+    EXPECT_EQ(ui.m_Inventory[0].slots[17].m_Item.nItemCode, kHeldCode);
+    EXPECT_EQ(ui.m_Inventory[0].cells[17].occupied, 1);
 }
 
 TEST_F(InterfaceRepliesTest, ShopReplies) {
@@ -193,11 +193,10 @@ TEST_F(InterfaceRepliesTest, ShopReplies) {
         int position;
         Calls calls;
     };
-    const std::string put = "CInterfaceManager::PutInventoryItem(" + std::to_string(kHeldCode) + ",4444)";
     const std::string bought = Chat(std::string(CItemSlot::GetName(kHeldCode)) + " e47");
     const Buy buys[] = {
-        {50, {put, "CInterfaceManager::SelectInventoryPage(1)", bought}},
-        {143, {put, "CInterfaceManager::SelectInventoryPage(2)", bought}},
+        {50, {bought}},
+        {143, {bought}},
         {144, {}},
         {-1, {}},
     };
@@ -211,6 +210,12 @@ TEST_F(InterfaceRepliesTest, ShopReplies) {
         chattest::TakeCallsAndChatLines();
         Dispatch(m);
         EXPECT_EQ(chattest::TakeCallsAndChatLines(), b.calls) << b.position;
+        if (b.position >= 0 && b.position < 144) {
+            const CInventoryPage& page = ui.m_Inventory[b.position / 48];
+            EXPECT_EQ(page.slots[b.position % 48].m_Item.nSerial, 4444) << b.position;
+            EXPECT_EQ(page.flag, 1) << b.position;
+            EXPECT_EQ(ui.m_nInventoryPage, b.position / 48) << b.position;
+        }
         EXPECT_EQ(ui.m_bHeldFromShop, 0) << b.position;
         EXPECT_EQ(ui.m_bWaitingReply, 0) << b.position;
     }
@@ -334,6 +339,8 @@ TEST_F(InterfaceRepliesTest, DurabilityOf336) {
             ui.m_Inventory[2].cells[7] = {1, 7};
         } else if (c.where == 1) {
             ui.m_Equipment[0].slots[4].m_Item = {kHeldCode, serial, 4, 1, {}};
+        } else {
+            Hold(kHeldCode, serial);
         }
         Bytes m = Message(336);
         SetInt(m, 8, serial);
@@ -351,7 +358,10 @@ TEST_F(InterfaceRepliesTest, DurabilityOf336) {
             EXPECT_EQ(item->nNibbleHigh, 6) << c.what;
             EXPECT_TRUE(calls.empty()) << c.what;
         } else {
-            EXPECT_EQ(calls, Calls{"CInterfaceManager::UpdateHeldItem(8080,77,6)"});
+            // Not in the containers: the held item of that serial takes the values.
+            EXPECT_TRUE(calls.empty());
+            EXPECT_EQ(ui.m_HeldItem.m_Item.nDurability, 77);
+            EXPECT_EQ(ui.m_HeldItem.m_Item.nNibbleHigh, 6);
         }
     }
 }

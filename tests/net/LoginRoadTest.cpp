@@ -436,9 +436,10 @@ TEST_F(LoginRoadTest, ScreenModesToCharacterSelectAndBack) {
     EXPECT_EQ(g_Session.m_nCharCount, 2);
     EXPECT_TRUE(ui.IsWindowShown(2));
     EXPECT_EQ(g_Session.m_nStorageValue, 1234);
-    const std::vector<std::string> calls = TakePlaceholderCalls();
-    EXPECT_TRUE(std::find(calls.begin(), calls.end(),
-                          "CInterfaceManager::PutWarehouseItem(268448768,5003,232)") != calls.end());
+    // The storage's third item (the run's third serial) at cell 232: page 2, row 5, column 0.
+    EXPECT_EQ(ui.m_Warehouse[2].slots[40].m_Item.nItemCode, 268448768);
+    EXPECT_EQ(ui.m_Warehouse[2].slots[40].m_Item.nSerial, 1000000002);
+    EXPECT_EQ(ui.m_Warehouse[2].cells[40].occupied, 1);
 
     // Back to the server select: the account check goes again on this connection.
     ui.BackScreenMode();

@@ -290,7 +290,30 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     // An effect still waiting for its start on an actor of the old world.
     g_EffectManager.AddEffect(2.0f, 0, 0, 1.0f, 77, -1);
     ASSERT_FALSE(g_EffectManager.m_Instance[0].IsFree());
+    // Items of the old character in every container the reset empties.
+    CInterfaceManager& items = g_InterfaceManager;
+    ItemRecord item = {};
+    item.nItemCode = 0x10001001;
+    item.nSerial = 5;
+    item.nPosition = 60;
+    items.PutInventoryItem(item);
+    items.SetEquipItem(item, 2);
+    items.PutWarehouseItem(item, 300);
+    items.PutTradeItem({item.nItemCode, 5, 4, 0, 0, 0, 0});
+    items.PutPartnerTradeItem({item.nItemCode, 6, 4, 0, 0, 0, 0});
+    items.m_TradeOwn.flag = 0;
+    items.m_NpcShop[1].slots[3].m_Item = item;
+    items.m_NpcShop[1].cells[3] = {1, 3};
     g_App.ResetWorld();
+    EXPECT_EQ(items.m_Inventory[1].slots[12].m_Item.nItemCode, 0);
+    EXPECT_EQ(items.m_Inventory[1].cells[12].occupied, -1);
+    EXPECT_EQ(items.m_Equipment[0].slots[2].m_Item.nItemCode, 0);
+    EXPECT_EQ(items.m_Warehouse[3].slots[12].m_Item.nItemCode, 0);
+    EXPECT_EQ(items.m_Warehouse[3].cells[12].occupied, -1);
+    EXPECT_EQ(items.m_NpcShop[1].cells[3].occupied, -1);
+    EXPECT_EQ(items.m_TradeOwn.slots[4].m_Item.nItemCode, 0);
+    EXPECT_EQ(items.m_TradePartner.cells[4].occupied, -1);
+    EXPECT_EQ(items.m_TradeOwn.flag, 1);
     EXPECT_EQ(g_Pc.m_nTargetIndex, -1);
     EXPECT_EQ(g_Pc.m_wSkillTargetPc, -1);
     EXPECT_EQ(g_Pc.m_nSelectedPc, -1);
@@ -302,11 +325,10 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());
     EXPECT_EQ(g_Pc.m_MyCharacter.m_bActive, 0) << "the own character is emptied";
     EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
-    EXPECT_TRUE(InOrderCalls(
-        calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                "CInterfaceManager::RefreshPartyWindow()", "CInterfaceManager::ResetSkillBarAndTracker()",
-                "CInterfaceManager::ClearItemContainers()", "CChatManager::RemoveShopSign(0,0)",
-                "CInterfaceManager::ClearTradeGrids()"}))
+    EXPECT_TRUE(InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+                                     "CInterfaceManager::RefreshPartyWindow()",
+                                     "CInterfaceManager::ResetSkillBarAndTracker()",
+                                     "CChatManager::RemoveShopSign(0,0)"}))
         << ::testing::PrintToString(calls);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

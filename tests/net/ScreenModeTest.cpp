@@ -590,10 +590,21 @@ TEST_F(ScreenModeTest, StorageUnpacking) {
         p[10] = e.nibbles;
         p[11] = e.cell;
     }
-    TakePlaceholderCalls();
-    g_InterfaceManager.OnLSM_CHARACTER_STORAGE();
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::PutWarehouseItem(500,11,0)",
-                                             "CInterfaceManager::PutWarehouseItem(501,12,191)"}));
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.ClearWarehousePages();
+    ui.OnLSM_CHARACTER_STORAGE();
+    const ItemRecord& first = ui.m_Warehouse[0].slots[0].m_Item;
+    EXPECT_EQ(first.nItemCode, 500);
+    EXPECT_EQ(first.nSerial, 11);
+    EXPECT_EQ(first.nDurability, 30);
+    EXPECT_EQ(first.nUpgradeLevel, 2);
+    EXPECT_EQ(ui.m_Warehouse[1].slots[95].m_Item.nSerial, 12);
+    int placed = 0;
+    for (const CWarehousePage& page : ui.m_Warehouse)
+        for (const GridCell& cell : page.cells)
+            placed += cell.occupied == 1 ? 1 : 0;
+    EXPECT_EQ(placed, 2);
+    ui.ClearWarehousePages();
 }
 
 TEST_F(ScreenModeTest, RefillItemGrids) {
@@ -619,13 +630,21 @@ TEST_F(ScreenModeTest, RefillItemGrids) {
     pc.m_MyItem0[9] = item(200, 0);
     pc.m_MyItem1[0] = item(300, 0);
     pc.m_MyItem2[7] = item(400, 0);
-    TakePlaceholderCalls();
-    g_InterfaceManager.RefillItemGrids();
-    EXPECT_EQ(
-        TakePlaceholderCalls(),
-        (Calls{"CInterfaceManager::PutInventoryItem(100,101)", "CInterfaceManager::PutInventoryItem(101,102)",
-               "CInterfaceManager::SetEquipItem(200,201,9)", "CInterfaceManager::SetEquipItem2(300,301,0)",
-               "CInterfaceManager::SetEquipItem3(400,401,7)"}));
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.ClearInventoryPages();
+    ui.RefillItemGrids();
+    EXPECT_EQ(ui.m_Inventory[0].slots[0].m_Item.nItemCode, 100);
+    EXPECT_EQ(ui.m_Inventory[2].slots[47].m_Item.nItemCode, 101);
+    EXPECT_EQ(ui.m_Inventory[0].slots[5].m_Item.nItemCode, 0);
+    int placed = 0;
+    for (const CInventoryPage& page : ui.m_Inventory)
+        for (const GridCell& cell : page.cells)
+            placed += cell.occupied == 1 ? 1 : 0;
+    EXPECT_EQ(placed, 2);
+    EXPECT_EQ(ui.m_Equipment[0].slots[9].m_Item.nSerial, 201);
+    EXPECT_EQ(ui.m_Equipment[1].slots[0].m_Item.nSerial, 301);
+    EXPECT_EQ(ui.m_Equipment[2].slots[7].m_Item.nSerial, 401);
+    ui.ClearInventoryPages();
     for (ItemRecord& r : pc.m_MyItem3)
         r = {};
     pc.m_MyItem0[9] = pc.m_MyItem1[0] = pc.m_MyItem2[7] = {};

@@ -2,35 +2,20 @@
 // entry with the other character, in process against the local test server
 // (run as a child process with a warp after the first arrival). The frame
 // update drives the modes as the main loop does.
-#include "SessionFixture.h"
+#include "ZoneFixture.h"
 #include "e2e/ChildProcess.h"
-#include "world/MapFixture.h"
 
 #include "app/ClientApp.h"
-#include "app/ClientSystemInfo.h"
-#include "app/FrameTime.h"
 #include "app/Placeholder.h"
-#include "app/ServerSettings.h"
-#include "app/WorldLock.h"
-#include "net/MessageTypes.h"
-#include "net/SessionMessages.h"
-#include "pack/FileManager.h"
-#include "platform/Clock.h"
-#include "platform/DiskPath.h"
-#include "platform/MessageQueue.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
-#include "ui/windows/GuildManager.h"
-#include "world/Camera.h"
 #include "world/Map.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,46 +24,31 @@ namespace {
 
 using namespace sessiontest;
 
-class WarpLogoutTest : public SessionTest {
+class WarpLogoutTest : public zonetest::ZoneTest {
 protected:
+    WarpLogoutTest() : ZoneTest("verholt-warp") {}
     void SetUp() override {
-        SessionTest::SetUp();
-        m_Saved = g_ServerSettings;
-        m_nSavedMode = g_App.m_nGameMode;
-        m_savedFolder = plat::GameFolder();
-        plat::SetGameFolder(m_dir.path.string());
-        fs::create_directories(m_dir.path / "NGuild" / "0");
+        ZoneTest::SetUp();
         // Maps 1 (32 blocks) and 2 (16 blocks); cell (x, z) has height 100 z + x.
-        fixtures::PackMembers members;
-        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
-        mapfixture::AddMap(members, 2, WriteMapFile(mapfixture::NumberedMap(16), 0, 0));
-        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
-        g_App.m_nGameMode = CClientApp::kModeLogin;
-        g_App.m_dwLogoutPauseMs = 0;
-        CClientSession::InitMessageSizes();
-        InstallNoticeHandler();
-    }
-    void TearDown() override {
-        StopSessionConnection();
-        JoinLoaders();
-        g_ServerSettings = m_Saved;
-        g_App.m_nGameMode = m_nSavedMode;
-        g_App.m_dwLogoutPauseMs = 3000;
-        g_App.m_bFirstWarpDone = 0;
-        g_FileManager.CloseAll();
-        g_Map.FreeMap();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_Pc.m_nMapWidth = 512;
-        plat::SetGameFolder(m_savedFolder);
-        SessionTest::TearDown();
+        OpenMapPack({32, 16});
+        // Every game mode seen is appended once per change.
+        m_Watcher = [this] {
+            const int mode = g_App.m_nGameMode;
+            if (!m_Modes.empty() && m_Modes.back() == mode)
+                return;
+            m_Modes.push_back(mode);
+            if (mode == CClientApp::kModeWorld) {
+                m_WorldMaps.push_back(g_Map.m_nRequestedMap);
+                m_LoadedMaps.push_back(g_Map.m_nLoadedMap);
+                m_Heights.push_back({g_Map.GetTerrainHeight(20, 24), g_Map.GetTerrainHeight(40, 0)});
+            }
+        };
     }
 
     // The received messages of the server's record ("login X", "zone X").
     std::vector<std::string> Received() const {
         std::vector<std::string> out;
-        std::istringstream in(e2e::ReadText(m_dir.path / "record.txt"));
+        std::istringstream in(Record());
         for (std::string line; std::getline(in, line);) {
             const size_t at = line.find(" recv ");
             if (at != std::string::npos)
@@ -91,45 +61,6 @@ protected:
         return static_cast<size_t>(std::count(r.begin(), r.end(), name));
     }
 
-    // Frames of the main loop (messages, then the update) until the condition
-    // holds; every game mode seen is appended once per change.
-    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            plat::DispatchMessages();
-            g_App.FrameUpdate();
-            const int mode = g_App.m_nGameMode;
-            if (m_Modes.empty() || m_Modes.back() != mode) {
-                m_Modes.push_back(mode);
-                if (mode == CClientApp::kModeWorld) {
-                    m_WorldMaps.push_back(g_Map.m_nRequestedMap);
-                    std::lock_guard world(g_csWorld);
-                    m_LoadedMaps.push_back(g_Map.m_nLoadedMap);
-                    m_Heights.push_back({g_Map.GetTerrainHeight(20, 24), g_Map.GetTerrainHeight(40, 0)});
-                }
-            }
-            if (condition())
-                return true;
-            // The next frame, or earlier for a notice of the connection.
-            plat::WaitForMessages(2);
-        }
-        return false;
-    }
-
-    // The character of slot nSlot chosen as the select screen sends it.
-    void ChooseCharacter(int nSlot) {
-        g_InterfaceManager.m_nPlaySlot = nSlot;
-        CharacterSelectMsg select = {};
-        select.header.wType = LCM_CHARACTER_SELECT;
-        std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[nSlot], 4);
-        select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
-        ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
-    }
-
-    e2e::TempFolder m_dir{"verholt-warp"};
-    CServerSettings m_Saved;
-    int m_nSavedMode = 0;
-    std::string m_savedFolder;
     std::vector<int> m_Modes;
     std::vector<int> m_WorldMaps;                   // the map of each arrival in mode 2
     std::vector<int> m_LoadedMaps;                  // the loaded map of each arrival
@@ -154,32 +85,9 @@ std::vector<std::string> UserFileSaves(const std::vector<std::string>& calls) {
 
 TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     e2e::Child server;
-    ASSERT_TRUE(server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-                              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                              (m_dir.path / "none.ini").string(), "--record",
-                              (m_dir.path / "record.txt").string(), "--warp", "2,4321", "--one-group"},
-                             {}, m_dir.path / "server.out", m_dir.path / "server.err"));
-    const fs::path out = m_dir.path / "server.out";
-    ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs));
-    std::smatch m;
-    const std::string banner = e2e::ReadText(out);
-    ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-
     // The account check, the group choice and the first character (Aria, 1001).
-    g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
-    g_ServerSettings.nLoginPort = std::stoi(m[1]);
-    g_InterfaceManager.m_EditBox[0].SetText("hero");
-    g_InterfaceManager.m_EditBox[1].SetText("secret");
-    g_Session.m_nConnectState = CClientSession::kStateLogin;
-    ASSERT_TRUE(g_Session.ConnectLoginServer());
-    ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
-        << e2e::ReadText(out);
-    GroupServSelectMsg choice = {};
-    choice.header.wType = LCM_GROUPSERV_SELECT;
-    choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
-    ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
-    ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
-    ChooseCharacter(0);
+    ASSERT_TRUE(EnterZone(server, {.args = {"--warp", "2,4321"}, .zoneFile = ""}));
+    const fs::path out = m_dir.path / "server.out";
 
     // SM_LOGINZONE, the objects, the world entry, the map and the first frame.
     ASSERT_TRUE(FramesUntil([] { return g_App.m_nGameMode == CClientApp::kModeZoneLoading; }));
@@ -213,7 +121,7 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     })) << e2e::ReadText(out);
 
     // The other character (Brom, 1002): a first entry again.
-    ChooseCharacter(1);
+    ASSERT_TRUE(zoneentry::ChooseCharacter(1));
     ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone ClientSystemInfo") == 2; }))
         << e2e::ReadText(out);
     // From the logout on; later sends of the new entry may already follow.

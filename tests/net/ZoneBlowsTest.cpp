@@ -4,32 +4,21 @@
 // bot strikes the own character, a blow on an NPC by an unknown attacker is
 // asked about, a bot reacts, and the own attack on a bot (message 344) is
 // answered with the number over it and the bot's blow back.
-#include "SessionFixture.h"
-#include "ZoneEntry.h"
+#include "ZoneFixture.h"
 #include "e2e/ChildProcess.h"
 #include "e2e/ServerClock.h"
 #include "fixtures/AddedCombatText.h"
-#include "world/MapFixture.h"
 
 #include "app/ClientApp.h"
-#include "app/ServerSettings.h"
 #include "app/WorldLock.h"
 #include "effect/EffectManager.h"
-#include "pack/FileManager.h"
-#include "platform/DiskPath.h"
-#include "platform/MessageQueue.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
-
-namespace fs = std::filesystem;
 
 // Named: the test programs are unity builds.
 namespace zoneblows {
@@ -54,63 +43,22 @@ botstep 700 npchit 4444 0 7001 10
 botstep 700 react 9101 3 1
 )";
 
-class ZoneBlowsTest : public SessionTest {
+class ZoneBlowsTest : public zonetest::ZoneTest {
 protected:
+    ZoneBlowsTest() : ZoneTest("verholt-zone-blows") {}
     void SetUp() override {
-        SessionTest::SetUp();
-        ResetSelectScreen();
-        m_Saved = g_ServerSettings;
-        m_nSavedMode = g_App.m_nGameMode;
-        m_savedFolder = plat::GameFolder();
-        plat::SetGameFolder(m_dir.path.string());
-        fs::create_directories(m_dir.path / "NGuild" / "0");
-        fixtures::PackMembers members;
-        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
-        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
-        g_App.m_nGameMode = CClientApp::kModeLogin;
-        g_App.m_dwLogoutPauseMs = 0;
-        CClientSession::InitMessageSizes();
-        InstallNoticeHandler();
-        std::ofstream(m_dir.path / "zone.txt") << kBlowsZone;
+        ZoneTest::SetUp();
+        OpenMapPack();
+        WriteZone(kBlowsZone);
         combattest::TakeAddedCombatText();
     }
     void TearDown() override {
-        StopSessionConnection();
-        JoinLoaders();
+        StopClient();
         combattest::TakeAddedCombatText();
-        g_ServerSettings = m_Saved;
-        g_App.m_nGameMode = m_nSavedMode;
-        g_App.m_dwLogoutPauseMs = 3000;
-        g_App.m_bFirstWarpDone = 0;
-        g_FileManager.CloseAll();
-        g_Map.FreeMap();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_Map.m_nNpcCount = 0;
-        g_Pc.m_nMapWidth = 512;
         g_dwPlayerCombatTime = 0;
-        ResetSelectScreen();
-        plat::SetGameFolder(m_savedFolder);
-        SessionTest::TearDown();
+        ZoneTest::TearDown();
     }
 
-    // Frames of the main loop until the condition holds (checked under the
-    // world lock, as the frame does its work).
-    static bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 120000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            plat::DispatchMessages();
-            g_App.FrameUpdate();
-            {
-                std::lock_guard world(g_csWorld);
-                if (condition())
-                    return true;
-            }
-            plat::WaitForMessages(2);
-        }
-        return false;
-    }
     static bool Present(int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; }
     static PcTableEntry& Entry(int id) { return g_Pc.m_PcTable[g_Pc.FindPcIndex(id)]; }
     static CCharacter& Chr(int id) { return g_Pc.m_PcCharacter[g_Pc.FindPcIndex(id)]; }
@@ -127,21 +75,12 @@ protected:
             std::begin(text.m_OwnHitMark), std::end(text.m_OwnHitMark),
             [&](const CCombatText::HitMark& m) { return m.fLife != CCombatText::kFree && m.nUnique == nId; });
     }
-    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
-
-    e2e::TempFolder m_dir{"verholt-zone-blows"};
-    CServerSettings m_Saved;
-    int m_nSavedMode = 0;
-    std::string m_savedFolder;
 };
 
 TEST_F(ZoneBlowsTest, BotsFightStrikeTheOwnCharacterAndAnswerTheOwnAttack) {
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(
-        zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort, true));
+    ASSERT_TRUE(EnterZone(server, {.bStepped = true}));
     e2e::ServerClock clock(server, m_dir.path / "server.out");
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
     ASSERT_TRUE(FramesUntil([] {
         return g_App.m_nGameMode == CClientApp::kModeWorld && Present(9101) && Present(9102) &&
                Present(9103) && Present(9104);

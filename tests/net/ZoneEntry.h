@@ -20,12 +20,14 @@
 
 namespace zoneentry {
 
-// Starts the test server with the zone file, its record in dir; the log-in
-// port of its banner. With bStepped the zone's timed steps run on the
-// stepped clock (e2e::ServerClock on the server and dir / "server.out").
+// Starts the test server with the zone file (none: the server's own zone),
+// its record in dir and the extra arguments; the log-in port of its banner.
+// With bStepped the zone's timed steps run on the stepped clock
+// (e2e::ServerClock on the server and dir / "server.out").
 inline ::testing::AssertionResult StartServer(e2e::Child& server, const std::filesystem::path& dir,
                                               const std::string& zoneFile, uint16_t& loginPort,
-                                              bool bStepped = false) {
+                                              bool bStepped = false,
+                                              const std::vector<std::string>& extraArgs = {}) {
     std::vector<std::string> args = {std::string(VERHOLT_BINARY_DIR) + "/testserver",
                                      "--port",
                                      "0",
@@ -35,9 +37,10 @@ inline ::testing::AssertionResult StartServer(e2e::Child& server, const std::fil
                                      (dir / "none.ini").string(),
                                      "--record",
                                      (dir / "record.txt").string(),
-                                     "--zone",
-                                     zoneFile,
                                      "--one-group"};
+    if (!zoneFile.empty())
+        args.insert(args.end(), {"--zone", zoneFile});
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     if (bStepped)
         args.push_back("--stepped-clock");
     if (!server.Start(args, {}, dir / "server.out", dir / "server.err", bStepped))
@@ -50,6 +53,18 @@ inline ::testing::AssertionResult StartServer(e2e::Child& server, const std::fil
     if (!std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)")))
         return ::testing::AssertionFailure() << banner;
     loginPort = static_cast<uint16_t>(std::stoi(m[1]));
+    return ::testing::AssertionSuccess();
+}
+
+// The character of the list's slot nSlot chosen as the select screen sends it.
+inline ::testing::AssertionResult ChooseCharacter(int nSlot) {
+    g_InterfaceManager.m_nPlaySlot = nSlot;
+    CharacterSelectMsg select = {};
+    select.header.wType = LCM_CHARACTER_SELECT;
+    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[nSlot], 4);
+    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
+    if (g_Session.m_NetClient.Send(&select, sizeof(select)) != 1)
+        return ::testing::AssertionFailure() << "the character choice is not sent";
     return ::testing::AssertionSuccess();
 }
 
@@ -71,14 +86,7 @@ inline ::testing::AssertionResult EnterAsHero(uint16_t loginPort) {
         return ::testing::AssertionFailure() << "the group choice is not sent";
     if (!sessiontest::PumpUntil([] { return g_Session.m_nCharCount == 2; }))
         return ::testing::AssertionFailure() << "no character list";
-    g_InterfaceManager.m_nPlaySlot = 0;
-    CharacterSelectMsg select = {};
-    select.header.wType = LCM_CHARACTER_SELECT;
-    std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
-    select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
-    if (g_Session.m_NetClient.Send(&select, sizeof(select)) != 1)
-        return ::testing::AssertionFailure() << "the character choice is not sent";
-    return ::testing::AssertionSuccess();
+    return ChooseCharacter(0);
 }
 
 } // namespace zoneentry

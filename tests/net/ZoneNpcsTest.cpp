@@ -6,46 +6,32 @@
 // dispatches the first arrivals (the ThreadSanitizer build runs this too).
 // On sample map 1 with the sample's tables, drawn on the null device: NPCs
 // fight, die, leave and come back, and a status mark shows over a player.
-#include "SessionFixture.h"
+#include "ZoneFixture.h"
 #include "e2e/ChildProcess.h"
 #include "e2e/ServerClock.h"
 #include "fixtures/SampleFolder.h"
-#include "world/MapFixture.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
-#include "app/ServerSettings.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
-#include "net/MessageTypes.h"
-#include "net/SessionMessages.h"
-#include "pack/FileManager.h"
-#include "platform/DiskPath.h"
 #include "platform/GfxSprite.h"
 #include "platform/MathOps.h"
-#include "platform/MessageQueue.h"
 #include "platform/NullDevice.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
-#include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,39 +49,16 @@ step 500 appear 7005
 step 4000 despawn 7001
 )";
 
-class ZoneNpcsTest : public SessionTest {
+class ZoneNpcsTest : public zonetest::ZoneTest {
 protected:
+    ZoneNpcsTest() : ZoneTest("verholt-zone-npcs") {}
     void SetUp() override {
-        SessionTest::SetUp();
-        ResetSelectScreen();
-        m_Saved = g_ServerSettings;
-        m_nSavedMode = g_App.m_nGameMode;
-        m_savedFolder = plat::GameFolder();
-        plat::SetGameFolder(m_dir.path.string());
-        fs::create_directories(m_dir.path / "NGuild" / "0");
-        fixtures::PackMembers members;
-        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
-        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
-        g_App.m_nGameMode = CClientApp::kModeLogin;
-        g_App.m_dwLogoutPauseMs = 0;
-        CClientSession::InitMessageSizes();
-        InstallNoticeHandler();
-        std::ofstream(m_dir.path / "zone.txt") << kZone;
+        ZoneTest::SetUp();
+        OpenMapPack();
+        WriteZone(kZone);
     }
     void TearDown() override {
-        StopSessionConnection();
-        JoinLoaders();
-        g_ServerSettings = m_Saved;
-        g_App.m_nGameMode = m_nSavedMode;
-        g_App.m_dwLogoutPauseMs = 3000;
-        g_App.m_bFirstWarpDone = 0;
-        g_FileManager.CloseAll();
-        g_Map.FreeMap();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_Map.m_nNpcCount = 0;
-        g_Pc.m_nMapWidth = 512;
+        StopClient();
         g_ParticleManager.ReleaseData();
         for (CEffectInstance& inst : g_EffectManager.m_Instance)
             inst.Clear();
@@ -103,96 +66,21 @@ protected:
         g_EffectManager.m_bSceneRunning = 0;
         g_EffectManager.m_fSceneTime = 0.0f;
         g_EffectManager.m_nSceneStep = 0;
-        ResetSelectScreen();
-        plat::SetGameFolder(m_savedFolder);
-        SessionTest::TearDown();
+        ZoneTest::TearDown();
     }
 
-    // Frames of the main loop (with the scene render once a device is
-    // adopted) until the condition holds; each frame also runs the watcher
-    // (under the world lock, as the frame does its work).
-    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 120000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            plat::DispatchMessages();
-            g_App.FrameUpdate();
-            // The scene render steps the NPCs' motions and removes those
-            // whose death motion has ended.
-            if (g_App.Device() != nullptr)
-                g_App.RenderScene();
-            {
-                std::lock_guard world(g_csWorld);
-                if (m_Watcher)
-                    m_Watcher();
-                if (condition())
-                    return true;
-            }
-            // The next frame, or earlier for a notice of the connection.
-            plat::WaitForMessages(kFrameWaitMs);
-        }
-        return false;
+    // The zone file's timed steps on the stepped clock; the server warps
+    // the character to the same map after its first arrival.
+    ::testing::AssertionResult EnterWarped(e2e::Child& server) {
+        return EnterZone(server, {.bStepped = true, .args = {"--warp", "1,1556"}});
     }
-
-    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
-    size_t Count(const std::string& text) const {
-        const std::string r = Record();
-        size_t n = 0;
-        for (size_t at = r.find(text); at != std::string::npos; at = r.find(text, at + 1))
-            ++n;
-        return n;
-    }
-
-    // Starts the server on the zone file (its timed steps on the stepped
-    // clock) and logs the first sample character in; the server then warps
-    // it to the same map.
-    void EnterZone(e2e::Child& server) {
-        ASSERT_TRUE(server.Start(
-            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-             std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-             (m_dir.path / "none.ini").string(), "--record", (m_dir.path / "record.txt").string(), "--zone",
-             (m_dir.path / "zone.txt").string(), "--warp", "1,1556", "--one-group", "--stepped-clock"},
-            {}, m_dir.path / "server.out", m_dir.path / "server.err", true));
-        const fs::path out = m_dir.path / "server.out";
-        ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
-            << e2e::ReadText(out);
-        std::smatch m;
-        const std::string banner = e2e::ReadText(out);
-        ASSERT_TRUE(std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)"))) << banner;
-
-        g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
-        g_ServerSettings.nLoginPort = std::stoi(m[1]);
-        g_InterfaceManager.m_EditBox[0].SetText("hero");
-        g_InterfaceManager.m_EditBox[1].SetText("secret");
-        g_Session.m_nConnectState = CClientSession::kStateLogin;
-        ASSERT_TRUE(g_Session.ConnectLoginServer());
-        ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 1; }))
-            << e2e::ReadText(out);
-        GroupServSelectMsg choice = {};
-        choice.header.wType = LCM_GROUPSERV_SELECT;
-        choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
-        ASSERT_EQ(g_Session.m_NetClient.Send(&choice, sizeof(choice)), 1);
-        ASSERT_TRUE(PumpUntil([] { return g_Session.m_nCharCount == 2; })) << e2e::ReadText(out);
-        g_InterfaceManager.m_nPlaySlot = 0;
-        CharacterSelectMsg select = {};
-        select.header.wType = LCM_CHARACTER_SELECT;
-        std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[0], 4);
-        select.byServerGroup = static_cast<uint8_t>(g_GuildManager.m_nServerGroup);
-        ASSERT_EQ(g_Session.m_NetClient.Send(&select, sizeof(select)), 1);
-    }
-
-    static constexpr int kFrameWaitMs = 2;
-    e2e::TempFolder m_dir{"verholt-zone-npcs"};
-    CServerSettings m_Saved;
-    int m_nSavedMode = 0;
-    std::string m_savedFolder;
-    std::function<void()> m_Watcher;
 };
 
 TEST_F(ZoneNpcsTest, TheTableFollowsTheServersNpcs) {
     bool seenFirst = false;
     m_Watcher = [&] { seenFirst = seenFirst || g_Map.NpcExists(0, 7001); };
     e2e::Child server;
-    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(EnterWarped(server));
     e2e::ServerClock clock(server, m_dir.path / "server.out");
 
     // Both arrivals (the warp's map load clears the table in between); the
@@ -248,8 +136,7 @@ protected:
         g_Pc.LoadCharacterTextures();
     }
     void TearDown() override {
-        StopSessionConnection();
-        JoinLoaders();
+        StopClient();
         {
             std::lock_guard world(g_csWorld);
             g_Map.DeleteAllNpcsAndHorse();
@@ -358,7 +245,7 @@ step 1500 fight 7102 7101 200
     };
 
     e2e::Child server;
-    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(EnterWarped(server));
     e2e::ServerClock clock(server, m_dir.path / "server.out");
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
     // The warp's map load drops the first arrivals: the effect step ends
@@ -458,7 +345,7 @@ bot 9101 Mark 0 0 20 21,27
         EXPECT_EQ(a.uniq, g_Pc.m_MyEntry.nUnique);
     };
     e2e::Child server;
-    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(EnterWarped(server));
     e2e::ServerClock clock(server, m_dir.path / "server.out");
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
 
@@ -514,7 +401,7 @@ bot 9101 Mark 0 0 20 21,27
 TEST_F(ZoneFightsTest, TheOwnCharacterWalksRoundTheWallThroughItsGap) {
     std::ofstream(m_dir.path / "zone.txt") << "map 1 64\npatrol 60000\nblock 44,23\n";
     e2e::Child server;
-    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(EnterWarped(server));
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
     CMyCharacter& me = g_Pc.m_MyCharacter;
     {
@@ -579,7 +466,7 @@ TEST_F(ZoneFightsTest, TheOwnCharacterAttacksAMonsterUntilItDies) {
             hitShown = hitShown || (n.fLife != CCombatText::kFree && n.nUnique == 8201);
     };
     e2e::Child server;
-    ASSERT_NO_FATAL_FAILURE(EnterZone(server));
+    ASSERT_TRUE(EnterWarped(server));
     e2e::ServerClock clock(server, m_dir.path / "server.out");
     ASSERT_TRUE(FramesUntil([&] { return Count("recv CM_WARP_READY") == 2; })) << Record();
     ASSERT_TRUE(FramesUntil([] { return g_Map.NpcExists(10, 8201); })) << Record();

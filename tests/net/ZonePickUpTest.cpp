@@ -3,34 +3,20 @@
 // from the character; a click on it picks it up, and a pick-up of an item
 // that is gone (or out of reach) is refused by the server with a server
 // message that the screen shows.
-#include "SessionFixture.h"
-#include "ZoneEntry.h"
+#include "ZoneFixture.h"
 #include "e2e/ChildProcess.h"
-#include "world/MapFixture.h"
 
 #include "app/ClientApp.h"
-#include "app/ServerSettings.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldLock.h"
-#include "net/MessageTypes.h"
-#include "net/SessionMessages.h"
-#include "pack/FileManager.h"
-#include "platform/DiskPath.h"
-#include "platform/MessageQueue.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,24 +38,13 @@ constexpr int32_t kEastUnique = 900000 + 24 * kPickW + 27;
 constexpr int kGoneMsg = 20; // the server messages of a refused pick-up
 constexpr int kTooFarMsg = 21;
 
-class ZonePickUpTest : public SessionTest {
+class ZonePickUpTest : public zonetest::ZoneTest {
 protected:
+    ZonePickUpTest() : ZoneTest("verholt-zone-pick-up") {}
     void SetUp() override {
-        SessionTest::SetUp();
-        ResetSelectScreen();
-        m_Saved = g_ServerSettings;
-        m_nSavedMode = g_App.m_nGameMode;
-        m_savedFolder = plat::GameFolder();
-        plat::SetGameFolder(m_dir.path.string());
-        fs::create_directories(m_dir.path / "NGuild" / "0");
-        fixtures::PackMembers members;
-        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
-        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
-        g_App.m_nGameMode = CClientApp::kModeLogin;
-        g_App.m_dwLogoutPauseMs = 0;
-        CClientSession::InitMessageSizes();
-        InstallNoticeHandler();
-        std::ofstream(m_dir.path / "zone.txt") << kPickUpZone;
+        ZoneTest::SetUp();
+        OpenMapPack();
+        WriteZone(kPickUpZone);
         // The sample's texts of the two refusals (notices).
         for (int id : {kGoneMsg, kTooFarMsg}) {
             SvrMsgEntry& e = g_InterfaceManager.m_SvrMsgTable[id];
@@ -79,48 +54,16 @@ protected:
         g_InterfaceManager.m_nLastServerMsg = CInterfaceManager::kNoServerMsg;
     }
     void TearDown() override {
-        StopSessionConnection();
-        JoinLoaders();
+        StopClient();
         for (int id : {kGoneMsg, kTooFarMsg})
             g_InterfaceManager.m_SvrMsgTable[id] = {};
         g_InterfaceManager.m_nLastServerMsg = CInterfaceManager::kNoServerMsg;
         g_InterfaceManager.m_NoticePanel.ClearChannel(0);
         g_InterfaceManager.m_NoticePanel.ClearQueue();
-        g_ServerSettings = m_Saved;
-        g_App.m_nGameMode = m_nSavedMode;
-        g_App.m_dwLogoutPauseMs = 3000;
-        g_App.m_bFirstWarpDone = 0;
-        g_FileManager.CloseAll();
         g_Map.ResetDroppedItems();
-        g_Map.FreeMap();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_Map.m_nNpcCount = 0;
-        g_Pc.m_nMapWidth = 512;
-        ResetSelectScreen();
-        plat::SetGameFolder(m_savedFolder);
-        SessionTest::TearDown();
+        ZoneTest::TearDown();
     }
 
-    // Frames of the main loop until the condition holds (checked under the
-    // world lock, as the frame does its work).
-    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            plat::DispatchMessages();
-            g_App.FrameUpdate();
-            {
-                std::lock_guard world(g_csWorld);
-                if (condition())
-                    return true;
-            }
-            plat::WaitForMessages(2);
-        }
-        return false;
-    }
-
-    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
     bool Recorded(const std::string& text) const { return Record().find(text) != std::string::npos; }
     // The server may write a line after the message the client already acted on.
     bool RecordedSoon(e2e::Child& server, const std::string& text) const {
@@ -145,20 +88,12 @@ protected:
     static std::string NoticeText() { return g_InterfaceManager.m_NoticePanel.Channel(0).szText; }
 
     void Enter(e2e::Child& server) {
-        uint16_t loginPort = 0;
-        ASSERT_TRUE(
-            zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
-        ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+        ASSERT_TRUE(EnterZone(server));
         ASSERT_TRUE(FramesUntil([] {
             return g_App.m_nGameMode == CClientApp::kModeWorld && Slot(kNearUnique) >= 0 &&
                    Slot(kFarUnique) >= 0;
         })) << Record();
     }
-
-    e2e::TempFolder m_dir{"verholt-zone-pick-up"};
-    CServerSettings m_Saved;
-    int m_nSavedMode = 0;
-    std::string m_savedFolder;
 };
 
 // A click on the item two cells east (within reach, four cells): the

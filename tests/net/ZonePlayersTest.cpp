@@ -4,37 +4,21 @@
 // variant and head turn, and leave; a second connection (scripted) appears
 // in the table and its moves arrive; the own horse is mounted, left, named
 // and sent away while a second connection's horse comes and goes.
-#include "SessionFixture.h"
-#include "ZoneEntry.h"
+#include "ZoneFixture.h"
 #include "e2e/ChildProcess.h"
 #include "e2e/ScriptedZoneClient.h"
 #include "e2e/ServerClock.h"
-#include "world/MapFixture.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
-#include "app/ServerSettings.h"
 #include "app/WorldLock.h"
-#include "net/MessageTypes.h"
-#include "net/SessionMessages.h"
-#include "pack/FileManager.h"
-#include "platform/DiskPath.h"
-#include "platform/MessageQueue.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
-#include "ui/windows/GuildManager.h"
 #include "world/Map.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -56,87 +40,26 @@ botstep 2000 state 9004 4
 botstep 3000 leave 9003
 )";
 
-class ZonePlayersTest : public SessionTest {
+class ZonePlayersTest : public zonetest::ZoneTest {
 protected:
+    ZonePlayersTest() : ZoneTest("verholt-zone-players") {}
     void SetUp() override {
-        SessionTest::SetUp();
-        ResetSelectScreen();
-        m_Saved = g_ServerSettings;
-        m_nSavedMode = g_App.m_nGameMode;
-        m_savedFolder = plat::GameFolder();
-        plat::SetGameFolder(m_dir.path.string());
-        fs::create_directories(m_dir.path / "NGuild" / "0");
-        fixtures::PackMembers members;
-        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
-        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
-        g_App.m_nGameMode = CClientApp::kModeLogin;
-        g_App.m_dwLogoutPauseMs = 0;
-        CClientSession::InitMessageSizes();
-        InstallNoticeHandler();
-        std::ofstream(m_dir.path / "zone.txt") << kPlayersZone;
-    }
-    void TearDown() override {
-        StopSessionConnection();
-        JoinLoaders();
-        g_ServerSettings = m_Saved;
-        g_App.m_nGameMode = m_nSavedMode;
-        g_App.m_dwLogoutPauseMs = 3000;
-        g_App.m_bFirstWarpDone = 0;
-        g_FileManager.CloseAll();
-        g_Map.FreeMap();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_Map.m_nNpcCount = 0;
-        g_Pc.m_nMapWidth = 512;
-        ResetSelectScreen();
-        plat::SetGameFolder(m_savedFolder);
-        SessionTest::TearDown();
+        ZoneTest::SetUp();
+        OpenMapPack();
+        WriteZone(kPlayersZone);
+        m_Watcher = [this] {
+            if (g_Pc.FindPcIndex(9006) < CPcManager::kMaxPcs)
+                m_bSeenFar = true;
+        };
     }
 
-    // Frames of the main loop until the condition holds; each frame also
-    // runs the watcher (under the world lock, as the frame does its work).
-    bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 120000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            plat::DispatchMessages();
-            g_App.FrameUpdate();
-            {
-                std::lock_guard world(g_csWorld);
-                if (g_Pc.FindPcIndex(9006) < CPcManager::kMaxPcs)
-                    m_bSeenFar = true;
-                if (condition())
-                    return true;
-            }
-            // The next frame, or earlier for a notice of the connection.
-            plat::WaitForMessages(2);
-        }
-        return false;
-    }
-
-    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
-    size_t Count(const std::string& text) const {
-        const std::string r = Record();
-        size_t n = 0;
-        for (size_t at = r.find(text); at != std::string::npos; at = r.find(text, at + 1))
-            ++n;
-        return n;
-    }
-
-    e2e::TempFolder m_dir{"verholt-zone-players"};
-    CServerSettings m_Saved;
-    int m_nSavedMode = 0;
-    std::string m_savedFolder;
     bool m_bSeenFar = false;
 };
 
 TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(
-        zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort, true));
+    ASSERT_TRUE(EnterZone(server, {.bStepped = true}));
     e2e::ServerClock clock(server, m_dir.path / "server.out");
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
 
     // The bots near the character arrive; the far one is not there yet.
     const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
@@ -184,7 +107,7 @@ TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
 
     // A second connection's character appears where it stands and moves.
     e2e::ScriptedZoneClient other;
-    ASSERT_EQ(other.Enter(loginPort, "trio", "trio", 0), 1101) << Record();
+    ASSERT_EQ(other.Enter(m_nLoginPort, "trio", "trio", 0), 1101) << Record();
     ASSERT_TRUE(FramesUntil([&] { return present(1101); })) << Record();
     EXPECT_EQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(1101)].nCell, 24 * W + 20);
     ASSERT_TRUE(other.SendInts(256, 16, {{8, 25 * W + 22}, {12, 25 * W + 21}}));
@@ -223,9 +146,7 @@ horsestep 300 level 4
 horsestep 400 value 1500
 )";
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    ASSERT_TRUE(EnterZone(server));
 
     const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
     ASSERT_TRUE(FramesUntil([&] {
@@ -289,7 +210,7 @@ horsestep 400 value 1500
     g_HorseList.RequestHorseAction(0, 1);
     g_HorseList.RequestSetName("Star Bright", 0);
     e2e::ScriptedZoneClient other;
-    ASSERT_EQ(other.Enter(loginPort, "trio", "trio", 0), 1101) << Record();
+    ASSERT_EQ(other.Enter(m_nLoginPort, "trio", "trio", 0), 1101) << Record();
     ASSERT_TRUE(other.SendInts(376, 24, {{12, 52}, {16, -1}, {20, 1101}}));
     ASSERT_TRUE(other.SendInts(429, 8, {}));
     ASSERT_TRUE(other.SendInts(319, 16, {{8, 4}, {12, 55}}));
@@ -314,9 +235,7 @@ horse 1101 Ash 4 1 0 0 3
 TEST_F(ZonePlayersTest, OwnHorseRidesAndAnotherConnectionSeesIt) {
     std::ofstream(m_dir.path / "zone.txt") << kHorseZone;
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    ASSERT_TRUE(EnterZone(server));
     const auto horseOf = [](int id) {
         for (int i = 0; i < CMapBase::kNpcSlots; ++i)
             if (g_Map.m_NpcInfo[i].uniq == id && g_Map.m_NpcTable[i].m_bActive)
@@ -332,7 +251,7 @@ TEST_F(ZonePlayersTest, OwnHorseRidesAndAnotherConnectionSeesIt) {
     EXPECT_EQ(horseOf(1001), -1) << "a horse in state 4 is not out";
 
     e2e::ScriptedZoneClient other;
-    ASSERT_EQ(other.Enter(loginPort, "trio", "trio", 0), 1101) << Record();
+    ASSERT_EQ(other.Enter(m_nLoginPort, "trio", "trio", 0), 1101) << Record();
     const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
     ASSERT_TRUE(FramesUntil([&] { return present(1101); })) << Record();
     const auto heard = [&](uint16_t type) {

@@ -2,29 +2,19 @@
 // mounts its horse by walking in, gets down beside it and mounts again at
 // once; the own character tames a free horse beside it, rides it, and gets
 // down with CM_350, the horse standing beside on its cell.
-#include "SessionFixture.h"
-#include "ZoneEntry.h"
+#include "ZoneFixture.h"
 #include "e2e/ChildProcess.h"
 #include "e2e/ServerClock.h"
-#include "world/MapFixture.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
-#include "app/ServerSettings.h"
 #include "app/WorldLock.h"
-#include "pack/FileManager.h"
-#include "platform/DiskPath.h"
-#include "platform/MessageQueue.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
-#include <chrono>
-#include <fstream>
-#include <functional>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace zoneridingtest {
 
@@ -48,81 +38,32 @@ botstep 600 dismount 9001 21,22 6 9100
 botstep 900 mount 9001 6 9100 22,23
 )";
 
-class ZoneRidingTest : public SessionTest {
+class ZoneRidingTest : public zonetest::ZoneTest {
 protected:
+    ZoneRidingTest() : ZoneTest("verholt-zone-riding") {}
     void SetUp() override {
-        SessionTest::SetUp();
-        ResetSelectScreen();
-        m_Saved = g_ServerSettings;
-        m_nSavedMode = g_App.m_nGameMode;
-        m_savedFolder = plat::GameFolder();
+        ZoneTest::SetUp();
         m_SavedAttr = g_Player_Manager.m_NpcAttr[kFreeHorseKind];
         g_Player_Manager.m_NpcAttr[kFreeHorseKind].monster = 2;
-        plat::SetGameFolder(m_dir.path.string());
-        fs::create_directories(m_dir.path / "NGuild" / "0");
-        fixtures::PackMembers members;
-        mapfixture::AddMap(members, 1, WriteMapFile(mapfixture::NumberedMap(32), 0, 0));
-        fixtures::OpenPackArchive((m_dir.path / "maps.cvf").string(), members);
-        g_App.m_nGameMode = CClientApp::kModeLogin;
-        g_App.m_dwLogoutPauseMs = 0;
-        CClientSession::InitMessageSizes();
-        InstallNoticeHandler();
-        std::ofstream(m_dir.path / "zone.txt") << kRidingZone;
+        OpenMapPack();
+        WriteZone(kRidingZone);
     }
     void TearDown() override {
-        StopSessionConnection();
-        JoinLoaders();
+        StopClient();
         g_Player_Manager.m_NpcAttr[kFreeHorseKind] = m_SavedAttr;
-        g_ServerSettings = m_Saved;
-        g_App.m_nGameMode = m_nSavedMode;
-        g_App.m_dwLogoutPauseMs = 3000;
-        g_App.m_bFirstWarpDone = 0;
-        g_FileManager.CloseAll();
-        g_Map.FreeMap();
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_Map.m_nNpcCount = 0;
-        g_Pc.m_nMapWidth = 512;
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();
-        ResetSelectScreen();
-        plat::SetGameFolder(m_savedFolder);
-        SessionTest::TearDown();
+        ZoneTest::TearDown();
     }
 
-    // Frames of the main loop until the condition holds (checked under the
-    // world lock).
-    static bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 120000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            plat::DispatchMessages();
-            g_App.FrameUpdate();
-            {
-                std::lock_guard world(g_csWorld);
-                if (condition())
-                    return true;
-            }
-            plat::WaitForMessages(2);
-        }
-        return false;
-    }
-    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
     static int8_t Occupancy(int x, int z) { return g_Map.m_OccupancyGrid[x][z].type; }
 
-    e2e::TempFolder m_dir{"verholt-zone-riding"};
-    CServerSettings m_Saved;
     NpcAttr m_SavedAttr{};
-    int m_nSavedMode = 0;
-    std::string m_savedFolder;
 };
 
 TEST_F(ZoneRidingTest, ABotMountsBothWaysAndGetsDown) {
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(
-        zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort, true));
+    ASSERT_TRUE(EnterZone(server, {.bStepped = true}));
     e2e::ServerClock clock(server, m_dir.path / "server.out");
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
     const auto horseSlot = [](int id) { return g_Map.FindHorse(-1, id); };
     ASSERT_TRUE(FramesUntil([&] {
         return g_Pc.FindPcIndex(9001) < CPcManager::kMaxPcs && horseSlot(5007) < CMapBase::kNpcSlots;
@@ -180,9 +121,7 @@ TEST_F(ZoneRidingTest, ABotMountsBothWaysAndGetsDown) {
 
 TEST_F(ZoneRidingTest, TamingAFreeHorseAndGettingDownBesideIt) {
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    ASSERT_TRUE(EnterZone(server));
     ASSERT_TRUE(FramesUntil([&] {
         return g_App.m_nGameMode == CClientApp::kModeWorld &&
                g_Map.FindHorse(kFreeHorseKind, 5005) < CMapBase::kNpcSlots;

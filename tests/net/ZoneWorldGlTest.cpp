@@ -3,8 +3,7 @@
 // sample's map 1. The own character, NPCs and bot players stand on the
 // terrain with their shadows, a mark floats over a bot, and the bots of
 // two other guilds and of the own guild wear their guild's colour.
-#include "SessionFixture.h"
-#include "ZoneEntry.h"
+#include "ZoneFixture.h"
 
 #include "EngineLibs/OBJ/MyCharacterMessages.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
@@ -12,7 +11,6 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
-#include "app/ServerSettings.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
@@ -20,14 +18,10 @@
 #include "fixtures/AddedCombatText.h"
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
-#include "fixtures/SampleFolder.h"
-#include "pack/FileManager.h"
-#include "platform/DiskPath.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
 #include "platform/InputFeed.h"
 #include "platform/MathOps.h"
-#include "platform/MessageQueue.h"
 #include "platform/SyntheticInput.h"
 #include "platform/Window.h"
 #include "player/PcManager.h"
@@ -37,13 +31,11 @@
 #include "world/Camera.h"
 #include "world/Map.h"
 #include "world/MiniMap.h"
-#include "world/TileTextureSet.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <numeric>
@@ -67,92 +59,36 @@ constexpr int kStoryteller = 5013, kPony = 5014;
 using Pixels = std::vector<uint32_t>;
 using ScreenSpot = std::pair<int, int>;
 
-class ZoneWorldGlTest : public SessionTest {
+class ZoneWorldGlTest : public zonetest::ZoneTest {
 protected:
+    ZoneWorldGlTest() : ZoneTest("verholt-zone-world-gl") {}
     void SetUp() override {
-        SessionTest::SetUp();
+        ZoneTest::SetUp();
         if (!fixtures::OpenHeadlessWindow("zone world test", kWorldW, kWorldH))
             GTEST_SKIP() << "no window";
-        m_device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kWorldW, kWorldH});
-        if (m_device == nullptr)
+        std::unique_ptr<plat::GfxDevice> device =
+            plat::CreateGfxDevice(plat::GfxBackend::Gl, {kWorldW, kWorldH});
+        if (device == nullptr)
             GTEST_SKIP() << "no GL context";
-        ResetSelectScreen();
-        m_pSavedDevice = g_pDevice;
-        g_pDevice = m_device.get();
-        m_Saved = g_ServerSettings;
-        m_nSavedMode = g_App.m_nGameMode;
-        m_nSavedShadow = g_App.m_Settings.sShadow;
-        m_savedFolder = plat::GameFolder();
-        ASSERT_TRUE(fixtures::OpenSampleFolder(m_dir.path / "game"));
-        plat::SetGameFolder((m_dir.path / "game").string());
-        g_Player_Manager.Create("");
-        g_Pc.LoadCharacterTextures();
-        ASSERT_TRUE(g_Map.InitDeviceObjects(m_device.get()));
-        m_pSavedSprite = std::move(g_App.m_pSprite);
-        g_App.m_pSprite = m_device->CreateSprite();
-        g_App.m_nGameMode = CClientApp::kModeLogin;
-        g_App.m_dwLogoutPauseMs = 0;
-        CClientSession::InitMessageSizes();
-        InstallNoticeHandler();
         m_bReady = true;
+        m_nSavedShadow = g_App.m_Settings.sShadow;
+        m_pSavedSprite = std::move(g_App.m_pSprite);
+        g_App.m_pSprite = device->CreateSprite();
+        ASSERT_TRUE(OpenSampleWorld(std::move(device)));
+        g_Pc.LoadCharacterTextures();
     }
     void TearDown() override {
         g_Pc.m_bNoOwnDungeonMark = g_Pc.m_bNoOwnGroundMark = 0;
-        if (!m_bReady) {
-            SessionTest::TearDown();
-            return;
+        StopClient();
+        if (m_bReady) {
+            for (OverheadMark& m : g_Pc.m_OverheadMark)
+                m = OverheadMark{};
+            g_App.m_Settings.sShadow = m_nSavedShadow;
+            g_App.m_pSprite = std::move(m_pSavedSprite);
+            CloseSampleWorld();
+            plat::QuitVideo();
         }
-        StopSessionConnection();
-        JoinLoaders();
-        for (OverheadMark& m : g_Pc.m_OverheadMark)
-            m = OverheadMark{};
-        g_ServerSettings = m_Saved;
-        g_App.m_nGameMode = m_nSavedMode;
-        g_App.m_Settings.sShadow = m_nSavedShadow;
-        g_App.m_dwLogoutPauseMs = 3000;
-        g_App.m_bFirstWarpDone = 0;
-        g_App.m_pSprite = std::move(m_pSavedSprite);
-        g_Map.FreeMap();
-        g_Map.ClearObjects();
-        g_Map.ClearMapEffects();
-        g_Map.DeleteDeviceObjects();
-        g_Map.m_pDevice = nullptr; // the device goes below; later suites draw without one
-        g_Map.m_nLoadedMap = -1;
-        g_Map.m_nRequestedMap = -1;
-        g_Map.m_nMapSize = 0;
-        g_Map.m_nNpcCount = 0;
-        g_Pc.m_nMapWidth = 512;
-        g_TileTextureSet.Release();
-        g_Pc.ReleaseCharacterTextures();
-        CCharacter::ReleaseSharedPartBuffers();
-        // The character tables as the program starts with them.
-        std::destroy_at(&g_Player_Manager);
-        std::construct_at(&g_Player_Manager);
-        g_FileManager.CloseAll();
-        ResetSelectScreen();
-        plat::SetGameFolder(m_savedFolder);
-        g_pDevice = m_pSavedDevice;
-        m_device.reset();
-        plat::QuitVideo();
-        SessionTest::TearDown();
-    }
-
-    // Frames of the main loop until the condition holds (checked under the
-    // world lock).
-    static bool FramesUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            plat::DispatchMessages();
-            g_App.FrameUpdate();
-            {
-                std::lock_guard world(g_csWorld);
-                if (condition())
-                    return true;
-            }
-            // The next frame, or earlier for a notice of the connection.
-            plat::WaitForMessages(2);
-        }
-        return false;
+        ZoneTest::TearDown();
     }
 
     // One world frame through the game's camera (with the over-head marks),
@@ -232,28 +168,18 @@ protected:
                 return &g_Map.m_NpcTable[i];
         return nullptr;
     }
-    std::string Record() const { return e2e::ReadText(m_dir.path / "record.txt"); }
 
-    e2e::TempFolder m_dir{"verholt-zone-world-gl"};
-    std::unique_ptr<plat::GfxDevice> m_device;
     std::unique_ptr<plat::GfxSprite> m_pSavedInterfaceSprite;
-    bool m_bReady = false;
 
 private:
-    plat::GfxDevice* m_pSavedDevice = nullptr;
+    bool m_bReady = false;
     std::unique_ptr<plat::GfxSprite> m_pSavedSprite;
-    CServerSettings m_Saved;
-    int m_nSavedMode = 0;
     int16_t m_nSavedShadow = 1;
-    std::string m_savedFolder;
 };
 
 TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(
-        server, m_dir.path, std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt", loginPort));
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    ASSERT_TRUE(EnterZone(server, {.zoneFile = VERHOLT_SOURCE_DIR "/tools/testserver/zone.txt"}));
 
     // In the world on map 1 with the still NPCs, the guild bots and the
     // records of guilds 8 and 9.
@@ -400,9 +326,7 @@ step 1000 fight 8501 8502 50
 step 1000 fight 8501 8503 50
 )";
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    ASSERT_TRUE(EnterZone(server));
     const auto dropSlot = [](int32_t code) {
         for (int i = 0; i < CMap::kDroppedItems; ++i)
             if (g_Map.m_DroppedItems[i].nItemCode == code)
@@ -545,9 +469,7 @@ step 300 search 8101
 bot 9201 Scout 0 0 20 24,20
 )";
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    ASSERT_TRUE(EnterZone(server));
     CMiniMap& minimap = g_App.m_MiniMap;
     const auto marks = [&] {
         return std::count_if(std::begin(minimap.m_NpcMarks), std::end(minimap.m_NpcMarks),
@@ -601,9 +523,7 @@ npc 8301 352 22,25 5000 aggressive attacks 4
         }
     } release;
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    ASSERT_TRUE(EnterZone(server));
     const auto count = [](int nSet, int nUnique) {
         return std::count_if(std::begin(g_EffectManager.m_Instance), std::end(g_EffectManager.m_Instance),
                              [&](const CEffectInstance& inst) {
@@ -693,9 +613,7 @@ botstep 1500 strike 9201 9202 88
     } release{m_pSavedInterfaceSprite, releaseText};
 
     e2e::Child server;
-    uint16_t loginPort = 0;
-    ASSERT_TRUE(zoneentry::StartServer(server, m_dir.path, (m_dir.path / "zone.txt").string(), loginPort));
-    ASSERT_TRUE(zoneentry::EnterAsHero(loginPort)) << Record();
+    ASSERT_TRUE(EnterZone(server));
     const auto present = [](int id) { return g_Pc.FindPcIndex(id) < CPcManager::kMaxPcs; };
     ASSERT_TRUE(FramesUntil([&] {
         return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_bLoaded && g_Map.m_nLoadedMap == 1 &&

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
 #include <cmath>
@@ -572,3 +573,23 @@ TEST_F(BalanceMessageTest, MissingFileShowsItsBoxFromTheMainThread) {
 }
 
 } // namespace
+
+TEST_F(WorldTables, FindEquipSlotForItemModel) {
+    auto pm = WithTables();
+    CEquipGroup& worn = g_InterfaceManager.m_Equipment[0];
+    worn = CEquipGroup();
+    worn.slots[3].m_Item.nItemCode = 0x1000A300; // type 10, subtype 3
+    worn.slots[5].m_Item.nItemCode = 0x1000A201; // type 10, subtype 2
+    worn.slots[8].m_Item.nItemCode = 0x1000A205; // the same again
+    struct Case {
+        int type, subType, slot;
+    };
+    for (const Case& c : {Case{10, 2, 5}, Case{10, 3, 3}, Case{10, 4, -1}, Case{0, 0, -1}}) {
+        pm->m_ItemModels[40].m_Attr[CItemModel::kAttrType] = static_cast<uint8_t>(c.type);
+        pm->m_ItemModels[40].m_Attr[CItemModel::kAttrSubType] = static_cast<uint8_t>(c.subType);
+        EXPECT_EQ(pm->FindEquipSlotForItemModel(40), c.slot) << c.type << "," << c.subType;
+    }
+    EXPECT_EQ(pm->FindEquipSlotForItemModel(-1), -1);
+    EXPECT_EQ(pm->FindEquipSlotForItemModel(Player_Manager::kItemModelCount), -1);
+    worn = CEquipGroup();
+}

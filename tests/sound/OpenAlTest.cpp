@@ -6,7 +6,10 @@
 #include "SoundTestKit.h"
 
 #include "app/ClientApp.h"
+#include "app/ErrorLog.h"
 #include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+#include "sound/MusicPlayer.h"
 #include "sound/RiffWave.h"
 #include "sound/SoundClip.h"
 #include "sound/SoundDevice.h"
@@ -67,6 +70,150 @@ int PeakOf(const std::string& bytes) {
         peak = std::max(peak, std::abs(static_cast<int>(v)));
     }
     return peak;
+}
+
+// The 16-bit samples of a wave file's first channel.
+std::vector<int16_t> FirstChannel(const std::string& bytes, int& rate) {
+    CRiffWave wave;
+    std::vector<int16_t> out;
+    if (plat::Failed(wave.OpenFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()))) ||
+        wave.GetFormat()->wBitsPerSample != 16)
+        return out;
+    rate = static_cast<int>(wave.GetFormat()->nSamplesPerSec);
+    const int channels = std::max<int>(1, wave.GetFormat()->nChannels);
+    std::vector<uint8_t> data(wave.GetSize());
+    uint32_t n = 0;
+    wave.Read(data.data(), static_cast<uint32_t>(data.size()), &n);
+    for (uint32_t i = 0; i + 1 < n; i += 2u * static_cast<uint32_t>(channels)) {
+        int16_t v = 0;
+        std::memcpy(&v, &data[i], 2);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// Seconds at which sound starts after at least 0.1 s of silence.
+std::vector<double> Onsets(const std::vector<int16_t>& samples, int rate) {
+    std::vector<double> onsets;
+    const size_t window = static_cast<size_t>(rate / 100);
+    int quietWindows = 10;
+    for (size_t at = 0; at + window <= samples.size(); at += window) {
+        int peak = 0;
+        for (size_t i = at; i < at + window; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        if (peak < 500) {
+            ++quietWindows;
+        } else {
+            if (quietWindows >= 10)
+                onsets.push_back(static_cast<double>(at) / rate);
+            quietWindows = 0;
+        }
+    }
+    return onsets;
+}
+
+// The loudest sample from a second on.
+int PeakFrom(const std::vector<int16_t>& samples, int rate, double seconds) {
+    int peak = 0;
+    for (size_t i = static_cast<size_t>(seconds * rate); i < samples.size(); ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+}
+
+TEST_F(OpenAlTest, MusicTrackLoopsAndStops) {
+    // 0.3 s of tone and 0.5 s of silence: each start of the track is heard.
+    std::ofstream(dir.File("loading.mp3"), std::ios::binary) << Mp3Tone(300, 660.0, 500);
+    const CGameSettings saved = g_App.m_Settings;
+    g_App.m_Settings.sMusicLevel = 2;
+    g_App.m_Settings.nMusicVolume = 0;
+    g_App.m_nGameMode = CClientApp::kModeLogin;
+    const auto seconds = [&] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(output, ec);
+        return ec ? 0.0 : static_cast<double>(size) / (22050.0 * 4.0);
+    };
+    bool bWaveDriver = false;
+    double stopped = 0.0;
+    int ends = 0;
+    {
+        CSoundSystem sounds;
+        plat::ResetMessageQueue();
+        plat::SetMessageHandler([&](const plat::Message& m) -> intptr_t {
+            if (m.msg == CClientApp::kMsgMusicEvent) {
+                ++ends;
+                sounds.m_MusicPlayer.OnGraphEvent();
+            }
+            return 0;
+        });
+        sounds.PlayMusic(0, -1);
+        ASSERT_NE(sounds.GetAudioDevice(), nullptr) << "no OpenAL device";
+        bWaveDriver = std::strstr(sounds.GetAudioDevice()->Name(), "Wave") != nullptr;
+        ASSERT_EQ(sounds.m_MusicPlayer.m_nRunState, CMusicPlayer::kStateRunning);
+
+        // Two ends, and the mix holds more than two rounds of the track.
+        const uint32_t start = plat::TickCount();
+        while ((ends < 2 || (bWaveDriver && seconds() < 2.0)) && plat::TickCount() - start < 30000) {
+            plat::WaitForMessages(50);
+            plat::DispatchMessages();
+        }
+        ASSERT_GE(ends, 2) << "the track did not end twice";
+
+        sounds.m_MusicPlayer.StopAndRewind();
+        stopped = seconds();
+        while (bWaveDriver && seconds() < stopped + 0.6 && plat::TickCount() - start < 30000)
+            plat::WaitForMessages(50);
+        plat::SetMessageHandler(nullptr);
+    }
+    g_App.m_Settings = saved;
+    if (!bWaveDriver)
+        GTEST_SKIP() << "OpenAL was opened with another driver; the mix was not recorded";
+    int rate = 0;
+    const std::vector<int16_t> mix = FirstChannel(ReadFile(output), rate);
+    ASSERT_EQ(rate, 22050);
+    std::vector<double> onsets = Onsets(mix, rate);
+    std::erase_if(onsets, [&](double t) { return t > stopped; });
+    ASSERT_GE(onsets.size(), 2u) << "the start of the track was not heard again";
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR(onsets[i] - onsets[i - 1], 0.8, 0.06) << "round " << i;
+    EXPECT_GT(PeakFrom(mix, rate, onsets.front()), 4000);
+    EXPECT_LT(PeakFrom(mix, rate, stopped + 0.3), 200) << "the music went on after the stop";
+}
+
+TEST_F(OpenAlTest, CutTrackPlaysWhatItHoldsOrFails) {
+    const std::string whole = Mp3Tone(600, 440.0);
+    const CGameSettings saved = g_App.m_Settings;
+    g_App.m_Settings.sMusicLevel = 2;
+    g_App.m_nGameMode = CClientApp::kModeLogin;
+    for (const size_t cut : {whole.size() / 2, whole.size() / 2 + 77, size_t{300}, size_t{40}}) {
+        SCOPED_TRACE(cut);
+        OpenErrorLogs();
+        std::ofstream(dir.File("loading.mp3"), std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+        int ends = 0;
+        {
+            CSoundSystem sounds;
+            plat::ResetMessageQueue();
+            plat::SetMessageHandler([&](const plat::Message& m) -> intptr_t {
+                ends += m.msg == CClientApp::kMsgMusicEvent;
+                return 0;
+            });
+            sounds.PlayMusic(0, -1);
+            ASSERT_NE(sounds.GetAudioDevice(), nullptr) << "no OpenAL device";
+            if (sounds.m_MusicPlayer.m_nRunState == CMusicPlayer::kStateRunning) {
+                const uint32_t start = plat::TickCount();
+                while (ends == 0 && plat::TickCount() - start < 20000) {
+                    plat::WaitForMessages(50);
+                    plat::DispatchMessages();
+                }
+                EXPECT_EQ(ends, 1) << "the readable part did not come to its end";
+                EXPECT_TRUE(ErrorLines().empty());
+            } else {
+                EXPECT_EQ(ErrorLines(),
+                          (std::vector<std::string>{"RenderFile Error", "PrepareMedia Error."}));
+            }
+            plat::SetMessageHandler(nullptr);
+        }
+    }
+    g_App.m_Settings = saved;
 }
 
 TEST_F(OpenAlTest, GeneratedWavePlaysThroughTheDevice) {

@@ -1,4 +1,6 @@
 #include "SoundTestKit.h"
+
+#include "SampleMusic.h"
 #include "fixtures/TestPack.h"
 
 #include "app/ClientApp.h"
@@ -68,6 +70,18 @@ std::string Tone(int ms, double frequency, double amplitude) {
         PutU16(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
     }
     return PcmWave(samples);
+}
+
+std::string Mp3Tone(int ms, double frequency, int silenceMs) {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < kSampleMusicRate * ms / 1000; ++i)
+        samples.push_back(static_cast<int16_t>(
+            std::lround(12000.0 * std::sin(2.0 * std::numbers::pi * frequency * i / kSampleMusicRate))));
+    samples.resize(samples.size() + static_cast<size_t>(kSampleMusicRate * silenceMs / 1000), 0);
+    std::string out;
+    std::string error;
+    EXPECT_TRUE(EncodeMp3(samples, kSampleMusicRate, kSampleMusicKbps, out, error)) << error;
+    return out;
 }
 
 TempDir::TempDir() {

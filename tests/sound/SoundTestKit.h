@@ -31,6 +31,10 @@ std::string PcmWave(const std::string& samples, uint16_t channels = 1, uint32_t 
 // A 16-bit mono tone of ms milliseconds at 22050 Hz.
 std::string Tone(int ms, double frequency = 440.0, double amplitude = 8000.0);
 
+// An mp3 (the sample tool's encoder: mono, 22050 Hz, 64 kbit/s) of ms
+// milliseconds of tone, then silenceMs of silence.
+std::string Mp3Tone(int ms, double frequency = 440.0, int silenceMs = 0);
+
 class TempDir {
 public:
     TempDir();

@@ -213,30 +213,12 @@ TEST_F(InterfaceUtilitiesTest, RepairCost) {
         ui.m_Equipment[0].slots[s].m_Item.nSerial = 100 + s;
     }
     ui.m_Equipment[0].slots[7].m_Item.nItemCode = 0x1000A017; // past slot 5: not counted
-    struct Mode {
-        int mode;
-        Calls durabilities; // the items counted
-    };
-    const Mode modes[] = {
-        {1, {"CInterfaceManager::GetItemDurability(268476417,77)"}},
-        {2,
-         {"CInterfaceManager::GetItemDurability(268476432,100)",
-          "CInterfaceManager::GetItemDurability(268476434,102)",
-          "CInterfaceManager::GetItemDurability(268476436,104)"}},
-        {3, {}},
-    };
-    for (const Mode& m : modes) {
-        ui.SetChooseItemMode(m.mode);
+    for (int mode : {1, 2, 3}) {
+        ui.SetChooseItemMode(mode);
         for (int i = 0; i <= 3; ++i)
-            EXPECT_EQ(ui.m_pInterfaceMenu[32].m_Controls[i].m_bHidden, i == m.mode ? 0 : 1);
-        TakePlaceholderCalls();
+            EXPECT_EQ(ui.m_pInterfaceMenu[32].m_Controls[i].m_bHidden, i == mode ? 0 : 1);
         // Without the item table every item has required level 0: no cost.
-        EXPECT_EQ(ui.CalcRepairCost(), 0) << m.mode;
-        Calls counted;
-        for (const std::string& call : TakePlaceholderCalls())
-            if (call.rfind("CInterfaceManager::GetItemDurability", 0) == 0)
-                counted.push_back(call);
-        EXPECT_EQ(counted, m.durabilities) << m.mode;
+        EXPECT_EQ(ui.CalcRepairCost(), 0) << mode;
     }
 }
 

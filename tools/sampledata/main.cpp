@@ -3,6 +3,7 @@
 // client writes to.
 #include "SampleArchive.h"
 #include "SampleGuilds.h"
+#include "SampleMusic.h"
 
 #include "app/DebugConsole.h"
 
@@ -18,9 +19,9 @@ int main(int argc, char** argv) {
     // The client's debug console (VERHOLT_CONSOLE) is the client's, not this tool's.
     g_DebugConsole.SetEnabled(false);
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr,
-                     "usage: sampledata FOLDER\n"
-                     "Writes a sample game folder: main.cvf, Verholt.ini, Capture/, User/, NGuild/.\n");
+        std::fprintf(stderr, "usage: sampledata FOLDER\n"
+                             "Writes a sample game folder: main.cvf, Verholt.ini, the music tracks, "
+                             "Capture/, User/, NGuild/.\n");
         return 2;
     }
     const fs::path folder = fs::absolute(argv[1]);
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!WriteSampleGuilds(folder, error)) {
+        std::fprintf(stderr, "sampledata: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteSampleMusic(folder, error)) {
         std::fprintf(stderr, "sampledata: %s\n", error.c_str());
         return 1;
     }

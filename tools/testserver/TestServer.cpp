@@ -211,6 +211,17 @@ int CTestServer::IdOf(const Connection& c) {
     return c.id;
 }
 
+int32_t CTestServer::CharacterOf(const Connection& c) {
+    return c.nCharacter;
+}
+
+CTestServer::Connection* CTestServer::ZoneConnectionOf(int32_t nCharacter) {
+    for (auto& c : m_Connections)
+        if (c->bOpen && c->bZone && c->pAccount != nullptr && c->nCharacter == nCharacter)
+            return c.get();
+    return nullptr;
+}
+
 CTestServer::CTestServer(const CServerSettings& settings, CTestAccounts& accounts)
     : m_Settings(settings), m_Cipher(settings), m_Accounts(accounts),
       m_ZonePlayers([this](int nConnection, std::vector<uint8_t>& msg, const char* pszName) {
@@ -354,6 +365,7 @@ bool CTestServer::ReadClockSteps() {
             if (std::sscanf(line.c_str(), "advance %llu", &ms) == 1) {
                 m_qwSteppedMs += ms;
                 bMoved = true;
+            } else if (ItemLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
@@ -540,6 +552,7 @@ bool CTestServer::SendAccountCharacters(Connection& c) {
         info[0] = static_cast<uint8_t>(LSM_CHARACTER_INFO);
         PutInt(info + 8, static_cast<int32_t>(characters.size()));
         CharacterRecord record = BuildCharacterRecord(ch);
+        m_ZoneItems.FillRecord(ch, record);
         m_ZoneQuests.FillRecord(ch.nId, record.byQuest);
         std::memcpy(info + 16, &record, sizeof(record));
         if (!Send(c, info, sizeof(info), "LSM_CHARACTER_INFO"))
@@ -561,33 +574,16 @@ bool CTestServer::SendAccountHorses(Connection& c) {
 bool CTestServer::SendStorage(Connection& c) {
     // Four pages of 97 entries of 12 bytes (serial, item code, durability,
     // upgrade, nibbles, cell; cell 255 empty), then the stored money.
-    constexpr int kEntries = 97, kEntrySize = 12, kMoneyAt = 8 + kEntries * kEntrySize;
-    struct StoredItem {
-        int nPage, nEntry, nSerial, nCode, nCell;
-    };
-    static constexpr StoredItem kItems[] = {
-        {0, 0, 5001, 268475648, 0},
-        {0, 1, 5002, 268475649, 12},
-        {2, 5, 5003, 268448768, 40},
-    };
+    constexpr int kEntries = CZoneItems::kStorageEntries, kEntrySize = 12,
+                  kMoneyAt = 8 + kEntries * kEntrySize;
+    static_assert(sizeof(PackedItem) == kEntrySize);
+    const CZoneItems::Storage& storage = m_ZoneItems.StorageOf(*c.pAccount);
     uint8_t page[kMoneyAt + 4];
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < CZoneItems::kStoragePages; ++p) {
         std::memset(page, 0, sizeof(page));
         page[0] = static_cast<uint8_t>(LSM_CHARACTER_STORAGE);
-        for (int e = 0; e < kEntries; ++e)
-            page[8 + e * kEntrySize + 11] = 255;
-        for (const StoredItem& item : kItems) {
-            if (item.nPage != p)
-                continue;
-            uint8_t* entry = page + 8 + item.nEntry * kEntrySize;
-            PutInt(entry, item.nSerial);
-            PutInt(entry + 4, item.nCode);
-            entry[8] = 30; // durability
-            entry[9] = 1;  // upgrade
-            entry[10] = 0x21;
-            entry[11] = static_cast<uint8_t>(item.nCell);
-        }
-        PutInt(page + kMoneyAt, 1234);
+        std::memcpy(page + 8, storage.pages[p], sizeof(storage.pages[p]));
+        PutInt(page + kMoneyAt, static_cast<int32_t>(storage.dwMoney));
         if (!Send(c, page, sizeof(page), "LSM_CHARACTER_STORAGE"))
             return false;
     }
@@ -622,7 +618,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         c.pAccount = account;
         c.nCharacter = id;
         Log(c, "character %d enters the zone", id);
-        const CharacterRecord record = BuildCharacterRecord(*character);
+        CharacterRecord record = BuildCharacterRecord(*character);
+        m_ZoneItems.FillRecord(*character, record);
         const int32_t position = record.nPosition;
         m_ZoneNpcs.SetPosition(c.id, position / 10000000, position % 10000000);
         m_ZoneNpcs.SetCharacter(c.id, id);

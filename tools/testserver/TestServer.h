@@ -4,6 +4,7 @@
 #include "ZoneDrops.h"
 #include "ZoneHorseRules.h"
 #include "ZoneHorses.h"
+#include "ZoneItems.h"
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 #include "ZoneQuests.h"
@@ -166,4 +167,19 @@ private:
     bool HandleAttackForQuests(Connection& c, int nConnection, int32_t nCharacter, int nType,
                                const uint8_t* pMsg);
     bool ArriveForQuests(Connection& c, int nConnection);
+    // The items of the run (TestServerItems.cpp): the characters' records
+    // and the storage pages come from them; the control lines "itemgone
+    // CHARACTER SERIAL" (SM_285), "itemworn CHARACTER SERIAL VALUE" (SM_404)
+    // and "equip CHARACTER SERIAL SLOT" (SM_283: +12 code, +16 serial, +20
+    // return position, +24 slot, +25 upgrade level) change them and tell the
+    // character's zone connection; a line or request about an item the
+    // character does not own is refused with a log line.
+    CZoneItems m_ZoneItems;
+    // True when the line is an item line (handled or refused).
+    bool ItemLine(const std::string& line);
+    // False (with a log line) when the connection's character owns no item of the serial.
+    bool OwnsItem(Connection& c, int32_t nSerial);
+    static int32_t CharacterOf(const Connection& c);
+    // The zone connection in the world of the character, null when none.
+    Connection* ZoneConnectionOf(int32_t nCharacter);
 };

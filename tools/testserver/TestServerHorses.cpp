@@ -66,6 +66,8 @@ bool CTestServer::OnHorseItemUse(Connection& c, const uint8_t* pMsg) {
 // 338: +8 the item serial.
 bool CTestServer::OnHorseGear(Connection& c, const uint8_t* pMsg) {
     Log(c, "horse gear serial %d", HorseRequestInt(pMsg, 8));
+    if (!OwnsItem(c, HorseRequestInt(pMsg, 8)))
+        return true;
     return m_HorseRules.Gear(IdOf(c), HorseRequestInt(pMsg, 8));
 }
 

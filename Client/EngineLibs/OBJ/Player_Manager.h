@@ -165,6 +165,9 @@ public:
     int GetNpcFootprint(int nSlot) const;
     // The part's item model has a number and type 2, 4, 5 or 6.
     bool IsPartType2Or4To6(const CCharacter* pChr, int nPart) const;
+    // The first slot (0..9) of the interface's worn equipment whose item
+    // has the item model's type and subtype; -1 when none (or no such model).
+    int FindEquipSlotForItemModel(int nModel) const;
 
     // The held weapon of a player character (kind 1, 256 own): its first
     // held item model when that has type 0, else its second when that has

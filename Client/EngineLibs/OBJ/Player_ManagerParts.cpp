@@ -2,6 +2,7 @@
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/ChrMath.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
 namespace {
@@ -155,4 +156,18 @@ bool Player_Manager::IsPartType2Or4To6(const CCharacter* pChr, int nPart) const 
         return false;
     const uint8_t type = attr[CItemModel::kAttrType];
     return type == 2 || type == 4 || type == 5 || type == 6;
+}
+
+int Player_Manager::FindEquipSlotForItemModel(int nModel) const {
+    if (nModel < 0 || nModel >= kItemModelCount)
+        return -1;
+    const uint8_t* attr = m_ItemModels[nModel].m_Attr;
+    const CEquipGroup& worn = g_InterfaceManager.m_Equipment[0];
+    for (int i = 0; i < CEquipGroup::kSlotCount; ++i) {
+        const uint32_t code = static_cast<uint32_t>(worn.slots[i].m_Item.nItemCode);
+        if (code != 0 && ((code >> 12) & 0xF) == attr[CItemModel::kAttrType] &&
+            ((code >> 8) & 0xF) == attr[CItemModel::kAttrSubType])
+            return i;
+    }
+    return -1;
 }

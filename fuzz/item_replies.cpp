@@ -1,0 +1,93 @@
+// Fuzzes the item replies on filled containers with an item held: the
+// input is a series of replies, each a kind byte (SM_285, SM_380, SM_404,
+// SM_283) followed by its message body; before each series the containers
+// are filled again and an item is picked up. A held item's source position,
+// state and target slot come from the input too.
+// Seeds: fuzz/corpus/item_replies/: a drop undone, a return, a swap onto a
+// filled cell, an equip with a previous item returned, an item leaving.
+#include "ui/InterfaceManager.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+int32_t IntAt(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+ItemRecord Item(int32_t code, int32_t serial, int32_t position) {
+    ItemRecord r = {};
+    r.nItemCode = code;
+    r.nSerial = serial;
+    r.nPosition = position;
+    r.nDurability = 30;
+    return r;
+}
+
+void Fill(CInterfaceManager& ui) {
+    ui.ClearItemContainers();
+    ui.ClearTradeGrids();
+    ui.m_BoosterSlots = {};
+    ui.m_ServiceGrid = {};
+    ui.m_PrivateShop = {};
+    const int32_t codes[] = {0x10001001, 0x10009D01, 0x10009F23, 0x10009D0A, 0x100D9F2D, 0x1000D001};
+    for (int p = 0; p < 144; p += 5)
+        ui.PutInventoryItem(Item(codes[p % 6], 1000 + p, p));
+    for (int p = 0; p < 384; p += 7)
+        ui.PutWarehouseItem(Item(codes[p % 6], 2000 + p, 0), p);
+    for (int s = 0; s < 10; s += 2)
+        ui.SetEquipItem(Item(codes[s % 6], 3000 + s, 0), s);
+    ui.SetEquipItem2(Item(0x10001002, 3100, 0), 7);
+    ui.SetEquipItem3(Item(0x10001003, 3200, 0), 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    Fill(ui);
+    if (size < 6)
+        return 0;
+    // The pick-up: position, state and target slot from the input.
+    const int from = IntAt(data) & 0xFF;
+    if (from < 144) {
+        CInventoryPage& page = ui.m_Inventory[from / 48];
+        ui.m_HeldItem = page.slots[from % 48];
+        page.cells[from % 48] = {};
+    }
+    ui.m_bItemHeld = 1;
+    ui.m_nHeldFromPosition = static_cast<int8_t>(data[1]) * 3;
+    ui.m_HeldItem.m_nState = data[2] % 4;
+    ui.m_HeldItem.m_nTargetSlot = static_cast<int8_t>(data[3]);
+    size_t at = 4;
+    while (at + 1 <= size) {
+        const uint8_t kind = data[at++] % 4;
+        uint8_t body[28] = {};
+        const size_t n = size - at < 20 ? size - at : 20;
+        std::memcpy(body + 8, data + at, n);
+        at += n;
+        switch (kind) {
+        case 0:
+            ui.OnSM_285(IntAt(body + 8), IntAt(body + 12));
+            break;
+        case 1:
+            ui.OnSM_380(body[8]);
+            break;
+        case 2:
+            ui.OnSM_404(IntAt(body + 8), IntAt(body + 12), IntAt(body + 16));
+            break;
+        default:
+            ui.EquipHeldItem(IntAt(body + 12), IntAt(body + 16), IntAt(body + 20), body[24]);
+            break;
+        }
+    }
+    // Every occupied cell names a slot of its own grid.
+    for (const CInventoryPage& page : ui.m_Inventory)
+        for (const GridCell& cell : page.cells)
+            if (cell.occupied == 1 && (cell.ownerSlot < 0 || cell.ownerSlot >= 48))
+                __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,139 @@
+#include "ZoneItems.h"
+
+#include "CharacterRecords.h"
+
+#include <cstring>
+
+namespace {
+
+// The stored items of a new account: page, entry, item code, cell.
+struct StartStored {
+    int nPage, nEntry;
+    int32_t nCode;
+    int nCell;
+};
+constexpr StartStored kStartStored[] = {
+    {0, 0, 268475648, 0},
+    {0, 1, 268475649, 12},
+    {2, 5, 268448768, 40},
+};
+constexpr uint32_t kStartStorageMoney = 1234;
+
+void Clear(PackedItem& item) {
+    item = {0, 0, 0, 0, 0, PackedItem::kEmptyPosition};
+}
+
+template <size_t N> PackedItem* FindIn(PackedItem (&list)[N], int32_t nSerial, int& nIndex) {
+    for (size_t i = 0; i < N; ++i)
+        if (list[i].nItemCode != 0 && list[i].nSerial == nSerial) {
+            nIndex = static_cast<int>(i);
+            return &list[i];
+        }
+    return nullptr;
+}
+
+} // namespace
+
+CZoneItems::Character& CZoneItems::Of(const TestCharacter& character) {
+    auto it = m_Characters.find(character.nId);
+    if (it != m_Characters.end())
+        return it->second;
+    const CharacterRecord start = BuildCharacterRecord(character);
+    Character& c = m_Characters[character.nId];
+    std::memcpy(c.equipment, start.equipment, sizeof(c.equipment));
+    std::memcpy(c.inventory, start.inventory, sizeof(c.inventory));
+    std::memcpy(c.secondList, start.secondList, sizeof(c.secondList));
+    std::memcpy(c.thirdList, start.thirdList, sizeof(c.thirdList));
+    std::memcpy(c.byBooster, start.byBooster, sizeof(c.byBooster));
+    c.dwMoney = static_cast<uint32_t>(1000 * character.nLevel);
+    return c;
+}
+
+CZoneItems::Storage& CZoneItems::StorageOf(const TestAccount& account) {
+    auto it = m_Storage.find(account.strId);
+    if (it != m_Storage.end())
+        return it->second;
+    Storage& s = m_Storage[account.strId];
+    for (auto& page : s.pages)
+        for (PackedItem& item : page)
+            Clear(item);
+    for (const StartStored& stored : kStartStored)
+        s.pages[stored.nPage][stored.nEntry] = {
+            NewSerial(), stored.nCode, 30, 1, 0x21, static_cast<uint8_t>(stored.nCell)};
+    s.dwMoney = kStartStorageMoney;
+    return s;
+}
+
+void CZoneItems::FillRecord(const TestCharacter& character, CharacterRecord& record) {
+    const Character& c = Of(character);
+    std::memcpy(record.equipment, c.equipment, sizeof(c.equipment));
+    std::memcpy(record.inventory, c.inventory, sizeof(c.inventory));
+    std::memcpy(record.secondList, c.secondList, sizeof(c.secondList));
+    std::memcpy(record.thirdList, c.thirdList, sizeof(c.thirdList));
+    std::memcpy(record.byBooster, c.byBooster, sizeof(c.byBooster));
+}
+
+bool CZoneItems::Find(int32_t nCharacter, int32_t nSerial, Place& place) {
+    auto it = m_Characters.find(nCharacter);
+    if (it == m_Characters.end())
+        return false;
+    Character& c = it->second;
+    int index = 0;
+    if (PackedItem* p = FindIn(c.equipment, nSerial, index))
+        place = {List::Equipment, index, p};
+    else if ((p = FindIn(c.inventory, nSerial, index)) != nullptr)
+        place = {List::Inventory, index, p};
+    else if ((p = FindIn(c.secondList, nSerial, index)) != nullptr)
+        place = {List::Second, index, p};
+    else if ((p = FindIn(c.thirdList, nSerial, index)) != nullptr)
+        place = {List::Third, index, p};
+    else
+        return false;
+    return true;
+}
+
+bool CZoneItems::Gone(int32_t nCharacter, int32_t nSerial, PackedItem& item) {
+    Place place;
+    if (!Find(nCharacter, nSerial, place))
+        return false;
+    item = *place.pItem;
+    Clear(*place.pItem);
+    return true;
+}
+
+bool CZoneItems::Worn(int32_t nCharacter, int32_t nSerial, int32_t nValue, PackedItem& item) {
+    Place place;
+    if (!Find(nCharacter, nSerial, place))
+        return false;
+    item = *place.pItem;
+    const uint8_t durability = static_cast<uint8_t>(nValue & 0xFF);
+    if (place.list == List::Inventory && durability != 0) {
+        place.pItem->byAttr0 = durability;
+        place.pItem->byAttr1 = static_cast<uint8_t>((nValue >> 8) & 0xFF);
+    } else {
+        Clear(*place.pItem);
+    }
+    return true;
+}
+
+bool CZoneItems::Equip(int32_t nCharacter, int32_t nSerial, int nSlot, PackedItem& item,
+                       int& nReturnPosition) {
+    Place place;
+    if (nSlot < 0 || nSlot >= CharacterRecord::kEquipment || !Find(nCharacter, nSerial, place) ||
+        place.list != List::Inventory)
+        return false;
+    Character& c = m_Characters[nCharacter];
+    item = *place.pItem;
+    const PackedItem worn = c.equipment[nSlot];
+    c.equipment[nSlot] = item;
+    c.equipment[nSlot].byPosition = static_cast<uint8_t>(nSlot);
+    if (worn.nItemCode != 0) {
+        nReturnPosition = item.byPosition;
+        *place.pItem = worn;
+        place.pItem->byPosition = item.byPosition;
+    } else {
+        nReturnPosition = kNoPosition;
+        Clear(*place.pItem);
+    }
+    return true;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Accounts.h"
+
+#include "player/CharacterRecord.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The items of the run: every character's equipment, inventory, second and
+// third lists, boosters and money, and every account's storage pages and
+// stored money. A character's or account's items are made on first use (the
+// start set of BuildCharacterRecord; three stored items) and kept until the
+// server stops, so the records, the storage pages and the item steps all
+// see the same items. Every item has a serial unique in the run: a
+// character's start set takes id * 100 + 1.., everything else a run
+// counter from 1,000,000,000.
+class CZoneItems {
+public:
+    static constexpr int kStoragePages = 4;
+    static constexpr int kStorageEntries = 97;
+    static constexpr int kNoPosition = 1000;
+
+    struct Character {
+        PackedItem equipment[CharacterRecord::kEquipment];
+        PackedItem inventory[CharacterRecord::kInventory];
+        PackedItem secondList[CharacterRecord::kSecondList];
+        PackedItem thirdList[CharacterRecord::kThirdList];
+        uint8_t byBooster[2][2]; // kind, used amount
+        uint32_t dwMoney;
+    };
+    struct Storage {
+        PackedItem pages[kStoragePages][kStorageEntries]; // position byte: the cell, 255 none
+        uint32_t dwMoney;
+    };
+    // Where an item of a character lies.
+    enum class List { Equipment, Inventory, Second, Third };
+    struct Place {
+        List list;
+        int nIndex;
+        PackedItem* pItem;
+    };
+
+    Character& Of(const TestCharacter& character);
+    Storage& StorageOf(const TestAccount& account);
+    // The record's item lists and boosters from the character's items.
+    void FillRecord(const TestCharacter& character, CharacterRecord& record);
+
+    // The character's item of the serial; false when it owns none (a
+    // character without items yet owns none).
+    bool Find(int32_t nCharacter, int32_t nSerial, Place& place);
+
+    // The server's item steps; each false (changing nothing) when the
+    // character owns no item of the serial. Gone: the item leaves the
+    // character (SM_285). Worn (SM_404 with the value): an equipped item
+    // leaves; an inventory item takes value byte 0 as its durability and
+    // byte 1 as its upgrade level, or leaves when byte 0 is 0. Equip: an
+    // inventory item goes into equipment slot 0..9; the item worn there
+    // takes the freed inventory position (nReturnPosition, kNoPosition when
+    // the slot was empty).
+    bool Gone(int32_t nCharacter, int32_t nSerial, PackedItem& item);
+    bool Worn(int32_t nCharacter, int32_t nSerial, int32_t nValue, PackedItem& item);
+    bool Equip(int32_t nCharacter, int32_t nSerial, int nSlot, PackedItem& item, int& nReturnPosition);
+
+    int32_t NewSerial() { return m_nNextSerial++; }
+
+private:
+    std::map<int32_t, Character> m_Characters;
+    std::map<std::string, Storage> m_Storage;
+    int32_t m_nNextSerial = 1000000000;
+};
