@@ -49,15 +49,15 @@ TEST(ScriptDriver, ReadsEveryStep) {
         std::string text;
     };
     const Expected expected[] = {
-        {Kind::Timeout, 2, 5000, 0, ""}, {Kind::WaitScreen, 4, 1, 0, ""},
-        {Kind::WaitMode, 5, 2, 0, ""},   {Kind::WaitWindow, 6, 47, 0, ""},
-        {Kind::WaitFade, 7, 3, 0, ""},   {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
-        {Kind::Click, 9, 3, 20, ""},     {Kind::Type, 10, 0, 0, "새 용사"},
-        {Kind::Key, 11, 0, 0, "Return"}, {Kind::Shot, 12, 0, 0, ""},
-        {Kind::Frames, 13, 10, 0, ""},   {Kind::Mark, 14, 0, 0, "start"},
-        {Kind::Close, 15, 0, 0, ""},     {Kind::Point, 16, 512, 300, ""},
-        {Kind::Cell, 17, 22, 28, ""},    {Kind::WaitMove, 18, 22, 28, ""},
-        {Kind::WaitAt, 19, 22, 28, ""},  {Kind::WaitItem, 20, 200, 2147483647, ""},
+        {Kind::Timeout, 2, 5000, 0, ""},  {Kind::WaitScreen, 4, 1, 0, ""},
+        {Kind::WaitMode, 5, 2, 0, ""},    {Kind::WaitWindow, 6, 47, 0, ""},
+        {Kind::WaitFade, 7, 3, 0, ""},    {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
+        {Kind::Click, 9, 3, 20, ""},      {Kind::Type, 10, 0, 0, "새 용사"},
+        {Kind::Key, 11, 0, 0, "Return"},  {Kind::Shot, 12, 0, 0, ""},
+        {Kind::Frames, 13, 10, 0, ""},    {Kind::Mark, 14, 0, 0, "start"},
+        {Kind::Close, 15, 0, 0, ""},      {Kind::Point, 16, 512, 300, ""},
+        {Kind::Cell, 17, 22, 28, ""},     {Kind::WaitMove, 18, 22, 28, ""},
+        {Kind::WaitAt, 19, 22, 28, ""},   {Kind::WaitItem, 20, 200, 2147483647, ""},
         {Kind::WaitSkill, 21, 13, 2, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {

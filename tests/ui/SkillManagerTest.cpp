@@ -8,6 +8,7 @@
 #include "platform/TextEncoding.h"
 #include "player/CharacterRecord.h"
 #include "ui/InterfaceManager.h"
+#include "ui/ItemContainers.h"
 #include "ui/windows/SkillManager.h"
 
 #include <algorithm>
@@ -292,6 +293,30 @@ TEST_F(SkillManagerTest, PointsBonusLevelsAndPrerequisites) {
         levels(c.levels);
         EXPECT_EQ(sm.CanLearnSkill(c.code), c.learnable) << c.code;
     }
+}
+
+TEST_F(SkillManagerTest, WornItemsNamingTheSkillAddLevels) {
+    // An item line of 30 columns: column c holds c x 10, so column 26 (the
+    // skill an item names) is 260.
+    std::string item = "Ring\t268439553";
+    for (int column = 3; column <= 30; ++column)
+        item += "\t" + std::to_string(column * 10);
+    UseArchive({{"interface\\item\\Item_Index.dat", "1\r\n" + item + "\r\n"}});
+    CInterfaceManager& ui = g_InterfaceManager;
+    ASSERT_TRUE(ui.Open_Item(""));
+    fixtures::LoadSkillTable(SkillLine(260));
+    ui.m_nSkillBonusA = 3;
+    EXPECT_EQ(sm.GetSkillBonusLevel(260), 3);
+    // Worn in the equipment and the 8-slot set; not past the set's eight
+    // slots and not in the third group.
+    for (auto [group, slot] : {std::pair{0, 3}, {1, 7}, {1, 9}, {2, 0}})
+        ui.m_Equipment[group].slots[slot].m_Item.nItemCode = 0x10001001;
+    EXPECT_EQ(sm.GetSkillBonusLevel(260), 5);
+    fixtures::LoadSkillTable(SkillLine(260, {{fixtures::kSkillLevelMode, "2"}}));
+    EXPECT_EQ(sm.GetSkillBonusLevel(260), 3) << "a single-level skill takes the status bonus alone";
+    for (CEquipGroup& g : ui.m_Equipment)
+        g = {};
+    ui.ReleaseItemTable();
 }
 
 TEST_F(SkillManagerTest, LearningListsSkillsAndForgettingEmptiesTheBar) {

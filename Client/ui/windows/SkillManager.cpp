@@ -1,5 +1,6 @@
 #include "ui/windows/SkillManager.h"
 
+#include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "app/Placeholder.h"
 #include "net/ClientSession.h"

@@ -1,6 +1,8 @@
 // The skill rules by code: the cost of a use, the re-use delay, the bonus
 // levels, the points to raise a level, the prerequisites and the icons.
 #include "ui/InterfaceManager.h"
+#include "ui/ItemContainers.h"
+#include "ui/windows/ItemSlot.h"
 #include "ui/windows/SkillManager.h"
 
 #include <algorithm>
@@ -40,10 +42,19 @@ bool IsTopSkill(int nCode) {
                                  {513, 515}});
 }
 
-// TODO: the equipped items whose item-table record names the skill (the
-// item-table query); until it is built no item adds a level.
-int CountEquippedSkillItems(int /*nSkillCode*/) {
-    return 0;
+// The worn items (the equipment and the 8-slot set) whose item-table record
+// names the skill.
+int CountEquippedSkillItems(int nSkillCode) {
+    const CInterfaceManager& ui = g_InterfaceManager;
+    int n = 0;
+    for (int g = 0; g < 2; ++g) {
+        for (int i = 0; i < (g == 0 ? CEquipGroup::kSlotCount : 8); ++i) {
+            const int32_t nItem = ui.m_Equipment[g].slots[i].m_Item.nItemCode;
+            if (nItem != 0 && CItemSlot::GetBoostSkill(nItem) == nSkillCode)
+                ++n;
+        }
+    }
+    return n;
 }
 
 } // namespace
