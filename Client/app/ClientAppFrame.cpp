@@ -134,7 +134,8 @@ void CClientApp::OnFirstWorldFrame() {
         g_GuildManager.RequestGuildInfo(nGuild, -1);
         g_Pc.OnWorldFirstFrame(g_Pc.m_byWorldFirstFrame);
         g_InterfaceManager.SendCM_401();
-        g_SkillManager.ResetDelayDisplay();
+        g_SkillManager.ResetSkillTimers();
+        g_InterfaceManager.m_byCooldownLimit = 2;
         m_bFirstWarpDone = 1;
     }
 }

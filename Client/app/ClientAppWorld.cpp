@@ -11,6 +11,7 @@
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 
 #include <cstdio>
@@ -94,9 +95,13 @@ void CClientApp::EnterWorld() {
         g_Map.m_nRequestedMap = record.nPosition / kPositionsPerMap;
 
         ui.m_SkillNameStrip.LoadTextures();
-        // TODO: the skill system's other per-character data (icons,
-        // "%s\\User\\%s.dat"), the quick-slot page and the guide's level notes.
-        PlaceholderCall("CSkillManager::LoadCharacterData(%d)", slot);
+        if (plat::Failed(g_SkillManager.Init(m_szGameDir))) {
+            ErrorLogLocation(__FILE__, __LINE__);
+            ErrorLogPrintf("the skill pictures did not load");
+        }
+        g_SkillManager.LoadQuickBar();
+        g_SkillManager.LoadLearnedSkills(slot);
+        // TODO: the quick-slot page and the guide's level notes.
         PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(0)");
         PlaceholderCall("CGuide::OnLevelChange(%u)", record.byLevel);
         ui.BuildAvailableQuestList();

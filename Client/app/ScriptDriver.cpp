@@ -12,6 +12,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/SkillManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -255,9 +256,9 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 words >> a;
                 step.kind = Kind::WaitAction;
                 bOk = ParseInt(a, step.a);
-            } else if (what == "move" || what == "at") {
+            } else if (what == "move" || what == "at" || what == "skill") {
                 words >> a >> b;
-                step.kind = what == "move" ? Kind::WaitMove : Kind::WaitAt;
+                step.kind = what == "move" ? Kind::WaitMove : what == "at" ? Kind::WaitAt : Kind::WaitSkill;
                 bOk = ParseInt(a, step.a) && ParseInt(b, step.b);
             } else {
                 words >> a;
@@ -383,6 +384,11 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::WaitChat:
         return waitFor(ChatViewHolds(step.text));
+    case Kind::WaitSkill: {
+        // Level 0: the skill is not learned (forgotten or never learned).
+        const bool bLearned = g_SkillManager.IsSkillLearned(step.a);
+        return waitFor(step.b == 0 ? !bLearned : bLearned && g_SkillManager.GetSkillLevel(step.a) == step.b);
+    }
     case Kind::WaitItem:
         return waitFor(SerialAt(step.c, step.a) == step.b);
     case Kind::Click: {

@@ -62,6 +62,7 @@ public:
             WaitWindow,
             WaitLog,
             WaitChat,
+            WaitSkill,
             WaitItem,
             Click,
             Point,

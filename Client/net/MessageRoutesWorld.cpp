@@ -115,7 +115,7 @@ const MessageRoute kRoutes[] = {
     {405, 16, Default, nullptr},
     {406, 16, H, [](S&, const M& m) { return g_Pc.OnSM_406(m.Msg()), true; }},
     {407, 16, H, [](S&, const M& m) { return g_Pc.OnModeChange(m.Msg()), true; }},
-    {409, 12, H, [](S&, const M& m) { return g_SkillManager.OnSM_409(m.Int(8)), true; }},
+    {409, 12, H, [](S&, const M& m) { return g_SkillManager.ForgetSkill(m.Int(8)), true; }},
     {410, 16, H, [](S&, const M& m) { return g_Pc.OnSM_410(m.Int(8), m.Byte(12), m.Byte(13)), true; }},
     {413, 24, H,
      [](S& s, const M& m) {

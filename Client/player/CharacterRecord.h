@@ -22,6 +22,16 @@ static_assert(sizeof(PackedItem) == 12);
 static_assert(offsetof(PackedItem, nItemCode) == 4);
 static_assert(offsetof(PackedItem, byPosition) == 11);
 
+// A learned skill as a character record carries it (8 bytes).
+#pragma pack(push, 1)
+struct StoredSkill {
+    int32_t nCode; // -1 empty
+    uint8_t byLevel;
+    uint8_t byGap[3];
+};
+#pragma pack(pop)
+static_assert(sizeof(StoredSkill) == 8);
+
 // One character of the account as the login server sends it (2648 bytes,
 // little-endian). The gaps are not read by the client.
 #pragma pack(push, 1)
@@ -33,6 +43,7 @@ struct CharacterRecord {
     static constexpr int kThirdList = 8;
     static constexpr int kQuests = 3;
     static constexpr int kQuestSize = 12;
+    static constexpr int kLearnedSkills = 40;
 
     int32_t nUnique;
     char szName[kNameSize]; // code page 949, zero-padded; may fill all 12 bytes
@@ -57,7 +68,7 @@ struct CharacterRecord {
     PackedItem inventory[kInventory];
     PackedItem secondList[kSecondList];
     PackedItem thirdList[kThirdList]; // overlay items
-    uint8_t byGap2200[320];
+    StoredSkill learnedSkills[kLearnedSkills];
     uint8_t byBooster[2][2]; // kind, used amount
     uint32_t dwAppearance;   // face bits 0..4, hair style 5..9, hair colour 10..14
     uint8_t byGap2528[12];
@@ -84,6 +95,7 @@ static_assert(offsetof(CharacterRecord, equipment) == 148);
 static_assert(offsetof(CharacterRecord, inventory) == 268);
 static_assert(offsetof(CharacterRecord, secondList) == 2008);
 static_assert(offsetof(CharacterRecord, thirdList) == 2104);
+static_assert(offsetof(CharacterRecord, learnedSkills) == 2200);
 static_assert(offsetof(CharacterRecord, byBooster) == 2520);
 static_assert(offsetof(CharacterRecord, dwAppearance) == 2524);
 static_assert(offsetof(CharacterRecord, wGauge2) == 2540);

@@ -112,8 +112,6 @@ void CInterfaceManager::LayoutListScrollBars() {
 
 void CInterfaceManager::SendCM_413() {}
 
-void CInterfaceManager::SendCM_401() {}
-
 bool CInterfaceManager::IsSpecialCursor() const {
     return IsSpecialCursorOn();
 }

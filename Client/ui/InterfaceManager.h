@@ -606,6 +606,15 @@ public:
     // Messages 413 and 401, each sent once.
     void SendCM_413();
     void SendCM_401();
+    // The item that gives a timed state (50..125); 0 for none.
+    static int32_t ItemCodeOfListChar(int nCode);
+    // The buff items in use: added to the first free entry (false when all
+    // are used), asked for, and removed from the first entry holding it.
+    bool AddBuffItemCode(uint32_t dwCode);
+    bool HasBuffItemCode(uint32_t dwCode) const;
+    bool RemoveBuffItemCode(uint32_t dwCode);
+    // A timed state of the own character switched on or off.
+    void SetTimedState(int nCode, bool bOn);
     // The software cursor: true while the special cursor is on; the held
     // item drawn at the cursor (true when the interface drew one).
     bool IsSpecialCursor() const;
@@ -692,7 +701,15 @@ public:
     uint8_t m_byProgressTrigger[2] = {};
     // The cooldown timers (0 stopped) and the limit of timers 0 and 1.
     float m_fCooldown[kCooldownTimers] = {};
-    uint8_t m_byCooldownLimit = 0;
+    uint8_t m_byCooldownLimit = 0; // 1 while timed state 117 is in force, else 2
+    // The servers' state switches: the status bonus levels of two sets of
+    // skills, the own item bonus and the item codes of the buff items in use
+    // (0 free).
+    static constexpr int kBuffItemCodes = 5;
+    uint8_t m_nSkillBonusA = 0;
+    uint8_t m_nSkillBonusB = 0;
+    uint8_t m_nItemBonus = 0;
+    uint32_t m_BuffItemCodes[kBuffItemCodes] = {};
     // The progress windows' caption, amount (window 58) and count and
     // fraction (window 61).
     char m_szProgressCaption[20] = {};

@@ -33,10 +33,6 @@ void CInterfaceManager::OnSM_385(uint8_t byValue0, uint8_t byValue1, uint8_t byV
     PlaceholderCall("CInterfaceManager::OnSM_385(%u,%u,%u,%u)", byValue0, byValue1, byValue2, byValue3);
 }
 
-void CInterfaceManager::OnSM_401(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_401(@%u)", pMsg[0]);
-}
-
 void CInterfaceManager::OnSM_413(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_413(@%u)", pMsg[0]);
 }

@@ -25,40 +25,10 @@
 namespace {
 
 constexpr int kFirstTimedCode = 50;
-constexpr int kLastTimedCode = 125;
 constexpr int kStripIcons = 32; // slots past these are neither drawn nor hovered
 constexpr uint32_t kStripColour = 0xC8FFFFFFu;
 constexpr uint32_t kHoverBoxColour = 0xB4000000u;
 constexpr uint32_t kTimedHoverText = 0xFFFFFF14u;
-
-// The item whose icon stands for each timed-state code 50..125; 0 for none.
-constexpr std::array<int32_t, kLastTimedCode - kFirstTimedCode + 1> MakeTimedStateItems() {
-    std::array<int32_t, kLastTimedCode - kFirstTimedCode + 1> t{};
-    struct Run {
-        int nFirstCode;
-        int nLastCode;
-        int32_t nFirstItem;
-    };
-    constexpr Run runs[] = {
-        {50, 50, 0x100D9F19},   {51, 51, 0x100D9F1C},   {52, 52, 0x100D9F18},   {53, 55, 0x100D9F39},
-        {56, 56, 0x10009F2A},   {57, 62, 0x100D9F3F},   {63, 64, 0x100D9F46},   {65, 66, 0x100D9F49},
-        {67, 67, 0x100D9F4C},   {68, 68, 0x100D9F5E},   {69, 80, 0x100D9F52},   {81, 83, 0x100D9F5F},
-        {84, 85, 0x10009F3E},   {86, 97, 0x100D9F62},   {98, 98, 0x10009D34},   {99, 104, 0x100D9F6E},
-        {105, 105, 0x100D9F75}, {106, 106, 0x100D9F74}, {107, 109, 0x100D9F76}, {110, 111, 0x100D9F7A},
-        {113, 115, 0x100D9F7D}, {116, 125, 0x100D9F81},
-    };
-    for (const Run& r : runs)
-        for (int c = r.nFirstCode; c <= r.nLastCode; ++c)
-            t[static_cast<size_t>(c - kFirstTimedCode)] = r.nFirstItem + (c - r.nFirstCode);
-    return t;
-}
-constexpr auto kTimedStateItems = MakeTimedStateItems();
-
-int32_t TimedStateItem(int nCode) {
-    if (nCode < kFirstTimedCode || nCode > kLastTimedCode)
-        return 0;
-    return kTimedStateItems[static_cast<size_t>(nCode - kFirstTimedCode)];
-}
 
 // Place of the k-th shown timed state: three rows of 11, 11 and 10 from the
 // anchor leftwards.
@@ -111,10 +81,10 @@ void CInterfaceManager::RenderInterface() {
         g_ChatManager.DrawSpeechBalloons(m_fFrameDelta);
         g_ChatManager.DrawShopSigns(m_fFrameDelta);
     }
-    g_SkillManager.TickSkillDelays(m_fFrameDelta);
-    g_SkillManager.TickSkillTimers(m_fFrameDelta);
-    g_SkillManager.AdvanceSlowCounters();
-    g_SkillManager.AdvanceFastCounters();
+    g_SkillManager.TickDelayTimers(m_fFrameDelta);
+    g_SkillManager.TickDurationTimers(m_fFrameDelta);
+    g_SkillManager.TickReadyAnimations();
+    g_SkillManager.TickCancelAnimations();
     TickCooldowns(m_fFrameDelta);
     sprite.End();
     g_App.m_MiniMap.Render();
@@ -179,7 +149,7 @@ void CInterfaceManager::DrawTimedStateStrip() {
         const plat::GfxVec2 at = TimedStatePlace(k++, m_fTimedStateAnchorX, m_fTimedStateAnchorY);
         // A code without an item (112, or one outside the table) keeps its
         // place but shows no icon and no name.
-        const int32_t nItem = TimedStateItem(nCode);
+        const int32_t nItem = ItemCodeOfListChar(nCode);
         if (nItem != 0) {
             const plat::GfxVec2 scale{0.5f, 0.5f};
             if (plat::GfxTexture* pIcon = CItemSlot::GetIcon(nItem))
@@ -311,7 +281,7 @@ void CInterfaceManager::ShowSkillTooltips() {
         return;
     const int c = m_nHoverControl;
     if (m_nHoverWindow == 17 && c >= 13 && c <= 16) {
-        const int nSkill = g_SkillManager.GetListEntry(c + g_SkillManager.m_nListTop);
+        const int nSkill = g_SkillManager.GetListEntry(c + g_SkillManager.m_nSkillWindowTop);
         if (nSkill >= 0)
             g_SkillManager.ShowSkillTooltip(nSkill);
     } else if (m_nHoverWindow == 26 && c >= 1 && c <= 9 && c % 2 == 1) {

@@ -268,7 +268,8 @@ void CInterfaceManager::OnSM_363(int nItemCode, int nSerial, int nBytes) {
 void CInterfaceManager::OnSM_378(const uint8_t* pMsg) {
     const int code = IntAt(pMsg, 8);
     g_SkillManager.LearnSkill(code);
-    if (const char* name = g_SkillManager.GetSkillName(code)) {
+    if (g_SkillManager.FindSkill(code) >= 0) {
+        const char* name = g_SkillManager.GetSkillName(code);
         const bool bQuiet = (code >= 200 && code <= 203) || code == 208;
         if (!bQuiet) {
             char text[160];

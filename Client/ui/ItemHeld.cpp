@@ -273,8 +273,7 @@ void CInterfaceManager::OnSM_404(int nItemCode, int nSerial, int nValue) {
             if (nItemCode == 0x10009D0A || IsItemKind12To15(nItemCode))
                 bLeaves = true;
             else if (nItemCode == 0x100D9F2D && bOccupied)
-                // TODO: the buff item codes in use (not built) drop the code.
-                PlaceholderCall("CInterfaceManager::RemoveBuffItemCode(%d)", nItemCode);
+                RemoveBuffItemCode(static_cast<uint32_t>(nItemCode));
             if (bLeaves) {
                 page.cells[i] = {};
                 r.nItemCode = 0;

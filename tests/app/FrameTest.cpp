@@ -172,16 +172,19 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     EXPECT_TRUE(SentTypes().empty());
 
     // The first world frame: CM_WARP_READY, then the requests of the first
-    // warp (guild members, guild info, dungeon list, the own guild's info).
+    // warp (guild members, guild info, dungeon list, the own guild's info)
+    // and the state request CM_401; the cooldown limit becomes 2.
     app->m_nWorldCounters[3] = 9;
+    g_InterfaceManager.m_byCooldownLimit = 0;
     Update();
     EXPECT_EQ(g_bFirstWorldFrame, 0);
-    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391, 401}));
+    EXPECT_EQ(g_InterfaceManager.m_byCooldownLimit, 2);
     EXPECT_EQ(app->m_bFirstWarpDone, 1);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.time, static_cast<float>(g_dwFrameTime));
     EXPECT_EQ(app->m_nWorldCounters[3], 0);
     Update();
-    EXPECT_EQ(SentTypes().size(), 5u);
+    EXPECT_EQ(SentTypes().size(), 6u);
 
     // A warp: 2 -> 6 (by the dispatcher) -> 1 -> 2; only CM_WARP_READY again.
     app->m_nGameMode = CClientApp::kModeMapLoading;
@@ -190,7 +193,7 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     Update();
     EXPECT_EQ(app->m_nGameMode, CClientApp::kModeWorld);
     Update();
-    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391, 303}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391, 401, 303}));
 }
 
 TEST_F(FrameTest, TheTickComesEveryHundredMillisecondsAcrossTheClockWrap) {

@@ -39,11 +39,12 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait at 22 28\n"
                              "wait item warehouse 200 2147483647\n"
                              "wait action 294\n"
-                             "hold Left Ctrl\n",
+                             "hold Left Ctrl\n"
+                             "wait skill 13 2\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 20u);
+    ASSERT_EQ(steps.size(), 21u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -60,6 +61,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Cell, 17, 22, 28, ""},       {Kind::WaitMove, 18, 22, 28, ""},
         {Kind::WaitAt, 19, 22, 28, ""},     {Kind::WaitItem, 20, 200, 2147483647, ""},
         {Kind::WaitAction, 21, 294, 0, ""}, {Kind::Hold, 22, 0, 0, "Left Ctrl"},
+        {Kind::WaitSkill, 23, 13, 2, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -104,6 +106,7 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait action x",
         "hold",
         "hold Left Ctrlx",
+        "wait skill 13",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -3,6 +3,7 @@
 #include "OwnCharacterFixture.h"
 
 #include "app/WorldInputMessages.h"
+#include "fixtures/SkillTable.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/RoamPoint.h"
 #include "ui/windows/SkillManager.h"
@@ -43,7 +44,7 @@ protected:
             g_InterfaceManager.m_fCooldown[0] = g_InterfaceManager.m_fCooldown[1] = 0.0f;
             g_AutoPlayPending = AutoPlayPending{};
             g_RoamPoint = CRoamPoint{};
-            g_SkillManager.m_nWeaponTypeAnswer = -1;
+            fixtures::ClearSkillTable();
             g_Map.m_nMapSize = m_nSavedMapSize;
         }
         OwnCharacterFixture::TearDown();
@@ -275,7 +276,7 @@ TEST_F(AutoActionTest, NothingRunsWhileTheHuntingModeIsOff) {
 }
 
 TEST_F(AutoActionTest, AWeaponSkillWithoutAWeaponShowsMessage110) {
-    g_SkillManager.m_nWeaponTypeAnswer = 0;
+    fixtures::LoadSkillTable(fixtures::SkillLine(7, {{fixtures::kSkillWeaponKind, "0"}}));
     CharAction skill = Event(376, kOwnX, kOwnZ);
     skill.target = CPcManager::kOwnIndex;
     skill.uniq = kOwnId;
@@ -285,7 +286,7 @@ TEST_F(AutoActionTest, AWeaponSkillWithoutAWeaponShowsMessage110) {
     EXPECT_TRUE(TakeOwnSent().empty());
     const std::vector<std::string> calls = TakePlaceholderCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowSystemMessage(110)"), 1);
-    g_SkillManager.m_nWeaponTypeAnswer = -1;
+    fixtures::LoadSkillTable(fixtures::SkillLine(7, {{fixtures::kSkillWeaponKind, "-1"}}));
     EXPECT_TRUE(Me().RequestSkill(skill)) << "a skill without a weapon type";
 }
 

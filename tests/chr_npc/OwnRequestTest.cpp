@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/WorldInputMessages.h"
+#include "fixtures/SkillTable.h"
 
 namespace walktest {
 
@@ -87,6 +88,8 @@ TEST_F(OwnRequestTest, Skill100IsSentAtMostOnceIn401Ms) {
     skill.target = CPcManager::kOwnIndex;
     skill.uniq = kOwnId;
     skill.skill = 100;
+    // Resting needs no weapon.
+    fixtures::LoadSkillTable(fixtures::SkillLine(100, {{fixtures::kSkillWeaponKind, "-1"}}));
     const struct {
         uint32_t after;
         bool sent;
@@ -103,6 +106,7 @@ TEST_F(OwnRequestTest, Skill100IsSentAtMostOnceIn401Ms) {
             EXPECT_EQ(IntAt(sent[0], 20), kOwnId);
         }
     }
+    fixtures::ClearSkillTable();
 }
 
 TEST_F(OwnRequestTest, TheTargetMessageGoesOnlyWhenTheTargetChanges) {

@@ -7,6 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "effect/SkillNameStrip.h"
+#include "fixtures/SkillTable.h"
 #include "platform/NullDevice.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -44,7 +45,7 @@ protected:
         g_Pc.m_MyCharacter.m_pPcState.reset();
         g_Pc.m_MyEntry.byState = 0;
         g_Pc.m_MyEntry.nJob = 0;
-        g_SkillManager.m_fDelayTimeAnswer = 0.0f;
+        fixtures::ClearSkillTable();
         g_App.m_nResolutionIndex = m_nSavedResolution;
         g_InterfaceManager.m_pSprite = std::move(m_savedSprite);
         EffectFixture::TearDown();
@@ -174,7 +175,12 @@ TEST_F(SkillNameStripTest, ARunningStateSkillShowsItsNameWhileNothingFlies) {
     g_Pc.m_MyCharacter.m_pPcState->flags[7] = 1; // (54, 1, 4)
     EXPECT_TRUE(strip().IsDue());
     EXPECT_TRUE(Frame(0.1f).empty()) << "its delay timer does not run";
-    g_SkillManager.m_fDelayTimeAnswer = 2.0f;
+    std::string table;
+    for (int code : {52, 54, 353, 411})
+        table += fixtures::SkillLine(code, {{fixtures::kSkillDelayMs, "10000"}});
+    fixtures::LoadSkillTable(table);
+    for (int code : {52, 54, 353, 411})
+        g_SkillManager.StartSkillCooldown(code);
     std::vector<plat::GfxSpriteDraw> draws = Frame(0.1f);
     ASSERT_EQ(draws.size(), 10u) << "drawn once for each of the ten slots";
     for (const plat::GfxSpriteDraw& d : draws) {

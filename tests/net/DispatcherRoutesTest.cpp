@@ -125,9 +125,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {374, {}},
         {375, {}},
         {377, {Call(Pc + "OnSM_377", {PB(8), PI(12), PI(20), PI(16), PI(28), PI(24)})}},
-        {378,
-         {Call("CSkillManager::LearnSkill", {PI(8)}), Call("CSkillManager::GetSkillName", {PI(8)}),
-          Call("CSkillManager::AddToQuickBar", {PI(8)})}},
+        {378, {Call("CSkillManager::AddToQuickBar", {PI(8)})}}, // no skill table: nothing learned
         {380, {}},
         {383, {}},
         {385, {Call(Ui + "OnSM_385", {PB(8), PB(9), PB(10), PB(11)})}},
@@ -136,19 +134,19 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {396, {}},
         {397, {}},
         {398, {}},
-        {401, {Call(Ui + "OnSM_401", {M(401)})}},
+        {401, {}},
         {403, {}}, // an unknown id
         {404, {Call(Pc + "OnSM_404", {PI(8), PI(12)})}},
         {406, {Call(Pc + "OnSM_406", {M(406)})}},
         {407, {}}, // the mode change of an unknown player
-        {409, {Call("CSkillManager::OnSM_409", {PI(8)})}},
+        {409, {}}, // no skill table: nothing to forget
         {410, {Call(Pc + "OnSM_410", {PI(8), PB(12), PB(13)})}},
         {413, {Call(Ui + "OnSM_413", {M(413)})}},
         {415, {Call(Ui + "OnSM_415", {PI(8), "null", "0"})}},
         {417, {Call(Pc + "OnSM_417", {PB(9), PB(8)})}},
         {418, {Call(Pc + "OnSM_418", {PB(8)})}},
         {419, {Call(Ui + "PostNotice", {Bytes419Text(), "0"})}},
-        {421, {Call("CSkillManager::SetSkillLevel", {PI(8), PB(12)})}},
+        {421, {}}, // no skill table: no level to set
         {422, {Call(Pc + "OnSM_422", {PI(8), PI(12), PI(16), PI(20)})}},
         {423, {Call(Pc + "OnSM_423", {PI(8), PI(12), PI(16)})}},
         {424, {Call(Pc + "OnSM_424", {PI(8), PI(12), PI(16), PB(20), PB(21), PI(24)})}},

@@ -5,6 +5,7 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/Placeholder.h"
+#include "fixtures/SkillTable.h"
 #include "net/ClientSession.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -439,19 +440,27 @@ TEST_F(InterfaceRepliesTest, HorseItemOf363) {
 }
 
 TEST_F(InterfaceRepliesTest, LearnedSkill378) {
-    for (int code : {201, 15}) {
+    fixtures::LoadSkillTable(fixtures::SkillLine(15) + fixtures::SkillLine(201));
+    // A skill of the table is learned at level 1 and listed; a name notice
+    // except for the quiet codes; an unknown code changes nothing.
+    for (int code : {201, 15, 77}) {
+        SCOPED_TRACE(code);
         ui.OpenWindow(27);
         Bytes m = Message(378);
         SetInt(m, 8, code);
         chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        // Without the skill table there is no name and so no notice.
-        const std::string arg = "(" + std::to_string(code) + ")";
-        EXPECT_EQ(chattest::TakeCallsAndChatLines(),
-                  (Calls{"CSkillManager::LearnSkill" + arg, "CSkillManager::GetSkillName" + arg,
-                         "CSkillManager::AddToQuickBar" + arg}));
+        const Calls calls = chattest::TakeCallsAndChatLines();
+        const bool noticed = std::any_of(calls.begin(), calls.end(), [](const std::string& c) {
+            return c.rfind("CInterfaceManager::PostNotice(Skill 15", 0) == 0;
+        });
+        EXPECT_EQ(noticed, code == 15);
+        EXPECT_EQ(g_SkillManager.GetSkillLevel(code), code == 77 ? 0 : 1);
+        EXPECT_EQ(g_SkillManager.GetListEntry(code == 15 ? 1 : 0), code == 77 ? 201 : code);
         EXPECT_FALSE(ui.IsWindowShown(27));
     }
+    EXPECT_EQ(g_SkillManager.m_nLearnedCount, 2);
+    fixtures::ClearSkillTable();
 }
 
 TEST_F(InterfaceRepliesTest, NameChange139) {

@@ -13,6 +13,7 @@
 #include "fixtures/AddedEffects.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/CharacterWorld.h"
+#include "fixtures/SkillTable.h"
 #include "platform/Clock.h"
 #include "platform/MathOps.h"
 #include "platform/Random.h"
@@ -74,7 +75,7 @@ protected:
         TakePlaceholderCalls();
     }
     void TearDown() override {
-        g_SkillManager.m_nMotionColumn = -1;
+        fixtures::ClearSkillTable();
         g_Pc.m_nTargetIndex = -1;
         g_Pc.m_bTargetIsPc = 0;
         FreeSmallMap();
@@ -408,8 +409,14 @@ class SkillTest : public CharacterActionsTest {
 protected:
     void SetUp() override {
         CharacterActionsTest::SetUp();
-        // Every skill has motion 100 (the sample's 12-frame attack).
-        g_SkillManager.m_nMotionColumn = 0;
+        // Every skill of these tests has motion 100 (the sample's 12-frame attack).
+        LoadSkillRows();
+    }
+    static void LoadSkillRows() {
+        std::string table;
+        for (int code : {3, 9, 13, 15, 20, 52, 54, 56, 61, 116, 201, 353, 411})
+            table += fixtures::SkillLine(code);
+        fixtures::LoadSkillTable(table);
     }
     static CharAction Skill(int nSkill, int nLevel, int nCellX, int nCellZ) {
         CharAction a{};
@@ -500,7 +507,10 @@ TEST_F(SkillTest, ASkillStartRestartsBothWeaponTrails) {
     p.chr.PlaceAtCell(5, 5);
     for (bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "started");
-        g_SkillManager.m_nMotionColumn = refused ? -1 : 0;
+        if (refused)
+            fixtures::ClearSkillTable();
+        else
+            LoadSkillRows();
         for (CharTrailBlock& b : p.chr.m_pPcState->trail)
             b.historyCount = 3;
         EXPECT_EQ(p.chr.StartSkillAction(Skill(13, 1, 5, 5)), !refused);
@@ -563,7 +573,7 @@ TEST_F(SkillTest, StartersThatStoreNothingOrRefuse) {
     EXPECT_FALSE(own.chr.StartSkillAction(Skill(201, 1, 60, 6)));
     EXPECT_EQ(g_Map.FindNpc(173, 256), CMapBase::kNpcSlots);
     // No skill row: refused and cleared.
-    g_SkillManager.m_nMotionColumn = -1;
+    fixtures::ClearSkillTable();
     EXPECT_FALSE(own.chr.StartSkillAction(Skill(20, 1, 6, 6)));
     EXPECT_EQ(own.chr.m_Action.code, 0);
 }

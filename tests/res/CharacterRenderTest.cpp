@@ -6,6 +6,7 @@
 #include "app/D3DApplication.h"
 #include "app/GameRules.h"
 #include "fixtures/ImageFiles.h"
+#include "fixtures/SkillTable.h"
 #include "platform/GfxStates.h"
 #include "platform/MathOps.h"
 #include "ui/windows/SkillManager.h"
@@ -77,7 +78,7 @@ protected:
             g_Player_Manager.m_Meshes[m].Release();
         g_App.m_nGameMode = m_nSavedMode;
         g_Pc.m_nTargetIndex = -1;
-        g_SkillManager.m_byTrailFlag = 0;
+        fixtures::ClearSkillTable();
         CCharacter::ReleaseSharedPartBuffers();
         g_pDevice = m_pSavedDevice;
         ChrMotionFixture::TearDown();
@@ -376,7 +377,7 @@ TEST_F(RenderTest, DashTrailAlphas) {
     p.chr.Render(0, 0);
     EXPECT_EQ(device.draws.size(), 1u) << "no afterimages while the skill has none";
 
-    g_SkillManager.m_byTrailFlag = 1;
+    fixtures::LoadSkillTable(fixtures::SkillLine(5, {{fixtures::kSkillActionFlag, "1"}}));
     device.draws.clear();
     p.chr.Render(0, 0);
     // The body, then frames 3..7 at k / 8 x 0.5.

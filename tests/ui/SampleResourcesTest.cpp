@@ -19,6 +19,7 @@
 #include "ui/InterfaceMenu.h"
 #include "ui/windows/ItemIndexRecord.h"
 #include "ui/windows/NpcTalkWindow.h"
+#include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 
 #include <cstdlib>
@@ -170,9 +171,39 @@ TEST_F(SampleResourcesTest, StartUpTablesOfThePlayerManager) {
     for (const ItemBuffEntry& e : g_ItemBuffTable)
         bUntimed = bUntimed || (e.szName[0] != '\0' && e.wMinutes == 0);
     EXPECT_TRUE(bUntimed);
+    EXPECT_GT(g_ItemBuffTable[117 - 50].wMinutes, 0) << "the quick-cooldown state has a timer";
     EXPECT_EQ(g_LevelTips[0].nValues[0], 1);
     EXPECT_GE(g_LevelTips[3].nValues[0], 1);
     EXPECT_TRUE(ErrorLines().empty());
+}
+
+TEST_F(SampleResourcesTest, TheSkillTableAndItsPictures) {
+    CSkillManager& sm = g_SkillManager;
+    sm.ClearSkillDelays();
+    ASSERT_TRUE(plat::Succeeded(sm.Init("")));
+    EXPECT_GE(sm.m_nSkillCount, 15);
+    for (int i = 0; i < sm.m_nSkillCount; ++i) {
+        const int code = sm.m_Skills[i].nCode;
+        EXPECT_TRUE(ReadableText(sm.GetSkillName(code))) << code;
+        EXPECT_TRUE(ReadableText(sm.GetSkillDescription(code))) << code;
+        int group = -1, cell = -1;
+        ASSERT_TRUE(CSkillManager::GetSkillIcon(code, group, cell)) << code;
+        EXPECT_NE(sm.m_pIconTex[group], nullptr) << code;
+    }
+    // Sheets 14..25 are the skill-name strips of the same names.
+    for (int group = 0; group < CSkillManager::kIconGroups; ++group) {
+        ASSERT_NE(sm.m_pIconTex[group], nullptr) << group;
+        if (group < 14) {
+            EXPECT_EQ(sm.m_pIconTex[group]->Width(), 228) << group;
+        }
+    }
+    ASSERT_NE(sm.m_pDelaySuccTex, nullptr);
+    EXPECT_EQ(sm.m_pDelaySuccTex->Width(), 9 * 128);
+    ASSERT_NE(sm.m_pDelayCancelTex, nullptr);
+    EXPECT_EQ(sm.m_pDelayCancelTex->Width(), 11 * 38);
+    EXPECT_TRUE(ErrorLines().empty());
+    sm.ReleaseTextures();
+    sm.ClearTable();
 }
 
 TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {

@@ -10,6 +10,7 @@
 #include "SampleNpcTalk.h"
 #include "SampleObjects.h"
 #include "SamplePlayers.h"
+#include "SampleSkills.h"
 #include "SampleSounds.h"
 #include "SampleStartup.h"
 #include "SampleTexts.h"
@@ -91,6 +92,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleGuildSkinMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleCombatTextMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleSkillMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleObjectMembers())
         members.push_back(std::move(member));

@@ -86,7 +86,7 @@ std::string MapNames() {
 
 // Timed states 50, 51, ...: first number, minutes (0 no timer), name.
 std::string ItemBuffs() {
-    return TextLines({
+    std::string out = TextLines({
         "// first number\tminutes (0: no timer)\tname",
         "1\t30\t힘의 축복",
         "2\t30\t민첩의 축복",
@@ -94,6 +94,11 @@ std::string ItemBuffs() {
         "4\t0\t수호의 맹세",
         "5\t10\t빠른 걸음",
     });
+    // States 55..116 without a timer, then 117 (quick cooldowns) with one.
+    for (int code = 55; code < 117; ++code)
+        out += std::to_string(code - 49) + "\t0\t" + plat::Cp949FromUtf8("상태 ") + std::to_string(code) +
+               "\r\n";
+    return out + TextLines({"68\t15\t빠른 손놀림"});
 }
 
 // Level, then the five numbers the guide and quest lists compare.

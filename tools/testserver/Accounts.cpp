@@ -39,6 +39,29 @@ bool ReadOptional(std::istringstream& words, TestCharacter& c) {
     return !(words >> rest);
 }
 
+// "skills=<code>:<level>,...": at most 40 skills, codes 0.. and levels 0..255.
+bool ReadSkills(const std::string& word, TestCharacter& c) {
+    std::istringstream list(word.substr(7));
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        const size_t colon = item.find(':');
+        try {
+            size_t usedCode = 0, usedLevel = 0;
+            if (colon == std::string::npos)
+                return false;
+            const long code = std::stol(item.substr(0, colon), &usedCode, 10);
+            const long level = std::stol(item.substr(colon + 1), &usedLevel, 10);
+            if (usedCode != colon || usedLevel != item.size() - colon - 1 || code < 0 || code > 0x7FFFFFFF ||
+                level < 0 || level > 255 || c.skills.size() >= 40)
+                return false;
+            c.skills.emplace_back(static_cast<int32_t>(code), static_cast<uint8_t>(level));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return !c.skills.empty();
+}
+
 // The length of the UTF-8 sequence at text[i], 0 when it is not one.
 size_t Utf8Length(std::string_view text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -141,10 +164,20 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
         } else if (kind == "character") {
             std::string owner, name;
             TestCharacter c;
-            if (!(words >> owner >> c.nId >> name >> c.nJob >> c.nLevel) || !ReadOptional(words, c)) {
+            bool bRead = static_cast<bool>(words >> owner >> c.nId >> name >> c.nJob >> c.nLevel);
+            // The skills word may stand anywhere after the level.
+            std::string rest, word;
+            while (bRead && words >> word) {
+                if (word.rfind("skills=", 0) == 0)
+                    bRead = c.skills.empty() && ReadSkills(word, c);
+                else
+                    rest += word + " ";
+            }
+            std::istringstream optional(rest);
+            if (!bRead || !ReadOptional(optional, c)) {
                 error = where +
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
-                        "[<style> [<guild>]]]";
+                        "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)]";
                 return false;
             }
             TestAccount* account = Find(owner);

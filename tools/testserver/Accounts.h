@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Text from a file as a message shows it: valid UTF-8 and printable ASCII as
@@ -19,6 +20,8 @@ struct TestCharacter {
     int nBody = 0;        // 0 or 1: the body choice within the class
     uint32_t dwStyle = 0; // face bits 0..4, hair style 5..9, hair colour 10..14
     int32_t nGuild = -1;  // -1 none
+    // Learned skills: code and level, at most 40.
+    std::vector<std::pair<int32_t, uint8_t>> skills;
 };
 
 struct TestAccount {

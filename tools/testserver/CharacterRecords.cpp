@@ -62,5 +62,10 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     r.secondList[2] = Item(++serial, 1200 + c.nJob, 100, 0, 0, 2);
     Empty(r.thirdList, CharacterRecord::kThirdList);
     r.thirdList[0] = Item(++serial, 1000 + c.nJob, 100, 0, 0, 0);
+
+    for (StoredSkill& s : r.learnedSkills)
+        s.nCode = -1;
+    for (size_t i = 0; i < c.skills.size() && i < CharacterRecord::kLearnedSkills; ++i)
+        r.learnedSkills[i] = {c.skills[i].first, c.skills[i].second, {}};
     return r;
 }

@@ -110,7 +110,11 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
             } else if (w[0] == "step" && w.size() >= 3 && IsWorldStep(w[2])) {
                 Step step;
                 if (!ParseWorldStep(w, step)) {
-                    error = where + "step <ms> weather <sub-type> <value> | drop <item code> <x>,<z> <flag>";
+                    error = where +
+                            "step <ms> weather <sub-type> <value> | drop <item code> <x>,<z> <flag> | notice "
+                            "<text> | "
+                            "forget <skill> | skilllevel <skill> <level> | switch <sub-operation> <value> "
+                            "[<second value> [<id>|self]]";
                     return false;
                 }
                 steps.push_back(step);

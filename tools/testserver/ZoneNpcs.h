@@ -28,6 +28,10 @@
 //   step <ms> status <NPC id> <player id>|self <sub-code>
 //   step <ms> weather <sub-type> <value>
 //   step <ms> drop <item code> <x>,<z> <flag byte>
+//   step <ms> notice <text>
+//   step <ms> forget <skill code>
+//   step <ms> skilllevel <skill code> <level>
+//   step <ms> switch <sub-operation> <value> [<second value> [<id>|self]]
 // Fights (ZoneFights.cpp): an aggressive NPC within 2 cells of the character
 // attacks it every 2 s (SM_302, target cell 0; its attack kinds in turn,
 // 0 without a list); a fight step has one NPC hit
@@ -38,7 +42,8 @@
 // announced: its first patrol step reaches the client as a move of an NPC
 // it does not know (the client then asks for it).
 // World steps (ZoneWorld.cpp) name no NPC: a weather step sends SM_296, a
-// drop step an item on the ground (SM_286; flag 0: newly dropped).
+// drop step an item on the ground (SM_286; flag 0: newly dropped), a
+// forget, skilllevel or switch step SM_409, SM_421 or SM_401.
 class CZoneNpcs {
 public:
     struct Npc {

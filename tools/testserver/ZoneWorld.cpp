@@ -1,10 +1,13 @@
-// The zone's world steps: the weather message, items on the ground and a
-// notice text (SM_419, at most 12 bytes).
+// The zone's world steps: the weather message, items on the ground, a
+// notice text (SM_419, at most 12 bytes) and the own character's skill and
+// state messages: a forgotten skill (SM_409), a skill level (SM_421; level 0
+// is the refusal) and a state switch (SM_401).
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
 #include "ZoneNpcs.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -13,7 +16,8 @@ constexpr int32_t kDropUniqueBase = 900000;
 } // namespace
 
 bool CZoneNpcs::IsWorldStep(const std::string& strWhat) {
-    return strWhat == "weather" || strWhat == "drop" || strWhat == "notice";
+    return strWhat == "weather" || strWhat == "drop" || strWhat == "notice" || strWhat == "forget" ||
+           strWhat == "skilllevel" || strWhat == "switch";
 }
 
 bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) const {
@@ -25,6 +29,25 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
         for (size_t i = 3; i < w.size(); ++i)
             step.strText += (i > 3 ? " " : "") + w[i];
         return w.size() > 3 && step.strText.size() <= 12;
+    }
+    if (step.strWhat == "forget")
+        return w.size() == 4 && ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
+    if (step.strWhat == "skilllevel")
+        return w.size() == 5 && ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique) &&
+               ParseZoneInt(w[4], 0, 255, step.nValue);
+    if (step.strWhat == "switch") {
+        // switch <sub-operation> <value> [<second value> [<id>|self]]: the
+        // id in strText ("" for 0).
+        if (w.size() < 5 || w.size() > 7 || !ParseZoneInt(w[3], 0, 255, step.nUnique) ||
+            !ParseZoneInt(w[4], 0, 255, step.nValue))
+            return false;
+        if (w.size() >= 6 && !ParseZoneInt(w[5], 0, 255, step.nOther))
+            return false;
+        int id = 0;
+        if (w.size() == 7 && w[6] != "self" && !ParseZoneInt(w[6], -0x7FFFFFFF, 0x7FFFFFFF, id))
+            return false;
+        step.strText = w.size() == 7 ? w[6] : "";
+        return true;
     }
     if (step.strWhat == "weather")
         return w.size() == 5 && ParseZoneInt(w[3], -0x7FFFFFFF, 0x7FFFFFFF, step.nValue) &&
@@ -43,6 +66,28 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
 }
 
 bool CZoneNpcs::RunWorldStep(const View& v, const Step& step, const Sender& send) {
+    if (step.strWhat == "forget") {
+        std::vector<uint8_t> m = ZoneMessage(409, 12);
+        PutZoneInt(m, 8, step.nUnique);
+        return send(m, "SM_409");
+    }
+    if (step.strWhat == "skilllevel") {
+        std::vector<uint8_t> m = ZoneMessage(421, 16);
+        PutZoneInt(m, 8, step.nUnique);
+        m[12] = static_cast<uint8_t>(step.nValue);
+        return send(m, "SM_421");
+    }
+    if (step.strWhat == "switch") {
+        std::vector<uint8_t> m = ZoneMessage(401, 16);
+        m[8] = static_cast<uint8_t>(step.nUnique);
+        m[9] = static_cast<uint8_t>(step.nValue);
+        m[10] = static_cast<uint8_t>(step.nOther);
+        const int32_t id = step.strText == "self" ? v.nCharacter
+                           : step.strText.empty() ? 0
+                                                  : static_cast<int32_t>(std::stol(step.strText));
+        PutZoneInt(m, 12, id);
+        return send(m, "SM_401");
+    }
     if (step.strWhat == "notice") {
         std::vector<uint8_t> m = ZoneMessage(419, 72);
         std::memcpy(m.data() + 60, step.strText.data(), step.strText.size());

@@ -465,7 +465,7 @@ void CCharacter::RenderShadowPass() {
 }
 
 bool CCharacter::RenderDashTrail(const CharMaterial& mtrl) {
-    if (!m_bPC || m_Action.code != 377 || g_SkillManager.GetSkillTrailFlag(m_Action.skill) != 1 ||
+    if (!m_bPC || m_Action.code != 377 || g_SkillManager.GetSkillActionFlag(m_Action.skill) != 1 ||
         m_nFrame < 2)
         return false;
     const int parts = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
