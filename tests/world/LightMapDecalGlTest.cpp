@@ -8,6 +8,7 @@
 #include "fixtures/WorldGlFixture.h"
 #include "platform/MathOps.h"
 #include "platform/Random.h"
+#include "player/PcManager.h"
 #include "world/LightMapDecal.h"
 #include "world/WaterTextures.h"
 
