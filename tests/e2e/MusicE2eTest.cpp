@@ -1,6 +1,7 @@
 // The background music on the login road: "loading.mp3" from the start to
 // the login screen and the character choice, "main.mp3" once the sample
-// map 1 has loaded. The client runs on the recording sound device, which
+// map 1 has loaded, "loading.mp3" again after the game menu's logout to the
+// character choice. The client runs on the recording sound device, which
 // logs each track it opens.
 #include "SampleRoad.h"
 
@@ -19,6 +20,16 @@ click 2 9
 wait mode 2
 frames 20
 mark world
+key Escape
+frames 5
+key Escape
+wait window 11
+click 11 3
+wait window 12
+click 12 1
+wait screen 2
+wait window 2
+mark characters
 close
 )";
 
@@ -31,7 +42,7 @@ std::vector<std::string> TracksAndMarks(const std::string& err) {
     return out;
 }
 
-TEST(MusicE2eTest, LoginScreenAndMapOnePlayTheirTracks) {
+TEST(MusicE2eTest, LoginScreenMapOneAndTheLogoutPlayTheirTracks) {
     e2e::SampleRoad road{"verholt-e2e-music"};
     ASSERT_TRUE(road.StartServer());
     ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + "mark select\n" + kMusicIntoTheWorld,
@@ -40,8 +51,8 @@ TEST(MusicE2eTest, LoginScreenAndMapOnePlayTheirTracks) {
                                                                    << ReadText(road.clientLog);
     const std::string err = ReadText(road.clientLog);
     EXPECT_EQ(road.client.ExitCode(), 0) << err;
-    EXPECT_EQ(TracksAndMarks(err),
-              (std::vector<std::string>{"loading.mp3", "mark select", "main.mp3", "mark world"}))
+    EXPECT_EQ(TracksAndMarks(err), (std::vector<std::string>{"loading.mp3", "mark select", "main.mp3",
+                                                             "mark world", "loading.mp3", "mark characters"}))
         << err;
     const std::string errors = ReadText(road.game / "error.log");
     EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
