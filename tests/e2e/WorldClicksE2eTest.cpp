@@ -27,7 +27,11 @@ bot 9021 Pacifist 0 1 20 16,25
 // From the select screen: start Aria (slot 0) at 20,24, click the bot that
 // cannot be attacked, then the level-30 bot until the blow plays, open ground
 // (the walk ends the blows; the camera rests once it is there) and the rock
-// giant until that blow plays.
+// giant until that blow plays. The giant's footprint shifts it half a cell:
+// it stands on the corner of cells 26..27 x 27..28, so the click goes to its
+// far cell 27 28, where the ray meets its body well above the ground (the
+// centre of 26 27 lies on the edge of its box and is missed or hit by how
+// far the camera has come).
 constexpr const char* kClicks = R"(frames 5
 click 2 0
 click 2 9
@@ -40,7 +44,7 @@ wait action 294
 mark duelist
 cell 22 27
 wait at 22 27
-cell 26 27
+cell 27 28
 wait action 294
 mark giant
 )";
@@ -53,7 +57,8 @@ TEST(WorldClicksE2eTest, ClicksOnPlayersAndAMonsterAttackOnlyWhatMayBeAttacked) 
     auto& client = road.client;
     auto& server = road.server;
     ASSERT_TRUE(WaitForText(road.clientLog, "script: done", client, 2 * e2e::kStartTimeoutMs))
-        << ReadText(road.clientLog);
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
     EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
     EXPECT_TRUE(WaitForText(road.serverOut, "attack on npc 5011", server, e2e::kStartTimeoutMs))
         << ReadText(road.serverOut) << ReadText(road.clientLog);
