@@ -19,23 +19,8 @@ using e2e::ReadText;
 using e2e::WaitForText;
 namespace fs = std::filesystem;
 
-constexpr const char* kChatScript = R"(timeout 120000
-wait mode 3
-wait window 0
-click 0 5
-type hero
-click 0 6
-type secret
-key Return
-wait screen 1
-wait window 1
-click 1 3
-wait window 47
-click 47 1
-click 1 1
-wait screen 2
-wait window 2
-frames 5
+// After e2e::kToCharacterSelect.
+constexpr const char* kChatScript = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
@@ -104,7 +89,7 @@ TEST(ChatE2eTest, ABotsLineAndAServerShoutShowInTheChatWindow) {
     std::ofstream(dir / "zone.txt") << kChatE2eZone;
     ASSERT_TRUE(
         road.StartServer({"--zone", (dir / "zone.txt").string(), "--stepped-clock"}, {"screen=2"}, true));
-    ASSERT_TRUE(road.StartClient(kChatScript));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kChatScript));
     Child& server = road.server;
     Child& client = road.client;
     const fs::path& serverOut = road.serverOut;

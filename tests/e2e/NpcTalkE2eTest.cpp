@@ -20,23 +20,8 @@ namespace fs = std::filesystem;
 
 // At 1024 x 768 the window's corner is (257, 240); option 1 is the line
 // from y 409.
-constexpr const char* kTalkScript = R"(timeout 120000
-wait mode 3
-wait window 0
-click 0 5
-type hero
-click 0 6
-type secret
-key Return
-wait screen 1
-wait window 1
-click 1 3
-wait window 47
-click 47 1
-click 1 1
-wait screen 2
-wait window 2
-frames 5
+// After e2e::kToCharacterSelect.
+constexpr const char* kTalkScript = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
@@ -112,7 +97,7 @@ TEST(NpcTalkE2eTest, TheNearNpcTalksAndTheFarOneDoesNot) {
     const fs::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << zoneText;
     ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(kTalkScript));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kTalkScript));
     const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
     const std::string text = ReadText(log);

@@ -29,23 +29,8 @@ botstep 12000 mount 9001 5 5007 18,28
 botstep 12500 mode 9001 15 1
 )";
 
-constexpr const char* kRidingScript = R"(timeout 120000
-wait mode 3
-wait window 0
-click 0 5
-type hero
-click 0 6
-type secret
-key Return
-wait screen 1
-wait window 1
-click 1 3
-wait window 47
-click 47 1
-click 1 1
-wait screen 2
-wait window 2
-frames 5
+// After e2e::kToCharacterSelect.
+constexpr const char* kRidingScript = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
@@ -97,7 +82,7 @@ TEST(RidingE2eTest, AModeRequestWaitsForTheWalkAndABotMountsItsHorse) {
     std::ofstream(dir / "zone.txt") << kRidingE2eZone;
     ASSERT_TRUE(road.StartServer(
         {"--zone", (dir / "zone.txt").string(), "--record", (dir / "record.txt").string()}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(kRidingScript));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kRidingScript));
     Child& server = road.server;
     Child& client = road.client;
     const fs::path& log = road.clientLog;
