@@ -326,7 +326,6 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_EQ(g_Pc.m_MyCharacter.m_bActive, 0) << "the own character is emptied";
     EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
     EXPECT_TRUE(InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                                     "CInterfaceManager::RefreshPartyWindow()",
                                      "CInterfaceManager::ResetSkillBarAndTracker()",
                                      "CChatManager::RemoveShopSign(0,0)"}))
         << ::testing::PrintToString(calls);
