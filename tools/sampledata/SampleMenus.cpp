@@ -606,7 +606,11 @@ MenuBuilder CommunityWindow() {
         m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF4080E0u);
     for (int r = 0; r < 10; ++r)
         m.ListRow(30, rows + r * 20, 196, 20);
-    m.Field(10, 0, 220, 1, 0xFF1C2438u);
+    // The cover: one texel row (out of three of its colour), scaled to the
+    // empty rows.
+    const int cover = m.Field(10, 0, 220, 3, 0xFF607090u);
+    m.Control(cover).m_rcSource[1] += 1;
+    m.Control(cover).m_rcSource[3] = m.Control(cover).m_rcSource[1] + 1;
     for (int t = 0; t < 4; ++t)
         m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
