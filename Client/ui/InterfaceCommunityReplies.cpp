@@ -55,6 +55,19 @@ void EmptyFriendRow(FriendRow& row) {
     row = FriendRow{};
 }
 
+// The saved friend entry for an id: the one holding it, else the first free
+// one; null when all 20 hold other friends.
+FriendEntry* SavedFriendSlot(int32_t nId) {
+    FriendEntry* pFree = nullptr;
+    for (FriendEntry& saved : g_GuildManager.m_Friends) {
+        if (saved.nCharacterId != -1 && saved.nCharacterId == nId)
+            return &saved;
+        if (saved.nCharacterId == -1 && pFree == nullptr)
+            pFree = &saved;
+    }
+    return pFree;
+}
+
 } // namespace
 
 void CInterfaceManager::OnSM_439(const uint8_t* pMsg) {
@@ -75,11 +88,15 @@ void CInterfaceManager::OnSM_439(const uint8_t* pMsg) {
             PutName(row.szName, joined);
             row.dwId = dwId;
             row.byState = byState;
-            FriendEntry& saved = g_GuildManager.m_Friends[n];
-            std::memcpy(saved.szName, row.szName, sizeof(saved.szName));
-            saved.nCharacterId = static_cast<int32_t>(dwId);
-            saved.byState = byState;
-            g_GuildManager.SaveFriendList();
+            // The saved copy: the entry that holds the id, else the first
+            // free one (entry n may hold another friend once the saved list
+            // has gaps).
+            if (FriendEntry* pSaved = SavedFriendSlot(static_cast<int32_t>(dwId))) {
+                std::memcpy(pSaved->szName, row.szName, sizeof(pSaved->szName));
+                pSaved->nCharacterId = static_cast<int32_t>(dwId);
+                pSaved->byState = byState;
+                g_GuildManager.SaveFriendList();
+            }
         }
         ShowFriendTab();
         CloseWindow(kFriendNameWindow);
@@ -121,9 +138,13 @@ void CInterfaceManager::OnSM_458(const uint8_t* pMsg) {
             FriendRow& row = m_FriendRows[n];
             PutName(row.szName, name);
             row.byState = byState;
+            // The saved entry gets no id from this message: a free one only,
+            // so that no other friend's entry takes this name.
             FriendEntry& saved = g_GuildManager.m_Friends[n];
-            PutName(saved.szName, name);
-            saved.byState = byState;
+            if (saved.nCharacterId == -1) {
+                PutName(saved.szName, name);
+                saved.byState = byState;
+            }
             ++m_nFriendCount;
         }
         ShowFriendTab();

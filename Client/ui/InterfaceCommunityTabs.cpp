@@ -218,7 +218,7 @@ void CInterfaceManager::ShowFriendTab() {
         char szName[12] = {};
         std::memcpy(szName, saved.szName, strnlen(saved.szName, sizeof(szName) - 1));
         bool bShown = false;
-        for (int r = 0; r < m_nFriendCount && !bShown; ++r)
+        for (int r = 0; r < std::min<int>(m_nFriendCount, kFriendRows) && !bShown; ++r)
             bShown = m_FriendRows[r].dwId == dwId || std::strcmp(m_FriendRows[r].szName, szName) == 0;
         if (bShown)
             continue;

@@ -439,6 +439,26 @@ TEST_F(CommunityTest, FriendsAddedRefusedAndRemoved) {
         EXPECT_NE(std::string(row.szName).rfind("EXTRA", 0), 0u) << row.szName;
 }
 
+TEST_F(CommunityTest, AFriendAddKeepsTheOtherSavedFriends) {
+    // A saved list with a gap: its rows are A and C; D goes into the free
+    // entry, not over C.
+    g_GuildManager.m_Friends[0] = {11, "A", 1, {}};
+    g_GuildManager.m_Friends[2] = {13, "C", 1, {}};
+    ui.ShowFriendTab();
+    ASSERT_EQ(ui.m_nFriendCount, 2);
+    ASSERT_TRUE(Dispatch(Friend439(0, "D", 14)));
+    EXPECT_EQ(ui.m_nFriendCount, 3);
+    std::vector<int> ids;
+    for (const FriendEntry& e : g_GuildManager.m_Friends)
+        ids.push_back(e.nCharacterId);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 4), (std::vector<int>{11, 14, 13, -1}));
+    // An add without an id names no saved friend.
+    ASSERT_TRUE(Dispatch(Friend458(0, "NOID")));
+    EXPECT_EQ(ui.m_nFriendCount, 4);
+    EXPECT_STREQ(g_GuildManager.m_Friends[1].szName, "D");
+    EXPECT_STREQ(g_GuildManager.m_Friends[2].szName, "C");
+}
+
 TEST_F(CommunityTest, FriendAnswersAndWhereabouts) {
     struct Case {
         Bytes msg;
