@@ -128,7 +128,9 @@ void CClientApp::ResetWorld() {
     // TODO: the interface's world state (the texture, the 12-kind slot table,
     // the list area) comes with the game windows.
     PlaceholderCall("CInterfaceManager::ResetWorldSlots()");
-    ui.RefreshPartyWindow();
+    // The party ends with the stay in the world (window 7 then shows no row),
+    // so the next character starts without the last one's members.
+    ui.ClearParty();
     for (CGuildSkinSlot& slot : g_GuildSkinSlots) {
         slot.LoadBaseTexture();
         slot.ClearUsers();
