@@ -618,6 +618,16 @@ TEST_F(ItemTooltipTest, ShopCellsAreKeptWhileTheButtonIsHeldAndBounded) {
     EXPECT_EQ(ui.m_nHoverVisitShopCell, -1) << "only in the world";
 }
 
+TEST_F(ItemTooltipTest, PlayerPopupsCloseOnceTheMouseLeavesThem) {
+    for (int popup : {22, 23}) {
+        MakeWindow(popup, 300, 300, {{300, 300, 400, 340}});
+        Mouse(350, 320);
+        EXPECT_TRUE(ui.IsWindowShown(popup)) << popup << " under the mouse";
+        Mouse(600, 500);
+        EXPECT_FALSE(ui.IsWindowShown(popup)) << popup;
+    }
+}
+
 TEST_F(ItemTooltipTest, EachTooltipKindTakesItsSource) {
     UseItems({TipItemLine("sword", kSword).Set(4, 60), TipItemLine("potion", kPotion)});
     ItemRecord booster;
