@@ -6,6 +6,10 @@
 #include "app/Mouse.h"
 #include "ui/InterfaceManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 constexpr int kInventoryWindow = 6;
@@ -41,13 +45,17 @@ struct GridGeometry {
 
 // The (column, row) under the mouse; false left or above the grid.
 bool GridCellAtMouse(const CInterfaceManager& ui, const GridGeometry& g, int& nCol, int& nRow) {
+    // The window position comes from its file: held to the int range.
+    const auto place = [](float f) {
+        return std::isfinite(f) ? static_cast<int64_t>(std::clamp(f, -2.0e9f, 2.0e9f)) : int64_t{0};
+    };
     const MenuControl& base = ui.m_pInterfaceMenu[g.nWindow].m_Controls[0];
-    const int dx = ui.m_ptMouse.x - (static_cast<int>(base.m_fX) + g.nLeft);
-    const int dy = ui.m_ptMouse.y - (static_cast<int>(base.m_fY) + g.nTop);
+    const int64_t dx = ui.m_ptMouse.x - (place(base.m_fX) + g.nLeft);
+    const int64_t dy = ui.m_ptMouse.y - (place(base.m_fY) + g.nTop);
     if (dx < 0 || dy < 0)
         return false;
-    nCol = dx / g.nCell < g.nColLimit ? dx / g.nCell : g.nColLimit;
-    nRow = dy / g.nCell < g.nRowLimit ? dy / g.nCell : g.nRowLimit;
+    nCol = static_cast<int>(std::min<int64_t>(dx / g.nCell, g.nColLimit));
+    nRow = static_cast<int>(std::min<int64_t>(dy / g.nCell, g.nRowLimit));
     return true;
 }
 

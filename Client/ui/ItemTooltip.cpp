@@ -53,6 +53,18 @@ int ClampInt(int64_t n) {
     return static_cast<int>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
 }
 
+// A product of table values cut to an integer; out of range values are held
+// at the int range (a NaN gives 0).
+int64_t Trunc(double d) {
+    if (!(d == d))
+        return 0;
+    return static_cast<int64_t>(std::clamp(d, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+// The upgrade level the bonuses take: wire values are bytes; anything else is
+// held to a range whose products stay within 64 bits.
+constexpr int kMaxBonusLevel = 1000;
+
 uint32_t PackedValue(const uint8_t bytes[4]) {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -100,7 +112,7 @@ public:
     TooltipPainter(CInterfaceManager& ui, int x, int y) : m_ui(ui), m_x(x), m_y(y) {}
 
     void MainItem(const ItemView& it);
-    void SecondItem(const ItemView& it, bool bAfterMain);
+    void SecondItem(const ItemView& it);
     void HorseItem(const ItemView& it);
 
 private:
@@ -343,10 +355,10 @@ void TooltipPainter::DurabilityLine(const ItemView& it, bool bSecond) {
 void TooltipPainter::OptionLines(const ItemView& it, bool bSecond, int u) {
     if (it.pRecord == nullptr)
         return;
-    const int32_t* o = it.pRecord->optional; // o[k] is column 24 + k
-    const float f = static_cast<float>(u + 1) * 0.1f;
+    const int32_t* o = it.pRecord->optional;          // o[k] is column 24 + k
+    const float f = static_cast<float>(u + 1) * 0.1f; // u is 0..kMaxBonusLevel
     const auto scaled = [&](int v) {
-        return bSecond ? ClampInt(static_cast<int64_t>(v * 0.1f)) : ClampInt(static_cast<int64_t>(v * f));
+        return ClampInt(Trunc(static_cast<double>(static_cast<float>(v) * (bSecond ? 0.1f : f))));
     };
     const auto percent = [&](int nColumn, int nLabel, int nUnit) {
         const int v = o[nColumn - 24];
@@ -360,8 +372,9 @@ void TooltipPainter::OptionLines(const ItemView& it, bool bSecond, int u) {
     percent(29, 58, 66);
     if (const int v = o[30 - 24]; v > 0) {
         const int value =
-            bSecond ? scaled(v)
-                    : ClampInt(static_cast<int64_t>(static_cast<float>(v) * 0.1f + static_cast<float>(u)));
+            bSecond
+                ? scaled(v)
+                : ClampInt(Trunc(static_cast<double>(static_cast<float>(v) * 0.1f + static_cast<float>(u))));
         std::snprintf(m_sz, sizeof(m_sz), "%s %d%% %s", L(59), value, L(68));
         Line(m_sz, kOptionColour);
     }
@@ -407,8 +420,7 @@ void TooltipPainter::PriceLine(const ItemView& it, bool bSecond) {
         if ((shop >= 8 && shop <= 11) || shop == 24) {
             const int r = m_ui.m_GuildDungeonRate[shop == 24 ? 8 : shop - 8];
             // The rate's factor is the single-precision 0.01; the sum is cut.
-            p = static_cast<int64_t>(static_cast<double>(P) +
-                                     static_cast<double>(P) * r * static_cast<double>(0.01f));
+            p = Trunc(static_cast<double>(P) + static_cast<double>(P) * r * static_cast<double>(0.01f));
         }
     } else if (!bSecond && m_nKind == 10) {
         p = m_ui.GetJenyItemValue(it.nSerial);
@@ -460,7 +472,7 @@ void TooltipPainter::MainItem(const ItemView& it) {
     const int special = CItemSlot::GetSpecialCategory(code);
     const bool bSpecialGrade = GetSpecialItemGrade(code) != -1;
     const bool bUpgradeRange = it.nUpgrade >= 1 && it.nUpgrade <= 199;
-    int u = it.nUpgrade;
+    int u = std::clamp(it.nUpgrade, 0, kMaxBonusLevel);
     bool bUpgradeShown = false;
 
     // 1. The upgrade line.
@@ -477,7 +489,7 @@ void TooltipPainter::MainItem(const ItemView& it) {
             } else if (extra != 0) {
                 std::snprintf(m_sz, sizeof(m_sz), "%s : %d + %d", S(2), it.nUpgrade, extra);
                 Line(m_sz, kColours[1]);
-                u += extra;
+                u = std::min(u + extra, kMaxBonusLevel);
                 bUpgradeShown = true;
             } else if (it.nUpgrade >= 1) {
                 std::snprintf(m_sz, sizeof(m_sz), "%s : %d", S(2), it.nUpgrade);
@@ -514,8 +526,7 @@ void TooltipPainter::MainItem(const ItemView& it) {
     Name(it, false);
 }
 
-void TooltipPainter::SecondItem(const ItemView& it, bool bAfterMain) {
-    (void)bAfterMain;
+void TooltipPainter::SecondItem(const ItemView& it) {
     Name(it, true);
     Requirements(it);
     AttributeLines(it, true, false, 0);
@@ -649,7 +660,7 @@ void BuildItemTooltip() {
         ItemView v = MakeView(second.nItemCode, second.nSerial, second.bytes);
         v.nDurability = second.bytes[0];
         v.nUpgrade = second.bytes[1];
-        painter.SecondItem(v, bMain);
+        painter.SecondItem(v);
     }
     ui.m_pFont->End();
 }

@@ -618,6 +618,26 @@ TEST_F(ItemTooltipTest, ShopCellsAreKeptWhileTheButtonIsHeldAndBounded) {
     EXPECT_EQ(ui.m_nHoverVisitShopCell, -1) << "only in the world";
 }
 
+TEST_F(ItemTooltipTest, ExtremeTableAndItemValuesDrawWithoutOverflow) {
+    TipItemLine huge("huge", kCharm);
+    for (int column = 4; column <= 38; ++column)
+        huge.Set(column, column == 22 ? 2 : 2147483647);
+    TipItemLine charged("charged", kPotion);
+    for (int column = 4; column <= 38; ++column)
+        charged.Set(column, column == 22 ? 1 : 2147483647);
+    UseItems({huge, charged});
+    for (int code : {kCharm, kPotion}) {
+        for (int kind : {1, 2, 3, 4}) {
+            ui.m_nTooltipKind = kind;
+            ui.m_nItemBonus = 255;
+            ui.m_TooltipItem = {code, 1, 2147483647, -2147483647 - 1, 2147483647, {255, 255, 255, 255}};
+            ui.m_TooltipCompare = {code, 2, {255, 255, 255, 255}};
+            const auto texts = Draw();
+            EXPECT_GT(texts.size(), 10u) << code << " kind " << kind;
+        }
+    }
+}
+
 TEST_F(ItemTooltipTest, PlayerPopupsCloseOnceTheMouseLeavesThem) {
     for (int popup : {22, 23}) {
         MakeWindow(popup, 300, 300, {{300, 300, 400, 340}});
