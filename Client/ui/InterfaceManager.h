@@ -469,6 +469,7 @@ public:
     // The tooltip's one-shot items that the drawing of windows 81 and 84
     // leaves (code -1 none; window 84 also the upgrade level), taken by
     // SetTooltipItem; and the charge value the tooltip's first line shows.
+    // TODO: the contents of windows 81 and 84 set their codes when drawn.
     int m_nWindow81TooltipCode = -1;
     int m_nWindow84TooltipCode = -1;
     int m_nWindow84TooltipUpgrade = 0;
