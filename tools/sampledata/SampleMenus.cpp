@@ -500,6 +500,36 @@ MenuBuilder InventoryWindow(bool bSecondLayout) {
     return m;
 }
 
+// Window 28, the horse's equipment beside the inventory: 0 panel, 1 the
+// horse's picture, 2..6 the level buttons, 7..9 empty, 10 and 11 the two
+// gear slots (each the place of a slot and its alternative), 12..16 empty,
+// 17 and 18 the two bonus values.
+MenuBuilder HorseEquipWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 180, 140, "HORSE");
+    m.Frame(10, 30, 64, 64, 0xFF605040u);
+    for (int i = 0; i < 5; ++i)
+        m.Button(84 + i * 18, 30, 16, 16, "");
+    for (int i = 0; i < 3; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Frame(90, 60, 31, 31, 0xFF8090C0u);
+    m.Frame(130, 60, 31, 31, 0xFF8090C0u);
+    for (int i = 0; i < 5; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Field(10, 110, 76, 16);
+    m.Field(94, 110, 76, 16);
+    return m;
+}
+
+// Window 90, the third equipment group: 0 panel, 1..6 its slots.
+MenuBuilder ThirdEquipWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 120, 110, "STYLE");
+    for (int e = 0; e < 6; ++e)
+        m.Frame(10 + (e % 3) * 34, 32 + (e / 3) * 36, 31, 31, 0xFF8090C0u);
+    return m;
+}
+
 // "6.menu" and "6_d.menu" with their textures.
 void AddInventoryMenus(Members& out) {
     AddWindow(out, 6, InventoryWindow(false));
@@ -708,6 +738,8 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 59, SecondFactorWindow());
     AddInventoryMenus(out);
     AddCommunityMenus(out);
+    AddWindow(out, 28, HorseEquipWindow());
+    AddWindow(out, 90, ThirdEquipWindow());
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;
