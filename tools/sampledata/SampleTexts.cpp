@@ -206,17 +206,15 @@ std::string MoreJobNames() {
                                               });
 }
 
-// The community window's system messages: friend answers, the mode
-// switches going off and a friend's whereabouts (its four tokens expand to
-// the channel, the map's name, the column and the row).
+// The community window's system messages: friend answers and the mode
+// switches going off (98 and a friend's whereabouts, 206, are in the main
+// table).
 std::string CommunitySystemMessages() {
     return Table("community system messages: id, kind (notice channel), text",
                  {
-                     {98, 0, "친구 요청이 거절되었습니다."},
                      {125, 0, "옵션 10을 껐습니다."},
                      {126, 0, "옵션 11을 껐습니다."},
                      {127, 0, "옵션 12를 껐습니다."},
-                     {206, 0, "친구는 지금 [channel] [map] X [x] Y [y] 에 있습니다."},
                      {217, 0, "이미 친구 목록에 있는 이름입니다."},
                      {219, 0, "상대방이 접속해 있지 않습니다."},
                      {220, 0, "친구 목록에서 지웠습니다."},
