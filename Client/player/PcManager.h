@@ -227,6 +227,8 @@ public:
     // An action without a usable target (word 3 -1) that stands on the own
     // cell, so that the own character's request code walks nowhere for it.
     CharAction NoTargetAction();
+    // The target record of a table player by index; uniq -1 for an empty entry.
+    void MakeTableTargetAction(CharAction& out, int nIndex);
     // The automatic use's rotation index 0..5.
     int32_t m_nAutoBuffIndex = 0;
 

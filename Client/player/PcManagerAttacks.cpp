@@ -78,6 +78,17 @@ CharAction EmptyAction() {
 
 } // namespace
 
+void CPcManager::MakeTableTargetAction(CharAction& out, int nIndex) {
+    // An empty entry (id -1) would stand for the own character.
+    if (nIndex >= 0 && nIndex < kMaxPcs && m_PcTable[nIndex].nUnique != -1) {
+        MakeTargetAction(out, m_PcTable[nIndex].nUnique);
+        return;
+    }
+    out = CharAction{};
+    out.Clear();
+    out.uniq = -1;
+}
+
 CharAction CPcManager::NoTargetAction() {
     CharAction a{};
     MakeTargetAction(a, -1);
@@ -175,7 +186,9 @@ void CPcManager::UseSkill() {
                 return;
             }
         } else {
-            MakeTargetAction(a, m_PcTable[pc].nUnique);
+            MakeTableTargetAction(a, pc);
+            if (a.uniq == -1)
+                return;
         }
     } else {
         const int pc = GetSkillTargetPc();
@@ -184,7 +197,7 @@ void CPcManager::UseSkill() {
         else if (pc == kOwnIndex)
             MakeTargetAction(a, -1);
         else if (pc >= 0)
-            MakeTargetAction(a, m_PcTable[pc].nUnique);
+            MakeTableTargetAction(a, pc);
         else
             return;
         if (a.uniq == -1)
