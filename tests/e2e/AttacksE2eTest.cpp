@@ -1,8 +1,7 @@
 // Attacks on a monster of sample map 1: the client (headless, OpenGL)
-// enters by script; a bot starts a skill motion toward the rock giant, the
-// own character clicks the giant, walks up and strikes it (293), and the
-// test server reports the hit back with SM_294, whose damage number shows
-// over the giant in the client's screenshot.
+// enters by script; a bot starts a skill motion toward the rock giant and
+// hits it (SM_294), the own character clicks the giant, walks up and
+// strikes it (293), and the test server reports that hit back with SM_294.
 #include "SampleRoad.h"
 
 #include <algorithm>
@@ -24,6 +23,7 @@ patrol 100000
 npc 5011 11 26,27 900 passive
 bot 9020 Duelist 0 0 30 24,23
 botstep 1000 cast -1 9020 11 5011
+botstep 1500 npcblow 9020 5011 26,27 40
 )";
 
 // As the clicks road: the giant's far cell 27 28 takes the click. The shot
@@ -36,7 +36,7 @@ frames 20
 cell 27 28
 wait action 294
 mark struck
-frames 8
+frames 30
 shot
 close
 )";
@@ -85,8 +85,11 @@ TEST(AttacksE2eTest, AHitOnTheGiantComesBackAsSM294) {
     EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
     EXPECT_TRUE(WaitForText(road.serverOut, "attack on npc 5011: hit", server, e2e::kStartTimeoutMs))
         << ReadText(road.serverOut);
-    EXPECT_TRUE(WaitForText(road.serverOut, "send SM_294", server, e2e::kStartTimeoutMs))
-        << ReadText(road.serverOut);
+    // The own hit is reported back after it was received.
+    const std::string served = ReadText(road.serverOut);
+    const size_t hit = served.find("attack on npc 5011: hit");
+    ASSERT_NE(hit, std::string::npos) << served;
+    EXPECT_NE(served.find("send SM_294", hit), std::string::npos) << served;
     EXPECT_TRUE(WaitForText(road.serverOut, "send SM_341", server, e2e::kStartTimeoutMs))
         << ReadText(road.serverOut);
 

@@ -131,6 +131,7 @@ botstep 450 react self 0 1
 botstep 500 cast -1 9101 0 7001
 botstep 550 cast 41 7001 -1 9102
 botstep 600 cast -1 9102 -1 self
+botstep 650 npcblow 9101 7001 23,24 20 critical
 npc 7001 0 23,24 50 passive
 )";
 
@@ -186,6 +187,11 @@ TEST_F(TestServerBlowsTest, BotsFightHitNpcsReactAndStrikeBack) {
                     Is(m, 20, c.target))
             << c.actor;
     }
+    const Msg npcBlow = a.WaitFor(294);
+    ASSERT_EQ(npcBlow.size(), 32u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(npcBlow, 8, 24 * W + 23) && Is(npcBlow, 12, 7001) && Is(npcBlow, 16, 9101));
+    EXPECT_TRUE(Is(npcBlow, 20, 20) && Is(npcBlow, 24, 66));
+    EXPECT_EQ(npcBlow[28], 1);
 
     // The own blow on a bot two cells away: the bot strikes back; the far
     // bot is out of reach.

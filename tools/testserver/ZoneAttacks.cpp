@@ -188,6 +188,11 @@ bool CZonePlayers::RunFightStep(int nConnection, View& v, const Step& step) {
         PutZoneInt(m, 24, step.nValue);
         return Send(nConnection, m, "SM_309");
     }
+    if (step.strWhat == "npcblow")
+        return Send(nConnection,
+                    NpcHitMessage(step.nCell, step.nTarget, step.nUnique, step.nValue, kBotMotion,
+                                  static_cast<uint8_t>(step.nExtra)),
+                    "SM_294");
     if (step.strWhat == "cast") {
         // SM_341: +8 the actor's NPC kind (-1 a player), +12 its id, +16
         // the target's kind, +20 its id; self is the connection's character.

@@ -226,6 +226,22 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                     return false;
                 }
                 steps.push_back(step);
+            } else if (w[0] == "botstep" && w.size() >= 3 && w[2] == "npcblow") {
+                // A player's hit on an NPC by its cell (SM_294).
+                Step step;
+                step.strWhat = w[2];
+                int damage = 0;
+                if ((w.size() != 7 && (w.size() != 8 || w[7] != "critical")) ||
+                    !ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0) ||
+                    !ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0) ||
+                    !ParseZoneInt(w[4], 0, 0x7FFFFFFF, step.nTarget, 0) || !cellOf(w[5], step.nCell) ||
+                    !ParseZoneInt(w[6], -100000, 100000, damage, 0)) {
+                    error = where + "botstep <ms> npcblow <attacker id> <npc id> <x>,<z> <damage> [critical]";
+                    return false;
+                }
+                step.nValue = damage;
+                step.nExtra = w.size() == 8 ? 1 : 0;
+                steps.push_back(step);
             } else if (w[0] == "botstep" && w.size() >= 3 && w[2] == "cast") {
                 // A skill motion (SM_341): the actor and the target, each an
                 // NPC kind or -1 for a player, and an id or self.
@@ -494,7 +510,7 @@ bool CZonePlayers::WalkBot(int nConnection, View& v, Bot& bot) {
 
 bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
     if (step.strWhat == "strike" || step.strWhat == "npchit" || step.strWhat == "react" ||
-        step.strWhat == "cast")
+        step.strWhat == "cast" || step.strWhat == "npcblow")
         return RunFightStep(nConnection, v, step);
     if (step.strWhat == "unite" || step.strWhat == "part" || step.strWhat == "link")
         return RunUniteStep(nConnection, v, step);
