@@ -668,3 +668,19 @@ TEST_F(PcAttacksTest, SkillMotions) {
 }
 
 } // namespace pcattacks
+
+namespace pcattacks {
+
+// Mode 4 is asked for only while the weapon is not drawn (state flag 4).
+TEST_F(PcAttacksTest, ModeFourOnlyWithoutTheWeaponDrawn) {
+    Flag(4, 1);
+    g_Pc.RequestMode4IfAllowed();
+    EXPECT_TRUE(TakeSends().empty());
+    Flag(4, 0);
+    g_Pc.RequestMode4IfAllowed();
+    const std::vector<Bytes> sent = TakeSends();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][8], 4) << "the mode";
+}
+
+} // namespace pcattacks
