@@ -28,7 +28,9 @@
 // and skill levels, refusals and forgotten skills (skills-levels-forget);
 // party joins past eight, leaves and invitations, friend adds past twenty,
 // requests, removals and whereabouts, and the guild list with every
-// membership event (community-*).
+// membership event (community-*);
+// players' hits on NPCs and skill motions of players and NPCs, with cells
+// off the map, absent attackers, actors and targets (attacks-*).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

@@ -79,7 +79,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {289, {}, 391}, // an unknown pair is asked for as a live item
         {291, {}},
         {292, {}},
-        {294, {Call(Pc + "OnSM_294", {PI(16), PI(12), PI(20), PI(24), PI(8), PB(28)})}},
+        {294, {}}, // the cell lies off the map
         {296, {}}, // the weather leaves the scene tint as it is (sub-type 2 starts the scene particles)
         {297, {}},
         {298, {}},
@@ -108,7 +108,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {336, {}},
         {337, {}},
         {338, {}}, // sub-kind 12 does nothing
-        {341, {Call(Pc + "OnSM_341", {PI(8), PI(12), PI(16), PI(20)})}},
+        {341, {}}, // the pattern names no known actor
         {345, {}}, // a blow between two unknown players shows nothing
         {347, {}},
         {349, {}},
@@ -250,7 +250,7 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         {316, 8, 1, false, {}}, // the current horse's value (none here)
         {341, 8, 42, true, {Call(Pc + "PlaySkillAction", {"-1", "42", PI(12), PI(16), PI(20), "0"})}},
         {341, 8, 58, true, {Call(Pc + "PlaySkillAction", {"-1", "58", PI(12), PI(16), PI(20), "0"})}},
-        {341, 8, 46, true, {Call(Pc + "OnSM_341", {"46", PI(12), PI(16), PI(20)})}},
+        {341, 8, 46, true, {}}, // no NPC of kind 46 acts
         {421, 12, 0, false, {Call(Ui + "ShowSystemMessage", {"44"})}},
     };
     g_Pc.m_MyEntry.nUnique = std::stoi(PI(8));
