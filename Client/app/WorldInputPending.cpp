@@ -66,9 +66,6 @@ int PickDroppedItem() {
 void AttackTarget() {
     PlaceholderCall("CPcManager::AttackTarget()");
 }
-void UseItemByKind(int nKind, int nSerial, int nForce) {
-    PlaceholderCall("CPcManager::UseItemByKind(%d,%d,%d)", nKind, nSerial, nForce);
-}
 void UseSkill() {
     PlaceholderCall("CPcManager::UseSkill()");
 }

@@ -70,7 +70,6 @@ int PickNpc();
 int PickDroppedItem();
 // CPcManager
 void AttackTarget();
-void UseItemByKind(int nKind, int nSerial, int nForce);
 void UseSkill();
 void UseQuickSlot(int nWindow, int nControl);
 } // namespace pending
