@@ -66,6 +66,25 @@ int InventoryPositions() {
     return static_cast<int>(std::size(g_InterfaceManager.m_Inventory)) * CInventoryPage::kSlotCount;
 }
 
+// A lost item leaves the own inventory. The interface's used-up step
+// takes the held item, so it runs only when the lost item is the held one.
+void LoseOwnItem(int nItemCode, int nSerial) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    if (ui.IsHeldItem(nItemCode, nSerial)) {
+        ui.OnSM_285(nItemCode, nSerial);
+        return;
+    }
+    int page = -1, slot = -1;
+    ui.FindInventoryItem(page, slot, nItemCode, nSerial);
+    if (page < 0 || page >= static_cast<int>(std::size(ui.m_Inventory)) || slot < 0 ||
+        slot >= CInventoryPage::kSlotCount)
+        return;
+    CInventoryPage& grid = ui.m_Inventory[page];
+    grid.cells[slot] = {};
+    grid.slots[slot].m_Item.nItemCode = 0;
+    grid.slots[slot].m_Item.nSerial = 0;
+}
+
 } // namespace
 
 void CPcManager::OnSM_422(int nId, int nItemCode, int nSerial, int nAttributes) {
@@ -135,12 +154,7 @@ void CPcManager::OnSM_424(int nId, int nCodeOrKind, int nSerialOrAmount, uint8_t
     if (byGained == 0) {
         if (!bAmount) {
             OnSM_285(nCodeOrKind, nSerialOrAmount);
-            // The lost item leaves the inventory; the held item goes only
-            // when it is the lost one.
-            if (ui.IsHeldItem(nCodeOrKind, nSerialOrAmount))
-                ui.OnSM_285(nCodeOrKind, nSerialOrAmount);
-            else
-                ui.RemoveInventoryItem(nCodeOrKind, nSerialOrAmount);
+            LoseOwnItem(nCodeOrKind, nSerialOrAmount);
         }
         line += ui.GetInterfaceText(1, kTextLost);
     } else {
