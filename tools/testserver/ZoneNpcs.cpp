@@ -36,7 +36,7 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
         ForEachZoneLine(path, error, [&](const std::string& where, const std::vector<std::string>& w) {
             // Empty lines, and the players' lines (read by CZonePlayers).
             if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block" || w[0] == "playerhits" ||
-                w[0] == "tameresult")
+                w[0] == "tameresult" || w[0] == "friendsearch")
                 return true;
             if (w[0] == "horse" || w[0] == "horsestep") // read by CZoneHorses
                 return true;
