@@ -30,7 +30,10 @@
 // requests, removals and whereabouts, and the guild list with every
 // membership event (community-*);
 // players' hits on NPCs and skill motions of players and NPCs, with cells
-// off the map, absent attackers, actors and targets (attacks-*).
+// off the map, absent attackers, actors and targets (attacks-*);
+// item changes and notices of the own and other players with their values at
+// the edges (items-changes, items-edges) and a character list whose crafted
+// records and storage repeat item serials (items-serials).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

@@ -432,10 +432,10 @@ CKeyboard::RowResult CKeyboard::OnPotionKey(int nCode) {
             pending::AutoUseConsumable();
         break;
     case 0x05:
-        pending::UseItemByKind(2, ui.FindInventoryItemSerial(kKey4ItemCode), 0);
+        g_Pc.UseItemByKind(2, ui.FindInventoryItemSerial(kKey4ItemCode), 0);
         break;
     default:
-        pending::UseItemByKind(3, ui.FindInventoryItemSerial(kKey5ItemCode), 0);
+        g_Pc.UseItemByKind(3, ui.FindInventoryItemSerial(kKey5ItemCode), 0);
         break;
     }
     return kRowEnd;

@@ -16,10 +16,13 @@
 #include "world/Camera.h"
 #include "world/Map.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -252,6 +255,14 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                         step.c = i;
                 bOk = step.c >= 0 && ParseInt(a, step.a) && ParseSerial(b, step.b) && step.a >= 0 &&
                       step.a < kItemPlaces[step.c].nPositions;
+            } else if (what == "drop") {
+                words >> a;
+                step.kind = Kind::WaitDrop;
+                bOk = ParseSerial(a, step.a) && step.a != 0;
+            } else if (what == "notice") {
+                step.kind = Kind::WaitNotice;
+                step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
+                bOk = !step.text.empty();
             } else if (what == "action") {
                 words >> a;
                 step.kind = Kind::WaitAction;
@@ -391,6 +402,14 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::WaitItem:
         return waitFor(SerialAt(step.c, step.a) == step.b);
+    case Kind::WaitDrop:
+        return waitFor(std::any_of(std::begin(g_Map.m_DroppedItems), std::end(g_Map.m_DroppedItems),
+                                   [&](const DroppedItem& d) { return d.nItemCode == step.a; }));
+    case Kind::WaitNotice: {
+        const NoticeChannel& notice = ui.m_NoticePanel.Channel(0);
+        const std::string_view shown(notice.szText, strnlen(notice.szText, sizeof(notice.szText)));
+        return waitFor(notice.bActive != 0 && shown.find(step.text) != std::string_view::npos);
+    }
     case Kind::Click: {
         // The window must be up before its control can be hit, and drawn
         // once: a window just opened is placed by its first frame.

@@ -64,6 +64,8 @@ public:
             WaitChat,
             WaitSkill,
             WaitItem,
+            WaitDrop,
+            WaitNotice,
             Click,
             Point,
             Cell,

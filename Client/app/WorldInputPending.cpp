@@ -63,9 +63,6 @@ int PickDroppedItem() {
     return g_Map.PickDroppedItem() ? g_Map.m_nHoveredDroppedItem : -1;
 }
 
-void UseItemByKind(int nKind, int nSerial, int nForce) {
-    PlaceholderCall("CPcManager::UseItemByKind(%d,%d,%d)", nKind, nSerial, nForce);
-}
 void UseQuickSlot(int nWindow, int nControl) {
     PlaceholderCall("CPcManager::UseQuickSlot(%d,%d)", nWindow, nControl);
 }

@@ -69,6 +69,5 @@ bool HitTestNoticeIcon(int nPress); // true when the icon takes the press
 int PickNpc();
 int PickDroppedItem();
 // CPcManager
-void UseItemByKind(int nKind, int nSerial, int nForce);
 void UseQuickSlot(int nWindow, int nControl);
 } // namespace pending

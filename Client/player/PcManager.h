@@ -314,6 +314,35 @@ public:
     void OnSM_364(const uint8_t* pMsg);
     void SendCM_364(uint8_t bySubCommand, int nA, int nB);
 
+    // Item changes and notices (PcManagerItems.cpp). Items taken off (422),
+    // the server's value check (423), the item notice with its inventory
+    // change (424), an item worn (283) or taken off by the player (281),
+    // used up (285) or lost from the equipment (404), small own values
+    // (406) and the answer to an operator request (418).
+    void OnSM_422(int nId, int nItemCode, int nSerial, int nAttributes);
+    void OnSM_423(int nId, int nA, int nB);
+    void OnSM_424(int nId, int nCodeOrKind, int nSerialOrAmount, uint8_t byGained, uint8_t byPosition,
+                  int nAttributes);
+    void OnSM_283(const uint8_t* pMsg);
+    void OnSM_281(int nId, int nItemCode, int nValue);
+    void OnSM_285(int nItemCode, int nSerial);
+    void OnSM_404(int nItemCode, int nSerial);
+    void OnSM_406(const uint8_t* pMsg);
+    void OnSM_418(uint8_t byResult);
+    // An item comes to the own character: its look and sound; false for
+    // money (code 1), which changes nothing.
+    bool ApplyMyItemChange(int nItemCode, int nSerial, uint8_t byAttribute);
+    // Uses a consumable of a kind (2, 3, 219, 220) by CM_319 when the own
+    // character may and holds one; nValue 0 sends nothing.
+    void UseItemByKind(int nKind, int nValue, int nForce);
+    // The item-serial check of the account's characters (PcManagerSerials.cpp):
+    // items held in more than one place are dropped from the select
+    // characters' hands and reported by CM_132; 1.
+    int CheckItemSerials();
+    // "PCLOG.txt" in the game folder: the player table and the link fields
+    // of the 256 character objects; nothing when it cannot be opened.
+    void WritePcLog();
+
     // Per-frame steps of the world.
     void UpdateFrame();
     void OnWorldFirstFrame(uint8_t byStored);

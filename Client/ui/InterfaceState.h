@@ -47,7 +47,8 @@ struct InterfaceStatus {
     // Values of the character record at world entry that nothing draws yet.
     uint16_t wRecordValue18 = 0;
     int32_t nRecordValue2600 = 0;
-    uint16_t wGauge2 = 0; // the second status gauge's start value
+    int32_t nGauge1 = 0;  // the first status gauge's value
+    uint16_t wGauge2 = 0; // the second status gauge's value (its start value from the record)
 };
 
 // The state members of the interface windows, with their start values:

@@ -328,21 +328,35 @@ Bytes CharacterInfo(int total, int32_t id) {
 TEST_F(DispatcherLoginTest, CharacterList) {
     g_Camera.m_byAutoPathId = 255;
     g_InterfaceManager.m_nScreenMode = 1;
-    for (int i = 0; i < 3; ++i)
-        Dispatch(CharacterInfo(3, 100 + i));
+    TakeSent();
+    for (int i = 0; i < 3; ++i) {
+        Bytes m = CharacterInfo(3, 100 + i);
+        if (i < 2) {
+            // The first two hold one sword (serial 77) in equipment position 2.
+            SetInt(m, 16 + 148 + 2 * 12, 77);
+            SetInt(m, 16 + 148 + 2 * 12 + 4, 0x10001001);
+        }
+        Dispatch(m);
+    }
     EXPECT_EQ(g_Session.m_nCharCount, 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(IntAt(Bytes(g_Session.m_CharInfo[i], g_Session.m_CharInfo[i] + 4), 0), 100 + i);
         EXPECT_EQ(g_Session.m_CharInfo[i][2647], 0x5A);
     }
-    Calls calls = TakePlaceholderCalls();
+    TakePlaceholderCalls();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 1);
         EXPECT_EQ(g_Pc.m_SelectCharacter[i].m_nTableIndex, i);
         EXPECT_EQ(g_Pc.m_SelectCharacter[i].m_bActive, 1) << "set up";
     }
     EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2); // the complete list: server select -> character select
-    EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");
+    // The complete list is checked for repeated items: one pair, twice.
+    const auto sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 132);
+    EXPECT_EQ(IntAt(sent[0], 8), 2);
+    EXPECT_EQ(sent[0][12], 2);
+    EXPECT_EQ(sent[0][20], 11);
     EXPECT_EQ(g_Camera.m_byAutoPathId, 200);
 
     // A fourth record is ignored.

@@ -70,9 +70,9 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         // (277, 302, 306 and 358 then ask the server: the NPC tests).
         {275, {}},
         {276, {}},
-        {281, {Call(Pc + "OnSM_281", {PI(8), PI(12), PI(16)})}},
-        {283, {Call(Pc + "OnSM_283", {M(283)})}},
-        {285, {Call(Pc + "OnSM_285", {PI(8), PI(12)})}},
+        {281, {}, 391}, // an unknown player is asked for
+        {283, {}, 391},
+        {285, {}},
         // An item already on the ground (flag byte set) does not sparkle.
         {286, {}}, // the cell lies off the map
         {288, {Call(Ui + "OnSM_288", {PB(16), PI(8), PI(12), PI(20), PB(24), PI(24)})}},
@@ -138,20 +138,21 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {398, {}},
         {401, {}},
         {403, {}}, // an unknown id
-        {404, {Call(Pc + "OnSM_404", {PI(8), PI(12)})}},
-        {406, {Call(Pc + "OnSM_406", {M(406)})}},
+        {404, {}},
+        {406, {}},
         {407, {}}, // the mode change of an unknown player
         {409, {}}, // no skill table: nothing to forget
         {410, {Call(Pc + "OnSM_410", {PI(8), PB(12), PB(13)})}},
         {413, {Call(Ui + "OnSM_413", {M(413)})}},
         {415, {Call(Ui + "OnSM_415", {PI(8), "null", "0"})}},
         {417, {Call(Pc + "OnSM_417", {PB(9), PB(8)})}},
-        {418, {Call(Pc + "OnSM_418", {PB(8)})}},
+        {418, {Call(Ui + "ShowSystemMessage", {"92"})}}, // result 8
         {419, {Call(Ui + "PostNotice", {Bytes419Text(), "0"})}},
         {421, {}}, // no skill table: no level to set
-        {422, {Call(Pc + "OnSM_422", {PI(8), PI(12), PI(16), PI(20)})}},
-        {423, {Call(Pc + "OnSM_423", {PI(8), PI(12), PI(16)})}},
-        {424, {Call(Pc + "OnSM_424", {PI(8), PI(12), PI(16), PB(20), PB(21), PI(24)})}},
+        {422, {}},
+        {423, {}},
+        // An unknown player's gain of an unknown item: the line without texts.
+        {424, {Call(Ui + "PostNotice", {"[] [] ", "0"})}},
         // Map 8 without a name or entry text: the chat line is one blank.
         {425, {Call(Ui + "BuildAcceptedQuestList", {}), "CChatManager::AddChatLine( ,2)"}},
         {426, {Call(Ui + "OnSM_426", {PAt(8)})}},

@@ -148,11 +148,11 @@ TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
         EXPECT_EQ(g_Pc.m_SelectCharacter[i].GetModelIndex(), bodies[i]);
         EXPECT_TRUE(IsSetUp(g_Pc.m_SelectCharacter[i], bodies[i])) << i;
     }
-    const Calls calls = TakePlaceholderCalls();
+    TakePlaceholderCalls();
     EXPECT_EQ(SelectSpots(), (Calls{Spot(0, "2075.00,91.00,1908.00", "-0.26175"),
                                     Spot(1, "2093.00,91.00,1908.00", "0.00000"),
                                     Spot(2, "2111.00,91.00,1908.00", "0.26175")}));
-    EXPECT_EQ(calls.back(), "CPcManager::CheckItemSerials()");
+    EXPECT_TRUE(TakeSent().empty()) << "no item repeats"; // the check after the last record
 
     // A fourth is ignored.
     Dispatch(CharacterInfo(4, Record(10, 0, 0)));

@@ -309,6 +309,7 @@ const SampleItem kItems[] = {
      .price = 2500,
      .itemClass = 1},
     {.name = "수리 부스터", .code = 0x10009D08, .durability = 100, .price = 800, .itemClass = 1},
+    {.name = "회복 부스터", .code = 0x10009D09, .durability = 100, .price = 800, .itemClass = 1},
     {.name = "지속 부스터", .code = 0x10009D35, .durability = 100, .price = 1000, .itemClass = 1},
     // Level charms (+10 and +50 while carried).
     {.name = "성장의 부적 1", .code = 0x100F9F10, .price = 3000, .itemClass = 1},

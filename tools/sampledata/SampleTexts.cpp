@@ -158,6 +158,35 @@ std::string SystemMessages() {
         });
 }
 
+// The item notices, the consumables and the answers to the operator's
+// requests.
+std::string ItemNoticeMessages() {
+    return Table("item notices: id, kind (notice channel), text",
+                 {
+                     {43, 0, "아이템이 닳아 없어졌습니다."},
+                     {69, 0, "아이템을 잃어버렸습니다."},
+                     {84, 0, "지금은 아이템을 사용할 수 없습니다."},
+                     {85, 0, "대상을 찾았습니다."},
+                     {86, 0, "대상이 접속해 있지 않습니다."},
+                     {87, 0, "대상이 다른 지역에 있습니다."},
+                     {88, 0, "요청을 처리했습니다."},
+                     {89, 0, "요청을 처리하지 못했습니다."},
+                     {90, 0, "권한이 없습니다."},
+                     {91, 0, "잘못된 요청입니다."},
+                     {92, 0, "대상이 거부했습니다."},
+                     {93, 0, "이미 처리된 요청입니다."},
+                     {94, 0, "잠시 후 다시 시도해 주세요."},
+                     {95, 0, "대상이 너무 멀리 있습니다."},
+                     {96, 0, "요청 시간이 지났습니다."},
+                     {97, 0, "지역 정보를 찾았습니다."},
+                     {98, 0, "지역 정보가 없습니다."},
+                     {99, 0, "지역에 들어갈 수 없습니다."},
+                     {100, 0, "지역이 가득 찼습니다."},
+                     {120, 0, "회복 부스터가 없습니다."},
+                     {121, 0, "수리 부스터가 없습니다."},
+                 });
+}
+
 // Kinds of the server messages: 0 a chat line, 1 a notice.
 std::string ServerMessages() {
     return Table("server messages: id, kind (0 chat line, 1 notice), text",
@@ -466,7 +495,7 @@ std::string BubbleFrame() {
 
 std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
-        {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages()},
+        {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + ItemNoticeMessages()},
         {"Interface\\svrmsg.dat", ServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

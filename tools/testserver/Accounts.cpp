@@ -2,7 +2,10 @@
 
 #include "platform/TextEncoding.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -37,6 +40,28 @@ bool ReadOptional(std::istringstream& words, TestCharacter& c) {
     }
     std::string rest;
     return !(words >> rest);
+}
+
+// "heldsword=<serial>": a serial 1..2147483647.
+bool ReadHeldSword(const std::string& word, TestCharacter& c) {
+    const std::string text = word.substr(std::strlen("heldsword="));
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || end == nullptr || *end != '\0' || errno != 0 || v < 1 || v > 0x7FFFFFFF ||
+        c.nHeldSwordSerial != 0)
+        return false;
+    c.nHeldSwordSerial = static_cast<int32_t>(v);
+    return true;
+}
+
+// "potions=<n>": 1..5 recovery boosters.
+bool ReadPotions(const std::string& word, TestCharacter& c) {
+    const std::string text = word.substr(std::strlen("potions="));
+    if (text.size() != 1 || text[0] < '1' || text[0] > '5' || c.nPotions != 0)
+        return false;
+    c.nPotions = text[0] - '0';
+    return true;
 }
 
 // "skills=<code>:<level>,...": at most 40 skills, codes 0.. and levels 0..255.
@@ -170,6 +195,10 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
             while (bRead && words >> word) {
                 if (word.rfind("skills=", 0) == 0)
                     bRead = c.skills.empty() && ReadSkills(word, c);
+                else if (word.rfind("heldsword=", 0) == 0)
+                    bRead = ReadHeldSword(word, c);
+                else if (word.rfind("potions=", 0) == 0)
+                    bRead = ReadPotions(word, c);
                 else
                     rest += word + " ";
             }
@@ -177,7 +206,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
             if (!bRead || !ReadOptional(optional, c)) {
                 error = where +
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
-                        "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)]";
+                        "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] [heldsword=<serial>] "
+                        "[potions=<1..5>]";
                 return false;
             }
             TestAccount* account = Find(owner);

@@ -22,6 +22,11 @@ struct TestCharacter {
     int32_t nGuild = -1;  // -1 none
     // Learned skills: code and level, at most 40.
     std::vector<std::pair<int32_t, uint8_t>> skills;
+    // A sword of this serial in equipment position 2 (0 none): two
+    // characters given the same serial hold one item twice.
+    int32_t nHeldSwordSerial = 0;
+    // Recovery boosters (consumable kind 2) from inventory position 20 on.
+    int nPotions = 0;
 };
 
 struct TestAccount {

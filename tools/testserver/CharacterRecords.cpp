@@ -11,6 +11,9 @@ constexpr int32_t kShieldModelCode = 0x01011001;
 // An open cell of sample map 1 (32 blocks, 64 cells a row): x 20, z 24.
 constexpr int32_t kCell = 24 * 64 + 20;
 
+// Consumable kind 2 of the use-by-kind request.
+constexpr int32_t kRecoveryBooster = 0x10009D09;
+
 PackedItem Item(int32_t serial, int32_t code, uint8_t attr0, uint8_t attr1, uint8_t nibbles,
                 uint8_t position) {
     return {serial, code, attr0, attr1, nibbles, position};
@@ -48,6 +51,8 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     // a weapon, type 1 an off-hand item).
     r.equipment[6] = Item(++serial, kSwordModelCode, 90, 2, 0x21, 6);
     r.equipment[7] = Item(++serial, kShieldModelCode, 80, 0, 0, 7);
+    if (c.nHeldSwordSerial != 0)
+        r.equipment[2] = Item(c.nHeldSwordSerial, kSwordModelCode, 90, 0, 0, 2);
 
     Empty(r.inventory, CharacterRecord::kInventory);
     r.inventory[0] = Item(++serial, 3010, 80, 0, 0, 1);
@@ -57,6 +62,8 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     const int32_t amount = 1500;
     std::memcpy(reinterpret_cast<uint8_t*>(&value) + 8, &amount, sizeof(amount));
     r.inventory[10] = value;
+    for (int i = 0; i < c.nPotions && i < 5; ++i)
+        r.inventory[20 + i] = Item(++serial, kRecoveryBooster, 100, 0, 0, static_cast<uint8_t>(20 + i));
 
     Empty(r.secondList, CharacterRecord::kSecondList);
     r.secondList[2] = Item(++serial, 1200 + c.nJob, 100, 0, 0, 2);

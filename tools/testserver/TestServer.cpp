@@ -80,6 +80,7 @@ constexpr KnownType kZoneTypes[] = {
     {455, 20, "CM_455"},
     {418, 108, "CM_418"},
     {423, 20, "CM_423"},
+    {424, 20, "CM_424"},
     {293, 24, "CM_293"},
     {344, 20, "CM_344"},
     {350, 12, "CM_350"},
@@ -739,7 +740,19 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 371:
     case 376:
     case 394:
-        return c.pAccount == nullptr || HandleAttackForQuests(c, c.id, c.nCharacter, type, pMsg);
+        if (c.pAccount == nullptr)
+            return true;
+        if (!HandleAttackForQuests(c, c.id, c.nCharacter, type, pMsg))
+            return false;
+        return (type != 293 && type != 344 && type != 376) || SendFightValues(c);
+    case 424: {
+        int32_t id, a, b;
+        std::memcpy(&id, pMsg + 8, sizeof(id));
+        std::memcpy(&a, pMsg + 12, sizeof(a));
+        std::memcpy(&b, pMsg + 16, sizeof(b));
+        Log(c, "value check answer for %d: %d %d", id, a, b);
+        return true;
+    }
     case 287:
         return c.pAccount == nullptr || LogPickUp(c, pMsg);
     case 434:
@@ -976,6 +989,13 @@ bool CTestServer::DeleteCharacter(Connection& c, const uint8_t* pMsg) {
     if (c.pAccount == nullptr) {
         Log(c, "refused: character deletion before the account check");
         return false;
+    }
+    if (request.byKind == 11) {
+        // The client's item-serial report: +8 the total, +12 the entries + 1.
+        int32_t total;
+        std::memcpy(&total, pMsg + 8, sizeof(total));
+        Log(c, "CM_132 item serial report total %d entries %u", total, pMsg[12]);
+        return true;
     }
     if (request.byKind != 2) {
         Log(c, "CM_132 of kind %d ignored", request.byKind);

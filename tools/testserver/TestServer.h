@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,18 @@ private:
     // Requests about items (TestServerItems.cpp): 284 destroys an owned
     // item of the code (SM_285), 448 is logged with its fields.
     bool HandleItemRequest(Connection& c, int nType, const uint8_t* pMsg);
+    // Item changes (TestServerItemChanges.cpp): CM_319 of a consumable kind
+    // (2, 3, 219, 220) uses the owned item of that serial (SM_285, and
+    // SM_404 that takes it from the client's grid); a pick-up (287) gains
+    // the drop (SM_424: money as amount kind 100, an item at the first free
+    // inventory position); a blow is followed by SM_406 sub-commands 0 and
+    // 1; CM_418 sub-command 18 is answered by SM_418 with the zone file's
+    // "friendsearch" result.
+    bool UseConsumable(Connection& c, const uint8_t* pMsg);
+    bool TellPickUpGained(Connection& c, const CZoneDrops::Drop& drop);
+    bool SendFightValues(Connection& c);
+    bool AnswerFriendSearch(Connection& c);
+    std::map<int, int> m_FightBlows; // blows of each connection, at most 10
     static int32_t CharacterOf(const Connection& c);
     // The zone connection in the world of the character, null when none.
     Connection* ZoneConnectionOf(int32_t nCharacter);

@@ -45,6 +45,8 @@ bool CTestServer::HandleChatCommand(Connection& c, const std::string& strOwnName
     const int x = IntOf(pMsg + 32), y = IntOf(pMsg + 36);
     Log(c, "operator command %d name '%s' first %d map %d cell %d,%d second %d text '%s'", sub, name.c_str(),
         IntOf(pMsg + 24), map, x, y, IntOf(pMsg + 40), LogText(pMsg + 44, 64).c_str());
+    if (sub == 18)
+        return AnswerFriendSearch(c);
     if (sub != 1)
         return true;
     // A summon of the own character moves it there.

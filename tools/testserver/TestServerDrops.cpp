@@ -45,7 +45,13 @@ bool CTestServer::TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMs
     std::memcpy(&code, pMsg + at, sizeof(code));
     std::memcpy(&unique, pMsg + at + 4, sizeof(unique));
     CZoneDrops::Refusal refusal = CZoneDrops::Refusal::None;
+    CZoneDrops::Drop drop;
+    for (const CZoneDrops::Drop& d : m_ZoneDrops.Drops())
+        if (d.nCode == code && d.nUnique == unique)
+            drop = d;
     if (!m_ZoneDrops.PickUp(nId, code, unique, nType == 308, &bTaken, &refusal))
+        return false;
+    if (bTaken && nType == 287 && !TellPickUpGained(c, drop))
         return false;
     if (nType != 287 && !bTaken)
         return true;

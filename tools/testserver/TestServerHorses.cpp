@@ -60,7 +60,7 @@ bool CTestServer::OnHorseDismiss(Connection& c, const uint8_t* /*pMsg*/) {
 // 319: +8 the use kind, +12 the item serial.
 bool CTestServer::OnHorseItemUse(Connection& c, const uint8_t* pMsg) {
     Log(c, "item use kind %d serial %d", HorseRequestInt(pMsg, 8), HorseRequestInt(pMsg, 12));
-    return true;
+    return UseConsumable(c, pMsg);
 }
 
 // 338: +8 the item serial.

@@ -42,7 +42,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                     m_bOldNpcHitAnswer = true;
                 return true;
             }
-            if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block" || w[0] == "tameresult")
+            if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block" || w[0] == "tameresult" ||
+                w[0] == "friendsearch")
                 return true;
             if (w[0] == "horse" || w[0] == "horsestep") // read by CZoneHorses
                 return true;

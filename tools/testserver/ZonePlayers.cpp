@@ -181,6 +181,20 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                         return false;
                     }
                 }
+            } else if (w[0] == "friendsearch" && w.size() == 2) {
+                if (!ParseZoneInt(w[1], 0, 255, m_nFriendSearch, 0)) {
+                    error = where + "friendsearch <0..255>";
+                    return false;
+                }
+            } else if (w[0] == "botstep" && w.size() >= 3 && IsItemStep(w[2])) {
+                Step step;
+                if (!ParseItemStep(w, step)) {
+                    error = where +
+                            "botstep <ms> wear <id> <item code> <level> | takeoff <id> <item code> | itemoff "
+                            "<id> <item code> <serial>";
+                    return false;
+                }
+                steps.push_back(step);
             } else if (w[0] == "botstep" && w.size() >= 4 &&
                        (w[2] == "strike" || w[2] == "npchit" || w[2] == "react")) {
                 Step step;
@@ -525,6 +539,8 @@ bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
         return RunRideStep(nConnection, v, *bot, step);
     if (v.known.count(bot->nUnique) == 0)
         return true;
+    if (IsItemStep(step.strWhat))
+        return RunItemStep(nConnection, *bot, step);
     if (step.strWhat == "say")
         return Say(nConnection, *bot, step.strText);
     if (step.strWhat == "head") {

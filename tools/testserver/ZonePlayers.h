@@ -40,7 +40,11 @@
 //           | part <host id>|self <joining id>|self <x>,<z> (SM_327; both then stand there)
 //           | link <id> 0|1 <value>                        (SM_456)
 //           | say <id> <text ...>                          (SM_266: the bot says the line)
+//           | wear <id> <item code> <level 0..255>       (SM_283: the bot wears the item)
+//           | takeoff <id> <item code>                   (SM_281: the bot takes it off)
+//           | itemoff <id> <item code> <serial>          (SM_422: the item comes off the bot)
 //   tameresult <1..6>                                 (every taming is refused with it)
+//   friendsearch <0..255>                             (the result of every friend search; 1 unless given)
 //   playerhits old358|strikeback ...
 // A bot's combatflag sets the byte that hides hit marks and numbers (SM_260
 // +161). Message 344 on a player within 2 cells is answered with SM_345
@@ -176,6 +180,8 @@ public:
         const auto it = m_Views.find(nConnection);
         return it == m_Views.end() || !it->second.bArrived ? -1 : it->second.record.nUnique;
     }
+    // The result of the friend search ("friendsearch <0..255>"), 1 unless given.
+    int FriendSearchResult() const { return m_nFriendSearch; }
     // Where the connection's character stands once it arrived.
     bool Where(int nConnection, int& nMap, int& nCell) const {
         const auto it = m_Views.find(nConnection);
@@ -245,12 +251,18 @@ private:
                   uint8_t byCritical);
     bool RunFightStep(int nConnection, View& v, const Step& step);
     bool RunUniteStep(int nConnection, View& v, const Step& step);
+    // The item steps of the bots (ZoneItemSteps.cpp): a "botstep" line's
+    // words into a step (false when malformed), and its message.
+    static bool IsItemStep(const std::string& word);
+    static bool ParseItemStep(const std::vector<std::string>& w, Step& step);
+    bool RunItemStep(int nConnection, const Bot& bot, const Step& step);
 
     SendTo m_SendTo;
     int m_nMap = 1;
     int m_nWidth = 64;
     int m_nWalkMs = 1500;
     int m_nTameResult = 0;
+    int m_nFriendSearch = 1;
     std::set<int> m_Blocked;
     std::vector<Bot> m_Bots;
     std::vector<Step> m_Steps;

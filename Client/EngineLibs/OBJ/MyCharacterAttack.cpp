@@ -613,7 +613,7 @@ void CMyCharacter::UseQueuedItem() {
     if (m_pPcState == nullptr || m_pPcState->flags[9] >= 10)
         return;
     const int flag = m_pPcState->flags[9];
-    pending::UseItemByKind(flag + 1, 1, 0);
+    g_Pc.UseItemByKind(flag + 1, 1, 0);
     m_pPcState->flags[9] = static_cast<uint8_t>(flag + 10);
 }
 

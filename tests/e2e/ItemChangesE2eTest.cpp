@@ -1,0 +1,135 @@
+// Item changes on the road into the world: the client (headless, OpenGL)
+// logs in to the account whose two characters hold one sword, which its
+// item-serial check reports once; in the world the potion key uses a
+// recovery booster (CM_319) that the answer takes out of the inventory, and
+// a pick-up posts the gained line over the world, seen in the screenshot.
+#include "SampleRoad.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace itemchangese2e {
+
+using e2e::ReadText;
+using e2e::WaitForText;
+namespace fs = std::filesystem;
+
+// A guard kills a wolf beside the start (20, 24) at once: its sword lies
+// within reach, west of it.
+constexpr const char* kItemZone = R"(map 1 64
+patrol 100000
+npc 7001 1 10,10 400 passive
+npc 7002 0 22,22 10 passive
+loot 7002 0 0x10001000
+step 0 fight 7001 7002 50
+)";
+
+// After the road to the select screen as "dupe": Gemma (slot 0) holds two
+// recovery boosters at inventory positions 20 and 21 (serials 116012, 116013).
+constexpr const char* kItemScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait item inventory 20 116012
+wait item inventory 21 116013
+key 4
+wait item inventory 20 0
+wait drop 268439552
+shot
+key `
+wait notice [Gemma]
+shot
+mark done
+)";
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px; // 0xRRGGBB, rows top-down
+};
+
+Shot ReadShot(const fs::path& path) {
+    const std::string b = ReadText(path);
+    Shot s;
+    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
+        return s;
+    int32_t offset = 0, w = 0, h = 0;
+    std::memcpy(&offset, b.data() + 10, 4);
+    std::memcpy(&w, b.data() + 18, 4);
+    std::memcpy(&h, b.data() + 22, 4);
+    const int rows = h < 0 ? -h : h;
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
+        return s;
+    s.w = w;
+    s.h = rows;
+    s.px.resize(static_cast<size_t>(w) * rows);
+    for (int y = 0; y < rows; ++y) {
+        const int src = h > 0 ? rows - 1 - y : y;
+        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
+        for (int x = 0; x < w; ++x)
+            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
+    }
+    return s;
+}
+
+// Pixels of the notice band (channel 0 is drawn from y 102, centred) that
+// changed between two screenshots.
+int ChangedInNoticeBand(const Shot& a, const Shot& b) {
+    int n = 0;
+    for (int y = 100; y < 122 && y < a.h; ++y)
+        for (int x = a.w / 4; x < a.w * 3 / 4; ++x)
+            n += a.px[static_cast<size_t>(y * a.w + x)] != b.px[static_cast<size_t>(y * a.w + x)] ? 1 : 0;
+    return n;
+}
+
+TEST(ItemChangesE2eTest, SerialCheckPotionKeyAndPickUpNotice) {
+    e2e::SampleRoad road{"verholt-e2e-item-changes"};
+    const fs::path& dir = road.dir.path;
+    std::ofstream(dir / "zone.txt") << kItemZone;
+    ASSERT_TRUE(road.StartServer({"--zone", (dir / "zone.txt").string()}, {"screen=2"}));
+    std::string road2 = e2e::kToCharacterSelect;
+    for (const char* word : {"type hero", "type secret"})
+        road2.replace(road2.find(word), std::strlen(word), "type dupe");
+    ASSERT_TRUE(road.StartClient(road2 + kItemScript));
+    auto& client = road.client;
+    auto& server = road.server;
+    const fs::path& log = road.clientLog;
+    const fs::path& serverOut = road.serverOut;
+    ASSERT_TRUE(WaitForText(log, "script: done", client, 3 * e2e::kStartTimeoutMs))
+        << ReadText(log) << ReadText(serverOut);
+    EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
+
+    const std::string out = ReadText(serverOut);
+    // The list of two characters holding one sword: one report of one pair.
+    const std::string report = "CM_132 item serial report total 2 entries 2";
+    EXPECT_NE(out.find(report), std::string::npos) << out;
+    EXPECT_EQ(out.find(report), out.rfind(report)) << "reported once";
+    EXPECT_NE(out.find("recv CM_319"), std::string::npos);
+    EXPECT_NE(out.find("CM_319 uses item 268475657 serial 116012"), std::string::npos) << out;
+    EXPECT_NE(out.find("pick-up gains item 268439552"), std::string::npos) << out;
+
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
+        if (entry.path().extension() == ".bmp")
+            shots.push_back(entry.path());
+    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    ASSERT_EQ(shots.size(), 2u);
+    const Shot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
+    ASSERT_EQ(after.w, 1024);
+    ASSERT_EQ(after.h, 768);
+    ASSERT_EQ(before.px.size(), after.px.size());
+    // The gained line's glyphs in the notice band.
+    EXPECT_GE(ChangedInNoticeBand(before, after), 100);
+
+    client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace itemchangese2e
