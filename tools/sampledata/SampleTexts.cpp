@@ -159,7 +159,7 @@ std::string SystemMessages() {
 }
 
 // The item notices, the consumables and the answers to the operator's
-// requests.
+// requests (98, 99 and 100 are in the main table).
 std::string ItemNoticeMessages() {
     return Table("item notices: id, kind (notice channel), text",
                  {
@@ -179,9 +179,6 @@ std::string ItemNoticeMessages() {
                      {95, 0, "대상이 너무 멀리 있습니다."},
                      {96, 0, "요청 시간이 지났습니다."},
                      {97, 0, "지역 정보를 찾았습니다."},
-                     {98, 0, "지역 정보가 없습니다."},
-                     {99, 0, "지역에 들어갈 수 없습니다."},
-                     {100, 0, "지역이 가득 찼습니다."},
                      {120, 0, "회복 부스터가 없습니다."},
                      {121, 0, "수리 부스터가 없습니다."},
                  });
