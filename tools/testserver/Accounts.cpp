@@ -39,6 +39,21 @@ bool ReadOptional(std::istringstream& words, TestCharacter& c) {
     return !(words >> rest);
 }
 
+// "boosters=<kind>:<used>,<kind>:<used>": the two booster slots of the
+// record, each a kind byte and a used byte.
+bool ReadBoosters(const std::string& word, TestCharacter& c) {
+    unsigned kind0 = 0, used0 = 0, kind1 = 0, used1 = 0;
+    char end = 0;
+    if (std::sscanf(word.c_str() + 9, "%u:%u,%u:%u%c", &kind0, &used0, &kind1, &used1, &end) != 4 ||
+        kind0 > 255 || used0 > 255 || kind1 > 255 || used1 > 255)
+        return false;
+    c.byBooster[0][0] = static_cast<uint8_t>(kind0);
+    c.byBooster[0][1] = static_cast<uint8_t>(used0);
+    c.byBooster[1][0] = static_cast<uint8_t>(kind1);
+    c.byBooster[1][1] = static_cast<uint8_t>(used1);
+    return true;
+}
+
 // "skills=<code>:<level>,...": at most 40 skills, codes 0.. and levels 0..255.
 bool ReadSkills(const std::string& word, TestCharacter& c) {
     std::istringstream list(word.substr(7));
@@ -170,6 +185,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
             while (bRead && words >> word) {
                 if (word.rfind("skills=", 0) == 0)
                     bRead = c.skills.empty() && ReadSkills(word, c);
+                else if (word.rfind("boosters=", 0) == 0)
+                    bRead = ReadBoosters(word, c);
                 else
                     rest += word + " ";
             }
@@ -177,7 +194,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
             if (!bRead || !ReadOptional(optional, c)) {
                 error = where +
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
-                        "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)]";
+                        "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] "
+                        "[boosters=<kind>:<used>,<kind>:<used>]";
                 return false;
             }
             TestAccount* account = Find(owner);

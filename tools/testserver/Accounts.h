@@ -22,6 +22,8 @@ struct TestCharacter {
     int32_t nGuild = -1;  // -1 none
     // Learned skills: code and level, at most 40.
     std::vector<std::pair<int32_t, uint8_t>> skills;
+    // The booster slots of the record: kind and used byte each.
+    uint8_t byBooster[2][2] = {};
 };
 
 struct TestAccount {

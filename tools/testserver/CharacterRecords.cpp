@@ -63,6 +63,7 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     Empty(r.thirdList, CharacterRecord::kThirdList);
     r.thirdList[0] = Item(++serial, 1000 + c.nJob, 100, 0, 0, 0);
 
+    std::memcpy(r.byBooster, c.byBooster, sizeof(r.byBooster));
     for (StoredSkill& s : r.learnedSkills)
         s.nCode = -1;
     for (size_t i = 0; i < c.skills.size() && i < CharacterRecord::kLearnedSkills; ++i)
