@@ -172,15 +172,23 @@ void CInterfaceManager::SetBoostersFromRecord(const uint8_t (&byBooster)[2][2]) 
     }
 }
 
+bool CInterfaceManager::IsUsableConsumable(const CItemSlot& slot, int nFamily) const {
+    const int code = slot.m_Item.nItemCode;
+    return code != 0 && GetPotionKind(code) == nFamily && CItemSlot::IsForOwnJob(code, &slot, 0) &&
+           CItemSlot::MeetsLevel(code);
+}
+
+int CInterfaceManager::FindConsumableSerial(int nFamily) const {
+    for (const CInventoryPage& page : m_Inventory)
+        for (const CItemSlot& slot : page.slots)
+            if (IsUsableConsumable(slot, nFamily))
+                return slot.m_Item.nSerial;
+    return 0;
+}
+
 bool CInterfaceManager::LiftConsumable(int nFamily, int& nCode, int& nSerial) {
     return LiftFirst(
-        *this,
-        [&](const CItemSlot& slot) {
-            const int code = slot.m_Item.nItemCode;
-            return GetPotionKind(code) == nFamily && CItemSlot::IsForOwnJob(code, &slot, 0) &&
-                   CItemSlot::MeetsLevel(code);
-        },
-        nCode, nSerial);
+        *this, [&](const CItemSlot& slot) { return IsUsableConsumable(slot, nFamily); }, nCode, nSerial);
 }
 
 void CInterfaceManager::AutoUsePotion(int nFlag) {

@@ -217,6 +217,9 @@ public:
     // Lifts the first inventory item of consumable family 1 or 2 that the
     // own character may use into the held item; false when none.
     bool LiftConsumable(int nFamily, int& nCode, int& nSerial);
+    // The serial of that item without lifting it, 0 when there is none.
+    int FindConsumableSerial(int nFamily) const;
+    bool IsUsableConsumable(const CItemSlot& slot, int nFamily) const;
     // A consumable of family 1 (flag 0) or 2 (flag 1) from the inventory
     // into its booster slot; message 45 or 46 when there is none.
     void AutoUsePotion(int nFlag);

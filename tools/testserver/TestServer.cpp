@@ -747,7 +747,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 427:
     case 429:
     case 319:
-        if (c.pAccount != nullptr && (pMsg[8] == 2 || pMsg[8] == 3))
+        if (type == 319 && c.pAccount != nullptr && (pMsg[8] == 2 || pMsg[8] == 3))
             return UseBooster(c, pMsg[8] - 2);
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 338:
