@@ -252,6 +252,12 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                         step.c = i;
                 bOk = step.c >= 0 && ParseInt(a, step.a) && ParseSerial(b, step.b) && step.a >= 0 &&
                       step.a < kItemPlaces[step.c].nPositions;
+            } else if (what == "booster") {
+                std::string c;
+                words >> a >> b >> c;
+                step.kind = Kind::WaitBooster;
+                bOk = ParseInt(a, step.a) && ParseSerial(b, step.b) && ParseSerial(c, step.c) &&
+                      step.a >= 0 && step.a <= 1;
             } else if (what == "action") {
                 words >> a;
                 step.kind = Kind::WaitAction;
@@ -391,6 +397,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::WaitItem:
         return waitFor(SerialAt(step.c, step.a) == step.b);
+    case Kind::WaitBooster:
+        return waitFor(ui.m_BoosterSlots.slots[step.a].m_Item.nItemCode == step.b &&
+                       ui.m_nBoosterCounter[step.a] == step.c);
     case Kind::Click: {
         // The window must be up before its control can be hit, and drawn
         // once: a window just opened is placed by its first frame.

@@ -51,6 +51,7 @@ bool ReadBoosters(const std::string& word, TestCharacter& c) {
     c.byBooster[0][1] = static_cast<uint8_t>(used0);
     c.byBooster[1][0] = static_cast<uint8_t>(kind1);
     c.byBooster[1][1] = static_cast<uint8_t>(used1);
+    c.bBoosterLine = true;
     return true;
 }
 

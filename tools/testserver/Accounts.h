@@ -24,6 +24,7 @@ struct TestCharacter {
     std::vector<std::pair<int32_t, uint8_t>> skills;
     // The booster slots of the record: kind and used byte each.
     uint8_t byBooster[2][2] = {};
+    bool bBoosterLine = false; // the line gave boosters (the start set carries two consumables)
 };
 
 struct TestAccount {
