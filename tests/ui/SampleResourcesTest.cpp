@@ -382,6 +382,12 @@ TEST_F(SampleResourcesTest, UpgradeAndCharmTablesRead) {
     for (int code = 0x100F9F9B; code <= 0x100F9FA2; ++code)
         EXPECT_EQ(charm.FindRow(code), code - 0x100F9F9B);
     EXPECT_EQ(charm.rows[10].charmCode, 0) << "nothing after the comment line";
+    // The charm windows hold the controls their marks and scroll bar move.
+    for (int n : {35, 36}) {
+        CInterfaceMenu menu;
+        menu.Create("", n);
+        EXPECT_EQ(menu.m_nControlCount, 35u) << n;
+    }
     ui.m_UpgradeWindow = {};
     charm = CharmBlock{};
 }
