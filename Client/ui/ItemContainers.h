@@ -63,8 +63,8 @@ struct CharmBlock {
     // Sets the code of every slot of the three groups and of the product
     // to 0 (the other record fields stay).
     void ClearSlots();
-    // Reads the charm table "interface\item\charm_make.dat"; false when it
-    // is missing or a line has no column.
+    // Reads the charm table "interface\item\charm_make.dat" into emptied
+    // rows; false when it is missing or a line has no column.
     bool LoadTable();
     bool ReadTable(CPackFile& file);
     // The first row with the code, stored as the chosen row; -1 (the chosen

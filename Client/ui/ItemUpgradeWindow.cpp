@@ -528,6 +528,9 @@ bool CharmBlock::LoadTable() {
 }
 
 bool CharmBlock::ReadTable(CPackFile& file) {
+    // A shorter table read again leaves no rows of the one before.
+    for (CharmRow& row : rows)
+        row = CharmRow{};
     char szLine[kTableLine + 1];
     int count = 0, dropped = 0;
     bool ok = true;

@@ -337,6 +337,7 @@ TEST_F(UpgradeWindowTest, TheCharmTableEndsAtItsCommentOrItsFortyRows) {
 
     UseArchive({{kCharmPath, "100\t1\t2\t3\t4\r\n\t\r\n"}});
     EXPECT_FALSE(charm.LoadTable());
+    EXPECT_EQ(charm.rows[1].charmCode, 0) << "the longer table before is gone";
 
     // Clearing keeps every field but the code.
     charm.groups[2][9].m_Item = {1000, 7};
