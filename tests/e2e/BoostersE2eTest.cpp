@@ -16,20 +16,20 @@ namespace boosterse2etest {
 using e2e::ReadText;
 using e2e::WaitForText;
 
-// Vial's start set: serials 1301 * 100 + 1..; the consumables are the
+// Vial's start set: serials 1160 * 100 + 1..; the consumables are the
 // twelfth (position 20, code 0x10009D00) and the thirteenth (21).
 constexpr const char* kInWorld = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
-wait item inventory 20 130112
+wait item inventory 20 116012
 wait booster 0 0 0
 wait booster 1 268475683 79200
 mark inworld
 key 1
 wait booster 0 268475648 250
 wait item inventory 20 0
-wait item inventory 21 130113
+wait item inventory 21 116013
 mark equipped
 wait booster 1 268475683 40000
 close
@@ -50,12 +50,12 @@ TEST(BoostersE2eTest, AConsumableFromTheInventoryFillsItsBoosterSlot) {
     e2e::Child& server = road.server;
     const auto& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark equipped", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
-    ASSERT_TRUE(server.Write("booster 1301 200 0 35 50\n"));
+    ASSERT_TRUE(server.Write("booster 1160 200 0 35 50\n"));
     ASSERT_TRUE(client.WaitForExit(2 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);
     EXPECT_EQ(client.ExitCode(), 0) << ReadText(log);
     EXPECT_NE(ReadText(log).find("script: done"), std::string::npos) << ReadText(log);
     const std::string out = ReadText(road.serverOut);
-    for (const char* seen : {"CM_282 puts item 268475648 serial 130112 into booster slot 0", "send SM_283",
+    for (const char* seen : {"CM_282 puts item 268475648 serial 116012 into booster slot 0", "send SM_283",
                              "SM_385 kinds 0 200 spent 0 0", "SM_385 kinds 200 35 spent 0 50"})
         EXPECT_NE(out.find(seen), std::string::npos) << seen << "\n" << out;
     server.Stop(SIGTERM, e2e::kStopTimeoutMs);

@@ -162,8 +162,8 @@ namespace serveritemstest {
 // slots in use (kind 34, 2 spent; kind 35, 1 spent) and a consumable of
 // each family at inventory positions 20 and 21.
 TEST_F(TestServerItemsTest, BoostersAreEquippedAndSpent) {
-    constexpr int32_t kFlask = 1302;
-    constexpr int32_t kFamily2 = 0x10009D04, kFamily2Serial = 130213;
+    constexpr int32_t kFlask = 1161;
+    constexpr int32_t kFamily2 = 0x10009D04, kFamily2Serial = 116113;
     const auto request = [](uint16_t type, size_t size) {
         Msg m(size, 0);
         m[0] = static_cast<uint8_t>(type);
