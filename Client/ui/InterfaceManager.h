@@ -125,6 +125,28 @@ public:
     // member with that unique id (null when none).
     bool IsInMyParty(int nIndex) const;
     const PartyMember* FindPartyMember(int nId) const;
+    // True when the leader (entry 0) has the unique id.
+    bool IsPartyLeader(int nId) const;
+    // The party window's icon (0..18) of a job.
+    static int GetPartyJobIcon(int nJob);
+    // Window 7 shows one row per member, the leader in the highest row.
+    void RefreshPartyWindow();
+    // Entries after nIndex move up and the last one in use is emptied; the
+    // caller lowers the count.
+    void RemovePartyMemberAt(int nIndex);
+    // Every entry emptied, the party's quests given up, window 7 refreshed.
+    void ClearParty();
+    // The party quests given up for a party of nCount members.
+    void AbandonPartyQuests(int nCount);
+
+    // Window moves: every control by (dx, dy), or the window so that its
+    // control 0 lands on (x, y).
+    void MoveWindowBy(int nWindow, int dx, int dy);
+    void MoveWindowControls(int nWindow, int x, int y);
+    // The actions popup for a character clicked (player table entry, 256
+    // the own one): window 22 for the own character, window 23 for another
+    // player while no request is pending. Always false.
+    bool OpenPlayerPopup(int nIndex);
     // Window n, or null outside 0..90.
     CInterfaceMenu* Menu(int nWindow) {
         return nWindow >= 0 && nWindow < kWindowCount ? &m_pInterfaceMenu[nWindow] : nullptr;

@@ -230,6 +230,61 @@ std::string MoreJobNames() {
                                               });
 }
 
+// The community window's system messages: friend answers, the mode
+// switches going off and a friend's whereabouts (its four tokens expand to
+// the channel, the map's name, the column and the row).
+std::string CommunitySystemMessages() {
+    return Table("community system messages: id, kind (notice channel), text",
+                 {
+                     {98, 0, "친구 요청이 거절되었습니다."},
+                     {125, 0, "옵션 10을 껐습니다."},
+                     {126, 0, "옵션 11을 껐습니다."},
+                     {127, 0, "옵션 12를 껐습니다."},
+                     {206, 0, "친구는 지금 [channel] [map] X [x] Y [y] 에 있습니다."},
+                     {217, 0, "이미 친구 목록에 있는 이름입니다."},
+                     {219, 0, "상대방이 접속해 있지 않습니다."},
+                     {220, 0, "친구 목록에서 지웠습니다."},
+                     {325, 0, "옵션 16을 껐습니다."},
+                 });
+}
+
+// The friend note (long texts 0, 84 and 1 around the name) and the guild's
+// chat lines (long texts 85..105 after a member's name, second long text 62).
+std::string CommunityLongTexts() {
+    return Table("community long texts: id, text", {
+                                                       {0, -1, "님이"},
+                                                       {1, -1, "."},
+                                                       {84, -1, "당신을 친구로 등록했습니다"},
+                                                       {85, -1, "님이 접속했습니다."},
+                                                       {86, -1, "님이 접속을 종료했습니다."},
+                                                       {87, -1, "길드원"},
+                                                       {88, -1, "길드 마스터"},
+                                                       {89, -1, "부마스터"},
+                                                       {90, -1, "간부"},
+                                                       {91, -1, "정예"},
+                                                       {92, -1, "일반"},
+                                                       {93, -1, "접속 중"},
+                                                       {94, -1, "님이 길드에 가입했습니다."},
+                                                       {95, -1, "길드가 해체되었습니다."},
+                                                       {96, -1, "님이 길드를 탈퇴했습니다."},
+                                                       {97, -1, "님이 길드에서 추방되었습니다."},
+                                                       {98, -1, "님의 호칭이 바뀌었습니다."},
+                                                       {99, -1, "님이 길드 마스터가 되었습니다."},
+                                                       {100, -1, "님이 부마스터가 되었습니다."},
+                                                       {101, -1, "님이 간부가 되었습니다."},
+                                                       {102, -1, "님이 정예 길드원이 되었습니다."},
+                                                       {103, -1, "님이 일반 길드원이 되었습니다."},
+                                                       {104, -1, "길드에 초대했습니다"},
+                                                       {105, -1, "길드 공지가 바뀌었습니다."},
+                                                   });
+}
+
+std::string CommunitySecondTexts() {
+    return Table("community second long texts: id, text", {
+                                                              {62, -1, "길드 던전 일정이 바뀌었습니다."},
+                                                          });
+}
+
 std::string InterfaceStrings() {
     std::string out = "// interface strings: three sections, each opened by a brace line\r\n";
     out += "{ short texts\r\n";
@@ -282,6 +337,7 @@ std::string InterfaceStrings() {
                                              {252, -1, "분"},
                                              {253, -1, "스크린샷을 저장했습니다 "},
                                          });
+    out += CommunityLongTexts();
     out += "}\r\n{ second long texts\r\n";
     out += Table("second long texts: id, text", {
                                                     {1, -1, "북쪽 성문이 열렸다"},
@@ -306,6 +362,7 @@ std::string InterfaceStrings() {
                                                 });
     out += UpgradeWindowTexts();
     out += LoginScreenNoticeTexts();
+    out += CommunitySecondTexts();
     out += "}\r\n";
     return out;
 }
@@ -400,7 +457,8 @@ std::string BubbleFrame() {
 
 std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
-        {"Interface\\sysmsg.dat", SystemMessages() + UpgradeAndConsumableMessages()},
+        {"Interface\\sysmsg.dat",
+         SystemMessages() + CommunitySystemMessages() + UpgradeAndConsumableMessages()},
         {"Interface\\svrmsg.dat", ServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

@@ -269,7 +269,7 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
          !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error) ||
-         !LoadDrops(options.strZonePath, error)))
+         !LoadDrops(options.strZonePath, error) || !LoadCommunity(options.strZonePath, error)))
         return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -321,11 +321,13 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                                                !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c) ||
                                                !m_ZoneHorses.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
                                                !m_HorseRules.Tick(c->id, NpcClockMs()) ||
-                                               !m_ZoneDrops.Tick(c->id, NpcClockMs()))))) {
+                                               !m_ZoneDrops.Tick(c->id, NpcClockMs()) ||
+                                               !m_ZoneCommunity.Tick(c->id, NpcClockMs()))))) {
                 m_ZoneNpcs.Forget(c->id);
                 m_ZoneHorses.Forget(c->id);
                 m_HorseRules.Leave(c->id);
                 m_ZoneDrops.Forget(c->id);
+                m_ZoneCommunity.Forget(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);
