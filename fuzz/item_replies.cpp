@@ -1,6 +1,6 @@
 // Fuzzes the item replies on filled containers with an item held: the
 // input is a series of replies, each a kind byte (SM_285, SM_380, SM_404,
-// SM_283) followed by its message body; before each series the containers
+// SM_283; SM_385 from 0xF0 on) followed by its message body; before each series the containers
 // are filled again and an item is picked up. A held item's source position,
 // state and target slot come from the input too.
 // Seeds: fuzz/corpus/item_replies/: a drop undone, a return, a swap onto a
@@ -31,6 +31,8 @@ void Fill(CInterfaceManager& ui) {
     ui.ClearItemContainers();
     ui.ClearTradeGrids();
     ui.m_BoosterSlots = {};
+    ui.m_BoosterState[0] = ui.m_BoosterState[1] = {};
+    ui.m_nBoosterCounter[0] = ui.m_nBoosterCounter[1] = 0;
     ui.m_ServiceGrid = {};
     ui.m_PrivateShop = {};
     const int32_t codes[] = {0x10001001, 0x10009D01, 0x10009F23, 0x10009D0A, 0x100D9F2D, 0x1000D001};
@@ -64,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ui.m_HeldItem.m_nTargetSlot = static_cast<int8_t>(data[3]);
     size_t at = 4;
     while (at + 1 <= size) {
-        const uint8_t kind = data[at++] % 4;
+        // Kind bytes from 0xF0 on are the booster reply; below, the others.
+        const uint8_t raw = data[at++];
+        const uint8_t kind = raw >= 0xF0 ? 4 : raw % 4;
         uint8_t body[28] = {};
         const size_t n = size - at < 20 ? size - at : 20;
         std::memcpy(body + 8, data + at, n);
@@ -79,11 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2:
             ui.OnSM_404(IntAt(body + 8), IntAt(body + 12), IntAt(body + 16));
             break;
-        default:
+        case 3:
             ui.EquipHeldItem(IntAt(body + 12), IntAt(body + 16), IntAt(body + 20), body[24]);
+            break;
+        default:
+            ui.OnSM_385(body[8], body[9], body[10], body[11]);
             break;
         }
     }
+    // The booster counters never go below 0 nor above a full booster.
+    for (int slot = 0; slot < 2; ++slot)
+        if (ui.m_nBoosterCounter[slot] < 0 || ui.m_nBoosterCounter[slot] > 1000000)
+            __builtin_trap();
     // Every occupied cell names a slot of its own grid.
     for (const CInventoryPage& page : ui.m_Inventory)
         for (const GridCell& cell : page.cells)

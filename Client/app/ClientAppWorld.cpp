@@ -27,22 +27,6 @@ int32_t MsUntil(uint32_t dwDeadline, uint32_t dwNow) {
     return static_cast<int32_t>(dwDeadline - dwNow);
 }
 
-// The two booster slots of the record: the remaining uses are kept in
-// hundredths for the large kinds, in tenths for the others.
-void EnterBoosters(const CharacterRecord& record) {
-    static constexpr uint8_t kLarge[2][3] = {{34, 40, 42}, {35, 41, 43}};
-    for (int slot = 0; slot < 2; ++slot) {
-        const uint8_t kind = record.byBooster[slot][0];
-        const uint8_t used = record.byBooster[slot][1];
-        bool bLarge = false;
-        for (uint8_t k : kLarge[slot])
-            bLarge = bLarge || kind == k;
-        // TODO: the booster slots (item code from the kind, uses against the capacity).
-        PlaceholderCall("CInterfaceManager::SetBoosterSlot(%d,%u,%d)", slot, kind,
-                        used / (bLarge ? 100 : 10));
-    }
-}
-
 } // namespace
 
 void CClientApp::CheckLogoutDeadline() {
@@ -88,7 +72,7 @@ void CClientApp::EnterWorld() {
         status.nRecordValue2600 = record.nValue2600;
         for (int i = 0; i < 7; ++i)
             ui.m_StatusValues[i] = record.wStatus[i];
-        EnterBoosters(record);
+        ui.SetBoostersFromRecord(record.byBooster);
 
         g_Pc.CreateMyCharacter(entry);
         g_Pc.m_WarpEntry = g_Pc.m_MyEntry;

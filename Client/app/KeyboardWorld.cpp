@@ -413,7 +413,7 @@ CKeyboard::RowResult CKeyboard::OnPotionKey(int nCode) {
         const int n = nCode - 0x02;
         if (bCtrl || st.nQuickPotionValue[n] == 0) {
             if (ui.m_bItemHeld == 0)
-                pending::AutoUsePotion(n);
+                ui.AutoUsePotion(n);
             else
                 ui.ShowSystemMessage(67);
         } else if (ui.GetPotionKind(ui.m_HeldItem.m_Item.nItemCode) == 0) {
@@ -429,7 +429,7 @@ CKeyboard::RowResult CKeyboard::OnPotionKey(int nCode) {
         else if (ui.m_bItemHeld != 0)
             ui.ShowSystemMessage(113);
         else if (Player_Manager::IsType1Sub2Or3(static_cast<uint32_t>(st.nQuickPotionCode[2])))
-            pending::AutoUseConsumable();
+            ui.AutoUseConsumable();
         break;
     case 0x05:
         g_Pc.UseItemByKind(2, ui.FindInventoryItemSerial(kKey4ItemCode), 0);

@@ -155,6 +155,7 @@ void CClientApp::ResetWorld() {
     ui.ClearItemContainers();
     g_ChatManager.RemoveShopSign(0, 0);
     ui.ClearTradeGrids();
+    ui.m_UpgradeWindow.Load();
     g_Map.DeleteAllNpcsAndHorse();
     g_Map.ClearGroundMarks();
     g_Map.ResetDroppedItems();

@@ -263,6 +263,12 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitNotice;
                 step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
                 bOk = !step.text.empty();
+            } else if (what == "booster") {
+                std::string c;
+                words >> a >> b >> c;
+                step.kind = Kind::WaitBooster;
+                bOk = ParseInt(a, step.a) && ParseSerial(b, step.b) && ParseSerial(c, step.c) &&
+                      step.a >= 0 && step.a <= 1;
             } else if (what == "action") {
                 words >> a;
                 step.kind = Kind::WaitAction;
@@ -410,6 +416,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         const std::string_view shown(notice.szText, strnlen(notice.szText, sizeof(notice.szText)));
         return waitFor(notice.bActive != 0 && shown.find(step.text) != std::string_view::npos);
     }
+    case Kind::WaitBooster:
+        return waitFor(ui.m_BoosterSlots.slots[step.a].m_Item.nItemCode == step.b &&
+                       ui.m_nBoosterCounter[step.a] == step.c);
     case Kind::Click: {
         // The window must be up before its control can be hit, and drawn
         // once: a window just opened is placed by its first frame.

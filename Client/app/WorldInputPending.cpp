@@ -6,12 +6,6 @@
 
 namespace pending {
 
-void AutoUsePotion(int nKind) {
-    PlaceholderCall("CInterfaceManager::AutoUsePotion(%d)", nKind);
-}
-void AutoUseConsumable() {
-    PlaceholderCall("CInterfaceManager::AutoUseConsumable()");
-}
 void ConfirmMessageBox() {
     PlaceholderCall("CInterfaceManager::ConfirmMessageBox()");
 }

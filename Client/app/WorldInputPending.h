@@ -46,8 +46,6 @@ extern WorldInputPending g_WorldInputPending;
 // call (app/Placeholder.h) and does the least.
 namespace pending {
 // CInterfaceManager
-void AutoUsePotion(int nKind);
-void AutoUseConsumable();
 void ConfirmMessageBox();
 void CancelMessageBox();
 void SwitchChatTab(int nTab);

@@ -28,12 +28,6 @@ plat::HResult CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {
     return m_pLoadingTex ? plat::kOk : plat::kFail;
 }
 
-int CInterfaceManager::GetPotionKind(int nItemCode) const {
-    // Consumables 0x10009D00..0x10009D3A come in three kinds.
-    // TODO: the kind of each code from the item table.
-    return nItemCode >= 0x10009D00 && nItemCode <= 0x10009D3A ? 1 : 0;
-}
-
 void CInterfaceManager::SendTimedChatLines(uint32_t /*dwFrameTime*/) {}
 
 void CInterfaceManager::ReleaseLoadingTex() {

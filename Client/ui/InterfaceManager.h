@@ -247,8 +247,32 @@ public:
     void SetEquipItem(const ItemRecord& item, int nSlot);
     void SetEquipItem2(const ItemRecord& item, int nSlot);
     void SetEquipItem3(const ItemRecord& item, int nSlot);
-    // Consumable kind 1..3 of an item code, 0 for other codes.
+    // Consumable family of an item code: 1 for booster slot 0, 2 for booster
+    // slot 1, 0 for any other code.
     int GetPotionKind(int nItemCode) const;
+    // The uses a booster kind gives in booster slot 0 or 1.
+    static int GetBoosterMaxUses(int nSlot, int nKind);
+    // A booster slot from the character record at world entry: the kind
+    // and its spent uses.
+    void SetBoosterSlot(int nSlot, int nKind, int nSpent);
+    // Both booster slots from the character record's kind and used bytes.
+    void SetBoostersFromRecord(const uint8_t (&byBooster)[2][2]);
+    // Lifts the first inventory item of consumable family 1 or 2 that the
+    // own character may use into the held item; false when none.
+    bool LiftConsumable(int nFamily, int& nCode, int& nSerial);
+    // The serial of that item without lifting it, 0 when there is none.
+    int FindConsumableSerial(int nFamily) const;
+    bool IsUsableConsumable(const CItemSlot& slot, int nFamily) const;
+    // A consumable of family 1 (flag 0) or 2 (flag 1) from the inventory
+    // into its booster slot; message 45 or 46 when there is none.
+    void AutoUsePotion(int nFlag);
+    // A special-grade item from the inventory into booster slot 1; without
+    // one the mode's skill, message 115 and the automatic play stopped.
+    void AutoUseConsumable();
+    // The two blinking indicators of window 5 by the own character's
+    // indicator bytes, and their blink.
+    void UpdateBoosterTimers();
+    void TickBoosterTimers(float fDelta);
     // The reset at every zone log-in: window 4 shown with its control 0 and
     // control 9 pressed, window 5's controls 43..45 released, the shop view done.
     void ResetSm449Window();
@@ -760,7 +784,8 @@ public:
     uint8_t m_byProgressTrigger[2] = {};
     // The cooldown timers (0 stopped) and the limit of timers 0 and 1.
     float m_fCooldown[kCooldownTimers] = {};
-    uint8_t m_byCooldownLimit = 0; // 1 while timed state 117 is in force, else 2
+    uint32_t m_dwCooldown3Base = 0; // seconds already run of timer 3's limit
+    uint8_t m_byCooldownLimit = 0;  // 1 while timed state 117 is in force, else 2
     // The servers' state switches: the status bonus levels of two sets of
     // skills, the own item bonus and the item codes of the buff items in use
     // (0 free).

@@ -17,10 +17,6 @@ void CInterfaceManager::OnSM_288(uint8_t bySubType, int nItemCode, int nSerial, 
                     byValue, nPacked);
 }
 
-void CInterfaceManager::OnSM_385(uint8_t byValue0, uint8_t byValue1, uint8_t byValue2, uint8_t byValue3) {
-    PlaceholderCall("CInterfaceManager::OnSM_385(%u,%u,%u,%u)", byValue0, byValue1, byValue2, byValue3);
-}
-
 void CInterfaceManager::OnSM_413(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_413(@%u)", pMsg[0]);
 }

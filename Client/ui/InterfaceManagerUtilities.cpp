@@ -277,9 +277,15 @@ void CInterfaceManager::DrawWindowExtras(int nWindow) {
     case 5:
         UpdateDurabilityWarning();
         DrawDurabilityWarning();
+        UpdateBoosterTimers();
+        TickBoosterTimers(m_fFrameDelta);
         break;
     case 6:
         DrawEquipSlotHint();
+        break;
+    case 24:
+        m_UpgradeWindow.Render();
+        m_UpgradeWindow.RenderLevels();
         break;
     default:
         break;

@@ -200,9 +200,24 @@ struct InterfaceState {
     int m_nSelectedLearnSkill = -1; // the skill chosen on the learning page, -1 none
     uint8_t m_bQuestDetail = 0;
 
+    // The booster slots' state: the item code, the serial and the spent
+    // uses of slot 0 and slot 1; the remaining capacity counters A and B
+    // show; the two blinking indicators of window 5 (timer 0 off, and the
+    // count of 0.2-second ticks).
+    struct BoosterSlotState {
+        int32_t nItemCode = 0;
+        int32_t nSerial = 0;
+        int32_t nSpent = 0;
+    };
+    BoosterSlotState m_BoosterState[2] = {};
+    int32_t m_nBoosterCounter[2] = {};
+    float m_fIndicatorTimer[2] = {};
+    int32_t m_nIndicatorStep[2] = {};
+
     // Upgrade (24, 54..56) and charm making (35, 36).
     int m_nUpgradeLists[7 + 6 * 7] = {};
     int m_nUpgradeChoice = 0;
+    int m_nUpgradeNextSlot = 0; // the material slot an item released over window 24 goes to
     int m_nCharmChosenSlot = 0;
     uint8_t m_bCharmSecondMark = 0;
     int m_nCharmSecondIndex = 0;

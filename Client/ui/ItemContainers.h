@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ItemUpgradeWindow.h"
 #include "ui/windows/ItemSlot.h"
 
 #include <cstdint>
@@ -46,26 +47,29 @@ struct CNpcShopPage : ItemGrid<70> {
     void Clear() { *this = CNpcShopPage{}; }
 };
 
-// The upgrade window's slots: the item and its materials.
-struct CItemUpgradeWindow {
-    CItemSlot slots[7] = {};
-    // Readies the window for an upgrade kind (0: none chosen).
-    void Prepare(int nKind);
-    // Reads "interface\item\upgrade.dat".
-    void Load();
-};
-
-// The charm-making window: three groups of 10 slots, the result slot, the
-// 40 table entries of 20 bytes and the chosen recipe (-1 none).
+// The charm-making window: three groups of 10 slots, the chosen product,
+// the per-slot marks and flags, the charm table of
+// "interface\item\charm_make.dat" and the chosen row (-1 none).
 struct CharmBlock {
+    static constexpr int kRows = 40;
     CItemSlot groups[3][10] = {};
     CItemSlot result = {};
-    uint8_t entries[40][20] = {};
+    uint8_t m_CharmSlotUsed[10] = {};
+    uint8_t m_bCharmFlagA = 0;
+    uint8_t m_bCharmFlagB = 0;
+    int32_t m_nCharmCount = 0;
+    CharmRow rows[kRows] = {};
     int32_t nChosen = -1;
-    // Empties the charm window's slots (CCharmWindow::ClearSlots).
+    // Sets the code of every slot of the three groups and of the product
+    // to 0 (the other record fields stay).
     void ClearSlots();
-    // Reads the charm table "interface\item\charm_make.dat".
-    void LoadTable();
+    // Reads the charm table "interface\item\charm_make.dat" into emptied
+    // rows; false when it is missing or a line has no column.
+    bool LoadTable();
+    bool ReadTable(CPackFile& file);
+    // The first row with the code, stored as the chosen row; -1 (the chosen
+    // row kept) when none.
+    int FindRow(int nCode);
 };
 
 // The private shop: the sale list, the own shop's grid (window 37) with its

@@ -40,11 +40,12 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait item warehouse 200 2147483647\n"
                              "wait action 294\n"
                              "hold Left Ctrl\n"
-                             "wait skill 13 2\n",
+                             "wait skill 13 2\n"
+                             "wait booster 1 268475683 79200\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 21u);
+    ASSERT_EQ(steps.size(), 22u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -61,7 +62,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Cell, 17, 22, 28, ""},       {Kind::WaitMove, 18, 22, 28, ""},
         {Kind::WaitAt, 19, 22, 28, ""},     {Kind::WaitItem, 20, 200, 2147483647, ""},
         {Kind::WaitAction, 21, 294, 0, ""}, {Kind::Hold, 22, 0, 0, "Left Ctrl"},
-        {Kind::WaitSkill, 23, 13, 2, ""},
+        {Kind::WaitSkill, 23, 13, 2, ""},   {Kind::WaitBooster, 24, 1, 268475683, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -71,6 +72,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         EXPECT_EQ(steps[i].text, expected[i].text) << i;
     }
     EXPECT_EQ(steps[17].c, 4) << "the warehouse";
+    EXPECT_EQ(steps[21].c, 79200) << "the counter";
     EXPECT_FALSE(script.IsDone());
 }
 
@@ -107,6 +109,9 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "hold",
         "hold Left Ctrlx",
         "wait skill 13",
+        "wait booster 2 0 0",
+        "wait booster 0 1",
+        "wait booster 0 1 x",
     };
     for (const char* line : bad) {
         CScriptDriver script;

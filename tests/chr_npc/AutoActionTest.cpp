@@ -43,6 +43,7 @@ protected:
             g_InterfaceManager.m_pfnMessageObserver = nullptr;
             g_InterfaceManager.m_fCooldown[0] = g_InterfaceManager.m_fCooldown[1] = 0.0f;
             g_AutoPlayPending = AutoPlayPending{};
+            g_InterfaceManager.ClearItemContainers();
             g_RoamPoint = CRoamPoint{};
             fixtures::ClearSkillTable();
             g_Map.m_nMapSize = m_nSavedMapSize;
@@ -244,8 +245,18 @@ TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {
         ui.m_AutoPlay.m_byNumbers[0] = 40;
         ui.m_AutoPlay.m_byNumbers[1] = 30;
         ui.m_fCooldown[0] = c.cooldown0;
-        g_AutoPlayPending.nPotionValue[0] = c.healthPotion;
-        g_AutoPlayPending.nPotionValue[1] = c.manaPotion;
+        // The potions at hand: a family-1 and a family-2 consumable of those serials.
+        ui.ClearItemContainers();
+        const int codes[2] = {0x10009D00, 0x10009D04};
+        const int serials[2] = {c.healthPotion, c.manaPotion};
+        for (int k = 0; k < 2; ++k)
+            if (serials[k] != 0) {
+                ItemRecord potion = {};
+                potion.nItemCode = codes[k];
+                potion.nSerial = serials[k];
+                potion.nPosition = 7 + k;
+                ui.PutInventoryItem(potion);
+            }
         g_AutoPlayPending.bPotionAllowed[0] = g_AutoPlayPending.bPotionAllowed[1] = c.allowed ? 1 : 0;
         g_AutoPlayPending.bWarningSuppressed = 0;
         NextTick();

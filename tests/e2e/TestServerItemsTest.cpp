@@ -7,6 +7,7 @@
 #include "net/ZoneEntry.h"
 #include "player/CharacterRecord.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -151,6 +152,87 @@ TEST_F(TestServerItemsTest, ItemLinesChangeTheItemsOfTheRun) {
     }
     EXPECT_EQ(serials.size(), count);
     EXPECT_GT(count, 20u);
+}
+
+} // namespace serveritemstest
+
+namespace serveritemstest {
+
+// Flask (the vial account's second character) starts with both booster
+// slots in use (kind 34, 2 spent; kind 35, 1 spent) and a consumable of
+// each family at inventory positions 20 and 21.
+TEST_F(TestServerItemsTest, BoostersAreEquippedAndSpent) {
+    constexpr int32_t kFlask = 1171;
+    constexpr int32_t kFamily2 = 0x10009D04, kFamily2Serial = 117113;
+    const auto request = [](uint16_t type, size_t size) {
+        Msg m(size, 0);
+        m[0] = static_cast<uint8_t>(type);
+        m[1] = static_cast<uint8_t>(type >> 8);
+        return m;
+    };
+    const auto put = [](Msg& m, size_t at, int32_t v) { std::memcpy(m.data() + at, &v, 4); };
+    CharacterRecord record = {};
+    {
+        ScriptedZoneClient a;
+        ASSERT_EQ(a.Enter(loginPort, "vial", "vial", 1), kFlask) << Out();
+        for (const Msg& m : a.Seen())
+            if (TypeOf(m) == LSM_CHARACTER_INFO && m.size() >= 16 + sizeof(CharacterRecord) &&
+                ScriptedZoneClient::IntAt(m, 16) == kFlask)
+                record = ReadCharacterRecord(m.data() + 16);
+        EXPECT_EQ(record.byBooster[0][0], 34);
+        EXPECT_EQ(record.byBooster[0][1], 250);
+        EXPECT_EQ(record.byBooster[1][0], 35);
+        EXPECT_EQ(record.inventory[21].nItemCode, kFamily2);
+        EXPECT_EQ(record.inventory[21].nSerial, kFamily2Serial);
+
+        // A use of booster slot 0 (CM_319 kind 2) spends one use.
+        Msg use = request(319, 16);
+        use[8] = 2;
+        ASSERT_TRUE(a.SendBytes(use.data(), static_cast<int>(use.size())));
+        Msg state = a.WaitFor(385);
+        ASSERT_EQ(state.size(), 12u) << Out();
+        EXPECT_EQ((std::vector<uint8_t>{state[8], state[9], state[10], state[11]}),
+                  (std::vector<uint8_t>{34, 3, 200, 0}));
+
+        // A consumable into booster slot 1: SM_283, then the slot's new kind.
+        const auto equipRequest = [&] {
+            Msg m = request(282, 20);
+            put(m, 8, kFamily2);
+            put(m, 12, kFamily2Serial);
+            m[16] = 3;
+            return m;
+        };
+        Msg equip = equipRequest();
+        ASSERT_TRUE(a.SendBytes(equip.data(), static_cast<int>(equip.size())));
+        const Msg placed = a.WaitFor(283);
+        ASSERT_EQ(placed.size(), 28u) << Out();
+        EXPECT_EQ(ScriptedZoneClient::IntAt(placed, 8), kFlask);
+        EXPECT_EQ(ScriptedZoneClient::IntAt(placed, 12), kFamily2);
+        EXPECT_EQ(ScriptedZoneClient::IntAt(placed, 16), kFamily2Serial);
+        state = a.WaitFor(385, [](const Msg& m) { return m.size() == 12 && m[10] == 4; });
+        ASSERT_FALSE(state.empty()) << Out();
+        EXPECT_EQ(state[8], 200);
+        EXPECT_EQ(state[11], 0);
+
+        // The same item again is no longer owned there (a send ciphers its bytes: a new request).
+        equip = equipRequest();
+        ASSERT_TRUE(a.SendBytes(equip.data(), static_cast<int>(equip.size())));
+        ASSERT_TRUE(e2e::WaitForText(dir.path / "server.out", "CM_282 refused: item 268475652", server,
+                                     e2e::kStartTimeoutMs))
+            << Out();
+    }
+
+    // The next log-in's record keeps the slots and the item is gone.
+    ScriptedZoneClient b;
+    ASSERT_EQ(b.Enter(loginPort, "vial", "vial", 1), kFlask) << Out();
+    for (const Msg& m : b.Seen())
+        if (TypeOf(m) == LSM_CHARACTER_INFO && m.size() >= 16 + sizeof(CharacterRecord) &&
+            ScriptedZoneClient::IntAt(m, 16) == kFlask)
+            record = ReadCharacterRecord(m.data() + 16);
+    EXPECT_EQ(record.byBooster[1][0], 4);
+    EXPECT_EQ(record.byBooster[1][1], 0);
+    EXPECT_EQ(record.byBooster[0][1], 255) << "3 spent in hundredths is past the byte";
+    EXPECT_EQ(record.inventory[21].nItemCode, 0);
 }
 
 } // namespace serveritemstest

@@ -130,7 +130,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {378, {Call("CSkillManager::AddToQuickBar", {PI(8)})}}, // no skill table: nothing learned
         {380, {}},
         {383, {}},
-        {385, {Call(Ui + "OnSM_385", {PB(8), PB(9), PB(10), PB(11)})}},
+        // Kinds 8 and 10 are no boosters: both slots empty, counters 0.
+        {385, {"CDigitCounter::SetValue(0,0)", "CDigitCounter::SetValue(1,0)"}},
         {393, {}},
         {395, {}},
         {396, {}},

@@ -217,11 +217,23 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     EXPECT_EQ(Types(sent)[0], CM_USE_BY_KIND);
     EXPECT_EQ(IntAt(sent[0], 8), 0);
     EXPECT_EQ(IntAt(sent[0], 12), 4321);
+    ItemRecord potion = {};
+    potion.nItemCode = 0x10009D01;
+    potion.nSerial = 77;
+    potion.nPosition = 5;
+    ui.PutInventoryItem(potion);
     Key(0x1D, true);
     Press(0x02);
     Key(0x1D, false);
     Turn(); // the latch stays while Ctrl is held
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::AutoUsePotion(0)"), 1);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], 282);
+    EXPECT_EQ(IntAt(sent[0], 8), 0x10009D01);
+    EXPECT_EQ(IntAt(sent[0], 12), 77);
+    EXPECT_EQ(sent[0][16], 2);
+    ui.ClearHeldItem();
+    ui.m_bWaitingReply = 0;
     ui.m_bItemHeld = 1;
     Press(0x03);
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(67)"), 1);

@@ -375,7 +375,11 @@ TEST_F(InterfaceRenderTest, CooldownCoversAndProgressBarsStayInsideTheirGauges) 
         uint8_t byLimit;
         float fValue;
         float fWidth; // 0: no cover
-    } covers[] = {{0, 5.0f, 0.0f}, {10, 5.0f, 33.0f}, {10, 0.01f, 59.946f}, {10, 25.0f, 6.0f}};
+    } covers[] = {{0, 5.0f, 0.0f},
+                  {10, 5.0f, 33.0f},
+                  {10, 0.01f, 59.946f},
+                  // A timer past its limit ends in the frame's tick, before the covers.
+                  {10, 25.0f, 0.0f}};
     for (const auto& c : covers) {
         SCOPED_TRACE(c.fValue);
         ui.m_byCooldownLimit = c.byLimit;

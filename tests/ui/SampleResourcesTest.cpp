@@ -359,3 +359,37 @@ TEST_F(SampleResourcesTest, TheConversationWindowLoads) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SampleResourcesTest, UpgradeAndCharmTablesRead) {
+    CItemUpgradeWindow& w = ui.m_UpgradeWindow;
+    ASSERT_TRUE(w.Load());
+    // Grade g on line g, with a Korean label; 255 ends each recipe.
+    for (int g = 0; g <= 12; ++g) {
+        EXPECT_EQ(w.m_Materials[g].grade, g);
+        EXPECT_TRUE(ReadableText(w.m_Materials[g].label)) << g;
+        EXPECT_EQ(w.GetMaterialGrade(w.m_Materials[g].materialCode), g);
+    }
+    bool classes[3] = {};
+    for (const auto& recipe : w.m_Recipes)
+        if (recipe.targetClass >= 0 && recipe.targetClass <= 2)
+            classes[recipe.targetClass] = true;
+    EXPECT_TRUE(classes[0] && classes[1] && classes[2]);
+
+    CharmBlock& charm = ui.m_Charm;
+    ASSERT_TRUE(charm.LoadTable());
+    for (int code = 0x100F9F9B; code <= 0x100F9FA2; ++code)
+        EXPECT_EQ(charm.FindRow(code), code - 0x100F9F9B);
+    EXPECT_EQ(charm.rows[10].charmCode, 0) << "nothing after the comment line";
+    // The charm windows hold the controls their marks and scroll bar move.
+    for (int n : {35, 36}) {
+        CInterfaceMenu menu;
+        menu.Create("", n);
+        EXPECT_EQ(menu.m_nControlCount, 35u) << n;
+    }
+    ui.m_UpgradeWindow = {};
+    charm = CharmBlock{};
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "SampleStartup.h"
 #include "SampleTexts.h"
 #include "SampleTitle.h"
+#include "SampleUpgrade.h"
 
 #include "app/ServerSettings.h"
 #include "pack/PackArchive.h"
@@ -85,6 +86,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleStartupMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleItemMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleUpgradeMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleTitleMembers())
         members.push_back(std::move(member));

@@ -530,6 +530,30 @@ MenuBuilder ThirdEquipWindow() {
     return m;
 }
 
+// Windows 35 and 36, charm making: 0 panel, 1 close, 2..8 the service
+// buttons, 9 and 10 the page back and forward, 11 make, 12..20 the nine
+// material slots, 21..30 the ten product lines, 31 the material mark, 32
+// the product mark, 33 and 34 the product list's scroll track and thumb.
+MenuBuilder CharmWindow(bool bSecond) {
+    MenuBuilder m;
+    m.Panel(0, 0, 280, 360, bSecond ? "CHARM II" : "CHARM");
+    m.Button(248, 8, 24, 16, "X");
+    for (int b = 0; b < 7; ++b)
+        m.Button(12 + b * 37, 32, 34, 16, "");
+    m.Button(12, 330, 40, 18, "<");
+    m.Button(56, 330, 40, 18, ">");
+    m.Button(200, 330, 68, 18, "MAKE");
+    for (int k = 0; k < 9; ++k)
+        m.Frame(12 + (k % 5) * 36, 236 + (k / 5) * 36, 31, 31, 0xFF8090C0u);
+    for (int line = 0; line < 10; ++line)
+        m.ListRow(12, 56 + line * 17, 236, 16);
+    m.Frame(12, 236, 31, 31, 0xFFE0C040u);
+    m.Frame(12, 56, 236, 16, 0xFFE0C040u);
+    m.Area(252, 56, 12, 170);
+    m.Area(252, 56, 12, 20);
+    return m;
+}
+
 // "6.menu" and "6_d.menu" with their textures.
 void AddInventoryMenus(Members& out) {
     AddWindow(out, 6, InventoryWindow(false));
@@ -740,6 +764,8 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddCommunityMenus(out);
     AddWindow(out, 28, HorseEquipWindow());
     AddWindow(out, 90, ThirdEquipWindow());
+    AddWindow(out, 35, CharmWindow(false));
+    AddWindow(out, 36, CharmWindow(true));
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;

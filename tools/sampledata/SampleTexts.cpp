@@ -184,6 +184,30 @@ std::string ItemNoticeMessages() {
                  });
 }
 
+// The messages of the upgrade window and the consumables.
+std::string UpgradeAndConsumableMessages() {
+    return Table("upgrade and consumable messages: id, kind, text",
+                 {
+                     {33, 0, "재료를 올려 놓았습니다."},
+                     {36, 0, "재료를 찾을 수 없습니다."},
+                     {41, 0, "첫째 물약 칸을 다 썼습니다."},
+                     {42, 0, "둘째 물약 칸을 다 썼습니다."},
+                     {45, 0, "사용할 수 있는 체력 물약이 없습니다."},
+                     {46, 0, "사용할 수 있는 마나 물약이 없습니다."},
+                     {115, 0, "사용할 수 있는 특수 물약이 없습니다."},
+                     {118, 0, "강화할 수 있는 조합이 없습니다."},
+                 });
+}
+
+// The upgrade window's heading and the prefix of its missing materials
+// (second long texts 7 and 6).
+std::string UpgradeWindowTexts() {
+    return Table("upgrade window texts: id, text", {
+                                                       {6, -1, "재료 부족"},
+                                                       {7, -1, "강화 조합"},
+                                                   });
+}
+
 // Kinds of the server messages: 0 a chat line, 1 a notice.
 std::string ServerMessages() {
     return Table("server messages: id, kind (0 chat line, 1 notice), text",
@@ -396,6 +420,7 @@ std::string InterfaceStrings() {
                                                     {66, -1, "점검 시간: 매주 목요일 오전"},
                                                     {67, -1, "즐거운 모험 되세요!"},
                                                 });
+    out += UpgradeWindowTexts();
     out += LoginScreenNoticeTexts();
     out += CommunitySecondTexts();
     out += "}\r\n";
@@ -492,7 +517,8 @@ std::string BubbleFrame() {
 
 std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
-        {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + ItemNoticeMessages()},
+        {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + ItemNoticeMessages() +
+                                      UpgradeAndConsumableMessages()},
         {"Interface\\svrmsg.dat", ServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

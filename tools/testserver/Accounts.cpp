@@ -64,6 +64,22 @@ bool ReadPotions(const std::string& word, TestCharacter& c) {
     return true;
 }
 
+// "boosters=<kind>:<used>,<kind>:<used>": the two booster slots of the
+// record, each a kind byte and a used byte.
+bool ReadBoosters(const std::string& word, TestCharacter& c) {
+    unsigned kind0 = 0, used0 = 0, kind1 = 0, used1 = 0;
+    char end = 0;
+    if (std::sscanf(word.c_str() + 9, "%u:%u,%u:%u%c", &kind0, &used0, &kind1, &used1, &end) != 4 ||
+        kind0 > 255 || used0 > 255 || kind1 > 255 || used1 > 255)
+        return false;
+    c.byBooster[0][0] = static_cast<uint8_t>(kind0);
+    c.byBooster[0][1] = static_cast<uint8_t>(used0);
+    c.byBooster[1][0] = static_cast<uint8_t>(kind1);
+    c.byBooster[1][1] = static_cast<uint8_t>(used1);
+    c.bBoosterLine = true;
+    return true;
+}
+
 // "skills=<code>:<level>,...": at most 40 skills, codes 0.. and levels 0..255.
 bool ReadSkills(const std::string& word, TestCharacter& c) {
     std::istringstream list(word.substr(7));
@@ -199,6 +215,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                     bRead = ReadHeldSword(word, c);
                 else if (word.rfind("potions=", 0) == 0)
                     bRead = ReadPotions(word, c);
+                else if (word.rfind("boosters=", 0) == 0)
+                    bRead = ReadBoosters(word, c);
                 else
                     rest += word + " ";
             }
@@ -207,7 +225,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                 error = where +
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
                         "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] [heldsword=<serial>] "
-                        "[potions=<1..5>]";
+                        "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>]";
                 return false;
             }
             TestAccount* account = Find(owner);

@@ -27,6 +27,9 @@ struct TestCharacter {
     int32_t nHeldSwordSerial = 0;
     // Recovery boosters (consumable kind 2) from inventory position 20 on.
     int nPotions = 0;
+    // The booster slots of the record: kind and used byte each.
+    uint8_t byBooster[2][2] = {};
+    bool bBoosterLine = false; // the line gave boosters (the start set carries two consumables)
 };
 
 struct TestAccount {

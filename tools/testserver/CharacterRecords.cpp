@@ -8,6 +8,8 @@ namespace {
 constexpr int32_t kMap = 1;
 constexpr int32_t kSwordModelCode = 0x01010001;
 constexpr int32_t kShieldModelCode = 0x01011001;
+constexpr int32_t kFamily1Consumable = 0x10009D00;
+constexpr int32_t kFamily2Consumable = 0x10009D04;
 // An open cell of sample map 1 (32 blocks, 64 cells a row): x 20, z 24.
 constexpr int32_t kCell = 24 * 64 + 20;
 
@@ -65,11 +67,19 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     for (int i = 0; i < c.nPotions && i < 5; ++i)
         r.inventory[20 + i] = Item(++serial, kRecoveryBooster, 100, 0, 0, static_cast<uint8_t>(20 + i));
 
+    // A character with a booster line also carries a consumable of each
+    // family: kind 0 (booster slot 0) at position 20, kind 4 (slot 1) at 21.
+    if (c.bBoosterLine) {
+        r.inventory[20] = Item(++serial, kFamily1Consumable, 0, 0, 0, 20);
+        r.inventory[21] = Item(++serial, kFamily2Consumable, 0, 0, 0, 21);
+    }
+
     Empty(r.secondList, CharacterRecord::kSecondList);
     r.secondList[2] = Item(++serial, 1200 + c.nJob, 100, 0, 0, 2);
     Empty(r.thirdList, CharacterRecord::kThirdList);
     r.thirdList[0] = Item(++serial, 1000 + c.nJob, 100, 0, 0, 0);
 
+    std::memcpy(r.byBooster, c.byBooster, sizeof(r.byBooster));
     for (StoredSkill& s : r.learnedSkills)
         s.nCode = -1;
     for (size_t i = 0; i < c.skills.size() && i < CharacterRecord::kLearnedSkills; ++i)

@@ -66,6 +66,7 @@ constexpr KnownType kZoneTypes[] = {
     {308, 24, "CM_308"},
     {319, 16, "CM_319"},
     {284, 20, "CM_284"},
+    {282, 20, "CM_282"},
     {448, 12, "CM_448"},
     {435, 92, "CM_435"},
     {436, 432, "SM_PRIVATESHOP"},
@@ -385,7 +386,7 @@ bool CTestServer::ReadClockSteps() {
             if (std::sscanf(line.c_str(), "advance %llu", &ms) == 1) {
                 m_qwSteppedMs += ms;
                 bMoved = true;
-            } else if (ItemLine(line)) {
+            } else if (ItemLine(line) || BoosterLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
@@ -758,6 +759,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 434:
     case 364:
         return c.pAccount == nullptr || HandleQuestMessage(c, c.nCharacter, type, pMsg);
+    case 282:
     case 284:
     case 448:
         return c.pAccount == nullptr || HandleItemRequest(c, type, pMsg);
@@ -765,6 +767,9 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 427:
     case 429:
     case 319:
+        if (type == 319 && c.pAccount != nullptr && (pMsg[8] == 2 || pMsg[8] == 3))
+            return UseBooster(c, pMsg[8] - 2);
+        return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 338:
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 322:

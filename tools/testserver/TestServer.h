@@ -204,6 +204,15 @@ private:
     bool SendFightValues(Connection& c);
     bool AnswerFriendSearch(Connection& c);
     std::map<int, int> m_FightBlows; // blows of each connection, at most 10
+    // The booster slots: 282 with slot group 2 or 3 puts an owned consumable
+    // of a booster kind into slot 0 or 1 (SM_283 with +12 code, +16 serial,
+    // +20 the return position 1000; then SM_385 with its kind, none spent);
+    // 319 of kind 2 or 3 spends one use of slot 0 or 1 (SM_385). The control
+    // line "booster CHARACTER K0 S0 K1 S1" sends SM_385 with those bytes.
+    bool EquipBooster(Connection& c, int32_t nCode, int32_t nSerial, int nGroup);
+    bool UseBooster(Connection& c, int nSlot);
+    bool SendBoosterState(Connection& c, const uint8_t (&bytes)[4]);
+    bool BoosterLine(const std::string& line);
     static int32_t CharacterOf(const Connection& c);
     // The zone connection in the world of the character, null when none.
     Connection* ZoneConnectionOf(int32_t nCharacter);

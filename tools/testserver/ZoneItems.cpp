@@ -2,6 +2,7 @@
 
 #include "CharacterRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,7 +33,41 @@ template <size_t N> PackedItem* FindIn(PackedItem (&list)[N], int32_t nSerial, i
     return nullptr;
 }
 
+// The record keeps the used amount in hundredths for the large kinds of
+// each slot, in tenths for the others.
+int BoosterDivisor(int nSlot, uint8_t byKind) {
+    const int large[2][3] = {{34, 40, 42}, {35, 41, 43}};
+    for (int k : large[nSlot])
+        if (byKind == k)
+            return 100;
+    return 10;
+}
+
 } // namespace
+
+void CZoneItems::SetBooster(int32_t nCharacter, int nSlot, uint8_t byKind, uint8_t bySpent) {
+    auto it = m_Characters.find(nCharacter);
+    if (it == m_Characters.end() || nSlot < 0 || nSlot > 1)
+        return;
+    Character& c = it->second;
+    c.bBooster[nSlot] = true;
+    c.bySpent[nSlot] = bySpent;
+    c.byBooster[nSlot][0] = byKind;
+    c.byBooster[nSlot][1] = static_cast<uint8_t>(std::min(255, bySpent * BoosterDivisor(nSlot, byKind)));
+}
+
+bool CZoneItems::SpendBooster(int32_t nCharacter, int nSlot, uint8_t& byKind, uint8_t& bySpent) {
+    auto it = m_Characters.find(nCharacter);
+    if (it == m_Characters.end() || nSlot < 0 || nSlot > 1 || !it->second.bBooster[nSlot])
+        return false;
+    Character& c = it->second;
+    if (c.bySpent[nSlot] < 255)
+        ++c.bySpent[nSlot];
+    byKind = c.byBooster[nSlot][0];
+    bySpent = c.bySpent[nSlot];
+    SetBooster(nCharacter, nSlot, byKind, bySpent);
+    return true;
+}
 
 CZoneItems::Character& CZoneItems::Of(const TestCharacter& character) {
     auto it = m_Characters.find(character.nId);
@@ -45,6 +80,11 @@ CZoneItems::Character& CZoneItems::Of(const TestCharacter& character) {
     std::memcpy(c.secondList, start.secondList, sizeof(c.secondList));
     std::memcpy(c.thirdList, start.thirdList, sizeof(c.thirdList));
     std::memcpy(c.byBooster, start.byBooster, sizeof(c.byBooster));
+    for (int slot = 0; slot < 2; ++slot) {
+        c.bBooster[slot] = c.byBooster[slot][0] != 0 || c.byBooster[slot][1] != 0;
+        c.bySpent[slot] =
+            static_cast<uint8_t>(c.byBooster[slot][1] / BoosterDivisor(slot, c.byBooster[slot][0]));
+    }
     c.dwMoney = static_cast<uint32_t>(1000 * character.nLevel);
     return c;
 }

@@ -22,13 +22,17 @@ public:
     static constexpr int kStoragePages = 4;
     static constexpr int kStorageEntries = 97;
     static constexpr int kNoPosition = 1000;
+    static constexpr int32_t kBoosterBase = 0x10009D00; // booster kind k is item code base + k
+    static constexpr int kLastBoosterKind = 58;
 
     struct Character {
         PackedItem equipment[CharacterRecord::kEquipment];
         PackedItem inventory[CharacterRecord::kInventory];
         PackedItem secondList[CharacterRecord::kSecondList];
         PackedItem thirdList[CharacterRecord::kThirdList];
-        uint8_t byBooster[2][2]; // kind, used amount
+        uint8_t byBooster[2][2]; // kind, used amount as the record keeps it
+        bool bBooster[2];        // the slot holds a booster
+        uint8_t bySpent[2];      // its spent uses
         uint32_t dwMoney;
     };
     struct Storage {
@@ -63,6 +67,13 @@ public:
     bool Gone(int32_t nCharacter, int32_t nSerial, PackedItem& item);
     bool Worn(int32_t nCharacter, int32_t nSerial, int32_t nValue, PackedItem& item);
     bool Equip(int32_t nCharacter, int32_t nSerial, int nSlot, PackedItem& item, int& nReturnPosition);
+
+    // A booster slot (0 or 1) of the character takes a kind with its spent
+    // uses (the item it held is gone). SpendBooster spends one use of a
+    // filled slot (up to 255) and answers the kind and the spent uses; false
+    // for an empty slot.
+    void SetBooster(int32_t nCharacter, int nSlot, uint8_t byKind, uint8_t bySpent);
+    bool SpendBooster(int32_t nCharacter, int nSlot, uint8_t& byKind, uint8_t& bySpent);
 
     int32_t NewSerial() { return m_nNextSerial++; }
 

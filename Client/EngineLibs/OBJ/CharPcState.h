@@ -45,7 +45,9 @@ struct CharPcState {
     uint32_t headTurnTime;
     uint8_t byHeadTurn; // 1: the head is turned (no cached skinning)
     uint8_t flags[16];
-    uint8_t reserved1[3];
+    uint8_t byIndicatorA; // the own character's two blinking states of window 5
+    uint8_t byIndicatorB;
+    uint8_t reserved1;
     int32_t poseCode;
     float poseSpeed;
     uint8_t poseByte;

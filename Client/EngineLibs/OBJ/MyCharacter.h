@@ -181,10 +181,9 @@ private:
 };
 
 // What the automatic action asks of the game windows that are not built yet.
-// TODO: the inventory's potion lookup, the windows' permission to use a
-// potion kind now and the suppression of their potion warning own these.
+// TODO: the windows' permission to use a potion kind now and the
+// suppression of their potion warning own these.
 struct AutoPlayPending {
-    int32_t nPotionValue[2] = {};       // the potion at hand for health (0) and mana (1), 0 none
     uint8_t bPotionAllowed[2] = {1, 1}; // the windows allow that kind now
     uint8_t bWarningSuppressed = 0;     // no potion warning
 };

@@ -124,7 +124,8 @@ bool CMyCharacter::UseAutoPotions() {
         if (play.m_nWork[kind] == 0 || percent[kind] >= play.m_byNumbers[kind] ||
             ui.GetCooldown(kind) != 0.0f)
             continue;
-        const int value = g_AutoPlayPending.nPotionValue[kind];
+        // The first usable consumable of the gauge's family in the inventory.
+        const int value = ui.FindConsumableSerial(kind + 1);
         if (value == 0) {
             if (g_AutoPlayPending.bWarningSuppressed == 0)
                 AutoShowPotionWarning(kind);
