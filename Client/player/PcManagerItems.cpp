@@ -5,7 +5,6 @@
 #include "app/ErrorLog.h"
 #include "app/GameRules.h"
 #include "app/WorldInputMessages.h"
-#include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
 #include "player/ItemChangeMessages.h"
 #include "player/PcManager.h"
@@ -106,8 +105,7 @@ void CPcManager::OnSM_422(int nId, int nItemCode, int nSerial, int nAttributes) 
         ui.m_bLoginPending = 0;
         if (GetSpecialItemGrade(nItemCode) != -1) {
             ui.ShowSystemMessage(kMsgItemWornOut);
-            // TODO: the consumables' automatic use of the interface.
-            pending::AutoUseConsumable();
+            ui.AutoUseConsumable();
         }
         return;
     }

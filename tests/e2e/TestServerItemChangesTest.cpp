@@ -75,7 +75,8 @@ TEST_F(TestServerItemChangesTest, ConsumablesPickUpsBlowsAndTheFriendSearch) {
     ASSERT_TRUE(a.SendInts(319, 16, {{8, 2}, {12, potion.nSerial}}));
     ASSERT_TRUE(a.SendInts(319, 16, {{8, 3}, {12, record.inventory[21].nSerial}}));
     ASSERT_TRUE(e2e::WaitForText(dir.path / "server.out", "CM_319 refused: no item of kind 3", server,
-                                 e2e::kStartTimeoutMs));
+                                 e2e::kStartTimeoutMs))
+        << Out();
     EXPECT_NE(Out().find("CM_319 refused: no item of kind 2 with serial " + std::to_string(potion.nSerial)),
               std::string::npos);
 

@@ -287,11 +287,12 @@ TEST_F(PcItemChangesTest, TakenOffItems) {
     EXPECT_EQ(ui.m_bLoginPending, 0);
     EXPECT_TRUE(Messages().empty());
 
-    // A worn-out item of a special grade tells the player.
+    // A worn-out item of a special grade tells the player, and the next
+    // consumable is looked for (none in the inventory: message 115).
     ui.SetEquipItem(Rec(kWornOut, 5, 0), 6);
     g_Pc.OnSM_422(kOwnId, kWornOut, 5, 0);
     EXPECT_EQ(ui.m_Equipment[0].slots[6].m_Item.nItemCode, 0);
-    EXPECT_EQ(Messages(), Calls{Sys(43)});
+    EXPECT_EQ(Messages(), (Calls{Sys(43), Sys(115)}));
 
     // Others' items change only their looks; the own equipment stays.
     ui.SetEquipItem(Rec(kSword, 6, 0), 2);

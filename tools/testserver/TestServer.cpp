@@ -767,7 +767,9 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 427:
     case 429:
     case 319:
-        if (type == 319 && c.pAccount != nullptr && (pMsg[8] == 2 || pMsg[8] == 3))
+        // Kinds 2 and 3 name an inventory consumable, else a filled booster slot.
+        if (type == 319 && c.pAccount != nullptr && (pMsg[8] == 2 || pMsg[8] == 3) &&
+            !HoldsConsumable(c, pMsg) && m_ZoneItems.HasBooster(CharacterOf(c), pMsg[8] - 2))
             return UseBooster(c, pMsg[8] - 2);
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 338:

@@ -200,6 +200,9 @@ private:
     // 1; CM_418 sub-command 18 is answered by SM_418 with the zone file's
     // "friendsearch" result.
     bool UseConsumable(Connection& c, const uint8_t* pMsg);
+    // True when CM_319 names an inventory item of its consumable kind (a use
+    // of that item, not of a booster slot).
+    bool HoldsConsumable(Connection& c, const uint8_t* pMsg);
     bool TellPickUpGained(Connection& c, const CZoneDrops::Drop& drop);
     bool SendFightValues(Connection& c);
     bool AnswerFriendSearch(Connection& c);

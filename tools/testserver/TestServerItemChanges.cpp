@@ -37,6 +37,15 @@ bool IsEmpty(const PackedItem& item) {
 
 } // namespace
 
+bool CTestServer::HoldsConsumable(Connection& c, const uint8_t* pMsg) {
+    const int32_t kind = IntAt(pMsg + 8);
+    const auto it = std::find_if(std::begin(kConsumables), std::end(kConsumables),
+                                 [&](const Consumable& k) { return k.nKind == kind; });
+    CZoneItems::Place place;
+    return it != std::end(kConsumables) && m_ZoneItems.Find(CharacterOf(c), IntAt(pMsg + 12), place) &&
+           place.list == CZoneItems::List::Inventory && place.pItem->nItemCode == it->nCode;
+}
+
 bool CTestServer::UseConsumable(Connection& c, const uint8_t* pMsg) {
     const int32_t kind = IntAt(pMsg + 8);
     const int32_t serial = IntAt(pMsg + 12);

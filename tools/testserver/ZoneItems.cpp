@@ -56,6 +56,11 @@ void CZoneItems::SetBooster(int32_t nCharacter, int nSlot, uint8_t byKind, uint8
     c.byBooster[nSlot][1] = static_cast<uint8_t>(std::min(255, bySpent * BoosterDivisor(nSlot, byKind)));
 }
 
+bool CZoneItems::HasBooster(int32_t nCharacter, int nSlot) const {
+    const auto it = m_Characters.find(nCharacter);
+    return it != m_Characters.end() && nSlot >= 0 && nSlot <= 1 && it->second.bBooster[nSlot];
+}
+
 bool CZoneItems::SpendBooster(int32_t nCharacter, int nSlot, uint8_t& byKind, uint8_t& bySpent) {
     auto it = m_Characters.find(nCharacter);
     if (it == m_Characters.end() || nSlot < 0 || nSlot > 1 || !it->second.bBooster[nSlot])

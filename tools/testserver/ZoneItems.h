@@ -74,6 +74,8 @@ public:
     // for an empty slot.
     void SetBooster(int32_t nCharacter, int nSlot, uint8_t byKind, uint8_t bySpent);
     bool SpendBooster(int32_t nCharacter, int nSlot, uint8_t& byKind, uint8_t& bySpent);
+    // True when the character's booster slot (0 or 1) holds a booster.
+    bool HasBooster(int32_t nCharacter, int nSlot) const;
 
     int32_t NewSerial() { return m_nNextSerial++; }
 
