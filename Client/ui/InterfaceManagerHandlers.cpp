@@ -110,14 +110,6 @@ void CInterfaceManager::OnSM_443(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_443(@%u)", pMsg[0]);
 }
 
-void CInterfaceManager::OnSM_448(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_448(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSM_449(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_449(@%u)", pMsg[0]);
-}
-
 void CInterfaceManager::OnSM_458(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_458(@%u)", pMsg[0]);
 }
@@ -128,10 +120,6 @@ void CInterfaceManager::OnSM__PRIVATESHOPCONNECT(const uint8_t* pMsg) {
 
 void CInterfaceManager::OnSM_PRIVATESHOP(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_PRIVATESHOP(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSP_Item_Billing(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSP_Item_Billing(@%u)", pMsg[0]);
 }
 
 void CInterfaceManager::RenameFriend(int nId, const char* pszName) {
