@@ -25,7 +25,12 @@
 // unites and partings of the own character and of others, with absent
 // partners, cells off the map and link values that would wrap (unite-*); the state
 // switches of message 401 with players present and absent (state-switches)
-// and skill levels, refusals and forgotten skills (skills-levels-forget).
+// and skill levels, refusals and forgotten skills (skills-levels-forget);
+// the item billing list past 50 entries with take-outs and notices
+// (billing-*), the item service's list with cells 95, 96 and 255 and its
+// results (item-service) and the further item services' results with
+// values past each row and dungeon names without a terminator
+// (item-services-448).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

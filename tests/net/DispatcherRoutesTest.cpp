@@ -163,11 +163,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {440, {Call(Ui + "OnSM_440", {M(440)})}},
         {442, {Call(Ui + "OnSM_442", {M(442)})}},
         {443, {Call(Ui + "OnSM_443", {M(443)})}},
-        {445, {Call(Ui + "OnSP_Item_Billing", {M(445)})}},
         {447, {}},
         {455, {}}, // the minimap's NPC locations
-        {448, {Call(Ui + "OnSM_448", {M(448)})}},
-        {449, {Call(Ui + "OnSM_449", {M(449)})}},
         {456, {}},
         {458, {Call(Ui + "OnSM_458", {M(458)})}},
         // Taken out of the ring and nothing else, or logged as unknown.
