@@ -146,3 +146,49 @@ TEST_F(TestServerBillingTest, StandInSiteChecksTheMallLoginAndServesItsPages) {
 }
 
 } // namespace serverbillingtest
+
+namespace serverbillingtest {
+
+TEST(TestServerItemSteps, ZoneStepsSendTheBillingNoticeTheServiceAndTheDungeonNames) {
+    e2e::TempFolder dir{"verholt-testserver-item-steps"};
+    std::ofstream(dir.path / "zone.txt") << "map 1 64\n"
+                                            "step 0 billing 0x100DA111\n"
+                                            "step 10 service 6 5000 0x10001000:0 0x10009D00:95\n"
+                                            "step 20 itemservice 6 0 - - Cave - - XXXXXXXXXXXX\n"
+                                            "step 30 itemservice 1 11\n";
+    e2e::Child server;
+    uint16_t loginPort = 0;
+    ASSERT_TRUE(zoneentry::StartServer(server, dir.path, (dir.path / "zone.txt").string(), loginPort));
+    ScriptedZoneClient c;
+    ASSERT_EQ(c.Enter(loginPort, "hero", "secret", 0), kAria) << e2e::ReadText(dir.path / "server.out");
+
+    const Msg billing = c.WaitFor(445);
+    ASSERT_EQ(billing.size(), 24u);
+    EXPECT_EQ(billing[8], 4);
+    EXPECT_EQ(ScriptedZoneClient::IntAt(billing, 16), 0x100DA111);
+
+    const Msg service = c.WaitFor(449);
+    ASSERT_EQ(service.size(), 1180u);
+    EXPECT_EQ(service[8], 0);
+    EXPECT_EQ(service[9], 6);
+    EXPECT_EQ(ScriptedZoneClient::IntAt(service, 16), 0x10001000);
+    EXPECT_EQ(service[12 + 11], 0);
+    EXPECT_EQ(ScriptedZoneClient::IntAt(service, 28), 0x10009D00);
+    EXPECT_EQ(service[24 + 11], 95);
+    EXPECT_EQ(service[36 + 11], 255);
+    EXPECT_EQ(ScriptedZoneClient::IntAt(service, 1176), 5000);
+
+    const Msg names = c.WaitFor(448);
+    ASSERT_EQ(names.size(), 132u);
+    EXPECT_EQ(names[8], 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(names.data() + 10 + 24), 4), "Cave");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(names.data() + 10 + 60), 12), std::string(12, 'X'));
+    EXPECT_EQ(names[10], 0);
+    const Msg result = c.WaitFor(448);
+    ASSERT_EQ(result.size(), 132u);
+    EXPECT_EQ(result[8], 1);
+    EXPECT_EQ(result[9], 11);
+    server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace serverbillingtest
