@@ -76,7 +76,8 @@ public:
             Shot,
             Frames,
             Close,
-            Mark
+            Mark,
+            Ask
         };
         Kind kind;
         int nLine;
