@@ -280,12 +280,28 @@ TEST(WebLoginPage, AnotherUsersProcessGetsNoAnswer) {
     OpenedPage p;
     ASSERT_TRUE(p.Open("https://mall.example/", "a=b"));
     if (::geteuid() == 0) {
+        // The child makes no allocation: only system calls on what the
+        // parent prepared.
+        const std::string request = "GET " + p.path +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(p.port) +
+                                    "\r\nConnection: close\r\n\r\n";
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(p.port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(2);
-            ::_exit(LocalHttpGet(p.port, p.path).empty() ? 0 : 1);
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
+                ::_exit(3);
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(request.size()))
+                ::_exit(4);
+            char buf[64];
+            ::_exit(::recv(fd, buf, sizeof(buf), 0) > 0 ? 1 : 0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
