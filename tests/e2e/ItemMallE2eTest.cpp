@@ -84,4 +84,30 @@ TEST(ItemMallE2eTest, TheMallQuestionOpensWindow63AndTheBrowserPostsTheLogin) {
         }
 }
 
+// The item service opened by the server (a zone step) shows window 45 with
+// the inventory; Escape ends the service with its kind.
+TEST(ItemMallE2eTest, TheItemServiceOpensWithItsListAndEscapeEndsItWithItsKind) {
+    e2e::SampleRoad road{"verholt-e2e-item-service"};
+    const fs::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << "map 1 64\n"
+                           "step 500 service 6 5000 0x10001000:0 0x10009D00:95\n";
+    ASSERT_TRUE(road.StartServer({"--zone", zone.string()}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait window 45
+wait window 6
+frames 5
+shot
+key Escape
+frames 5
+mark ended
+)"));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: mark ended", road.client, 3 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog);
+    EXPECT_TRUE(WaitForText(road.serverOut, "CM_449 kind 5 slot 6", road.server, e2e::kStartTimeoutMs))
+        << ReadText(road.serverOut);
+}
+
 } // namespace
