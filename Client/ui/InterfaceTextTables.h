@@ -134,9 +134,10 @@ public:
     int32_t m_nLastServerMsg = kNoServerMsg; // server message on notice channel 0
 
     // The values that the system-message tokens insert.
-    // TODO: the charm window, the private shop, the community window, the
-    // billing window and the item use keep these; until they are built they
-    // stay here with their start values.
+    // TODO: the charm window, the private shop, the community window and
+    // the item use keep these; until they are built they stay here with
+    // their start values. The billing list's (filled by SP_Item_Billing) are
+    // its own.
     int32_t m_nCharmFee = 0; // fee of the charm making awaiting confirmation
     FriendWhere m_FriendWhere = {};
     GuildMemberRecord m_GuildMembers[50] = {};
