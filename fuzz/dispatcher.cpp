@@ -26,6 +26,9 @@
 // partners, cells off the map and link values that would wrap (unite-*); the state
 // switches of message 401 with players present and absent (state-switches)
 // and skill levels, refusals and forgotten skills (skills-levels-forget);
+// party joins past eight, leaves and invitations, friend adds past twenty,
+// requests, removals and whereabouts, and the guild list with every
+// membership event (community-*);
 // the item billing list past 50 entries with take-outs and notices
 // (billing-*), the item service's list with cells 95, 96 and 255 and its
 // results (item-service) and the further item services' results with
