@@ -33,7 +33,12 @@
 // off the map, absent attackers, actors and targets (attacks-*);
 // item changes and notices of the own and other players with their values at
 // the edges (items-changes, items-edges) and a character list whose crafted
-// records and storage repeat item serials (items-serials).
+// records and storage repeat item serials (items-serials);
+// the item billing list past 50 entries with take-outs and notices
+// (billing-*), the item service's list with cells 95, 96 and 255 and its
+// results (item-service) and the further item services' results with
+// values past each row and dungeon names without a terminator
+// (item-services-448).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

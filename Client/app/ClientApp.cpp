@@ -21,10 +21,12 @@
 #include "platform/SharedMemory.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextEncoding.h"
+#include "platform/WebLoginPage.h"
 #include "player/PcManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
+#include "ui/windows/ItemMallBrowser.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
 #include "world/Map.h"
@@ -342,6 +344,11 @@ void CClientApp::Shutdown() {
     plat::ShutdownMessageQueue();
     plat::UnpublishMainWindow();
     KillAllThreads();
+    // The mall's pages: a login page not yet fetched is taken back.
+    g_ItemMallBrowser.CloseMallWindow(0);
+    g_ItemMallBrowser.CloseMallWindow(1);
+    g_ItemMallBrowser.Reset();
+    plat::CloseWebPages();
     g_FileManager.CloseAll();
     // What the application made on the device goes before the device; the
     // logo records keep theirs until they are destroyed.

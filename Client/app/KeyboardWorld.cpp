@@ -322,7 +322,7 @@ int CKeyboard::RunEscapeCascade() {
         for (int n : kEscapeCloses)
             ui.CloseWindow(n);
         if (ui.IsWindowShown(45)) {
-            g_Session.SendEndItemService(st.byServiceState);
+            g_Session.SendEndItemService(ui.m_byItemServiceState);
             ui.CloseWindow(45);
         }
         g_NpcTalk.EndService();
@@ -335,7 +335,9 @@ int CKeyboard::RunEscapeCascade() {
             msg.byKind = 2;
             g_Session.m_NetClient.Send(&msg, sizeof(msg));
         }
-        if (ui.IsWindowShown(42) && st.bBillingConfirmed != 0 && st.bBillingPending == 0)
+        // As its close button: once the list is loaded and no take-out
+        // question is open.
+        if (ui.IsWindowShown(42) && ui.m_bBillingListDone != 0 && ui.m_byBillingChoice == 0)
             ui.CloseWindow(42);
         return 1;
     }

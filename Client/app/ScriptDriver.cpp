@@ -317,6 +317,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             step.kind = Kind::Shot;
         } else if (verb == "close") {
             step.kind = Kind::Close;
+        } else if (verb == "ask") {
+            words >> a;
+            step.kind = Kind::Ask;
+            bOk = ParseInt(a, step.a) && step.a >= 0;
         } else if (verb == "mark") {
             words >> step.text;
             step.kind = Kind::Mark;
@@ -510,6 +514,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return true;
     case Kind::Mark:
         std::fprintf(stderr, "script: mark %s %u\n", step.text.c_str(), plat::TickCount());
+        return true;
+    case Kind::Ask:
+        g_InterfaceManager.ShowSystemMessage(step.a);
         return true;
     }
     return true;

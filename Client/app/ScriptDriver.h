@@ -81,7 +81,8 @@ public:
             Shot,
             Frames,
             Close,
-            Mark
+            Mark,
+            Ask
         };
         Kind kind;
         int nLine;

@@ -9,7 +9,7 @@
 // there when that window arrives; until then tests and the windows' stand-ins
 // set it.
 // TODO: the chat line, message box, guide, minimap,
-// amount window, private shop, billing and quick bar own these.
+// amount window, private shop and quick bar own these.
 struct WorldInputPending {
     int nMessageBoxKind = 0;     // the shown message box's kind (23 asks yes or no), 0 none
     int nChatMode = 1;           // window 4's chat mode: 0 lets Up and Down step the chat history
@@ -22,12 +22,9 @@ struct WorldInputPending {
     int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service
     uint8_t byAmountDirection = 0; // warehouse money: 0 deposit, 1 withdrawal
     int nServiceItemKind = 0;      // kind of the item-service window's item code (217, 218, 219, 359)
-    uint8_t byServiceState = 0;    // the item service's byte (window 45)
     int nWindow48Amount = 0;       // window 48's stored amount
     std::vector<int> Window38List; // the values window 38 collected
     uint8_t bDealLocked = 0;       // window 37's deal is locked
-    uint8_t bBillingConfirmed = 0; // window 42 is open for a confirmed purpose
-    uint8_t bBillingPending = 0;   // and its request waits
     uint8_t bChatInputActive = 0;  // the chat line is being typed
     // The quick bar's potion slots: item value (0 empty) and item code.
     int nQuickPotionValue[3] = {};

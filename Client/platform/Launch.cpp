@@ -21,6 +21,9 @@ namespace {
 std::mutex g_childMutex;
 std::vector<pid_t> g_children;
 
+std::mutex g_openerMutex;
+WebPageOpener g_opener;
+
 void CollectEndedChildren() {
     std::lock_guard lock(g_childMutex);
     std::erase_if(g_children, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
@@ -72,7 +75,19 @@ bool OpenWebPage(std::string_view url) {
         LogLine("open page: refused an address that is not http or https");
         return false;
     }
+    WebPageOpener opener;
+    {
+        std::lock_guard lock(g_openerMutex);
+        opener = g_opener;
+    }
+    if (opener)
+        return opener(std::string(url));
     return Spawn("xdg-open", {std::string(url)}, true);
+}
+
+void SetWebPageOpener(WebPageOpener opener) {
+    std::lock_guard lock(g_openerMutex);
+    g_opener = std::move(opener);
 }
 
 } // namespace plat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,11 @@ bool IsWebAddress(std::string_view url);
 // Opens a web page in the system's browser (xdg-open); refuses anything but
 // an http or https address.
 bool OpenWebPage(std::string_view url);
+
+// What OpenWebPage hands an accepted address to; the default starts
+// xdg-open. Tests put a fake in place of the browser; an empty one restores
+// the default.
+using WebPageOpener = std::function<bool(const std::string& url)>;
+void SetWebPageOpener(WebPageOpener opener);
 
 } // namespace plat

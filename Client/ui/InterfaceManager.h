@@ -321,6 +321,9 @@ public:
     void OnSM__PRIVATESHOPCONNECT(const uint8_t* pMsg);
     void OnSM_PRIVATESHOP(const uint8_t* pMsg);
     void OnSP_Item_Billing(const uint8_t* pMsg);
+    // Empties the service grid, keeps the service money of an SM_449 and
+    // places its packed items with a code at cells 0..95.
+    void FillServiceGrid(const uint8_t* pMsg);
 
     // Renames in the friend list (100) and the guild member list (101), each
     // with the party list entries of that id.

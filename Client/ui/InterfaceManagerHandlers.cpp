@@ -78,24 +78,12 @@ void CInterfaceManager::OnSM_426(const uint8_t* pBody) {
     PlaceholderCall("CInterfaceManager::OnSM_426(@%u)", pBody[0]);
 }
 
-void CInterfaceManager::OnSM_448(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_448(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSM_449(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_449(@%u)", pMsg[0]);
-}
-
 void CInterfaceManager::OnSM__PRIVATESHOPCONNECT(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM__PRIVATESHOPCONNECT(@%u)", pMsg[0]);
 }
 
 void CInterfaceManager::OnSM_PRIVATESHOP(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_PRIVATESHOP(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSP_Item_Billing(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSP_Item_Billing(@%u)", pMsg[0]);
 }
 
 const char* CInterfaceManager::GetNameChangeText(int /*nKind*/) const {

@@ -260,8 +260,13 @@ struct InterfaceState {
     int m_nBillingTop = 0;
     uint8_t m_bBillingListDone = 0;
     uint32_t m_dwBillingDeadline = 0;
-    uint8_t m_byBillingChoice = 0; // the list's choice byte, 0 none
-    uint8_t m_byItemServiceState = 0;
+    uint8_t m_byBillingChoice = 0;    // the list's choice byte, 0 none
+    uint8_t m_byItemServiceState = 0; // the item service's kind (SM_449 0)
+    uint32_t m_dwServiceMoney = 0;    // money held by the item service
+    // The dungeon names of SM_448 6 (11 bytes and a NUL; empty ones stay in
+    // their place) and how many are not empty.
+    char m_DungeonNames[10][12] = {};
+    uint8_t m_nDungeonNameCount = 0;
     int m_nMailValues[2] = {};
     int m_nMailSelection = 0;
     int m_nMailCount = 0;

@@ -88,14 +88,20 @@ public:
 
     // Starts the client on the folder with the launcher's token alone (no
     // automatic login) and the script, on the sound backend named (see
-    // VERHOLT_SOUND); its standard error goes to clientLog.
-    ::testing::AssertionResult StartClient(const std::string& script, const std::string& sound = "none") {
+    // VERHOLT_SOUND); its standard error goes to clientLog. extraEnv
+    // ("NAME=value") adds to or replaces the environment.
+    ::testing::AssertionResult StartClient(const std::string& script, const std::string& sound = "none",
+                                           const std::vector<std::string>& extraEnv = {}) {
         const fs::path scriptFile = dir.path / "script.txt";
         std::ofstream(scriptFile, std::ios::binary) << script;
-        if (!client.Start({std::string(VERHOLT_BINARY_DIR) + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"},
-                          {"SDL_VIDEODRIVER=offscreen", "VERHOLT_GFX=gl", "VERHOLT_SOUND=" + sound,
-                           "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string(),
-                           "VERHOLT_SCRIPT=" + scriptFile.string()},
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
+                                        "VERHOLT_GFX=gl",
+                                        "VERHOLT_SOUND=" + sound,
+                                        "VERHOLT_CONSOLE=1",
+                                        "VERHOLT_GAME_DIR=" + game.string(),
+                                        "VERHOLT_SCRIPT=" + scriptFile.string()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        if (!client.Start({std::string(VERHOLT_BINARY_DIR) + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"}, env,
                           dir.path / "client.out", clientLog))
             return ::testing::AssertionFailure() << "the client did not start";
         return ::testing::AssertionSuccess();

@@ -7,6 +7,9 @@
 #include "app/Placeholder.h"
 #include "app/ServerSettings.h"
 #include "app/WorldInputPending.h"
+#include "fixtures/LocalHttp.h"
+#include "platform/Launch.h"
+#include "platform/WebLoginPage.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/WebPages.h"
@@ -420,6 +423,15 @@ TEST_F(ConfirmationsTest, MallConfirmationShowsOneBrowserAndPostsEachTime) {
     std::snprintf(g_App.m_szItemMallId, sizeof(g_App.m_szItemMallId), "%s", "a&b");
     const std::string digest = "0123456789abcdef0123456789abcdef";
     std::snprintf(g_App.m_szItemMallPassword, sizeof(g_App.m_szItemMallPassword), "%s", digest.c_str());
+    // The fake browser fetches what it is handed.
+    std::vector<std::string> opened, pages;
+    plat::SetWebPageOpener([&](const std::string& url) {
+        opened.push_back(url);
+        uint16_t port = 0;
+        std::string path;
+        pages.push_back(SplitLocalUrl(url, port, path) ? LocalHttpGet(port, path) : std::string());
+        return true;
+    });
 
     // Nothing opens for an empty or a plain-http remote address.
     for (const char* url : {"", "http://mall.example/login"}) {
@@ -428,6 +440,7 @@ TEST_F(ConfirmationsTest, MallConfirmationShowsOneBrowserAndPostsEachTime) {
         EXPECT_FALSE(g_App.m_pItemMallBrowser) << url;
         EXPECT_FALSE(ui.IsWindowShown(kBox));
     }
+    EXPECT_TRUE(opened.empty());
 
     g_ServerSettings.strItemMallAddress = "https://mall.example/login";
     for (const auto& [nScreen, x, y] : {std::tuple{1, 0, 14}, {3, 0, 14}}) {
@@ -442,13 +455,19 @@ TEST_F(ConfirmationsTest, MallConfirmationShowsOneBrowserAndPostsEachTime) {
         EXPECT_EQ(browser.Width(), 800);
         EXPECT_EQ(browser.Height(), 586);
         EXPECT_EQ(browser.Url(), "https://mall.example/login");
-        EXPECT_EQ(browser.PostBody(), "user_id=a%26b&user_pw=" + digest);
+        // The browser gets only a local page, which posts the login.
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(opened.back().find(digest), std::string::npos);
+        EXPECT_NE(pages.back().find("action=\"https://mall.example/login\""), std::string::npos);
+        EXPECT_NE(pages.back().find("name=\"user_id\" value=\"a&amp;b\""), std::string::npos);
+        EXPECT_NE(pages.back().find("name=\"user_pw\" value=\"" + digest + "\""), std::string::npos);
         EXPECT_TRUE(ui.IsWindowShown(63));
         EXPECT_FALSE(ui.IsWindowShown(kBox));
         ui.CloseWindow(63);
         EXPECT_FALSE(browser.IsShown());
     }
     EXPECT_EQ(g_App.m_pItemMallBrowser->NavigationCount(), 2);
+    EXPECT_EQ(opened.size(), 2u);
     for (const std::string& call : TakePlaceholderCalls())
         EXPECT_EQ(call.find(digest), std::string::npos) << call;
 
@@ -459,6 +478,8 @@ TEST_F(ConfirmationsTest, MallConfirmationShowsOneBrowserAndPostsEachTime) {
     ASSERT_TRUE(g_App.m_pItemMallBrowser);
     EXPECT_EQ(g_App.m_pItemMallBrowser->X(), 120);
     EXPECT_EQ(g_App.m_pItemMallBrowser->Y(), 84);
+    plat::SetWebPageOpener({});
+    plat::CloseWebPages();
 }
 
 TEST_F(ConfirmationsTest, GameMenuButtons) {

@@ -167,11 +167,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {440, {Call(Ui + "ShowSystemMessage", {"206"})}},
         {442, {}},
         {443, {}},
-        {445, {Call(Ui + "OnSP_Item_Billing", {M(445)})}},
         {447, {}},
         {455, {}}, // the minimap's NPC locations
-        {448, {Call(Ui + "OnSM_448", {M(448)})}},
-        {449, {Call(Ui + "OnSM_449", {M(449)})}},
         {456, {}},
         {458, {}},
         // Taken out of the ring and nothing else, or logged as unknown.

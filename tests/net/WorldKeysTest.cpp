@@ -67,6 +67,9 @@ protected:
         g_NpcTalk.Close();
         CInterfaceManager& ui = g_InterfaceManager;
         ui.m_bMapNameBanner = 0; // a warp of an earlier test may have raised it
+        ui.m_byItemServiceState = 0;
+        ui.m_bBillingListDone = 0;
+        ui.m_byBillingChoice = 0;
         ui.ClearEditBoxFocus();
         ui.m_MultiLineEditBox.m_bFocus = 0;
         for (CEditBox& box : ui.m_EditBox)
@@ -508,7 +511,7 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     // Work windows: closed, the item service ended, the shop deal left.
     for (int n : {6, 17, 45, 37, 56})
         ui.m_pInterfaceMenu[n].m_bShown = 1;
-    st.byServiceState = 7;
+    ui.m_byItemServiceState = 7;
     g_App.m_MiniMap.m_bVisible = 1;
     g_NpcTalk.m_bTalkOpen = 1;
     Press(CKeyboard::kEscape);
@@ -532,6 +535,24 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     st.nMessageBoxKind = 1;
     Press(CKeyboard::kEscape);
     EXPECT_FALSE(ui.IsWindowShown(11));
+}
+
+TEST_F(WorldKeysTest, EscapeClosesTheBillingListOnlyWhenLoadedAndNoQuestionIsOpen) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    const struct {
+        uint8_t bDone;
+        uint8_t byChoice;
+        bool bCloses;
+    } kCases[] = {{1, 0, true}, {0, 0, false}, {1, 3, false}, {1, 12, false}};
+    for (const auto& c : kCases) {
+        ui.m_pInterfaceMenu[42].m_bShown = 1;
+        ui.m_bBillingListDone = c.bDone;
+        ui.m_byBillingChoice = c.byChoice;
+        Press(CKeyboard::kEscape);
+        EXPECT_EQ(ui.IsWindowShown(42), !c.bCloses) << int(c.bDone) << "," << int(c.byChoice);
+        EXPECT_FALSE(ui.IsWindowShown(11));
+        ui.m_pInterfaceMenu[42].m_bShown = 0;
+    }
 }
 
 TEST_F(WorldKeysTest, TabCyclesTheMailBoxesOrResetsTheChatLine) {

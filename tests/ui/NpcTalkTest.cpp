@@ -400,6 +400,8 @@ TEST_F(NpcTalkTest, TextMacros) {
     g_HorseList.m_Horse[2].level = 3;
     std::strcpy(g_GuildManager.m_szDungeonName[1], "Owls");
     g_GuildManager.m_nDungeonGuild[1] = 4;
+    std::memcpy(ui.m_DungeonNames[2], "Cave", 5);
+    std::memset(ui.m_DungeonNames[9], 'X', sizeof(ui.m_DungeonNames[9])); // no terminator
     const struct {
         int page;
         const char* text;
@@ -420,6 +422,9 @@ TEST_F(NpcTalkTest, TextMacros) {
         {31, "two  spaces", false, "two spaces", 0},
         {31, "held by [DungeonGuildName2]", false, "held by Owls guild", 1},
         {31, "held by [DungeonGuildName1]", false, "held by ", 1},
+        {31, "to [Dungeon2] now", false, "to Cave now", 1},
+        {31, "to [Dungeon3] now", false, "to  now", 1},
+        {31, "in [Dungeon9]", false, "in XXXXXXXXXXXX", 1},
         {31, "", false, "", 0},
         {31, "   ", false, "", 0},
         {12, "[Pet] and [Pet]", false, "[Pet] and [Pet]", 0},
@@ -430,6 +435,7 @@ TEST_F(NpcTalkTest, TextMacros) {
         EXPECT_EQ(g_NpcTalk.ExpandMacros(c.text, out, c.pageText), c.result) << c.page << " " << c.text;
         EXPECT_STREQ(out, c.out) << c.page << " " << c.text;
     }
+    std::memset(ui.m_DungeonNames, 0, sizeof(ui.m_DungeonNames));
     // The free flag takes the base price away.
     ui.m_GuildDungeonSecond[2] = 1;
     g_NpcTalk.m_nCurrentPageNumber = 140;

@@ -114,14 +114,17 @@ std::string SampleSettingsText() {
     // Section "Ruvo" with the client's defaults; section "Server" with the
     // values the local test server uses.
     const CServerSettings server;
-    char text[1024];
+    char text[1536];
     std::snprintf(text, sizeof(text),
                   "[Ruvo]\r\nscreen=2\r\nwindowmode=0\r\nBGMSound=1\r\nEffectSound=1\r\nsysmouse=1\r\n"
                   "shadow=1\r\neffect=1\r\nGameType=0\r\nLanguage=0\r\n"
                   "[Server]\r\nLoginAddress=%s\r\nTestLoginAddress=%s\r\nLoginPort=%d\r\n"
                   "CipherSeed=0x%08X\r\nCipherMultiplier=0x%08X\r\nCipherAddend=0x%08X\r\nCipherFactor=%u\r\n"
                   "CipherShift=%u\r\nAccountCheckFirst=0x%08X\r\nAccountCheckRelogin=0x%08X\r\n"
-                  "LaunchTokenLetters=%s\r\nVersionSite=%s\r\nVersionWord=%s\r\n",
+                  "LaunchTokenLetters=%s\r\nVersionSite=%s\r\nVersionWord=%s\r\n"
+                  // The test server's web stand-in on its default port.
+                  "ItemMallAddress=http://127.0.0.1:3180/mall/login\r\n"
+                  "BillingPageAddress=http://127.0.0.1:3180/billing\r\n",
                   "127.0.0.1", "127.0.0.1", 3100, server.dwCipherSeed, server.dwCipherMultiplier,
                   server.dwCipherAddend, server.dwCipherFactor, server.dwCipherShift,
                   static_cast<uint32_t>(server.nAccountCheckFirst),

@@ -554,6 +554,53 @@ MenuBuilder CharmWindow(bool bSecond) {
     return m;
 }
 
+// Window 42, the item billing list: 0 panel, 1 close, 7 and 8 scroll up
+// and down, 13..16 the four rows' "take" buttons, 17..20 their "gift"
+// buttons; the other numbers take no room.
+MenuBuilder ItemBillingWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 300, 200, "ITEM BILLING");
+    m.Button(270, 8, 22, 16, "X");
+    for (int c = 2; c <= 6; ++c)
+        m.Area(0, 0, 0, 0);
+    m.Button(270, 40, 22, 16, "-");
+    m.Button(270, 160, 22, 16, "+");
+    for (int c = 9; c <= 12; ++c)
+        m.Area(0, 0, 0, 0);
+    for (int r = 0; r < 4; ++r)
+        m.Button(150, 40 + r * 36, 52, 24, "TAKE");
+    for (int r = 0; r < 4; ++r)
+        m.Button(208, 40 + r * 36, 52, 24, "GIFT");
+    return m;
+}
+
+// Window 45, the item service beside the inventory: 0 panel, 1 the grid
+// (8 x 12 cells of 31 pixels from 10, 57), 2 the amount, 3 close.
+MenuBuilder ItemServiceWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 270, 440, "ITEM SERVICE");
+    m.Area(10, 57, 8 * 31, 12 * 31);
+    m.Button(10, 32, 90, 18, "AMOUNT");
+    m.Button(240, 8, 22, 16, "X");
+    return m;
+}
+
+// Window 63, the item mall: the page shows in the system's browser; 0
+// panel, 1 close.
+MenuBuilder ItemMallWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 240, 90, "ITEM MALL");
+    m.Label(0, 16, 44, "IN THE BROWSER");
+    m.Button(210, 8, 22, 16, "X");
+    return m;
+}
+
+void AddItemBillingMenus(Members& out) {
+    AddWindow(out, 42, ItemBillingWindow());
+    AddWindow(out, 45, ItemServiceWindow());
+    AddWindow(out, 63, ItemMallWindow());
+}
+
 // "6.menu" and "6_d.menu" with their textures.
 void AddInventoryMenus(Members& out) {
     AddWindow(out, 6, InventoryWindow(false));
@@ -766,6 +813,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 90, ThirdEquipWindow());
     AddWindow(out, 35, CharmWindow(false));
     AddWindow(out, 36, CharmWindow(true));
+    AddItemBillingMenus(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;

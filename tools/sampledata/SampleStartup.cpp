@@ -172,8 +172,9 @@ std::vector<std::pair<std::string, std::string>> SampleStartupMembers() {
         {"interface\\tex\\cursor.tga", CursorSheet()},
         // One destination set with one destination.
         {"teleport.dat", "; sample teleport table\r\n-\r\nSample gates\r\n1\t0\t100\tSample Field\t3\r\n"},
-        // Page addresses are settings of an installation: the sample's point nowhere.
-        {"Etc\\url.dat", "https://localhost/mall\r\nhttps://localhost/gift\r\n"},
+        // Page addresses are settings of an installation: the sample's are
+        // the test server's web stand-in on its default port.
+        {"Etc\\url.dat", "http://127.0.0.1:3180/mall/page0\r\nhttp://127.0.0.1:3180/mall/page1\r\n"},
         {"Etc\\map.dat", MapNames()},
         // The operator's warp words: a map-0 record ends the usable list.
         {"Etc\\GmWarpCommand.dat",

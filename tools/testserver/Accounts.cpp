@@ -202,6 +202,26 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                 return false;
             }
             m_Accounts.push_back(std::move(account));
+        } else if (kind == "billing") {
+            std::string owner;
+            TestAccount* account = words >> owner ? Find(owner) : nullptr;
+            std::vector<int32_t> codes;
+            for (std::string word; words >> word;) {
+                char* end = nullptr;
+                const long long v = std::strtoll(word.c_str(), &end, 0);
+                if (*end != '\0' || v <= 0 || v > 0x7FFFFFFF) {
+                    codes.clear();
+                    break;
+                }
+                codes.push_back(static_cast<int32_t>(v));
+            }
+            if (account == nullptr || codes.empty() || account->billing.size() + codes.size() > 50) {
+                error = where + "expected: billing <account id> <item code> ... (an account given before, 50 "
+                                "entries at most)";
+                return false;
+            }
+            for (int32_t code : codes)
+                account->billing.push_back({5001 + static_cast<int32_t>(account->billing.size()), code});
         } else if (kind == "character") {
             std::string owner, name;
             TestCharacter c;

@@ -39,6 +39,12 @@ struct TestAccount {
     int32_t nSecondFactorCode = 123456;    // the code the second-factor window sends
     bool bOperator = false;                // may switch operator mode (mode 6) on
     std::vector<TestCharacter> characters; // at most 3
+    // Items bought for the account that wait to be taken out (at most 50).
+    struct BillingEntry {
+        int32_t nAcc;
+        int32_t nItemCode;
+    };
+    std::vector<BillingEntry> billing;
 };
 
 class CTestAccounts {
@@ -48,6 +54,7 @@ public:
     bool Load(const std::string& path, std::string& error);
 
     TestAccount* Find(const std::string& id);
+    const std::vector<TestAccount>& All() const { return m_Accounts; }
     // The account that holds the character, null when none does.
     TestAccount* FindByCharacter(int32_t nCharacterId, const TestCharacter** ppCharacter = nullptr);
     // A new character id, above every id in use.

@@ -234,6 +234,10 @@ int32_t CTestServer::CharacterOf(const Connection& c) {
     return c.nCharacter;
 }
 
+TestAccount* CTestServer::AccountOf(const Connection& c) {
+    return c.pAccount;
+}
+
 CTestServer::Connection* CTestServer::ZoneConnectionOf(int32_t nCharacter) {
     for (auto& c : m_Connections)
         if (c->bOpen && c->bZone && c->pAccount != nullptr && c->nCharacter == nCharacter)
@@ -333,6 +337,7 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                 m_ZoneHorses.Forget(c->id);
                 m_HorseRules.Leave(c->id);
                 m_ZoneDrops.Forget(c->id);
+                m_ServiceItems.erase(c->id);
                 m_ZoneCommunity.Forget(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
@@ -763,6 +768,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 284:
     case 448:
         return c.pAccount == nullptr || HandleItemRequest(c, type, pMsg);
+    case 445:
+        return c.pAccount == nullptr || HandleBilling(c, pMsg);
+    case 449:
+        return c.pAccount == nullptr || HandleItemService(c, pMsg);
     case 369:
     case 427:
     case 429:

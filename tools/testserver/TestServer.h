@@ -217,6 +217,20 @@ private:
     bool SendBoosterState(Connection& c, const uint8_t (&bytes)[4]);
     bool BoosterLine(const std::string& line);
     static int32_t CharacterOf(const Connection& c);
+    static TestAccount* AccountOf(const Connection& c);
+    // The account's billing list (TestServerBilling.cpp): CP_Item_Billing 0
+    // lists it (one SP_Item_Billing per entry, one with count 0 when empty),
+    // 1 takes an entry out, 2 is refused, an unknown entry fails (3).
+    bool HandleBilling(Connection& c, const uint8_t* pMsg);
+    // The item service of a zone connection: CM_449 2 puts an item into a
+    // free cell (SM_449 7), 3 takes it back (SM_449 8), 5 closes (SM_449 10).
+    bool HandleItemService(Connection& c, const uint8_t* pMsg);
+    struct ServiceItem {
+        int32_t nSerial;
+        int32_t nItemCode;
+        uint8_t byCell;
+    };
+    std::map<int, std::vector<ServiceItem>> m_ServiceItems;
     // The zone connection in the world of the character, null when none.
     Connection* ZoneConnectionOf(int32_t nCharacter);
 };

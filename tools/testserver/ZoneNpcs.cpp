@@ -121,7 +121,9 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                             "step <ms> weather <sub-type> <value> | drop <item code> <x>,<z> <flag> | notice "
                             "<text> | "
                             "forget <skill> | skilllevel <skill> <level> | switch <sub-operation> <value> "
-                            "[<second value> [<id>|self]]";
+                            "[<second value> [<id>|self]] | billing <item code> | service <kind> <money> "
+                            "[<code>:<cell> ...] | "
+                            "itemservice <sub-command> <value> [<name>|- ...]";
                     return false;
                 }
                 steps.push_back(step);

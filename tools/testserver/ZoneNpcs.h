@@ -149,6 +149,13 @@ private:
     // World steps (ZoneWorld.cpp): true for their names; the parse of the
     // words after the time (false: not a valid world step).
     static bool IsWorldStep(const std::string& strWhat);
+    // Item steps (ZoneItemService.cpp): "billing <item code>" (SP_Item_Billing
+    // 4), "service <kind> <money> [<code>:<cell> ...]" (SM_449 0) and
+    // "itemservice <sub-command> <value> [<name>|- ...]" (SM_448; the ten
+    // dungeon names of sub-command 6, "-" for an empty one).
+    static bool IsItemServiceStep(const std::string& strWhat);
+    static bool ParseItemServiceStep(const std::vector<std::string>& w, Step& step);
+    static bool RunItemServiceStep(const Step& step, const Sender& send);
     bool ParseWorldStep(const std::vector<std::string>& w, Step& step) const;
     bool RunWorldStep(const View& v, const Step& step, const Sender& send);
     // Fights (ZoneFights.cpp).

@@ -1,8 +1,10 @@
 // The local test server: a login server and a zone server on 127.0.0.1.
 //   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
 //              [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS] [--stepped-clock]
+//              [--web-port N]
 #include "Accounts.h"
 #include "TestServer.h"
+#include "WebStandIn.h"
 
 #include "platform/Profile.h"
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -30,7 +33,7 @@ int Usage(bool bAsked = false) {
         bAsked ? stdout : stderr,
         "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
         "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]\n"
-        "       [--stepped-clock]\n"
+        "       [--stepped-clock] [--web-port N]\n"
         "  --port N       login port (default 3100; 0 takes a free port)\n"
         "  --zone-port N  zone port (default: a free port)\n"
         "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
@@ -46,6 +49,8 @@ int Usage(bool bAsked = false) {
         "                 client's input log; its records are logged\n"
         "  --stepped-clock the timed steps' clock moves only by \"advance MS\" lines on standard\n"
         "                 input; after each line the steps due run and \"clock MS ms\" is printed\n"
+        "  --web-port N   the item mall's stand-in site, plain HTTP on 127.0.0.1 (default 3180,\n"
+        "                 not started when that port is taken; 0 takes a free port)\n"
         "A line \"shout SCOPE TEXT\" on standard input sends the server shout SM_268 with that scope\n"
         "to every zone connection in the world.\n");
     return bAsked ? 0 : 2;
@@ -93,6 +98,8 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(accountsPath))
         accountsPath = "tools/testserver/accounts.txt";
     std::string configPath = "Verholt.ini";
+    uint16_t wWebPort = 3180;
+    bool bWebPortGiven = false;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -119,6 +126,10 @@ int main(int argc, char** argv) {
             if (*end != '\0' || ms < 1 || ms > 3600000)
                 return Usage();
             options.nInputLogEveryMs = static_cast<int>(ms);
+        } else if (std::strcmp(argv[i], "--web-port") == 0 && more) {
+            if (!ParsePort(argv[++i], wWebPort))
+                return Usage();
+            bWebPortGiven = true;
         } else if (std::strcmp(argv[i], "--stepped-clock") == 0) {
             options.bSteppedClock = true;
         } else if (std::strcmp(argv[i], "--warp") == 0 && more) {
@@ -154,6 +165,20 @@ int main(int argc, char** argv) {
     if (!server.Open(options, error)) {
         std::fprintf(stderr, "testserver: %s\n", error.c_str());
         return 1;
+    }
+    // The mall's stand-in knows the MD5 text of each account's password.
+    std::map<std::string, std::string> digests;
+    for (const TestAccount& account : accounts.All())
+        digests[account.strId] = PasswordDigest(account.strPassword);
+    CWebStandIn web;
+    if (!web.Open(wWebPort, std::move(digests), error)) {
+        if (bWebPortGiven) {
+            std::fprintf(stderr, "testserver: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("testserver: no web stand-in: %s\n", error.c_str());
+    } else {
+        std::printf("testserver: web 127.0.0.1:%u\n", web.Port());
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -1,8 +1,97 @@
 #include "ui/windows/ItemMallBrowser.h"
 
-#include "app/Placeholder.h"
+#include "app/ErrorLog.h"
+#include "pack/FileManager.h"
+#include "pack/PackFile.h"
+#include "platform/Launch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+bool IsLinkBreak(uint8_t c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+
+} // namespace
+
+int ParseMallLinks(const uint8_t* pData, size_t nSize,
+                   char (&out)[CItemMallBrowser::kWindows][CItemMallBrowser::kAddressSize]) {
+    std::memset(out, 0, sizeof(out));
+    size_t pos = 0;
+    int nLines = 0;
+    while (nLines < CItemMallBrowser::kWindows && pos < nSize) {
+        const size_t lineEnd = std::find(pData + pos, pData + nSize, uint8_t('\n')) - pData;
+        size_t start = pos;
+        while (start < lineEnd && IsLinkBreak(pData[start]))
+            ++start;
+        size_t end = start;
+        while (end < lineEnd && !IsLinkBreak(pData[end]))
+            ++end;
+        if (end == start)
+            break; // a line without a word
+        const std::string_view word(reinterpret_cast<const char*>(pData + start), end - start);
+        if (word.size() < CItemMallBrowser::kAddressSize && plat::IsWebAddress(word))
+            std::memcpy(out[nLines], word.data(), word.size());
+        else
+            ErrorLogPrintf("\nEtc\\url.dat line %d is no web address of up to 255 bytes: left empty",
+                           nLines + 1);
+        ++nLines;
+        pos = lineEnd + 1;
+    }
+    return nLines;
+}
+
+void CItemMallBrowser::Reset() {
+    std::memset(m_bCreated, 0, sizeof(m_bCreated));
+    std::memset(m_bVisible, 0, sizeof(m_bVisible));
+}
 
 void CItemMallBrowser::LoadLinks(const char* /*pszGameDir*/, void* /*hMainWnd*/) {
-    // TODO: the item mall's page addresses (the item mall is not built yet).
-    PlaceholderCall("CItemMallBrowser::LoadLinks()");
+    if (m_bLoaded != 0)
+        return;
+    CPackFile* pFile = g_FileManager.OpenDataFile("Etc\\url.dat");
+    if (pFile == nullptr)
+        return;
+    if (pFile->m_pData != nullptr && pFile->m_nSize > 0)
+        ParseMallLinks(pFile->m_pData, static_cast<size_t>(pFile->m_nSize), m_szAddress);
+    else
+        std::memset(m_szAddress, 0, sizeof(m_szAddress));
+    g_FileManager.CloseDataFile(pFile);
+    m_bLoaded = 1;
 }
+
+bool CItemMallBrowser::OpenMallWindow(int i, const char* pszAddress) {
+    if (i < 0 || i >= kWindows)
+        return false;
+    const char* pszUrl = pszAddress != nullptr && pszAddress[0] != '\0' ? pszAddress : m_szAddress[i];
+    if (!plat::OpenWebPage(pszUrl))
+        return false;
+    m_bCreated[i] = 1;
+    m_bVisible[i] = 0;
+    return true;
+}
+
+bool CItemMallBrowser::ToggleMallWindow(int i) {
+    if (i < 0 || i >= kWindows)
+        return false;
+    if (!BringMallWindowToFront(i) && !OpenMallWindow(i, nullptr))
+        return false;
+    m_bVisible[i] = m_bVisible[i] != 0 ? 0 : 1;
+    return true;
+}
+
+bool CItemMallBrowser::BringMallWindowToFront(int i) {
+    // The system's browser hands back no window: each open is a new page.
+    if (i >= 0 && i < kWindows)
+        m_bCreated[i] = 0;
+    return false;
+}
+
+bool CItemMallBrowser::IsMallWindowVisible(int /*i*/) const {
+    return false;
+}
+
+void CItemMallBrowser::CloseMallWindow(int /*i*/) {}

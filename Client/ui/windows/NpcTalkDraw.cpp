@@ -200,8 +200,8 @@ bool MacroValue(std::string_view word, int nPage, int nDungeon, std::string& val
         }
     } else if (word.size() == 10 && word.starts_with("[Dungeon") && word[8] >= '0' && word[8] <= '9' &&
                word[9] == ']') {
-        // TODO: the dungeon names of the dungeon reply (SM_448); until it
-        // keeps them every name is empty.
+        const char* pName = ui.m_DungeonNames[word[8] - '0'];
+        value.assign(pName, ::strnlen(pName, sizeof(ui.m_DungeonNames[0])));
     } else if (word == "[Tax]") {
         const int k = TaxDungeon(nPage);
         if (k >= 0)

@@ -1,11 +1,10 @@
 #include "ui/windows/WebBrowser.h"
 
-#include "app/Placeholder.h"
+#include "platform/Launch.h"
+#include "platform/WebLoginPage.h"
 
 bool CWebBrowser::Create(const char* /*pszCaption*/, int x, int y, int nWidth, int nHeight,
                          void* /*hOwner*/) {
-    if (m_bCreated)
-        return false;
     m_bCreated = true;
     m_bShown = true;
     m_nX = x;
@@ -15,17 +14,28 @@ bool CWebBrowser::Create(const char* /*pszCaption*/, int x, int y, int nWidth, i
     return true;
 }
 
-void CWebBrowser::Show() {
+bool CWebBrowser::Show() {
     m_bShown = true;
+    return true;
 }
 
-void CWebBrowser::Hide() {
+bool CWebBrowser::Hide() {
+    m_bShown = false;
+    return true;
+}
+
+void CWebBrowser::Close() {
+    m_bCreated = false;
     m_bShown = false;
 }
 
-void CWebBrowser::Navigate(const std::string& strUrl, const std::string& strPostBody) {
+bool CWebBrowser::Navigate(const std::string& strUrl, const std::string& strPostBody) {
     m_strUrl = strUrl;
-    m_strPostBody = strPostBody;
     ++m_nNavigations;
-    PlaceholderCall("CWebBrowser::Navigate(%s)", strUrl.c_str());
+    // A failed navigation is silent here; the platform logs why.
+    if (strPostBody.empty())
+        plat::OpenWebPage(strUrl);
+    else
+        plat::OpenWebPageWithPost(strUrl, strPostBody);
+    return true;
 }

@@ -2,21 +2,21 @@
 
 #include <string>
 
-// The item mall's page window: made once, shown again on later uses, and
-// sent to a page with a login body.
-// TODO: the item-mall pages without an embedded browser; until then the
-// window keeps its place and what it was asked to show, and the navigation
-// is reported as a placeholder call (the address only).
+// The item mall's page window. No browser is embedded: the window keeps its
+// rectangle and shown state, and a navigation hands the page to the
+// system's browser (a login body through a one-time local page, so that it
+// reaches no command line, file or log).
 class CWebBrowser {
 public:
-    // The window at (x, y), nWidth x nHeight pixels, owned by hOwner; the
-    // caption is not used. False when it exists already.
+    // Keeps the rectangle at (x, y), nWidth x nHeight pixels; the caption
+    // and the owner are not used. Always true.
     bool Create(const char* pszCaption, int x, int y, int nWidth, int nHeight, void* hOwner);
-    void Show();
-    void Hide();
-    // The page at the address, asked for with the POST body. The body holds
-    // a login and is never logged.
-    void Navigate(const std::string& strUrl, const std::string& strPostBody);
+    bool Show();
+    bool Hide();
+    void Close();
+    // The page at the address; with a POST body the system's browser posts
+    // it. The body holds a login and is neither kept nor logged.
+    bool Navigate(const std::string& strUrl, const std::string& strPostBody);
 
     bool IsCreated() const { return m_bCreated; }
     bool IsShown() const { return m_bShown; }
@@ -26,7 +26,6 @@ public:
     int Height() const { return m_nHeight; }
     int NavigationCount() const { return m_nNavigations; }
     const std::string& Url() const { return m_strUrl; }
-    const std::string& PostBody() const { return m_strPostBody; }
 
 private:
     bool m_bCreated = false;
@@ -37,5 +36,4 @@ private:
     int m_nHeight = 0;
     int m_nNavigations = 0;
     std::string m_strUrl;
-    std::string m_strPostBody;
 };
