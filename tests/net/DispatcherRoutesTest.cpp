@@ -64,7 +64,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {262,
          {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"})}},
         {271, {Call(Ui + "OnSM_271", {PB(8), PI(12), PAt(16), PB(28)})}},
-        {272, {Call("CNpcTalkWindow::OnSM_272", {PB(8), PB(9)})}},
+        {272, {}}, // result 8: neither a shop nor a service
         {273, {}},
         // The NPC handlers: the pattern names no known NPC and no known kind
         // (277, 302, 306 and 358 then ask the server: the NPC tests).
@@ -142,7 +142,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {409, {}}, // no skill table: nothing to forget
         {410, {Call(Pc + "OnSM_410", {PI(8), PB(12), PB(13)})}},
         {413, {Call(Ui + "OnSM_413", {M(413)})}},
-        {415, {Call(Ui + "OnSM_415", {PI(8), "null", "0"})}},
+        {415, {}}, // the id lies outside the server messages
         {417, {Call(Pc + "OnSM_417", {PB(9), PB(8)})}},
         {418, {Call(Pc + "OnSM_418", {PB(8)})}},
         {419, {Call(Ui + "PostNotice", {Bytes419Text(), "0"})}},
@@ -219,9 +219,6 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
     };
     const int potion = 0x10009D00;
     const Branch cases[] = {
-        {273, 8, 0, false, {"CNpcTalkWindow::EndService()"}},
-        {273, 8, 1, false, {Call(Ui + "OnSM_415", {"-1", "record0", "1"})}},
-        {273, 8, 2, false, {Call(Ui + "OnSM_415", {"-1", "record1", "1"})}},
         // A consumable of the own character (the pattern's id) goes to the interface.
         {281, 12, potion, true, {}},
         {283, 12, potion, true, {}},
