@@ -130,7 +130,8 @@ int CInterfaceManager::FindSpecialInventoryItem() const {
     for (const CInventoryPage& page : m_Inventory)
         for (int i = 0; i < CInventoryPage::kSlotCount; ++i) {
             const int nCode = page.slots[i].m_Item.nItemCode;
-            if (page.cells[i].occupied == 1 && (nCode == 0x10009F23 || nCode == 0x10009F27 || nCode == 0x10009F49))
+            if (page.cells[i].occupied == 1 &&
+                (nCode == 0x10009F23 || nCode == 0x10009F27 || nCode == 0x10009F49))
                 return page.slots[i].m_Item.nSerial;
         }
     return -1;

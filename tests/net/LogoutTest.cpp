@@ -330,10 +330,9 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
     EXPECT_EQ(g_NpcTalk.m_bServiceOpen, 0) << "the service menu ends";
     EXPECT_EQ(g_NpcTalk.m_nServiceKind, -1);
-    EXPECT_TRUE(InOrderCalls(calls, {"CInterfaceManager::ResetWorldSlots()",
-                                     "CInterfaceManager::RefreshPartyWindow()",
-                                     "CInterfaceManager::ResetSkillBarAndTracker()",
-                                     "CChatManager::RemoveShopSign(0,0)"}))
+    EXPECT_TRUE(InOrderCalls(
+        calls, {"CInterfaceManager::ResetWorldSlots()", "CInterfaceManager::RefreshPartyWindow()",
+                "CInterfaceManager::ResetSkillBarAndTracker()", "CChatManager::RemoveShopSign(0,0)"}))
         << ::testing::PrintToString(calls);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

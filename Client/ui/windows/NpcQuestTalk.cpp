@@ -1,6 +1,7 @@
 // The quest talk files, their pages merged behind the talk pages, and the
 // quest actions of the conversation.
 #include "app/DebugConsole.h"
+#include "net/ClientSession.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
 #include "player/PcManager.h"
@@ -8,7 +9,6 @@
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/NpcRequests.h"
 #include "ui/windows/NpcTalkWindow.h"
-#include "net/ClientSession.h"
 
 #include <algorithm>
 #include <climits>
@@ -179,7 +179,8 @@ void CNpcTalkWindow::MergeQuestPages(int nState, bool bAddOption) {
     }
     if (!bAddOption || m_pCurrentPage == nullptr || m_pCurrentPage->byShownOptions == 0)
         return;
-    TalkOption& entry = m_pCurrentPage->Options[std::min<int>(m_pCurrentPage->byShownOptions, TalkPage::kOptionCount) - 1];
+    TalkOption& entry =
+        m_pCurrentPage->Options[std::min<int>(m_pCurrentPage->byShownOptions, TalkPage::kOptionCount) - 1];
     if (nState == 1 || nState == 3) {
         const TalkOption& first = m_QuestPages[0].Options[0];
         std::memcpy(entry.szText, first.szText, sizeof(entry.szText));

@@ -73,7 +73,8 @@ static_assert(sizeof(NpcServiceMsg) == 20 && offsetof(NpcServiceMsg, nFirst) == 
 static_assert(sizeof(NpcUseMsg) == 16 && offsetof(NpcUseMsg, dwValue) == 12);
 static_assert(sizeof(ClassChangeMsg) == 16 && offsetof(ClassChangeMsg, byClass) == 8);
 static_assert(sizeof(MapServiceMsg) == 12);
-static_assert(sizeof(NpcTradeMsg) == 20 && offsetof(NpcTradeMsg, nNpcId) == 12 && offsetof(NpcTradeMsg, byFour) == 19);
+static_assert(sizeof(NpcTradeMsg) == 20 && offsetof(NpcTradeMsg, nNpcId) == 12 &&
+              offsetof(NpcTradeMsg, byFour) == 19);
 static_assert(sizeof(DungeonRequestMsg) == 12 && offsetof(DungeonRequestMsg, byDungeon) == 9);
 static_assert(sizeof(DungeonItemMsg) == 20 && offsetof(DungeonItemMsg, byDungeon) == 9);
 static_assert(sizeof(DungeonScheduleMsg) == 12);

@@ -46,8 +46,8 @@ plat::GfxRect LineRect(float x, float y, int i) {
     const bool bRight = i >= 6;
     const float r = bRight ? 15.0f * static_cast<float>(i) - 90.0f : 15.0f * static_cast<float>(i);
     const float left = x + (bRight ? 266.0f : 10.0f);
-    return {static_cast<int32_t>(left), static_cast<int32_t>(y + 154.0f + r), static_cast<int32_t>(left + 230.0f),
-            static_cast<int32_t>(y + 169.0f + r)};
+    return {static_cast<int32_t>(left), static_cast<int32_t>(y + 154.0f + r),
+            static_cast<int32_t>(left + 230.0f), static_cast<int32_t>(y + 169.0f + r)};
 }
 
 bool Inside(const plat::GfxRect& rc, int mx, int my) {
@@ -80,8 +80,8 @@ int OwnPlaceControl(int nKind) {
     static constexpr struct {
         int8_t kind;
         int8_t control;
-    } kPlaces[] = {{0, 2},  {12, 2},  {14, 2},  {1, 4},  {2, 16}, {3, 10}, {4, 22}, {5, 8},
-                   {6, 20}, {7, 32},  {8, 30},  {9, 36}, {10, 42}, {13, 6}, {15, 12}, {16, 14}, {22, 18}};
+    } kPlaces[] = {{0, 2},  {12, 2}, {14, 2}, {1, 4},   {2, 16}, {3, 10},  {4, 22},  {5, 8},  {6, 20},
+                   {7, 32}, {8, 30}, {9, 36}, {10, 42}, {13, 6}, {15, 12}, {16, 14}, {22, 18}};
     for (const auto& p : kPlaces)
         if (p.kind == nKind)
             return p.control;

@@ -6,8 +6,8 @@
 #include "net/MessageTypes.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
-#include "ui/windows/GuildManager.h"
 #include "ui/InterfaceRequests.h"
+#include "ui/windows/GuildManager.h"
 #include "ui/windows/NpcRequests.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "world/Map.h"
@@ -227,7 +227,8 @@ void CNpcTalkWindow::DoServiceAction(int nCode, int nParam) {
             SendUse(static_cast<uint32_t>(row.a), static_cast<uint32_t>(row.b));
             break;
         case Act::Service:
-            SendService(static_cast<uint8_t>(row.a), row.b == -1 ? m_nNpcKindIndex : row.b, row.b == 575 ? 0 : -1);
+            SendService(static_cast<uint8_t>(row.a), row.b == -1 ? m_nNpcKindIndex : row.b,
+                        row.b == 575 ? 0 : -1);
             break;
         case Act::Dungeon:
             SendDungeon(static_cast<uint8_t>(row.a), row.b);
