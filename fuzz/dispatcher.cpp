@@ -25,7 +25,11 @@
 // unites and partings of the own character and of others, with absent
 // partners, cells off the map and link values that would wrap (unite-*); the state
 // switches of message 401 with players present and absent (state-switches)
-// and skill levels, refusals and forgotten skills (skills-levels-forget).
+// and skill levels, refusals and forgotten skills (skills-levels-forget);
+// the NPC service answers of list and map kinds, shops, results beyond 1 and
+// kinds beyond the table, the teleporter's replies and server messages by
+// number, repeated, out of range and opening conversation pages
+// (npc-services).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a
