@@ -268,7 +268,7 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
          !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error) ||
-         !LoadDrops(options.strZonePath, error)))
+         !LoadDrops(options.strZonePath, error) || !m_ZoneServices.Load(options.strZonePath, error)))
         return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -775,6 +775,15 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
                 own = ch.strName;
         return HandleChatCommand(c, own, type, pMsg);
     }
+    case 272:
+    case 273:
+    case 356:
+    case 425:
+    case 413:
+    case 449:
+    case 339:
+    case 426:
+        return c.pAccount == nullptr || HandleNpcService(c, type, pMsg);
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;

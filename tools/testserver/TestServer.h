@@ -8,6 +8,7 @@
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 #include "ZoneQuests.h"
+#include "ZoneServices.h"
 
 #include "app/ServerSettings.h"
 #include "net/MessageFramer.h"
@@ -159,6 +160,11 @@ private:
     CZoneDrops m_ZoneDrops;
     bool LoadDrops(const std::string& path, std::string& error);
     bool TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMsg, bool& bTaken);
+    // The NPC services (TestServerNpcServices.cpp): service requests and
+    // the teleporter answered from the zone file; the other requests of the
+    // conversation's actions logged with their fields.
+    CZoneServices m_ZoneServices;
+    bool HandleNpcService(Connection& c, int nType, const uint8_t* pMsg);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
     // Quests, level changes and display options (TestServerQuests.cpp): the

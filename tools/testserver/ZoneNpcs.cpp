@@ -2,6 +2,7 @@
 #include "ZoneDrops.h"
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
+#include "ZoneServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,7 +43,7 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                 return true;
             if (w[0] == "refusedhorsename" || w[0] == "ridebot" || w[0] == "ridestep") // CZoneHorseRules
                 return true;
-            if (CZoneDrops::IsDropLine(w[0]))
+            if (CZoneDrops::IsDropLine(w[0]) || CZoneServices::IsServiceLine(w[0]))
                 return true;
             // "x,z" inside the map as a linear cell.
             auto cellOf = [&](const std::string& text, int& cell) {
@@ -114,7 +115,7 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                             "step <ms> weather <sub-type> <value> | drop <item code> <x>,<z> <flag> | notice "
                             "<text> | "
                             "forget <skill> | skilllevel <skill> <level> | switch <sub-operation> <value> "
-                            "[<second value> [<id>|self]]";
+                            "[<second value> [<id>|self]] | servermsg <id>";
                     return false;
                 }
                 steps.push_back(step);
