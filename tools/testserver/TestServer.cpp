@@ -90,6 +90,12 @@ constexpr KnownType kZoneTypes[] = {
     {427, 24, "CM_427"},
     {429, 8, "CM_429"},
     {338, 12, "CM_338"},
+    // The requests of the NPC conversation's actions.
+    {272, 20, "CM_272"},
+    {356, 16, "CM_356"},
+    {425, 12, "CM_425"},
+    {339, 12, "CM_339"},
+    {426, 52, "CM_426"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
