@@ -7,6 +7,7 @@
 #include "net/MessageSizeTable.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -259,6 +260,32 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         Dispatch(m);
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type << " " << c.value;
     }
+}
+
+// The teleporter's reply: 0 ends the service menu; 1 and 2 add their
+// refusal texts (second long texts 2 and 3) as chat lines; others nothing.
+TEST_F(DispatcherRoutesTest, TheTeleporterReply) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    std::strcpy(ui.m_InterfaceStrTable.szLong2[2], "refused one");
+    std::strcpy(ui.m_InterfaceStrTable.szLong2[3], "refused two");
+    chattest::TakeChatLines();
+    const struct {
+        int result;
+        std::vector<std::string> lines;
+        int open; // the service menu afterwards
+    } cases[] = {{1, {"refused one,2"}, 1}, {2, {"refused two,2"}, 1}, {7, {}, 1}, {0, {}, 0}};
+    for (const auto& c : cases) {
+        g_NpcTalk.m_bServiceOpen = 1;
+        g_NpcTalk.m_nServiceKind = 5;
+        Bytes m = PatternMessage(273);
+        m[8] = static_cast<uint8_t>(c.result);
+        Dispatch(m);
+        EXPECT_EQ(chattest::TakeChatLines(), c.lines) << c.result;
+        EXPECT_EQ(g_NpcTalk.m_bServiceOpen, c.open) << c.result;
+        EXPECT_EQ(ui.m_nLastServerMsg, CInterfaceTextTables::kNoServerMsg) << "never a notice";
+    }
+    g_NpcTalk.EndService();
+    ui.m_InterfaceStrTable = {};
 }
 
 TEST_F(DispatcherRoutesTest, AnswersClearTheWaitingFlag) {
