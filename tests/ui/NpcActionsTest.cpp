@@ -360,7 +360,7 @@ TEST_F(NpcActionsTest, QuestTalkLoadsMergesAndAMissingFileEmptiesIt) {
 
     g_Pc.m_QuestRecord[3].m_State.wQuest = 78;
     talk.LoadQuestTalk(78);
-    EXPECT_EQ(g_Pc.m_QuestRecord[3].m_State.wQuest, 30000);
+    EXPECT_EQ(static_cast<int>(g_Pc.m_QuestRecord[3].m_State.wQuest), 30000);
     EXPECT_EQ(talk.m_nQuestPageCount, 0);
     EXPECT_EQ(talk.m_nQuestAcceptPage, -1);
     EXPECT_EQ(talk.m_nQuestDeclinePage, -1);
@@ -570,7 +570,7 @@ TEST_F(NpcActionsTest, TheLearningPageAndTheHorseCode) {
     EXPECT_TRUE(ui.IsWindowShown(26));
 
     EXPECT_EQ(ui.FindSpecialInventoryItem(), -1);
-    const auto put = [&ui](int page, int slot, int code, int serial, int occupied) {
+    const auto put = [&](int page, int slot, int code, int serial, int occupied) {
         ui.m_Inventory[page].slots[slot].m_Item.nItemCode = code;
         ui.m_Inventory[page].slots[slot].m_Item.nSerial = serial;
         ui.m_Inventory[page].cells[slot].occupied = occupied;
