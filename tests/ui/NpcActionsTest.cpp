@@ -428,6 +428,12 @@ TEST_F(NpcActionsTest, ServiceAnswers) {
     EXPECT_EQ(map.m_Controls[18].m_bLayoutHidden, 1) << "the own place of kind 22";
     EXPECT_EQ(map.m_Controls[19].m_bLayoutHidden, 0);
     EXPECT_EQ(map.m_Controls[25].m_bLayoutHidden, 0) << "the last six controls are not markers";
+    // Every frame the destinations are marked again.
+    map.m_Controls[4].m_bLayoutHidden = 0;
+    map.m_Controls[5].m_bLayoutHidden = 1;
+    g_NpcTalk.RenderServiceMenu(nullptr);
+    EXPECT_EQ(map.m_Controls[4].m_bLayoutHidden, 1);
+    EXPECT_EQ(map.m_Controls[5].m_bLayoutHidden, 0);
     // A click on the conversation while a map kind is open ends there.
     Cursor(20, 156);
     g_NpcTalk.UpdateHover();

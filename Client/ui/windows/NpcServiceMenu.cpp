@@ -214,7 +214,16 @@ bool CNpcTalkWindow::ChooseServiceLine() {
 }
 
 void CNpcTalkWindow::RenderServiceMenu(plat::GfxTexture* pLabelTexture) {
-    if (m_bServiceOpen == 0 || ServiceSet(m_nServiceKind) == nullptr || !m_pSprite || !m_pFont)
+    if (m_bServiceOpen == 0 || ServiceSet(m_nServiceKind) == nullptr)
+        return;
+    if (!IsListKind(m_nServiceKind)) {
+        // The destinations stay marked while the service is open.
+        CInterfaceMenu& menu = *g_InterfaceManager.Menu(kMapWindow);
+        const TeleportDestinations& set = g_TeleportTable[m_nServiceKind];
+        for (int i = 0; i < set.byCount && i < TeleportDestinations::kMaxEntries; ++i)
+            HighlightMarker(menu, set.Entries[i].byControl);
+    }
+    if (!m_pSprite || !m_pFont)
         return;
     if (IsListKind(m_nServiceKind))
         RenderServiceList(m_fX, m_fY);
@@ -274,7 +283,6 @@ void CNpcTalkWindow::RenderServiceMarkers(plat::GfxTexture* pLabelTexture) {
     m_pSprite->Begin();
     for (int i = 0; i < set.byCount && i < TeleportDestinations::kMaxEntries; ++i) {
         const TeleportEntry& entry = set.Entries[i];
-        HighlightMarker(menu, entry.byControl);
         const int n = entry.byControl + 1;
         if (n >= nControls || !menu.m_Controls[n].IsVisible())
             continue;
