@@ -26,7 +26,9 @@
 // partners, cells off the map and link values that would wrap (unite-*); the state
 // switches of message 401 with players present and absent (state-switches)
 // and skill levels, refusals and forgotten skills (skills-levels-forget);
-// the NPC service answers of list and map kinds, shops, results beyond 1 and
+// party joins past eight, leaves and invitations, friend adds past twenty,
+// requests, removals and whereabouts, and the guild list with every
+// membership event (community-*); the NPC service answers of list and map kinds, shops, results beyond 1 and
 // kinds beyond the table, the teleporter's replies and server messages by
 // number, repeated, out of range and opening conversation pages
 // (npc-services).

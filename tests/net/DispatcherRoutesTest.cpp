@@ -100,9 +100,11 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {323, {}},
         {325, {}},
         {327, {}}, // the cell lies off the map
-        {332, {Call(Ui + "OnSM_332", {PB(8), PI(12)})}},
-        {333, {Call(Ui + "OnSM_333", {PAt(8), PI(20), PB(24), PB(25)})}},
-        {334, {Call(Ui + "OnSM_334", {PI(8), PB(12)})}},
+        // The party and community replies: event 8, sub-commands 24 and
+        // 0x0B0A0908, guild count 160 and member event 32 are none they act on.
+        {332, {}},
+        {333, {}},
+        {334, {}},
         {335, {Call(Pc + "OnSM_335", {M(335)})}},
         {336, {}},
         {337, {}},
@@ -160,17 +162,17 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {434, {Call(Ui + "ShowSystemMessage", {"70"}), Call(Ui + "BuildAcceptedQuestList", {})}}, // command 8
         {436, {Call(Ui + "OnSM_PRIVATESHOP", {M(436)})}},
         {437, {Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})}},
-        {439, {Call(Ui + "OnSM_439", {M(439)})}},
-        {440, {Call(Ui + "OnSM_440", {M(440)})}},
-        {442, {Call(Ui + "OnSM_442", {M(442)})}},
-        {443, {Call(Ui + "OnSM_443", {M(443)})}},
+        {439, {}},
+        {440, {Call(Ui + "ShowSystemMessage", {"206"})}},
+        {442, {}},
+        {443, {}},
         {445, {Call(Ui + "OnSP_Item_Billing", {M(445)})}},
         {447, {}},
         {455, {}}, // the minimap's NPC locations
         {448, {Call(Ui + "OnSM_448", {M(448)})}},
         {449, {Call(Ui + "OnSM_449", {M(449)})}},
         {456, {}},
-        {458, {Call(Ui + "OnSM_458", {M(458)})}},
+        {458, {}},
         // Taken out of the ring and nothing else, or logged as unknown.
         {304, {}},
         {329, {}},

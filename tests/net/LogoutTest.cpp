@@ -307,7 +307,14 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     items.m_TradeOwn.flag = 0;
     items.m_NpcShop[1].slots[3].m_Item = item;
     items.m_NpcShop[1].cells[3] = {1, 3};
+    // The old character's party.
+    const uint8_t partyName[12] = {'O', 'L', 'D'};
+    items.OnSM_333(partyName, 77, 0, 50);
+    ASSERT_EQ(items.m_nPartyCount, 1);
     g_App.ResetWorld();
+    EXPECT_EQ(items.m_nPartyCount, 0);
+    EXPECT_EQ(items.m_bInParty, 0);
+    EXPECT_EQ(items.FindPartyMember(77), nullptr);
     EXPECT_EQ(items.m_Inventory[1].slots[12].m_Item.nItemCode, 0);
     EXPECT_EQ(items.m_Inventory[1].cells[12].occupied, -1);
     EXPECT_EQ(items.m_Equipment[0].slots[2].m_Item.nItemCode, 0);
@@ -330,9 +337,9 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
     EXPECT_EQ(g_NpcTalk.m_bServiceOpen, 0) << "the service menu ends";
     EXPECT_EQ(g_NpcTalk.m_nServiceKind, -1);
-    EXPECT_TRUE(InOrderCalls(
-        calls, {"CInterfaceManager::ResetWorldSlots()", "CInterfaceManager::RefreshPartyWindow()",
-                "CInterfaceManager::ResetSkillBarAndTracker()", "CChatManager::RemoveShopSign(0,0)"}))
+    EXPECT_TRUE(InOrderCalls(calls, {"CInterfaceManager::ResetWorldSlots()",
+                                     "CInterfaceManager::ResetSkillBarAndTracker()",
+                                     "CChatManager::RemoveShopSign(0,0)"}))
         << ::testing::PrintToString(calls);
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

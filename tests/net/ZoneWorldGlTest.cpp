@@ -33,7 +33,6 @@
 #include "world/MiniMap.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -191,8 +190,8 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
                g_GuildManager.FindGuild(8) >= 0 && g_GuildManager.FindGuild(9) >= 0;
     })) << Record();
     // A few more frames: the arrivals' motions and the textures settle.
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    FramesUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    int nSettleFrames = 0;
+    FramesUntil([&] { return ++nSettleFrames > 30; });
 
     std::lock_guard world(g_csWorld);
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1001);

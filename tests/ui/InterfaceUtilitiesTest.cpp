@@ -479,6 +479,7 @@ TEST_F(InterfaceUtilitiesTest, TextInputPurposes) {
         ui.OpenWindow(30);
         ui.m_nTextInputPurpose = static_cast<uint8_t>(c.purpose);
         ui.m_nTextInputTarget = 31337;
+        ui.m_EditBox[4].SetLimit(64, true); // the laid-out box would cut the long name first
         ui.m_EditBox[4].SetText(c.text.c_str());
         ui.ConfirmTextInput();
         const auto sent = TakeSentMessages();

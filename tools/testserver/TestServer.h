@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Accounts.h"
+#include "ZoneCommunity.h"
 #include "ZoneDrops.h"
 #include "ZoneHorseRules.h"
 #include "ZoneHorses.h"
@@ -160,6 +161,9 @@ private:
     CZoneDrops m_ZoneDrops;
     bool LoadDrops(const std::string& path, std::string& error);
     bool TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMsg, bool& bTaken);
+    // The scenario's party, friend and guild messages (ZoneCommunity.h).
+    CZoneCommunity m_ZoneCommunity;
+    bool LoadCommunity(const std::string& path, std::string& error);
     // The NPC services (TestServerNpcServices.cpp): service requests and
     // the teleporter answered from the zone file; the other requests of the
     // conversation's actions logged with their fields.

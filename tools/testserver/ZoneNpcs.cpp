@@ -1,4 +1,5 @@
 #include "ZoneNpcs.h"
+#include "ZoneCommunity.h"
 #include "ZoneDrops.h"
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
@@ -43,7 +44,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                 return true;
             if (w[0] == "refusedhorsename" || w[0] == "ridebot" || w[0] == "ridestep") // CZoneHorseRules
                 return true;
-            if (CZoneDrops::IsDropLine(w[0]) || CZoneServices::IsServiceLine(w[0]))
+            if (CZoneDrops::IsDropLine(w[0]) || CZoneCommunity::IsCommunityLine(w[0]) ||
+                CZoneServices::IsServiceLine(w[0]))
                 return true;
             // "x,z" inside the map as a linear cell.
             auto cellOf = [&](const std::string& text, int& cell) {
