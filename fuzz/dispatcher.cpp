@@ -38,7 +38,11 @@
 // (billing-*), the item service's list with cells 95, 96 and 255 and its
 // results (item-service) and the further item services' results with
 // values past each row and dungeon names without a terminator
-// (item-services-448).
+// (item-services-448);
+// the NPC service answers of list and map kinds, shops, results beyond 1 and
+// kinds beyond the table, the teleporter's replies and server messages by
+// number, repeated, out of range and opening conversation pages
+// (npc-services).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

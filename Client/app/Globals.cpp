@@ -101,6 +101,7 @@ LevelTipEntry g_LevelTips[kLevelTipCount] = {};
 char g_MapEntryText[kMapEntryRows][kMapEntryTextSize] = {};
 CClientSession g_Session;
 CTeleportList g_TeleportList;
+TeleportDestinations g_TeleportTable[CTeleportList::kSetCount];
 CEnvironment g_Environment;
 CGrassTextures g_GrassTextures;
 CInterfaceManager g_InterfaceManager;

@@ -135,7 +135,8 @@ int CMouse::ProcessButtons() {
             if (g_App.m_Settings.bySysMouse == 1)
                 g_App.SetGameCursor(0);
         }
-        if (g_NpcTalk.m_bTalkOpen != 0 && m_bTalkOpened == 0)
+        // The service menu takes the click without a conversation as well.
+        if ((g_NpcTalk.m_bTalkOpen != 0 || g_NpcTalk.m_bServiceOpen != 0) && m_bTalkOpened == 0)
             g_NpcTalk.ChooseOption();
         m_bTalkOpened = 0;
         if (ui.IsWindowShown(19))

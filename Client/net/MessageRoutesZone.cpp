@@ -56,7 +56,7 @@ const MessageRoute kRoutes[] = {
              break;
          case 1:
          case 2:
-             Ui().OnSM_415(-1, Ui().m_TeleportRecord[m.Byte(8) - 1], 1);
+             Ui().OnSM_415(-1, Ui().GetInterfaceText(2, m.Byte(8) + 1), 1);
              break;
          default:
              break;

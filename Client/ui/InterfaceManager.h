@@ -309,7 +309,13 @@ public:
     void OnSM_401(const uint8_t* pMsg);
     void OnSM_404(int nItemCode, int nSerial, int nValue);
     void OnSM_413(const uint8_t* pMsg);
-    void OnSM_415(int nValue, const int32_t* pRecord, int nFlag);
+    // A server message by id (0..1023), or the given text for id -1; with
+    // nNoRepeatCheck 0 a message still on notice channel 0 is not shown again.
+    void OnSM_415(int nId, const char* pszText, int nNoRepeatCheck);
+    // Window 26 on the NPC's skill-learning list (0..52).
+    void OpenNpcServicePage(int nList);
+    // The serial of the first horse code in the inventory, -1 none.
+    int FindSpecialInventoryItem() const;
     void OnSM_426(const uint8_t* pBody);
     void OnSM_439(const uint8_t* pMsg);
     void OnSM_440(const uint8_t* pMsg);
@@ -639,8 +645,6 @@ public:
     uint32_t m_nPoints = 0; // the running total of message 317
     CItemSlot m_HeldItem = {};
     uint8_t m_bItemHeld = 0;
-    // The two records that message 273 passes to OnSM_415 (kinds 1 and 2).
-    int32_t m_TeleportRecord[2][4] = {};
     // Interface values that a successful warp resets.
     int32_t m_nWarpCache[2] = {};
     int32_t m_nWarpValues[4] = {};

@@ -271,6 +271,10 @@ struct InterfaceState {
     int m_nMailSelection = 0;
     int m_nMailCount = 0;
     uint8_t m_byMailMode = 0;
+    int m_nMailFirstRow = 0; // the first visible row of window 49's list
+
+    // The NPC action last run by the conversation.
+    int m_nLastNpcAction = -1;
 
     // Guild windows (64..76), timed bar (77), cash shop (81..83), stat split (86).
     uint8_t m_byGuildCreateMode = 0; // window 64: 0 founding, 1 guild master

@@ -15,6 +15,7 @@
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -128,6 +129,7 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
         g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
         TakeQuestRequests();
+        g_NpcTalk.m_bServiceOpen = 1;
         app->LoadWorldMap();
         const Calls calls = TakePlaceholderCalls();
         EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty()) << "the particle systems are gone";
@@ -145,7 +147,7 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         // A new map releases the flag; the castle map builds it again.
         EXPECT_EQ(g_GuildFlag.m_bBuilt, c.bOwnFlag || !c.bNewMap) << what;
         EXPECT_EQ(g_Pc.m_nMapWidth, c.bNewMap ? 600 : 512) << what;
-        EXPECT_TRUE(Has(calls, "CNpcTalkWindow::EndService()")) << what;
+        EXPECT_EQ(g_NpcTalk.m_bServiceOpen, 0) << what << ": the service menu ends";
         EXPECT_TRUE(Has(TakeQuestRequests(), "4,0,0")) << what << ": the quest request of the map change";
         EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty()) << what;
         EXPECT_EQ(app->m_bQuestListPending, 0);

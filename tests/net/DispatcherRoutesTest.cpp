@@ -7,6 +7,7 @@
 #include "net/MessageSizeTable.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {262,
          {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"})}},
         {271, {Call(Ui + "OnSM_271", {PB(8), PI(12), PAt(16), PB(28)})}},
-        {272, {Call("CNpcTalkWindow::OnSM_272", {PB(8), PB(9)})}},
+        {272, {}}, // result 8: neither a shop nor a service
         {273, {}},
         // The NPC handlers: the pattern names no known NPC and no known kind
         // (277, 302, 306 and 358 then ask the server: the NPC tests).
@@ -145,7 +146,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {409, {}}, // no skill table: nothing to forget
         {410, {Call(Pc + "OnSM_410", {PI(8), PB(12), PB(13)})}},
         {413, {Call(Ui + "OnSM_413", {M(413)})}},
-        {415, {Call(Ui + "OnSM_415", {PI(8), "null", "0"})}},
+        {415, {}}, // the id lies outside the server messages
         {417, {Call(Pc + "OnSM_417", {PB(9), PB(8)})}},
         {418, {Call(Ui + "ShowSystemMessage", {"92"})}}, // result 8
         {419, {Call(Ui + "PostNotice", {Bytes419Text(), "0"})}},
@@ -220,9 +221,6 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
     };
     const int potion = 0x10009D00;
     const Branch cases[] = {
-        {273, 8, 0, false, {"CNpcTalkWindow::EndService()"}},
-        {273, 8, 1, false, {Call(Ui + "OnSM_415", {"-1", "record0", "1"})}},
-        {273, 8, 2, false, {Call(Ui + "OnSM_415", {"-1", "record1", "1"})}},
         // A consumable of the own character (the pattern's id) goes to the interface.
         {281, 12, potion, true, {}},
         {283, 12, potion, true, {}},
@@ -263,6 +261,32 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         Dispatch(m);
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type << " " << c.value;
     }
+}
+
+// The teleporter's reply: 0 ends the service menu; 1 and 2 add their
+// refusal texts (second long texts 2 and 3) as chat lines; others nothing.
+TEST_F(DispatcherRoutesTest, TheTeleporterReply) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    std::strcpy(ui.m_InterfaceStrTable.szLong2[2], "refused one");
+    std::strcpy(ui.m_InterfaceStrTable.szLong2[3], "refused two");
+    chattest::TakeChatLines();
+    const struct {
+        int result;
+        std::vector<std::string> lines;
+        int open; // the service menu afterwards
+    } cases[] = {{1, {"refused one,2"}, 1}, {2, {"refused two,2"}, 1}, {7, {}, 1}, {0, {}, 0}};
+    for (const auto& c : cases) {
+        g_NpcTalk.m_bServiceOpen = 1;
+        g_NpcTalk.m_nServiceKind = 5;
+        Bytes m = PatternMessage(273);
+        m[8] = static_cast<uint8_t>(c.result);
+        Dispatch(m);
+        EXPECT_EQ(chattest::TakeChatLines(), c.lines) << c.result;
+        EXPECT_EQ(g_NpcTalk.m_bServiceOpen, c.open) << c.result;
+        EXPECT_EQ(ui.m_nLastServerMsg, CInterfaceTextTables::kNoServerMsg) << "never a notice";
+    }
+    g_NpcTalk.EndService();
+    ui.m_InterfaceStrTable = {};
 }
 
 TEST_F(DispatcherRoutesTest, AnswersClearTheWaitingFlag) {

@@ -17,6 +17,7 @@
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -280,6 +281,8 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_Map.m_OccupancyGrid[5][6].type = 1;        // a wall
     g_GuildSkinSlots[9].AddUser(77, 1);
     g_OwnGuildSkin.m_bBuilt = 1;
+    g_NpcTalk.m_bServiceOpen = 1;
+    g_NpcTalk.m_nServiceKind = 17;
     TakePlaceholderCalls();
     g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
     g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
@@ -332,7 +335,9 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());
     EXPECT_EQ(g_Pc.m_MyCharacter.m_bActive, 0) << "the own character is emptied";
     EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
-    EXPECT_TRUE(InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
+    EXPECT_EQ(g_NpcTalk.m_bServiceOpen, 0) << "the service menu ends";
+    EXPECT_EQ(g_NpcTalk.m_nServiceKind, -1);
+    EXPECT_TRUE(InOrderCalls(calls, {"CInterfaceManager::ResetWorldSlots()",
                                      "CInterfaceManager::ResetSkillBarAndTracker()",
                                      "CChatManager::RemoveShopSign(0,0)"}))
         << ::testing::PrintToString(calls);

@@ -334,9 +334,10 @@ TEST_F(NpcTalkTest, OptionsHoverChooseAndClose) {
     EXPECT_EQ(g_NpcTalk.m_nHoveredOption, -1);
     Cursor(20, 171);
     g_NpcTalk.UpdateHover();
-    TakePlaceholderCalls();
     g_NpcTalk.ChooseOption();
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CNpcTalkWindow::DoServiceAction(5,9)"});
+    EXPECT_EQ(g_InterfaceManager.m_nLastNpcAction, 5);
+    EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0) << "action 5 closes the conversation";
+    Talk(53);
 
     // A click inside keeps the window; outside closes it unless it must stay.
     Cursor(100, 100);

@@ -792,6 +792,41 @@ void AddCommunityMenus(Members& out) {
 
 } // namespace
 
+// Window 13, the area map: 0 panel, 1 close, markers in pairs from control 2
+// (2k the normal marker, 2k + 1 the highlighted one) for eight places, then
+// six controls that are not markers (the map's own buttons).
+MenuBuilder AreaMapWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 300, 260, "AREA MAP");
+    m.Button(270, 6, 22, 16, "X");
+    for (int k = 0; k < 8; ++k) {
+        const int x = 20 + (k % 4) * 70, y = 40 + (k / 4) * 100;
+        m.Frame(x, y, 32, 32, 0xFF8090A0u);
+        m.Frame(x, y, 32, 32, 0xFFF0D040u);
+    }
+    for (int i = 0; i < 6; ++i)
+        m.Area(20 + i * 44, 236, 40, 16);
+    return m;
+}
+
+// Window 26, the skill-learning page of an NPC: 0 panel, 1..10 five rows of
+// a skill and its learn button, 11 close, 12..19 unused areas, 20 and 21
+// the list's scroll track and thumb.
+MenuBuilder LearningWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 220, 200, "LEARN");
+    for (int r = 0; r < 5; ++r) {
+        m.ListRow(12, 28 + r * 30, 140, 24);
+        m.Button(158, 28 + r * 30, 40, 24, "OK");
+    }
+    m.Button(190, 6, 22, 16, "X");
+    for (int i = 0; i < 8; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Field(204, 28, 8, 150);
+    m.Field(204, 28, 8, 16, 0xFF607090u);
+    return m;
+}
+
 std::vector<std::pair<std::string, std::string>> SampleMenus() {
     Members out;
     AddWindow(out, 0, LoginWindow());
@@ -814,6 +849,8 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 35, CharmWindow(false));
     AddWindow(out, 36, CharmWindow(true));
     AddItemBillingMenus(out);
+    AddWindow(out, 13, AreaMapWindow());
+    AddWindow(out, 26, LearningWindow());
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;

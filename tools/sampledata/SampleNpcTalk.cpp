@@ -9,7 +9,8 @@
 namespace {
 
 // Talk pages of the sample NPC kinds: 1 (the guard, pages 0 and 1), 0 (page
-// 8), the service kind 55 (page 20), the horse keeper 57 (pages 21, 23, 26,
+// 8), the service kind 55 (page 20; its third option asks for the travel
+// service), the horse keeper 57 (pages 21, 23, 26,
 // 96, 230, 232, 247, 323) and the dungeon keeper 85 (page 49, tax page 138);
 // pages 31, 32, 47 and 138 use the text macros. Fields are tab-separated:
 // ":" page, option count; "T" text; "A" text, next page, action[, parameter].
@@ -27,10 +28,11 @@ A	말 맡기는 값을 묻는다	32	-1
 :	8	1
 T	크르르... 늑대가 이를 드러내며 당신을 노려본다.
 A	천천히 물러선다	-1	0
-:	20	2
+:	20	3
 T	어서 오세요! 여행에 필요한 물건은 모두 이곳에 있답니다. 천천히 둘러보세요.
 A	물건을 산다	-1	1	0
 A	마을 이야기를 듣는다	31	-1
+A	여행을 떠난다	-1	5
 :	21	1
 T	말을 데려오셨군요. 잠시만 기다려 주세요.
 A	처음으로	23	-1

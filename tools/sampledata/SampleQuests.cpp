@@ -1,6 +1,6 @@
 // The quests of the sample's quest list: a definition "Etc\\Quest\\%d.qst"
-// (244 bytes) and its texts ".qtx" (864 bytes) in code page 949. The kill
-// targets and counts match the test server's quest table.
+// (244 bytes), its texts ".qtx" (864 bytes) and its quest talk ".qtk", in
+// code page 949. The kill targets and counts match the test server's quest table.
 #include "SampleTexts.h"
 
 #include "platform/TextEncoding.h"
@@ -76,6 +76,24 @@ std::string Texts(const SampleQuest& q) {
     return t;
 }
 
+// The quest talk of a quest: page 0's option offers it (to page 3), page
+// 1's asks how it goes (action 102 reports it; the answer shows page 4 or
+// 5), page 3 asks to accept (action 100) and pages 4 and 5 answer.
+std::string QuestTalk(const SampleQuest& q) {
+    const std::string title = plat::Cp949FromUtf8(q.pszTitle);
+    const auto text = [](const char* utf8) { return plat::Cp949FromUtf8(utf8); };
+    std::string t = "// quest talk " + std::to_string(q.wNumber) + "\r\n";
+    t += ":\t0\t1\r\nA\t" + text("[퀘스트] ") + title + "\t3\t-1\r\n";
+    t += ":\t1\t1\r\nA\t" + text("[퀘스트] 진행 상황을 말한다") + "\t-1\t102\t4\t5\r\n";
+    t += ":\t2\t1\r\nA\t" + text("[퀘스트] 편지를 건넨다") + "\t4\t-1\r\n";
+    t += ":\t3\t2\r\nT\t" + text(q.pszHeading) + " - " + title + "\r\n";
+    t += "A\t" + text("받아들인다") + "\t-1\t100\r\n";
+    t += "A\t" + text("거절한다") + "\t5\t-1\r\n";
+    t += ":\t4\t1\r\nT\t" + text("고맙네. 잘 부탁하네.") + "\r\nA\t" + text("떠난다") + "\t-1\t110\r\n";
+    t += ":\t5\t1\r\nT\t" + text("그렇다면 어쩔 수 없지.") + "\r\nA\t" + text("떠난다") + "\t-1\t110\r\n";
+    return t;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleQuestMembers() {
@@ -84,6 +102,7 @@ std::vector<std::pair<std::string, std::string>> SampleQuestMembers() {
         const std::string base = "Etc\\Quest\\" + std::to_string(q.wNumber);
         members.emplace_back(base + ".qst", Definition(q));
         members.emplace_back(base + ".qtx", Texts(q));
+        members.emplace_back(base + ".qtk", QuestTalk(q));
     }
     return members;
 }

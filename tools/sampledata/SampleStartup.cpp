@@ -5,6 +5,7 @@
 #include "platform/TextEncoding.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -162,6 +163,30 @@ std::string MapNameStrip() {
     return p.Tga();
 }
 
+// The teleport destinations by service kind (one "-" set a kind, from 0):
+// kind 0 marks three places on the area map (markers 4, 6, 8; its own place
+// is marker 2), kind 5 lists seven destinations in the conversation window,
+// kind 11 marks the places of the three sample maps (markers 10, 12, 14).
+std::string TeleportTable() {
+    std::string out = "; sample teleport table: id, map, price, name, area-map marker\r\n";
+    const auto set = [&out](const char* title, std::initializer_list<const char*> entries) {
+        out += std::string("-\r\n") + title + "\r\n";
+        for (const char* e : entries)
+            out += plat::Cp949FromUtf8(e) + "\r\n";
+    };
+    set("Sample gates",
+        {"1\t1\t100\tSample Field\t4", "2\t2\t150\tOld Hall\t6", "3\t3\t200\tGreen Hills\t8"});
+    for (int kind = 1; kind <= 4; ++kind)
+        set("unused", {});
+    set("Travel list", {"1\t2\t500\t옛 회관\t0", "2\t3\t700\t푸른 언덕\t0", "3\t1\t300\t마을 광장\t0",
+                        "4\t1\t350\t북쪽 성문\t0", "5\t3\t900\t언덕 꼭대기\t0", "6\t2\t450\t지하 창고\t0",
+                        "7\t1\t250\t연못가\t0"});
+    for (int kind = 6; kind <= 10; ++kind)
+        set("unused", {});
+    set("Map gates", {"1\t1\t0\tField\t10", "2\t2\t0\tHall\t12", "3\t3\t0\tHills\t14"});
+    return out;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleStartupMembers() {
@@ -170,8 +195,7 @@ std::vector<std::pair<std::string, std::string>> SampleStartupMembers() {
         {"Etc\\orl_logo_1.tex", LoadingBar()},
         {"Etc\\orl_logo_2.tex", ThirdLogo()},
         {"interface\\tex\\cursor.tga", CursorSheet()},
-        // One destination set with one destination.
-        {"teleport.dat", "; sample teleport table\r\n-\r\nSample gates\r\n1\t0\t100\tSample Field\t3\r\n"},
+        {"teleport.dat", TeleportTable()},
         // Page addresses are settings of an installation: the sample's are
         // the test server's web stand-in on its default port.
         {"Etc\\url.dat", "http://127.0.0.1:3180/mall/page0\r\nhttp://127.0.0.1:3180/mall/page1\r\n"},

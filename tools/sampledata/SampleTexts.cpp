@@ -275,6 +275,35 @@ std::string ServerMessages() {
                  });
 }
 
+// Server messages that also close windows, end requests or open
+// conversation pages, as chat lines (kind 0) and notices (kind 1).
+std::string NpcServiceServerMessages() {
+    return Table("server messages of the services: id, kind, text",
+                 {
+                     {31, 0, "상대가 초대를 거절했습니다."},
+                     {42, 1, "이름을 정했습니다."},
+                     {94, 1, "요청을 처리했습니다."},
+                     {135, 1, "아이템을 꺼냈습니다."},
+                     {209, 0, "보이지 않는 메시지입니다."},
+                     {280, 0, "대화 페이지가 열렸습니다."},
+                     {302, 1, "합체 요청이 취소되었습니다."},
+                 });
+}
+
+// The service menu's price unit is short text 22; its close line.
+std::string NpcServiceShortTexts() {
+    return Table("service menu texts: id, text", {
+                                                     {41, -1, "닫기"},
+                                                 });
+}
+
+// The price line of a marker on the area map.
+std::string NpcServiceLongTexts() {
+    return Table("service menu prices: id, text", {
+                                                      {61, -1, "이동 비용 %d 루보"},
+                                                  });
+}
+
 // The server-select screen's texts: the notice title (short text 250) and
 // the server states 0..4 (short texts 32..36).
 std::string LoginScreenShortTexts() {
@@ -419,6 +448,7 @@ std::string InterfaceStrings() {
         });
     out += LoginScreenShortTexts();
     out += ItemTooltipShortTexts();
+    out += NpcServiceShortTexts();
     out += "}\r\n{ long texts\r\n";
     out += Table("long texts: id, text", {
                                              {39, -1, "[대화]"},
@@ -475,6 +505,7 @@ std::string InterfaceStrings() {
     out += UpgradeWindowTexts();
     out += LoginScreenNoticeTexts();
     out += CommunitySecondTexts();
+    out += NpcServiceLongTexts();
     out += "}\r\n";
     return out;
 }
@@ -571,7 +602,7 @@ std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
         {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + ItemNoticeMessages() +
                                       UpgradeAndConsumableMessages()},
-        {"Interface\\svrmsg.dat", ServerMessages()},
+        {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},
         {"Interface\\item\\JenyItem_Index.dat", ListedItems()},

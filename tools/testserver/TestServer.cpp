@@ -92,6 +92,12 @@ constexpr KnownType kZoneTypes[] = {
     {427, 24, "CM_427"},
     {429, 8, "CM_429"},
     {338, 12, "CM_338"},
+    // The requests of the NPC conversation's actions.
+    {272, 20, "CM_272"},
+    {356, 16, "CM_356"},
+    {425, 12, "CM_425"},
+    {339, 12, "CM_339"},
+    {426, 52, "CM_426"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -279,7 +285,8 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
          !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error) ||
-         !LoadDrops(options.strZonePath, error) || !LoadCommunity(options.strZonePath, error)))
+         !LoadDrops(options.strZonePath, error) || !LoadCommunity(options.strZonePath, error) ||
+         !m_ZoneServices.Load(options.strZonePath, error)))
         return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -811,6 +818,15 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
                 own = ch.strName;
         return HandleChatCommand(c, own, type, pMsg);
     }
+    case 272:
+    case 273:
+    case 356:
+    case 425:
+    case 413:
+    case 449:
+    case 339:
+    case 426:
+        return c.pAccount == nullptr || HandleNpcService(c, type, pMsg);
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;

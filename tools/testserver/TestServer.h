@@ -9,6 +9,7 @@
 #include "ZoneNpcs.h"
 #include "ZonePlayers.h"
 #include "ZoneQuests.h"
+#include "ZoneServices.h"
 
 #include "app/ServerSettings.h"
 #include "net/MessageFramer.h"
@@ -164,6 +165,11 @@ private:
     // The scenario's party, friend and guild messages (ZoneCommunity.h).
     CZoneCommunity m_ZoneCommunity;
     bool LoadCommunity(const std::string& path, std::string& error);
+    // The NPC services (TestServerNpcServices.cpp): service requests and
+    // the teleporter answered from the zone file; the other requests of the
+    // conversation's actions logged with their fields.
+    CZoneServices m_ZoneServices;
+    bool HandleNpcService(Connection& c, int nType, const uint8_t* pMsg);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
     // Quests, level changes and display options (TestServerQuests.cpp): the

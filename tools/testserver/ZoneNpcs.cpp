@@ -3,6 +3,7 @@
 #include "ZoneDrops.h"
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
+#include "ZoneServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,7 +50,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                 return true;
             if (w[0] == "refusedhorsename" || w[0] == "ridebot" || w[0] == "ridestep") // CZoneHorseRules
                 return true;
-            if (CZoneDrops::IsDropLine(w[0]) || CZoneCommunity::IsCommunityLine(w[0]))
+            if (CZoneDrops::IsDropLine(w[0]) || CZoneCommunity::IsCommunityLine(w[0]) ||
+                CZoneServices::IsServiceLine(w[0]))
                 return true;
             // "x,z" inside the map as a linear cell.
             auto cellOf = [&](const std::string& text, int& cell) {
@@ -123,7 +125,7 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                             "forget <skill> | skilllevel <skill> <level> | switch <sub-operation> <value> "
                             "[<second value> [<id>|self]] | billing <item code> | service <kind> <money> "
                             "[<code>:<cell> ...] | "
-                            "itemservice <sub-command> <value> [<name>|- ...]";
+                            "itemservice <sub-command> <value> [<name>|- ...] | servermsg <id>";
                     return false;
                 }
                 steps.push_back(step);

@@ -1,7 +1,8 @@
 // The zone's world steps: the weather message, items on the ground, a
 // notice text (SM_419, at most 12 bytes) and the own character's skill and
 // state messages: a forgotten skill (SM_409), a skill level (SM_421; level 0
-// is the refusal) and a state switch (SM_401).
+// is the refusal) and a state switch (SM_401); a server message by number
+// (SM_415).
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
 #include "ZoneNpcs.h"
@@ -17,7 +18,8 @@ constexpr int32_t kDropUniqueBase = 900000;
 
 bool CZoneNpcs::IsWorldStep(const std::string& strWhat) {
     return strWhat == "weather" || strWhat == "drop" || strWhat == "notice" || strWhat == "forget" ||
-           strWhat == "skilllevel" || strWhat == "switch" || IsItemServiceStep(strWhat);
+           strWhat == "skilllevel" || strWhat == "switch" || IsItemServiceStep(strWhat) ||
+           strWhat == "servermsg";
 }
 
 bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) const {
@@ -34,6 +36,8 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
     }
     if (step.strWhat == "forget")
         return w.size() == 4 && ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
+    if (step.strWhat == "servermsg") // SM_415 with any id, those out of range included
+        return w.size() == 4 && ParseZoneInt(w[3], -0x7FFFFFFF, 0x7FFFFFFF, step.nUnique);
     if (step.strWhat == "skilllevel")
         return w.size() == 5 && ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique) &&
                ParseZoneInt(w[4], 0, 255, step.nValue);
@@ -74,6 +78,11 @@ bool CZoneNpcs::RunWorldStep(const View& v, const Step& step, const Sender& send
         std::vector<uint8_t> m = ZoneMessage(409, 12);
         PutZoneInt(m, 8, step.nUnique);
         return send(m, "SM_409");
+    }
+    if (step.strWhat == "servermsg") {
+        std::vector<uint8_t> m = ZoneMessage(415, 12);
+        PutZoneInt(m, 8, step.nUnique);
+        return send(m, "SM_415");
     }
     if (step.strWhat == "skilllevel") {
         std::vector<uint8_t> m = ZoneMessage(421, 16);

@@ -168,7 +168,8 @@ void CNpcTalkWindow::TalkToNpc(int nKind, int nUniqueId) {
             LoadQuestTalk(offered.m_State.wQuest);
         if (!StartTalk(nKind, nUniqueId))
             return;
-        if (bOffered) {
+        // A quest without its talk file offers no quest option.
+        if (bOffered && m_nQuestPageCount > 0) {
             if (m_pCurrentPage == nullptr)
                 return;
             bQuestOption = true;
@@ -178,7 +179,7 @@ void CNpcTalkWindow::TalkToNpc(int nKind, int nUniqueId) {
         // file is loaded here; until it exists none is selected.
         if (!StartTalk(nKind, nUniqueId) || m_pCurrentPage == nullptr)
             return;
-        bQuestOption = true;
+        bQuestOption = m_nQuestPageCount > 0;
     }
     m_bTalkOpen = 1;
     if (bQuestOption && AppendOption() != nullptr)
@@ -247,7 +248,8 @@ void CNpcTalkWindow::AddQuestLetter(int nKind) {
 }
 
 void CNpcTalkWindow::UpdateHover() {
-    // TODO: the service menu's hover comes first once it is built.
+    if (UpdateServiceHover())
+        return;
     m_nHoveredOption = -1;
     if (m_pCurrentPage == nullptr)
         return;
@@ -266,7 +268,8 @@ void CNpcTalkWindow::UpdateHover() {
 }
 
 void CNpcTalkWindow::ChooseOption() {
-    // TODO: the service menu's click comes first once it is built.
+    if (ChooseServiceLine())
+        return;
     if (m_pCurrentPage == nullptr || m_nHoveredOption < 0 ||
         m_nHoveredOption >= m_pCurrentPage->byShownOptions || m_nHoveredOption >= TalkPage::kOptionCount)
         return;

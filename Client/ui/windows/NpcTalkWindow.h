@@ -45,6 +45,27 @@ struct QuestTalkPage {
 // file without pages).
 int ReadTalkPages(std::string_view file, TalkPage* pages, int nPageCount);
 
+// What a quest talk file gives besides its pages: the page count (the last
+// ':' page plus one) and the accept and decline pages of its action-102
+// option (-1 none).
+struct QuestTalkResult {
+    int nPageCount = 0;
+    int nAcceptPage = -1;
+    int nDeclinePage = -1;
+};
+
+// Reads a ".qtk" image into pages (13 of them, emptied first). A ':' line
+// naming a page outside 0..12 is dropped with its lines; option counts above
+// 5 read 5 and further 'A' lines are ignored; texts are cut at 511 and 127
+// bytes on a character boundary; a missing next page or action reads -1.
+// The accept and decline pages are talk page nTalkPages + n - 2, -1 when
+// that lies outside the talk pages.
+QuestTalkResult ReadQuestTalkPages(std::string_view file, QuestTalkPage* pages, int nTalkPages);
+
+// True while the own character's PK value is below the limit; else system
+// message 154 and false.
+bool IsStandingBelow(int nLimit);
+
 // The conversation window of the NPCs and its service menu.
 class CNpcTalkWindow {
 public:
@@ -96,9 +117,13 @@ public:
     // into pszOut; 1 when a macro word was met.
     int ExpandMacros(const char* pszText, char* pszOut, bool bPageText) const;
 
-    // The service menu.
-    void OnSM_272(uint8_t byService, uint8_t byResult);
+    // The service menu: the server's answer to a service request (result 0
+    // a shop, 1 a service of the kind), its end.
+    void OnSM_272(uint8_t byResult, uint8_t byKind);
     void EndService();
+    // List kinds draw their destinations in the conversation window, map
+    // kinds mark them on the area map (window 13).
+    static bool IsListKind(int nKind) { return nKind == 5 || (nKind >= 17 && nKind <= 21) || nKind >= 23; }
     // The options' actions and the quest talk files.
     void DoServiceAction(int nCode, int nParam);
     void DoQuestAction(int nCode);
@@ -136,7 +161,7 @@ public:
     // Service menu (open flag, service kind, hovered line, close-button
     // hover, service NPC kind).
     uint8_t m_bServiceOpen = 0;
-    uint8_t m_byServiceKind = 0;
+    int m_nServiceKind = -1; // -1 none
     int m_nServiceHover = -1;
     uint8_t m_bServiceCloseHover = 0;
     uint16_t m_wServiceNpcKind = 0;
@@ -154,6 +179,17 @@ private:
     void AddQuestLetter(int nKind);
     void DrawFrame(float x, float y);
     void DrawNamePlate(float x, float y);
+    // The service menu's parts of the hover and the click; true when the
+    // menu took them.
+    bool UpdateServiceHover();
+    bool ChooseServiceLine();
+    void RenderServiceList(float x, float y);
+    void RenderServiceMarkers(plat::GfxTexture* pLabelTexture);
+    // The action table's rows that depend on the own character.
+    void DoClassAction(int nCode);
+    void DoHorseAction(int nCode);
+    void DoGuildAction(int nCode);
+    void ShowPageNumbered(int nPage);
 
     std::bitset<kPageCount> m_LongPageLogged; // pages whose text needed more lines
 };

@@ -1,0 +1,43 @@
+#include "ZoneServices.h"
+
+#include "ZoneFile.h"
+
+bool CZoneServices::Load(const std::string& path, std::string& error) {
+    return ForEachZoneLine(path, error, [&](const std::string& where, const std::vector<std::string>& w) {
+        if (w[0] == "service") {
+            Service s;
+            int kind = 0;
+            if (w.size() != 4 || (w[2] != "shop" && w[2] != "kind") || !ParseZoneInt(w[1], 0, 65535, kind) ||
+                !ParseZoneInt(w[3], 0, 255, s.nValue)) {
+                error = where + "service <npc kind> shop <shop kind> | kind <service kind>";
+                return false;
+            }
+            s.bShop = w[2] == "shop";
+            m_Services[kind] = s;
+        } else if (w[0] == "teleport") {
+            Destination d;
+            int kind = 0, line = 0;
+            const bool ok =
+                w.size() == 5 && ParseZoneInt(w[1], 0, 255, kind) && ParseZoneInt(w[2], 0, 255, line) &&
+                (w[3] == "refuse"
+                     ? ParseZoneInt(w[4], 1, 2, d.nRefusal)
+                     : ParseZoneInt(w[3], 0, 255, d.nMap) && ParseZoneInt(w[4], 0, 0x7FFFFFFF, d.nCell));
+            if (!ok) {
+                error = where + "teleport <service kind> <line> <map> <cell> | refuse 1|2";
+                return false;
+            }
+            m_Destinations[{kind, line}] = d;
+        }
+        return true;
+    });
+}
+
+const CZoneServices::Service* CZoneServices::FindService(int nNpcKind) const {
+    const auto it = m_Services.find(nNpcKind);
+    return it == m_Services.end() ? nullptr : &it->second;
+}
+
+const CZoneServices::Destination* CZoneServices::FindDestination(int nKind, int nLine) const {
+    const auto it = m_Destinations.find({nKind, nLine});
+    return it == m_Destinations.end() ? nullptr : &it->second;
+}

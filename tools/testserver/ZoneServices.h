@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+
+// The NPC services of the zone file: what an NPC kind answers to a service
+// request, and where a destination of a service kind leads.
+//   service <npc kind> shop <shop kind> | kind <service kind>
+//   teleport <service kind> <line> <map> <cell> | refuse 1|2
+class CZoneServices {
+public:
+    struct Service {
+        bool bShop = false;
+        int nValue = 0; // the shop kind or the service kind
+    };
+    struct Destination {
+        int nRefusal = 0; // 1 or 2 refuses with that result, 0 goes
+        int nMap = 0;
+        int nCell = 0;
+    };
+
+    static bool IsServiceLine(const std::string& word) { return word == "service" || word == "teleport"; }
+    bool Load(const std::string& path, std::string& error);
+    const Service* FindService(int nNpcKind) const;
+    const Destination* FindDestination(int nKind, int nLine) const;
+
+private:
+    std::map<int, Service> m_Services;
+    std::map<std::pair<int, int>, Destination> m_Destinations;
+};
