@@ -777,7 +777,9 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         return c.pAccount == nullptr || HandleItemRequest(c, type, pMsg);
     case 445:
         return c.pAccount == nullptr || HandleBilling(c, pMsg);
-    case 449:
+    case 449: // kind 0 is the dungeon form of the NPC actions, the rest the item service
+        if (c.pAccount != nullptr && pMsg[8] == 0)
+            return HandleNpcService(c, type, pMsg);
         return c.pAccount == nullptr || HandleItemService(c, pMsg);
     case 369:
     case 427:
@@ -823,7 +825,6 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 356:
     case 425:
     case 413:
-    case 449:
     case 339:
     case 426:
         return c.pAccount == nullptr || HandleNpcService(c, type, pMsg);
