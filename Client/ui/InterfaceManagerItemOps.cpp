@@ -4,8 +4,8 @@
 
 #include "app/Placeholder.h"
 
-// TODO: placeholders until the skill books, the derived stats, the digit
-// counters and the horse tables are built; each reports its call and answers
+// TODO: placeholders until the skill books, the derived stats and the
+// horse tables are built; each reports its call and answers
 // what an item that is nowhere would give.
 
 int CInterfaceManager::GetItemTypeGroup(int nItemType) const {
@@ -29,6 +29,6 @@ int GetHorseItemBonus(int nIndex) {
 }
 
 void CInterfaceManager::ShowProgressCounters() {
-    PlaceholderCall("CInterfaceManager::ShowProgressCounters(%lld,%lld)", static_cast<long long>(m_nProgress),
-                    static_cast<long long>(m_nProgressNext));
+    m_DigitCounters.m_C.SetValue64(m_nProgress);
+    m_DigitCounters.m_D.SetValue64(m_nProgressNext);
 }

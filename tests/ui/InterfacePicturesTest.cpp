@@ -79,7 +79,6 @@ TEST_F(InterfacePicturesTest, ResourcesLoadTheTablesInOrder) {
     EXPECT_EQ(ui.m_LevelTable[1], 250);
     EXPECT_EQ(TakePlaceholderCalls(),
               (std::vector<std::string>{"CItemUpgradeWindow::Load()", "CCharmWindow::LoadTable()",
-                                        "CDigitCounterSet::LoadTextures()",
                                         "CInterfaceManager::InitSlotCodeTables()"}));
 }
 
