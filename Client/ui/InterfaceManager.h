@@ -770,8 +770,8 @@ private:
     void DrawVisitedShopContents();
 };
 
-// The progress percentage of windows 5 and 8: the halves of the two values
-// as a percentage; 0 when the half of the target is not positive.
+// The progress percentage of windows 5 and 8: the halves of the two
+// (unsigned) values as a percentage; 0 when the half of the target is 0.
 float ProgressPercent(int64_t llProgress, int64_t llTarget);
 
 // The kind group of a horse kind (low 5 bits of its kind byte): 1 for 3..5,

@@ -38,10 +38,11 @@ std::string StatusFieldText(const char* p, size_t n) {
 } // namespace
 
 float ProgressPercent(int64_t llProgress, int64_t llTarget) {
-    const int64_t half = llTarget >> 1;
-    if (half <= 0)
+    // Both are unsigned on the wire.
+    const uint64_t half = static_cast<uint64_t>(llTarget) >> 1;
+    if (half == 0)
         return 0.0f;
-    return static_cast<float>(llProgress >> 1) / static_cast<float>(half) * 100.0f;
+    return static_cast<float>(static_cast<uint64_t>(llProgress) >> 1) / static_cast<float>(half) * 100.0f;
 }
 
 int CInterfaceManager::GetBonusStat(int n) const {
