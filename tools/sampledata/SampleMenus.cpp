@@ -404,14 +404,30 @@ MenuBuilder ChatWindow() {
     return m;
 }
 
-// Window 5, the main bar: only its control 28 so far, the chat's anchor
-// (the chat rows end 7 pixels above it, inside window 4's panel); the
-// controls before it take no room and show nothing.
+// Window 5, the main bar: 16 the progress counters' plate (shown while 20
+// is pressed), 17 and 18 the two gauges, 19 the progress bar, 20 the
+// progress button, 28 the chat's anchor (the chat rows end 7 pixels above
+// it, inside window 4's panel), 69 the booster counters' plate, 70 and 71
+// the gauges' texts. The other controls take no room and show nothing.
 MenuBuilder MainBarWindow() {
     MenuBuilder m;
-    for (int i = 0; i < 28; ++i)
+    for (int i = 0; i < 16; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Panel(480, 516, 200, 32, "");
+    m.Field(236, 566, 150, 12, 0xFFC03030u);
+    m.Field(236, 582, 150, 12, 0xFF3050C8u);
+    m.Field(400, 590, 240, 6, 0xFFE0C040u);
+    const int progress = m.Button(652, 582, 40, 14, "EXP");
+    m.Control(progress).m_bPush = 0;
+    m.Control(progress).m_bToggle = 1;
+    for (int i = 21; i < 28; ++i)
         m.Area(0, 0, 0, 0);
     m.Area(0, 562, 0, 0);
+    for (int i = 29; i < 69; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Panel(700, 520, 96, 36, "");
+    m.Area(236, 566, 150, 12);
+    m.Area(236, 582, 150, 12);
     return m;
 }
 
@@ -533,6 +549,33 @@ std::string ExplanBox() {
     return c.Tga();
 }
 
+// A rolling counter's strip: the digits 0..9 one under the other, 11 pixels
+// apart on an opaque black ground (transparent once keyed), and the 0 again
+// below the 9 so that a roll past 9 shows it.
+std::string DigitStrip(uint32_t ink) {
+    Canvas c(9, 121);
+    for (int y = 0; y < 121; ++y)
+        for (int x = 0; x < 9; ++x)
+            c.Put(x, y, 0xFF000000u);
+    for (int d = 0; d <= 10; ++d) {
+        const char digit[2] = {static_cast<char>('0' + d % 10), '\0'};
+        c.Text(2, 11 * d + 2, digit, ink);
+    }
+    return c.Tga();
+}
+
+// The four strips of the digit counters.
+void AddDigitStrips(Members& out) {
+    const std::pair<const char*, uint32_t> strips[] = {
+        {"NumCir", 0xFFF0F0F0u},
+        {"NumCirBlack", 0xFF202020u},
+        {"NumCirLine", 0xFFFFFFFFu},
+        {"NumCirOrange", 0xFFFF9A30u},
+    };
+    for (const auto& [name, ink] : strips)
+        out.emplace_back(std::string("interface\\tex\\") + name + ".tga", DigitStrip(ink));
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleMenus() {
@@ -551,6 +594,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 46, PointsAmountWindow());
     AddWindow(out, 59, SecondFactorWindow());
     AddInventoryMenus(out);
+    AddDigitStrips(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;

@@ -45,7 +45,7 @@ CZoneItems::Character& CZoneItems::Of(const TestCharacter& character) {
     std::memcpy(c.secondList, start.secondList, sizeof(c.secondList));
     std::memcpy(c.thirdList, start.thirdList, sizeof(c.thirdList));
     std::memcpy(c.byBooster, start.byBooster, sizeof(c.byBooster));
-    c.dwMoney = static_cast<uint32_t>(1000 * character.nLevel);
+    c.dwMoney = StartMoney(character.nLevel);
     return c;
 }
 
