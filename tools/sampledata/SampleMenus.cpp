@@ -549,6 +549,105 @@ std::string ExplanBox() {
     return c.Tga();
 }
 
+// Window 7, the party list: 0 the panel (the names lie on its lower part,
+// the last member's 179 pixels below its top), 1..15 areas (the members'
+// gauges of 8..15 come with the party list).
+MenuBuilder PartyWindow() {
+    MenuBuilder m;
+    m.Panel(8, 150, 156, 224, "PARTY");
+    for (int i = 1; i < 16; ++i)
+        m.Area(0, 0, 0, 0);
+    return m;
+}
+
+// Window 8, the character page: 0 panel, 1 and 2 close, 3..5 a point for
+// each main stat, 6..9 the tab row, 10 the tabs' hint, 11..18 name, job,
+// guild, title and four values, 19..21 the main stats, 22..24 their bonuses,
+// 25..32 the derived values, 33 the free points, 34 the point split, 35 the
+// detail switch. The values are drawn in black on light fields.
+MenuBuilder CharacterWindow() {
+    MenuBuilder m;
+    m.Panel(20, 80, 250, 430, "CHARACTER");
+    m.Button(226, 8, 18, 16, "X");
+    m.Button(170, 400, 70, 16, "CLOSE");
+    for (int i = 0; i < 3; ++i)
+        m.Button(214, 226 + 22 * i, 18, 16, "+");
+    const char* tabs[4] = {"STAT", "SKILL", "COMM", "QUEST"};
+    for (int i = 0; i < 4; ++i)
+        m.Button(10 + 58 * i, 28, 54, 16, tabs[i]);
+    m.Area(0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        m.Field(80, 54 + 20 * i, 150, 16, kLightField);
+    for (int i = 0; i < 4; ++i)
+        m.Field(80 + 80 * (i % 2), 138 + 20 * (i / 2), 70, 16, kLightField);
+    for (int i = 0; i < 3; ++i)
+        m.Field(80, 226 + 22 * i, 60, 16, kLightField);
+    for (int i = 0; i < 3; ++i)
+        m.Field(144, 226 + 22 * i, 60, 16, kLightField);
+    for (int i = 0; i < 8; ++i)
+        m.Field(80 + 80 * (i % 2), 300 + 20 * (i / 2), 70, 16, kLightField);
+    m.Field(80, 384, 60, 16, kLightField);
+    m.Button(10, 400, 70, 16, "SPLIT");
+    m.Button(90, 400, 70, 16, "MORE");
+    const char* labels[] = {"NAME", "JOB", "GUILD", "TITLE", "VALUES", "", "", "", "STATS", "",
+                            "",     "",    "",      "",      "MORE",   "", "", "", "POINTS"};
+    for (int i = 0; i < 19; ++i)
+        if (labels[i][0] != '\0')
+            m.Label(0, 10, 58 + 17 * i, labels[i]);
+    return m;
+}
+
+// Window 21, the warehouse: 0 panel (the 8 x 12 cells of 31 pixels from
+// (10, 57)), 1..4 the pages, 5..8 the money buttons and close, 9 the money.
+MenuBuilder WarehouseWindow() {
+    MenuBuilder m;
+    m.Panel(20, 80, 268, 470, "STORAGE");
+    for (int p = 0; p < 4; ++p) {
+        const std::string label = std::to_string(p + 1);
+        m.Button(10 + 40 * p, 34, 36, 16, label.c_str());
+    }
+    m.Button(10, 440, 60, 16, "PUT");
+    m.Button(74, 440, 60, 16, "TAKE");
+    m.Button(10, 460, 60, 16, "");
+    m.Button(244, 8, 18, 16, "X");
+    m.Field(150, 440, 108, 16, kLightField);
+    return m;
+}
+
+// Window 10, trade: 0 panel (the own grid of 6 x 6 cells of 28 pixels from
+// (6, 27), the partner's from (6, 266); the names and offers where the
+// render writes them), 1 close, 2 the offer, 3 confirm, 4 trade.
+MenuBuilder TradeWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(300, 80, 180, 470, "");
+    m.Button(156, 4, 18, 16, "X");
+    m.Button(66, 201, 44, 16, "MONEY");
+    m.Button(114, 201, 60, 16, "OK");
+    m.Button(114, 440, 60, 16, "TRADE");
+    m.Label(panel, 90, 11, "ME");
+    m.Label(panel, 90, 250, "PARTNER");
+    return m;
+}
+
+// Window 90, the seven-slot strip under the inventory: 0 its frame, 1..7
+// the slots (each item drawn small 4 pixels inside its slot).
+MenuBuilder StripWindow() {
+    MenuBuilder m;
+    m.Panel(560, 552, 7 * 24 + 8, 30, "");
+    for (int i = 0; i < 7; ++i)
+        m.Frame(564 + 24 * i, 556, 22, 22, 0xFF8090C0u);
+    return m;
+}
+
+// The game windows that show the own character's and his items' values.
+void AddGameValueWindows(Members& out) {
+    AddWindow(out, 7, PartyWindow());
+    AddWindow(out, 8, CharacterWindow());
+    AddWindow(out, 10, TradeWindow());
+    AddWindow(out, 21, WarehouseWindow());
+    AddWindow(out, 90, StripWindow());
+}
+
 // A rolling counter's strip: the digits 0..9 one under the other, 11 pixels
 // apart on an opaque black ground (transparent once keyed), and the 0 again
 // below the 9 so that a roll past 9 shows it.
@@ -595,6 +694,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 59, SecondFactorWindow());
     AddInventoryMenus(out);
     AddDigitStrips(out);
+    AddGameValueWindows(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;
