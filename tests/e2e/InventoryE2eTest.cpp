@@ -1,7 +1,8 @@
 // The inventory in the world: the client (headless, OpenGL, 1024 x 768)
 // walks the login road by script and starts Aria; once her items lie in
 // their containers the inventory key opens window 6 with her items, her
-// money and the booster counters. Screenshots before and after.
+// money and the booster counters; then the character key opens her status
+// page. Screenshots before and after each.
 #include "SampleRoad.h"
 
 #include <algorithm>
@@ -33,6 +34,10 @@ wait window 6
 frames 20
 shot
 mark opened
+key C
+wait window 8
+frames 5
+shot
 close
 )";
 
@@ -60,7 +65,7 @@ uint32_t U32At(const std::string& s, size_t at) {
     return v;
 }
 
-TEST(InventoryE2eTest, TheInventoryKeyShowsTheItemsAndTheMoney) {
+TEST(InventoryE2eTest, TheInventoryAndCharacterKeysShowTheItemsMoneyAndValues) {
     e2e::SampleRoad road("verholt-e2e-inventory");
     ASSERT_TRUE(road.StartServer({}, {"screen=2"}));
     ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kOpenInventory));
@@ -73,7 +78,7 @@ TEST(InventoryE2eTest, TheInventoryKeyShowsTheItemsAndTheMoney) {
     // Two pictures of the screen's size; the second shows the window over
     // a large part of the world.
     const std::vector<fs::path> shots = Shots(road.game);
-    ASSERT_EQ(shots.size(), 2u) << ReadText(log);
+    ASSERT_EQ(shots.size(), 3u) << ReadText(log);
     const std::string before = FileBytes(shots[0]), after = FileBytes(shots[1]);
     ASSERT_GT(before.size(), 54u);
     EXPECT_EQ(before.substr(0, 2), "BM");
@@ -84,6 +89,7 @@ TEST(InventoryE2eTest, TheInventoryKeyShowsTheItemsAndTheMoney) {
     for (size_t i = 54; i < before.size(); ++i)
         changed += before[i] != after[i] ? 1 : 0;
     EXPECT_GT(changed, 3u * 200u * 300u / 2u) << "the window covers at least half of 200 x 300 pixels";
+    EXPECT_NE(FileBytes(shots[2]), after) << "the character page came up";
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 

@@ -554,7 +554,7 @@ std::string ExplanBox() {
 // gauges of 8..15 come with the party list).
 MenuBuilder PartyWindow() {
     MenuBuilder m;
-    m.Panel(8, 150, 156, 224, "PARTY");
+    m.Panel(0, 0, 156, 224, "PARTY");
     for (int i = 1; i < 16; ++i)
         m.Area(0, 0, 0, 0);
     return m;
@@ -567,7 +567,7 @@ MenuBuilder PartyWindow() {
 // detail switch. The values are drawn in black on light fields.
 MenuBuilder CharacterWindow() {
     MenuBuilder m;
-    m.Panel(20, 80, 250, 430, "CHARACTER");
+    m.Panel(0, 0, 250, 430, "CHARACTER");
     m.Button(226, 8, 18, 16, "X");
     m.Button(170, 400, 70, 16, "CLOSE");
     for (int i = 0; i < 3; ++i)
@@ -589,11 +589,11 @@ MenuBuilder CharacterWindow() {
     m.Field(80, 384, 60, 16, kLightField);
     m.Button(10, 400, 70, 16, "SPLIT");
     m.Button(90, 400, 70, 16, "MORE");
-    const char* labels[] = {"NAME", "JOB", "GUILD", "TITLE", "VALUES", "", "", "", "STATS", "",
-                            "",     "",    "",      "",      "MORE",   "", "", "", "POINTS"};
-    for (int i = 0; i < 19; ++i)
-        if (labels[i][0] != '\0')
-            m.Label(0, 10, 58 + 17 * i, labels[i]);
+    const std::pair<int, const char*> labels[] = {{58, "NAME"},   {78, "JOB"},     {98, "GUILD"},
+                                                  {118, "TITLE"}, {142, "VALUES"}, {230, "STATS"},
+                                                  {304, "MORE"},  {388, "POINTS"}};
+    for (const auto& [y, label] : labels)
+        m.Label(0, 10, y, label);
     return m;
 }
 
@@ -601,7 +601,7 @@ MenuBuilder CharacterWindow() {
 // (10, 57)), 1..4 the pages, 5..8 the money buttons and close, 9 the money.
 MenuBuilder WarehouseWindow() {
     MenuBuilder m;
-    m.Panel(20, 80, 268, 470, "STORAGE");
+    m.Panel(0, 0, 268, 470, "STORAGE");
     for (int p = 0; p < 4; ++p) {
         const std::string label = std::to_string(p + 1);
         m.Button(10 + 40 * p, 34, 36, 16, label.c_str());
@@ -619,7 +619,7 @@ MenuBuilder WarehouseWindow() {
 // render writes them), 1 close, 2 the offer, 3 confirm, 4 trade.
 MenuBuilder TradeWindow() {
     MenuBuilder m;
-    const int panel = m.Panel(300, 80, 180, 470, "");
+    const int panel = m.Panel(0, 0, 180, 470, "");
     m.Button(156, 4, 18, 16, "X");
     m.Button(66, 201, 44, 16, "MONEY");
     m.Button(114, 201, 60, 16, "OK");
@@ -633,9 +633,9 @@ MenuBuilder TradeWindow() {
 // the slots (each item drawn small 4 pixels inside its slot).
 MenuBuilder StripWindow() {
     MenuBuilder m;
-    m.Panel(560, 552, 7 * 24 + 8, 30, "");
+    m.Panel(0, 0, 7 * 24 + 8, 30, "");
     for (int i = 0; i < 7; ++i)
-        m.Frame(564 + 24 * i, 556, 22, 22, 0xFF8090C0u);
+        m.Frame(4 + 24 * i, 4, 22, 22, 0xFF8090C0u);
     return m;
 }
 
