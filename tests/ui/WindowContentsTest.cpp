@@ -8,6 +8,7 @@
 #include "app/InputManager.h"
 #include "app/Mouse.h"
 #include "app/Utilities.h"
+#include "net/ClientSession.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/NpcTalkWindow.h"
@@ -406,6 +407,111 @@ TEST_F(WindowContentsTest, PrivateShopsPrintTheirTitlesAndWindowThirteenClosesTh
     Render();
     EXPECT_FALSE(ui.IsWindowShown(90));
     EXPECT_TRUE(ui.IsWindowShown(13));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowContentsTest, TheOtherItemWindowsDrawTheirSlotsAndMoney) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    const int32_t kItem = 0x10009F07;
+    UseItems({kItem});
+    // Which slots each window draws, at which scale: a slot's x tells it.
+    struct Case {
+        int window;
+        std::vector<float> xs;
+        float scale;
+    };
+    for (int p = 0; p < 4; ++p)
+        PutItem(ui.m_Warehouse[p].slots[p], kItem, 100 + p, 1);
+    ui.m_Warehouse[1].flag = ui.m_Warehouse[3].flag = 1;
+    PutItem(ui.m_ServiceGrid.slots[95], kItem, 200, 1);
+    for (int i = 0; i < 7; ++i)
+        PutItem(ui.m_UpgradeWindow.slots[i], kItem, 300 + i, 1);
+    for (int i = 0; i < 7; ++i)
+        PutItem(ui.m_Equipment[2].slots[i], kItem, 0, 0);
+    const Case cases[] = {
+        {21, {101.0f, 103.0f}, 1.0f},
+        {45, {200.0f}, 1.0f},
+        {24, {300, 301, 302, 303, 304, 305, 306}, 1.0f},
+        {54, {300.0f}, 1.0f},
+        {55, {300, 301, 302, 303, 304, 305, 306}, 1.0f},
+        {90, {14, 24, 34, 44, 54, 64, 74}, 0.4f}, // controls 1..7 + 4
+    };
+    for (const Case& c : cases) {
+        CInterfaceMenu& w = ShowWindow(c.window, 10);
+        Render();
+        std::vector<float> xs;
+        for (const plat::GfxSpriteDraw& d : IconDraws(kItem)) {
+            xs.push_back(d.translation.x);
+            EXPECT_FLOAT_EQ(d.scaling.x, c.scale) << c.window;
+        }
+        EXPECT_EQ(xs, c.xs) << c.window;
+        w.m_bShown = 0;
+    }
+
+    // The warehouse money in control 9, right-aligned; the service price
+    // under its grid.
+    ui.m_nStorageMoney = 98765;
+    ui.m_dwServicePrice = 0;
+    CInterfaceMenu& warehouse = ShowWindow(21, 10);
+    Render();
+    const plat::NullDevice::TextDraw* money = TextAt(90, 500);
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->text, "98765");
+    EXPECT_EQ(money->colour, GetMoneyColor(98765, 0));
+    EXPECT_TRUE(money->flags & plat::kTextRight);
+    warehouse.m_bShown = 0;
+    ShowWindow(45, 10);
+    Render();
+    EXPECT_EQ(TextOf(91, 939), "0");
+    for (auto& page : ui.m_Warehouse)
+        page = {};
+    ui.m_ServiceGrid = {};
+    ui.m_UpgradeWindow = {};
+    for (auto& group : ui.m_Equipment)
+        group = {};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowContentsTest, TheShopSetUpFiltersWhatItsTitleBoxesHold) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& own = ShowWindow(37, 8);
+    own.m_Controls[0].m_fX = 100.0f;
+    own.m_Controls[0].m_fY = 50.0f;
+    // The chat filter replaces words from the third of its list on (its
+    // result drops the spaces).
+    g_Session.m_FilterWords.assign(3, {});
+    std::strcpy(g_Session.m_FilterWords[2].data(), "bad");
+    g_Session.m_nFilterWordCount = 3;
+    std::strcpy(g_Session.m_szReplaceText[1], "***");
+    ui.m_PrivateShop.m_bShopSetUp = 1;
+    ui.m_bShopEditPristine = 0;
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {{"so bad", "so***"}, {"fine", "fine"}, {"", ""}};
+    for (const Case& c : cases) {
+        ui.m_EditBox[7].SetText(c.typed);
+        ui.m_EditBox[8].SetText("bad bad");
+        Render();
+        EXPECT_STREQ(ui.m_szShopTexts[2], c.stored) << c.typed;
+        EXPECT_STREQ(ui.m_EditBox[7].m_szText, c.stored) << c.typed;
+        EXPECT_STREQ(ui.m_szShopTexts[3], "******");
+        EXPECT_EQ(ui.m_byShopTitleFilter[0], 1);
+    }
+    EXPECT_EQ(std::string(ui.m_szShopTexts[0]), "") << "the shop's own titles stay";
+    g_Session.m_FilterWords.clear();
+    g_Session.m_nFilterWordCount = 0;
+    std::memset(g_Session.m_szReplaceText, 0, sizeof(g_Session.m_szReplaceText));
+    for (int box : {7, 8})
+        ui.ClearEditBox(ui.m_EditBox[box]);
+    ui.m_PrivateShop.m_bShopSetUp = 0;
 }
 
 } // namespace
