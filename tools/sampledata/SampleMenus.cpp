@@ -639,8 +639,53 @@ MenuBuilder StripWindow() {
     return m;
 }
 
+// Windows 37 (the own private shop) and 39 (a visited one): 0 panel (two
+// title lines at (10, 28) and (10, 42), the 6 x 10 cells of 28 pixels from
+// (6, 65)), 1..5 its buttons, 6 the owner's name.
+MenuBuilder PrivateShopWindow(const char* title) {
+    MenuBuilder m;
+    m.Panel(0, 0, 182, 380, "");
+    m.Button(160, 4, 18, 16, "X");
+    m.Button(6, 352, 54, 16, title);
+    m.Button(64, 352, 54, 16, "");
+    m.Button(122, 352, 54, 16, "");
+    m.Area(0, 0, 0, 0);
+    m.Field(40, 6, 100, 16, kLightField);
+    return m;
+}
+
+// Window 45, the item service: 0 panel (the 8 x 12 cells of 31 pixels from
+// (10, 57), the price at (91, 439)), 1..4 its buttons.
+MenuBuilder ItemServiceWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 268, 470, "SERVICE");
+    m.Button(244, 8, 18, 16, "X");
+    m.Button(10, 436, 70, 16, "OK");
+    m.Button(180, 436, 70, 16, "");
+    m.Area(0, 0, 0, 0);
+    m.Label(0, 40, 441, "PRICE");
+    return m;
+}
+
+// Window 62, automatic play: 0 panel, 1..7 its switches, 8 and 9 the two
+// number boxes (the text boxes draw 2 pixels inside), 10 start.
+MenuBuilder AutoPlayWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 220, 200, "AUTO");
+    for (int i = 0; i < 7; ++i)
+        m.CheckBox(10, 30 + 16 * i);
+    m.Field(120, 30, 40, 16, kLightField);
+    m.Field(120, 50, 40, 16, kLightField);
+    m.Button(140, 172, 70, 16, "START");
+    return m;
+}
+
 // The game windows that show the own character's and his items' values.
 void AddGameValueWindows(Members& out) {
+    AddWindow(out, 37, PrivateShopWindow("SELL"));
+    AddWindow(out, 39, PrivateShopWindow("BUY"));
+    AddWindow(out, 45, ItemServiceWindow());
+    AddWindow(out, 62, AutoPlayWindow());
     AddWindow(out, 7, PartyWindow());
     AddWindow(out, 8, CharacterWindow());
     AddWindow(out, 10, TradeWindow());
