@@ -25,7 +25,12 @@
 // unites and partings of the own character and of others, with absent
 // partners, cells off the map and link values that would wrap (unite-*); the state
 // switches of message 401 with players present and absent (state-switches)
-// and skill levels, refusals and forgotten skills (skills-levels-forget).
+// and skill levels, refusals and forgotten skills (skills-levels-forget);
+// party joins past eight, leaves and invitations, friend adds past twenty,
+// requests, removals and whereabouts, and the guild list with every
+// membership event (community-*);
+// players' hits on NPCs and skill motions of players and NPCs, with cells
+// off the map, absent attackers, actors and targets (attacks-*).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

@@ -517,7 +517,7 @@ CKeyboard::RowResult CKeyboard::OnLatchedKey(int nCode) {
             g_App.m_MiniMap.ClearNpcLocations();
         break;
     case 0x20:
-        pending::AttackTarget();
+        g_Pc.AttackTarget();
         break;
     case 0x39:
         g_Camera.SetDefaultView();

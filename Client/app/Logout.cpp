@@ -66,8 +66,7 @@ bool RequestNormalLogout() {
 bool CClientApp::Logout(int nTarget) {
     if (g_Session.m_nConnectState == 0)
         return true;
-    // TODO: the party quests given up on leaving the world.
-    PlaceholderCall("CInterfaceManager::AbandonPartyQuests(0)");
+    g_InterfaceManager.AbandonPartyQuests(0);
     if (m_dwLogoutPauseMs > 0)
         plat::SleepMs(m_dwLogoutPauseMs);
     SendNormalLogout();
@@ -127,9 +126,11 @@ void CClientApp::ResetWorld() {
     for (int window = 6; window <= 90; ++window)
         ui.CloseWindow(window);
     // TODO: the interface's world state (the texture, the 12-kind slot table,
-    // the party window, the list area) comes with the game windows.
+    // the list area) comes with the game windows.
     PlaceholderCall("CInterfaceManager::ResetWorldSlots()");
-    PlaceholderCall("CInterfaceManager::RefreshPartyWindow()");
+    // The party ends with the stay in the world (window 7 then shows no row),
+    // so the next character starts without the last one's members.
+    ui.ClearParty();
     for (CGuildSkinSlot& slot : g_GuildSkinSlots) {
         slot.LoadBaseTexture();
         slot.ClearUsers();

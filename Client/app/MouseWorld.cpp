@@ -86,7 +86,7 @@ void CMouse::RunCameraAndSkillButtons() {
             if (nSlot >= 0)
                 pending::RemoveQuickSlot(nSlot);
             else
-                pending::UseSkill();
+                g_Pc.UseSkill();
             if (g_WorldInputPending.bItemPick != 0) {
                 g_WorldInputPending.bItemPick = 0;
                 ui.ClearHeldItem();

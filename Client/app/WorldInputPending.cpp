@@ -63,14 +63,8 @@ int PickDroppedItem() {
     return g_Map.PickDroppedItem() ? g_Map.m_nHoveredDroppedItem : -1;
 }
 
-void AttackTarget() {
-    PlaceholderCall("CPcManager::AttackTarget()");
-}
 void UseItemByKind(int nKind, int nSerial, int nForce) {
     PlaceholderCall("CPcManager::UseItemByKind(%d,%d,%d)", nKind, nSerial, nForce);
-}
-void UseSkill() {
-    PlaceholderCall("CPcManager::UseSkill()");
 }
 void UseQuickSlot(int nWindow, int nControl) {
     PlaceholderCall("CPcManager::UseQuickSlot(%d,%d)", nWindow, nControl);

@@ -69,8 +69,6 @@ bool HitTestNoticeIcon(int nPress); // true when the icon takes the press
 int PickNpc();
 int PickDroppedItem();
 // CPcManager
-void AttackTarget();
 void UseItemByKind(int nKind, int nSerial, int nForce);
-void UseSkill();
 void UseQuickSlot(int nWindow, int nControl);
 } // namespace pending

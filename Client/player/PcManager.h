@@ -190,6 +190,48 @@ public:
     void OnSM_393(const uint8_t* pMsg);
     void OnSM_398(const uint8_t* pMsg);
 
+    // Skill checks and state codes (PcManagerSkills.cpp). May the own
+    // character use the skill now: riding (1 allowed, 11 not while riding,
+    // 12 only while riding), its weapons (1 or 0) and its state flags (1
+    // allowed, 11..13 refused; the second argument is not used).
+    int CheckSkillMount(int nSkill, int nRiding) const;
+    int CheckSkillWeapon(int nSkill) const;
+    int CheckSkillState(int nSkill, int nUnused) const;
+    // The state-code list of a character (npc -1: a player by id): switch 1
+    // adds the code, any other value removes it; the list stays packed to
+    // the front. The own buff counters follow real adds and removes.
+    void UpdateStateList(int nId, int nNpcKind, int nCode, int nSwitch);
+    // 1 when the character's list holds the code, else 0.
+    int HasStateCode(int nId, int nNpcKind, int nCode);
+    // A state of the own character ended: its lasting skill stops.
+    void OnMyStateEnded(int nCode);
+    // One step of the automatic use over the six records of the automatic
+    // play: the value the item was used with, -1 when none was used.
+    int RunAutoBuffStep();
+    // False only when the own weapon needs ammunition and there is none.
+    bool HasAmmunitionIfNeeded() const;
+    void RequestMode4IfAllowed();
+    // The character a state list belongs to; null when absent or not set up.
+    CCharacter* FindStateListOwner(int nId, int nNpcKind);
+
+    // Attacks and skills (PcManagerAttacks.cpp). The current skill, the
+    // basic action on the selected NPC or the own horse, the current skill
+    // on a party member shown by a control of window 7 or 14. Each hands the
+    // own character an action; none sends a message itself.
+    void UseSkill();
+    void AttackTarget();
+    void UseSkillOnPartyMember(int nWindow, int nControl);
+    // A player's hit on an NPC; a character starts a skill motion toward a target.
+    void OnSM_294(int nAttacker, int nNpcId, int nDamage, int nMotion, int nCell, uint8_t byCritical);
+    void OnSM_341(int nActorKind, int nActorId, int nTargetKind, int nTargetId);
+    // An action without a usable target (word 3 -1) that stands on the own
+    // cell, so that the own character's request code walks nowhere for it.
+    CharAction NoTargetAction();
+    // The target record of a table player by index; uniq -1 for an empty entry.
+    void MakeTableTargetAction(CharAction& out, int nIndex);
+    // The automatic use's rotation index 0..5.
+    int32_t m_nAutoBuffIndex = 0;
+
     // Horses (PcManagerHorses.cpp). Taming a free horse, mounting (nCell -1:
     // the horse's own cell), the dismount request and its answer, a horse's
     // death under its rider. A rider absent from the table is asked for.

@@ -34,10 +34,6 @@ void CPcManagerServices::OnSM_285(int nItemCode, int nSerial) {
     PlaceholderCall("CPcManager::OnSM_285(%d,%d)", nItemCode, nSerial);
 }
 
-void CPcManagerServices::OnSM_294(int nA, int nB, int nC, int nD, int nE, uint8_t byF) {
-    PlaceholderCall("CPcManager::OnSM_294(%d,%d,%d,%d,%d,%u)", nA, nB, nC, nD, nE, byF);
-}
-
 void CPcManagerServices::OnSM_312(int nId) {
     PlaceholderCall("CPcManager::OnSM_312(%d)", nId);
 }
@@ -52,10 +48,6 @@ void CPcManagerServices::OnSM_335(const uint8_t* pMsg) {
 
 void CPcManagerServices::PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag) {
     PlaceholderCall("CPcManager::PlaySkillAction(%d,%d,%d,%d,%d,%d)", nKind, nSkill, nA, nB, nC, nFlag);
-}
-
-void CPcManagerServices::OnSM_341(int nSkill, int nA, int nB, int nC) {
-    PlaceholderCall("CPcManager::OnSM_341(%d,%d,%d,%d)", nSkill, nA, nB, nC);
 }
 
 void CPcManagerServices::OnSM_357(const uint8_t* pMsg) {

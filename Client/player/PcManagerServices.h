@@ -13,12 +13,10 @@ public:
     void OnSM_281(int nId, int nItemCode, int nSerial);
     void OnSM_283(const uint8_t* pMsg);
     void OnSM_285(int nItemCode, int nSerial);
-    void OnSM_294(int nA, int nB, int nC, int nD, int nE, uint8_t byF);
     void OnSM_312(int nId);
     void OnSM_321(int nA, int nB);
     void OnSM_335(const uint8_t* pMsg);
     void PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag);
-    void OnSM_341(int nSkill, int nA, int nB, int nC);
     void OnSM_357(const uint8_t* pMsg);
     void OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF);
     void OnSM_404(int nItemCode, int nSerial);

@@ -60,17 +60,6 @@ int32_t* ClickButtonState(int nWindow, int nControl) {
     return pControl != nullptr ? &pControl->m_nPressed : nullptr;
 }
 
-// TODO: the popup of actions on a player (the party list and community
-// windows); until it exists no popup opens.
-bool OpenPlayerPopupPending(int nIndex) {
-    PlaceholderCall("CInterfaceManager::OpenPlayerPopup(%d)", nIndex);
-    return false;
-}
-// TODO: the party list's leader; until it exists the own character leads no party.
-bool IsPartyLeaderPending(int nUnique) {
-    PlaceholderCall("CInterfaceManager::IsPartyLeader(%d)", nUnique);
-    return false;
-}
 // TODO: the private-shop signs over the players; until they exist no player
 // shows one. With a sign the owner's name also goes into the visited shop's
 // owner text.
@@ -86,7 +75,7 @@ bool CPcManager::OnWorldClick(int nFree) {
     const int pc = m_wSkillTargetPc;
     if (nFree != 0 && IsClickCtrlHeld() && pc >= 0 && pc <= kOwnIndex && !ui.IsWindowShown(22) &&
         !ui.IsWindowShown(23))
-        return OpenPlayerPopupPending(pc);
+        return ui.OpenPlayerPopup(pc);
     if (ui.IsWindowShown(10)) {
         g_ChatManager.AddChatLine(ui.GetInterfaceText(2, 58), CChatManager::kSystem);
         return false;
@@ -230,7 +219,7 @@ bool CPcManager::OnPlayerClick() {
     }
 
     int32_t* pInvite = ClickButtonState(14, 16);
-    if (pInvite != nullptr && *pInvite != 0 && IsPartyLeaderPending(m_MyEntry.nUnique)) {
+    if (pInvite != nullptr && *pInvite != 0 && ui.IsPartyLeader(m_MyEntry.nUnique)) {
         PartyRequestMsg msg = {};
         msg.header.wType = kPartyRequest;
         msg.byRequest = kPartyInvite;

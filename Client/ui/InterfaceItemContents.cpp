@@ -235,8 +235,10 @@ void CInterfaceManager::DrawAutoPlayContents() {
 }
 
 void CInterfaceManager::DrawStripContents() {
-    const MenuControl* c = m_pInterfaceMenu[90].m_Controls;
-    for (int i = 0; i < 7; ++i) {
+    const CInterfaceMenu& w = m_pInterfaceMenu[90];
+    const MenuControl* c = w.m_Controls;
+    // A slot whose control the window's file does not have is not drawn.
+    for (int i = 0; i < 7 && 1 + i < static_cast<int>(w.m_nControlCount); ++i) {
         CItemSlot& slot = m_Equipment[2].slots[i];
         slot.m_nX = static_cast<int>(c[1 + i].m_fX) + 4;
         slot.m_nY = static_cast<int>(c[1 + i].m_fY) + 4;

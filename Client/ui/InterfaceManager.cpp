@@ -16,13 +16,6 @@ bool CInterfaceManager::IsWindowShown(int nWindow) const {
     return nWindow >= 0 && nWindow < kWindowCount && m_pInterfaceMenu[nWindow].m_bShown != 0;
 }
 
-void CInterfaceManager::SetServerOption(int nType, int nValue) {
-    // TODO: the windows that show the settings.
-    PlaceholderCall("CInterfaceManager::SetServerOption(%d,%d)", nType, nValue);
-    if (nType == 3 || nType == 10 || nType == 11 || nType == 12 || nType == 16)
-        m_byModeFlag[nType] = static_cast<uint8_t>(nValue);
-}
-
 void CInterfaceManager::SetBannerText(const char* pszText) {
     PlaceholderCall("CInterfaceManager::SetBannerText(%.64s)", pszText != nullptr ? pszText : "");
 }

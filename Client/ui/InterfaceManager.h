@@ -13,6 +13,7 @@
 #include "ui/InterfaceTextTables.h"
 #include "ui/ItemCodeLookup.h"
 #include "ui/ItemContainers.h"
+#include "ui/ItemTooltip.h"
 #include "ui/NoticePanel.h"
 #include "ui/ServerList.h"
 #include "ui/windows/IntervalTimer.h"
@@ -46,8 +47,8 @@ enum class AppText {
 // The interface manager: the 91 windows (numbers 0 to 90), the text boxes,
 // the interface sprite and font, the item containers the windows show and
 // the state of the windows (InterfaceState).
-// TODO: the item grids' operations, the grid hovers and the game windows'
-// contents arrive with their windows; until then those operations are
+// TODO: the item grids' operations and the game windows' contents arrive
+// with their windows; until then those operations are
 // placeholders (app/Placeholder.h).
 class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables, public InterfaceState {
 public:
@@ -85,6 +86,26 @@ public:
     // item containers emptied, the tables, then the seven pictures. 0, or
     // kFail at the first picture that does not load (the later ones stay null).
     plat::HResult LoadInterfaceResources();
+
+    // The hover over the item grids (InterfaceHover.cpp), steps of
+    // UpdateHover. HoverEquipment: the inventory, equipment, booster and
+    // horse slot under the mouse into m_nHoverItemSlot and m_nHoverItemKind
+    // (-1 none). The grid hovers: their cell under the mouse (-1 none),
+    // kept while the left button is held.
+    void HoverEquipment();
+    void HoverNpcShop();
+    void HoverTrade();
+    void HoverWarehouse();
+    void HoverServiceGrid();
+    void HoverOwnShop();
+    void HoverVisitedShop();
+    // The tooltip kind of a hovered pair (-1 none) into m_nTooltipKind, and
+    // the item it names into m_TooltipItem and m_TooltipCompare.
+    void SelectTooltipKind(int nWindow, int nControl);
+    void SetTooltipItem();
+    // The price the own private shop's sale list holds for the item of the
+    // serial, 0 when no entry holds it.
+    int GetJenyItemValue(int nSerial) const;
 
     // The item table "interface\item\Item_Index.dat": true when read to its
     // end; false when missing, when its count line is empty or its count is
@@ -125,6 +146,28 @@ public:
     // member with that unique id (null when none).
     bool IsInMyParty(int nIndex) const;
     const PartyMember* FindPartyMember(int nId) const;
+    // True when the leader (entry 0) has the unique id.
+    bool IsPartyLeader(int nId) const;
+    // The party window's icon (0..18) of a job.
+    static int GetPartyJobIcon(int nJob);
+    // Window 7 shows one row per member, the leader in the highest row.
+    void RefreshPartyWindow();
+    // Entries after nIndex move up and the last one in use is emptied; the
+    // caller lowers the count.
+    void RemovePartyMemberAt(int nIndex);
+    // Every entry emptied, the party's quests given up, window 7 refreshed.
+    void ClearParty();
+    // The party quests given up for a party of nCount members.
+    void AbandonPartyQuests(int nCount);
+
+    // Window moves: every control by (dx, dy), or the window so that its
+    // control 0 lands on (x, y).
+    void MoveWindowBy(int nWindow, int dx, int dy);
+    void MoveWindowControls(int nWindow, int x, int y);
+    // The actions popup for a character clicked (player table entry, 256
+    // the own one): window 22 for the own character, window 23 for another
+    // player while no request is pending. Always false.
+    bool OpenPlayerPopup(int nIndex);
     // Window n, or null outside 0..90.
     CInterfaceMenu* Menu(int nWindow) {
         return nWindow >= 0 && nWindow < kWindowCount ? &m_pInterfaceMenu[nWindow] : nullptr;
@@ -341,7 +384,14 @@ public:
     void UpdateHeldItem(int nSerial, int nDurability, int nValue);
     int GetItemDurability(int nItemCode, int nSerial) const;
     int GetItemUpgradeLevel(int nItemCode, int nSerial) const;
+    // The equipment group of an item type (bits 12..15 of a code): 0 for a
+    // type without one.
     int GetItemTypeGroup(int nItemType) const;
+    // The item-table index of the horse item of a kind and grade for the
+    // own job's group, -1 when none (grade 255: an empty slot).
+    int FindHorseItemIndex(int nKind, uint8_t byGrade) const;
+    // The bonus of the first two equipment slots of horse nIndex.
+    int GetHorseEquipBonus(int nIndex) const;
     int CountInventoryItems(int nItemCode, bool bFirst) const;
     // The held item's record emptied (code and serial 0, no slot), nothing held.
     void ClearHeldItem();
@@ -440,6 +490,15 @@ public:
     int m_nCellCol = -1;
     int m_nCellRow = -1;
 
+    // The tooltip's one-shot items that the drawing of windows 81 and 84
+    // leaves (code -1 none; window 84 also the upgrade level), taken by
+    // SetTooltipItem; and the charge value the tooltip's first line shows.
+    // TODO: the contents of windows 81 and 84 set their codes when drawn.
+    int m_nWindow81TooltipCode = -1;
+    int m_nWindow84TooltipCode = -1;
+    int m_nWindow84TooltipUpgrade = 0;
+    uint8_t m_byTooltipCharge = 0;
+
     // Members in the order of their construction.
     uint8_t m_TimedStateCode[kTimedStates] = {};
     uint8_t m_TimedStateShowTime[kTimedStates] = {};
@@ -474,7 +533,7 @@ public:
     InterfaceStatus m_Status;
     int32_t m_ValuePairs[3][2] = {};
     std::unique_ptr<plat::GfxTexture> m_pInvenTex[3];
-    CItemSlot m_ScratchSlot1 = {};
+    TooltipItem m_TooltipItem;
     int m_nHoverShopCell = 0;
     int m_nHoverTradeCell = 0;
     int m_nHoverTradeSide = 0;
@@ -484,7 +543,7 @@ public:
     uint8_t m_GuildDungeonSecond[9] = {};
     int m_nHoverOwnShopCell = 0;
     int m_nHoverVisitShopCell = 0;
-    CItemSlot m_ScratchSlot2 = {};
+    TooltipCompare m_TooltipCompare;
     int m_nTooltipKind = 0;
     int m_nTooltipCompareMode = 0; // not 0 while the tooltip compares two items
     uint8_t m_bTooltipPreview = 0; // the compared item shows its upgrade line
@@ -795,9 +854,13 @@ int ClampRepairTotal(int64_t llTotal);
 void UnpackItemBytes(uint32_t dwBytes, ItemRecord& item);
 // True when the item kind (bits 12..15) of the code is 12..15 (horse equipment).
 bool IsItemKind12To15(int nItemCode);
-// The horse bonus table: four values for a kind group, state and level.
-void EnchantBonus(uint8_t byGroup, uint8_t byState, uint8_t byLevel, int out[4]);
-// The bonus of the items carried by horse nIndex of the horse list.
-int GetHorseItemBonus(int nIndex);
+// The upgrade bonus table: the four bonus values of an item category (a
+// horse's state byte for horses) at an upgrade level (limited to 40; 0
+// gives 0). A category without a row writes 0 into the first two and leaves
+// the last two. Returns the fourth value.
+int EnchantBonus(uint8_t byCategory, uint8_t byLevel, int out[4]);
+// The horse level bonus (levels 15 and above; below, nothing is written):
+// two values by horse kind and item category.
+void HorseLevelBonus(uint8_t byKind, uint8_t byCategory, uint8_t byLevel, int out[2]);
 
 extern CInterfaceManager g_InterfaceManager;

@@ -17,18 +17,6 @@ void CInterfaceManager::OnSM_288(uint8_t bySubType, int nItemCode, int nSerial, 
                     byValue, nPacked);
 }
 
-void CInterfaceManager::OnSM_332(uint8_t byEvent, int nValue) {
-    PlaceholderCall("CInterfaceManager::OnSM_332(%u,%d)", byEvent, nValue);
-}
-
-void CInterfaceManager::OnSM_333(const uint8_t* pName, int nId, uint8_t byValue1, uint8_t byValue2) {
-    PlaceholderCall("CInterfaceManager::OnSM_333(@%u,%d,%u,%u)", pName[0], nId, byValue1, byValue2);
-}
-
-void CInterfaceManager::OnSM_334(int nId, uint8_t byState) {
-    PlaceholderCall("CInterfaceManager::OnSM_334(%d,%u)", nId, byState);
-}
-
 void CInterfaceManager::OnSM_385(uint8_t byValue0, uint8_t byValue1, uint8_t byValue2, uint8_t byValue3) {
     PlaceholderCall("CInterfaceManager::OnSM_385(%u,%u,%u,%u)", byValue0, byValue1, byValue2, byValue3);
 }
@@ -94,32 +82,12 @@ void CInterfaceManager::OnSM_426(const uint8_t* pBody) {
     PlaceholderCall("CInterfaceManager::OnSM_426(@%u)", pBody[0]);
 }
 
-void CInterfaceManager::OnSM_439(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_439(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSM_440(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_440(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSM_442(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_442(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSM_443(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_443(@%u)", pMsg[0]);
-}
-
 void CInterfaceManager::OnSM_448(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_448(@%u)", pMsg[0]);
 }
 
 void CInterfaceManager::OnSM_449(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSM_449(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::OnSM_458(const uint8_t* pMsg) {
-    PlaceholderCall("CInterfaceManager::OnSM_458(@%u)", pMsg[0]);
 }
 
 void CInterfaceManager::OnSM__PRIVATESHOPCONNECT(const uint8_t* pMsg) {
@@ -132,14 +100,6 @@ void CInterfaceManager::OnSM_PRIVATESHOP(const uint8_t* pMsg) {
 
 void CInterfaceManager::OnSP_Item_Billing(const uint8_t* pMsg) {
     PlaceholderCall("CInterfaceManager::OnSP_Item_Billing(@%u)", pMsg[0]);
-}
-
-void CInterfaceManager::RenameFriend(int nId, const char* pszName) {
-    PlaceholderCall("CInterfaceManager::RenameFriend(%d,%s)", nId, pszName);
-}
-
-void CInterfaceManager::RenameGuildMember(int nId, const char* pszName) {
-    PlaceholderCall("CInterfaceManager::RenameGuildMember(%d,%s)", nId, pszName);
 }
 
 const char* CInterfaceManager::GetNameChangeText(int /*nKind*/) const {

@@ -146,9 +146,9 @@ void CInterfaceManager::DrawHorseDetails(int n) {
         std::snprintf(lines[3], sizeof(lines[3]), "%s : %s", text(line4.nEntries[0]),
                       text(line4.nEntries[1]));
     int bonus[4] = {};
-    EnchantBonus(static_cast<uint8_t>(group), horse.state, horse.level, bonus);
+    EnchantBonus(horse.state, horse.level, bonus);
     std::snprintf(lines[4], sizeof(lines[4]), "%s : %d", text(29), horse.level);
-    std::snprintf(lines[5], sizeof(lines[5]), "%s : %d", text(30), bonus[0] + GetHorseItemBonus(index));
+    std::snprintf(lines[5], sizeof(lines[5]), "%s : %d", text(30), bonus[0] + GetHorseEquipBonus(index));
     std::snprintf(lines[6], sizeof(lines[6]), "%s : %d", text(31), bonus[1]);
     for (int i = 0; i < 7; ++i) {
         const plat::GfxRect rect{x, y + 4 + 14 * i, x + kWidth, y + 18 + 14 * i};

@@ -7,6 +7,7 @@
 #include "app/InputManager.h"
 #include "app/Mouse.h"
 #include "sound/SoundSystem.h"
+#include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 #include "world/SceneStartTime.h"
 
@@ -77,15 +78,34 @@ void CInterfaceManager::UpdateHover() {
 
     m_nHoverWindow = w;
     m_nHoverControl = c;
-    // TODO: the item grids' hovers, the skill slots' hit test, the tooltip's
-    // kind and item, the control help popup and the closing of the tooltip
-    // windows 22 and 23 when the mouse leaves them.
+
+    HoverEquipment();
+    HoverNpcShop();
+    HoverTrade();
+    HoverWarehouse();
+    HoverServiceGrid();
+    HoverOwnShop();
+    HoverVisitedShop();
+    if (w == 17 || w == 5) {
+        g_SkillManager.HitTestSlots();
+    } else {
+        g_SkillManager.m_nHoverSkill = -1;
+        g_SkillManager.m_nHoverKind = -1;
+    }
+    SelectTooltipKind(w, c);
+    SetTooltipItem();
 
     if (!IsLeftButtonHeld()) {
         m_nPrevHoverWindow = w;
         m_nPrevHoverControl = c;
     }
     UpdateHoverControl(w, c);
+    // TODO: the control help popup of the hovered control (CControlHelp).
+
+    // The player popups close once the mouse leaves them.
+    for (int popup : {22, 23})
+        if (IsWindowShown(popup) && w != popup)
+            CloseWindow(popup);
 }
 
 void CInterfaceManager::UpdateHoverControl(int nWindow, int nControl) {

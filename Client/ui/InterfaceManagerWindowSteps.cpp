@@ -5,30 +5,6 @@
 
 // TODO: placeholders until the windows that own these steps are built.
 
-void CInterfaceManager::ShowCommunityMainTab() {
-    PlaceholderCall("CInterfaceManager::ShowCommunityMainTab()");
-}
-
-void CInterfaceManager::ShowGuildTab() {
-    PlaceholderCall("CInterfaceManager::ShowGuildTab()");
-}
-
-void CInterfaceManager::ShowFriendTab() {
-    PlaceholderCall("CInterfaceManager::ShowFriendTab()");
-}
-
-void CInterfaceManager::HideCommunityMainTab() {
-    PlaceholderCall("CInterfaceManager::HideCommunityMainTab()");
-}
-
-void CInterfaceManager::HideGuildTab() {
-    PlaceholderCall("CInterfaceManager::HideGuildTab()");
-}
-
-void CInterfaceManager::HideFriendTab() {
-    PlaceholderCall("CInterfaceManager::HideFriendTab()");
-}
-
 void CInterfaceManager::ShowQuestWindowTab(int nTab, uint8_t bDetail) {
     PlaceholderCall("CInterfaceManager::ShowQuestWindowTab(%d,%u)", nTab, bDetail);
 }

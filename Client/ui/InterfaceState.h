@@ -12,7 +12,21 @@ class GfxTexture;
 struct PartyMember {
     char szName[12] = {};
     int32_t nId = -1;
+    uint8_t byJob = 0;
     uint8_t byState = 0;
+};
+
+// One row of the community window's friend tab: state 255 and id -1 when empty.
+struct FriendRow {
+    char szName[12] = {};
+    uint8_t byState = 255;
+    uint32_t dwId = 0xFFFFFFFFu;
+};
+
+// The player whose friend request the invitation popup shows.
+struct FriendRequester {
+    char szName[12] = {};
+    uint32_t dwId = 0xFFFFFFFFu;
 };
 
 // The own character's values as the interface keeps them.
@@ -34,6 +48,7 @@ struct InterfaceStatus {
 // CInterfaceManager::Reset gives every one of them its value below.
 struct InterfaceState {
     static constexpr int kPartySize = 8;
+    static constexpr int kFriendRows = 20;
 
     // Screens and selection.
     int m_nScreenMode = 0;
@@ -135,12 +150,25 @@ struct InterfaceState {
     uint8_t m_bHeldFromShop = 0;      // the held item came from a shop page
     int m_nHeldFromPosition = 0;      // where the held item was taken
 
-    // Party, community, invitations and player actions.
+    // Party, community, invitations and player actions. Entry 0 of the
+    // party list is the leader; entries 0..m_nPartyCount-1 are in use.
     PartyMember m_PartyList[kPartySize];
     int m_nPartyCount = 0;
+    uint8_t m_bInParty = 0;    // set by the first member, cleared with the party
+    int m_nPartySelected = -1; // the selected row of the party and community lists
+    // The community window's tabs: the party tab shown, and the friend rows
+    // with their count, selected row (255 none) and first shown row.
+    uint8_t m_bPartyTabShown = 0;
+    FriendRow m_FriendRows[kFriendRows];
+    uint8_t m_nFriendCount = 0;
+    uint8_t m_nFriendSelected = 255;
+    uint8_t m_nFriendTop = 0;
+    FriendRequester m_FriendRequester;
     uint8_t m_bCommunityPending = 0;
     int m_nInviteValues[4] = {-1, -1, -1, -1}; // popup inviters: party, unite, trade, guild
     uint32_t m_dwInviteDeadline = 0;
+    // The player popup (window 23): the player table entry and unique id of
+    // the character it is about, -1 both when free.
     int m_nTargetValues[2] = {-1, -1};
     uint8_t m_bPlayerPopupPending = 0;
     // Uniting and the rider's link mode: the request waits for its answer;

@@ -133,10 +133,11 @@ public:
     void (*m_pfnMessageObserver)(const char* pszCall) = nullptr;
     int32_t m_nLastServerMsg = kNoServerMsg; // server message on notice channel 0
 
-    // The values that the system-message tokens insert.
-    // TODO: the charm window, the private shop, the community window, the
-    // billing window and the item use keep these; until they are built they
-    // stay here with their start values.
+    // The values that the system-message tokens insert. The friend and guild
+    // replies keep the friend's whereabouts and the guild's members.
+    // TODO: the charm window, the private shop, the billing window and the
+    // item use keep the others; until they are built they stay here with
+    // their start values.
     int32_t m_nCharmFee = 0; // fee of the charm making awaiting confirmation
     FriendWhere m_FriendWhere = {};
     GuildMemberRecord m_GuildMembers[50] = {};

@@ -108,13 +108,6 @@ bool IsLeftPressIn(const plat::GfxRect& rc) {
            mouse.x < rc.right && mouse.y >= rc.top && mouse.y < rc.bottom;
 }
 
-bool IsInMyParty(int nId) {
-    for (const PartyMember& member : g_InterfaceManager.m_PartyList)
-        if (member.nId != -1 && member.nId == nId)
-            return true;
-    return false;
-}
-
 // Window coordinates of a character's cell; false outside the dot range.
 bool DotPlace(const CCharacter& c, int nLeft, int nTop, int nMapWidth, int& x, int& y) {
     float fX = 0.0f, fZ = 0.0f;
@@ -314,7 +307,7 @@ void CMiniMap::BuildDotLayer(int nLeft, int nTop, int nMapWidth, uint32_t* pOut)
             continue;
         if (!DotPlace(c, nLeft, nTop, nMapWidth, x, y))
             continue;
-        PutDot(pOut, kWindowSize, x, y, IsInMyParty(g_Pc.m_PcTable[i].nUnique) ? kPartyDot : kPlayerDot);
+        PutDot(pOut, kWindowSize, x, y, g_InterfaceManager.IsInMyParty(i) ? kPartyDot : kPlayerDot);
     }
 }
 

@@ -51,18 +51,19 @@ TEST_F(TestServerAttacksTest, AnNpcWithinReachIsHitStrikesBackDiesAndReturns) {
     // The far wolf is not hit: the first hit reported is the near one's.
     ASSERT_TRUE(a.SendInts(293, 24, {{8, 0}, {12, 25 * W + 24}, {16, 7002}}));
     ASSERT_TRUE(Logged("attack on npc 7002: out of reach or absent"));
-    ASSERT_TRUE(a.SendInts(293, 24, {{8, 0}, {12, 24 * W + 23}, {16, 7001}}));
-    const Msg hit = a.WaitFor(358);
-    ASSERT_EQ(hit.size(), 40u) << e2e::ReadText(out);
-    EXPECT_TRUE(Is(hit, 8, -1) && Is(hit, 12, kHero)) << "the attacker";
-    EXPECT_TRUE(Is(hit, 16, 0) && Is(hit, 20, 7001)) << "the target";
-    EXPECT_TRUE(Is(hit, 24, kDamage));
+    ASSERT_TRUE(a.SendInts(293, 24, {{8, 0}, {12, 24 * W + 23}, {16, 7001}, {20, 67}}));
+    const Msg hit = a.WaitFor(294);
+    ASSERT_EQ(hit.size(), 32u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(hit, 8, 24 * W + 23) && Is(hit, 12, 7001)) << "the NPC's cell and id";
+    EXPECT_TRUE(Is(hit, 16, kHero)) << "the attacker";
+    EXPECT_TRUE(Is(hit, 20, kDamage) && Is(hit, 24, 67)) << "the damage and the motion";
+    EXPECT_EQ(hit[28], 0);
     const Msg blow = a.WaitFor(302);
     EXPECT_TRUE(Is(blow, 12, 7001) && Is(blow, 16, kHero)) << "the wolf strikes back";
 
     // The second blow kills it (50 health); it returns at its spawn cell.
     ASSERT_TRUE(a.SendInts(293, 24, {{8, 0}, {12, 24 * W + 23}, {16, 7001}}));
-    ASSERT_FALSE(a.WaitFor(358).empty());
+    ASSERT_FALSE(a.WaitFor(294).empty());
     const Msg death = a.WaitFor(298);
     ASSERT_FALSE(death.empty()) << e2e::ReadText(out);
     EXPECT_TRUE(Is(death, 8, 0) && Is(death, 12, 7001));
@@ -72,10 +73,14 @@ TEST_F(TestServerAttacksTest, AnNpcWithinReachIsHitStrikesBackDiesAndReturns) {
     ASSERT_FALSE(back.empty()) << e2e::ReadText(out);
     EXPECT_TRUE(Is(back, 12, 7001) && Is(back, 16, 24 * W + 23));
 
-    // A skill hits an NPC at any distance; others are only logged.
+    // The basic-action skills hit an NPC at any distance; others are only logged.
     ASSERT_TRUE(a.SendInts(376, 24, {{12, 7}, {16, -1}, {20, 7002}}));
-    const Msg skill = a.WaitFor(358);
-    EXPECT_TRUE(Is(skill, 12, kHero) && Is(skill, 20, 7002)) << e2e::ReadText(out);
+    ASSERT_TRUE(Logged("skill 7 on 7002 (-1): logged"));
+    for (int code : {0, 109, 550}) {
+        ASSERT_TRUE(a.SendInts(376, 24, {{12, code}, {16, -1}, {20, 7002}}));
+        const Msg skill = a.WaitFor(294);
+        EXPECT_TRUE(Is(skill, 12, 7002) && Is(skill, 16, kHero)) << code << e2e::ReadText(out);
+    }
     ASSERT_TRUE(a.SendInts(376, 24, {{12, 100}, {16, -1}, {20, kHero}}));
     ASSERT_TRUE(Logged("skill 100 on 1001 (-1): logged"));
 }
@@ -123,6 +128,10 @@ botstep 300 npchit 9101 0 7001 20
 botstep 350 npchit 4444 0 7001 20
 botstep 400 react 9102 2 1
 botstep 450 react self 0 1
+botstep 500 cast -1 9101 0 7001
+botstep 550 cast 41 7001 -1 9102
+botstep 600 cast -1 9102 -1 self
+botstep 650 npcblow 9101 7001 23,24 20 critical
 npc 7001 0 23,24 50 passive
 )";
 
@@ -168,6 +177,21 @@ TEST_F(TestServerBlowsTest, BotsFightHitNpcsReactAndStrikeBack) {
         EXPECT_EQ(m[12], r.kind);
         EXPECT_EQ(m[13], r.flag);
     }
+    const struct {
+        int32_t actorKind, actor, targetKind, target;
+    } casts[] = {{-1, 9101, 0, 7001}, {41, 7001, -1, 9102}, {-1, 9102, -1, kHero}};
+    for (const auto& c : casts) {
+        const Msg m = a.WaitFor(341);
+        ASSERT_EQ(m.size(), 24u) << e2e::ReadText(out);
+        EXPECT_TRUE(Is(m, 8, c.actorKind) && Is(m, 12, c.actor) && Is(m, 16, c.targetKind) &&
+                    Is(m, 20, c.target))
+            << c.actor;
+    }
+    const Msg npcBlow = a.WaitFor(294);
+    ASSERT_EQ(npcBlow.size(), 32u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(npcBlow, 8, 24 * W + 23) && Is(npcBlow, 12, 7001) && Is(npcBlow, 16, 9101));
+    EXPECT_TRUE(Is(npcBlow, 20, 20) && Is(npcBlow, 24, 66));
+    EXPECT_EQ(npcBlow[28], 1);
 
     // The own blow on a bot two cells away: the bot strikes back; the far
     // bot is out of reach.
@@ -182,10 +206,12 @@ TEST_F(TestServerBlowsTest, BotsFightHitNpcsReactAndStrikeBack) {
 
 class TestServerOldHitsTest : public TestServerAttacksTest {
 protected:
-    void SetUp() override { Start("map 1 64\npatrol 100000\nplayerhits old358\n"); }
+    void SetUp() override {
+        Start("map 1 64\npatrol 100000\nplayerhits old358 npc358\nnpc 7001 0 23,24 500 passive\n");
+    }
 };
 
-TEST_F(TestServerOldHitsTest, TheOlderAnswerToAHitOnAPlayer) {
+TEST_F(TestServerOldHitsTest, TheOlderAnswersToHitsOnAPlayerAndAnNpc) {
     ScriptedZoneClient a, b;
     ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
     ASSERT_EQ(b.Enter(loginPort, "trio", "trio", 0), 1101) << e2e::ReadText(out);
@@ -197,6 +223,11 @@ TEST_F(TestServerOldHitsTest, TheOlderAnswerToAHitOnAPlayer) {
         EXPECT_TRUE(Is(hit, 8, -1) && Is(hit, 12, kHero));
         EXPECT_TRUE(Is(hit, 16, -1) && Is(hit, 20, 1101));
     }
+    // npc358: a hit on an NPC answered the older way too.
+    ASSERT_TRUE(a.SendInts(293, 24, {{8, 0}, {12, 24 * W + 23}, {16, 7001}}));
+    const Msg npcHit = a.WaitFor(358);
+    ASSERT_EQ(npcHit.size(), 40u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(npcHit, 8, -1) && Is(npcHit, 12, kHero) && Is(npcHit, 16, 0) && Is(npcHit, 20, 7001));
 }
 
 TEST_F(TestServerAttacksTest, OtherRequestsAreLogged) {

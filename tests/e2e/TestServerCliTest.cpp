@@ -65,6 +65,25 @@ TEST_F(TestServerCliTest, BadAccountFilesAreRefusedWithTheirBytesEscaped) {
     }
 }
 
+TEST_F(TestServerCliTest, BadCommunityLinesAreNamed) {
+    const char* cases[] = {
+        "community 100 party333 me Abcdefghijkl 0 1\n",     // a name of 12 bytes
+        "community 100 party333 me A 256 1\n",              // a job above 255
+        "community 100 party332 5\n",                       // no id
+        "community 100 guild442 8\n",                       // no such sample guild
+        "community 100 guild443 7 me 1 Abcdefghijklmnop\n", // a text of 16 bytes
+        "community 100 party999 1 2\n",
+        "community x party334 me 1\n",
+    };
+    const std::string accounts = std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt";
+    for (const char* line : cases) {
+        const fs::path zone = Write("zone.txt", std::string("map 1 64\n") + line);
+        EXPECT_EQ(Run({"--port", "0", "--accounts", accounts, "--zone", zone.string()}), 1) << line;
+        const std::string e = ReadText(err);
+        EXPECT_NE(e.find(zone.string() + ":2: community <ms"), std::string::npos) << line << "\n" << e;
+    }
+}
+
 TEST_F(TestServerCliTest, BadHorseLinesAreNamed) {
     std::string twelve;
     for (int k = 0; k < 12; ++k)

@@ -348,7 +348,17 @@ TEST_F(ConfirmationsTest, RequestsOfTheOtherConfirmations) {
          {{8, 1}}},
         {"billing, no row", 213, [] { g_InterfaceManager.m_nBillingRow = 5; }, 0, 0, {}, {}},
         {"leave the guild", 312, [] {}, 352, 156, {{12, 3001}}, {{8, 5}}},
-        {"expel", 313, [] {}, 352, 156, {{12, 4242}}, {{8, 2}}},
+        {"expel",
+         313,
+         [] {
+             // An earlier case hid the guild tab, which lets go of the selection.
+             g_InterfaceManager.m_nGuildSelected = 1;
+             g_InterfaceManager.m_nGuildTop = 2;
+         },
+         352,
+         156,
+         {{12, 4242}},
+         {{8, 2}}},
         {"314", 314, [] {}, 352, 156, {{12, 0}}, {{8, 5}}},
     };
     for (const Case& c : kCases) {

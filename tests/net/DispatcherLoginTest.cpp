@@ -283,14 +283,15 @@ TEST_F(DispatcherLoginTest, ServerGroupsWithMalformedCounts) {
 
 TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
     // The first list takes the login screen on to the server select (0 -> 5 -> 1).
-    const Calls normal = {"CInterfaceManager::HideCommunityMainTab()", "CInterfaceManager::HideGuildTab()"};
+    // The server select hides the community window's party and guild tabs.
     struct Case {
         int state;
-        Calls calls;
         int mode;
     };
-    const Case cases[] = {{1, normal, 1}, {10, normal, 1}, {7, {}, 0}, {8, {}, 0}};
+    const Case cases[] = {{1, 1}, {10, 1}, {7, 0}, {8, 0}};
     for (const Case& c : cases) {
+        g_InterfaceManager.m_bPartyTabShown = 1;
+        g_InterfaceManager.m_pInterfaceMenu[14].m_Controls[29].m_bHidden = 0;
         g_Session.m_nConnectState = c.state;
         g_InterfaceManager.m_bWaitingReply = 1;
         g_InterfaceManager.m_bLoginPending = 1;
@@ -298,7 +299,10 @@ TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
         TakePlaceholderCalls();
         TakeSent();
         Dispatch(GroupInfo(0, 0));
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.state;
+        EXPECT_EQ(TakePlaceholderCalls(), Calls{}) << c.state;
+        EXPECT_EQ(g_InterfaceManager.m_bPartyTabShown, c.mode == 1 ? 0 : 1) << c.state;
+        EXPECT_EQ(g_InterfaceManager.m_pInterfaceMenu[14].m_Controls[29].m_bHidden, c.mode == 1 ? 1 : 0)
+            << c.state;
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0) << c.state;
         EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 0) << c.state; // the check's answer
         EXPECT_EQ(g_InterfaceManager.m_nScreenMode, c.mode) << c.state;

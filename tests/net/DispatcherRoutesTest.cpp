@@ -79,7 +79,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {289, {}, 391}, // an unknown pair is asked for as a live item
         {291, {}},
         {292, {}},
-        {294, {Call(Pc + "OnSM_294", {PI(16), PI(12), PI(20), PI(24), PI(8), PB(28)})}},
+        {294, {}}, // the cell lies off the map
         {296, {}}, // the weather leaves the scene tint as it is (sub-type 2 starts the scene particles)
         {297, {}},
         {298, {}},
@@ -99,14 +99,16 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {323, {}},
         {325, {}},
         {327, {}}, // the cell lies off the map
-        {332, {Call(Ui + "OnSM_332", {PB(8), PI(12)})}},
-        {333, {Call(Ui + "OnSM_333", {PAt(8), PI(20), PB(24), PB(25)})}},
-        {334, {Call(Ui + "OnSM_334", {PI(8), PB(12)})}},
+        // The party and community replies: event 8, sub-commands 24 and
+        // 0x0B0A0908, guild count 160 and member event 32 are none they act on.
+        {332, {}},
+        {333, {}},
+        {334, {}},
         {335, {Call(Pc + "OnSM_335", {M(335)})}},
         {336, {}},
         {337, {}},
         {338, {}}, // sub-kind 12 does nothing
-        {341, {Call(Pc + "OnSM_341", {PI(8), PI(12), PI(16), PI(20)})}},
+        {341, {}}, // the pattern names no known actor
         {345, {}}, // a blow between two unknown players shows nothing
         {347, {}},
         {349, {}},
@@ -159,17 +161,17 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {434, {Call(Ui + "ShowSystemMessage", {"70"}), Call(Ui + "BuildAcceptedQuestList", {})}}, // command 8
         {436, {Call(Ui + "OnSM_PRIVATESHOP", {M(436)})}},
         {437, {Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})}},
-        {439, {Call(Ui + "OnSM_439", {M(439)})}},
-        {440, {Call(Ui + "OnSM_440", {M(440)})}},
-        {442, {Call(Ui + "OnSM_442", {M(442)})}},
-        {443, {Call(Ui + "OnSM_443", {M(443)})}},
+        {439, {}},
+        {440, {Call(Ui + "ShowSystemMessage", {"206"})}},
+        {442, {}},
+        {443, {}},
         {445, {Call(Ui + "OnSP_Item_Billing", {M(445)})}},
         {447, {}},
         {455, {}}, // the minimap's NPC locations
         {448, {Call(Ui + "OnSM_448", {M(448)})}},
         {449, {Call(Ui + "OnSM_449", {M(449)})}},
         {456, {}},
-        {458, {Call(Ui + "OnSM_458", {M(458)})}},
+        {458, {}},
         // Taken out of the ring and nothing else, or logged as unknown.
         {304, {}},
         {329, {}},
@@ -239,7 +241,7 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         {316, 8, 1, false, {}}, // the current horse's value (none here)
         {341, 8, 42, true, {Call(Pc + "PlaySkillAction", {"-1", "42", PI(12), PI(16), PI(20), "0"})}},
         {341, 8, 58, true, {Call(Pc + "PlaySkillAction", {"-1", "58", PI(12), PI(16), PI(20), "0"})}},
-        {341, 8, 46, true, {Call(Pc + "OnSM_341", {"46", PI(12), PI(16), PI(20)})}},
+        {341, 8, 46, true, {}}, // no NPC of kind 46 acts
         {421, 12, 0, false, {Call(Ui + "ShowSystemMessage", {"44"})}},
     };
     g_Pc.m_MyEntry.nUnique = std::stoi(PI(8));

@@ -304,7 +304,14 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     items.m_TradeOwn.flag = 0;
     items.m_NpcShop[1].slots[3].m_Item = item;
     items.m_NpcShop[1].cells[3] = {1, 3};
+    // The old character's party.
+    const uint8_t partyName[12] = {'O', 'L', 'D'};
+    items.OnSM_333(partyName, 77, 0, 50);
+    ASSERT_EQ(items.m_nPartyCount, 1);
     g_App.ResetWorld();
+    EXPECT_EQ(items.m_nPartyCount, 0);
+    EXPECT_EQ(items.m_bInParty, 0);
+    EXPECT_EQ(items.FindPartyMember(77), nullptr);
     EXPECT_EQ(items.m_Inventory[1].slots[12].m_Item.nItemCode, 0);
     EXPECT_EQ(items.m_Inventory[1].cells[12].occupied, -1);
     EXPECT_EQ(items.m_Equipment[0].slots[2].m_Item.nItemCode, 0);
@@ -326,7 +333,6 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_EQ(g_Pc.m_MyCharacter.m_bActive, 0) << "the own character is emptied";
     EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
     EXPECT_TRUE(InOrderCalls(calls, {"CNpcTalkWindow::EndService()", "CInterfaceManager::ResetWorldSlots()",
-                                     "CInterfaceManager::RefreshPartyWindow()",
                                      "CInterfaceManager::ResetSkillBarAndTracker()",
                                      "CChatManager::RemoveShopSign(0,0)"}))
         << ::testing::PrintToString(calls);

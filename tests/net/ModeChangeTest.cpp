@@ -279,35 +279,45 @@ TEST_F(ModeChangeTest, AnswersSetServerOptionsForTheOwnCharacter) {
         "CInterfaceManager::PostNotice(" + plat::Cp949Literal("대전 모드를 켰습니다.") + ",0)";
     const std::string off =
         "CInterfaceManager::PostNotice(" + plat::Cp949Literal("대전 모드를 껐습니다.") + ",0)";
+    CInterfaceManager& ui = g_InterfaceManager;
     const struct {
         int mode, flag;
-        Calls calls; // SetServerOption and PostNotice
+        int window, control, pressed; // the toggle the option sets (-1 none)
+        Calls calls;                  // the messages shown
     } cases[] = {
-        {2, 1, {"CInterfaceManager::SetServerOption(2,1)"}},
-        {2, 0, {"CInterfaceManager::SetServerOption(2,0)"}},
-        {3, 1, {"CInterfaceManager::SetServerOption(3,1)", on}},
-        {3, 0, {"CInterfaceManager::SetServerOption(3,0)", off}},
-        {4, 1, {"CInterfaceManager::SetServerOption(4,1)"}},
-        {5, 1, {"CInterfaceManager::SetServerOption(5,1)"}},
-        {5, 0, {"CInterfaceManager::SetServerOption(5,0)"}},
-        {10, 1, {"CInterfaceManager::SetServerOption(10,1)"}}, // the option switches
-        {10, 1, {"CInterfaceManager::SetServerOption(10,0)"}},
-        {16, 0, {"CInterfaceManager::SetServerOption(16,1)"}},
-        {1, 1, {}},
-        {15, 0, {}},
+        {2, 1, 5, 44, 1, {}},
+        {2, 0, 5, 44, 0, {}},
+        {3, 1, -1, 0, 0, {on}},
+        {3, 0, -1, 0, 0, {off}},
+        {4, 1, 5, 43, 1, {}},
+        {5, 1, 5, 45, 1, {}},
+        {5, 0, 5, 45, 0, {}},
+        {10, 1, 22, 1, 1, {}}, // the option switches
+        {10, 1, 22, 1, 0, {"CInterfaceManager::ShowSystemMessage(125)"}},
+        {16, 0, 22, 4, 1, {}},
+        {1, 1, -1, 0, 0, {}},
+        {15, 0, -1, 0, 0, {}},
     };
     for (const auto& c : cases) {
         g_dwPlayerCombatTime = 777;
+        if (c.window >= 0)
+            ui.m_pInterfaceMenu[c.window].m_Controls[c.control].m_nPressed = 1 - c.pressed;
         Dispatch(ModeMsg(kMe, c.mode, c.flag));
         Calls calls;
         for (const std::string& s : TakePlaceholderCalls())
-            if (s.rfind("CInterfaceManager::SetServerOption", 0) == 0 ||
+            if (s.rfind("CInterfaceManager::ShowSystemMessage", 0) == 0 ||
                 s.rfind("CInterfaceManager::PostNotice", 0) == 0)
                 calls.push_back(s);
         const std::string what = std::to_string(c.mode) + "/" + std::to_string(c.flag);
         EXPECT_EQ(calls, c.calls) << what;
+        if (c.window >= 0) {
+            EXPECT_EQ(ui.m_pInterfaceMenu[c.window].m_Controls[c.control].m_nPressed, c.pressed) << what;
+        }
         EXPECT_EQ(g_dwPlayerCombatTime, c.mode == 3 ? 0u : 777u) << what;
     }
+    EXPECT_EQ(ui.m_byModeFlag[3], 0);
+    EXPECT_EQ(ui.m_byModeFlag[10], 0);
+    EXPECT_EQ(ui.m_byModeFlag[16], 1);
     // The state flags follow the answers.
     EXPECT_EQ(g_Pc.m_MyCharacter.m_pPcState->flags[4], 1) << "mode 4: the weapon is drawn";
     EXPECT_EQ(g_Pc.m_MyCharacter.m_pPcState->flags[1], 0) << "mode 5 off: standing";
@@ -340,7 +350,8 @@ TEST_F(ModeChangeTest, OtherPlayersAnswers) {
     CCharacter& other = g_Pc.m_PcCharacter[kOtherIndex];
     Dispatch(ModeMsg(kOther, 2, 1));
     EXPECT_EQ(other.m_LinkInfo.byDisplay, 1) << "mode 2: the walk byte";
-    EXPECT_TRUE(Taken("CInterfaceManager::SetServerOption").empty()) << "options are the own character's";
+    EXPECT_EQ(g_InterfaceManager.m_pInterfaceMenu[5].m_Controls[44].m_nPressed, 0)
+        << "options are the own character's";
     // Mode 4 of a body-model-2 player with its weapon drawn starts effect set 59.
     Dispatch(ModeMsg(kOther, 4, 1));
     EXPECT_EQ(other.m_pPcState->flags[4], 1);

@@ -41,10 +41,6 @@ namespace {
 using namespace sessiontest;
 using Calls = std::vector<std::string>;
 
-bool Contains(const Calls& calls, const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
 class ScreenModeTest : public SessionTest {
 protected:
     void SetUp() override {
@@ -191,7 +187,9 @@ TEST_F(ScreenModeTest, ServerSelectResetsTheGameWindows) {
     for (int c = 29; c <= 60; ++c)
         ui.m_pInterfaceMenu[5].m_Controls[c].m_bHidden = 0;
     ui.m_nScreenMode = 5;
-    TakePlaceholderCalls();
+    ui.m_bPartyTabShown = 1;
+    ui.m_pInterfaceMenu[14].m_Controls[6].m_bHidden = 0;
+    ui.m_pInterfaceMenu[14].m_Controls[29].m_bHidden = 0;
     ui.AdvanceScreenMode();
     EXPECT_EQ(ui.m_pInterfaceMenu[14].m_Controls[16].m_nPressed, 0);
     for (int c = 0; c <= 6; ++c) {
@@ -201,9 +199,10 @@ TEST_F(ScreenModeTest, ServerSelectResetsTheGameWindows) {
     for (int c = 29; c <= 60; ++c)
         EXPECT_EQ(ui.m_pInterfaceMenu[5].m_Controls[c].m_bHidden, (c >= 30 && c <= 40) || c == 59 ? 1 : 0)
             << c;
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(Contains(calls, "CInterfaceManager::HideCommunityMainTab()"));
-    EXPECT_TRUE(Contains(calls, "CInterfaceManager::HideGuildTab()"));
+    // The community window's party and guild tabs are hidden.
+    EXPECT_EQ(ui.m_bPartyTabShown, 0);
+    EXPECT_EQ(ui.m_pInterfaceMenu[14].m_Controls[6].m_bHidden, 1);
+    EXPECT_EQ(ui.m_pInterfaceMenu[14].m_Controls[29].m_bHidden, 1);
 }
 
 TEST_F(ScreenModeTest, TheGameStarts) {
@@ -244,7 +243,7 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     EXPECT_EQ(ui.m_pInterfaceMenu[5].m_Controls[36].m_bHidden, 1);
     EXPECT_TRUE(ui.IsWindowShown(7));
     EXPECT_EQ(ui.m_pInterfaceMenu[0].m_Textures[0].m_pTexture, nullptr) << "login textures released";
-    EXPECT_TRUE(Contains(TakePlaceholderCalls(), "CInterfaceManager::SetServerOption(4,3)"));
+    EXPECT_EQ(ui.m_pInterfaceMenu[5].m_Controls[43].m_nPressed, 3) << "mode 4 from the own mode byte";
 
     // With the chat line hidden the chat window is left alone; no second weapon, no option.
     ui.m_pInterfaceMenu[5].m_Controls[28].m_bHidden = 1;
@@ -252,11 +251,12 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     ui.m_pInterfaceMenu[4].m_Controls[1].m_bHidden = 0;
     ui.m_pInterfaceMenu[4].m_bShown = 0;
     ui.m_Equipment[1].slots[1].m_Item.nItemCode = -1;
+    ui.m_pInterfaceMenu[5].m_Controls[43].m_nPressed = 0;
     ui.m_nScreenMode = 7;
     ui.AdvanceScreenMode();
     EXPECT_FALSE(ui.IsWindowShown(4));
     EXPECT_EQ(ui.m_pInterfaceMenu[4].m_Controls[1].m_bHidden, 0);
-    EXPECT_FALSE(Contains(TakePlaceholderCalls(), "CInterfaceManager::SetServerOption(4,3)"));
+    EXPECT_EQ(ui.m_pInterfaceMenu[5].m_Controls[43].m_nPressed, 0);
     g_Pc.m_MyEntry.byState = 0;
 }
 

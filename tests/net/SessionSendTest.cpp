@@ -205,8 +205,8 @@ TEST_F(SessionSendTest, NameChangeAnswers) {
         {20, {"CInterfaceManager::ShowSystemMessage(71)"}},
         {21, {"CInterfaceManager::ShowSystemMessage(71)"}},
         {30, {"CInterfaceManager::ShowSystemMessage(214)"}},
-        {100, {"CInterfaceManager::RenameFriend(42,newname)"}},
-        {101, {"CInterfaceManager::RenameGuildMember(42,newname)"}},
+        {100, {}}, // the friend and party entries of id 42 (none here)
+        {101, {}}, // the guild member and party entries of id 42 (none here)
         {200, {}},
         {7, {}},
     };

@@ -166,10 +166,14 @@ protected:
 };
 
 TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
+    // The attack key's action with a horse that is elsewhere tells message 117.
+    const std::string attack = "CInterfaceManager::ShowSystemMessage(117)";
+    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = 5;
+    g_Map.m_NpcInfo[5].fromCell = g_Map.m_nLoadedMap + 1;
     Key(0x20, true); // D
     for (int n = 0; n < 3; ++n)
         Turn();
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 1);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), attack), 1);
     Key(0x17, true); // I while D is held
     Turn();
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
@@ -177,14 +181,16 @@ TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
     Key(0x20, false);
     Turn();
     Press(0x20);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 1);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), attack), 1);
     Press(0x17);
     EXPECT_TRUE(g_InterfaceManager.IsWindowShown(6));
 
     // Outside the world only the first three rows act.
     g_App.m_nGameMode = CClientApp::kModeLogin;
     Press(0x20);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CPcManager::AttackTarget()"), 0);
+    EXPECT_EQ(Count(TakePlaceholderCalls(), attack), 0);
+    g_Pc.m_MyCharacter.m_LinkInfo.Clear();
+    g_Map.m_NpcInfo[5] = NpcInfo{};
 }
 
 TEST_F(WorldKeysTest, MTogglesTheMinimapAndHidingItForgetsTheNpcMarks) {

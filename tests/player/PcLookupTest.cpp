@@ -4,6 +4,7 @@
 #include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Camera.h"
 
 #include <cstring>
@@ -273,15 +274,18 @@ TEST_F(PcLookupTest, StateBytesOfOwnAndTableCharacters) {
     pc->m_PcCharacter[3].m_LinkInfo.byDisplay = 0;
     // Kind 14: the display byte follows the horse link; the own character
     // tells the interface.
+    MenuControl& walkButton = g_InterfaceManager.m_pInterfaceMenu[5].m_Controls[44];
+    walkButton.m_nPressed = 1;
     pc->m_MyCharacter.m_LinkInfo.link = 1;
     pc->SetPcStateByte(kOwn, 14, 1);
     EXPECT_EQ(pc->m_MyCharacter.m_pPcState->flags[8], 1);
     EXPECT_EQ(pc->m_MyCharacter.m_LinkInfo.byDisplay, 0);
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CInterfaceManager::SetServerOption(2,0)"});
+    EXPECT_EQ(walkButton.m_nPressed, 0) << "option 2 set to 0";
+    walkButton.m_nPressed = 1;
     pc->m_MyCharacter.m_LinkInfo.link = 0;
     pc->SetPcStateByte(kOwn, 14, 1);
     EXPECT_EQ(pc->m_MyCharacter.m_LinkInfo.byDisplay, 1);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(walkButton.m_nPressed, 1);
     pc->SetPcStateByte(100, 8, 1);
     EXPECT_EQ(pc->m_PcCharacter[3].m_LinkInfo.byDisplay, 1);
 }

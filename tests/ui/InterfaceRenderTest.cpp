@@ -70,6 +70,10 @@ protected:
         ui.m_bLoadingScreen = 0;
         ui.m_nProgressCount = 0;
         ui.m_fProgressFraction = 0.0f;
+        // No item tooltip left by an earlier hover.
+        ui.m_nTooltipKind = -1;
+        ui.m_TooltipItem = {};
+        ui.m_TooltipCompare = {};
     }
     static void MoveMouse(int x, int y) {
         g_Input.m_pMouse->m_nCursorX = x;

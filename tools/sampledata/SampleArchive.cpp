@@ -20,9 +20,14 @@
 #include "pack/PackArchive.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -122,7 +127,48 @@ std::string SampleSettingsText() {
     return text;
 }
 
+std::string SampleMembersError(const std::vector<std::pair<std::string, std::string>>& members) {
+    // Pieces of the sample are written apart: one path twice, or one id twice
+    // in a section of a text table, means one of them never shows.
+    std::set<std::string> paths;
+    for (const auto& [path, data] : members) {
+        std::string key = path;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::replace(key.begin(), key.end(), '/', '\\');
+        if (!paths.insert(key).second)
+            return "two members named " + path;
+        // The id-keyed text tables: ":\t<id>\t..." lines, sections opened by '{' lines.
+        static const std::set<std::string> kIdTables = {"interface\\sysmsg.dat", "interface\\svrmsg.dat",
+                                                        "interface\\interfacestr.dat",
+                                                        "interface\\jobname.dat"};
+        if (!kIdTables.count(key))
+            continue;
+        std::set<long> ids;
+        size_t start = 0;
+        while (start < data.size()) {
+            size_t end = data.find('\n', start);
+            if (end == std::string::npos)
+                end = data.size();
+            const std::string_view line(data.data() + start, end - start);
+            start = end + 1;
+            if (!line.empty() && line[0] == '{') {
+                ids.clear();
+            } else if (line.size() > 2 && line[0] == ':' && line[1] == '\t') {
+                const long id = std::strtol(std::string(line.substr(2, 12)).c_str(), nullptr, 10);
+                if (!ids.insert(id).second)
+                    return path + ": id " + std::to_string(id) + " twice in one section";
+            }
+        }
+    }
+    return {};
+}
+
 bool WriteSampleArchive(const std::string& diskPath, std::string& error) {
+    const auto members = SampleMembers();
+    error = SampleMembersError(members);
+    if (!error.empty())
+        return false;
     std::string temp = diskPath + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
@@ -134,7 +180,7 @@ bool WriteSampleArchive(const std::string& diskPath, std::string& error) {
     {
         CPackArchive archive;
         ok = archive.Create(temp.c_str()) == 1 && archive.Open(temp.c_str()) == 1;
-        for (const auto& [path, data] : SampleMembers()) {
+        for (const auto& [path, data] : members) {
             if (ok && !AddMember(archive, path, data)) {
                 error = "cannot add " + path;
                 ok = false;

@@ -8,6 +8,11 @@
 // between folders) and bytes. Each reader's data is added here.
 std::vector<std::pair<std::string, std::string>> SampleMembers();
 
+// What is wrong with the members: a path twice (letter case and '/' ignored)
+// or an id twice in one section of an id-keyed text table (messages,
+// interface strings, job names); empty when nothing.
+std::string SampleMembersError(const std::vector<std::pair<std::string, std::string>>& members);
+
 // Builds the archive beside diskPath and renames it into place.
 bool WriteSampleArchive(const std::string& diskPath, std::string& error);
 

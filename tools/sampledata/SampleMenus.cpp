@@ -516,6 +516,36 @@ MenuBuilder InventoryWindow(bool bSecondLayout) {
     return m;
 }
 
+// Window 28, the horse's equipment beside the inventory: 0 panel, 1 the
+// horse's picture, 2..6 the level buttons, 7..9 empty, 10 and 11 the two
+// gear slots (each the place of a slot and its alternative), 12..16 empty,
+// 17 and 18 the two bonus values.
+MenuBuilder HorseEquipWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 180, 140, "HORSE");
+    m.Frame(10, 30, 64, 64, 0xFF605040u);
+    for (int i = 0; i < 5; ++i)
+        m.Button(84 + i * 18, 30, 16, 16, "");
+    for (int i = 0; i < 3; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Frame(90, 60, 31, 31, 0xFF8090C0u);
+    m.Frame(130, 60, 31, 31, 0xFF8090C0u);
+    for (int i = 0; i < 5; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Field(10, 110, 76, 16);
+    m.Field(94, 110, 76, 16);
+    return m;
+}
+
+// Window 90, the third equipment group: 0 panel, 1..6 its slots.
+MenuBuilder ThirdEquipWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 120, 110, "STYLE");
+    for (int e = 0; e < 6; ++e)
+        m.Frame(10 + (e % 3) * 34, 32 + (e / 3) * 36, 31, 31, 0xFF8090C0u);
+    return m;
+}
+
 // "6.menu" and "6_d.menu" with their textures.
 void AddInventoryMenus(Members& out) {
     AddWindow(out, 6, InventoryWindow(false));
@@ -547,17 +577,6 @@ std::string ExplanBox() {
         for (int x = 0; x < 4; ++x)
             c.Put(x, y, 0xFFFFFFFFu);
     return c.Tga();
-}
-
-// Window 7, the party list: 0 the panel (the names lie on its lower part,
-// the last member's 179 pixels below its top), 1..15 areas (the members'
-// gauges of 8..15 come with the party list).
-MenuBuilder PartyWindow() {
-    MenuBuilder m;
-    m.Panel(0, 0, 156, 224, "PARTY");
-    for (int i = 1; i < 16; ++i)
-        m.Area(0, 0, 0, 0);
-    return m;
 }
 
 // Window 8, the character page: 0 panel, 1 and 2 close, 3..5 a point for
@@ -629,16 +648,6 @@ MenuBuilder TradeWindow() {
     return m;
 }
 
-// Window 90, the seven-slot strip under the inventory: 0 its frame, 1..7
-// the slots (each item drawn small 4 pixels inside its slot).
-MenuBuilder StripWindow() {
-    MenuBuilder m;
-    m.Panel(0, 0, 7 * 24 + 8, 30, "");
-    for (int i = 0; i < 7; ++i)
-        m.Frame(4 + 24 * i, 4, 22, 22, 0xFF8090C0u);
-    return m;
-}
-
 // Windows 37 (the own private shop) and 39 (a visited one): 0 panel (two
 // title lines at (10, 28) and (10, 42), the 6 x 10 cells of 28 pixels from
 // (6, 65)), 1..5 its buttons, 6 the owner's name.
@@ -686,11 +695,9 @@ void AddGameValueWindows(Members& out) {
     AddWindow(out, 39, PrivateShopWindow("BUY"));
     AddWindow(out, 45, ItemServiceWindow());
     AddWindow(out, 62, AutoPlayWindow());
-    AddWindow(out, 7, PartyWindow());
     AddWindow(out, 8, CharacterWindow());
     AddWindow(out, 10, TradeWindow());
     AddWindow(out, 21, WarehouseWindow());
-    AddWindow(out, 90, StripWindow());
 }
 
 // A rolling counter's strip: the digits 0..9 one under the other, 11 pixels
@@ -720,6 +727,162 @@ void AddDigitStrips(Members& out) {
         out.emplace_back(std::string("interface\\tex\\") + name + ".tga", DigitStrip(ink));
 }
 
+// Window 7, the party list: eight rows from the top (controls 0..7 the name
+// plates, 8..15 the state bars, 16..23 the icon frames), then the job icons:
+// 19 per row, the icon j of the row i (from the bottom) is control
+// 175 - 19 i - j, drawn in the row's frame.
+MenuBuilder PartyListWindow() {
+    MenuBuilder m;
+    constexpr int x = 640, y = 150, pitch = 28;
+    for (int r = 0; r < 8; ++r)
+        m.Field(x + 24, y + r * pitch, 132, 24, kLightField);
+    for (int r = 0; r < 8; ++r) {
+        const int bar = m.Field(x + 28, y + r * pitch + 17, 124, 4, 0xFFC03028u);
+        m.Control(bar).m_bGauge = 1;
+    }
+    for (int r = 0; r < 8; ++r)
+        m.Frame(x, y + r * pitch, 22, 24, kEdge);
+    for (int n = 24; n < 24 + 8 * 19; ++n) {
+        const int row = 7 - (175 - n) / 19; // from the top
+        const int job = (175 - n) % 19;
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(0x30 + job * 9) << 16 |
+                                static_cast<uint32_t>(0xE0 - job * 8) << 8 |
+                                static_cast<uint32_t>(0x40 + job * 5);
+        m.Field(x + 3, y + row * pitch + 3, 16, 18, colour);
+    }
+    return m;
+}
+
+// Window 14, the community window, with its three tabs. 0 the party tab's
+// panel, 1 the friend and guild tabs' panel, 2 close, 3..5 the tabs (party,
+// guild, friends), 6 the party list's field, 7..14 the members' state bars,
+// 15..26 the party buttons (16 invite, 18 refusal), 27, 28 spare, 29..38
+// the guild rows' online marks, 39..44 the guild and friend buttons,
+// 45..47 the friend buttons, 48..57 the friend rows' marks, 58..67 the ten
+// list rows (20 pixels apart from control 0's y + 71), 68 the cover of the
+// empty rows (one pixel high, scaled to them), 69..72 spare toggles, 73 and
+// 74 spare, 75..84 the guild rows' offline marks, 85 the guild list's
+// header, 86..95 the guild rows' job fields, 96..99 the grade icons
+// (master, 70, 90, 80), 100..109 the plain members' marks, 110 the guild
+// name, 111 the scroll track, 112 its thumb, 113 the friend list's header.
+MenuBuilder CommunityWindow() {
+    MenuBuilder m;
+    constexpr int w = 260, h = 380, rows = 71;
+    m.Panel(0, 0, w, h, "PARTY");
+    m.Panel(0, 0, w, h, "COMMUNITY");
+    m.Button(w - 30, 8, 22, 16, "X");
+    const char* tabs[3] = {"PARTY", "GUILD", "FRIENDS"};
+    for (int t = 0; t < 3; ++t) {
+        const int tab = m.Button(10 + t * 80, 36, 76, 18, tabs[t]);
+        m.Control(tab).m_bPush = 0;
+        m.Control(tab).m_bToggle = 1;
+    }
+    m.Field(10, rows, 220, 8 * 20, kLightField);
+    for (int r = 0; r < 8; ++r) {
+        const int bar = m.Field(110, rows + r * 20 + 14, 116, 4, 0xFFC03028u);
+        m.Control(bar).m_bGauge = 1;
+    }
+    const char* partyButtons[12] = {"CREATE", "INVITE", "LEAVE", "REFUSE", "EXPEL", "LEADER",
+                                    "",       "",       "",      "",       "",      ""};
+    for (int b = 0; b < 12; ++b)
+        m.Button(10 + (b % 4) * 60, 250 + (b / 4) * 22, 56, 18, partyButtons[b]);
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+    for (int r = 0; r < 10; ++r)
+        m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF30C040u);
+    const char* listButtons[6] = {"INFO", "ADD", "REMOVE", "WHISPER", "MEMBERS", "NOTICE"};
+    for (int b = 0; b < 6; ++b)
+        m.Button(10 + (b % 3) * 80, 300 + (b / 3) * 22, 76, 18, listButtons[b]);
+    const char* friendButtons[3] = {"ADD", "REMOVE", "WHERE"};
+    for (int b = 0; b < 3; ++b)
+        m.Button(10 + b * 80, 346, 76, 18, friendButtons[b]);
+    for (int r = 0; r < 10; ++r)
+        m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF4080E0u);
+    for (int r = 0; r < 10; ++r)
+        m.ListRow(30, rows + r * 20, 196, 20);
+    // The cover: one texel row (out of three of its colour), scaled to the
+    // empty rows.
+    const int cover = m.Field(10, 0, 220, 3, 0xFF607090u);
+    m.Control(cover).m_rcSource[1] += 1;
+    m.Control(cover).m_rcSource[3] = m.Control(cover).m_rcSource[1] + 1;
+    for (int t = 0; t < 4; ++t)
+        m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+    for (int r = 0; r < 10; ++r)
+        m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF707070u);
+    m.Field(10, rows - 14, 220, 12, 0xFF303848u);
+    for (int r = 0; r < 10; ++r)
+        m.Area(170, rows + r * 20, 56, 20);
+    const uint32_t grades[4] = {0xFFE0C020u, 0xFF40C0C0u, 0xFFC040C0u, 0xFF8080E0u};
+    for (uint32_t colour : grades)
+        m.Field(0, 0, 10, 10, colour);
+    for (int r = 0; r < 10; ++r)
+        m.Field(158, rows + r * 20 + 5, 10, 10, 0xFFA0A0A0u);
+    m.Field(10, rows - 14, 220, 12, 0xFF283040u);
+    m.Field(234, rows, 12, 200, 0xFF303848u);
+    m.Button(234, rows, 12, 12, "");
+    m.Field(10, rows - 14, 220, 12, 0xFF283040u);
+    return m;
+}
+
+// Window 16, the invitation: 0, 1, 2, 7 and 8 the panel of each kind
+// (party, unite, trade, friend, guild), 3 the text's place, 4 spare, 5 yes,
+// 6 no.
+MenuBuilder InvitationWindow() {
+    MenuBuilder m;
+    const char* kinds[5] = {"PARTY", "UNITE", "TRADE", "FRIEND", "GUILD"};
+    m.Panel(0, 0, 150, 110, kinds[0]);
+    m.Panel(0, 0, 150, 110, kinds[1]);
+    m.Panel(0, 0, 150, 110, kinds[2]);
+    m.Area(0, 26, 150, 50);
+    m.Area(0, 0, 0, 0);
+    m.Button(12, 82, 60, 20, "YES");
+    m.Button(78, 82, 60, 20, "NO");
+    m.Panel(0, 0, 150, 110, kinds[3]);
+    m.Panel(0, 0, 150, 110, kinds[4]);
+    return m;
+}
+
+// Windows 22 and 23, the character popups, which share one texture: 22 the
+// own modes (0..4: modes 3, 10, 12, 11 and 16), 23 the actions on another
+// player (0 unite, 1 and 2 its two options, 3 separate, 4 whisper, 5 party,
+// 6 guild). Each opens with its control 0 at the mouse.
+void AddCharacterPopups(Members& out) {
+    MenuBuilder m;
+    const char* own[5] = {"BATTLE", "MODE 10", "MODE 12", "MODE 11", "MODE 16"};
+    const char* other[7] = {"UNITE", "OPTION 11", "OPTION 10", "SEPARATE", "WHISPER", "PARTY", "GUILD"};
+    for (int i = 0; i < 5; ++i) {
+        const int b = m.Button(0, i * 20, 90, 18, own[i]);
+        m.Control(b).m_bPush = 0;
+        m.Control(b).m_bToggle = 1;
+    }
+    for (int i = 0; i < 7; ++i)
+        m.Button(0, (i == 3 ? 0 : i) * 20, 90, 18, other[i]);
+    auto menuFile = [&](int first, int count) {
+        std::string s;
+        const int32_t counts[2] = {1, count};
+        s.append(reinterpret_cast<const char*>(counts), sizeof(counts));
+        s.append(128, '\0');
+        std::string name = "sample22.tga";
+        name.resize(64, '\0');
+        s += name;
+        for (int i = first; i < first + count; ++i)
+            s.append(reinterpret_cast<const char*>(&m.Control(i)), sizeof(MenuControl));
+        return s;
+    };
+    out.emplace_back("interface\\22.menu", menuFile(0, 5));
+    out.emplace_back("interface\\23.menu", menuFile(5, 7));
+    out.emplace_back("interface\\tex\\sample22.tga", m.Texture());
+}
+
+void AddCommunityMenus(Members& out) {
+    AddWindow(out, 7, PartyListWindow());
+    AddWindow(out, 14, CommunityWindow());
+    AddWindow(out, 16, InvitationWindow());
+    AddCharacterPopups(out);
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleMenus() {
@@ -740,6 +903,9 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddInventoryMenus(out);
     AddDigitStrips(out);
     AddGameValueWindows(out);
+    AddCommunityMenus(out);
+    AddWindow(out, 28, HorseEquipWindow());
+    AddWindow(out, 90, ThirdEquipWindow());
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;

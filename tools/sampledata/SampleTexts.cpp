@@ -239,6 +239,93 @@ std::string MoreJobNames() {
                                               });
 }
 
+// The community window's system messages: friend answers and the mode
+// switches going off (98 and a friend's whereabouts, 206, are in the main
+// table).
+std::string CommunitySystemMessages() {
+    return Table("community system messages: id, kind (notice channel), text",
+                 {
+                     {125, 0, "옵션 10을 껐습니다."},
+                     {126, 0, "옵션 11을 껐습니다."},
+                     {127, 0, "옵션 12를 껐습니다."},
+                     {217, 0, "이미 친구 목록에 있는 이름입니다."},
+                     {219, 0, "상대방이 접속해 있지 않습니다."},
+                     {220, 0, "친구 목록에서 지웠습니다."},
+                     {325, 0, "옵션 16을 껐습니다."},
+                 });
+}
+
+// The friend note (long texts 0, 84 and 1 around the name) and the guild's
+// chat lines (long texts 85..105 after a member's name, second long text 62).
+std::string CommunityLongTexts() {
+    return Table("community long texts: id, text", {
+                                                       {0, -1, "님이"},
+                                                       {1, -1, "."},
+                                                       {84, -1, "당신을 친구로 등록했습니다"},
+                                                       {85, -1, "님이 접속했습니다."},
+                                                       {86, -1, "님이 접속을 종료했습니다."},
+                                                       {94, -1, "님이 길드에 가입했습니다."},
+                                                       {95, -1, "길드가 해체되었습니다."},
+                                                       {96, -1, "님이 길드를 탈퇴했습니다."},
+                                                       {97, -1, "님이 길드에서 추방되었습니다."},
+                                                       {98, -1, "님의 호칭이 바뀌었습니다."},
+                                                       {99, -1, "님이 길드 마스터가 되었습니다."},
+                                                       {100, -1, "님이 부마스터가 되었습니다."},
+                                                       {101, -1, "님이 간부가 되었습니다."},
+                                                       {102, -1, "님이 정예 길드원이 되었습니다."},
+                                                       {103, -1, "님이 일반 길드원이 되었습니다."},
+                                                       {104, -1, "길드에 초대했습니다"},
+                                                       {105, -1, "길드 공지가 바뀌었습니다."},
+                                                   });
+}
+
+std::string CommunitySecondTexts() {
+    return Table("community second long texts: id, text", {
+                                                              {62, -1, "길드 던전 일정이 바뀌었습니다."},
+                                                          });
+}
+
+// The item tooltip's labels: requirement, attribute and durability labels,
+// the horse item's lines and the category groups (short texts).
+std::string ItemTooltipShortTexts() {
+    return Table(
+        "item tooltip texts: id, text",
+        {
+            {8, -1, "공격력"},       {9, -1, "방어력"},       {10, -1, "명중"},        {11, -1, "회피"},
+            {12, -1, "마법 공격력"}, {13, -1, "마법 방어력"}, {14, -1, "최대 생명력"}, {15, -1, "최대 마력"},
+            {16, -1, "내구도"},      {17, -1, "남은 횟수"},   {18, -1, "남은 기간"},   {21, -1, "이름"},
+            {27, -1, "상태"},        {28, -1, "종류"},        {29, -1, "레벨"},        {30, -1, "힘 보너스"},
+            {31, -1, "민첩 보너스"}, {54, -1, "추가 조건"},   {251, -1, "야생"},       {257, -1, "초원"},
+            {258, -1, "사막"},       {259, -1, "설원"},       {260, -1, "화산"},       {261, -1, "서식지"},
+            {263, -1, "특성"},
+        });
+}
+
+// The item tooltip's option labels and units, and the special lines (long
+// texts).
+std::string ItemTooltipLongTexts() {
+    return Table("item tooltip long texts: id, text", {
+                                                          {51, -1, "년 "},
+                                                          {56, -1, "치명타 확률"},
+                                                          {57, -1, "치명타 피해"},
+                                                          {58, -1, "공격 속도"},
+                                                          {59, -1, "이동 속도"},
+                                                          {60, -1, "생명력 흡수"},
+                                                          {61, -1, "마력 흡수"},
+                                                          {62, -1, "화염 저항"},
+                                                          {63, -1, "냉기 저항"},
+                                                          {64, -1, "번개 저항"},
+                                                          {65, -1, "피해 반사"},
+                                                          {66, -1, "증가"},
+                                                          {67, -1, "흡수"},
+                                                          {68, -1, "상승"},
+                                                          {69, -1, "감소"},
+                                                          {74, -1, "사용 기한"},
+                                                          {75, -1, "충전"},
+                                                          {89, -1, "경험치"},
+                                                      });
+}
+
 std::string InterfaceStrings() {
     std::string out = "// interface strings: three sections, each opened by a brace line\r\n";
     out += "{ short texts\r\n";
@@ -264,6 +351,7 @@ std::string InterfaceStrings() {
         });
     out += LoginScreenShortTexts();
     out += StatusTitleTexts();
+    out += ItemTooltipShortTexts();
     out += "}\r\n{ long texts\r\n";
     out += Table("long texts: id, text", {
                                              {39, -1, "[대화]"},
@@ -292,6 +380,8 @@ std::string InterfaceStrings() {
                                              {252, -1, "분"},
                                              {253, -1, "스크린샷을 저장했습니다 "},
                                          });
+    out += CommunityLongTexts();
+    out += ItemTooltipLongTexts();
     out += "}\r\n{ second long texts\r\n";
     out += Table("second long texts: id, text", {
                                                     {1, -1, "북쪽 성문이 열렸다"},
@@ -316,6 +406,7 @@ std::string InterfaceStrings() {
                                                 });
     out += LoginScreenNoticeTexts();
     out += ShopTitleHints();
+    out += CommunitySecondTexts();
     out += "}\r\n";
     return out;
 }
@@ -410,7 +501,7 @@ std::string BubbleFrame() {
 
 std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
-        {"Interface\\sysmsg.dat", SystemMessages()},
+        {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages()},
         {"Interface\\svrmsg.dat", ServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

@@ -130,12 +130,17 @@ const KnownGuild* FindKnownGuild(int32_t nIndex) {
     return nullptr;
 }
 
+// The dungeons' tax rates in percent (bytes 9..17 of message 444): the NPC
+// shops 8..11 and 24 add them to their prices.
+constexpr uint8_t kDungeonRates[9] = {10, 5, 15, 20, 0, 0, 0, 0, 8};
+
 // The guild-dungeon list (message 444, 392 bytes): the own sample guild 7
 // holds the first of the nine dungeons, the others are free.
 void FillDungeonList(uint8_t (&msg)[392]) {
     std::memset(msg, 0, sizeof(msg));
     msg[0] = static_cast<uint8_t>(444 & 0xFF);
     msg[1] = static_cast<uint8_t>(444 >> 8);
+    std::memcpy(msg + 9, kDungeonRates, sizeof(kDungeonRates));
     for (int k = 0; k < 9; ++k) {
         const int32_t nGuild = k == 0 ? 7 : -1;
         std::memcpy(msg + 20 + 4 * k, &nGuild, sizeof(nGuild));
@@ -268,7 +273,7 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
          !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error) ||
-         !LoadDrops(options.strZonePath, error)))
+         !LoadDrops(options.strZonePath, error) || !LoadCommunity(options.strZonePath, error)))
         return false;
     uint32_t loopback = 0;
     plat::ParseDottedIPv4("127.0.0.1", &loopback);
@@ -320,11 +325,13 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                                                !m_ZonePlayers.Tick(c->id, NpcClockMs()) || !AskInputLog(*c) ||
                                                !m_ZoneHorses.Tick(c->id, NpcClockMs(), NpcSender(*c)) ||
                                                !m_HorseRules.Tick(c->id, NpcClockMs()) ||
-                                               !m_ZoneDrops.Tick(c->id, NpcClockMs()))))) {
+                                               !m_ZoneDrops.Tick(c->id, NpcClockMs()) ||
+                                               !m_ZoneCommunity.Tick(c->id, NpcClockMs()))))) {
                 m_ZoneNpcs.Forget(c->id);
                 m_ZoneHorses.Forget(c->id);
                 m_HorseRules.Leave(c->id);
                 m_ZoneDrops.Forget(c->id);
+                m_ZoneCommunity.Forget(c->id);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Accounts.h"
+#include "ZoneCommunity.h"
 #include "ZoneDrops.h"
 #include "ZoneHorseRules.h"
 #include "ZoneHorses.h"
@@ -159,6 +160,9 @@ private:
     CZoneDrops m_ZoneDrops;
     bool LoadDrops(const std::string& path, std::string& error);
     bool TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMsg, bool& bTaken);
+    // The scenario's party, friend and guild messages (ZoneCommunity.h).
+    CZoneCommunity m_ZoneCommunity;
+    bool LoadCommunity(const std::string& path, std::string& error);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
     // Quests, level changes and display options (TestServerQuests.cpp): the

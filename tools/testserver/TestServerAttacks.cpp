@@ -5,6 +5,8 @@
 namespace {
 
 constexpr int kHitDamage = 25;
+// The motion reported for a skill answered like an attack (a player's first attack motion).
+constexpr int kSkillHitMotion = 66;
 
 int32_t AttackMsgInt(const uint8_t* pMsg, size_t nAt) {
     int32_t v = 0;
@@ -25,7 +27,7 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
         // +8 kind, +12 target cell, +16 unique id, +20 motion.
         const int32_t npc = AttackMsgInt(pMsg, 16);
         bOk = m_ZoneNpcs.HitNpc(nConnection, npc, m_ZonePlayers.CellOf(nConnection), true, kHitDamage,
-                                NpcClockMs(), sendTo, bHit);
+                                AttackMsgInt(pMsg, 20), NpcClockMs(), sendTo, bHit);
         Log(c, "attack on npc %d: %s", npc, bHit ? "hit" : "out of reach or absent");
         return bOk;
     }
@@ -40,9 +42,11 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
     }
     case 376: {
         // +9 active byte, +12 skill, +16 NPC kind or cell, +20 target.
+        // The basic actions (0, 109 and 550) are answered like attacks.
         const int32_t skill = AttackMsgInt(pMsg, 12), target = AttackMsgInt(pMsg, 20);
-        if (target >= 0)
-            bOk = m_ZoneNpcs.HitNpc(nConnection, target, -1, false, kHitDamage, NpcClockMs(), sendTo, bHit);
+        if (target >= 0 && (skill == 0 || skill == 109 || skill == 550))
+            bOk = m_ZoneNpcs.HitNpc(nConnection, target, -1, false, kHitDamage, kSkillHitMotion, NpcClockMs(),
+                                    sendTo, bHit);
         Log(c, "skill %d on %d (%d): %s", skill, target, AttackMsgInt(pMsg, 16), bHit ? "npc hit" : "logged");
         return bOk;
     }

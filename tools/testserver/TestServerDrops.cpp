@@ -31,6 +31,13 @@ bool CTestServer::LoadDrops(const std::string& path, std::string& error) {
     return m_ZoneDrops.Load(path, error);
 }
 
+bool CTestServer::LoadCommunity(const std::string& path, std::string& error) {
+    m_ZoneCommunity.Bind([this](int nConnection, std::vector<uint8_t>& msg,
+                                const char* pszName) { return SendToConnection(nConnection, msg, pszName); },
+                         [this](int nConnection) { return m_ZonePlayers.OwnUnique(nConnection); });
+    return m_ZoneCommunity.Load(path, error);
+}
+
 bool CTestServer::TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMsg, bool& bTaken) {
     // 287: +8 the code, +12 the unique id; 308: +12 the code, +16 the unique id.
     const size_t at = nType == 287 ? 8 : 12;

@@ -28,9 +28,23 @@ std::vector<uint8_t> OwnHitMessage(int32_t nAttacker, int32_t nTargetKind, int32
     return m;
 }
 
+// SM_294: a player's hit on an NPC (its cell and id), the attacker, the
+// damage, the motion and the critical flag.
+std::vector<uint8_t> NpcHitMessage(int32_t nCell, int32_t nNpc, int32_t nAttacker, int nDamage, int nMotion,
+                                   uint8_t byCritical) {
+    std::vector<uint8_t> m = ZoneMessage(294, 32);
+    PutZoneInt(m, 8, nCell);
+    PutZoneInt(m, 12, nNpc);
+    PutZoneInt(m, 16, nAttacker);
+    PutZoneInt(m, 20, nDamage);
+    PutZoneInt(m, 24, nMotion);
+    m[28] = byCritical;
+    return m;
+}
+
 } // namespace
 
-bool CZoneNpcs::HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bReach, int nDamage,
+bool CZoneNpcs::HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bReach, int nDamage, int nMotion,
                        uint64_t qwNowMs, const SenderTo& send, bool& bHit) {
     bHit = false;
     const auto mine = m_Views.find(nConnection);
@@ -64,9 +78,12 @@ bool CZoneNpcs::HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bRe
             if (id == nConnection && !bSent)
                 bOk = false;
         };
-        if (bKnown) {
+        if (bKnown && m_bOldNpcHitAnswer) {
             std::vector<uint8_t> m = OwnHitMessage(attacker, copy->nKind, nUnique, nDamage);
             tell(m, "SM_358");
+        } else if (bKnown) {
+            std::vector<uint8_t> m = NpcHitMessage(copy->nCell, nUnique, attacker, nDamage, nMotion, 0);
+            tell(m, "SM_294");
         }
         copy->nHealth -= nDamage;
         if (copy->nHealth > 0) {
@@ -170,6 +187,21 @@ bool CZonePlayers::RunFightStep(int nConnection, View& v, const Step& step) {
         PutZoneInt(m, 20, kBotMotion);
         PutZoneInt(m, 24, step.nValue);
         return Send(nConnection, m, "SM_309");
+    }
+    if (step.strWhat == "npcblow")
+        return Send(nConnection,
+                    NpcHitMessage(step.nCell, step.nTarget, step.nUnique, step.nValue, kBotMotion,
+                                  static_cast<uint8_t>(step.nExtra)),
+                    "SM_294");
+    if (step.strWhat == "cast") {
+        // SM_341: +8 the actor's NPC kind (-1 a player), +12 its id, +16
+        // the target's kind, +20 its id; self is the connection's character.
+        std::vector<uint8_t> m = ZoneMessage(341, 24);
+        PutZoneInt(m, 8, step.nExtra);
+        PutZoneInt(m, 12, step.nUnique == -1 ? own : step.nUnique);
+        PutZoneInt(m, 16, step.nKind);
+        PutZoneInt(m, 20, step.nTarget == -1 ? own : step.nTarget);
+        return Send(nConnection, m, "SM_341");
     }
     const int32_t id = step.nUnique == -1 ? own : step.nUnique;
     if (id != own && (FindBot(v, id) == nullptr || v.known.count(id) == 0))

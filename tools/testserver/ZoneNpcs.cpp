@@ -1,4 +1,5 @@
 #include "ZoneNpcs.h"
+#include "ZoneCommunity.h"
 #include "ZoneDrops.h"
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
@@ -35,14 +36,19 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
     const bool bRead =
         ForEachZoneLine(path, error, [&](const std::string& where, const std::vector<std::string>& w) {
             // Empty lines, and the players' lines (read by CZonePlayers).
-            if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block" || w[0] == "playerhits" ||
-                w[0] == "tameresult")
+            if (!w.empty() && w[0] == "playerhits") {
+                // The rest of the line is read by CZonePlayers.
+                if (std::find(w.begin(), w.end(), "npc358") != w.end())
+                    m_bOldNpcHitAnswer = true;
+                return true;
+            }
+            if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block" || w[0] == "tameresult")
                 return true;
             if (w[0] == "horse" || w[0] == "horsestep") // read by CZoneHorses
                 return true;
             if (w[0] == "refusedhorsename" || w[0] == "ridebot" || w[0] == "ridestep") // CZoneHorseRules
                 return true;
-            if (CZoneDrops::IsDropLine(w[0]))
+            if (CZoneDrops::IsDropLine(w[0]) || CZoneCommunity::IsCommunityLine(w[0]))
                 return true;
             // "x,z" inside the map as a linear cell.
             auto cellOf = [&](const std::string& text, int& cell) {

@@ -116,12 +116,13 @@ public:
     // The connection's character hits an NPC (ZoneAttacks.cpp): with bReach,
     // only when it stands on nFromCell within 2 cells plus the NPC's
     // footprint. Every connection on the map loses nDamage of that NPC's
-    // health; SM_358 (attacker -1 and the character) goes to those that know
-    // it; the NPC strikes back (SM_302) or at 0 health dies (SM_298) and
-    // comes back 10 s later. bHit tells whether it was hit; false when the
-    // hitting connection cannot be sent to.
-    bool HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bReach, int nDamage, uint64_t qwNowMs,
-                const SenderTo& send, bool& bHit);
+    // health; SM_294 (the NPC's cell and id, the attacker, the damage and
+    // the motion) goes to those that know it, SM_358 (attacker -1 and the
+    // character) under "playerhits npc358"; the NPC strikes back (SM_302) or
+    // at 0 health dies (SM_298) and comes back 10 s later. bHit tells
+    // whether it was hit; false when the hitting connection cannot be sent to.
+    bool HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bReach, int nDamage, int nMotion,
+                uint64_t qwNowMs, const SenderTo& send, bool& bHit);
 
 private:
     struct View {
@@ -157,6 +158,7 @@ private:
     bool SendLocations(View& v, int nKind, const Sender& send);
 
     bool m_bLoaded = false;
+    bool m_bOldNpcHitAnswer = false; // playerhits npc358
     int m_nMap = 1;
     int m_nWidth = 64;
     int m_nPatrolMs = 1500;

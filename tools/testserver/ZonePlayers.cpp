@@ -176,8 +176,8 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                         m_bOldHitAnswer = true;
                     } else if (w[i] == "strikeback") {
                         m_bBotsStrikeBack = true;
-                    } else {
-                        error = where + "playerhits old358|strikeback ...";
+                    } else if (w[i] != "npc358") { // npc358: read by CZoneNpcs
+                        error = where + "playerhits old358|strikeback|npc358 ...";
                         return false;
                     }
                 }
@@ -223,6 +223,47 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                     error = where + "botstep <ms> strike <id> <target id>|self <damage> [critical] | npchit "
                                     "<attacker id> "
                                     "<npc kind> <npc id> <damage> | react <id>|self <kind> <flag>";
+                    return false;
+                }
+                steps.push_back(step);
+            } else if (w[0] == "botstep" && w.size() >= 3 && w[2] == "npcblow") {
+                // A player's hit on an NPC by its cell (SM_294).
+                Step step;
+                step.strWhat = w[2];
+                int damage = 0;
+                if ((w.size() != 7 && (w.size() != 8 || w[7] != "critical")) ||
+                    !ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0) ||
+                    !ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0) ||
+                    !ParseZoneInt(w[4], 0, 0x7FFFFFFF, step.nTarget, 0) || !cellOf(w[5], step.nCell) ||
+                    !ParseZoneInt(w[6], -100000, 100000, damage, 0)) {
+                    error = where + "botstep <ms> npcblow <attacker id> <npc id> <x>,<z> <damage> [critical]";
+                    return false;
+                }
+                step.nValue = damage;
+                step.nExtra = w.size() == 8 ? 1 : 0;
+                steps.push_back(step);
+            } else if (w[0] == "botstep" && w.size() >= 3 && w[2] == "cast") {
+                // A skill motion (SM_341): the actor and the target, each an
+                // NPC kind or -1 for a player, and an id or self.
+                Step step;
+                step.strWhat = w[2];
+                const auto kindOf = [](const std::string& text, int32_t& kind) {
+                    int v = -1;
+                    const bool ok = text == "-1" || ParseZoneInt(text, 0, 0x7FFFFFFF, v, 0);
+                    kind = v;
+                    return ok;
+                };
+                const auto idOf = [](const std::string& text, int32_t& id) {
+                    int v = -1;
+                    const bool ok = text == "self" || ParseZoneInt(text, 0, 0x7FFFFFFF, v, 0);
+                    id = v;
+                    return ok;
+                };
+                if (w.size() != 7 || !ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0) ||
+                    !kindOf(w[3], step.nExtra) || !idOf(w[4], step.nUnique) || !kindOf(w[5], step.nKind) ||
+                    !idOf(w[6], step.nTarget)) {
+                    error = where + "botstep <ms> cast <actor kind>|-1 <actor id>|self <target kind>|-1 "
+                                    "<target id>|self";
                     return false;
                 }
                 steps.push_back(step);
@@ -304,9 +345,10 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
         return std::any_of(bots.begin(), bots.end(), [&](const Bot& b) { return b.nUnique == id; });
     };
     for (const Step& step : steps) {
-        // A blow on an NPC may name any attacker (the client asks about one it does not know).
+        // A blow on an NPC may name any attacker (the client asks about one
+        // it does not know); a skill motion may name any character.
         const bool bPair = step.strWhat == "unite" || step.strWhat == "part";
-        const int32_t unknown = step.strWhat == "npchit"                              ? -1
+        const int32_t unknown = step.strWhat == "npchit" || step.strWhat == "cast"    ? -1
                                 : step.nUnique != -1 && !isBot(step.nUnique)          ? step.nUnique
                                 : bPair && step.nTarget != -1 && !isBot(step.nTarget) ? step.nTarget
                                                                                       : -1;
@@ -467,7 +509,8 @@ bool CZonePlayers::WalkBot(int nConnection, View& v, Bot& bot) {
 }
 
 bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
-    if (step.strWhat == "strike" || step.strWhat == "npchit" || step.strWhat == "react")
+    if (step.strWhat == "strike" || step.strWhat == "npchit" || step.strWhat == "react" ||
+        step.strWhat == "cast" || step.strWhat == "npcblow")
         return RunFightStep(nConnection, v, step);
     if (step.strWhat == "unite" || step.strWhat == "part" || step.strWhat == "link")
         return RunUniteStep(nConnection, v, step);

@@ -171,6 +171,11 @@ public:
     void NoteFight(int nConnection, uint64_t qwNowMs);
     // The refusal every taming gets ("tameresult <1..6>"), 0 none.
     int TameResult() const { return m_nTameResult; }
+    // The unique id of the connection's character once it arrived, -1 before.
+    int32_t OwnUnique(int nConnection) const {
+        const auto it = m_Views.find(nConnection);
+        return it == m_Views.end() || !it->second.bArrived ? -1 : it->second.record.nUnique;
+    }
     // Where the connection's character stands once it arrived.
     bool Where(int nConnection, int& nMap, int& nCell) const {
         const auto it = m_Views.find(nConnection);

@@ -161,6 +161,13 @@ public:
     int32_t m_nAutoRoam = 0;
     int32_t m_nAutoSlot = 0;
     int32_t m_nAutoSkipUnique = -1;
+    // Active states of the own buff codes (A: 33, 156, 174; B: 173; C: 125,
+    // 175, 176; D: 104); changed only by real adds and removes of the
+    // state-code list.
+    uint8_t m_byBuffCountA = 0;
+    uint8_t m_byBuffCountB = 0;
+    uint8_t m_byBuffCountC = 0;
+    uint8_t m_byBuffCountD = 0;
 
 private:
     // The end of a walking cycle (257).
@@ -183,3 +190,6 @@ struct AutoPlayPending {
 };
 
 extern AutoPlayPending g_AutoPlayPending;
+
+// The own ammunition for a bow.
+bool HasOwnAmmunition();

@@ -66,13 +66,6 @@ bool GetRideSideCellsOf(int nHorseDir, int nSideDir, int nHorseX, int nHorseZ, P
     return near.x >= 0 || far.x >= 0;
 }
 
-// TODO: the player manager's ammunition check of the inventory; until then
-// a bow always has arrows.
-bool HasOwnAmmunition() {
-    PlaceholderCall("CPcManager::HasAmmunition()");
-    return true;
-}
-
 void ResetSelectedTargetOfOwn() {
     g_Pc.m_bTargetIsPc = 0;
     g_Pc.m_bTargetMarked = 0;
@@ -89,6 +82,13 @@ void SendTarget(int nKind, int nUnique) {
 }
 
 } // namespace
+
+// TODO: the player manager's ammunition check of the inventory; until then
+// a bow always has arrows.
+bool HasOwnAmmunition() {
+    PlaceholderCall("CPcManager::HasAmmunition()");
+    return true;
+}
 
 int CMyCharacter::ChooseAttackMotion(const AttackMotionInput& in) {
     const int combo = in.combo;

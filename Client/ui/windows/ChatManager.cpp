@@ -5,6 +5,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -55,9 +56,9 @@ void CChatManager::GetActorScreenPos(ScreenPos& out, int nId, int nNpcKind, int 
 }
 
 const char* CChatManager::FriendName(int n) const {
-    // TODO: the friend list's names.
-    PlaceholderCall("CChatManager::FriendName(%d)", n);
-    return "";
+    if (n < 0 || n >= InterfaceState::kFriendRows)
+        return "";
+    return g_InterfaceManager.m_FriendRows[n].szName;
 }
 
 const char* CChatManager::WhisperListName(int n) const {

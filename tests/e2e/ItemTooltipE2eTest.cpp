@@ -1,0 +1,152 @@
+// The item tooltip in the world: the client (headless, OpenGL) logs in by
+// script, starts Aria, opens the inventory, takes a screenshot, moves the
+// mouse onto the slot of her seventh worn item and takes another. The second shows
+// the tooltip's box beside the cursor (the picture behind it darkened) with
+// light text in it.
+#include "SampleRoad.h"
+
+#include "platform/Image.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace itemtooltipe2etest {
+
+namespace fs = std::filesystem;
+using e2e::ReadText;
+
+constexpr const char* kTooltipScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait item equip1 0 100101
+frames 10
+key I
+wait window 6
+frames 10
+shot
+click 6 10
+frames 10
+shot
+frames 2
+close
+)";
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px; // 0xAARRGGBB, rows from the top
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
+};
+
+Shot ReadShot(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    plat::DecodedImage image;
+    std::string error;
+    Shot s;
+    if (plat::DecodeImage(bytes.data(), bytes.size(), image, error) && !image.levels.empty()) {
+        s.w = image.width;
+        s.h = image.height;
+        s.px = image.levels[0];
+    }
+    return s;
+}
+
+int Channel(uint32_t p, int n) {
+    return static_cast<int>(p >> (8 * n) & 0xFF);
+}
+
+// The box darkens what lies behind it to about a quarter.
+bool Darkened(uint32_t before, uint32_t after) {
+    int sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (Channel(after, c) > Channel(before, c) * 4 / 10 + 8)
+            return false;
+        sum += Channel(before, c);
+    }
+    return sum > 60;
+}
+
+TEST(ItemTooltipE2eTest, HoveringAWornItemShowsItsTooltip) {
+    e2e::SampleRoad road("verholt-e2e-item-tooltip");
+    ASSERT_TRUE(road.StartServer({}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kTooltipScript));
+    e2e::Child& client = road.client;
+    const auto& log = road.clientLog;
+    ASSERT_TRUE(client.WaitForExit(2 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);
+    EXPECT_EQ(client.ExitCode(), 0) << ReadText(log);
+    EXPECT_NE(ReadText(log).find("script: done"), std::string::npos) << ReadText(log);
+
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
+        shots.push_back(entry.path());
+    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    ASSERT_EQ(shots.size(), 2u);
+    fs::create_directories(fs::path(VERHOLT_BINARY_DIR) / "screenshots");
+    for (size_t i = 0; i < shots.size(); ++i)
+        fs::copy_file(shots[i],
+                      fs::path(VERHOLT_BINARY_DIR) / "screenshots" /
+                          ("item_tooltip_e2e_" + std::to_string(i) + ".bmp"),
+                      fs::copy_options::overwrite_existing);
+    const Shot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
+    ASSERT_EQ(after.w, 1024);
+    ASSERT_EQ(after.h, 768);
+    ASSERT_EQ(before.px.size(), after.px.size());
+
+    // The box: a run of about 180 columns each with many darkened pixels
+    // (the world's own motion changes pixels here and there, not whole columns).
+    std::vector<int> column(static_cast<size_t>(after.w), 0);
+    for (int y = 0; y < after.h; ++y)
+        for (int x = 0; x < after.w; ++x)
+            column[static_cast<size_t>(x)] += Darkened(before.At(x, y), after.At(x, y)) ? 1 : 0;
+    constexpr int kBoxColumn = 20;
+    int bestLeft = -1, bestLength = 0;
+    for (int x = 0; x < after.w;) {
+        if (column[static_cast<size_t>(x)] < kBoxColumn) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < after.w && column[static_cast<size_t>(end)] >= kBoxColumn)
+            ++end;
+        if (end - x > bestLength) {
+            bestLeft = x;
+            bestLength = end - x;
+        }
+        x = end;
+    }
+    ASSERT_GE(bestLength, 170) << "no tooltip box";
+    EXPECT_LE(bestLength, 181);
+    // Its rows: those where most of the run is darkened.
+    int top = after.h, bottom = -1;
+    for (int y = 0; y < after.h; ++y) {
+        int n = 0;
+        for (int x = bestLeft; x < bestLeft + bestLength; ++x)
+            n += Darkened(before.At(x, y), after.At(x, y)) ? 1 : 0;
+        if (n > bestLength / 2) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GE(bottom - top + 1, 30);
+    // Light text inside it that was not there before.
+    const auto isLight = [](uint32_t p) {
+        return Channel(p, 0) > 0xC0 && Channel(p, 1) > 0xC0 && Channel(p, 2) > 0xC0;
+    };
+    int light = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = bestLeft; x < bestLeft + bestLength; ++x)
+            light += isLight(after.At(x, y)) && !isLight(before.At(x, y)) ? 1 : 0;
+    EXPECT_GT(light, 20) << "no text in the box";
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace itemtooltipe2etest
