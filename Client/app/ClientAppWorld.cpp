@@ -67,7 +67,12 @@ void CClientApp::EnterWorld() {
         InterfaceStatus& status = ui.m_Status;
         status.nLevel = record.wLevel;
         status.wRecordValue18 = record.wStatus0;
-        status.llExp = static_cast<int64_t>(uint64_t{record.dwCounterHigh} << 32 | record.dwCounterLow);
+        ui.m_nProgress = static_cast<int64_t>(uint64_t{record.dwCounterHigh} << 32 | record.dwCounterLow);
+        // The value the next level needs, as a level change sets it.
+        const int nLevel = record.wLevel;
+        ui.m_nProgressNext =
+            nLevel >= 0 && nLevel < CInterfaceManager::kLevelCount ? ui.m_LevelTable[nLevel] : 0;
+        ui.m_DigitCounters.m_C.SetValue64(ui.m_nProgress);
         status.dwMoney = static_cast<uint32_t>(record.nStatus1);
         status.nRecordValue2600 = record.nValue2600;
         for (int i = 0; i < 7; ++i)

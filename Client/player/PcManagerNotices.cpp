@@ -49,7 +49,7 @@ void CPcManager::OnSM_313(int nId, int nLevel, int nValue, uint8_t byKind) {
         InterfaceStatus& status = ui.m_Status;
         status.nLevel = nLevel;
         if (nLevel >= 0 && nLevel < CInterfaceManager::kLevelCount) {
-            status.llExpNeed = ui.m_LevelTable[nLevel];
+            ui.m_nProgressNext = ui.m_LevelTable[nLevel];
         } else {
             static std::atomic<bool> s_bReported{false};
             if (!s_bReported.exchange(true)) {
@@ -58,8 +58,7 @@ void CPcManager::OnSM_313(int nId, int nLevel, int nValue, uint8_t byKind) {
             }
         }
         status.nLevelValue = nValue;
-        ui.m_DigitCounters.SetValue64(0, status.llExp);
-        ui.m_DigitCounters.SetValue64(1, status.llExpNeed);
+        ui.ShowProgressCounters();
         g_Guide.ResetNoticeBox(nLevel);
         g_Guide.LoadLevelNotes(nLevel, m_MyEntry.nJob);
         g_Guide.ToggleNoticeBox();

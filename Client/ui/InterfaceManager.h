@@ -433,6 +433,8 @@ public:
     int SlotNumberToItemCode(int nSkillCode) const;
     int ItemCodeToSlotNumber(int nItemCode) const;
     void RecalcBonusStats();
+    // Derived value n (1..11); 0 for any other n.
+    int GetBonusStat(int n) const;
 
     // The item containers (ItemContainers.cpp, ItemHeld.cpp). Every Put
     // ignores a position outside its container; every cell-to-slot query
@@ -842,7 +844,26 @@ private:
     void DrawLoadingPicture();
     void DrawMapNameBanner();
     void DrawHoverBox(const char* pszText, uint32_t dwTextColour);
+    // The status windows' contents (InterfaceStatusContents.cpp).
+    void DrawQuickBarContents();
+    void DrawPartyNames();
+    void DrawCharacterStatus();
+    // The item windows' contents (InterfaceItemContents.cpp).
+    void DrawInventoryContents();
+    void DrawNpcShopContents();
+    void DrawTradeContents();
+    void DrawWarehouseContents();
+    void DrawServiceContents();
+    void DrawUpgradeContents(int nWindow);
+    void DrawAutoPlayContents();
+    void DrawStripContents();
+    void DrawOwnShopContents();
+    void DrawVisitedShopContents();
 };
+
+// The progress percentage of windows 5 and 8: the halves of the two
+// (unsigned) values as a percentage; 0 when the half of the target is 0.
+float ProgressPercent(int64_t llProgress, int64_t llTarget);
 
 // The kind group of a horse kind (low 5 bits of its kind byte): 1 for 3..5,
 // 2 for 6..8, 3 for 9..11, 4 for 13, 5 for 14, 0 otherwise.

@@ -4,15 +4,14 @@
 
 #include "app/Placeholder.h"
 
-// TODO: placeholders until the skill books, the derived stats and the digit
-// counters are built; each reports its call and answers
-// what an item that is nowhere would give.
+// TODO: a placeholder until the derived stats are built; it reports its
+// call.
 
 void CInterfaceManager::RecalcBonusStats() {
     PlaceholderCall("CInterfaceManager::RecalcBonusStats()");
 }
 
 void CInterfaceManager::ShowProgressCounters() {
-    PlaceholderCall("CInterfaceManager::ShowProgressCounters(%lld,%lld)", static_cast<long long>(m_nProgress),
-                    static_cast<long long>(m_nProgressNext));
+    m_DigitCounters.m_C.SetValue64(m_nProgress);
+    m_DigitCounters.m_D.SetValue64(m_nProgressNext);
 }

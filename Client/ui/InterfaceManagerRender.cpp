@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
+#include "app/Placeholder.h"
 #include "app/RemainingTime.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxFont.h"
@@ -244,15 +245,67 @@ void CInterfaceManager::DrawGameWindows() {
 }
 
 void CInterfaceManager::DrawWindowContents(int nWindow) {
-    // TODO: the contents of the status, item, skill and horse, community and
-    // guild, quest and mail, and service windows; the durability warning,
-    // the equipment hint and the horse icon are drawn already.
-    if (nWindow == 4) {
+    // TODO: the contents of the skill and horse, community and guild, quest
+    // and mail, and service windows.
+    switch (nWindow) {
+    case 4:
         // The chat log, or the system lines while it is collapsed.
         if (m_pInterfaceMenu[4].m_Controls[0].m_bHidden == 0)
             g_ChatManager.DrawChatWindow();
         else
             g_ChatManager.DrawSystemLines();
+        break;
+    case 5:
+        DrawQuickBarContents();
+        break;
+    case 6:
+        DrawInventoryContents();
+        break;
+    case 7:
+        DrawPartyNames();
+        break;
+    case 8:
+        DrawCharacterStatus();
+        break;
+    case 9:
+        DrawNpcShopContents();
+        break;
+    case 10:
+        DrawTradeContents();
+        break;
+    case 13:
+        CloseWindow(90);
+        break;
+    case 17:
+        // TODO: the skill window's list.
+        PlaceholderCall("CSkillManager::RenderSkillWindow()");
+        break;
+    case 21:
+        DrawWarehouseContents();
+        break;
+    case 24:
+    case 54:
+    case 55:
+    case 56:
+        DrawUpgradeContents(nWindow);
+        break;
+    case 37:
+        DrawOwnShopContents();
+        break;
+    case 39:
+        DrawVisitedShopContents();
+        break;
+    case 45:
+        DrawServiceContents();
+        break;
+    case 62:
+        DrawAutoPlayContents();
+        break;
+    case 90:
+        DrawStripContents();
+        break;
+    default:
+        break;
     }
     DrawWindowExtras(nWindow);
 }

@@ -53,6 +53,7 @@ CInterfaceManager::~CInterfaceManager() {
     m_pMapNameTex.reset();
     m_pHammerTex.reset();
     m_pBackTex.reset();
+    m_DigitCounters.Release();
     m_pGuildUI.reset();
     m_pGameOptions.reset();
     FreeCreateCharState();

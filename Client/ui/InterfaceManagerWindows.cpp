@@ -596,6 +596,7 @@ void CInterfaceManager::CloseWindow(int n) {
         break;
     case 37:
         std::memset(m_szShopTexts, 0, sizeof(m_szShopTexts));
+        std::memset(m_szShopOwnerName, 0, sizeof(m_szShopOwnerName));
         m_nShopBuySerial = 0;
         m_byShopSign = 0;
         std::memset(m_nShopValues, 0, sizeof(m_nShopValues));

@@ -37,11 +37,11 @@ float Clamp01(double v) {
     return static_cast<float>(v > 1.0 ? 1.0 : v > 0.0 ? v : 0.0);
 }
 
-// The fraction a / b of the halved experience pair, 0..1 (0 when the
+// The fraction a / b of the halved progress pair, 0..1 (0 when the
 // needed value is not positive).
-float ExpFraction(const InterfaceStatus& s) {
-    const int64_t need = s.llExpNeed >> 1;
-    return need > 0 ? Clamp01(static_cast<double>(s.llExp >> 1) / static_cast<double>(need)) : 0.0f;
+float ExpFraction(const InterfaceState& s) {
+    const int64_t need = s.m_nProgressNext >> 1;
+    return need > 0 ? Clamp01(static_cast<double>(s.m_nProgress >> 1) / static_cast<double>(need)) : 0.0f;
 }
 
 int PositiveMod5(int v) {
@@ -56,7 +56,7 @@ int Width(const plat::GfxRect& r) {
 void GaugeScale(int nWindow, int i, const MenuControl& c, ControlDraw& d) {
     const CInterfaceManager& ui = g_InterfaceManager;
     if (nWindow == 5 && i == 21) {
-        d.scale = {ExpFraction(ui.m_Status), c.m_fScaleY};
+        d.scale = {ExpFraction(ui), c.m_fScaleY};
     } else if (nWindow == 7 && i >= 8 && i <= 15) {
         const int member = i - 16 + ui.m_nPartyCount;
         const bool bValid = member >= 0 && member < ui.m_nPartyCount && member < InterfaceState::kPartySize;
@@ -98,15 +98,15 @@ void MainBarRule(CInterfaceMenu& menu, int i, ControlDraw& d) {
     } else if (i == 16 || i == 21) {
         d.bSkip = menu.m_Controls[20].m_nPressed == 0;
     } else if (i == 17 || i == 18) {
-        const int cur = i == 17 ? ui.m_Status.nHp : ui.m_Status.nMp;
-        const int max = i == 17 ? ui.m_Status.nMaxHp : ui.m_Status.nMaxMp;
+        const int cur = i == 17 ? ui.m_nGauge1Cur : ui.m_nGauge2Cur;
+        const int max = i == 17 ? ui.m_nGauge1Max : ui.m_nGauge2Max;
         if (max >= 1)
             d.source.right =
                 d.source.left +
                 static_cast<int>(Width(d.source) * static_cast<double>(std::clamp(cur, 0, max)) / max);
     } else if (i == 19) {
-        if ((ui.m_Status.llExpNeed >> 1) > 0)
-            d.source.right = d.source.left + static_cast<int>(Width(d.source) * ExpFraction(ui.m_Status));
+        if ((ui.m_nProgressNext >> 1) > 0)
+            d.source.right = d.source.left + static_cast<int>(Width(d.source) * ExpFraction(ui));
     } else if (i == 25) {
         d.bRotate = true;
         d.centre = {60.5f, 60.5f};

@@ -36,13 +36,7 @@ struct InterfaceStatus {
     int32_t nDex = 0;
     int32_t nWis = 0;
     int32_t nFifth = 0;
-    int32_t nHp = 0;
-    int32_t nMaxHp = 0;
-    int32_t nMp = 0;
-    int32_t nMaxMp = 0;
     uint32_t dwMoney = 0;
-    int64_t llExp = 0;       // current experience
-    int64_t llExpNeed = 0;   // experience of the next level
     int32_t nLevelValue = 0; // the value of the last own level change
     // Values of the character record at world entry that nothing draws yet.
     uint16_t wRecordValue18 = 0;
@@ -226,7 +220,11 @@ struct InterfaceState {
     int m_nWindow32Values[2] = {-1, -1};
 
     // Private shops (37..39).
+    // The own shop's two title lines (shown while selling and in window
+    // 39), then the two lines its set-up boxes hold.
     char m_szShopTexts[4][27] = {};
+    char m_szShopOwnerName[12] = {};     // the shop's owner, cleared when window 37 closes
+    uint8_t m_byShopTitleFilter[2] = {}; // the word filter's result of each set-up box
     int m_nShopBuySerial = 0;
     uint8_t m_byShopSign = 0;
     int m_nShopValues[3] = {};
@@ -267,6 +265,7 @@ struct InterfaceState {
     // their place) and how many are not empty.
     char m_DungeonNames[10][12] = {};
     uint8_t m_nDungeonNameCount = 0;
+    uint32_t m_dwServicePrice = 0; // the item-service price window 45 shows
     int m_nMailValues[2] = {};
     int m_nMailSelection = 0;
     int m_nMailCount = 0;

@@ -203,14 +203,6 @@ void SetInt(Bytes& m, size_t offset, int32_t v) {
     std::memcpy(m.data() + offset, &v, 4);
 }
 
-// The 64-bit progress value at offset 16 of the pattern message 316.
-std::string Progress316() {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | static_cast<uint8_t>(16 + i);
-    return std::to_string(static_cast<int64_t>(v));
-}
-
 TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
     struct Branch {
         int type;
@@ -237,13 +229,12 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
          20,
          0,
          false,
-         {"CDigitCounterSet::SetValue64(0,0)", "CDigitCounterSet::SetValue64(1,0)",
-          Call("CGuide::ResetNoticeBox", {PI(12)}), Call("CGuide::LoadLevelNotes", {PI(12), "0"}),
+         {Call("CGuide::ResetNoticeBox", {PI(12)}), Call("CGuide::LoadLevelNotes", {PI(12), "0"}),
           "CGuide::ToggleNoticeBox()", Call(Ui + "ShowSystemMessage", {"102"}),
           Call(Ui + "BuildAvailableQuestList", {})}},
         {313, 20, 2, false, {}},
-        {316, 8, 0, false, {Call(Ui + "ShowProgressCounters", {Progress316(), "0"})}},
-        {316, 8, 3, false, {Call(Ui + "ShowProgressCounters", {Progress316(), "0"})}},
+        {316, 8, 0, false, {}},
+        {316, 8, 3, false, {}},
         {316, 8, 1, false, {}}, // the current horse's value (none here)
         {341, 8, 42, true, {Call(Pc + "PlaySkillAction", {"-1", "42", PI(12), PI(16), PI(20), "0"})}},
         {341, 8, 58, true, {Call(Pc + "PlaySkillAction", {"-1", "58", PI(12), PI(16), PI(20), "0"})}},

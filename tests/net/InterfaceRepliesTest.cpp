@@ -296,15 +296,25 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
     const int64_t progress = 0x123456789ALL;
     std::memcpy(p.data() + 16, &progress, 8);
     ui.m_nProgressNext = 777;
+    // The two progress counters roll to the value and to the value needed.
+    auto targets = [](const CDigitCounter& counter) {
+        std::string digits;
+        for (int d : counter.m_Target)
+            digits += static_cast<char>('0' + d);
+        return digits;
+    };
     for (uint8_t sub : {0, 2, 3}) {
         ui.m_nProgress = 0;
+        ui.m_DigitCounters.m_C.Init(13);
+        ui.m_DigitCounters.m_D.Init(13);
         p[8] = sub;
         chattest::TakeCallsAndChatLines();
         Dispatch(p);
         EXPECT_EQ(ui.m_nProgress, progress) << int(sub);
-        EXPECT_EQ(chattest::TakeCallsAndChatLines(),
-                  Calls{"CInterfaceManager::ShowProgressCounters(" + std::to_string(progress) + ",777)"});
+        EXPECT_EQ(targets(ui.m_DigitCounters.m_C), "0078187493530") << int(sub);
+        EXPECT_EQ(targets(ui.m_DigitCounters.m_D), "0000000000777") << int(sub);
     }
+    ui.m_DigitCounters.Release();
 
     // 317: an equal or lower total prints nothing but is kept.
     ui.m_nPoints = 500;

@@ -238,6 +238,13 @@ TEST_F(LoginRoadTest, FromTheAccountCheckIntoTheZone) {
     EXPECT_EQ(ui.m_nGauge2Cur, 85);
     EXPECT_EQ(ui.m_nGauge2Max, 85);
     EXPECT_EQ(ui.m_nPoints, 0u);
+    // The character record agrees with the status messages: its progress,
+    // money and seven values are what world entry shows before they arrive.
+    const CharacterRecord brom = ReadCharacterRecord(g_Session.m_CharInfo[1]);
+    EXPECT_EQ(static_cast<int64_t>(uint64_t{brom.dwCounterHigh} << 32 | brom.dwCounterLow), ui.m_nProgress);
+    EXPECT_EQ(brom.nStatus1, 7000);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(brom.wStatus[i], ui.m_StatusValues[i]) << i;
     EXPECT_EQ(server.Output().find("secret"), std::string::npos) << "the password is never logged";
 
     // The world's first guild requests: the zone server answers for guild 7.

@@ -540,12 +540,12 @@ TEST_F(QuestMessagesTest, LevelChanges) {
         {kOwnId, 8, 2, 55, 3, false},    // another kind: nothing
     };
     for (const Case& c : cases) {
-        ui.m_Status.llExpNeed = 55;
+        ui.m_nProgressNext = 55;
         ui.m_Status.nLevel = 3;
         ui.m_Status.nLevelValue = 0;
         g_Pc.OnSM_313(c.id, c.level, 66, c.kind);
         const std::string what = std::to_string(c.id) + " " + std::to_string(c.level);
-        EXPECT_EQ(ui.m_Status.llExpNeed, c.expNeed) << what;
+        EXPECT_EQ(ui.m_nProgressNext, c.expNeed) << what;
         EXPECT_EQ(ui.m_Status.nLevel, c.ownLevel) << what;
         EXPECT_EQ(ui.m_Status.nLevelValue, c.id == kOwnId && c.kind == 0 ? 66 : 0) << what;
         const Strings effects = effecttest::TakeAddedEffects();

@@ -77,8 +77,7 @@ TEST_F(InterfacePicturesTest, ResourcesLoadTheTablesInOrder) {
     EXPECT_EQ(ui.m_NpcShop[1].slots[3].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_Inventory[2].slots[1].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_LevelTable[1], 250);
-    EXPECT_EQ(TakePlaceholderCalls(), (std::vector<std::string>{"CDigitCounterSet::LoadTextures()",
-                                                                "CInterfaceManager::InitSlotCodeTables()"}));
+    EXPECT_EQ(TakePlaceholderCalls(), (std::vector<std::string>{"CInterfaceManager::InitSlotCodeTables()"}));
 }
 
 TEST_F(InterfacePicturesTest, LoadingPictureIsOneOfFiveChosenByTheGenerator) {

@@ -19,6 +19,7 @@ inline void ReleaseInterfaceResources(CInterfaceManager& ui) {
                     &ui.m_pMapNameTex})
         t->reset();
     ui.ReleaseItemTable();
+    ui.m_DigitCounters.Release();
     std::memset(ui.m_LevelTable, 0, sizeof(ui.m_LevelTable));
     ui.ClearNpcShopPages();
     std::memset(&g_RmwTable, 0, sizeof(g_RmwTable));

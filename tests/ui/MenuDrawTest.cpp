@@ -87,8 +87,8 @@ TEST_F(MenuDrawTest, GaugesStayWithinTheirWidth) {
     };
     for (const Case& c :
          {Case{50, 100, 0.5f}, {300, 100, 1.0f}, {5, 0, 0.0f}, {5, 1, 0.0f}, {-40, 100, 0.0f}}) {
-        ui.m_Status.llExp = c.exp;
-        ui.m_Status.llExpNeed = c.need;
+        ui.m_nProgress = c.exp;
+        ui.m_nProgressNext = c.need;
         const auto draws = Draw(menu, 5);
         ASSERT_EQ(draws.size(), 22u);
         EXPECT_FLOAT_EQ(draws[21].scaling.x, c.scale) << c.exp << "/" << c.need;
@@ -121,10 +121,10 @@ TEST_F(MenuDrawTest, MainBarFills) {
     std::vector<MenuControl> bar(20, Ctl(0, 0, 100, 40, 0, 100));
     bar[20 - 1] = Ctl(0, 0, 100, 40);
     CInterfaceMenu& menu = Window(5, bar);
-    ui.m_Status.nHp = 30;
-    ui.m_Status.nMaxHp = 120;
-    ui.m_Status.nMp = 50;
-    ui.m_Status.nMaxMp = 0;      // no maximum: the full picture
+    ui.m_nGauge1Cur = 30;
+    ui.m_nGauge1Max = 120;
+    ui.m_nGauge2Cur = 50;
+    ui.m_nGauge2Max = 0;         // no maximum: the full picture
     ui.m_nSegmentValue[0] = 50;  // segments of 20: full, full, half, empty, empty
     ui.m_nSegmentValue[1] = 100; // segments of 88 from the bottom: full, 12/88
     const auto draws = Draw(menu, 5);

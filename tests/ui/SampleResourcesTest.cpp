@@ -73,6 +73,10 @@ TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
     EXPECT_EQ(ui.m_LevelTable[500] > ui.m_LevelTable[499], true);
     EXPECT_GT(ui.m_LevelTable[500], int64_t{INT32_MAX});
     EXPECT_EQ(ui.m_pChangedTex->Width(), 256);
+    // The digit counters' four strips: a turn of ten digits and the 0 again.
+    ASSERT_TRUE(ui.m_DigitCounters.IsLoaded());
+    for (const auto& strip : ui.m_DigitCounters.m_pStrips)
+        EXPECT_GE(strip->Height(), 121);
 
     // Every code the shops sell is in the item table.
     EXPECT_EQ(g_RmwTable.nRows, 60);

@@ -123,6 +123,7 @@ void UiFixture::TearDown() {
     ui.m_hFont.reset();
     ui.m_pGuildUI.reset();
     ui.m_pGameOptions.reset();
+    ui.m_DigitCounters.Release(); // its strips belong to the test's device
     TakeSentMessages();
     TakePlaceholderCalls();
     g_FileManager.CloseAll();

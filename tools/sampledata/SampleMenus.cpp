@@ -404,14 +404,30 @@ MenuBuilder ChatWindow() {
     return m;
 }
 
-// Window 5, the main bar: only its control 28 so far, the chat's anchor
-// (the chat rows end 7 pixels above it, inside window 4's panel); the
-// controls before it take no room and show nothing.
+// Window 5, the main bar: 16 the progress counters' plate (shown while 20
+// is pressed), 17 and 18 the two gauges, 19 the progress bar, 20 the
+// progress button, 28 the chat's anchor (the chat rows end 7 pixels above
+// it, inside window 4's panel), 69 the booster counters' plate, 70 and 71
+// the gauges' texts. The other controls take no room and show nothing.
 MenuBuilder MainBarWindow() {
     MenuBuilder m;
-    for (int i = 0; i < 28; ++i)
+    for (int i = 0; i < 16; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Panel(480, 516, 200, 32, "");
+    m.Field(236, 566, 150, 12, 0xFFC03030u);
+    m.Field(236, 582, 150, 12, 0xFF3050C8u);
+    m.Field(400, 590, 240, 6, 0xFFE0C040u);
+    const int progress = m.Button(652, 582, 40, 14, "EXP");
+    m.Control(progress).m_bPush = 0;
+    m.Control(progress).m_bToggle = 1;
+    for (int i = 21; i < 28; ++i)
         m.Area(0, 0, 0, 0);
     m.Area(0, 562, 0, 0);
+    for (int i = 29; i < 69; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Panel(700, 520, 96, 36, "");
+    m.Area(236, 566, 150, 12);
+    m.Area(236, 582, 150, 12);
     return m;
 }
 
@@ -634,6 +650,154 @@ std::string ExplanBox() {
     return c.Tga();
 }
 
+// Window 8, the character page: 0 panel, 1 and 2 close, 3..5 a point for
+// each main stat, 6..9 the tab row, 10 the tabs' hint, 11..18 name, job,
+// guild, title and four values, 19..21 the main stats, 22..24 their bonuses,
+// 25..32 the derived values, 33 the free points, 34 the point split, 35 the
+// detail switch. The values are drawn in black on light fields.
+MenuBuilder CharacterWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 250, 430, "CHARACTER");
+    m.Button(226, 8, 18, 16, "X");
+    m.Button(170, 400, 70, 16, "CLOSE");
+    for (int i = 0; i < 3; ++i)
+        m.Button(214, 226 + 22 * i, 18, 16, "+");
+    const char* tabs[4] = {"STAT", "SKILL", "COMM", "QUEST"};
+    for (int i = 0; i < 4; ++i)
+        m.Button(10 + 58 * i, 28, 54, 16, tabs[i]);
+    m.Area(0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        m.Field(80, 54 + 20 * i, 150, 16, kLightField);
+    for (int i = 0; i < 4; ++i)
+        m.Field(80 + 80 * (i % 2), 138 + 20 * (i / 2), 70, 16, kLightField);
+    for (int i = 0; i < 3; ++i)
+        m.Field(80, 226 + 22 * i, 60, 16, kLightField);
+    for (int i = 0; i < 3; ++i)
+        m.Field(144, 226 + 22 * i, 60, 16, kLightField);
+    for (int i = 0; i < 8; ++i)
+        m.Field(80 + 80 * (i % 2), 300 + 20 * (i / 2), 70, 16, kLightField);
+    m.Field(80, 384, 60, 16, kLightField);
+    m.Button(10, 400, 70, 16, "SPLIT");
+    m.Button(90, 400, 70, 16, "MORE");
+    const std::pair<int, const char*> labels[] = {{58, "NAME"},   {78, "JOB"},     {98, "GUILD"},
+                                                  {118, "TITLE"}, {142, "VALUES"}, {230, "STATS"},
+                                                  {304, "MORE"},  {388, "POINTS"}};
+    for (const auto& [y, label] : labels)
+        m.Label(0, 10, y, label);
+    return m;
+}
+
+// Window 21, the warehouse: 0 panel (the 8 x 12 cells of 31 pixels from
+// (10, 57)), 1..4 the pages, 5..8 the money buttons and close, 9 the money.
+MenuBuilder WarehouseWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 268, 470, "STORAGE");
+    for (int p = 0; p < 4; ++p) {
+        const std::string label = std::to_string(p + 1);
+        m.Button(10 + 40 * p, 34, 36, 16, label.c_str());
+    }
+    m.Button(10, 440, 60, 16, "PUT");
+    m.Button(74, 440, 60, 16, "TAKE");
+    m.Button(10, 460, 60, 16, "");
+    m.Button(244, 8, 18, 16, "X");
+    m.Field(150, 440, 108, 16, kLightField);
+    return m;
+}
+
+// Window 10, trade: 0 panel (the own grid of 6 x 6 cells of 28 pixels from
+// (6, 27), the partner's from (6, 266); the names and offers where the
+// render writes them), 1 close, 2 the offer, 3 confirm, 4 trade.
+MenuBuilder TradeWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 180, 470, "");
+    m.Button(156, 4, 18, 16, "X");
+    m.Button(66, 201, 44, 16, "MONEY");
+    m.Button(114, 201, 60, 16, "OK");
+    m.Button(114, 440, 60, 16, "TRADE");
+    m.Label(panel, 90, 11, "ME");
+    m.Label(panel, 90, 250, "PARTNER");
+    return m;
+}
+
+// Windows 37 (the own private shop) and 39 (a visited one): 0 panel (two
+// title lines at (10, 28) and (10, 42), the 6 x 10 cells of 28 pixels from
+// (6, 65)), 1..5 its buttons, 6 the owner's name.
+MenuBuilder PrivateShopWindow(const char* title) {
+    MenuBuilder m;
+    m.Panel(0, 0, 182, 380, "");
+    m.Button(160, 4, 18, 16, "X");
+    m.Button(6, 352, 54, 16, title);
+    m.Button(64, 352, 54, 16, "");
+    m.Button(122, 352, 54, 16, "");
+    m.Area(0, 0, 0, 0);
+    m.Field(40, 6, 100, 16, kLightField);
+    return m;
+}
+
+// Window 45, the item service: 0 panel (the 8 x 12 cells of 31 pixels from
+// (10, 57), the price at (91, 439)), 1..4 its buttons.
+MenuBuilder ItemServiceWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 268, 470, "SERVICE");
+    m.Button(244, 8, 18, 16, "X");
+    m.Button(10, 436, 70, 16, "OK");
+    m.Button(180, 436, 70, 16, "");
+    m.Area(0, 0, 0, 0);
+    m.Label(0, 40, 441, "PRICE");
+    return m;
+}
+
+// Window 62, automatic play: 0 panel, 1..7 its switches, 8 and 9 the two
+// number boxes (the text boxes draw 2 pixels inside), 10 start.
+MenuBuilder AutoPlayWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 220, 200, "AUTO");
+    for (int i = 0; i < 7; ++i)
+        m.CheckBox(10, 30 + 16 * i);
+    m.Field(120, 30, 40, 16, kLightField);
+    m.Field(120, 50, 40, 16, kLightField);
+    m.Button(140, 172, 70, 16, "START");
+    return m;
+}
+
+// The game windows that show the own character's and his items' values.
+void AddGameValueWindows(Members& out) {
+    AddWindow(out, 37, PrivateShopWindow("SELL"));
+    AddWindow(out, 39, PrivateShopWindow("BUY"));
+    AddWindow(out, 45, ItemServiceWindow());
+    AddWindow(out, 62, AutoPlayWindow());
+    AddWindow(out, 8, CharacterWindow());
+    AddWindow(out, 10, TradeWindow());
+    AddWindow(out, 21, WarehouseWindow());
+}
+
+// A rolling counter's strip: the digits 0..9 one under the other, 11 pixels
+// apart on an opaque black ground (transparent once keyed), and the 0 again
+// below the 9 so that a roll past 9 shows it.
+std::string DigitStrip(uint32_t ink) {
+    Canvas c(9, 121);
+    for (int y = 0; y < 121; ++y)
+        for (int x = 0; x < 9; ++x)
+            c.Put(x, y, 0xFF000000u);
+    for (int d = 0; d <= 10; ++d) {
+        const char digit[2] = {static_cast<char>('0' + d % 10), '\0'};
+        c.Text(2, 11 * d + 2, digit, ink);
+    }
+    return c.Tga();
+}
+
+// The four strips of the digit counters.
+void AddDigitStrips(Members& out) {
+    const std::pair<const char*, uint32_t> strips[] = {
+        {"NumCir", 0xFFF0F0F0u},
+        {"NumCirBlack", 0xFF202020u},
+        {"NumCirLine", 0xFFFFFFFFu},
+        {"NumCirOrange", 0xFFFF9A30u},
+    };
+    for (const auto& [name, ink] : strips)
+        out.emplace_back(std::string("interface\\tex\\") + name + ".tga", DigitStrip(ink));
+}
+
 // Window 7, the party list: eight rows from the top (controls 0..7 the name
 // plates, 8..15 the state bars, 16..23 the icon frames), then the job icons:
 // 19 per row, the icon j of the row i (from the bottom) is control
@@ -843,6 +1007,8 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 46, PointsAmountWindow());
     AddWindow(out, 59, SecondFactorWindow());
     AddInventoryMenus(out);
+    AddDigitStrips(out);
+    AddGameValueWindows(out);
     AddCommunityMenus(out);
     AddWindow(out, 28, HorseEquipWindow());
     AddWindow(out, 90, ThirdEquipWindow());

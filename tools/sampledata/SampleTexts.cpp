@@ -317,6 +317,39 @@ std::string LoginScreenShortTexts() {
                                                   });
 }
 
+// The character page's titles by the appearance variant 0..6 and 7 (every
+// other variant): short texts 186..193, and 264..271 for the third and
+// fourth body models.
+std::string StatusTitleTexts() {
+    return Table("character titles: id, text", {
+                                                   {186, -1, "평민"},
+                                                   {187, -1, "수련생"},
+                                                   {188, -1, "모험가"},
+                                                   {189, -1, "용사"},
+                                                   {190, -1, "영웅"},
+                                                   {191, -1, "전설"},
+                                                   {192, -1, "수호자"},
+                                                   {193, -1, "방랑자"},
+                                                   {264, -1, "평민"},
+                                                   {265, -1, "견습 기사"},
+                                                   {266, -1, "기사"},
+                                                   {267, -1, "기사단장"},
+                                                   {268, -1, "성기사"},
+                                                   {269, -1, "성전사"},
+                                                   {270, -1, "수호 기사"},
+                                                   {271, -1, "방랑 기사"},
+                                               });
+}
+
+// The own shop's title boxes before they are touched (second long texts 36
+// and 37).
+std::string ShopTitleHints() {
+    return Table("shop title hints: id, text", {
+                                                   {36, -1, "상점 이름을 입력하세요."},
+                                                   {37, -1, "상점 설명을 입력하세요."},
+                                               });
+}
+
 // The server-select notice's two lines (second long texts 56 and 57).
 std::string LoginScreenNoticeTexts() {
     return Table("server-select notice: id, text", {
@@ -447,6 +480,7 @@ std::string InterfaceStrings() {
             {239, -1, "채널"},       {243, -1, "말 가방"},  {244, -1, "창고"},       {262, -1, "어린백마"},
         });
     out += LoginScreenShortTexts();
+    out += StatusTitleTexts();
     out += ItemTooltipShortTexts();
     out += NpcServiceShortTexts();
     out += "}\r\n{ long texts\r\n";
@@ -504,6 +538,7 @@ std::string InterfaceStrings() {
                                                 });
     out += UpgradeWindowTexts();
     out += LoginScreenNoticeTexts();
+    out += ShopTitleHints();
     out += CommunitySecondTexts();
     out += NpcServiceLongTexts();
     out += "}\r\n";

@@ -28,6 +28,23 @@ void Empty(PackedItem* list, int n) {
 
 } // namespace
 
+uint32_t StartMoney(int nLevel) {
+    return static_cast<uint32_t>(1000 * nLevel);
+}
+
+int64_t StartProgress(int nLevel) {
+    return 100LL * nLevel;
+}
+
+uint16_t Sm318StatusValue(int k, int nLevel) {
+    return static_cast<uint16_t>(10 + k + nLevel);
+}
+
+uint16_t StartStatusValue(int i, int nLevel) {
+    static constexpr int kMessageIndex[7] = {0, 1, 3, 2, 4, 5, 6};
+    return Sm318StatusValue(kMessageIndex[i < 0 || i > 6 ? 0 : i], nLevel);
+}
+
 CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     CharacterRecord r;
     std::memset(&r, 0, sizeof(r));
@@ -41,6 +58,12 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     r.nGuild = c.nGuild;
     r.dwAppearance = c.dwStyle & 0x7FFF;
     r.nPosition = kMap * 10000000 + kCell;
+    const uint64_t progress = static_cast<uint64_t>(StartProgress(c.nLevel));
+    r.dwCounterLow = static_cast<uint32_t>(progress);
+    r.dwCounterHigh = static_cast<uint32_t>(progress >> 32);
+    r.nStatus1 = static_cast<int32_t>(StartMoney(c.nLevel));
+    for (int i = 0; i < 7; ++i)
+        r.wStatus[i] = StartStatusValue(i, c.nLevel);
 
     // Serials are the character's id * 100 + a running number.
     int32_t serial = c.nId * 100;

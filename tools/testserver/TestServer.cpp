@@ -873,7 +873,7 @@ bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) 
     uint8_t status[64] = {};
     typed(status, 318);
     for (int i = 0; i < 7; ++i) {
-        const uint16_t value = static_cast<uint16_t>(10 + i + level);
+        const uint16_t value = Sm318StatusValue(i, level);
         std::memcpy(status + 8 + 2 * i, &value, sizeof(value));
     }
     PutInt(status + 36, mana);
@@ -891,7 +891,7 @@ bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) 
 
     uint8_t progress[24] = {};
     typed(progress, 316);
-    const int64_t experience = 100LL * level;
+    const int64_t experience = StartProgress(level);
     std::memcpy(progress + 16, &experience, sizeof(experience));
     if (!Send(c, progress, sizeof(progress), "SM_316"))
         return false;

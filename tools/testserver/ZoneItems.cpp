@@ -90,7 +90,7 @@ CZoneItems::Character& CZoneItems::Of(const TestCharacter& character) {
         c.bySpent[slot] =
             static_cast<uint8_t>(c.byBooster[slot][1] / BoosterDivisor(slot, c.byBooster[slot][0]));
     }
-    c.dwMoney = static_cast<uint32_t>(1000 * character.nLevel);
+    c.dwMoney = StartMoney(character.nLevel);
     return c;
 }
 
