@@ -222,8 +222,9 @@ void BM_RenderItemWindows(benchmark::State& state) {
     ui.m_nProgress = 123456789012LL;
     ui.m_nProgressNext = 999999999999LL;
     // The hovered inventory item's tooltip.
-    ui.m_nTooltipKind = 1;
-    ui.m_ScratchSlot1 = ui.m_Inventory[0].slots[9];
+    ui.m_nTooltipKind = 2;
+    ui.m_nHoverItemSlot = 9;
+    ui.SetTooltipItem();
 
     uint32_t dwNow = 1000000;
     for (auto _ : state) {

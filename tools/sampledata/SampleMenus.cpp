@@ -590,17 +590,6 @@ MenuBuilder ItemBillingWindow() {
     return m;
 }
 
-// Window 45, the item service beside the inventory: 0 panel, 1 the grid
-// (8 x 12 cells of 31 pixels from 10, 57), 2 the amount, 3 close.
-MenuBuilder ItemServiceWindow() {
-    MenuBuilder m;
-    m.Panel(0, 0, 270, 440, "ITEM SERVICE");
-    m.Area(10, 57, 8 * 31, 12 * 31);
-    m.Button(10, 32, 90, 18, "AMOUNT");
-    m.Button(240, 8, 22, 16, "X");
-    return m;
-}
-
 // Window 63, the item mall: the page shows in the system's browser; 0
 // panel, 1 close.
 MenuBuilder ItemMallWindow() {
@@ -612,8 +601,7 @@ MenuBuilder ItemMallWindow() {
 }
 
 void AddItemBillingMenus(Members& out) {
-    AddWindow(out, 42, ItemBillingWindow());
-    AddWindow(out, 45, ItemServiceWindow());
+    AddWindow(out, 42, ItemBillingWindow()); // window 45 is with the item windows
     AddWindow(out, 63, ItemMallWindow());
 }
 
