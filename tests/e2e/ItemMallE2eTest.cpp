@@ -59,8 +59,11 @@ TEST(ItemMallE2eTest, TheMallQuestionOpensWindow63AndTheBrowserPostsTheLogin) {
         << ReadText(road.clientLog);
     EXPECT_TRUE(WaitForText(road.serverOut, "mall login hero ok", road.server, e2e::kStartTimeoutMs))
         << ReadText(road.serverOut) << ReadText(road.dir.path / "client.out");
+    // The server logs the login before it answers: the form browser's line follows.
+    EXPECT_TRUE(WaitForText(road.dir.path / "client.out", "formbrowser: POST /mall/login: HTTP/1.1 200 OK",
+                            road.client, e2e::kStartTimeoutMs))
+        << ReadText(road.dir.path / "client.out");
     const std::string client = ReadText(road.dir.path / "client.out");
-    EXPECT_NE(client.find("formbrowser: POST /mall/login: HTTP/1.1 200 OK"), std::string::npos) << client;
 
     // Window 63's picture.
     std::error_code ec;
