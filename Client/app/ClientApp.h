@@ -285,8 +285,11 @@ private:
 
     void Construct(const std::string& gameFolder);
     void OnExitSizeMove();
-    // The start-up loader has ended: the cursor is shown.
+    // The start-up loader has ended: the cursor is shown, a waiting music
+    // notice posted again.
     void OnStartupLoaded(bool bSheetMissing);
+    // A music notice that came during the start-up loading (main thread only).
+    bool m_bMusicNoticeWaiting = false;
     // The connection notice of an attempt that failed (lParam 1) or of a
     // connection that ended.
     void OnConnectionClosed(intptr_t lParam);

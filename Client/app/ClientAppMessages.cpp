@@ -100,6 +100,12 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
         g_SoundSystem.m_MusicPlayer.OnGraphEvent();
         return 0;
     case kMsgMusicNotice: {
+        // During the start-up loading the loader builds the interface: the
+        // notice waits for the end of the loading.
+        if (m_nGameMode == kModeStartup) {
+            m_bMusicNoticeWaiting = true;
+            return 0;
+        }
         const std::string text = g_SoundSystem.m_MusicPlayer.TakeNotice();
         if (!text.empty())
             g_InterfaceManager.PostNotice(text.c_str(), 0);
@@ -117,6 +123,10 @@ intptr_t CClientApp::MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 void CClientApp::OnStartupLoaded(bool bSheetMissing) {
+    if (m_bMusicNoticeWaiting) {
+        m_bMusicNoticeWaiting = false;
+        plat::PostMessage(kMsgMusicNotice, 0, 0);
+    }
     // The loaded client comes to the front.
     plat::RaiseMainWindow();
     // Without the software cursor's sheet the device cursor is used.
