@@ -9,6 +9,7 @@
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/NpcRequests.h"
 #include "ui/windows/NpcTalkWindow.h"
+#include "ui/windows/TalkFileLines.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,43 +19,10 @@
 
 namespace {
 
-constexpr size_t kQuestLineSize = 600;
+using talkfile::CopyText;
+using talkfile::SplitLine;
+constexpr size_t kQuestLineSize = talkfile::kLineSize;
 constexpr uint16_t kNoQuest = 30000;
-
-void CopyQuestText(char* pszOut, size_t nSize, const char* pszText) {
-    const int nMax = static_cast<int>(nSize) - 1;
-    int n = static_cast<int>(::strnlen(pszText, static_cast<size_t>(nMax) + 1));
-    if (n > nMax) {
-        n = nMax;
-        if (!IsDbcsCharBoundary(pszText, n))
-            --n;
-    }
-    std::memcpy(pszOut, pszText, static_cast<size_t>(n));
-    pszOut[n] = '\0';
-}
-
-int SplitQuestLine(char* pszLine, char* apszFields[], int nMax) {
-    int n = 0;
-    char* p = pszLine;
-    while (n < nMax) {
-        p += std::strspn(p, "\t\r\n");
-        if (*p == '\0')
-            break;
-        apszFields[n++] = p;
-        p += std::strcspn(p, "\t\r\n");
-        if (*p == '\0')
-            break;
-        *p++ = '\0';
-    }
-    return n;
-}
-
-int QuestField(char* apszFields[], int nFields, int n) {
-    if (n >= nFields)
-        return -1;
-    const long v = std::strtol(apszFields[n], nullptr, 10);
-    return static_cast<int>(std::clamp<long>(v, INT16_MIN, INT16_MAX));
-}
 
 // Talk page nTalkPages + n - 2, -1 when that is no talk page.
 int QuestToTalkPage(int nTalkPages, int n) {
@@ -105,31 +73,32 @@ QuestTalkResult ReadQuestTalkPages(std::string_view file, QuestTalkPage* pages, 
         char* apszFields[6] = {};
         const char byRecord = szLine[0];
         if (byRecord == ':') {
-            const int n = SplitQuestLine(szLine + 1, apszFields, 2);
-            const int nPage = QuestField(apszFields, n, 0);
+            const int n = SplitLine(szLine + 1, apszFields, 2);
+            const int nPage = talkfile::Field(apszFields, n, 0);
             pPage = nullptr;
             if (nPage < 0 || nPage >= CNpcTalkWindow::kQuestPageCount)
                 continue;
             pPage = &pages[nPage];
-            pPage->byOptionCount = static_cast<uint8_t>(std::clamp(QuestField(apszFields, n, 1), 0, 5));
+            pPage->byOptionCount =
+                static_cast<uint8_t>(std::clamp<int>(talkfile::Field(apszFields, n, 1), 0, 5));
             nOption = 0;
             result.nPageCount = nPage + 1;
         } else if (byRecord == 'T' && pPage != nullptr) {
-            if (SplitQuestLine(szLine + 1, apszFields, 1) == 1)
-                CopyQuestText(pPage->szText, sizeof(pPage->szText), apszFields[0]);
+            if (SplitLine(szLine + 1, apszFields, 1) == 1)
+                CopyText(pPage->szText, sizeof(pPage->szText), apszFields[0]);
             else
                 pPage->szText[0] = '\0';
         } else if (byRecord == 'A' && pPage != nullptr && nOption < 5) {
-            const int n = SplitQuestLine(szLine + 1, apszFields, 6);
+            const int n = SplitLine(szLine + 1, apszFields, 6);
             TalkOption& option = pPage->Options[nOption++];
             option = TalkOption{};
             if (n >= 1)
-                CopyQuestText(option.szText, sizeof(option.szText), apszFields[0]);
-            option.nNextPage = static_cast<int16_t>(QuestField(apszFields, n, 1));
-            option.nAction = static_cast<int16_t>(QuestField(apszFields, n, 2));
+                CopyText(option.szText, sizeof(option.szText), apszFields[0]);
+            option.nNextPage = static_cast<int16_t>(talkfile::Field(apszFields, n, 1));
+            option.nAction = static_cast<int16_t>(talkfile::Field(apszFields, n, 2));
             if (option.nAction == 102 && n >= 5) {
-                result.nAcceptPage = QuestToTalkPage(nTalkPages, QuestField(apszFields, n, 3));
-                result.nDeclinePage = QuestToTalkPage(nTalkPages, QuestField(apszFields, n, 4));
+                result.nAcceptPage = QuestToTalkPage(nTalkPages, talkfile::Field(apszFields, n, 3));
+                result.nDeclinePage = QuestToTalkPage(nTalkPages, talkfile::Field(apszFields, n, 4));
             }
         }
     }

@@ -15,6 +15,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/TalkFileLines.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -28,45 +29,11 @@ int g_nLastServiceNpcId = 0;
 
 namespace {
 
-constexpr size_t kTalkLineSize = 600;
+using talkfile::CopyText;
+using talkfile::Field;
+using talkfile::SplitLine;
+constexpr size_t kTalkLineSize = talkfile::kLineSize;
 constexpr float kTalkDistance = 64.0f;
-
-// Copies at most nMax bytes of the text, cut back to a character boundary.
-void CopyTalkText(char* pszOut, size_t nSize, const char* pszText) {
-    const int nMax = static_cast<int>(nSize) - 1;
-    int n = static_cast<int>(::strnlen(pszText, static_cast<size_t>(nMax) + 1));
-    if (n > nMax) {
-        n = nMax;
-        if (!IsDbcsCharBoundary(pszText, n))
-            --n;
-    }
-    std::memcpy(pszOut, pszText, static_cast<size_t>(n));
-    pszOut[n] = '\0';
-}
-
-int16_t FieldNumber(char* apszFields[], int nFields, int n) {
-    if (n >= nFields)
-        return -1;
-    const long v = std::strtol(apszFields[n], nullptr, 10);
-    return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
-}
-
-// Splits the line in place at runs of tab, CR and LF.
-int SplitTalkLine(char* pszLine, char* apszFields[], int nMax) {
-    int n = 0;
-    char* p = pszLine;
-    while (n < nMax) {
-        p += std::strspn(p, "\t\r\n");
-        if (*p == '\0')
-            break;
-        apszFields[n++] = p;
-        p += std::strcspn(p, "\t\r\n");
-        if (*p == '\0')
-            break;
-        *p++ = '\0';
-    }
-    return n;
-}
 
 bool IsNullOption(const TalkOption& option) {
     return std::strcmp(option.szText, "NULL") == 0;
@@ -91,30 +58,30 @@ int ReadTalkPages(std::string_view file, TalkPage* pages, int nPageCount) {
         char* apszFields[5] = {};
         const char byRecord = szLine[0];
         if (byRecord == ':') {
-            const int n = SplitTalkLine(szLine + 1, apszFields, 2);
-            const int nPage = FieldNumber(apszFields, n, 0);
+            const int n = SplitLine(szLine + 1, apszFields, 2);
+            const int nPage = Field(apszFields, n, 0);
             pPage = nullptr;
             if (nPage < 0 || nPage >= nPageCount)
                 continue;
             pPage = &pages[nPage];
-            const int nCount = std::clamp<int>(FieldNumber(apszFields, n, 1), 0, TalkPage::kOptionCount);
+            const int nCount = std::clamp<int>(Field(apszFields, n, 1), 0, TalkPage::kOptionCount);
             pPage->byLoadedOptions = pPage->byShownOptions = static_cast<uint8_t>(nCount);
             nOption = 0;
             nHighest = std::max(nHighest, nPage);
         } else if (byRecord == 'T' && pPage != nullptr) {
-            if (SplitTalkLine(szLine + 1, apszFields, 1) == 1)
-                CopyTalkText(pPage->szText, sizeof(pPage->szText), apszFields[0]);
+            if (SplitLine(szLine + 1, apszFields, 1) == 1)
+                CopyText(pPage->szText, sizeof(pPage->szText), apszFields[0]);
             else
                 pPage->szText[0] = '\0';
         } else if (byRecord == 'A' && pPage != nullptr && nOption < TalkPage::kOptionCount) {
-            const int n = SplitTalkLine(szLine + 1, apszFields, 4);
+            const int n = SplitLine(szLine + 1, apszFields, 4);
             TalkOption& option = pPage->Options[nOption++];
             option = TalkOption{};
             if (n >= 1)
-                CopyTalkText(option.szText, sizeof(option.szText), apszFields[0]);
-            option.nNextPage = FieldNumber(apszFields, n, 1);
-            option.nAction = FieldNumber(apszFields, n, 2);
-            option.nParam = FieldNumber(apszFields, n, 3);
+                CopyText(option.szText, sizeof(option.szText), apszFields[0]);
+            option.nNextPage = Field(apszFields, n, 1);
+            option.nAction = Field(apszFields, n, 2);
+            option.nParam = Field(apszFields, n, 3);
         }
     }
     return nHighest + 1;
