@@ -1,10 +1,13 @@
 // Fuzzes the item replies on filled containers with an item held: the
 // input is a series of replies, each a kind byte (SM_285, SM_380, SM_404,
-// SM_283; SM_385 from 0xF0 on) followed by its message body; before each series the containers
-// are filled again and an item is picked up. A held item's source position,
-// state and target slot come from the input too.
+// SM_283; SM_385 from 0xF0 on; SM_271, SM_413, SM_426 and SM_288 for
+// 0xE0..0xEF, four kind bytes each) followed by its message body; before
+// each series the containers are filled again and an item is picked up. A
+// held item's source position, state and target slot come from the input too.
 // Seeds: fuzz/corpus/item_replies/: a drop undone, a return, a swap onto a
-// filled cell, an equip with a previous item returned, an item leaving.
+// filled cell, an equip with a previous item returned, an item leaving, a
+// trade, warehouse moves, upgrade results and item results.
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 
 #include <cstdint>
@@ -51,6 +54,9 @@ void Fill(CInterfaceManager& ui) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CInterfaceManager& ui = g_InterfaceManager;
     Fill(ui);
+    // The own character's id and a trade partner in the player table.
+    g_Pc.m_MyEntry.nUnique = 7;
+    g_Pc.m_PcTable[3].nUnique = 8;
     if (size < 6)
         return 0;
     // The pick-up: position, state and target slot from the input.
@@ -66,14 +72,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ui.m_HeldItem.m_nTargetSlot = static_cast<int8_t>(data[3]);
     size_t at = 4;
     while (at + 1 <= size) {
-        // Kind bytes from 0xF0 on are the booster reply; below, the others.
+        // Kind bytes from 0xF0 on are the booster reply, 0xE0..0xEF the
+        // trade, warehouse, upgrade and item results; below, the others.
         const uint8_t raw = data[at++];
-        const uint8_t kind = raw >= 0xF0 ? 4 : raw % 4;
-        uint8_t body[28] = {};
-        const size_t n = size - at < 20 ? size - at : 20;
+        const uint8_t kind = raw >= 0xF0 ? 4 : raw >= 0xE0 ? 5 + (raw - 0xE0) / 4 : raw % 4;
+        uint8_t body[32] = {};
+        const size_t room = kind >= 5 ? 24 : 20;
+        const size_t n = size - at < room ? size - at : room;
         std::memcpy(body + 8, data + at, n);
         at += n;
         switch (kind) {
+        case 5:
+            ui.OnSM_271(body[8], IntAt(body + 12), body + 16, body[28]);
+            break;
+        case 6:
+            ui.OnSM_413(body);
+            break;
+        case 7:
+            ui.OnSM_426(body + 8);
+            break;
+        case 8:
+            ui.OnSM_288(body[16], IntAt(body + 8), IntAt(body + 12), IntAt(body + 20), body[24],
+                        IntAt(body + 24));
+            break;
         case 0:
             ui.OnSM_285(IntAt(body + 8), IntAt(body + 12));
             break;
@@ -96,9 +117,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ui.m_nBoosterCounter[slot] < 0 || ui.m_nBoosterCounter[slot] > 1000000)
             __builtin_trap();
     // Every occupied cell names a slot of its own grid.
-    for (const CInventoryPage& page : ui.m_Inventory)
-        for (const GridCell& cell : page.cells)
-            if (cell.occupied == 1 && (cell.ownerSlot < 0 || cell.ownerSlot >= 48))
+    const auto checkCells = [](const auto& grid) {
+        for (const GridCell& cell : grid.cells)
+            if (cell.occupied == 1 && (cell.ownerSlot < 0 || cell.ownerSlot >= grid.kSlotCount))
                 __builtin_trap();
+    };
+    for (const CInventoryPage& page : ui.m_Inventory)
+        checkCells(page);
+    for (const CWarehousePage& page : ui.m_Warehouse)
+        checkCells(page);
+    checkCells(ui.m_TradeOwn);
+    checkCells(ui.m_TradePartner);
+    // The trade partner goes with the trade window.
+    for (int w = 0; w < CInterfaceManager::kWindowCount; ++w)
+        if (ui.IsWindowShown(w))
+            ui.CloseWindow(w);
+    if (ui.m_nTradePartner != -1)
+        __builtin_trap();
     return 0;
 }

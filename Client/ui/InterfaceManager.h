@@ -317,6 +317,17 @@ public:
     // The serial of the first horse code in the inventory, -1 none.
     int FindSpecialInventoryItem() const;
     void OnSM_426(const uint8_t* pBody);
+    // The message of an item-operation result code (201..205; others none).
+    void ShowItemResultMessage(int nCode);
+    // The slot checks of the upgrade windows (slot 0 the target, 1..6 the
+    // materials) and of the charm windows 35 (slots 0..8) and 36.
+    bool CheckUpgradeSlotClass(int nSlot, int nItemCode) const;
+    bool CheckCharmSlotItem(int nSlot, int nItemCode) const;
+    bool CheckCharmMaterial(int nSlot, int nItemCode) const;
+    // After an item-operation result: the charm window's first two slot
+    // groups and its product emptied, then its slots and counters reset.
+    void ClearCharmWindow();
+    void ResetCharmWindow();
     void OnSM_439(const uint8_t* pMsg);
     void OnSM_440(const uint8_t* pMsg);
     void OnSM_442(const uint8_t* pMsg);

@@ -7,7 +7,3 @@ void CInterfaceManager::UpdateEquipmentWarning() {
     // TODO: the held item kept in step with its equipment slot, with the
     // held-item placement.
 }
-
-void CInterfaceManager::DrawHeldItemPlacement() {
-    // TODO: the cells a held item would cover in the inventory or warehouse.
-}

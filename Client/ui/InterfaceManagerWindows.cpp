@@ -490,7 +490,6 @@ void CInterfaceManager::CloseWindow(int n) {
         m_nTradePartner = -1;
         m_nTradeValues[0] = m_nTradeValues[1] = 0;
         CloseWindow(20);
-        m_nTradeItem = -1;
         break;
     case 11:
         SetPressed(bar, {49, 55}, 0);
@@ -510,8 +509,9 @@ void CInterfaceManager::CloseWindow(int n) {
         break;
     case 16:
         m_nInviteValues[0] = m_nInviteValues[1] = m_nInviteValues[2] = -1;
+        // The requester asked; once the trade runs, window 10 keeps the partner.
         if (!IsWindowShown(10))
-            m_nTradeItem = -1;
+            m_nTradePartner = -1;
         break;
     case 17:
         SetPressed(bar, {47, 53, 66}, 0);

@@ -123,9 +123,11 @@ struct InterfaceState {
     uint8_t m_bShopViewDone = 1;
     uint8_t m_bShopPage[3] = {};
     int m_nShopRow = 0;
-    int m_nTradePartner = -1; // unique id of the trade partner, -1 none
+    // The trade partner's unique id (-1 none): the requester while the
+    // trade popup asks, the partner from the trade's start; and the money
+    // offers, own then partner's.
+    int m_nTradePartner = -1;
     int m_nTradeValues[2] = {};
-    int m_nTradeItem = -1;
     int m_nEnteredAmount = 0;
     uint8_t m_nTextInputPurpose = 0xFF;
     int m_nTextInputTarget = 0;
@@ -211,7 +213,8 @@ struct InterfaceState {
     // Upgrade (24, 54..56) and charm making (35, 36).
     int m_nUpgradeLists[7 + 6 * 7] = {};
     int m_nUpgradeChoice = 0;
-    int m_nUpgradeNextSlot = 0; // the material slot an item released over window 24 goes to
+    int m_nUpgradeNextSlot = 0;    // the material slot an item released over window 24 goes to
+    uint8_t m_bUpgradePending = 0; // an upgrade request waits for its result
     int m_nCharmChosenSlot = 0;
     uint8_t m_bCharmSecondMark = 0;
     int m_nCharmSecondIndex = 0;
@@ -247,6 +250,7 @@ struct InterfaceState {
     int32_t m_nPointAmount = 0;
     int32_t m_nLastTalkNpcKind = -1;
     int32_t m_nCharmProduct = 0;
+    int32_t m_nCharmMaterial = 0; // the material code the chosen product asks for, 0 none
     uint8_t m_bUpgradeReady = 1;
     uint8_t m_bItemOpReady = 1;
     // The game menu (window 11) open: one state for screen settings below 2,

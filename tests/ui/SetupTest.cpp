@@ -25,7 +25,7 @@ TEST_F(SetupTest, ResetGivesTheStartValues) {
     EXPECT_EQ(ui.m_bIdBoxActive, 1);
     for (int v : {ui.m_nSelectedSlot, ui.m_nDeleteSlot, ui.m_nServerIndex, ui.m_nHoverWindow,
                   ui.m_nHoverControl, ui.m_nPressedWindow, ui.m_nPressedControl, ui.m_nChosenSkill,
-                  ui.m_nLearnPage, ui.m_nLearnChoice, ui.m_nTradeItem, ui.m_nInviteValues[2],
+                  ui.m_nLearnPage, ui.m_nLearnChoice, ui.m_nTradePartner, ui.m_nInviteValues[2],
                   ui.m_nTargetValues[1], ui.m_nWindow32Values[1], ui.m_nServerListValues[2]})
         EXPECT_EQ(v, -1);
     EXPECT_EQ(ui.m_nChatFilter, 0x3F);

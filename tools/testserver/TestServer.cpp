@@ -398,7 +398,7 @@ bool CTestServer::ReadClockSteps() {
             if (std::sscanf(line.c_str(), "advance %llu", &ms) == 1) {
                 m_qwSteppedMs += ms;
                 bMoved = true;
-            } else if (ItemLine(line) || BoosterLine(line)) {
+            } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
@@ -826,8 +826,14 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 425:
     case 413:
     case 339:
-    case 426:
         return c.pAccount == nullptr || HandleNpcService(c, type, pMsg);
+    case 426:
+        // Kinds 0..3 come from the upgrade windows, the others from the NPC service.
+        if (c.pAccount != nullptr && pMsg[8] <= 3)
+            return AnswerUpgrade(c, pMsg);
+        return c.pAccount == nullptr || HandleNpcService(c, type, pMsg);
+    case 435:
+        return c.pAccount == nullptr || AnswerCharm(c, pMsg);
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;

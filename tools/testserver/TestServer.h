@@ -239,4 +239,21 @@ private:
     std::map<int, std::vector<ServiceItem>> m_ServiceItems;
     // The zone connection in the world of the character, null when none.
     Connection* ZoneConnectionOf(int32_t nCharacter);
+    // Trade, warehouse and item replies (TestServerTrade.cpp). The control
+    // lines send one reply each to the character's zone connection:
+    // "trade CHARACTER OP ABOUT [SERIAL CODE VALUES BYTE]" (SM_271),
+    // "warehouse CHARACTER RESULT CODE SERIAL PAGE CELL [DURABILITY UPGRADE
+    // NIBBLES]" (SM_413), "upgrade CHARACTER RESULT SUB AMOUNT" (a plain
+    // SM_426), "upgraded CHARACTER SERIAL CODE VALUE" (a named SM_426) and
+    // "itemresult CHARACTER SUB CODE SERIAL COUNT PACKED" (SM_288). The
+    // upgrade request (CM_426 kinds 0..3) takes its materials (SM_285 each)
+    // and is answered by turns: a named SM_426 with the new level, then
+    // plain result 1 with sub-codes 1, 2 and 3; the charm request (CM_435)
+    // alternately makes its product (SM_288 2 at the first free inventory
+    // position) and is refused (SM_288 3 with 201..205 in turn).
+    bool TradeLine(const std::string& line);
+    bool AnswerUpgrade(Connection& c, const uint8_t* pMsg);
+    bool AnswerCharm(Connection& c, const uint8_t* pMsg);
+    std::map<int, int> m_UpgradeTurns; // upgrade requests of each connection
+    std::map<int, int> m_CharmTurns;   // charm requests of each connection
 };
