@@ -64,7 +64,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {260, {}},
         {262,
          {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"})}},
-        {271, {Call(Ui + "OnSM_271", {PB(8), PI(12), PAt(16), PB(28)})}},
+        // Operation 8 about another id with a flag: the partner confirmed.
+        {271, {Call(Ui + "ShowSystemMessage", {"49"})}},
         {272, {}}, // result 8: neither a shop nor a service
         {273, {}},
         // The NPC handlers: the pattern names no known NPC and no known kind
@@ -75,8 +76,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {283, {}, 391},
         {285, {}},
         // An item already on the ground (flag byte set) does not sparkle.
-        {286, {}}, // the cell lies off the map
-        {288, {Call(Ui + "OnSM_288", {PB(16), PI(8), PI(12), PI(20), PB(24), PI(24)})}},
+        {286, {}},      // the cell lies off the map
+        {288, {}},      // sub-type 16
         {289, {}, 391}, // an unknown pair is asked for as a live item
         {291, {}},
         {292, {}},
@@ -145,7 +146,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {407, {}}, // the mode change of an unknown player
         {409, {}}, // no skill table: nothing to forget
         {410, {Call(Pc + "OnSM_410", {PI(8), PB(12), PB(13)})}},
-        {413, {Call(Ui + "OnSM_413", {M(413)})}},
+        {413, {}}, // result 23
         {415, {}}, // the id lies outside the server messages
         {417, {Call(Pc + "OnSM_417", {PB(9), PB(8)})}},
         {418, {Call(Ui + "ShowSystemMessage", {"92"})}}, // result 8
@@ -157,7 +158,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {424, {Call(Ui + "PostNotice", {"[] [] ", "0"})}},
         // Map 8 without a name or entry text: the chat line is one blank.
         {425, {Call(Ui + "BuildAcceptedQuestList", {}), "CChatManager::AddChatLine( ,2)"}},
-        {426, {Call(Ui + "OnSM_426", {PAt(8)})}},
+        {426, {}}, // a named item in no slot
         {427, {}}, // a name for no current horse
         {428, {}},
         {429, {}},
@@ -281,12 +282,12 @@ TEST_F(DispatcherRoutesTest, TheTeleporterReply) {
 }
 
 TEST_F(DispatcherRoutesTest, AnswersClearTheWaitingFlag) {
-    for (int type : {140, 141, 271, 281, 283, 285, 291, 292, 300, 301, 380, 427, 446}) {
+    for (int type : {140, 141, 271, 281, 283, 285, 291, 292, 300, 301, 380, 413, 427, 446}) {
         g_InterfaceManager.m_bWaitingReply = 1;
         Dispatch(PatternMessage(static_cast<uint16_t>(type)));
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0) << type;
     }
-    for (int type : {257, 272, 404, 413}) {
+    for (int type : {257, 272, 404}) {
         g_InterfaceManager.m_bWaitingReply = 1;
         Dispatch(PatternMessage(static_cast<uint16_t>(type)));
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 1) << type;
