@@ -73,6 +73,8 @@ constexpr ItemPlace kItemPlaces[] = {
     {"equip2", 8},
     {"equip3", 8},
     {"warehouse", 4 * CWarehousePage::kSlotCount},
+    {"trade", CTradeGrid::kSlotCount},
+    {"partner", CTradeGrid::kSlotCount},
 };
 
 // The serial of the item at a position of a container; 0 when none lies
@@ -90,6 +92,10 @@ int SerialAt(int nPlace, int nPosition) {
         return inGrid(ui.m_Inventory);
     if (nPlace == 4)
         return inGrid(ui.m_Warehouse);
+    if (nPlace == 5)
+        return inGrid(&ui.m_TradeOwn);
+    if (nPlace == 6)
+        return inGrid(&ui.m_TradePartner);
     const ItemRecord& item = ui.m_Equipment[nPlace - 1].slots[nPosition].m_Item;
     return item.nItemCode != 0 ? item.nSerial : 0;
 }

@@ -128,8 +128,7 @@ void CInterfaceManager::OpenWindow(int n) {
             CloseWindow(9);
         if (!IsWindowShown(6))
             OpenWindow(6);
-        m_TradeOwn = {};
-        m_TradePartner = {};
+        ClearTradeGrids(); // emptied, and drawn
         SetPressed(w, {1, 3, 5}, 0);
         CloseWindow(40);
         m_nTradePartner = -1;
@@ -485,8 +484,7 @@ void CInterfaceManager::CloseWindow(int n) {
         break;
     case 10:
         SetPressed(w, {3, 4}, 0);
-        m_TradeOwn = {};
-        m_TradePartner = {};
+        ClearTradeGrids(); // emptied, and drawn
         m_nTradePartner = -1;
         m_nTradeValues[0] = m_nTradeValues[1] = 0;
         CloseWindow(20);

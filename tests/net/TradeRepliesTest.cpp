@@ -171,9 +171,12 @@ TEST_F(TradeRepliesTest, ThePartnerFromRequestToEnd) {
     EXPECT_EQ(ui.m_nInviteValues[2], kPartnerId);
 
     // The start opens the trade window; closing the popup then keeps the partner.
+    ui.m_TradeOwn.flag = ui.m_TradePartner.flag = 0;
     Dispatch(Trade(7, kPartnerId));
     EXPECT_TRUE(ui.IsWindowShown(10));
     EXPECT_EQ(ui.m_nTradePartner, kPartnerId);
+    EXPECT_EQ(ui.m_TradeOwn.flag, 1) << "both offers are drawn";
+    EXPECT_EQ(ui.m_TradePartner.flag, 1);
     ui.CloseWindow(16);
     EXPECT_EQ(ui.m_nTradePartner, kPartnerId);
     EXPECT_EQ(ui.m_nInviteValues[2], -1);
