@@ -250,6 +250,64 @@ std::string UpgradeAndConsumableMessages() {
                  });
 }
 
+// The trade's, the warehouse's, the upgrade results' and the item
+// operations' messages.
+std::string TradeSystemMessages() {
+    return Table("trade, upgrade and item result messages: id, kind, text",
+                 {
+                     {47, 0, "상대방이 거래 물품을 확정했습니다."},
+                     {49, 0, "상대방이 거래를 승인했습니다."},
+                     {50, 0, "상대방이 거래 승인을 취소했습니다."},
+                     {51, 0, "거래 물품을 확정했습니다."},
+                     {52, 0, "거래가 끝났습니다."},
+                     {54, 0, "강화에 실패했습니다."},
+                     {55, 0, "강화에 실패하여 강화 단계가 사라졌습니다."},
+                     {56, 0, "강화에 실패하여 재료가 사라졌습니다."},
+                     {57, 0, "강화할 수 없는 아이템입니다."},
+                     {58, 0, "강화 재료가 맞지 않습니다."},
+                     {59, 0, "강화 비용이 부족합니다."},
+                     {60, 0, "더 이상 강화할 수 없습니다."},
+                     {170, 0, "부적 재료가 부족합니다."},
+                     {171, 0, "소지금이 부족합니다."},
+                     {172, 0, "부적을 만들 수 없습니다."},
+                     {173, 0, "소지품 칸이 부족합니다."},
+                     {177, 0, "부적을 만들었습니다."},
+                     {180, 0, "부적 만들기에 실패했습니다."},
+                     {282, 0, "강화 대상이 없습니다."},
+                     {283, 0, "강화 재료가 없습니다."},
+                     {284, 0, "강화 단계가 맞지 않습니다."},
+                     {285, 0, "이 아이템은 이 창에서 강화할 수 없습니다."},
+                     {286, 0, "재료의 등급이 맞지 않습니다."},
+                     {287, 0, "강화 요청을 처리할 수 없습니다."},
+                     {290, 0, "잠시 후 다시 강화해 주세요."},
+                     {296, 0, "첫째 재료가 맞지 않습니다."},
+                     {297, 0, "둘째 재료가 맞지 않습니다."},
+                     {298, 0, "셋째 재료가 맞지 않습니다."},
+                     {299, 0, "넷째 재료가 맞지 않습니다."},
+                     {303, 0, "강화 시간이 지났습니다."},
+                 });
+}
+
+// The upgrade notices' and item results' texts (long texts).
+std::string TradeLongTexts() {
+    return Table("trade and item result long texts: id, text", {
+                                                                   {32, -1, " 단계 강화가 내려갔습니다."},
+                                                                   {33, -1, " 단계 강화가 바뀌었습니다."},
+                                                                   {81, -1, "[알림]"},
+                                                                   {82, -1, "의 사용 기간이 끝났습니다."},
+                                                                   {91, -1, "개의 아이템을 나누었습니다."},
+                                                                   {92, -1, "개의 아이템을 합쳤습니다."},
+                                                               });
+}
+
+// The item results' chat lines (second long texts).
+std::string TradeSecondTexts() {
+    return Table("item result second texts: id, text", {
+                                                           {51, -1, "아이템을 받을 수 없습니다."},
+                                                           {53, -1, "아이템 사용 기간이 남아 있습니다."},
+                                                       });
+}
+
 // The upgrade window's heading and the prefix of its missing materials
 // (second long texts 7 and 6).
 std::string UpgradeWindowTexts() {
@@ -514,6 +572,7 @@ std::string InterfaceStrings() {
     out += CommunityLongTexts();
     out += ItemTooltipLongTexts();
     out += ItemBillingLongTexts();
+    out += TradeLongTexts();
     out += "}\r\n{ second long texts\r\n";
     out += Table("second long texts: id, text", {
                                                     {1, -1, "북쪽 성문이 열렸다"},
@@ -541,6 +600,7 @@ std::string InterfaceStrings() {
     out += ShopTitleHints();
     out += CommunitySecondTexts();
     out += NpcServiceLongTexts();
+    out += TradeSecondTexts();
     out += "}\r\n";
     return out;
 }
@@ -636,7 +696,7 @@ std::string BubbleFrame() {
 std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
         {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + ItemNoticeMessages() +
-                                      UpgradeAndConsumableMessages()},
+                                      UpgradeAndConsumableMessages() + TradeSystemMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},
