@@ -123,9 +123,9 @@ struct InterfaceState {
     uint8_t m_bShopViewDone = 1;
     uint8_t m_bShopPage[3] = {};
     int m_nShopRow = 0;
-    // The trade partner's unique id (-1 none): the requester while the
-    // trade popup asks, the partner from the trade's start; and the money
-    // offers, own then partner's.
+    // The trade partner's unique id (-1 none), kept from the trade's start
+    // until window 10 closes (closing the trade popup forgets it only while
+    // no trade runs); and the money offers, own then partner's.
     int m_nTradePartner = -1;
     int m_nTradeValues[2] = {};
     int m_nEnteredAmount = 0;
