@@ -225,8 +225,8 @@ void CInterfaceManager::PutPrivateShopPackedItem(const uint8_t* pPacked, int nCe
     }
     int32_t code, serial;
     uint32_t bytes;
-    std::memcpy(&code, pPacked, 4);
-    std::memcpy(&serial, pPacked + 4, 4);
+    std::memcpy(&serial, pPacked, 4); // the wire form: serial, then code
+    std::memcpy(&code, pPacked + 4, 4);
     std::memcpy(&bytes, pPacked + 8, 4);
     ItemRecord item = {};
     item.nItemCode = code;

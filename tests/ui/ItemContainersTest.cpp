@@ -163,11 +163,13 @@ TEST_F(ItemContainersTest, PackedShopItemsAndHorseCodes) {
     uint8_t packed[12];
     const int32_t code = kPlain, serial = 21;
     const uint32_t bytes = 0x00A50307; // durability 7, upgrade 3, nibbles A and 5
-    std::memcpy(packed, &code, 4);
-    std::memcpy(packed + 4, &serial, 4);
+    std::memcpy(packed, &serial, 4);
+    std::memcpy(packed + 4, &code, 4);
     std::memcpy(packed + 8, &bytes, 4);
     ui.PutPrivateShopPackedItem(packed, 0);
     const ItemRecord& r = ui.m_PrivateShop.m_PrivateShopGrid[0].m_Item;
+    EXPECT_EQ(r.nItemCode, kPlain);
+    EXPECT_EQ(r.nSerial, 21);
     EXPECT_EQ(r.nDurability, 7);
     EXPECT_EQ(r.nUpgradeLevel, 3);
     EXPECT_EQ(r.nNibbleHigh, 0xA);
@@ -175,7 +177,7 @@ TEST_F(ItemContainersTest, PackedShopItemsAndHorseCodes) {
 
     const int32_t horse = kHorseCode;
     const uint32_t horseData = 0x12345678;
-    std::memcpy(packed, &horse, 4);
+    std::memcpy(packed + 4, &horse, 4);
     std::memcpy(packed + 8, &horseData, 4);
     ui.m_PrivateShop.m_PrivateShopGrid[1].m_Item.nDurability = 99;
     ui.PutPrivateShopPackedItem(packed, 1);
