@@ -246,6 +246,11 @@ void CInterfaceManager::OnGuildWindowClick(int nWindow, int nControl) {
 void CInterfaceManager::DrawGuildWindowContents(int nWindow) {
     CGuildUI* guild = m_pGuildUI.get();
     CInterfaceMenu& w = m_pInterfaceMenu[nWindow];
+    // The contents are placed by the controls' screen rectangles, which the
+    // hover keeps only for the windows under the mouse.
+    for (int c = 0; c < static_cast<int>(std::min<uint32_t>(w.m_nControlCount, CInterfaceMenu::kMaxControls));
+         ++c)
+        w.CalcControlRect(c);
     plat::GfxSprite* sprite = m_pSprite.get();
     plat::GfxTexture* canvas = m_pMarkTextures[kMarkCanvas].get();
     plat::GfxTexture* gradient = m_pMarkTextures[kMarkGradient].get();
