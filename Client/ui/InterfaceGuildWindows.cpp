@@ -1,6 +1,6 @@
 // The guild windows' clicks and contents: founding (64), the mark list (65)
-// and editor (66), invite (67), members (71), grades (72), notice (73),
-// information (74) and expel (76).
+// and editor (66), invite (67), members (71), grades (72), notice editing
+// (73), the notice (74) and expel (76).
 #include "ui/InterfaceManager.h"
 
 #include "app/InputManager.h"
@@ -332,10 +332,32 @@ void CInterfaceManager::DrawGuildWindowContents(int nWindow) {
         if (guild != nullptr)
             guild->DrawMemberList();
         break;
+    case 72:
+        // The grade labels (short texts 285..287) in the grades' frames.
+        if (m_pFont) {
+            m_pFont->Begin();
+            for (int k = 0; k < 3; ++k) {
+                const int32_t* r = w.m_Controls[1 + k].m_rcScreen;
+                m_pFont->DrawText(GetInterfaceText(0, 285 + k), {r[0], r[1], r[2], r[3]},
+                                  plat::kTextCenter | plat::kTextVCenter | plat::kTextSingleLine,
+                                  0xFF000000u);
+            }
+            m_pFont->End();
+        }
+        break;
     case 73:
         if (guild != nullptr)
             guild->DrawNoticeBox();
         break;
+    case 74: {
+        // The own guild's notice.
+        const int nSlot = g_GuildManager.FindGuild(g_Pc.m_MyEntry.nGuild);
+        if (nSlot != CGuildManager::kNotFound)
+            m_NoticeEditBox.DrawWrapped(static_cast<int>(w.m_Controls[1].m_fX),
+                                        static_cast<int>(w.m_Controls[1].m_fY), 0xFF000000u,
+                                        g_GuildManager.m_Guilds[nSlot].szNotice);
+        break;
+    }
     case 76:
         if (guild != nullptr)
             guild->DrawExpelNameBox();

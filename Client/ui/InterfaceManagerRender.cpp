@@ -309,7 +309,9 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     case 66:
     case 67:
     case 71:
+    case 72:
     case 73:
+    case 74:
     case 76:
         DrawGuildWindowContents(nWindow);
         break;

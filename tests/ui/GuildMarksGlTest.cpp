@@ -1,6 +1,7 @@
 // The guild-mark editor (window 66) with a painted mark, its gradient and
-// swatch, and the mark list (window 65) with the sample's marks, drawn on
-// the GL backend (headless) from the sample's windows.
+// swatch, the mark list (window 65) with the sample's marks and the grade
+// window's labels (72), drawn on the GL backend (headless) from the
+// sample's windows.
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "fixtures/HeadlessWindow.h"
@@ -40,11 +41,11 @@ protected:
         ui.Reset();
         ui.m_pSprite = device->CreateSprite();
         ui.m_pFont = device->CreateFont({"Courier", 12, plat::kFontNormal});
-        for (int w : {65, 66})
+        for (int w : {65, 66, 72})
             ui.m_pInterfaceMenu[w].Create(dir.string().c_str(), w);
     }
     void TearDown() override {
-        for (int w : {65, 66})
+        for (int w : {65, 66, 72})
             ui.m_pInterfaceMenu[w] = CInterfaceMenu();
         ui.Reset();
         ui.m_pSprite.reset();
@@ -148,6 +149,23 @@ TEST_F(GuildMarksGlTest, ListShowsTheSampleMarksAndTheChosenOneEnlarged) {
     const int bx = Ctl(65, 6).m_rcScreen[0], by = Ctl(65, 6).m_rcScreen[1];
     EXPECT_EQ(At(px, bx + 13, by + 13), 0xC82828u) << "mark pixel (5, 5)";
     EXPECT_EQ(At(px, bx + 1, by + 1), 0x1E1E1Eu) << "mark pixel (0, 0)";
+}
+
+TEST_F(GuildMarksGlTest, GradeWindowLabelsItsThreeGrades) {
+    ui.LoadTextTables();
+    ASSERT_STRNE(ui.GetInterfaceText(0, 286), "");
+    ui.m_byGradeMember = 255;
+    ui.OpenWindow(72);
+    const std::vector<uint32_t> px = Draw(72);
+    // Each label field (light) holds dark text pixels.
+    for (int c = 1; c <= 3; ++c) {
+        const int* r = Ctl(72, c).m_rcScreen;
+        int dark = 0;
+        for (int y = r[1] + 2; y < r[3] - 2; ++y)
+            for (int x = r[0] + 2; x < r[2] - 2; ++x)
+                dark += (At(px, x, y) & 0xFF) < 0x60 ? 1 : 0;
+        EXPECT_GT(dark, 20) << c;
+    }
 }
 
 } // namespace

@@ -1071,19 +1071,19 @@ MenuBuilder GuildMembersWindow() {
     return m;
 }
 
-// Window 72, the grades: 0 panel, 1..3 the frames of the grades 70, 80 and
-// 90, 4..6 their buttons, 7..9 their check marks, 10 OK, 11 cancel.
+// Window 72, the grades: 0 panel, 1..3 the label fields of the grades 70,
+// 80 and 90 (their names drawn in them), 4..6 their buttons, 7..9 their
+// check marks, 10 OK, 11 cancel.
 MenuBuilder GuildGradeWindow() {
     MenuBuilder m;
     constexpr int x = 300, y = 160;
     m.Panel(x, y, 220, 170, "GRADES");
     for (int k = 0; k < 3; ++k)
-        m.Frame(x + 16, y + 36 + 30 * k, 150, 26, kEdge);
-    const char* names[3] = {"ELITE", "OFFICER", "VICE"};
+        m.Field(x + 16, y + 38 + 30 * k, 120, 22, kLightField);
     for (int k = 0; k < 3; ++k)
-        m.Button(x + 20, y + 39 + 30 * k, 110, 20, names[k]);
+        m.Button(x + 142, y + 39 + 30 * k, 40, 20, "SET");
     for (int k = 0; k < 3; ++k)
-        m.Field(x + 140, y + 43 + 30 * k, 12, 12, 0xFFE0C020u);
+        m.Field(x + 190, y + 43 + 30 * k, 12, 12, 0xFFE0C020u);
     m.Button(x + 40, y + 138, 64, 20, "OK");
     m.Button(x + 116, y + 138, 64, 20, "CANCEL");
     return m;
@@ -1100,7 +1100,7 @@ MenuBuilder GuildNoticeWindow() {
     return m;
 }
 
-// Window 74, the guild's information: 0 panel, 1 its text's place, 2 close.
+// Window 74, the guild notice: 0 panel, 1 the notice's place, 2 close.
 // Window 75, the hourly reminder: its panel alone.
 void AddGuildMenus(Members& out) {
     AddWindow(out, 64, GuildCreateWindow());
@@ -1111,9 +1111,9 @@ void AddGuildMenus(Members& out) {
     AddWindow(out, 72, GuildGradeWindow());
     AddWindow(out, 73, GuildNoticeWindow());
     MenuBuilder info;
-    info.Panel(300, 200, 200, 110, "GUILD");
-    info.Area(316, 236, 168, 30);
-    info.Button(372, 280, 56, 20, "CLOSE");
+    info.Panel(250, 180, 300, 150, "GUILD NOTICE");
+    info.Field(266, 214, 268, 80, kLightField);
+    info.Button(372, 302, 56, 20, "CLOSE");
     AddWindow(out, 74, info);
     MenuBuilder reminder;
     reminder.Panel(250, 60, 300, 40, "ONE HOUR PLAYED");

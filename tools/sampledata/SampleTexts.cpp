@@ -403,7 +403,8 @@ std::string GuildSystemMessages() {
 }
 
 // The grade names of the guild's member list: 70, 80, 90, the master and
-// a plain member (short texts 280..284).
+// a plain member (short texts 280..284); the grade window's labels of the
+// grades 70, 80 and 90 (285..287).
 std::string GuildShortTexts() {
     return Table("guild grades: id, text", {
                                                {280, -1, "정예"},
@@ -411,6 +412,9 @@ std::string GuildShortTexts() {
                                                {282, -1, "부마스터"},
                                                {283, -1, "마스터"},
                                                {284, -1, "길드원"},
+                                               {285, -1, "정예 (F)"},
+                                               {286, -1, "간부 (P)"},
+                                               {287, -1, "부마스터 (Z)"},
                                            });
 }
 
