@@ -2,6 +2,7 @@
 // canvas of window 66 and the gradient and hue bar of windows 64 and 66.
 #include "ui/InterfaceManager.h"
 
+#include "app/D3DApplication.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
 #include "net/ClientSession.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kCreateWindow = 64;
-constexpr int kListWindow = 65;
 constexpr int kEditorWindow = 66;
 constexpr int kCanvasSize = 256;
 constexpr int kGradientSize = 128;

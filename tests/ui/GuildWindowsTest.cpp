@@ -3,6 +3,7 @@
 // by the requests they queue and the pixels they leave.
 #include "UiFixture.h"
 
+#include "app/D3DApplication.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
 #include "app/Placeholder.h"
