@@ -327,6 +327,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             words >> a;
             step.kind = Kind::Ask;
             bOk = ParseInt(a, step.a) && step.a >= 0;
+        } else if (verb == "open") {
+            words >> a;
+            step.kind = Kind::Open;
+            bOk = ParseInt(a, step.a) && step.a >= 0 && step.a < CInterfaceManager::kWindowCount;
         } else if (verb == "mark") {
             words >> step.text;
             step.kind = Kind::Mark;
@@ -523,6 +527,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return true;
     case Kind::Ask:
         g_InterfaceManager.ShowSystemMessage(step.a);
+        return true;
+    case Kind::Open:
+        g_InterfaceManager.OpenWindow(step.a);
         return true;
     }
     return true;

@@ -82,7 +82,8 @@ public:
             Frames,
             Close,
             Mark,
-            Ask
+            Ask,
+            Open
         };
         Kind kind;
         int nLine;

@@ -222,8 +222,8 @@ void CClientSession::CheckPassword() {
 }
 
 bool CClientSession::CheckNameInput() {
-    // The name box of the guild windows.
-    const char* pszBox = g_InterfaceManager.m_EditBox[2].GetText();
+    // The guild-name box of window 64.
+    const char* pszBox = g_InterfaceManager.m_EditBox[16].GetText();
     const int nBox = static_cast<int>(std::strlen(pszBox));
     if (nBox == 0) {
         g_InterfaceManager.ShowSystemMessage(322);

@@ -370,12 +370,48 @@ public:
     // The list scroll bar of a window (17 skills, 49 mail, 71 guild members)
     // refreshed for a number of entries.
     void RefreshListScrollBar(int nWindow, int nCount);
-    // Guild-mark editor (windows 64..66).
-    void CreateMarkTextures();
-    void BuildHueStrip();
-    void BuildColourGradient(uint32_t dwColour);
-    void FillMarkList(int nFirst);
+    // Guild-mark editor and colour picker (windows 64..66,
+    // InterfaceGuildMarks.cpp). m_pMarkTextures[0] is the canvas (256 x 256:
+    // the mark enlarged 9 times at (0, 0), the mark at (150, 0), the chosen
+    // colour's swatch at (199..201, 0..2)), m_pMarkTextures[1] the 128 x 128
+    // colour gradient.
+    static constexpr int kMarkCanvas = 0;
+    static constexpr int kMarkGradient = 1;
+    // The missing textures made; kFail when one cannot be (the rest is skipped).
+    plat::HResult CreateMarkTextures();
+    // The hue bar's colours from window 66's picture; 1.
+    int BuildHueStrip();
+    // The gradient for a base colour; 0 without the gradient texture, else 1.
+    int BuildColourGradient(uint32_t dwColour);
+    // Window 65's list: 0 new from slot 0 (the blank cell chosen), 1 back, 2 on.
+    void FillMarkList(int nHow);
+    // The chosen cell's mark into the canvas and both pixel tables (a cell
+    // without a mark gives the blank canvas).
     void LoadChosenMark();
+    // A point relative to window 65's list (control 8) chooses its cell.
+    void PickMarkListCell(int x, int y);
+    // The blank mark (white), the chosen colour black.
+    void ClearMarkCanvas();
+    // Paints the cell under a point relative to the canvas.
+    void PaintMarkCell(int x, int y);
+    // While the left button is held over window 66's canvas: the cell
+    // under the cursor painted once until another cell is entered.
+    void PaintMarkAtMouse();
+    void UpdateColourSwatch();
+    // The gradient colour of column x, row y (each limited to 0..127).
+    uint32_t GetGradientColour(int x, int y) const;
+    // The hue bar's colour at row y (below 0 as 0, above 127 as 127).
+    uint32_t GetHueStripColour(int x, int y) const;
+    // The cursor point inside the shown gradient, kept.
+    void HoverGradient();
+    // Sends the mark of the guild slot / the edited mark as CM_432.
+    void SendGuildMarkOfSlot(int nSlot);
+    void SendEditedMark();
+    // Clicks and contents of the guild windows (64..76).
+    void OnGuildWindowClick(int nWindow, int nControl);
+    void DrawGuildWindowContents(int nWindow);
+    // The last cell PaintMarkAtMouse painted (column, row); kept for the run.
+    int m_nLastPaintedCell[2] = {};
     // The skill of a row (0..4) of the learning page, -1 for an empty row.
     int GetLearnRowSkill(int nRow) const;
 

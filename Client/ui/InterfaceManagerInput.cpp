@@ -192,6 +192,17 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     case 59:
         bEnds = OnSecondFactorClick(nControl);
         break;
+    case 64:
+    case 65:
+    case 66:
+    case 67:
+    case 71:
+    case 72:
+    case 73:
+    case 74:
+    case 76:
+        OnGuildWindowClick(nWindow, nControl);
+        break;
     default:
         // TODO: the game windows' buttons.
         break;

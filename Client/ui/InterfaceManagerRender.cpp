@@ -245,8 +245,8 @@ void CInterfaceManager::DrawGameWindows() {
 }
 
 void CInterfaceManager::DrawWindowContents(int nWindow) {
-    // TODO: the contents of the skill and horse, community and guild, quest
-    // and mail, and service windows.
+    // TODO: the contents of the skill and horse, community, quest and mail,
+    // and service windows.
     switch (nWindow) {
     case 4:
         // The chat log, or the system lines while it is collapsed.
@@ -303,6 +303,17 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
         break;
     case 90:
         DrawStripContents();
+        break;
+    case 64:
+    case 65:
+    case 66:
+    case 67:
+    case 71:
+    case 72:
+    case 73:
+    case 74:
+    case 76:
+        DrawGuildWindowContents(nWindow);
         break;
     default:
         break;

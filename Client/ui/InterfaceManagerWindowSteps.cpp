@@ -13,26 +13,6 @@ void CInterfaceManager::RefreshListScrollBar(int nWindow, int nCount) {
     PlaceholderCall("CInterfaceManager::RefreshListScrollBar(%d,%d)", nWindow, nCount);
 }
 
-void CInterfaceManager::CreateMarkTextures() {
-    PlaceholderCall("CInterfaceManager::CreateMarkTextures()");
-}
-
-void CInterfaceManager::BuildHueStrip() {
-    PlaceholderCall("CInterfaceManager::BuildHueStrip()");
-}
-
-void CInterfaceManager::BuildColourGradient(uint32_t dwColour) {
-    PlaceholderCall("CInterfaceManager::BuildColourGradient(%08x)", dwColour);
-}
-
-void CInterfaceManager::FillMarkList(int nFirst) {
-    PlaceholderCall("CInterfaceManager::FillMarkList(%d)", nFirst);
-}
-
-void CInterfaceManager::LoadChosenMark() {
-    PlaceholderCall("CInterfaceManager::LoadChosenMark()");
-}
-
 int CInterfaceManager::GetLearnRowSkill(int /*nRow*/) const {
     return -1;
 }

@@ -282,6 +282,21 @@ struct InterfaceState {
     // Guild windows (64..76), timed bar (77), cash shop (81..83), stat split (86).
     uint8_t m_byGuildCreateMode = 0; // window 64: 0 founding, 1 guild master
     uint8_t m_bNoticeEditing = 0;
+    uint8_t m_byGradeMember = 255; // the member of the grade window (72), 255 none
+    // The guild-mark editor (64..66): the mark list of window 65 (guild slot
+    // of cell i, -1 empty; cell 0 the blank mark) and its chosen cell, the
+    // chosen mark as loaded and the mark being edited (ARGB, index x * 16 +
+    // y), the gradient's base colour, the last cursor point in the gradient,
+    // the chosen colour and the hue bar's 128 colours.
+    int32_t m_MarkList[55] = {};
+    int m_nMarkListChoice = 0;
+    uint32_t m_ChosenMarkPixels[256] = {};
+    uint32_t m_MarkPixels[256] = {};
+    uint32_t m_nGradientBase = 0;
+    int m_nGradientHoverX = 0;
+    int m_nGradientHoverY = 0;
+    uint32_t m_nChosenColour = 0;
+    uint32_t m_HueStrip[128] = {};
     uint32_t m_dwTimedBarStart = 0;
     int m_nCashServiceValues[2] = {};
     int m_nCashServicePage = 0;

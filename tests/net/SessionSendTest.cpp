@@ -181,7 +181,7 @@ TEST_F(SessionSendTest, GuildNameCheck) {
         {"heroes", true, {}},
     };
     for (const Case& c : cases) {
-        g_InterfaceManager.m_EditBox[2].SetText(c.box);
+        g_InterfaceManager.m_EditBox[16].SetText(c.box);
         EXPECT_EQ(g_Session.CheckNameInput(), c.ok) << c.box;
         EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.box;
     }

@@ -203,6 +203,42 @@ public:
         return i;
     }
 
+    // A hue bar: one colour a row, red through yellow, green, cyan, blue
+    // and magenta back toward red from the top.
+    int HueBar(int x, int y, int w, int h) {
+        const auto [ax, ay] = Allocate(w, h);
+        for (int j = 0; j < h; ++j) {
+            const int t = j * 6 * 255 / h; // 0 .. 6 * 255
+            const int seg = t / 255, f = t % 255;
+            int r = 0, g = 0, b = 0;
+            switch (seg) {
+            case 0:
+                r = 255, g = f;
+                break;
+            case 1:
+                r = 255 - f, g = 255;
+                break;
+            case 2:
+                g = 255, b = f;
+                break;
+            case 3:
+                g = 255 - f, b = 255;
+                break;
+            case 4:
+                r = f, b = 255;
+                break;
+            default:
+                r = 255, b = 255 - f;
+                break;
+            }
+            const uint32_t argb = 0xFF000000u | static_cast<uint32_t>(r) << 16 |
+                                  static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+            for (int i = 0; i < w; ++i)
+                m_tex.Put(ax + i, ay + j, argb);
+        }
+        return Add(ax, ay, w, h, x, y);
+    }
+
     MenuControl& Control(int i) { return m_controls[static_cast<size_t>(i)]; }
 
     // The ".menu" file naming the texture file.
@@ -935,6 +971,156 @@ void AddCharacterPopups(Members& out) {
     out.emplace_back("interface\\tex\\sample22.tga", m.Texture());
 }
 
+// Window 64, founding a guild: 0 panel, 1 the colour gradient (drawn by
+// the interface), 2 the hue bar, 3..5 the red, green and blue values, 6 the
+// name field, 7 found, 8 cancel, 9 the colour under the cursor, 10 the
+// chosen colour.
+MenuBuilder GuildCreateWindow() {
+    MenuBuilder m;
+    constexpr int x = 220, y = 120;
+    m.Panel(x, y, 300, 260, "NEW GUILD");
+    m.Area(x + 16, y + 40, 128, 128);
+    m.HueBar(x + 152, y + 40, 16, 128);
+    for (int k = 0; k < 3; ++k)
+        m.Field(x + 180, y + 40 + 22 * k, 40, 16);
+    m.Field(x + 16, y + 188, 140, 18, kLightField);
+    m.Button(x + 170, y + 224, 56, 20, "FOUND");
+    m.Button(x + 232, y + 224, 56, 20, "CANCEL");
+    m.Frame(x + 236, y + 40, 24, 24, kEdge);
+    m.Frame(x + 236, y + 84, 24, 24, kEdge);
+    return m;
+}
+
+// Window 65, the guild marks: 0 panel, 1 edit, 2 upload, 3 close, 4 and 5
+// the list's pages back and on, 6 the chosen mark's place (40 x 40), 7 a
+// new mark, 8 the list (11 x 5 cells of 26 pixels).
+MenuBuilder GuildMarkListWindow() {
+    MenuBuilder m;
+    constexpr int x = 200, y = 100;
+    m.Panel(x, y, 320, 290, "GUILD MARKS");
+    m.Button(x + 70, y + 250, 56, 20, "EDIT");
+    m.Button(x + 132, y + 250, 56, 20, "UPLOAD");
+    m.Button(x + 290, y + 8, 22, 16, "X");
+    m.Button(x + 17, y + 190, 30, 18, "<");
+    m.Button(x + 273, y + 190, 30, 18, ">");
+    m.Frame(x + 16, y + 236, 44, 44, kEdge);
+    m.Button(x + 194, y + 250, 56, 20, "NEW");
+    m.Field(x + 17, y + 44, 286, 130, 0xFF1C2234u);
+    return m;
+}
+
+// Window 66, the mark editor: 0 panel, 1 the canvas (144 x 144), 2 the
+// mark at its size, 3 the gradient, 4 the hue bar (the hue strip is read
+// from its picture), 5 the colour under the cursor, 6 the chosen colour,
+// 7..9 the red, green and blue values, 10 upload, 11 close, 12 undo the
+// edits, 13 white.
+MenuBuilder GuildMarkEditorWindow() {
+    MenuBuilder m;
+    constexpr int x = 180, y = 90;
+    m.Panel(x, y, 360, 300, "MARK EDITOR");
+    m.Area(x + 16, y + 44, 144, 144);
+    m.Area(x + 172, y + 44, 16, 16);
+    m.Area(x + 172, y + 70, 128, 128);
+    m.HueBar(x + 308, y + 70, 16, 128);
+    m.Frame(x + 200, y + 40, 24, 24, kEdge);
+    m.Frame(x + 232, y + 40, 24, 24, kEdge);
+    for (int k = 0; k < 3; ++k)
+        m.Field(x + 16 + 48 * k, y + 204, 40, 16);
+    m.Button(x + 16, y + 266, 64, 20, "UPLOAD");
+    m.Button(x + 330, y + 8, 22, 16, "X");
+    m.Button(x + 88, y + 266, 64, 20, "UNDO");
+    m.Button(x + 172, y + 206, 64, 20, "WHITE");
+    return m;
+}
+
+// Windows 67 and 76, a name to invite or to expel: 0 panel, 1 the name
+// field, 2 OK, 3 cancel.
+MenuBuilder GuildNameWindow(const char* title) {
+    MenuBuilder m;
+    constexpr int x = 300, y = 200;
+    m.Panel(x, y, 200, 100, title);
+    m.Field(x + 20, y + 36, 160, 18, kLightField);
+    m.Button(x + 40, y + 68, 56, 20, "OK");
+    m.Button(x + 104, y + 68, 56, 20, "CANCEL");
+    return m;
+}
+
+// Window 71, the guild members: 0 panel, 1 the guild name, 2..4 the first
+// row's grade, name and job columns, 5 the list's field, 6..15 the rows'
+// leave or expel buttons, 16 and 17 scroll up and down, 18 close, 19 the
+// title column, 20..28 spare, 29 the scroll track, 30 its thumb.
+MenuBuilder GuildMembersWindow() {
+    MenuBuilder m;
+    constexpr int x = 200, y = 80, rows = 66;
+    m.Panel(x, y, 380, 290, "MEMBERS");
+    m.Field(x + 16, y + 34, 200, 18, kLightField);
+    m.Area(x + 186, y + rows, 60, 20);
+    m.Area(x + 20, y + rows, 90, 20);
+    m.Area(x + 112, y + rows, 72, 20);
+    m.Field(x + 16, y + rows, 300, 200, kLightField);
+    for (int r = 0; r < 10; ++r)
+        m.Button(x + 320, y + rows + 20 * r + 1, 26, 18, "X");
+    m.Button(x + 350, y + rows, 18, 16, "<");
+    m.Button(x + 350, y + rows + 184, 18, 16, ">");
+    m.Button(x + 350, y + 8, 22, 16, "X");
+    m.Area(x + 248, y + rows, 66, 20);
+    for (int i = 20; i <= 28; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Field(x + 352, y + rows + 18, 14, 164, 0xFF303848u);
+    m.Button(x + 352, y + rows + 18, 14, 14, "");
+    return m;
+}
+
+// Window 72, the grades: 0 panel, 1..3 the label fields of the grades 70,
+// 80 and 90 (their names drawn in them), 4..6 their buttons, 7..9 their
+// check marks, 10 OK, 11 cancel.
+MenuBuilder GuildGradeWindow() {
+    MenuBuilder m;
+    constexpr int x = 300, y = 160;
+    m.Panel(x, y, 220, 170, "GRADES");
+    for (int k = 0; k < 3; ++k)
+        m.Field(x + 16, y + 38 + 30 * k, 120, 22, kLightField);
+    for (int k = 0; k < 3; ++k)
+        m.Button(x + 142, y + 39 + 30 * k, 40, 20, "SET");
+    for (int k = 0; k < 3; ++k)
+        m.Field(x + 190, y + 43 + 30 * k, 12, 12, 0xFFE0C020u);
+    m.Button(x + 40, y + 138, 64, 20, "OK");
+    m.Button(x + 116, y + 138, 64, 20, "CANCEL");
+    return m;
+}
+
+// Window 73, the guild notice: 0 panel, 1 the text field, 2 OK, 3 cancel.
+MenuBuilder GuildNoticeWindow() {
+    MenuBuilder m;
+    constexpr int x = 240, y = 160;
+    m.Panel(x, y, 300, 180, "NOTICE");
+    m.Field(x + 16, y + 36, 268, 100, kLightField);
+    m.Button(x + 80, y + 148, 64, 20, "OK");
+    m.Button(x + 156, y + 148, 64, 20, "CANCEL");
+    return m;
+}
+
+// Window 74, the guild notice: 0 panel, 1 the notice's place, 2 close.
+// Window 75, the hourly reminder: its panel alone.
+void AddGuildMenus(Members& out) {
+    AddWindow(out, 64, GuildCreateWindow());
+    AddWindow(out, 65, GuildMarkListWindow());
+    AddWindow(out, 66, GuildMarkEditorWindow());
+    AddWindow(out, 67, GuildNameWindow("INVITE"));
+    AddWindow(out, 71, GuildMembersWindow());
+    AddWindow(out, 72, GuildGradeWindow());
+    AddWindow(out, 73, GuildNoticeWindow());
+    MenuBuilder info;
+    info.Panel(250, 180, 300, 150, "GUILD NOTICE");
+    info.Field(266, 214, 268, 80, kLightField);
+    info.Button(372, 302, 56, 20, "CLOSE");
+    AddWindow(out, 74, info);
+    MenuBuilder reminder;
+    reminder.Panel(250, 60, 300, 40, "ONE HOUR PLAYED");
+    AddWindow(out, 75, reminder);
+    AddWindow(out, 76, GuildNameWindow("EXPEL"));
+}
+
 void AddCommunityMenus(Members& out) {
     AddWindow(out, 7, PartyListWindow());
     AddWindow(out, 14, CommunityWindow());
@@ -998,6 +1184,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddDigitStrips(out);
     AddGameValueWindows(out);
     AddCommunityMenus(out);
+    AddGuildMenus(out);
     AddWindow(out, 28, HorseEquipWindow());
     AddWindow(out, 90, ThirdEquipWindow());
     AddWindow(out, 35, CharmWindow(false));

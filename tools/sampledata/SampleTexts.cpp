@@ -443,6 +443,39 @@ std::string CommunitySystemMessages() {
                  });
 }
 
+// The guild windows' messages: founding, the guild NPC's refusals,
+// inviting and expelling.
+std::string GuildSystemMessages() {
+    return Table("guild system messages: id, kind (notice channel), text",
+                 {
+                     {311, 0, "이미 길드에 가입되어 있습니다."},
+                     {315, 0, "이미 있는 길드 이름입니다."},
+                     {316, 0, "길드를 만들 수 없습니다."},
+                     {318, 0, "길드를 만들었습니다."},
+                     {320, 0, "접속하지 않은 길드원입니다."},
+                     {323, 0, "이름에 사용할 수 없는 글자가 있습니다."},
+                     {324, 0, "초대할 이름을 입력해 주세요."},
+                     {326, 0, "길드원 목록에 없는 이름입니다."},
+                     {327, 0, "자기 자신은 추방할 수 없습니다."},
+                 });
+}
+
+// The grade names of the guild's member list: 70, 80, 90, the master and
+// a plain member (short texts 280..284); the grade window's labels of the
+// grades 70, 80 and 90 (285..287).
+std::string GuildShortTexts() {
+    return Table("guild grades: id, text", {
+                                               {280, -1, "정예"},
+                                               {281, -1, "간부"},
+                                               {282, -1, "부마스터"},
+                                               {283, -1, "마스터"},
+                                               {284, -1, "길드원"},
+                                               {285, -1, "정예 (F)"},
+                                               {286, -1, "간부 (P)"},
+                                               {287, -1, "부마스터 (Z)"},
+                                           });
+}
+
 // The friend note (long texts 0, 84 and 1 around the name) and the guild's
 // chat lines (long texts 85..105 after a member's name, second long text 62).
 std::string CommunityLongTexts() {
@@ -541,6 +574,7 @@ std::string InterfaceStrings() {
     out += StatusTitleTexts();
     out += ItemTooltipShortTexts();
     out += NpcServiceShortTexts();
+    out += GuildShortTexts();
     out += "}\r\n{ long texts\r\n";
     out += Table("long texts: id, text", {
                                              {39, -1, "[대화]"},
@@ -695,8 +729,9 @@ std::string BubbleFrame() {
 
 std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
-        {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + ItemNoticeMessages() +
-                                      UpgradeAndConsumableMessages() + TradeSystemMessages()},
+        {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + GuildSystemMessages() +
+                                      ItemNoticeMessages() + UpgradeAndConsumableMessages() +
+                                      TradeSystemMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

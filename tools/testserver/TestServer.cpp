@@ -71,6 +71,7 @@ constexpr KnownType kZoneTypes[] = {
     {435, 92, "CM_435"},
     {436, 432, "SM_PRIVATESHOP"},
     {352, 156, "CM_352"},
+    {353, 24, "CM_353"},
     {445, 16, "CP_Item_Billing"},
     {376, 24, "CM_376"},
     {437, 20, "CM_437"},
@@ -488,6 +489,17 @@ bool CTestServer::SendToConnection(int nConnection, std::vector<uint8_t>& msg, c
     return false;
 }
 
+bool CTestServer::BroadcastToZone(const std::vector<uint8_t>& msg, const char* pszName) {
+    bool bAll = true;
+    for (auto& c : m_Connections) {
+        if (!c->bOpen || !c->bZone || c->pAccount == nullptr)
+            continue;
+        std::vector<uint8_t> copy = msg;
+        bAll = Send(*c, copy.data(), static_cast<int>(copy.size()), pszName) && bAll;
+    }
+    return bAll;
+}
+
 bool CTestServer::HandleLogin(Connection& c, const uint8_t* pMsg, int /*nLength*/) {
     const int type = pMsg[0] | pMsg[1] << 8;
     Log(c, "recv %s", NameOf(kLoginTypes, type));
@@ -704,6 +716,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         if (c.pAccount != nullptr && kind == 0)
             return HandlePlayerMessage(c.id, CM_INFO_REQUEST, pMsg);
         const KnownGuild* guild = FindKnownGuild(index);
+        if (c.pAccount != nullptr && (kind == 3 || kind == 4) && guild == nullptr)
+            return SendFoundedGuildInfo(c, index);
         if (c.pAccount == nullptr || (kind != 3 && kind != 4) || guild == nullptr)
             return true;
         static uint8_t info[928];
@@ -834,6 +848,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         return c.pAccount == nullptr || HandleNpcService(c, type, pMsg);
     case 435:
         return c.pAccount == nullptr || AnswerCharm(c, pMsg);
+    case 352:
+    case 353:
+    case CM_432:
+        return HandleGuild(c, type, pMsg);
     case 455: {
         // The NPC search: where the NPCs of the kind at +16 stand.
         int32_t kind;

@@ -162,6 +162,28 @@ private:
     CZoneDrops m_ZoneDrops;
     bool LoadDrops(const std::string& path, std::string& error);
     bool TakeDrop(Connection& c, int nId, int nType, const uint8_t* pMsg, bool& bTaken);
+    // The guild requests (TestServerGuilds.cpp): founding (CM_353), the
+    // guild request's sub-operations (CM_352) and mark uploads (CM_432).
+    // Founded guilds get indexes from 100 up; a character's guild is the
+    // one it founded or joined here, else its account line's.
+    struct FoundedGuild {
+        int32_t nIndex = 0;
+        std::string strName; // code page 949
+        uint8_t colour[3] = {};
+        std::string strNotice;
+    };
+    std::vector<FoundedGuild> m_FoundedGuilds;
+    std::map<int32_t, int32_t> m_GuildOfCharacter;
+    std::map<int32_t, int32_t> m_MarkVersions; // guild -> version after an upload here
+    std::map<int32_t, std::vector<uint8_t>> m_MarkPlanes;
+    bool HandleGuild(Connection& c, int nType, const uint8_t* pMsg);
+    int32_t GuildOf(const Connection& c) const;
+    bool SendFoundedGuildInfo(Connection& c, int32_t nIndex);
+    // Sends a copy to every zone connection with a character; false when a
+    // send failed.
+    bool BroadcastToZone(const std::vector<uint8_t>& msg, const char* pszName);
+    bool SendGuildEvent(Connection& c, int32_t nGuild, int32_t nPlayer, const std::string& name,
+                        uint8_t byCode);
     // The scenario's party, friend and guild messages (ZoneCommunity.h).
     CZoneCommunity m_ZoneCommunity;
     bool LoadCommunity(const std::string& path, std::string& error);

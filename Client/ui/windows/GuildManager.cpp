@@ -29,14 +29,9 @@ struct DungeonListRequestMsg {
     uint8_t byKind;
     uint8_t byReserved[3];
 };
-struct GuildMarkMsg {
-    MsgHeader header;
-    uint8_t planes[768];
-};
 #pragma pack(pop)
 static_assert(sizeof(GuildIdMsg) == 12);
 static_assert(sizeof(DungeonListRequestMsg) == 12);
-static_assert(sizeof(GuildMarkMsg) == 776);
 
 constexpr int kCastleMap = 39;
 
@@ -176,7 +171,7 @@ int CGuildManager::UploadGuildMark(const char* pszStem) {
         g_InterfaceManager.ShowSystemMessage(kMessages[nResult]);
         return nResult;
     }
-    GuildMarkMsg msg = {};
+    Cm432Msg msg = {};
     msg.header.wType = CM_432;
     std::memcpy(msg.planes, planes.data(), planes.size());
     g_Session.m_NetClient.Send(&msg, sizeof(msg));

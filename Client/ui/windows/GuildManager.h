@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/MsgHeader.h"
 #include "ui/windows/GuildMarkFile.h"
 #include "ui/windows/GuildRecord.h"
 
@@ -11,6 +12,16 @@
 namespace plat {
 class GfxTexture;
 }
+
+#pragma pack(push, 1)
+// The own guild's new mark: the red, green and blue planes, byte y * 16 + x
+// of each for the pixel in column x, row y.
+struct Cm432Msg {
+    MsgHeader header;
+    uint8_t planes[768];
+};
+#pragma pack(pop)
+static_assert(sizeof(Cm432Msg) == 776);
 
 // One guild's mark texture (16 x 16) beside its record.
 struct GuildMarkSlot {
