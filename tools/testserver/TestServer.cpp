@@ -861,6 +861,13 @@ bool CTestServer::SendWarp(Connection& c, int nMap, int nCell) {
     return Send(c, warp, sizeof(warp), "SM_WARP");
 }
 
+bool CTestServer::WarpConnection(int nConnection, int nMap, int nCell) {
+    for (auto& c : m_Connections)
+        if (c->id == nConnection && c->bOpen && c->bZone)
+            return SendWarp(*c, nMap, nCell);
+    return false;
+}
+
 bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) {
     // Values grow with the level: the seven status values, health and mana.
     const int level = character.nLevel;

@@ -97,6 +97,8 @@ private:
     // The four storage pages of the account.
     bool SendStorage(Connection& c);
     bool SendWarp(Connection& c, int nMap, int nCell);
+    // SendWarp to the open zone connection of that id; false when there is none.
+    bool WarpConnection(int nConnection, int nMap, int nCell);
     // Message 400 when the connection's input-log ask is due.
     bool AskInputLog(Connection& c);
     bool Send(Connection& c, void* pMsg, int nLength, const char* pszName);
