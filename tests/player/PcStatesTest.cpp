@@ -42,13 +42,15 @@ TEST_F(PcStatesTest, TransparencyHidesTheAuraOfModelTwo) {
                                    effecttest::ScopedEffectTypes::Billboards(29).size(),
                                    effecttest::ScopedEffectTypes::Billboards(30).size()};
     };
-    Bot(0, kBotId, 2);
+    const CCharacter& bot = Bot(0, kBotId, 2);
     g_ParticleManager.AddParticleSys(7, kBotId, -1, -1, 0.0f, 100.0f, 0.0f, -1);
     g_BillboardManager.AddBillboard(0.0f, 29, kBotId, -1, -1);
     g_BillboardManager.AddBillboard(0.0f, 30, kBotId, -1, -1);
 
+    EXPECT_FLOAT_EQ(bot.GetDrawAlpha(1.0f), 1.0f);
     State(0, -1, kBotId, 1, 1);
     EXPECT_EQ(g_Pc.m_PcTable[0].byState, 1);
+    EXPECT_FLOAT_EQ(bot.GetDrawAlpha(1.0f), 0.25f) << "drawn transparent";
     EXPECT_EQ(aura(), (std::vector<size_t>{0, 0, 0}));
     EXPECT_EQ(g_Pc.HasStateCode(kBotId, -1, 1), 1);
 
@@ -58,6 +60,7 @@ TEST_F(PcStatesTest, TransparencyHidesTheAuraOfModelTwo) {
 
     State(0, -1, kBotId, 1, 0);
     EXPECT_EQ(g_Pc.m_PcTable[0].byState, 0);
+    EXPECT_FLOAT_EQ(bot.GetDrawAlpha(1.0f), 1.0f);
     EXPECT_EQ(aura(), (std::vector<size_t>{1, 1, 1}));
     EXPECT_EQ(g_Pc.HasStateCode(kBotId, -1, 1), 0);
 
