@@ -341,6 +341,7 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                                                !m_ZoneDrops.Tick(c->id, NpcClockMs()) ||
                                                !m_ZoneCommunity.Tick(c->id, NpcClockMs()))))) {
                 m_ZoneNpcs.Forget(c->id);
+                m_AmmunitionDurability.erase(c->id);
                 m_ZoneHorses.Forget(c->id);
                 m_HorseRules.Leave(c->id);
                 m_ZoneDrops.Forget(c->id);
