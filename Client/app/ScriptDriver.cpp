@@ -2,6 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
+#include "app/FrameTime.h"
 #include "app/MousePickRay.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
@@ -276,9 +277,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 bOk = ParseInt(a, step.a) && ParseSerial(b, step.b) && ParseSerial(c, step.c) &&
                       step.a >= 0 && step.a <= 1;
             } else if (what == "action") {
-                words >> a;
+                words >> a >> b;
                 step.kind = Kind::WaitAction;
-                bOk = ParseInt(a, step.a);
+                step.b = -1;
+                bOk = ParseInt(a, step.a) && (b.empty() || (ParseInt(b, step.b) && step.b >= 0));
             } else if (what == "move" || what == "at" || what == "skill") {
                 words >> a >> b;
                 step.kind = what == "move" ? Kind::WaitMove : what == "at" ? Kind::WaitAt : Kind::WaitSkill;
@@ -481,8 +483,19 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return waitFor(at(pos.cell[0]) && at(pos.cell[1]) && at(pos.cell[2]) && w > 0 &&
                        g_Pc.m_nMyGridCell == step.b * w + step.a);
     }
-    case Kind::WaitAction:
-        return waitFor(g_Pc.m_MyCharacter.m_Action.code == step.a);
+    case Kind::WaitAction: {
+        // The own character, or the table player of that id.
+        const CCharacter* chr = &g_Pc.m_MyCharacter;
+        if (step.b >= 0) {
+            const int index = g_Pc.FindPcIndex(step.b);
+            chr = index >= 0 && index < CPcManager::kMaxPcs ? &g_Pc.m_PcCharacter[index] : nullptr;
+        }
+        const bool bReached = chr != nullptr && chr->m_Action.code == step.a;
+        if (bReached && step.b >= 0)
+            std::fprintf(stderr, "script: action %d of %d due in %d ms\n", step.a, step.b,
+                         static_cast<int>(chr->m_Action.time - static_cast<float>(LoadFrameTime())));
+        return waitFor(bReached);
+    }
     case Kind::Hold:
         if (m_nPhase++ == 0) {
             if (!plat::PushKey(step.text, true))

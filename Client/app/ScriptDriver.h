@@ -29,7 +29,10 @@ class CClientApp;
 //                        screen, under a window, hidden behind terrain or a house)
 //   wait move X Z        the own character holds a move event for cell X, Z
 //   wait at X Z          the own character stands on cell X, Z, where the server has it
-//   wait action N        the own character's current action is N (257 walk, 294 attack, ...)
+//   wait action N [ID]   the own character's current action is N (257 walk, 294 attack,
+//                        ...); with ID the table player's of that unique id, and
+//                        "script: action N of ID due in MS ms" on standard error
+//                        (its time less the frame clock) when it is reached
 //   type TEXT            typed text (UTF-8)
 //   key NAME             a key pressed and released ("Return", "Tab", ...; an
 //                        unknown name is a bad line)

@@ -15,6 +15,7 @@
 
 class CPackFile;
 struct CharacterRecord;
+struct StateTarget;
 
 // A mark drawn over a character until its end time.
 struct OverheadMark {
@@ -213,6 +214,35 @@ public:
     void RequestMode4IfAllowed();
     // The character a state list belongs to; null when absent or not set up.
     CCharacter* FindStateListOwner(int nId, int nNpcKind);
+
+    // Character states (PcManagerStates.cpp): a condition, lasting skill,
+    // summon, countdown or one-shot effect of a character switched on or
+    // off (the whole 32-byte message); nothing for an absent character or
+    // one whose object is not created.
+    void OnSM_335(const uint8_t* pMsg);
+    // The character of a state message (npc kind -1: a player by id); false
+    // when absent or its object is not created.
+    bool FindStateTarget(int nNpcKind, int nId, StateTarget& out);
+    // The last countdown effect of category 3 (0 at first).
+    int32_t m_nLastCountdown = 0;
+
+    // Auras, deaths, the class change and ammunition (PcManagerDeaths.cpp).
+    // The ten lasting aura effects of a character (kind: its NPC kind, -1 a player).
+    void RemoveSkillAuras(int nId, int nKind);
+    // A player's lasting skill aura on (switch 1) or off.
+    void OnSM_410(int nId, uint8_t bySkill, uint8_t bySwitch);
+    // A player dies: its death shows after its last hit's delay.
+    void OnSM_312(int nId);
+    // An NPC dies at once.
+    void OnSM_321(int nKind, int nId);
+    // The own new class (252, 254: refused).
+    void OnSM_357(const uint8_t* pMsg);
+    // The ammunition's new durability and upgrade level.
+    void OnSM_417(uint8_t byDurability, uint8_t byLevel);
+    // The first ammunition item among the 10 equipment records, null none.
+    ItemRecord* FindAmmunition();
+    // True when the own equipment holds ammunition that may be used.
+    bool HasAmmunition() const;
 
     // Attacks and skills (PcManagerAttacks.cpp). The current skill, the
     // basic action on the selected NPC or the own horse, the current skill

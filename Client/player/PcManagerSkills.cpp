@@ -263,7 +263,7 @@ int CPcManager::RunAutoBuffStep() {
 
 bool CPcManager::HasAmmunitionIfNeeded() const {
     if ((m_MyEntry.nIndex == 0 || m_MyEntry.nIndex == 1) && FirstKind(m_MyCharacter, 1) == 1)
-        return HasOwnAmmunition();
+        return HasAmmunition();
     return true;
 }
 

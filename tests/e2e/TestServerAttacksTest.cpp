@@ -43,6 +43,20 @@ protected:
     uint16_t loginPort = 0;
 };
 
+// An archer's attacks spend its ammunition: SM_417 with the grade-1
+// ammunition's level and its durability 60 higher each time.
+TEST_F(TestServerAttacksTest, AnArchersAttacksSpendItsAmmunition) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "states", "states", 0), 1125) << e2e::ReadText(out);
+    for (int durability : {70, 130}) {
+        ASSERT_TRUE(a.SendInts(293, 24, {{8, 0}, {12, 25 * W + 24}, {16, 7002}}));
+        const Msg ammo = a.WaitFor(417);
+        ASSERT_EQ(ammo.size(), 12u) << e2e::ReadText(out);
+        EXPECT_EQ(ammo[8], 1);
+        EXPECT_EQ(ammo[9], durability);
+    }
+}
+
 TEST_F(TestServerAttacksTest, AnNpcWithinReachIsHitStrikesBackDiesAndReturns) {
     ScriptedZoneClient a;
     ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);

@@ -84,6 +84,32 @@ TEST_F(TestServerCliTest, BadCommunityLinesAreNamed) {
     }
 }
 
+// The character-state steps and the own health take only their words.
+TEST_F(TestServerCliTest, BadStateStepsAreNamed) {
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"step 100 charstate 256 -1 self 1 1\n", ":2: step <ms>"}, // a category above 255
+        {"step 100 charstate 0 -2 self 1 1\n", ":2: step <ms>"},   // a kind below -1
+        {"step 100 charstate 0 -1 me 1 1\n", ":2: step <ms>"},     // no id
+        {"step 100 charstate 0 -1 self 1\n", ":2: step <ms>"},     // no switch
+        {"step 100 aura self 256 1\n", ":2: step <ms>"},
+        {"step 100 playerdie -3\n", ":2: step <ms>"},
+        {"step 100 npcdie 5\n", ":2: step <ms>"},
+        {"step 100 job 300\n", ":2: step <ms>"},
+        {"step 100 ammo 1\n", ":2: step <ms>"},
+        {"ownhealth 0\n", ":2: ownhealth <1..1000000>"},
+    };
+    const std::string accounts = std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt";
+    for (const auto& c : cases) {
+        const fs::path zone = Write("zone.txt", std::string("map 1 64\n") + c.line);
+        EXPECT_EQ(Run({"--port", "0", "--accounts", accounts, "--zone", zone.string()}), 1) << c.line;
+        const std::string e = ReadText(err);
+        EXPECT_NE(e.find(zone.string() + c.says), std::string::npos) << c.line << "\n" << e;
+    }
+}
+
 TEST_F(TestServerCliTest, BadHorseLinesAreNamed) {
     std::string twelve;
     for (int k = 0; k < 12; ++k)

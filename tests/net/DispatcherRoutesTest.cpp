@@ -92,12 +92,12 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {309, {}}, // the pattern names no known NPC
         {310, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), PB(16)})}},
         {311, {}},
-        {312, {Call(Pc + "OnSM_312", {PI(8)})}},
+        {312, {}}, // an unknown player dies
         {313, {}},
         {315, {}},
         {316, {}},
         {318, {Call(Ui + "RecalcBonusStats", {})}},
-        {321, {Call(Pc + "OnSM_321", {PI(8), PI(12)})}},
+        {321, {}}, // an unknown NPC
         {323, {}},
         {325, {}},
         {327, {}}, // the cell lies off the map
@@ -106,7 +106,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {332, {}},
         {333, {}},
         {334, {}},
-        {335, {Call(Pc + "OnSM_335", {M(335)})}},
+        {335, {}}, // an unknown NPC
         {336, {}},
         {337, {}},
         {338, {}}, // sub-kind 12 does nothing
@@ -117,7 +117,11 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         // The horse answers: a result other than 0 is a refusal.
         {351, {Call(Ui + "ShowSystemMessage", {"80"})}},
         {355, {Call(Ui + "ShowSystemMessage", {"79"})}},
-        {357, {Call(Pc + "OnSM_357", {M(357)})}},
+        // Class 8 with its message, the guide and the quest lists.
+        {357,
+         {Call(Ui + "ShowSystemMessage", {"264"}), Call("CGuide::OnLevelChange", {"0"}),
+          Call("CGuide::LoadLevelNotes", {"0", "8"}), Call("CGuide::ResetNoticeBox", {"0"}),
+          Call(Ui + "BuildAvailableQuestList", {})}},
         {359, {}},
         {363, {}}, // no item table: no horse tier, nothing placed
         {364, {}}, // sub-command 8 is none of the display-option steps
@@ -143,12 +147,12 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {403, {}}, // an unknown id
         {404, {}},
         {406, {}},
-        {407, {}}, // the mode change of an unknown player
-        {409, {}}, // no skill table: nothing to forget
-        {410, {Call(Pc + "OnSM_410", {PI(8), PB(12), PB(13)})}},
-        {413, {}}, // result 23
-        {415, {}}, // the id lies outside the server messages
-        {417, {Call(Pc + "OnSM_417", {PB(9), PB(8)})}},
+        {407, {}},                                       // the mode change of an unknown player
+        {409, {}},                                       // no skill table: nothing to forget
+        {410, {}},                                       // an unknown player
+        {413, {}},                                       // result 23
+        {415, {}},                                       // the id lies outside the server messages
+        {417, {}},                                       // no ammunition worn
         {418, {Call(Ui + "ShowSystemMessage", {"92"})}}, // result 8
         {419, {Call(Ui + "PostNotice", {Bytes419Text(), "0"})}},
         {421, {}}, // no skill table: no level to set
@@ -186,6 +190,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {441, {}},
         {452, {}},
     };
+    const int savedJob = g_Pc.m_MyEntry.nJob; // 357 changes the own class
     for (const RouteCase& c : cases) {
         chattest::TakeCallsAndChatLines();
         EXPECT_TRUE(Dispatch(PatternMessage(static_cast<uint16_t>(c.type)))) << c.type;
@@ -198,6 +203,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
             EXPECT_EQ(sent[0][0] | sent[0][1] << 8, c.sentType) << c.type;
         }
     }
+    g_Pc.m_MyEntry.nJob = savedJob;
 }
 
 void SetInt(Bytes& m, size_t offset, int32_t v) {
@@ -322,7 +328,7 @@ TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
     Bytes endList = PatternMessage(457);
     SetInt(endList, 8, 10);
     const Bytes loginZone = PatternMessage(264);
-    const Bytes first = PatternMessage(312), second = PatternMessage(321), silent = PatternMessage(329);
+    const Bytes first = PatternMessage(436), second = PatternMessage(437), silent = PatternMessage(329);
 
     for (const Bytes* ending : std::vector<const Bytes*>{&loginZone, &refusedWarp, &endList}) {
         inject(first);
@@ -334,11 +340,11 @@ TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
         JoinLoaders();
         Calls calls = TakePlaceholderCalls();
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.front(), Call(Pc + "OnSM_312", {PI(8)}));
+        EXPECT_EQ(calls.front(), Call(Ui + "OnSM_PRIVATESHOP", {M(436)}));
         for (const std::string& call : calls)
-            EXPECT_NE(call, Call(Pc + "OnSM_321", {PI(8), PI(12)})) << "handled in the same update";
+            EXPECT_NE(call, Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})) << "handled in the same update";
         g_Session.ProcessMessages();
-        EXPECT_EQ(TakePlaceholderCalls(), Calls{Call(Pc + "OnSM_321", {PI(8), PI(12)})});
+        EXPECT_EQ(TakePlaceholderCalls(), Calls{Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})});
         EXPECT_EQ(g_Session.m_NetClient.PopReceived(), nullptr);
     }
 }

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -689,6 +690,57 @@ botstep 1500 strike 9201 9202 88
         }
     EXPECT_GT(digits, 40) << "the digits over " << head.x << "," << head.y;
     EXPECT_EQ(elsewhere, 0);
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
+// A bot under condition 1 (transparent) is not drawn while it is not the
+// selected target; when the condition ends it is drawn as before.
+TEST_F(ZoneWorldGlTest, ATransparentBotOnSampleMap1) {
+    e2e::Child server;
+    ASSERT_TRUE(EnterZone(server, {.zoneFile = VERHOLT_SOURCE_DIR "/tools/testserver/zone.txt"}));
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_bLoaded && g_Map.m_nLoadedMap == 1 &&
+               g_Pc.m_MyCharacter.m_bActive == 1 && g_Pc.FindPcIndex(kBlueBot) < CPcManager::kMaxPcs;
+    })) << Record();
+    int nSettleFrames = 0;
+    FramesUntil([&] { return ++nSettleFrames > 30; });
+
+    std::lock_guard world(g_csWorld);
+    Frame(true);
+    Frame(true);
+    g_Pc.m_bNoOwnDungeonMark = g_Pc.m_bNoOwnGroundMark = 1;
+    for (int32_t& guild : g_GuildManager.m_nDungeonGuild)
+        guild = -1;
+    g_Map.ClearGroundMarks();
+    g_Map.ClearObjects();
+    g_App.m_Settings.sShadow = 0;
+    const auto state = [](uint8_t bySwitch) {
+        uint8_t m[32] = {335 & 0xFF, 335 >> 8};
+        const int32_t fields[] = {-1, kBlueBot, 1};
+        std::memcpy(m + 12, fields, sizeof(fields));
+        m[24] = bySwitch;
+        g_Pc.OnSM_335(m);
+    };
+    const Pixels terrain = Frame(false);
+    const Pixels plain = Frame(true);
+    state(1);
+    const Pixels hidden = Frame(true);
+    state(0);
+    const Pixels back = Frame(true);
+
+    // Over the body: the bot stands out from the ground, is gone while
+    // transparent and is back unchanged.
+    const ScreenSpot at = Screen(Torso(Bot(kBlueBot)));
+    ASSERT_TRUE(OnScreen(at));
+    int body = 0, shown = 0, changed = 0;
+    for (const ScreenSpot& p : Around(at, 3)) {
+        body += At(plain, p) != At(terrain, p);
+        shown += At(hidden, p) != At(terrain, p);
+        changed += At(back, p) != At(plain, p);
+    }
+    EXPECT_GT(body, 40);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(changed, 0);
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

@@ -109,6 +109,7 @@ constexpr Weapon kWeapons[] = {
     {3010, 1, 1, 1, 0, 0, 0, 5, 101},  // shield
     {3020, 1, 1, 0, 2, 2, 6, 9, 102},  // bow: launched from the first launch bone
     {3030, 1, 1, 0, 13, 0, 0, 0, 107}, // a crystal (sub-type 13): drawn with its own model when dropped
+    {3040, 0, 0, 3, 4, 0, 0, 0, 101},  // ammunition (codes 0x100034nn, type 3, sub-type 4)
 };
 // Rigid items drawn on their own (type 0, a vertex buffer of their own) with
 // the mesh and texture number they share: the arrow that flies (96), the pose

@@ -403,7 +403,19 @@ std::string EffectSetFile(int n) {
         {145, {25, -1}}, {146, {31, -1}}, {147, {37, 16}}, {44, {24, 13}},  {118, {30, 10}}, {126, {36, 12}},
         {186, {42, 20}}, {234, {48, 19}}, {256, {54, 16}}, {257, {66, 13}},
     };
-    if (const auto shown = kShownSets.find(n); shown != kShownSets.end()) {
+    // The sets that character states and auras start (the condition 60, the
+    // auras 106, 110 and 130, the lasting skill 176, the class change 196,
+    // the countdown's frame 297 and its steps 299..308): a particle and a
+    // billboard each, so that a screenshot shows them.
+    static const std::map<int, std::pair<int, int>> kStateSets = {
+        {60, {24, 13}},  {106, {30, 10}}, {110, {36, 12}}, {130, {42, 20}}, {176, {48, 19}}, {196, {54, 16}},
+        {297, {66, 13}}, {299, {21, 10}}, {300, {22, 12}}, {301, {25, 13}}, {302, {30, 16}}, {303, {31, 19}},
+        {304, {33, 20}}, {305, {36, 10}}, {306, {37, 12}}, {307, {42, 13}}, {308, {48, 16}},
+    };
+    if (const auto state = kStateSets.find(n); state != kStateSets.end()) {
+        particles = {{state->second.first, 0.0f, {0, 0, 0}}};
+        billboards = {{state->second.second, 0.0f, {0, 0, 0}}};
+    } else if (const auto shown = kShownSets.find(n); shown != kShownSets.end()) {
         particles = {{shown->second.first, 0.0f, {0, 0, 0}}};
         if (shown->second.second >= 0)
             billboards = {{shown->second.second, 0.0f, {0, 0, 0}}};

@@ -235,6 +235,24 @@ std::string ItemNoticeMessages() {
                  });
 }
 
+// The class-change messages, one for each new class.
+std::string ClassChangeMessages() {
+    return Table("class changes: id, kind (notice channel), text",
+                 {
+                     {159, 0, "첫 번째 직업으로 전직했습니다."},
+                     {160, 0, "두 번째 직업으로 전직했습니다."},
+                     {161, 0, "세 번째 직업으로 전직했습니다."},
+                     {162, 0, "여섯 번째 직업으로 전직했습니다."},
+                     {163, 0, "다섯 번째 직업으로 전직했습니다."},
+                     {263, 0, "일곱 번째 직업으로 전직했습니다."},
+                     {264, 0, "여덟 번째 직업으로 전직했습니다."},
+                     {265, 0, "아홉 번째 직업으로 전직했습니다."},
+                     {266, 0, "열 번째 직업으로 전직했습니다."},
+                     {267, 0, "열한 번째 직업으로 전직했습니다."},
+                     {268, 0, "열두 번째 직업으로 전직했습니다."},
+                 });
+}
+
 // The messages of the upgrade window and the consumables.
 std::string UpgradeAndConsumableMessages() {
     return Table("upgrade and consumable messages: id, kind, text",
@@ -731,7 +749,7 @@ std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
         {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + GuildSystemMessages() +
                                       ItemNoticeMessages() + UpgradeAndConsumableMessages() +
-                                      TradeSystemMessages()},
+                                      TradeSystemMessages() + ClassChangeMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

@@ -25,6 +25,8 @@ struct TestCharacter {
     // A sword of this serial in equipment position 2 (0 none): two
     // characters given the same serial hold one item twice.
     int32_t nHeldSwordSerial = 0;
+    // A bow in the main hand and ammunition (0x10003401) in equipment position 8.
+    bool bArcher = false;
     // Recovery boosters (consumable kind 2) from inventory position 20 on.
     int nPotions = 0;
     // The booster slots of the record: kind and used byte each.

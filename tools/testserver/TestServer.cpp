@@ -342,6 +342,7 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                                                !m_ZoneDrops.Tick(c->id, NpcClockMs()) ||
                                                !m_ZoneCommunity.Tick(c->id, NpcClockMs()))))) {
                 m_ZoneNpcs.Forget(c->id);
+                m_AmmunitionDurability.erase(c->id);
                 m_ZoneHorses.Forget(c->id);
                 m_HorseRules.Leave(c->id);
                 m_ZoneDrops.Forget(c->id);
@@ -883,6 +884,13 @@ bool CTestServer::SendWarp(Connection& c, int nMap, int nCell) {
     m_ZoneNpcs.SetPosition(c.id, nMap, nCell);
     m_ZonePlayers.SetPosition(c.id, nMap, nCell);
     return Send(c, warp, sizeof(warp), "SM_WARP");
+}
+
+bool CTestServer::WarpConnection(int nConnection, int nMap, int nCell) {
+    for (auto& c : m_Connections)
+        if (c->id == nConnection && c->bOpen && c->bZone)
+            return SendWarp(*c, nMap, nCell);
+    return false;
 }
 
 bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) {

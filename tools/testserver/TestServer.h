@@ -97,6 +97,8 @@ private:
     // The four storage pages of the account.
     bool SendStorage(Connection& c);
     bool SendWarp(Connection& c, int nMap, int nCell);
+    // SendWarp to the open zone connection of that id; false when there is none.
+    bool WarpConnection(int nConnection, int nMap, int nCell);
     // Message 400 when the connection's input-log ask is due.
     bool AskInputLog(Connection& c);
     bool Send(Connection& c, void* pMsg, int nLength, const char* pszName);
@@ -136,6 +138,10 @@ private:
     // The own character's requests (TestServerAttacks.cpp): 293, 344 and 376
     // hit, 354, 371 and 394 are logged; 287 is logged apart.
     bool HandleAttackMessage(Connection& c, int nConnection, int nType, const uint8_t* pMsg);
+    // An archer's attack spends ammunition: SM_417 with its upgrade level and
+    // new durability (10 when worn, 60 more a shot, at most 255).
+    bool SpendAmmunition(int nConnection);
+    std::map<int, int> m_AmmunitionDurability; // by connection
     bool LogPickUp(Connection& c, const uint8_t* pMsg);
     // Typed chat commands (TestServerChatCommands.cpp): CM_418 logged by its
     // sub-command (sub 1 naming the connection's own character with a

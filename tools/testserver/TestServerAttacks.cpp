@@ -1,10 +1,17 @@
 #include "TestServer.h"
+#include "ZoneMessage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr int kHitDamage = 25;
+// An archer's ammunition (0x10003401, grade 1): its durability when worn and
+// what each attack spends of it; spent at 250.
+constexpr int kAmmunitionStart = 10;
+constexpr int kAmmunitionPerShot = 60;
+constexpr uint8_t kAmmunitionLevel = 1;
 // The motion reported for a skill answered like an attack (a player's first attack motion).
 constexpr int kSkillHitMotion = 66;
 
@@ -29,7 +36,7 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
         bOk = m_ZoneNpcs.HitNpc(nConnection, npc, m_ZonePlayers.CellOf(nConnection), true, kHitDamage,
                                 AttackMsgInt(pMsg, 20), NpcClockMs(), sendTo, bHit);
         Log(c, "attack on npc %d: %s", npc, bHit ? "hit" : "out of reach or absent");
-        return bOk;
+        return bOk && SpendAmmunition(nConnection);
     }
     case 344: {
         // +8 the player, +12 target cell, +16 motion.
@@ -80,4 +87,17 @@ bool CTestServer::LogPickUp(Connection& c, const uint8_t* pMsg) {
     Log(c, "pick up item %d unique %d at cell %d", AttackMsgInt(pMsg, 8), AttackMsgInt(pMsg, 12),
         AttackMsgInt(pMsg, 16));
     return true;
+}
+
+bool CTestServer::SpendAmmunition(int nConnection) {
+    const TestCharacter* character = nullptr;
+    if (m_Accounts.FindByCharacter(m_ZonePlayers.OwnUnique(nConnection), &character) == nullptr ||
+        character == nullptr || !character->bArcher)
+        return true;
+    int& durability = m_AmmunitionDurability.try_emplace(nConnection, kAmmunitionStart).first->second;
+    durability = std::min(durability + kAmmunitionPerShot, 255);
+    std::vector<uint8_t> m = ZoneMessage(417, 12);
+    m[8] = kAmmunitionLevel;
+    m[9] = static_cast<uint8_t>(durability);
+    return SendToConnection(nConnection, m, "SM_417");
 }

@@ -28,6 +28,9 @@ bool CTestServer::LoadDrops(const std::string& path, std::string& error) {
         [this](int nConnection, int32_t nCode, int32_t nUnique, int nCell, bool bLive, uint64_t qwNowMs) {
             m_ZoneDrops.StepDropped(nConnection, nCode, nUnique, nCell, bLive, qwNowMs);
         });
+    // The character killed by the NPCs' blows comes back by a warp.
+    m_ZoneNpcs.SetReviveHook(
+        [this](int nConnection, int nMap, int nCell) { return WarpConnection(nConnection, nMap, nCell); });
     return m_ZoneDrops.Load(path, error);
 }
 

@@ -11,6 +11,7 @@ constexpr int kAttackCells = 2;
 constexpr uint64_t kAttackPeriodMs = 2000;
 constexpr int kAttackDamage = 3;
 constexpr uint64_t kRespawnMs = 10000;
+constexpr uint64_t kReviveMs = 10000;
 constexpr int kAnnounceCells = 30;
 
 } // namespace
@@ -108,6 +109,13 @@ bool CZoneNpcs::Respawn(View& v, uint64_t qwNowMs, const Sender& send) {
 }
 
 bool CZoneNpcs::AttackNearby(View& v, uint64_t qwNowMs, const Sender& send) {
+    if (v.qwReviveMs != 0) {
+        // Dead: back at the entry cell in time (the warp starts the view afresh).
+        if (qwNowMs < v.qwReviveMs)
+            return true;
+        v.qwReviveMs = 0;
+        return !m_OnRevive || m_OnRevive(v.nConnection, v.nMap, v.nCell);
+    }
     if (qwNowMs < v.qwNextAttackMs || v.nCharacter == -1)
         return true;
     v.qwNextAttackMs = qwNowMs + kAttackPeriodMs;
@@ -124,6 +132,13 @@ bool CZoneNpcs::AttackNearby(View& v, uint64_t qwNowMs, const Sender& send) {
         PutZoneInt(m, 24, kAttackDamage);
         if (!send(m, "SM_302"))
             return false;
+        v.nOwnDamage += kAttackDamage;
+        if (m_nOwnHealth > 0 && v.nOwnDamage >= m_nOwnHealth) {
+            std::vector<uint8_t> death = ZoneMessage(312, 12);
+            PutZoneInt(death, 8, v.nCharacter);
+            v.qwReviveMs = qwNowMs + kReviveMs;
+            return send(death, "SM_312");
+        }
     }
     return true;
 }

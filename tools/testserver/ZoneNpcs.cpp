@@ -50,6 +50,14 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                 return true;
             if (w[0] == "refusedhorsename" || w[0] == "ridebot" || w[0] == "ridestep") // CZoneHorseRules
                 return true;
+            if (w[0] == "ownhealth") {
+                // The character's health against the NPCs' attacks.
+                if (w.size() != 2 || !ParseZoneInt(w[1], 1, 1000000, m_nOwnHealth, 0)) {
+                    error = where + "ownhealth <1..1000000>";
+                    return false;
+                }
+                return true;
+            }
             if (CZoneDrops::IsDropLine(w[0]) || CZoneCommunity::IsCommunityLine(w[0]) ||
                 CZoneServices::IsServiceLine(w[0]))
                 return true;
@@ -119,13 +127,17 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
             } else if (w[0] == "step" && w.size() >= 3 && IsWorldStep(w[2])) {
                 Step step;
                 if (!ParseWorldStep(w, step)) {
-                    error = where +
-                            "step <ms> weather <sub-type> <value> | drop <item code> <x>,<z> <flag> | notice "
-                            "<text> | "
-                            "forget <skill> | skilllevel <skill> <level> | switch <sub-operation> <value> "
-                            "[<second value> [<id>|self]] | billing <item code> | service <kind> <money> "
-                            "[<code>:<cell> ...] | "
-                            "itemservice <sub-command> <value> [<name>|- ...] | servermsg <id>";
+                    error =
+                        where +
+                        "step <ms> weather <sub-type> <value> | drop <item code> <x>,<z> <flag> | notice "
+                        "<text> | "
+                        "forget <skill> | skilllevel <skill> <level> | switch <sub-operation> <value> "
+                        "[<second value> [<id>|self]] | billing <item code> | service <kind> <money> "
+                        "[<code>:<cell> ...] | "
+                        "itemservice <sub-command> <value> [<name>|- ...] | servermsg <id> | charstate "
+                        "<category> <npc kind>|-1 <id>|self <code> <switch> [<value>] | aura <id>|self "
+                        "<skill> <switch> | playerdie <id>|self | npcdie <kind> <id> | job <value> | ammo "
+                        "<level> <durability>";
                     return false;
                 }
                 steps.push_back(step);

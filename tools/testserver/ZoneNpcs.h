@@ -32,6 +32,14 @@
 //   step <ms> forget <skill code>
 //   step <ms> skilllevel <skill code> <level>
 //   step <ms> switch <sub-operation> <value> [<second value> [<id>|self]]
+//   ownhealth <health>   (the NPCs' blows kill the character: SM_312, and
+//                         SM_WARP to its entry cell 10 s later)
+//   step <ms> charstate <category> <npc kind>|-1 <id>|self <code> <switch> [<value>]
+//   step <ms> aura <id>|self <skill> <switch>
+//   step <ms> playerdie <id>|self
+//   step <ms> npcdie <kind> <id>
+//   step <ms> job <value>
+//   step <ms> ammo <upgrade level> <durability>
 // Fights (ZoneFights.cpp): an aggressive NPC within 2 cells of the character
 // attacks it every 2 s (SM_302, target cell 0; its attack kinds in turn,
 // 0 without a list); a fight step has one NPC hit
@@ -104,6 +112,10 @@ public:
     using DropHook = std::function<void(int nConnection, int32_t nCode, int32_t nUnique, int nCell,
                                         bool bLive, uint64_t qwNowMs)>;
     void SetDropHook(DropHook hook) { m_OnDrop = std::move(hook); }
+    // Told when the connection's character, dead by the NPCs' blows, is to
+    // come back at the cell where it entered the map (ownhealth lines).
+    using ReviveHook = std::function<bool(int nConnection, int nMap, int nCell)>;
+    void SetReviveHook(ReviveHook hook) { m_OnRevive = std::move(hook); }
     // The unique id of the connection's character (kept through warps).
     void SetCharacter(int nConnection, int32_t nId);
     // A free horse (kinds 5, 19, 20, 179..181, 294) of the connection's
@@ -138,6 +150,8 @@ private:
         int32_t nCharacter = -1;
         uint64_t qwNextAttackMs = 0;
         std::map<int32_t, uint64_t> respawnAt; // killed NPCs by unique id
+        int nOwnDamage = 0;                    // taken from the NPCs' blows since the arrival
+        uint64_t qwReviveMs = 0;               // dead until then (0: alive)
     };
 
     bool IsNear(const View& v, int nCell, int nCells) const;
@@ -154,6 +168,14 @@ private:
     // "itemservice <sub-command> <value> [<name>|- ...]" (SM_448; the ten
     // dungeon names of sub-command 6, "-" for an empty one).
     static bool IsItemServiceStep(const std::string& strWhat);
+    // Character-state steps (ZoneStates.cpp): "charstate <category> <npc
+    // kind>|-1 <id>|self <code> <switch> [<value>]" (SM_335), "aura
+    // <id>|self <skill> <switch>" (SM_410), "playerdie <id>|self" (SM_312),
+    // "npcdie <kind> <id>" (SM_321), "job <value>" (SM_357), "ammo <upgrade
+    // level> <durability>" (SM_417); the words after the name in strText.
+    static bool IsStateStep(const std::string& strWhat);
+    static bool ParseStateStep(const std::vector<std::string>& w, Step& step);
+    static bool RunStateStep(const View& v, const Step& step, const Sender& send);
     static bool ParseItemServiceStep(const std::vector<std::string>& w, Step& step);
     static bool RunItemServiceStep(const Step& step, const Sender& send);
     bool ParseWorldStep(const std::vector<std::string>& w, Step& step) const;
@@ -174,4 +196,6 @@ private:
     std::map<int, View> m_Views;
     DeathHook m_OnDeath;
     DropHook m_OnDrop;
+    ReviveHook m_OnRevive;
+    int m_nOwnHealth = 0; // 0: the NPCs' blows never kill the character
 };

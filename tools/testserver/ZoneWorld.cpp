@@ -19,7 +19,7 @@ constexpr int32_t kDropUniqueBase = 900000;
 bool CZoneNpcs::IsWorldStep(const std::string& strWhat) {
     return strWhat == "weather" || strWhat == "drop" || strWhat == "notice" || strWhat == "forget" ||
            strWhat == "skilllevel" || strWhat == "switch" || IsItemServiceStep(strWhat) ||
-           strWhat == "servermsg";
+           strWhat == "servermsg" || IsStateStep(strWhat);
 }
 
 bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) const {
@@ -28,6 +28,8 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
         return false;
     if (IsItemServiceStep(step.strWhat))
         return ParseItemServiceStep(w, step);
+    if (IsStateStep(step.strWhat))
+        return ParseStateStep(w, step);
     if (step.strWhat == "notice") {
         // notice <text>: the words after the time, one blank between them.
         for (size_t i = 3; i < w.size(); ++i)
@@ -74,6 +76,8 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
 bool CZoneNpcs::RunWorldStep(const View& v, const Step& step, const Sender& send) {
     if (IsItemServiceStep(step.strWhat))
         return RunItemServiceStep(step, send);
+    if (IsStateStep(step.strWhat))
+        return RunStateStep(v, step, send);
     if (step.strWhat == "forget") {
         std::vector<uint8_t> m = ZoneMessage(409, 12);
         PutZoneInt(m, 8, step.nUnique);

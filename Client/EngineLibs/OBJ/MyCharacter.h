@@ -189,6 +189,3 @@ struct AutoPlayPending {
 };
 
 extern AutoPlayPending g_AutoPlayPending;
-
-// The own ammunition for a bow.
-bool HasOwnAmmunition();

@@ -83,13 +83,6 @@ void SendTarget(int nKind, int nUnique) {
 
 } // namespace
 
-// TODO: the player manager's ammunition check of the inventory; until then
-// a bow always has arrows.
-bool HasOwnAmmunition() {
-    PlaceholderCall("CPcManager::HasAmmunition()");
-    return true;
-}
-
 int CMyCharacter::ChooseAttackMotion(const AttackMotionInput& in) {
     const int combo = in.combo;
     if (in.model >= 0 && in.model <= 2) {
@@ -267,7 +260,7 @@ int CMyCharacter::GetRequestRange(const CharAction& ev) const {
             return -1;
         const int type = weapon->m_Attr[CItemModel::kAttrType],
                   sub = weapon->m_Attr[CItemModel::kAttrSubType];
-        if (type == 1 && (sub == 2 || sub == 3) && !HasOwnAmmunition())
+        if (type == 1 && (sub == 2 || sub == 3) && !g_Pc.HasAmmunition())
             return -1;
     }
     if (range < 0)
