@@ -23,16 +23,8 @@ void CPcManagerServices::OnSM_335(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_335(@%u)", pMsg[0]);
 }
 
-void CPcManagerServices::PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag) {
-    PlaceholderCall("CPcManager::PlaySkillAction(%d,%d,%d,%d,%d,%d)", nKind, nSkill, nA, nB, nC, nFlag);
-}
-
 void CPcManagerServices::OnSM_357(const uint8_t* pMsg) {
     PlaceholderCall("CPcManager::OnSM_357(@%u)", pMsg[0]);
-}
-
-void CPcManagerServices::OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF) {
-    PlaceholderCall("CPcManager::OnSM_377(%u,%d,%d,%d,%d,%d)", byA, nB, nC, nD, nE, nF);
 }
 
 void CPcManagerServices::OnSM_410(int nA, uint8_t byB, uint8_t byC) {

@@ -13,9 +13,7 @@ public:
     void OnSM_312(int nId);
     void OnSM_321(int nA, int nB);
     void OnSM_335(const uint8_t* pMsg);
-    void PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag);
     void OnSM_357(const uint8_t* pMsg);
-    void OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF);
     void OnSM_410(int nA, uint8_t byB, uint8_t byC);
     void OnSM_417(uint8_t byA, uint8_t byB);
     void SetMyModelScaleOnce();
