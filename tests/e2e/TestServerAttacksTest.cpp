@@ -73,16 +73,53 @@ TEST_F(TestServerAttacksTest, AnNpcWithinReachIsHitStrikesBackDiesAndReturns) {
     ASSERT_FALSE(back.empty()) << e2e::ReadText(out);
     EXPECT_TRUE(Is(back, 12, 7001) && Is(back, 16, 24 * W + 23));
 
-    // The basic-action skills hit an NPC at any distance; others are only logged.
+    // The basic-action skills hit an NPC at any distance; others play (377).
     ASSERT_TRUE(a.SendInts(376, 24, {{12, 7}, {16, -1}, {20, 7002}}));
-    ASSERT_TRUE(Logged("skill 7 on 7002 (-1): logged"));
+    ASSERT_TRUE(Logged("skill 7 on 7002 (-1): played"));
     for (int code : {0, 109, 550}) {
         ASSERT_TRUE(a.SendInts(376, 24, {{12, code}, {16, -1}, {20, 7002}}));
         const Msg skill = a.WaitFor(294);
         EXPECT_TRUE(Is(skill, 12, 7002) && Is(skill, 16, kHero)) << code << e2e::ReadText(out);
     }
     ASSERT_TRUE(a.SendInts(376, 24, {{12, 100}, {16, -1}, {20, kHero}}));
-    ASSERT_TRUE(Logged("skill 100 on 1001 (-1): logged"));
+    ASSERT_TRUE(Logged("skill 100 on 1001 (-1): played"));
+}
+
+// Skills answered with 377 to the caster and those who see it, then the
+// hit; the zone's refused skill gets outcome 1; a leap lands on its cell.
+class TestServerSkillsTest : public TestServerAttacksTest {
+protected:
+    void SetUp() override { Start("map 1 64\npatrol 100000\nskillrefused 128\n"); }
+};
+
+TEST_F(TestServerSkillsTest, SkillsPlayForTheCasterAndItsWatchers) {
+    ScriptedZoneClient a, b;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    ASSERT_EQ(b.Enter(loginPort, "trio", "trio", 0), 1101) << e2e::ReadText(out);
+    ASSERT_FALSE(a.WaitFor(260, [](const Msg& m) { return Is(m, 8, 1101); }).empty());
+
+    ASSERT_TRUE(a.SendInts(376, 24, {{12, 2}, {16, -1}, {20, 1101}}));
+    for (ScriptedZoneClient* c : {&a, &b}) {
+        const Msg use = c->WaitFor(377);
+        ASSERT_EQ(use.size(), 32u) << e2e::ReadText(out);
+        EXPECT_EQ(use[8], 0) << "played";
+        EXPECT_TRUE(Is(use, 12, 2) && Is(use, 16, kHero) && Is(use, 20, -1)) << "skill and caster";
+        EXPECT_TRUE(Is(use, 24, 1101) && Is(use, 28, -1)) << "the target player";
+        const Msg hit = c->WaitFor(345);
+        EXPECT_TRUE(Is(hit, 8, kHero) && Is(hit, 12, 1101)) << e2e::ReadText(out);
+    }
+    ASSERT_TRUE(a.SendInts(376, 24, {{12, 128}, {16, -1}, {20, 1101}}));
+    const Msg refused = a.WaitFor(377);
+    ASSERT_EQ(refused.size(), 32u) << e2e::ReadText(out);
+    EXPECT_EQ(refused[8], 1);
+    ASSERT_TRUE(Logged("skill 128 on 1101 (-1): refused or off the map"));
+
+    ASSERT_TRUE(a.SendInts(376, 24, {{12, 15}, {16, kStart + 2}, {20, -1}}));
+    const Msg leap = b.WaitFor(377, [](const Msg& m) { return Is(m, 12, 15); });
+    ASSERT_EQ(leap.size(), 32u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(leap, 24, -1) && Is(leap, 28, kStart + 2)) << "the landing cell";
+    ASSERT_TRUE(a.SendInts(376, 24, {{12, 15}, {16, W * W}, {20, -1}}));
+    ASSERT_TRUE(Logged("skill 15 on -1 (4096): refused or off the map"));
 }
 
 TEST_F(TestServerAttacksTest, APlayerKnownToTheAttackerAndWithinReachIsHit) {

@@ -181,6 +181,11 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                         return false;
                     }
                 }
+            } else if (w[0] == "skillrefused" && w.size() == 2) {
+                if (!ParseZoneInt(w[1], 0, 65535, m_nRefusedSkill, 0)) {
+                    error = where + "skillrefused <0..65535>";
+                    return false;
+                }
             } else if (w[0] == "friendsearch" && w.size() == 2) {
                 if (!ParseZoneInt(w[1], 0, 255, m_nFriendSearch, 0)) {
                     error = where + "friendsearch <0..255>";
