@@ -82,7 +82,10 @@ public:
             Frames,
             Close,
             Mark,
-            Ask
+            Ask,
+            Use,
+            WaitStrip,
+            WaitPc
         };
         Kind kind;
         int nLine;
