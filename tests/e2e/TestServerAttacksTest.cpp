@@ -241,6 +241,38 @@ TEST_F(TestServerBlowsTest, BotsFightHitNpcsReactAndStrikeBack) {
     ASSERT_TRUE(Logged("attack on player 9103: absent or out of reach"));
 }
 
+// A bot's skill tour: skill uses at the connection's character and an NPC,
+// and a leap that moves it.
+constexpr const char* kBotSkillZone = R"(map 1 64
+patrol 100000
+bot 9101 Kest 0 0 30 21,24
+botstep 100 skill 9101 2 -1 self
+botstep 200 skill 9101 128 0 7001
+botstep 300 skill 9101 15 22,26 -1
+botstep 400 skill 9101 4242 -1 self
+npc 7001 0 23,24 50 passive
+)";
+
+class TestServerBotSkillsTest : public TestServerAttacksTest {
+protected:
+    void SetUp() override { Start(kBotSkillZone); }
+};
+
+TEST_F(TestServerBotSkillsTest, BotsUseSkillsAndLeap) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    const struct {
+        int skill, target, kindOrCell;
+    } uses[] = {{2, kHero, -1}, {128, 7001, 0}, {15, -1, 26 * W + 22}, {4242, kHero, -1}};
+    for (const auto& u : uses) {
+        const Msg m = a.WaitFor(377, [&](const Msg& x) { return Is(x, 12, u.skill); });
+        ASSERT_EQ(m.size(), 32u) << u.skill << e2e::ReadText(out);
+        EXPECT_EQ(m[8], 0);
+        EXPECT_TRUE(Is(m, 16, 9101) && Is(m, 20, -1)) << u.skill;
+        EXPECT_TRUE(Is(m, 24, u.target) && Is(m, 28, u.kindOrCell)) << u.skill;
+    }
+}
+
 class TestServerOldHitsTest : public TestServerAttacksTest {
 protected:
     void SetUp() override {

@@ -256,6 +256,9 @@ private:
                   uint8_t byCritical);
     bool RunFightStep(int nConnection, View& v, const Step& step);
     bool RunUniteStep(int nConnection, View& v, const Step& step);
+    // A bot's skill use (ZoneSkillUse.cpp): SM_377 to the connection; a
+    // leap moves the bot.
+    bool RunSkillStep(int nConnection, View& v, const Step& step);
     // The item steps of the bots (ZoneItemSteps.cpp): a "botstep" line's
     // words into a step (false when malformed), and its message.
     static bool IsItemStep(const std::string& word);

@@ -48,3 +48,19 @@ bool CZonePlayers::UseSkill(int nConnection, int32_t nSkill, int32_t nKindOrCell
         v.nCell = nKindOrCell;
     return SendToWatchers(nConnection, v, m, "SM_377");
 }
+
+bool CZonePlayers::RunSkillStep(int nConnection, View& v, const Step& step) {
+    Bot* bot = FindBot(v, step.nUnique);
+    if (bot == nullptr || v.known.count(step.nUnique) == 0)
+        return true;
+    const bool leap = step.nCell >= 0;
+    std::vector<uint8_t> m = ZoneMessage(377, 32);
+    PutZoneInt(m, 12, step.nValue);
+    PutZoneInt(m, 16, step.nUnique);
+    PutZoneInt(m, 20, -1);
+    PutZoneInt(m, 24, leap ? -1 : step.nTarget == -1 ? v.record.nUnique : step.nTarget);
+    PutZoneInt(m, 28, leap ? step.nCell : step.nKind);
+    if (leap)
+        bot->nCell = step.nCell;
+    return Send(nConnection, m, "SM_377");
+}
