@@ -31,6 +31,11 @@
 // membership event (community-*);
 // players' hits on NPCs and skill motions of players and NPCs, with cells
 // off the map, absent attackers, actors and targets (attacks-*);
+// skill uses (377) of the own and other players: rows of every kind of
+// effect, area casts at radius 7, leaps on and off the map, interrupted
+// outcomes and absent casters and targets, and the NPC skill actions of
+// message 341 for kinds 41..45 and 58 and kinds outside the table
+// (skill-use*);
 // item changes and notices of the own and other players with their values at
 // the edges (items-changes, items-edges) and a character list whose crafted
 // records and storage repeat item serials (items-serials);

@@ -281,6 +281,12 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitAction;
                 step.b = -1;
                 bOk = ParseInt(a, step.a) && (b.empty() || (ParseInt(b, step.b) && step.b >= 0));
+            } else if (what == "strip") {
+                step.kind = Kind::WaitStrip;
+            } else if (what == "pc") {
+                words >> a >> b;
+                step.kind = Kind::WaitPc;
+                bOk = ParseInt(a, step.a) && ParseInt(b, step.b);
             } else if (what == "move" || what == "at" || what == "skill") {
                 words >> a >> b;
                 step.kind = what == "move" ? Kind::WaitMove : what == "at" ? Kind::WaitAt : Kind::WaitSkill;
@@ -333,6 +339,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             words >> a;
             step.kind = Kind::Open;
             bOk = ParseInt(a, step.a) && step.a >= 0 && step.a < CInterfaceManager::kWindowCount;
+        } else if (verb == "use") {
+            words >> a;
+            step.kind = Kind::Use;
+            bOk = ParseInt(a, step.a) && step.a >= 0;
         } else if (verb == "mark") {
             words >> step.text;
             step.kind = Kind::Mark;
@@ -544,6 +554,25 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::Open:
         g_InterfaceManager.OpenWindow(step.a);
         return true;
+    case Kind::Use: {
+        // The skill at the own character, as the skill input hands it over.
+        CharAction action{};
+        g_Pc.MakeTargetAction(action, -1);
+        action.code = 376;
+        action.skill = step.a;
+        g_Pc.m_MyCharacter.SetActionEvent(action);
+        return true;
+    }
+    case Kind::WaitStrip:
+        return waitFor(ui.m_SkillNameStrip.m_Slot[0].fLife >= 0.0f);
+    case Kind::WaitPc: {
+        // The player stands on the cell in the table and in the occupancy grid.
+        const int i = g_Pc.FindPcIndex(step.a), w = g_Pc.m_nMapWidth;
+        const bool known = i >= 0 && i < CPcManager::kMaxPcs && g_Pc.m_PcTable[i].nCell == step.b && w > 0 &&
+                           step.b >= 0 && step.b % w < CMapBase::kGridSide &&
+                           step.b / w < CMapBase::kGridSide;
+        return waitFor(known && g_Map.m_OccupancyGrid[step.b % w][step.b / w].IsOccupiedBy(0, step.a));
+    }
     }
     return true;
 }

@@ -86,7 +86,10 @@ public:
             Close,
             Mark,
             Ask,
-            Open
+            Open,
+            Use,
+            WaitStrip,
+            WaitPc
         };
         Kind kind;
         int nLine;

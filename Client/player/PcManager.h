@@ -254,6 +254,21 @@ public:
     // A player's hit on an NPC; a character starts a skill motion toward a target.
     void OnSM_294(int nAttacker, int nNpcId, int nDamage, int nMotion, int nCell, uint8_t byCritical);
     void OnSM_341(int nActorKind, int nActorId, int nTargetKind, int nTargetId);
+    // Skill use (PcManagerSkillUse.cpp) and its playback
+    // (PcManagerSkillPlay.cpp). The server confirms a skill use: the low
+    // nibble of the result byte is the outcome (0 and 4 play, others reset
+    // the caster), the high nibble a variant; for a leap skill the target
+    // kind is the landing cell.
+    void OnSM_377(uint8_t byResult, int nSkill, int nCasterKind, int nCasterId, int nTargetKind,
+                  int nTargetId);
+    // Shows a skill of a player (caster kind -1) or an NPC's skill action:
+    // effects, particles, shakes and summons; for the own caster also the
+    // skill timers and the name strip. Nothing when the caster or the
+    // target is absent; the variant is not used.
+    void PlaySkillAction(int nSkill, int nCasterKind, int nCasterId, int nTargetKind, int nTargetId,
+                         int nVariant);
+    // The leap skills, whose target is a cell: 5, 15, 32, 50, 82, 262, 361, 403.
+    static bool IsLeapSkill(int nSkill);
     // An action without a usable target (word 3 -1) that stands on the own
     // cell, so that the own character's request code walks nowhere for it.
     CharAction NoTargetAction();
@@ -533,6 +548,12 @@ private:
     // An arriving player's unite link: with the own character, with a
     // partner present and waiting, or kept until the partner arrives.
     void LinkUnitePartner(int nIndex, const CharLinkInfo& link);
+    // The own caster's timers and name strip after a skill (not skill 100).
+    void StartOwnSkillTimers(int nSkill);
+    // A leap moves the caster (and its unite partner) to the cell; false
+    // when the caster is no present player.
+    bool MoveLeapCaster(int nCasterId, int nCell, CharAction& record);
+    void PlayNpcSkillAction(int nCasterKind, int nCasterId, int nTargetKind, int nTargetId);
     // The particle systems, billboards, balloon and over-head marks of a character.
     void DropPlayerVisuals(int nId);
     // Billboards 16..19 on a character.

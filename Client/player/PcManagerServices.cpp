@@ -11,14 +11,6 @@
 // rename); each reports its call with its arguments (a message or field by
 // its first byte).
 
-void CPcManagerServices::PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag) {
-    PlaceholderCall("CPcManager::PlaySkillAction(%d,%d,%d,%d,%d,%d)", nKind, nSkill, nA, nB, nC, nFlag);
-}
-
-void CPcManagerServices::OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF) {
-    PlaceholderCall("CPcManager::OnSM_377(%u,%d,%d,%d,%d,%d)", byA, nB, nC, nD, nE, nF);
-}
-
 void CPcManagerServices::SetMyModelScaleOnce() {
     PlaceholderCall("CPcManager::SetMyModelScaleOnce()");
 }

@@ -10,8 +10,6 @@ class CCharacter;
 // until the player manager's handlers are built into CPcManager.
 class CPcManagerServices {
 public:
-    void PlaySkillAction(int nKind, int nSkill, int nA, int nB, int nC, int nFlag);
-    void OnSM_377(uint8_t byA, int nB, int nC, int nD, int nE, int nF);
     void SetMyModelScaleOnce();
     void RenameHorseOfPc(int nId, const char* pszName);
 };

@@ -87,16 +87,53 @@ TEST_F(TestServerAttacksTest, AnNpcWithinReachIsHitStrikesBackDiesAndReturns) {
     ASSERT_FALSE(back.empty()) << e2e::ReadText(out);
     EXPECT_TRUE(Is(back, 12, 7001) && Is(back, 16, 24 * W + 23));
 
-    // The basic-action skills hit an NPC at any distance; others are only logged.
+    // The basic-action skills hit an NPC at any distance; others play (377).
     ASSERT_TRUE(a.SendInts(376, 24, {{12, 7}, {16, -1}, {20, 7002}}));
-    ASSERT_TRUE(Logged("skill 7 on 7002 (-1): logged"));
+    ASSERT_TRUE(Logged("skill 7 on 7002 (-1): played"));
     for (int code : {0, 109, 550}) {
         ASSERT_TRUE(a.SendInts(376, 24, {{12, code}, {16, -1}, {20, 7002}}));
         const Msg skill = a.WaitFor(294);
         EXPECT_TRUE(Is(skill, 12, 7002) && Is(skill, 16, kHero)) << code << e2e::ReadText(out);
     }
     ASSERT_TRUE(a.SendInts(376, 24, {{12, 100}, {16, -1}, {20, kHero}}));
-    ASSERT_TRUE(Logged("skill 100 on 1001 (-1): logged"));
+    ASSERT_TRUE(Logged("skill 100 on 1001 (-1): played"));
+}
+
+// Skills answered with 377 to the caster and those who see it, then the
+// hit; the zone's refused skill gets outcome 1; a leap lands on its cell.
+class TestServerSkillsTest : public TestServerAttacksTest {
+protected:
+    void SetUp() override { Start("map 1 64\npatrol 100000\nskillrefused 128\n"); }
+};
+
+TEST_F(TestServerSkillsTest, SkillsPlayForTheCasterAndItsWatchers) {
+    ScriptedZoneClient a, b;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    ASSERT_EQ(b.Enter(loginPort, "trio", "trio", 0), 1101) << e2e::ReadText(out);
+    ASSERT_FALSE(a.WaitFor(260, [](const Msg& m) { return Is(m, 8, 1101); }).empty());
+
+    ASSERT_TRUE(a.SendInts(376, 24, {{12, 2}, {16, -1}, {20, 1101}}));
+    for (ScriptedZoneClient* c : {&a, &b}) {
+        const Msg use = c->WaitFor(377);
+        ASSERT_EQ(use.size(), 32u) << e2e::ReadText(out);
+        EXPECT_EQ(use[8], 0) << "played";
+        EXPECT_TRUE(Is(use, 12, 2) && Is(use, 16, kHero) && Is(use, 20, -1)) << "skill and caster";
+        EXPECT_TRUE(Is(use, 24, 1101) && Is(use, 28, -1)) << "the target player";
+        const Msg hit = c->WaitFor(345);
+        EXPECT_TRUE(Is(hit, 8, kHero) && Is(hit, 12, 1101)) << e2e::ReadText(out);
+    }
+    ASSERT_TRUE(a.SendInts(376, 24, {{12, 128}, {16, -1}, {20, 1101}}));
+    const Msg refused = a.WaitFor(377);
+    ASSERT_EQ(refused.size(), 32u) << e2e::ReadText(out);
+    EXPECT_EQ(refused[8], 1);
+    ASSERT_TRUE(Logged("skill 128 on 1101 (-1): refused or off the map"));
+
+    ASSERT_TRUE(a.SendInts(376, 24, {{12, 15}, {16, kStart + 2}, {20, -1}}));
+    const Msg leap = b.WaitFor(377, [](const Msg& m) { return Is(m, 12, 15); });
+    ASSERT_EQ(leap.size(), 32u) << e2e::ReadText(out);
+    EXPECT_TRUE(Is(leap, 24, -1) && Is(leap, 28, kStart + 2)) << "the landing cell";
+    ASSERT_TRUE(a.SendInts(376, 24, {{12, 15}, {16, W * W}, {20, -1}}));
+    ASSERT_TRUE(Logged("skill 15 on -1 (4096): refused or off the map"));
 }
 
 TEST_F(TestServerAttacksTest, APlayerKnownToTheAttackerAndWithinReachIsHit) {
@@ -216,6 +253,38 @@ TEST_F(TestServerBlowsTest, BotsFightHitNpcsReactAndStrikeBack) {
     EXPECT_TRUE(Is(back, 8, 9102) && Is(back, 12, kHero) && Is(back, 20, 3)) << e2e::ReadText(out);
     ASSERT_TRUE(a.SendInts(344, 20, {{8, 9103}, {12, 24 * W + 40}, {16, 70}}));
     ASSERT_TRUE(Logged("attack on player 9103: absent or out of reach"));
+}
+
+// A bot's skill tour: skill uses at the connection's character and an NPC,
+// and a leap that moves it.
+constexpr const char* kBotSkillZone = R"(map 1 64
+patrol 100000
+bot 9101 Kest 0 0 30 21,24
+botstep 100 skill 9101 2 -1 self
+botstep 200 skill 9101 128 0 7001
+botstep 300 skill 9101 15 22,26 -1
+botstep 400 skill 9101 4242 -1 self
+npc 7001 0 23,24 50 passive
+)";
+
+class TestServerBotSkillsTest : public TestServerAttacksTest {
+protected:
+    void SetUp() override { Start(kBotSkillZone); }
+};
+
+TEST_F(TestServerBotSkillsTest, BotsUseSkillsAndLeap) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    const struct {
+        int skill, target, kindOrCell;
+    } uses[] = {{2, kHero, -1}, {128, 7001, 0}, {15, -1, 26 * W + 22}, {4242, kHero, -1}};
+    for (const auto& u : uses) {
+        const Msg m = a.WaitFor(377, [&](const Msg& x) { return Is(x, 12, u.skill); });
+        ASSERT_EQ(m.size(), 32u) << u.skill << e2e::ReadText(out);
+        EXPECT_EQ(m[8], 0);
+        EXPECT_TRUE(Is(m, 16, 9101) && Is(m, 20, -1)) << u.skill;
+        EXPECT_TRUE(Is(m, 24, u.target) && Is(m, 28, u.kindOrCell)) << u.skill;
+    }
 }
 
 class TestServerOldHitsTest : public TestServerAttacksTest {

@@ -132,7 +132,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {372, {}}, // a result above 6 only clears the queued action
         {374, {}},
         {375, {}},
-        {377, {Call(Pc + "OnSM_377", {PB(8), PI(12), PI(20), PI(16), PI(28), PI(24)})}},
+        {377, {}},                                              // outcome 8 interrupts an unknown caster
         {378, {Call("CSkillManager::AddToQuickBar", {PI(8)})}}, // no skill table: nothing learned
         {380, {}},
         {383, {}},
@@ -243,8 +243,8 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         {316, 8, 0, false, {}},
         {316, 8, 3, false, {}},
         {316, 8, 1, false, {}}, // the current horse's value (none here)
-        {341, 8, 42, true, {Call(Pc + "PlaySkillAction", {"-1", "42", PI(12), PI(16), PI(20), "0"})}},
-        {341, 8, 58, true, {Call(Pc + "PlaySkillAction", {"-1", "58", PI(12), PI(16), PI(20), "0"})}},
+        {341, 8, 42, true, {}}, // the skill actions of absent NPCs show nothing
+        {341, 8, 58, true, {}},
         {341, 8, 46, true, {}}, // no NPC of kind 46 acts
         {421, 12, 0, false, {Call(Ui + "ShowSystemMessage", {"44"})}},
     };

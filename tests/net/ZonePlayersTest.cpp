@@ -216,7 +216,7 @@ horsestep 400 value 1500
     ASSERT_TRUE(other.SendInts(319, 16, {{8, 4}, {12, 55}}));
     ASSERT_TRUE(other.SendInts(338, 12, {{8, 77}}));
     for (const char* line :
-         {"horse action kind 0 name \"Dun\"", "horse name \"Star\" kind 0", "skill 52 on 1101 (-1): logged",
+         {"horse action kind 0 name \"Dun\"", "horse name \"Star\" kind 0", "skill 52 on 1101 (-1): played",
           "horse dismissed", "item use kind 4 serial 55", "horse gear serial 77"})
         EXPECT_TRUE(FramesUntil([&] { return Count(line) == 1; })) << line << "\n" << Record();
     other.Close();

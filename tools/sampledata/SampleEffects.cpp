@@ -451,6 +451,7 @@ std::string NpcEffectTable() {
         {0, {30, -1, -1, 40, 60, 9}},      {1, {31, -1, -1, 41, -1, 10}},   {2, {-1, -1, -1, 42, -1, -1}},
         {3, {32, 33, -1, 43, 61, 52}},     {10, {-1, -1, -1, 144, -1, -1}}, // a ring at the stray dog's feet
         {11, {145, 146, 147, -1, -1, -1}},                                  // glows on the rock giant's bones
+        {41, {-1, -1, -1, -1, 396, 397}}, // the skill action of kind 41: a missile and its hit
     };
     std::string s = "// code\tname\tattach 0\tattach 1\tattach 2\tfollow\tmissile\timpact\r\n";
     for (int kind = 0; kind < kNpcRows; ++kind) {

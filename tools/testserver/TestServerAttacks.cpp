@@ -51,10 +51,28 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
         // +9 active byte, +12 skill, +16 NPC kind or cell, +20 target.
         // The basic actions (0, 109 and 550) are answered like attacks.
         const int32_t skill = AttackMsgInt(pMsg, 12), target = AttackMsgInt(pMsg, 20);
-        if (target >= 0 && (skill == 0 || skill == 109 || skill == 550))
+        const int32_t kind = AttackMsgInt(pMsg, 16);
+        if (target >= 0 && (skill == 0 || skill == 109 || skill == 550)) {
             bOk = m_ZoneNpcs.HitNpc(nConnection, target, -1, false, kHitDamage, kSkillHitMotion, NpcClockMs(),
                                     sendTo, bHit);
-        Log(c, "skill %d on %d (%d): %s", skill, target, AttackMsgInt(pMsg, 16), bHit ? "npc hit" : "logged");
+            Log(c, "skill %d on %d (%d): %s", skill, target, kind, bHit ? "npc hit" : "logged");
+            return bOk;
+        }
+        // Other skills play (SM_377), then hit an NPC (kind >= 0) or a player.
+        bool bPlayed = false;
+        if (!m_ZonePlayers.UseSkill(nConnection, skill, kind, target, bPlayed))
+            return false;
+        if (bPlayed && target >= 0 && target != m_ZonePlayers.OwnUnique(nConnection)) {
+            if (kind >= 0 && kind < 1000)
+                bOk = m_ZoneNpcs.HitNpc(nConnection, target, -1, false, kHitDamage, kSkillHitMotion,
+                                        NpcClockMs(), sendTo, bHit);
+            else if (kind == -1)
+                bOk = m_ZonePlayers.HitPlayer(nConnection, target, kSkillHitMotion, kHitDamage, bHit);
+        }
+        Log(c, "skill %d on %d (%d): %s", skill, target, kind,
+            !bPlayed ? "refused or off the map"
+            : bHit   ? "played, hit"
+                     : "played");
         return bOk;
     }
     case 354:

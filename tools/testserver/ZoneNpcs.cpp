@@ -44,7 +44,7 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                 return true;
             }
             if (w.empty() || w[0] == "bot" || w[0] == "botstep" || w[0] == "block" || w[0] == "tameresult" ||
-                w[0] == "friendsearch")
+                w[0] == "friendsearch" || w[0] == "skillrefused")
                 return true;
             if (w[0] == "horse" || w[0] == "horsestep") // read by CZoneHorses
                 return true;

@@ -181,6 +181,11 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                         return false;
                     }
                 }
+            } else if (w[0] == "skillrefused" && w.size() == 2) {
+                if (!ParseZoneInt(w[1], 0, 65535, m_nRefusedSkill, 0)) {
+                    error = where + "skillrefused <0..65535>";
+                    return false;
+                }
             } else if (w[0] == "friendsearch" && w.size() == 2) {
                 if (!ParseZoneInt(w[1], 0, 255, m_nFriendSearch, 0)) {
                     error = where + "friendsearch <0..255>";
@@ -255,6 +260,27 @@ bool CZonePlayers::Load(const std::string& path, std::string& error) {
                 }
                 step.nValue = damage;
                 step.nExtra = w.size() == 8 ? 1 : 0;
+                steps.push_back(step);
+            } else if (w[0] == "botstep" && w.size() >= 3 && w[2] == "skill") {
+                // A bot's skill use (SM_377): the code, then the target's NPC
+                // kind (-1 a player) and id (or self), or a leap's landing cell.
+                Step step;
+                step.strWhat = w[2];
+                int kind = -1;
+                const bool leapCell = w.size() == 7 && w[5].find(',') != std::string::npos;
+                if (w.size() != 7 || !ParseZoneInt(w[1], 0, 3600000, step.nAtMs, 0) ||
+                    !ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique, 0) ||
+                    !ParseZoneInt(w[4], 0, 65535, step.nValue, 0) ||
+                    !(leapCell ? cellOf(w[5], step.nCell)
+                               : w[5] == "-1" || ParseZoneInt(w[5], 0, 649, kind, 0)) ||
+                    !(w[6] == "self" || w[6] == "-1" || ParseZoneInt(w[6], 0, 0x7FFFFFFF, step.nTarget, 0))) {
+                    error = where +
+                            "botstep <ms> skill <bot id> <code> <target kind>|-1|<x>,<z> <target id>|self";
+                    return false;
+                }
+                step.nKind = kind;
+                if (w[6] == "self" || w[6] == "-1")
+                    step.nTarget = -1;
                 steps.push_back(step);
             } else if (w[0] == "botstep" && w.size() >= 3 && w[2] == "cast") {
                 // A skill motion (SM_341): the actor and the target, each an
@@ -528,6 +554,8 @@ bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
         return RunFightStep(nConnection, v, step);
     if (step.strWhat == "unite" || step.strWhat == "part" || step.strWhat == "link")
         return RunUniteStep(nConnection, v, step);
+    if (step.strWhat == "skill")
+        return RunSkillStep(nConnection, v, step);
     Bot* bot = FindBot(v, step.nUnique);
     if (bot == nullptr)
         return true;

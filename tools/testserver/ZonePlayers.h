@@ -146,6 +146,11 @@ public:
     // target's own connection. bHit tells whether it was hit; false when the
     // attacker cannot be sent to.
     bool HitPlayer(int nConnection, int32_t nTarget, int nMotion, int nDamage, bool& bHit);
+    // A skill of the connection's character (CM_376, ZoneSkillUse.cpp):
+    // SM_377 to it and to those who know it, outcome 1 for the zone's
+    // "skillrefused" code, else 0 (bPlayed); a leap moves the character.
+    // Nothing for a leap off the map.
+    bool UseSkill(int nConnection, int32_t nSkill, int32_t nKindOrCell, int32_t nTarget, bool& bPlayed);
     // Riding and mode switches (ZoneRiding.cpp); each answer also goes to
     // the connections that know the character. A free horse tamed beside
     // the character (nResult 0, or the refusal 1..6 to send): SM_TAMING_HORSE
@@ -251,6 +256,9 @@ private:
                   uint8_t byCritical);
     bool RunFightStep(int nConnection, View& v, const Step& step);
     bool RunUniteStep(int nConnection, View& v, const Step& step);
+    // A bot's skill use (ZoneSkillUse.cpp): SM_377 to the connection; a
+    // leap moves the bot.
+    bool RunSkillStep(int nConnection, View& v, const Step& step);
     // The item steps of the bots (ZoneItemSteps.cpp): a "botstep" line's
     // words into a step (false when malformed), and its message.
     static bool IsItemStep(const std::string& word);
@@ -262,6 +270,7 @@ private:
     int m_nWidth = 64;
     int m_nWalkMs = 1500;
     int m_nTameResult = 0;
+    int m_nRefusedSkill = -1; // "skillrefused <code>": answered with outcome 1
     int m_nFriendSearch = 1;
     std::set<int> m_Blocked;
     std::vector<Bot> m_Bots;
