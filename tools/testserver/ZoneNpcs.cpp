@@ -125,7 +125,9 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                             "forget <skill> | skilllevel <skill> <level> | switch <sub-operation> <value> "
                             "[<second value> [<id>|self]] | billing <item code> | service <kind> <money> "
                             "[<code>:<cell> ...] | "
-                            "itemservice <sub-command> <value> [<name>|- ...] | servermsg <id>";
+                            "itemservice <sub-command> <value> [<name>|- ...] | servermsg <id> | "
+                            "servernotice <text> | shout <name> <text> | stats <p1> <p2> <p3> <e1> <e2> "
+                            "<e3> | level <level>";
                     return false;
                 }
                 steps.push_back(step);

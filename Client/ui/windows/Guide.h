@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/GfxTexture.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -8,7 +10,6 @@ class CPackFile;
 namespace plat {
 class GfxFont;
 class GfxSprite;
-class GfxTexture;
 } // namespace plat
 
 // The guide for new players: a blinking button in the lower left corner
