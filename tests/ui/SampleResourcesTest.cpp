@@ -415,7 +415,7 @@ TEST_F(SampleResourcesTest, HelpAndGuideDataLoad) {
     EXPECT_GE(ui.m_pExplanTexture->Height(), 282);
     g_ControlHelp.Reset();
     ASSERT_TRUE(g_ControlHelp.Load());
-    for (auto [w, c] : {std::pair{5, 1}, {5, 3}, {4, 3}, {5, 20}, {5, 46}}) {
+    for (auto [w, c] : {std::pair{5, 1}, {5, 3}, {4, 3}, {5, 17}, {5, 20}, {5, 46}}) {
         bool found = false;
         for (int i = 0; i < CControlHelp::kEntries; ++i)
             found = found || (g_ControlHelp.Entry(i).nWindow == w && g_ControlHelp.Entry(i).nControl == c &&

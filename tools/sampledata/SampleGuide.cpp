@@ -13,7 +13,8 @@ std::string Cp(const std::string& utf8) {
 }
 
 // Help entries: the main bar's skill and item slots (their aliases share
-// them), the chat line's send button, a title-only entry and a long text.
+// them), the chat line's send button, the health gauge, a title-only entry
+// (the progress button) and a long text.
 std::string ControlHelpFile() {
     std::string out = "// control help: menu window control, title, info (tab-separated)\r\n";
     const auto entry = [&out](int w, int c, const std::string& title, const std::string& info) {
@@ -24,7 +25,8 @@ std::string ControlHelpFile() {
     entry(5, 1, "기술 칸", "기술을 끌어다 놓으면 단축키로 쓸 수 있습니다.");
     entry(5, 3, "물약 칸", "물약을 올려 두고 숫자 키로 마십니다.");
     entry(4, 3, "보내기", "입력한 말을 보냅니다.");
-    entry(5, 20, "캐릭터 정보", "");
+    entry(5, 17, "체력", "남은 체력과 최대 체력입니다. 체력이 모두 떨어지면 쓰러집니다.");
+    entry(5, 20, "경험치", "");
     entry(5, 46, "소지품",
           "가방을 열어 가진 물건을 봅니다. 물건을 끌어다 장비 칸에 놓으면 착용하고, 오른쪽 단추를 누르면 "
           "사용합니다. 상점에서는 물건을 끌어다 팔 수 있습니다.");
