@@ -41,11 +41,13 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait action 294\n"
                              "hold Left Ctrl\n"
                              "wait skill 13 2\n"
-                             "wait booster 1 268475683 79200\n",
+                             "wait booster 1 268475683 79200\n"
+                             "wait banner Event tonight\n"
+                             "wait help\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 22u);
+    ASSERT_EQ(steps.size(), 24u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -63,6 +65,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WaitAt, 19, 22, 28, ""},     {Kind::WaitItem, 20, 200, 2147483647, ""},
         {Kind::WaitAction, 21, 294, 0, ""}, {Kind::Hold, 22, 0, 0, "Left Ctrl"},
         {Kind::WaitSkill, 23, 13, 2, ""},   {Kind::WaitBooster, 24, 1, 268475683, ""},
+        {Kind::WaitBanner, 25, 0, 0, "Event tonight"}, {Kind::WaitHelp, 26, 0, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -83,6 +86,7 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait screen x",
         "wait colour 2",
         "wait log",
+        "wait banner",
         "click 91 0",
         "click 0 256",
         "click -1 0",
