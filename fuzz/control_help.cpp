@@ -18,10 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     CControlHelp& help = g_ControlHelp;
     help.Reset();
-    const bool bRead = help.ReadEntries();
+    // An empty member is no file.
+    help.ReadEntries();
     g_FileManager.CloseAll();
-    if (!bRead)
-        __builtin_trap();
     for (int i = 0; i < CControlHelp::kEntries; ++i) {
         const CControlHelp::HelpEntry& e = help.Entry(i);
         if (::strnlen(e.szTitle, sizeof(e.szTitle)) == sizeof(e.szTitle) ||
