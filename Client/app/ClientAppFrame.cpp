@@ -182,7 +182,8 @@ plat::HResult CClientApp::RenderScene() {
         g_InterfaceManager.RenderInterfaceOverlay();
         g_Guide.Render(m_pSprite.get(), m_pFont.get());
         g_NpcTalk.RenderServiceMenu(m_MiniMap.LabelTexture());
-        g_ControlHelp.Render(m_pSprite.get(), m_pFont.get(), g_dwFrameTime);
+        // The help popups draw with the conversation window's sprite and font.
+        g_ControlHelp.Render(g_NpcTalk.Sprite(), g_NpcTalk.Font());
         DrawLogoutCountdown();
         if (m_Settings.bySysMouse == 0)
             DrawSoftwareCursor();

@@ -131,9 +131,9 @@ void CClientApp::LoadResources() {
 
     dwStart = plat::TickCount();
     WriteLoadingLog("Create NpcTalk");
-    g_Guide.Load(0);
+    g_Guide.LoadImages();
     SetLoadingStep(13);
-    g_ControlHelp.Load(m_pDevice.get());
+    g_ControlHelp.Load();
     SetLoadingStep(14);
     g_NpcTalk.CreateResources(m_pDevice.get());
     g_NpcTalk.LoadTalkData();

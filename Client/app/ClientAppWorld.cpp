@@ -11,6 +11,7 @@
 #include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/Guide.h"
 #include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 
@@ -90,9 +91,11 @@ void CClientApp::EnterWorld() {
         }
         g_SkillManager.LoadQuickBar();
         g_SkillManager.LoadLearnedSkills(slot);
-        // TODO: the quick-slot page and the guide's level notes.
+        // TODO: the quick-slot page.
         PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(0)");
-        PlaceholderCall("CGuide::OnLevelChange(%u)", record.byLevel);
+        g_Guide.OnLevelChange(m_szGameDir, entry.nJob);
+        g_Guide.LoadLevelNotes(status.nLevel, entry.nJob);
+        g_Guide.ResetNoticeBox(status.nLevel);
         ui.BuildAvailableQuestList();
         ui.BuildAcceptedQuestList();
     } else {

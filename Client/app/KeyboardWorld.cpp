@@ -10,6 +10,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/Guide.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
 #include "world/Camera.h"
@@ -292,9 +293,8 @@ int CKeyboard::RunEscapeCascade() {
         return 1;
     CInterfaceManager& ui = g_InterfaceManager;
     WorldInputPending& st = g_WorldInputPending;
-    if (st.nGuideNoticeState == 2) {
-        // TODO: the guide's notice box resets itself.
-        st.nGuideNoticeState = 0;
+    if (g_Guide.GetBoxState() == CGuide::kOpen) {
+        g_Guide.CloseNoticeBox();
         return 1;
     }
     if (ui.m_EditBox[3].m_bFocus != 0) {
@@ -568,7 +568,7 @@ CKeyboard::RowResult CKeyboard::OnLatchedKey(int nCode) {
         ui.ToggleWindow(17);
         break;
     case 0x22:
-        pending::ToggleNoticeBox();
+        g_Guide.ToggleNoticeBox();
         break;
     case 0x14:
         ui.ToggleWindow(28);

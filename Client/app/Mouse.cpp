@@ -7,6 +7,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/Guide.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "world/Map.h"
 
@@ -53,7 +54,7 @@ int CMouse::ProcessButtons() {
         return 1;
     CInterfaceManager& ui = g_InterfaceManager;
     ui.UpdateHover();
-    pending::HitTestNoticeIcon(0);
+    g_Guide.HandleMouse(0);
     if (ui.m_AutoPlay.m_bActive != 0 && ui.m_nHoverWindow != 5)
         return 1;
     if (ui.IsWindowShown(63)) {
@@ -97,7 +98,7 @@ int CMouse::ProcessButtons() {
                 m_nPressX = m_nCursorX;
                 m_nPressY = m_nCursorY;
             }
-            if (pending::HitTestNoticeIcon(1)) {
+            if (g_Guide.HandleMouse(1)) {
                 m_bLeftPress = 1;
                 return 1;
             }

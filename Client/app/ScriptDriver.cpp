@@ -11,6 +11,7 @@
 #include "platform/SyntheticInput.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
+#include "ui/ControlHelp.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/SkillManager.h"
@@ -266,6 +267,12 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 words >> a;
                 step.kind = Kind::WaitDrop;
                 bOk = ParseSerial(a, step.a) && step.a != 0;
+            } else if (what == "banner") {
+                step.kind = Kind::WaitBanner;
+                step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
+                bOk = !step.text.empty();
+            } else if (what == "help") {
+                step.kind = Kind::WaitHelp;
             } else if (what == "notice") {
                 step.kind = Kind::WaitNotice;
                 step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
@@ -437,6 +444,15 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::WaitDrop:
         return waitFor(std::any_of(std::begin(g_Map.m_DroppedItems), std::end(g_Map.m_DroppedItems),
                                    [&](const DroppedItem& d) { return d.nItemCode == step.a; }));
+    case Kind::WaitBanner: {
+        // The band at full height with its text.
+        const auto& banner = ui.m_BannerText;
+        const std::string_view shown(banner.szText, strnlen(banner.szText, sizeof(banner.szText)));
+        return waitFor(banner.fBandTime > 1.5f && banner.fBandTime <= 11.5f && banner.fTime > 0.0f &&
+                       shown.find(step.text) != std::string_view::npos);
+    }
+    case Kind::WaitHelp:
+        return waitFor(g_ControlHelp.CurrentEntry() >= 0);
     case Kind::WaitNotice: {
         const NoticeChannel& notice = ui.m_NoticePanel.Channel(0);
         const std::string_view shown(notice.szText, strnlen(notice.szText, sizeof(notice.szText)));

@@ -20,6 +20,8 @@ class CClientApp;
 //   wait item PLACE P S  the item at position P of PLACE (inventory 0..143, equip1
 //                        0..9, equip2 and equip3 0..7, warehouse 0..383) has
 //                        serial S; S 0: none lies there
+//   wait banner TEXT     the banner at full height shows TEXT (UTF-8)
+//   wait help            a control's help popup is shown
 //   wait booster N C V   booster slot N (0, 1) holds item code C (0: none) and
 //                        its counter shows V
 //   click N C            window N's control C at its rectangle's centre
@@ -71,6 +73,8 @@ public:
             WaitItem,
             WaitDrop,
             WaitNotice,
+            WaitBanner,
+            WaitHelp,
             WaitBooster,
             Click,
             Point,

@@ -41,15 +41,6 @@ void AddPickedSkillToQuickBar() {
     PlaceholderCall("CSkillManager::AddToQuickBar()");
 }
 
-void ToggleNoticeBox() {
-    PlaceholderCall("CGuide::ToggleNoticeBox()");
-}
-bool HitTestNoticeIcon(int nPress) {
-    if (nPress != 0)
-        PlaceholderCall("CGuide::HitTestNoticeIcon(%d)", nPress);
-    return false;
-}
-
 int PickNpc() {
     return g_Map.PickNpc();
 }

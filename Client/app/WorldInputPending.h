@@ -8,7 +8,7 @@
 // not built yet. Each field belongs to the window named beside it and moves
 // there when that window arrives; until then tests and the windows' stand-ins
 // set it.
-// TODO: the chat line, message box, guide, minimap,
+// TODO: the chat line, message box, minimap,
 // amount window, private shop and quick bar own these.
 struct WorldInputPending {
     int nMessageBoxKind = 0;     // the shown message box's kind (23 asks yes or no), 0 none
@@ -16,7 +16,6 @@ struct WorldInputPending {
     uint8_t bLinkModeLocked = 0; // window 4's further state that keeps F from leaving the link mode
     uint8_t bItemPick = 0;       // the interface's item-pick flag
     int nNameLabelMode = 0;      // names over characters: 0, 1 or 2
-    int nGuideNoticeState = 0;   // the guide's notice box
     uint8_t bMouseCaptured = 0;  // the interface: a control holds the mouse
     uint8_t bMouseDragged = 0;   // the interface: a drag holds the mouse
     int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service
@@ -57,9 +56,6 @@ bool BuyShopItem();
 // window 17 onto the quick bar.
 void RemoveQuickSlot(int nSlot);
 void AddPickedSkillToQuickBar();
-// CGuide
-void ToggleNoticeBox();
-bool HitTestNoticeIcon(int nPress); // true when the icon takes the press
 // The picks: the NPC or the dropped item (CMap) under the cursor, -1 none.
 int PickNpc();
 int PickDroppedItem();

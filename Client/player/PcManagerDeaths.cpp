@@ -2,6 +2,7 @@
 // the player code, the own class change and the ammunition of ranged attacks.
 #include "EngineLibs/OBJ/ItemModel.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
+#include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
 #include "app/Placeholder.h"
@@ -218,8 +219,7 @@ void CPcManager::OnSM_357(const uint8_t* pMsg) {
     g_SoundSystem.PlaySound(171, 0.0f, 0.0f, 0.0f);
     ui.LoadQuestList();
     const int level = m_MyEntry.byLevel;
-    // TODO: the new-player guide's level step.
-    PlaceholderCall("CGuide::OnLevelChange(%d)", level);
+    g_Guide.OnLevelChange(g_App.m_szGameDir, job);
     g_Guide.LoadLevelNotes(level, job);
     g_Guide.ResetNoticeBox(level);
     g_EffectManager.AddEffect(0.0f, 196, 98, 2.0f, m_MyEntry.nUnique, -1);

@@ -16,10 +16,6 @@ bool CInterfaceManager::IsWindowShown(int nWindow) const {
     return nWindow >= 0 && nWindow < kWindowCount && m_pInterfaceMenu[nWindow].m_bShown != 0;
 }
 
-void CInterfaceManager::SetBannerText(const char* pszText) {
-    PlaceholderCall("CInterfaceManager::SetBannerText(%.64s)", pszText != nullptr ? pszText : "");
-}
-
 plat::HResult CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {
     char szPath[64];
     std::snprintf(szPath, sizeof(szPath), "Interface\\Etc\\maploading%01d.jpg", plat::CrtRand() % 5);
@@ -27,8 +23,6 @@ plat::HResult CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {
     m_pLoadingTex = LoadPackTexture(szPath, plat::kImageFilterTriangle, 0);
     return m_pLoadingTex ? plat::kOk : plat::kFail;
 }
-
-void CInterfaceManager::SendTimedChatLines(uint32_t /*dwFrameTime*/) {}
 
 void CInterfaceManager::ReleaseLoadingTex() {
     m_pLoadingTex.reset();

@@ -231,8 +231,11 @@ public:
     // Messages to the player.
     void ShowSystemMessage(int nEntry);
     void PostNotice(const char* pszText, int nChannel);
-    // The timed banner (a 64-byte text).
+    // The timed banner across the top of the screen: at most 63 bytes of
+    // text, shown ten seconds while the band slides in and out.
     void SetBannerText(const char* pszText);
+    // Draws and ages the banner by the seconds since the last frame.
+    void DrawBannerText(float fDelta);
 
     // The remembered login id file "User\\Init.chr": 1 writes the remember
     // flag and box 0's text, 0 reads them back into the login window.
@@ -479,9 +482,11 @@ public:
     void ShowProgressCounters();
     int SlotNumberToItemCode(int nSkillCode) const;
     int ItemCodeToSlotNumber(int nItemCode) const;
+    // The eleven derived values from the own three main stats and job.
     void RecalcBonusStats();
-    // Derived value n (1..11); 0 for any other n.
+    // Derived value n (1..11); 0 for any other n. Set ignores other n.
     int GetBonusStat(int n) const;
+    void SetBonusStat(int n, int nValue);
 
     // The item containers (ItemContainers.cpp, ItemHeld.cpp). Every Put
     // ignores a position outside its container; every cell-to-slot query
@@ -632,9 +637,9 @@ public:
     uint32_t m_dwLastFrameTime = 0;
     CNoticePanel m_NoticePanel;
     struct {
-        char szText[64] = {};
-        float fTime = -1.0f;
-        float fAlpha = -1.0f;
+        char szText[64] = {};    // empty: no banner
+        float fTime = -1.0f;     // seconds the text is still drawn
+        float fBandTime = -1.0f; // seconds the band is still shown
     } m_BannerText;
     int64_t m_LevelTable[kLevelCount] = {};
     int m_nNpcShopId = 0;
@@ -719,6 +724,7 @@ public:
     // The per-frame passes.
     void RenderInterface();
     int RenderInterfaceOverlay();
+    // Says the due line of the operator's timed chat lines (one every 3.5 s).
     void SendTimedChatLines(uint32_t dwFrameTime);
     // The loading picture and the map-name banner: the banner picture
     // "Interface\Etc\mapname_NN.tga" holds the names of maps 10 * NN ..

@@ -7,6 +7,7 @@
 #include "app/InputManager.h"
 #include "app/Mouse.h"
 #include "sound/SoundSystem.h"
+#include "ui/ControlHelp.h"
 #include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 #include "world/SceneStartTime.h"
@@ -100,7 +101,7 @@ void CInterfaceManager::UpdateHover() {
         m_nPrevHoverControl = c;
     }
     UpdateHoverControl(w, c);
-    // TODO: the control help popup of the hovered control (CControlHelp).
+    g_ControlHelp.OnHover(w, c);
 
     // The player popups close once the mouse leaves them.
     for (int popup : {22, 23})

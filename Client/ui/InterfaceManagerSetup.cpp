@@ -230,7 +230,7 @@ int CInterfaceManager::RenderInterfaceOverlay() {
     m_NoticePanel.SetMouse(m_ptMouse.x, m_ptMouse.y);
     m_NoticePanel.SetDrawing(m_pSprite.get(), m_pFont.get());
     m_NoticePanel.Draw(m_fFrameDelta);
-    // TODO: the banner text is drawn here once it exists.
+    DrawBannerText(m_fFrameDelta);
     m_pSprite->End();
     return 0;
 }

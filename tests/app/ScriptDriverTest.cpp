@@ -42,11 +42,13 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "hold Left Ctrl\n"
                              "wait skill 13 2\n"
                              "wait booster 1 268475683 79200\n"
-                             "wait action 312 9126\n",
+                             "wait action 312 9126\n"
+                             "wait banner Event tonight\n"
+                             "wait help\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 23u);
+    ASSERT_EQ(steps.size(), 25u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -64,7 +66,8 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WaitAt, 19, 22, 28, ""},        {Kind::WaitItem, 20, 200, 2147483647, ""},
         {Kind::WaitAction, 21, 294, -1, ""},   {Kind::Hold, 22, 0, 0, "Left Ctrl"},
         {Kind::WaitSkill, 23, 13, 2, ""},      {Kind::WaitBooster, 24, 1, 268475683, ""},
-        {Kind::WaitAction, 25, 312, 9126, ""},
+        {Kind::WaitAction, 25, 312, 9126, ""}, {Kind::WaitBanner, 26, 0, 0, "Event tonight"},
+        {Kind::WaitHelp, 27, 0, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -85,6 +88,7 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait screen x",
         "wait colour 2",
         "wait log",
+        "wait banner",
         "click 91 0",
         "click 0 256",
         "click -1 0",

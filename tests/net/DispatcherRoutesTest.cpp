@@ -96,7 +96,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {313, {}},
         {315, {}},
         {316, {}},
-        {318, {Call(Ui + "RecalcBonusStats", {})}},
+        {318, {}},
         {321, {}}, // an unknown NPC
         {323, {}},
         {325, {}},
@@ -117,11 +117,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         // The horse answers: a result other than 0 is a refusal.
         {351, {Call(Ui + "ShowSystemMessage", {"80"})}},
         {355, {Call(Ui + "ShowSystemMessage", {"79"})}},
-        // Class 8 with its message, the guide and the quest lists.
-        {357,
-         {Call(Ui + "ShowSystemMessage", {"264"}), Call("CGuide::OnLevelChange", {"0"}),
-          Call("CGuide::LoadLevelNotes", {"0", "8"}), Call("CGuide::ResetNoticeBox", {"0"}),
-          Call(Ui + "BuildAvailableQuestList", {})}},
+        // Class 8 with its message and the quest lists.
+        {357, {Call(Ui + "ShowSystemMessage", {"264"}), Call(Ui + "BuildAvailableQuestList", {})}},
         {359, {}},
         {363, {}}, // no item table: no horse tier, nothing placed
         {364, {}}, // sub-command 8 is none of the display-option steps
@@ -236,9 +233,7 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
          20,
          0,
          false,
-         {Call("CGuide::ResetNoticeBox", {PI(12)}), Call("CGuide::LoadLevelNotes", {PI(12), "0"}),
-          "CGuide::ToggleNoticeBox()", Call(Ui + "ShowSystemMessage", {"102"}),
-          Call(Ui + "BuildAvailableQuestList", {})}},
+         {Call(Ui + "ShowSystemMessage", {"102"}), Call(Ui + "BuildAvailableQuestList", {})}},
         {313, 20, 2, false, {}},
         {316, 8, 0, false, {}},
         {316, 8, 3, false, {}},

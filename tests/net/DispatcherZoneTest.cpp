@@ -197,7 +197,8 @@ TEST_F(DispatcherZoneTest, Notices) {
     Bytes banner = Message(382);
     SetText(banner, 8, "/event tonight");
     Dispatch(banner);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::SetBannerText(event tonight)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_STREQ(g_InterfaceManager.m_BannerText.szText, "event tonight");
     EXPECT_EQ(TakeChatLines(), Calls{"event tonight,2"});
     Bytes notice = Message(382);
     SetText(notice, 8, "maintenance");
@@ -218,14 +219,17 @@ TEST_F(DispatcherZoneTest, Notices) {
     SetText(shout, 8, "gm");
     SetText(shout, 20, "hello all");
     Dispatch(shout);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::SetBannerText(gm : hello all)"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_STREQ(g_InterfaceManager.m_BannerText.szText, "gm : hello all");
     EXPECT_EQ(TakeChatLines(), Calls{"gm : hello all,2"});
     // Too long for the 64-byte field: its first 63 bytes and a line feed.
     std::memset(shout.data() + 8, 'a', 12);
     std::memset(shout.data() + 20, 'b', 64);
     Dispatch(shout);
     const std::string cut = std::string(12, 'a') + " : " + std::string(48, 'b') + "\n";
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::SetBannerText(" + cut + ")"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    // The banner keeps 63 bytes of it.
+    EXPECT_EQ(g_InterfaceManager.m_BannerText.szText, cut.substr(0, 63));
     EXPECT_EQ(TakeChatLines(), Calls{cut + ",2"});
 
     Bytes value = Message(450);

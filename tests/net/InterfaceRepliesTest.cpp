@@ -272,7 +272,7 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
         ui.m_nGauge1Max = 1;
         chattest::TakeCallsAndChatLines();
         Dispatch(m);
-        EXPECT_EQ(chattest::TakeCallsAndChatLines(), Calls{"CInterfaceManager::RecalcBonusStats()"});
+        EXPECT_TRUE(chattest::TakeCallsAndChatLines().empty());
         const int expected[7] = {101, 102, 104, 103, 105, 106, 107};
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(ui.m_StatusValues[i], expected[i]) << i;

@@ -20,6 +20,7 @@
 #include "ui/InterfaceManager.h"
 #include "ui/InterfaceRequests.h"
 #include "ui/windows/ChatManager.h"
+#include "ui/windows/Guide.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -498,11 +499,11 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     EXPECT_EQ(ui.m_bySystemMenuState[1], 0);
 
     // The guide's notice comes first, then the chat line.
-    st.nGuideNoticeState = 2;
+    g_Guide.m_byBoxState = CGuide::kOpen;
     ui.m_EditBox[3].SetText("abc");
     ui.m_EditBox[3].SetFocus();
     Press(CKeyboard::kEscape);
-    EXPECT_EQ(st.nGuideNoticeState, 0);
+    EXPECT_EQ(g_Guide.GetBoxState(), CGuide::kHidden);
     EXPECT_STREQ(ui.m_EditBox[3].GetText(), "abc");
     Press(CKeyboard::kEscape);
     EXPECT_STREQ(ui.m_EditBox[3].GetText(), "");

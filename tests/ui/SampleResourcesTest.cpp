@@ -9,14 +9,18 @@
 #include "app/RmwTable.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
+#include "platform/GfxDevice.h"
 #include "platform/GfxTexture.h"
 #include "platform/Image.h"
 #include "platform/Random.h"
 #include "platform/TextEncoding.h"
 #include "player/PcDataTables.h"
 #include "player/PcManager.h"
+#include "ui/ControlHelp.h"
 #include "ui/InterfaceManager.h"
 #include "ui/InterfaceMenu.h"
+#include "ui/MenuTexture.h"
+#include "ui/windows/Guide.h"
 #include "ui/windows/ItemIndexRecord.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
@@ -394,6 +398,46 @@ TEST_F(SampleResourcesTest, UpgradeAndCharmTablesRead) {
     }
     ui.m_UpgradeWindow = {};
     charm = CharmBlock{};
+}
+
+} // namespace
+
+namespace {
+
+// The sample's help entries, the help picture, the guide picture, its notes
+// for each class file and the notes' headings.
+TEST_F(SampleResourcesTest, HelpAndGuideDataLoad) {
+    ui.LoadTextTables();
+    ui.m_pExplanTexture =
+        LoadPackTexture("interface\\tex\\ExplanTex.tga", plat::kImageFilterNone, 0xFF000001u);
+    ASSERT_TRUE(ui.m_pExplanTexture);
+    EXPECT_GE(ui.m_pExplanTexture->Width(), 200);
+    EXPECT_GE(ui.m_pExplanTexture->Height(), 282);
+    g_ControlHelp.Reset();
+    ASSERT_TRUE(g_ControlHelp.Load());
+    for (auto [w, c] : {std::pair{5, 1}, {5, 3}, {4, 3}, {5, 17}, {5, 20}, {5, 46}}) {
+        bool found = false;
+        for (int i = 0; i < CControlHelp::kEntries; ++i)
+            found = found || (g_ControlHelp.Entry(i).nWindow == w && g_ControlHelp.Entry(i).nControl == c &&
+                              ReadableText(g_ControlHelp.Entry(i).szTitle));
+        EXPECT_TRUE(found) << w << "," << c;
+    }
+    g_ControlHelp.Reset();
+    ui.m_pExplanTexture.reset();
+
+    CGuide guide;
+    guide.LoadImages();
+    EXPECT_EQ(guide.m_bEnabled, 1);
+    for (int nClass : {0, 2, 3, 6, 7}) {
+        for (int level : {1, 30}) {
+            guide.LoadLevelNotes(level, nClass);
+            for (const char* note : guide.m_szNotes)
+                EXPECT_TRUE(ReadableText(note)) << nClass << " " << level;
+        }
+        EXPECT_TRUE(ReadableText(guide.m_szTitle)) << nClass;
+    }
+    for (int n = 275; n <= 279; ++n)
+        EXPECT_TRUE(ReadableText(ui.GetInterfaceText(0, n))) << n;
 }
 
 } // namespace

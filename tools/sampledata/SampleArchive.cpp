@@ -3,6 +3,7 @@
 #include "SampleCombatText.h"
 #include "SampleEffects.h"
 #include "SampleEnvironment.h"
+#include "SampleGuide.h"
 #include "SampleGuilds.h"
 #include "SampleItems.h"
 #include "SampleMaps.h"
@@ -106,6 +107,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleObjectMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleNpcTalkMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleGuideMembers())
         members.push_back(std::move(member));
     return members;
 }

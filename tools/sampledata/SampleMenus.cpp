@@ -664,12 +664,13 @@ std::string SlotPlate() {
     return c.Tga();
 }
 
-// "interface\\tex\\ExplanTex.tga": the server-select notice's box, drawn
-// from its first texel and tinted.
+// "interface\\tex\\ExplanTex.tga": the server-select notice's box and the
+// banner's band, drawn from its first texel and tinted, and the help
+// popups' shape (up to 200 x 282), drawn from its top-left corner.
 std::string ExplanBox() {
-    Canvas c(4, 4);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
+    Canvas c(200, 282);
+    for (int y = 0; y < 282; ++y)
+        for (int x = 0; x < 200; ++x)
             c.Put(x, y, 0xFFFFFFFFu);
     return c.Tga();
 }

@@ -206,7 +206,6 @@ std::vector<std::pair<std::string, std::string>> SampleStartupMembers() {
          "word\r\n1\t100\t100\ttown\r\n1\t120\t90\tgate\r\n0\t262\t280\tfield\r\n1\t60\t60\thidden\r\n"},
         {"interface\\item\\item_buff.dat", ItemBuffs()},
         {"leveltips.dat", LevelTips()},
-        {"Interface\\ItfExplan.dat", "// sample control help: no entries\r\n"},
         // The interface pictures: opaque black is transparent in each.
         {"Interface\\Etc\\BlueInvenTex.tga", Labelled(32, 32, 0xC0204090u, "B", 2)},
         {"Interface\\Etc\\RedInvenTex.tga", Labelled(32, 32, 0xC0902020u, "R", 2)},

@@ -373,6 +373,17 @@ std::string NpcServiceShortTexts() {
                                                  });
 }
 
+// The new-player guide's five note headings: short texts 275..279.
+std::string GuideHeadingTexts() {
+    return Table("guide headings: id, text", {
+                                                 {275, -1, "사냥"},
+                                                 {276, -1, "장비"},
+                                                 {277, -1, "기술"},
+                                                 {278, -1, "마을"},
+                                                 {279, -1, "다음 목표"},
+                                             });
+}
+
 // The price line of a marker on the area map.
 std::string NpcServiceLongTexts() {
     return Table("service menu prices: id, text", {
@@ -593,6 +604,7 @@ std::string InterfaceStrings() {
     out += ItemTooltipShortTexts();
     out += NpcServiceShortTexts();
     out += GuildShortTexts();
+    out += GuideHeadingTexts();
     out += "}\r\n{ long texts\r\n";
     out += Table("long texts: id, text", {
                                              {39, -1, "[대화]"},

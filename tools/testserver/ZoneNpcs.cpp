@@ -137,7 +137,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                         "itemservice <sub-command> <value> [<name>|- ...] | servermsg <id> | charstate "
                         "<category> <npc kind>|-1 <id>|self <code> <switch> [<value>] | aura <id>|self "
                         "<skill> <switch> | playerdie <id>|self | npcdie <kind> <id> | job <value> | ammo "
-                        "<level> <durability>";
+                        "<level> <durability> | servernotice <text> | shout <name> <text> | stats <p1> <p2> "
+                        "<p3> <e1> <e2> <e3> | level <level>";
                     return false;
                 }
                 steps.push_back(step);

@@ -76,6 +76,8 @@ public:
         int nValue = 0;      // a cell, a state byte, a damage or a sub-code
         int32_t nOther = 0;  // the fight's target, the status's player (-1 self)
         std::string strText; // a notice's text
+        std::string strName; // a shout's name
+        int stats[6] = {};   // a stats step's main stats and bonus parts
     };
 
     // Reads the zone file; false with a message naming the line.
@@ -163,6 +165,7 @@ private:
     // World steps (ZoneWorld.cpp): true for their names; the parse of the
     // words after the time (false: not a valid world step).
     static bool IsWorldStep(const std::string& strWhat);
+    static bool IsBannerStep(const std::string& strWhat);
     // Item steps (ZoneItemService.cpp): "billing <item code>" (SP_Item_Billing
     // 4), "service <kind> <money> [<code>:<cell> ...]" (SM_449 0) and
     // "itemservice <sub-command> <value> [<name>|- ...]" (SM_448; the ten
@@ -179,6 +182,8 @@ private:
     static bool ParseItemServiceStep(const std::vector<std::string>& w, Step& step);
     static bool RunItemServiceStep(const Step& step, const Sender& send);
     bool ParseWorldStep(const std::vector<std::string>& w, Step& step) const;
+    bool ParseBannerStep(const std::vector<std::string>& w, Step& step) const;
+    bool RunBannerStep(const View& v, const Step& step, const Sender& send);
     bool RunWorldStep(const View& v, const Step& step, const Sender& send);
     // Fights (ZoneFights.cpp).
     bool RunFightStep(View& v, const Step& step, const Sender& send);

@@ -2,7 +2,8 @@
 // notice text (SM_419, at most 12 bytes) and the own character's skill and
 // state messages: a forgotten skill (SM_409), a skill level (SM_421; level 0
 // is the refusal) and a state switch (SM_401); a server message by number
-// (SM_415).
+// (SM_415); the banner's notices (SM_382 with its text as given, SM_420 with
+// a name and a text), new stats (SM_318) and the own level (SM_313).
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
 #include "ZoneNpcs.h"
@@ -19,7 +20,72 @@ constexpr int32_t kDropUniqueBase = 900000;
 bool CZoneNpcs::IsWorldStep(const std::string& strWhat) {
     return strWhat == "weather" || strWhat == "drop" || strWhat == "notice" || strWhat == "forget" ||
            strWhat == "skilllevel" || strWhat == "switch" || IsItemServiceStep(strWhat) ||
-           strWhat == "servermsg" || IsStateStep(strWhat);
+           strWhat == "servermsg" || IsStateStep(strWhat) || IsBannerStep(strWhat);
+}
+
+bool CZoneNpcs::IsBannerStep(const std::string& strWhat) {
+    return strWhat == "servernotice" || strWhat == "shout" || strWhat == "stats" || strWhat == "level";
+}
+
+bool CZoneNpcs::ParseBannerStep(const std::vector<std::string>& w, Step& step) const {
+    // servernotice <text> (at most 63 bytes) | shout <name> <text> (11 and
+    // 63 bytes): the words after, one blank between them.
+    const auto words = [&w](size_t from) {
+        std::string text;
+        for (size_t i = from; i < w.size(); ++i)
+            text += (i > from ? " " : "") + w[i];
+        return text;
+    };
+    if (step.strWhat == "servernotice") {
+        step.strText = words(3);
+        return w.size() > 3 && step.strText.size() <= 63;
+    }
+    if (step.strWhat == "shout") {
+        step.strName = w.size() > 3 ? w[3] : "";
+        step.strText = words(4);
+        return w.size() > 4 && step.strName.size() <= 11 && step.strText.size() <= 63;
+    }
+    if (step.strWhat == "level")
+        return w.size() == 4 && ParseZoneInt(w[3], 0, 1000, step.nValue);
+    // stats <p1> <p2> <p3> <e1> <e2> <e3>: the three main stats and their bonus parts.
+    if (w.size() != 9)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (!ParseZoneInt(w[3 + i], 0, 65535, step.stats[i]))
+            return false;
+    return true;
+}
+
+bool CZoneNpcs::RunBannerStep(const View& v, const Step& step, const Sender& send) {
+    if (step.strWhat == "servernotice") {
+        std::vector<uint8_t> m = ZoneMessage(382, 72);
+        std::memcpy(m.data() + 8, step.strText.data(), step.strText.size());
+        return send(m, "SM_382");
+    }
+    if (step.strWhat == "shout") {
+        std::vector<uint8_t> m = ZoneMessage(420, 84);
+        std::memcpy(m.data() + 8, step.strName.data(), step.strName.size());
+        std::memcpy(m.data() + 20, step.strText.data(), step.strText.size());
+        return send(m, "SM_420");
+    }
+    if (step.strWhat == "level") {
+        std::vector<uint8_t> m = ZoneMessage(313, 24);
+        PutZoneInt(m, 8, v.nCharacter);
+        PutZoneInt(m, 12, step.nValue);
+        m[20] = 0; // the own character's level
+        return send(m, "SM_313");
+    }
+    // The main stats at +8, +10 and +14 (the client's first three values),
+    // their bonus parts at +22..+26, mana and health maxima at +36 and +44.
+    std::vector<uint8_t> m = ZoneMessage(318, 64);
+    const int offsets[6] = {8, 10, 14, 22, 24, 26};
+    for (int i = 0; i < 6; ++i) {
+        m[offsets[i]] = static_cast<uint8_t>(step.stats[i] & 0xFF);
+        m[offsets[i] + 1] = static_cast<uint8_t>(step.stats[i] >> 8);
+    }
+    PutZoneInt(m, 36, 300);
+    PutZoneInt(m, 44, 500);
+    return send(m, "SM_318");
 }
 
 bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) const {
@@ -30,6 +96,8 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
         return ParseItemServiceStep(w, step);
     if (IsStateStep(step.strWhat))
         return ParseStateStep(w, step);
+    if (IsBannerStep(step.strWhat))
+        return ParseBannerStep(w, step);
     if (step.strWhat == "notice") {
         // notice <text>: the words after the time, one blank between them.
         for (size_t i = 3; i < w.size(); ++i)
@@ -78,6 +146,8 @@ bool CZoneNpcs::RunWorldStep(const View& v, const Step& step, const Sender& send
         return RunItemServiceStep(step, send);
     if (IsStateStep(step.strWhat))
         return RunStateStep(v, step, send);
+    if (IsBannerStep(step.strWhat))
+        return RunBannerStep(v, step, send);
     if (step.strWhat == "forget") {
         std::vector<uint8_t> m = ZoneMessage(409, 12);
         PutZoneInt(m, 8, step.nUnique);

@@ -135,6 +135,9 @@ public:
     // The window's top-left corner.
     float X() const { return m_fX; }
     float Y() const { return m_fY; }
+    // The window's sprite and font (the help popups draw with them too).
+    plat::GfxSprite* Sprite() const { return m_pSprite.get(); }
+    plat::GfxFont* Font() const { return m_pFont.get(); }
 
     TalkPage m_Pages[kPageCount];
     TalkPage* m_pCurrentPage = nullptr;
