@@ -102,7 +102,3 @@ void CInterfaceManager::SendCM_413() {}
 bool CInterfaceManager::IsSpecialCursor() const {
     return IsSpecialCursorOn();
 }
-
-bool CInterfaceManager::DrawHeldItemAtCursor() {
-    return false;
-}

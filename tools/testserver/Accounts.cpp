@@ -9,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -237,6 +238,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                     bRead = ReadPotions(word, c);
                 else if (word.rfind("boosters=", 0) == 0)
                     bRead = ReadBoosters(word, c);
+                else if (word == "scroll")
+                    bRead = !std::exchange(c.bScroll, true);
                 else
                     rest += word + " ";
             }
@@ -245,7 +248,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                 error = where +
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
                         "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] [heldsword=<serial>] "
-                        "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>]";
+                        "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>] [scroll]";
                 return false;
             }
             TestAccount* account = Find(owner);
