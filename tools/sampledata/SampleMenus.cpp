@@ -496,8 +496,9 @@ MenuBuilder SecondFactorWindow() {
 }
 
 // Window 6, the inventory: 0 panel, 1..3 the pages, 4..13 the equipment
-// cells (the bigger ones for 4..9), 14 the equipment tab, 15..23 the
-// sort and money buttons, 24 close. "6_d.menu" is the layout of the
+// cells (the bigger ones for 4..9), 14 the equipment tab, 15 and 17..23
+// the sort and money buttons, 16 the item grid (8 x 6 cells of 28 pixels
+// from (9, 315), where the hover finds the cell), 24 close. "6_d.menu" is the layout of the
 // second body models: the equipment column on the other side.
 MenuBuilder InventoryWindow(bool bSecondLayout) {
     MenuBuilder m;
@@ -510,8 +511,12 @@ MenuBuilder InventoryWindow(bool bSecondLayout) {
     for (int e = 0; e < 10; ++e)
         m.Frame(column + (e % 2) * 32, 60 + (e / 2) * 64, 31, e < 6 ? 61 : 31, 0xFF8090C0u);
     m.Button(150, 36, 78, 16, "EQUIP");
-    for (int b = 0; b < 9; ++b)
-        m.Button(12 + (b % 3) * 74, 384 - (b / 3) * 20, 70, 16, b == 0 ? "SORT" : "");
+    for (int b = 0; b < 9; ++b) {
+        if (b == 1)
+            m.Area(9, 315, 8 * 28, 6 * 28);
+        else
+            m.Button(12 + (b % 3) * 74, 384 - (b / 3) * 20, 70, 16, b == 0 ? "SORT" : "");
+    }
     m.Button(204, 8, 24, 16, "X");
     return m;
 }
