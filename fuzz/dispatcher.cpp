@@ -42,7 +42,9 @@
 // the NPC service answers of list and map kinds, shops, results beyond 1 and
 // kinds beyond the table, the teleporter's replies and server messages by
 // number, repeated, out of range and opening conversation pages
-// (npc-services).
+// (npc-services); shops opened by SM_272 of kinds 0, 9 and beyond the
+// table with the purchase answers, positions off the inventory among them
+// (shop-purchases).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a
