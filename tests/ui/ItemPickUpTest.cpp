@@ -6,6 +6,7 @@
 #include "EngineLibs/OBJ/CharPcState.h"
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
+#include "platform/GfxSprite.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/SkillManager.h"
@@ -628,6 +629,28 @@ TEST_F(ItemPickUpTest, HorseGearGoesBackOntoTheHorseAndTheCursorFollows) {
     EXPECT_EQ(ui.m_pHeldItemCursor, CItemSlot::GetCursorIcon(kClassSword));
     ui.OnSM_291(kClassSword, 61, 0, 5, 100, 0, 0);
     EXPECT_EQ(ui.m_pHeldItemCursor, nullptr);
+}
+
+TEST_F(ItemPickUpTest, WithoutTheSystemMouseTheHeldItemIsDrawnAtTheMouse) {
+    const uint8_t saved = g_App.m_Settings.bySysMouse;
+    g_App.m_Settings.bySysMouse = 0;
+    ui.m_ptMouse = {300, 200};
+    EXPECT_FALSE(ui.DrawHeldItemAtCursor()); // nothing held
+    Put(kSword, 5, 0);
+    ui.PickUpItem(0, 0);
+    device->ClearCallLog();
+    device->BeginScene();
+    EXPECT_TRUE(ui.DrawHeldItemAtCursor());
+    device->EndScene();
+    ASSERT_EQ(device->SpriteDraws().size(), 1u);
+    const plat::GfxSpriteDraw& draw = device->SpriteDraws()[0];
+    EXPECT_NE(draw.texture, nullptr);
+    EXPECT_FLOAT_EQ(draw.translation.x, 300.0f);
+    EXPECT_FLOAT_EQ(draw.translation.y, 200.0f);
+    // With the system mouse the device cursor shows it instead.
+    g_App.m_Settings.bySysMouse = 1;
+    EXPECT_FALSE(ui.DrawHeldItemAtCursor());
+    g_App.m_Settings.bySysMouse = saved;
 }
 
 TEST_F(ItemPickUpTest, TheStageEmptiesAHeldShopItemAndLiftsFromTheOtherGrids) {
