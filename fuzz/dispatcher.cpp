@@ -51,7 +51,9 @@
 // character states of every category and beyond, skill auras, deaths of
 // players and NPCs, class changes and ammunition values, on the own
 // character, a present player and absent ones, with codes and values at
-// their extremes (states-*).
+// their extremes (states-*); shops opened by SM_272 of kinds 0, 9 and
+// beyond the table with the purchase answers, positions off the inventory
+// among them (shop-purchases).
 // The map's NPC table, the player table, the dropped items
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a

@@ -103,8 +103,9 @@ void CClientApp::DrawStatsText(int x, int y, const char* pszText) {
 }
 
 void CClientApp::DrawSoftwareCursor() {
-    // Before the world was first drawn, a held item is drawn as the cursor.
-    if (!m_bWorldDrawn && g_InterfaceManager.DrawHeldItemAtCursor())
+    // The held item at the mouse, under the cursor; before the world was
+    // first drawn it stands for the cursor.
+    if (g_InterfaceManager.DrawHeldItemAtCursor() && !m_bWorldDrawn)
         return;
     int x = 0, y = 0;
     g_Input.GetCursorPos(x, y);

@@ -105,8 +105,13 @@ int CMouse::ProcessButtons() {
         } else {
             ui.OnWindowScroll(ui.m_nHoverWindow, ui.m_nHoverControl);
         }
-        // TODO: a drag or a captured control of the interface holds the
-        // mouse.
+        // An item on the cursor holds the mouse: the press does not walk,
+        // and its release reaches the interface (the drop over no window).
+        // TODO: a captured control of the interface holds it too.
+        if (ui.m_bItemHeld != 0) {
+            m_bLeftPress = 1;
+            return 1;
+        }
         if (bWorld && ui.m_nHoverWindow == -1 && m_bLeftPress == 0 && !g_NpcTalk.IsMouseOver()) {
             m_bLeftOutside = 1;
             if (g_Pc.OnWorldClick(1))

@@ -59,8 +59,8 @@ void CMouse::OnRightRelease() {
             }
         }
     }
-    if (!bDropped && !pending::TryUseInventoryItem(m_nCursorX, m_nCursorY)) {
-        if (!pending::BuyShopItem()) {
+    if (!bDropped && !ui.TryUseInventoryItem(ui.m_nHoverItemKind, ui.m_nHoverItemSlot)) {
+        if (!ui.BuyShopItem(ui.m_nHoverShopCell)) {
             // TODO: only while the private-shop signs are shown.
             if (ui.m_nHoverWindow == -1)
                 g_ChatManager.ClickShopSign();

@@ -277,6 +277,11 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitNotice;
                 step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
                 bOk = !step.text.empty();
+            } else if (what == "durability") {
+                words >> a >> b;
+                step.kind = Kind::WaitDurability;
+                bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 &&
+                      step.a < kItemPlaces[0].nPositions;
             } else if (what == "booster") {
                 std::string c;
                 words >> a >> b >> c;
@@ -317,6 +322,13 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 &&
                   step.a < CInterfaceManager::kWindowCount && step.b >= 0 &&
                   step.b < CInterfaceMenu::kMaxControls;
+        } else if (verb == "wpoint" || verb == "wrpoint") {
+            // A click at a place of window c: its control 0's place moved by (a, b).
+            std::string n;
+            words >> n >> a >> b;
+            step.kind = verb == "wrpoint" ? Kind::WindowRightPoint : Kind::WindowPoint;
+            bOk = ParseInt(n, step.c) && ParseInt(a, step.a) && ParseInt(b, step.b) && step.c >= 0 &&
+                  step.c < CInterfaceManager::kWindowCount;
         } else if (verb == "point" || verb == "cell") {
             words >> a >> b;
             step.kind = verb == "point" ? Kind::Point : Kind::Cell;
@@ -411,7 +423,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     };
     // While the map-name banner holds the mouse, a player's click does
     // nothing: a click waits for it as a player would.
-    const bool bClick = step.kind == Kind::Click || step.kind == Kind::Point || step.kind == Kind::Cell;
+    const bool bClick = step.kind == Kind::Click || step.kind == Kind::Point || step.kind == Kind::Cell ||
+                        step.kind == Kind::WindowPoint || step.kind == Kind::WindowRightPoint;
     if (bClick && m_nPhase == 0 && ui.IsMapNameBannerDue())
         return waitFor(false);
     switch (step.kind) {
@@ -480,6 +493,28 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::Point:
         return PlayClick(step.a, step.b);
+    case Kind::WindowPoint:
+    case Kind::WindowRightPoint: {
+        const int nWindow = step.c;
+        if (m_nPhase == 0) {
+            if (!waitFor(ui.IsWindowShown(nWindow)))
+                return false;
+            if (!m_bWindowSettled) {
+                m_bWindowSettled = true;
+                return false;
+            }
+        }
+        const MenuControl& origin = ui.m_pInterfaceMenu[nWindow].m_Controls[0];
+        return PlayClick(static_cast<int>(origin.m_fX) + step.a, static_cast<int>(origin.m_fY) + step.b,
+                         step.kind == Kind::WindowRightPoint);
+    }
+    case Kind::WaitDurability: {
+        const CInventoryPage& page = ui.m_Inventory[step.a / CInventoryPage::kSlotCount];
+        const GridCell& cell = page.cells[step.a % CInventoryPage::kSlotCount];
+        const bool bHeld =
+            cell.occupied == 1 && cell.ownerSlot >= 0 && cell.ownerSlot < CInventoryPage::kSlotCount;
+        return waitFor(bHeld && page.slots[cell.ownerSlot].m_Item.nDurability == step.b);
+    }
     case Kind::Cell: {
         // A click that would not reach the cell fails at once, saying why.
         int x = 0, y = 0;
@@ -599,7 +634,7 @@ std::string CScriptDriver::CellClickProblem(int nCellX, int nCellZ, int& x, int&
     return WhyPointMissesCell(nCellX, nCellZ, x, y);
 }
 
-bool CScriptDriver::PlayClick(int x, int y) {
+bool CScriptDriver::PlayClick(int x, int y, bool bRight) {
     plat::CursorSpaceToWindow(x, y);
     // One event an update; the update after the release has taken the click
     // before the next step's events arrive.
@@ -608,10 +643,10 @@ bool CScriptDriver::PlayClick(int x, int y) {
         plat::PushMouseMove(x, y);
         return false;
     case 1:
-        plat::PushMouseButton(true, x, y);
+        plat::PushMouseButton(true, x, y, bRight);
         return false;
     case 2:
-        plat::PushMouseButton(false, x, y);
+        plat::PushMouseButton(false, x, y, bRight);
         return false;
     case 3:
         // A key held for this click goes up once the click is taken.

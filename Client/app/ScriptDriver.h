@@ -78,6 +78,9 @@ public:
             WaitBooster,
             Click,
             Point,
+            WindowPoint,
+            WindowRightPoint,
+            WaitDurability,
             Cell,
             WaitMove,
             WaitAt,
@@ -119,7 +122,7 @@ private:
     void Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy, bool bTimedOut = false);
     // The phases of a left click at a point of the cursor space: true once
     // the release has been taken.
-    bool PlayClick(int x, int y);
+    bool PlayClick(int x, int y, bool bRight = false);
 
     std::vector<ScriptStep> m_Steps;
     size_t m_nNext = 0;

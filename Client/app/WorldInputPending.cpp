@@ -25,14 +25,6 @@ bool OfferDrop(const char* pszTarget) {
     PlaceholderCall("CInterfaceManager::%s()", pszTarget);
     return g_WorldInputPending.strDropTaker == pszTarget;
 }
-bool TryUseInventoryItem(int x, int y) {
-    PlaceholderCall("CInterfaceManager::TryUseInventoryItem(%d,%d)", x, y);
-    return false;
-}
-bool BuyShopItem() {
-    PlaceholderCall("CInterfaceManager::BuyShopItem()");
-    return false;
-}
 
 void RemoveQuickSlot(int nSlot) {
     PlaceholderCall("CSkillManager::RemoveQuickSlot(%d)", nSlot);

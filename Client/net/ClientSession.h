@@ -174,7 +174,8 @@ public:
     void OnItemReturn(const MessageReader& m);    // 283
     void OnPointTotal(const MessageReader& m);    // 317
     bool OnListMessage(const MessageReader& m);   // 457..464, 479
-    // The cursor reset after item answers.
+    // The cursor reset after item answers: the held item's icon follows
+    // what is held (CInterfaceManager::UpdateHeldItemCursor).
     void ResetCursor();
 
 private:

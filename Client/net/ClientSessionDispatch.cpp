@@ -4,6 +4,7 @@
 #include "app/DebugConsole.h"
 #include "net/MessageRoutes.h"
 #include "net/NetSlot.h"
+#include "ui/InterfaceManager.h"
 
 #include <mutex>
 
@@ -38,8 +39,7 @@ void CClientSession::CloseConnection() {
 }
 
 void CClientSession::ResetCursor() {
-    if (g_App.m_Settings.bySysMouse == 1)
-        g_App.SetGameCursor(0);
+    g_InterfaceManager.UpdateHeldItemCursor();
 }
 
 void CClientSession::ResetLoading() {

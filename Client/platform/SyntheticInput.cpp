@@ -48,11 +48,11 @@ bool PushMouseMove(int x, int y) {
     return e.motion.windowID != 0 && PushSdlEvent(e);
 }
 
-bool PushMouseButton(bool bDown, int x, int y) {
+bool PushMouseButton(bool bDown, int x, int y, bool bRight) {
     SDL_Event e{};
     e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.windowID = MainWindowId();
-    e.button.button = SDL_BUTTON_LEFT;
+    e.button.button = bRight ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
     e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
     e.button.x = x;

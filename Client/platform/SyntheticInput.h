@@ -12,7 +12,8 @@ namespace plat {
 bool PushFocusGained();
 // Coordinates are the main window's client coordinates.
 bool PushMouseMove(int x, int y);
-bool PushMouseButton(bool bDown, int x, int y);
+// The left button, or the right one when bRight is set.
+bool PushMouseButton(bool bDown, int x, int y, bool bRight = false);
 // A key by its name ("Return", "Tab", "Backspace", "A"); false for an unknown name.
 bool PushKey(const std::string& name, bool bDown);
 // True when PushKey knows the name (any thread, no window needed).

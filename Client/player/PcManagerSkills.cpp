@@ -86,10 +86,15 @@ uint8_t* BuffCounterOf(CMyCharacter& me, int nCode) {
     }
 }
 
-// TODO: the inventory's item use (kinds 2, 3, 219 and 220 by the item's
-// serial) comes with the pick-up-and-use code.
-void UseInventoryItem(int nGrid, int nValue) {
-    PlaceholderCall("CInterfaceManager::UseInventoryItem(%d,%d)", nGrid, nValue);
+// The automatic use of an inventory item, found by its key: the right-click
+// use of the cell it lies in; nothing when the inventory does not hold it.
+void UseInventoryItemByKey(int nItemCode, int nSerial) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    int page = -1, slot = -1;
+    ui.FindInventoryItem(page, slot, nItemCode, nSerial);
+    if (page < 0 || page >= 3 || slot < 0 || slot >= CInventoryPage::kSlotCount)
+        return;
+    ui.UseInventoryItem(0, page * CInventoryPage::kSlotCount + slot);
 }
 
 } // namespace
@@ -254,7 +259,7 @@ int CPcManager::RunAutoBuffStep() {
         const bool bResting = item.nItemCode == kAutoUseRestingItem && m_MyCharacter.HasStateFlag(2);
         if (!bShown && !bResting) {
             used = item.nSerial;
-            UseInventoryItem(0, used);
+            UseInventoryItemByKey(item.nItemCode, used);
         }
     }
     m_nAutoBuffIndex = (m_nAutoBuffIndex + 1) % kRecords;

@@ -96,7 +96,3 @@ void CInterfaceManager::SendCM_413() {}
 bool CInterfaceManager::IsSpecialCursor() const {
     return IsSpecialCursorOn();
 }
-
-bool CInterfaceManager::DrawHeldItemAtCursor() {
-    return false;
-}

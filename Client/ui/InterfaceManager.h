@@ -201,6 +201,10 @@ public:
     void PressControl(int nWindow, int nControl);
     // Every poll while the left button stays down on the pair.
     void OnWindowScroll(int nWindow, int nControl);
+    // Window 4's held arrows (5, 6: a line up or down while one of controls
+    // 5..8 is pressed) and thumb (7, 8: to the mouse, kept in m_nChatThumb).
+    void ScrollChatLog(int nControl);
+    int m_nChatThumb = 0;
     // The left button came up on the pair. A pair outside the windows and
     // their controls counts as a click on no window (-1).
     void OnControlClick(int nWindow, int nControl);
@@ -799,8 +803,52 @@ public:
     bool IsPrivateShopEmpty() const;
     // Window 3's held turn buttons (controls 1 and 2).
     void TurnCreationPreview(int nControl);
+    // The pick-up stage after a left click (InterfaceItemPickUp.cpp): the
+    // lift from the grid under the mouse, the emptying of a held shop item
+    // and the lifts from the shop, trade, warehouse and service grids.
     void PickUpFromGrids();
+    // The skill icon lifted from, dropped on or swapped with the quick bar.
     void DragSkillSlot();
+    // The lifts. Each plays sound 47 when it lifts and lifts nothing while an
+    // inventory or shop item is held. PickUpItem by the hover's grid kind
+    // (0 inventory cell, 1, 4, 5 the equipment groups, 2 the booster slots,
+    // 3 a slot of the current horse) and cell or slot.
+    void PickUpItem(int nKind, int nCell);
+    // An inventory item lifted for a drop handler: true when lifted; a kind
+    // other than 0 (-1 included) lifts nothing.
+    bool PickUpInventoryItem(int nKind, int nCell);
+    void PickUpShopItem(int nCell);
+    // An own item of the trade offer (side 0) taken back: the mark cleared
+    // when it is the marked item, else CM_271 sub-command 2.
+    void TakeBackTradeItem(int nSide, int nCell);
+    void PickUpWarehouseItem(int nCell);
+    void PickUpServiceItem(int nCell);
+    // True when the inventory item is also placed in the open trade offer,
+    // the upgrade slots, the lists of windows 35, 36, 37, 39, 48, 55 and 62,
+    // or is the value item of the own private shop.
+    bool IsItemPlacedElsewhere(int nItemCode, int nSerial) const;
+    // The held inventory item released over no window: the destroy question
+    // (confirmation 13) with nobody selected, else CM_423 to the selected
+    // character; a horse item goes back onto the current horse.
+    void DropHeldOnNoWindow();
+    // The right-click use (InterfaceItemUse.cpp): refused (false) while a
+    // shop item is held, while the own character is dead and while window
+    // 10, 37, 39, 62 or 63 is shown, else UseInventoryItem.
+    bool TryUseInventoryItem(int nKind, int nCell);
+    // The item-use table of the inventory item at the cell (grid kind 0
+    // only): true when the click was taken; false for a code outside the
+    // table, so that the purchase may run.
+    bool UseInventoryItem(int nKind, int nCell);
+    // The right-click purchase from the NPC shop: CM_290 for the item of the
+    // cell; true when sent.
+    bool BuyShopItem(int nCell);
+    // The shop licence's use: the own private shop's set-up opened.
+    void OpenOwnPrivateShop(int nSerial);
+    void ResetPrivateShopState();
+    // The held item's icon as the device cursor: set while an item of any
+    // of the four held states is on the cursor, cleared otherwise; the
+    // device cursor follows when the system mouse is on.
+    void UpdateHeldItemCursor();
     // The trade window's offer buttons while the own offer is locked.
     bool IsTradeLockExempt(int nWindow, int nControl) const;
 
@@ -813,15 +861,18 @@ public:
     void SetMessageBoxControlHidden(int nControl, bool bHidden);
     bool IsMessageBoxControlHidden(int nControl) const;
 
-    // An item is on the cursor (any of the four held-item states); its icon
-    // is then the device cursor.
+    // An item is on the cursor (any of the four held-item states) and has a
+    // cursor picture; its icon is then the device cursor.
     bool IsItemOnCursor() const { return m_pHeldItemCursor != nullptr; }
     const plat::CursorImage* HeldItemCursor() const { return m_pHeldItemCursor; }
+    // True while an item of one of the four held states is on the cursor.
+    bool IsAnyItemHeld() const;
     // The special cursor: its owner set and its flag clear.
     bool IsSpecialCursorOn() const { return m_pSpecialCursorOwner != nullptr && m_bSpecialCursorOff == 0; }
 
-    // TODO: the item grids set the held item's icon and the windows with a
-    // special cursor set its owner; until they exist nothing does.
+    // Set by UpdateHeldItemCursor.
+    // TODO: the windows with a special cursor set its owner; until they
+    // exist nothing does.
     const plat::CursorImage* m_pHeldItemCursor = nullptr;
     const void* m_pSpecialCursorOwner = nullptr;
     uint8_t m_bSpecialCursorOff = 0;

@@ -8,12 +8,14 @@
 #include "app/Mouse.h"
 #include "sound/SoundSystem.h"
 #include "ui/ControlHelp.h"
+#include "ui/windows/ChatManager.h"
 #include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 #include "world/SceneStartTime.h"
 
 namespace {
 
+constexpr int kChatWindow = 4;
 constexpr int kMessageBoxWindow = 12;
 constexpr int kTradeWindow = 10;
 constexpr int kClickSound = 47;
@@ -140,7 +142,29 @@ void CInterfaceManager::OnWindowScroll(int nWindow, int nControl) {
         return;
     if (nWindow == 3)
         TurnCreationPreview(nControl);
-    // TODO: the held arrows and scroll bars of the game windows.
+    if (nWindow == kChatWindow)
+        ScrollChatLog(nControl);
+    // TODO: the list scroll bars of windows 14, 17, 19, 24, 26, 49 and 71
+    // follow the mouse, and window 90 repeats the checks of window 6's
+    // clicks, once those lists and clicks exist.
+}
+
+void CInterfaceManager::ScrollChatLog(int nControl) {
+    const CInterfaceMenu& chat = m_pInterfaceMenu[kChatWindow];
+    bool bPressed = false;
+    for (int c = 5; c <= 8; ++c)
+        bPressed = bPressed || chat.m_Controls[c].m_nPressed != 0;
+    if (nControl == 5 || nControl == 6) {
+        if (bPressed) {
+            if (nControl == 5)
+                g_ChatManager.ScrollUp();
+            else
+                g_ChatManager.ScrollDown();
+        }
+    } else if (nControl == 7 || nControl == 8) {
+        m_nChatThumb = m_ptMouse.y - static_cast<int>(chat.m_Controls[7].m_fY);
+        g_ChatManager.ScrollToThumb(m_nChatThumb);
+    }
 }
 
 bool CInterfaceManager::IsTradeLockExempt(int nWindow, int nControl) const {
@@ -166,6 +190,9 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
 
     bool bEnds = false;
     switch (nWindow) {
+    case -1:
+        DropHeldOnNoWindow();
+        break;
     case 0:
         bEnds = OnLoginClick(nControl);
         break;
@@ -223,15 +250,6 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
 
     PickUpFromGrids();
     DragSkillSlot();
-}
-
-void CInterfaceManager::PickUpFromGrids() {
-    // TODO: an item lifted from the grid under the mouse, or the held item
-    // dropped when the click is on no window.
-}
-
-void CInterfaceManager::DragSkillSlot() {
-    // TODO: a skill icon lifted from or dropped on the quick bar.
 }
 
 bool CInterfaceManager::IsMapNameBannerDue() const {

@@ -54,6 +54,7 @@ void CInterfaceManager::ClearHeldItem() {
     m_HeldItem.m_Item.nSerial = 0;
     m_HeldItem.m_Item.nPosition = CItemSlot::kNoSlot;
     m_bItemHeld = 0;
+    m_pHeldItemCursor = nullptr;
 }
 
 void CInterfaceManager::OnLSM_139(const uint8_t* pMsg) {

@@ -8,6 +8,7 @@
 // Requests that the interface's utilities and state operations send.
 constexpr uint16_t CM_150 = 150;
 constexpr uint16_t CM_284 = 284;
+constexpr uint16_t CM_290 = 290;
 constexpr uint16_t CM_319 = 319;
 constexpr uint16_t CM_326 = 326;
 constexpr uint16_t CM_337 = 337;
@@ -16,6 +17,7 @@ constexpr uint16_t CM_359 = 359;
 constexpr uint16_t CM_435 = 435;
 constexpr uint16_t CM_439 = 439;
 constexpr uint16_t CM_448 = 448;
+constexpr uint16_t CM_GIVE_ITEM = 423;
 
 #pragma pack(push, 1)
 struct Cm150Msg { // a 16-character text
@@ -89,7 +91,23 @@ struct PrivateShopOpenMsg { // SM_PRIVATESHOP as sent
     int32_t nSerials[30];
     int32_t nPrices[30];
 };
+struct Cm290Msg { // buy from the NPC shop
+    MsgHeader header;
+    int32_t nItemCode;
+    int32_t nCount;  // 1
+    int32_t nShopId; // the NPC shop that is open
+    int32_t nTarget; // the target inventory cell, 0 for a right-click purchase
+    int32_t nFit[2];
+};
+struct GiveItemMsg { // CM_423: an item handed to another character
+    MsgHeader header;
+    int32_t nUnique; // the receiver
+    int32_t nItemCode;
+    int32_t nSerial;
+};
 #pragma pack(pop)
+static_assert(sizeof(Cm290Msg) == 32 && offsetof(Cm290Msg, nShopId) == 16);
+static_assert(sizeof(GiveItemMsg) == 20 && offsetof(GiveItemMsg, nSerial) == 16);
 static_assert(sizeof(Cm150Msg) == 28);
 static_assert(sizeof(Cm284Msg) == 20 && offsetof(Cm284Msg, byZero) == 16);
 static_assert(sizeof(Cm352Msg) == 156 && offsetof(Cm352Msg, nId) == 12 && offsetof(Cm352Msg, szNotice) == 28);

@@ -148,10 +148,17 @@ struct InterfaceState {
     int32_t m_nBonusStat[11] = {};    // the derived values 1..11
     uint8_t m_nDurabilityWarning = 0; // 0 none, 1..3 worse and worse
     uint8_t m_byDurabilityPhase = 0;
-    uint32_t m_dwDurabilityBlink = 0; // frame clock of the last blink
-    uint8_t m_bWaiting150 = 0;        // request 150 waits for its reply
-    uint8_t m_bHeldFromShop = 0;      // the held item came from a shop page
-    int m_nHeldFromPosition = 0;      // where the held item was taken
+    uint32_t m_dwDurabilityBlink = 0;  // frame clock of the last blink
+    uint8_t m_bWaiting150 = 0;         // request 150 waits for its reply
+    uint8_t m_bHeldFromShop = 0;       // the held item came from a shop page
+    int m_nHeldFromPosition = 0;       // where the held item was taken
+    uint8_t m_bHeldFromService = 0;    // the held item came from the service grid
+    uint8_t m_byHeldWarehousePage = 0; // the warehouse page a held warehouse item came from
+    // The attachment of the mail being written (window 48), code 0 none.
+    // TODO: the mail windows place it; until then it stays empty.
+    int32_t m_MailAttachment[2] = {}; // item code, serial
+    int32_t m_nAutoPlayTicket = 0;    // serial of the ticket item that opened window 62
+    int32_t m_nShopOwnerLevel = 0;    // the own level when the own shop's set-up opened
 
     // Party, community, invitations and player actions. Entry 0 of the
     // party list is the leader; entries 0..m_nPartyCount-1 are in use.

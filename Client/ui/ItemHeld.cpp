@@ -98,6 +98,7 @@ void CInterfaceManager::ReturnHeldItem(const ItemRecord& record) {
         m_bHeldFromWarehouse = 0;
     }
     PutInventoryItem(copy);
+    UpdateHeldItemCursor();
 }
 
 void CInterfaceManager::PlaceHeldInWarehouse(const ItemRecord& record, int nPosition) {
@@ -128,6 +129,7 @@ void CInterfaceManager::PlaceHeldInWarehouse(const ItemRecord& record, int nPosi
         m_bHeldFromWarehouse = 0;
     }
     PutWarehouseItem(copy, nPosition);
+    UpdateHeldItemCursor();
 }
 
 bool CInterfaceManager::IsHeldItem(int nItemCode, int nSerial) const {

@@ -44,30 +44,48 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait booster 1 268475683 79200\n"
                              "wait action 312 9126\n"
                              "wait banner Event tonight\n"
-                             "wait help\n",
+                             "wait help\n"
+                             "wpoint 6 79 329\n"
+                             "wrpoint 9 24 23\n"
+                             "wait durability 30 9\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 25u);
+    ASSERT_EQ(steps.size(), 28u);
     struct Expected {
         Kind kind;
         int line, a, b;
         std::string text;
     };
     const Expected expected[] = {
-        {Kind::Timeout, 2, 5000, 0, ""},       {Kind::WaitScreen, 4, 1, 0, ""},
-        {Kind::WaitMode, 5, 2, 0, ""},         {Kind::WaitWindow, 6, 47, 0, ""},
-        {Kind::WaitFade, 7, 3, 0, ""},         {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
-        {Kind::Click, 9, 3, 20, ""},           {Kind::Type, 10, 0, 0, "새 용사"},
-        {Kind::Key, 11, 0, 0, "Return"},       {Kind::Shot, 12, 0, 0, ""},
-        {Kind::Frames, 13, 10, 0, ""},         {Kind::Mark, 14, 0, 0, "start"},
-        {Kind::Close, 15, 0, 0, ""},           {Kind::Point, 16, 512, 300, ""},
-        {Kind::Cell, 17, 22, 28, ""},          {Kind::WaitMove, 18, 22, 28, ""},
-        {Kind::WaitAt, 19, 22, 28, ""},        {Kind::WaitItem, 20, 200, 2147483647, ""},
-        {Kind::WaitAction, 21, 294, -1, ""},   {Kind::Hold, 22, 0, 0, "Left Ctrl"},
-        {Kind::WaitSkill, 23, 13, 2, ""},      {Kind::WaitBooster, 24, 1, 268475683, ""},
-        {Kind::WaitAction, 25, 312, 9126, ""}, {Kind::WaitBanner, 26, 0, 0, "Event tonight"},
+        {Kind::Timeout, 2, 5000, 0, ""},
+        {Kind::WaitScreen, 4, 1, 0, ""},
+        {Kind::WaitMode, 5, 2, 0, ""},
+        {Kind::WaitWindow, 6, 47, 0, ""},
+        {Kind::WaitFade, 7, 3, 0, ""},
+        {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
+        {Kind::Click, 9, 3, 20, ""},
+        {Kind::Type, 10, 0, 0, "새 용사"},
+        {Kind::Key, 11, 0, 0, "Return"},
+        {Kind::Shot, 12, 0, 0, ""},
+        {Kind::Frames, 13, 10, 0, ""},
+        {Kind::Mark, 14, 0, 0, "start"},
+        {Kind::Close, 15, 0, 0, ""},
+        {Kind::Point, 16, 512, 300, ""},
+        {Kind::Cell, 17, 22, 28, ""},
+        {Kind::WaitMove, 18, 22, 28, ""},
+        {Kind::WaitAt, 19, 22, 28, ""},
+        {Kind::WaitItem, 20, 200, 2147483647, ""},
+        {Kind::WaitAction, 21, 294, -1, ""},
+        {Kind::Hold, 22, 0, 0, "Left Ctrl"},
+        {Kind::WaitSkill, 23, 13, 2, ""},
+        {Kind::WaitBooster, 24, 1, 268475683, ""},
+        {Kind::WaitAction, 25, 312, 9126, ""},
+        {Kind::WaitBanner, 26, 0, 0, "Event tonight"},
         {Kind::WaitHelp, 27, 0, 0, ""},
+        {Kind::WindowPoint, 28, 79, 329, ""},
+        {Kind::WindowRightPoint, 29, 24, 23, ""},
+        {Kind::WaitDurability, 30, 30, 9, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -78,6 +96,8 @@ TEST(ScriptDriver, ReadsEveryStep) {
     }
     EXPECT_EQ(steps[17].c, 4) << "the warehouse";
     EXPECT_EQ(steps[21].c, 79200) << "the counter";
+    EXPECT_EQ(steps[25].c, 6) << "the window";
+    EXPECT_EQ(steps[26].c, 9) << "the window";
     EXPECT_FALSE(script.IsDone());
 }
 
@@ -120,6 +140,11 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait booster 2 0 0",
         "wait booster 0 1",
         "wait booster 0 1 x",
+        "wpoint 91 0 0",
+        "wrpoint 9 1",
+        "wpoint x 1 2",
+        "wait durability 144 1",
+        "wait durability 3",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -662,7 +662,7 @@ TEST_F(WorldKeysTest, HeldItemDropsTryTheTargetsInOrder) {
         "CInterfaceManager::DropOnTrade()",     "CInterfaceManager::DropOnWindow24()"};
     EXPECT_EQ(TakePlaceholderCalls(), expected);
 
-    // Nobody takes it: all thirteen, then the item use and the quick slot.
+    // Nobody takes it: all thirteen, then the quick slot.
     g_WorldInputPending.strDropTaker.clear();
     Button(SDL_BUTTON_RIGHT, true);
     Turn();
@@ -670,9 +670,8 @@ TEST_F(WorldKeysTest, HeldItemDropsTryTheTargetsInOrder) {
     Button(SDL_BUTTON_RIGHT, false);
     Turn();
     const std::vector<std::string> calls = TakePlaceholderCalls();
-    ASSERT_GE(calls.size(), 15u);
+    ASSERT_GE(calls.size(), 14u);
     EXPECT_EQ(calls[12], "CInterfaceManager::DropOnWindow36()");
-    EXPECT_EQ(calls[13], "CInterfaceManager::TryUseInventoryItem(400,300)");
     EXPECT_EQ(calls.back(), "CPcManager::UseQuickSlot(-1,-1)");
 }
 

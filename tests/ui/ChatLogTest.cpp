@@ -256,6 +256,33 @@ TEST_F(ChatLogTest, ScrollingAndTheThumbForEachRowCount) {
     }
 }
 
+TEST_F(ChatLogTest, HeldArrowsAndThumbOfWindowFourScrollTheLog) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CChatManager& chat = g_ChatManager;
+    AddLines(100);
+    chat.ScrollToEnd();
+    const int end = chat.m_nViewPos;
+    // The arrows repeat only while one of controls 5..8 is pressed.
+    ui.OnWindowScroll(4, 5);
+    EXPECT_EQ(chat.m_nViewPos, end);
+    ui.m_pInterfaceMenu[4].m_Controls[5].m_nPressed = 1;
+    ui.OnWindowScroll(4, 5);
+    ui.OnWindowScroll(4, 5);
+    EXPECT_EQ(chat.m_nViewPos, end - 2);
+    ui.OnWindowScroll(4, 6);
+    EXPECT_EQ(chat.m_nViewPos, end - 1);
+    ui.m_pInterfaceMenu[4].m_Controls[5].m_nPressed = 0;
+    // The thumb follows the mouse: its offset below control 7.
+    ui.m_ptMouse.y = 200;
+    ui.OnWindowScroll(4, 8);
+    EXPECT_EQ(ui.m_nChatThumb, 0);
+    EXPECT_FLOAT_EQ(ThumbOffset(), 0.0f);
+    ui.m_ptMouse.y = 900;
+    ui.OnWindowScroll(4, 7);
+    EXPECT_EQ(ui.m_nChatThumb, 700);
+    EXPECT_EQ(chat.m_nViewPos, end);
+}
+
 TEST_F(ChatLogTest, SystemLinesStackAndExpireOneEveryThirtySeconds) {
     CChatManager& chat = g_ChatManager;
     for (int i = 1; i <= 7; ++i)

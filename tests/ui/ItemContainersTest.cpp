@@ -432,7 +432,11 @@ TEST_F(ItemContainersTest, ReturnHeldItemSwapsAndReturns) {
     ui.ReturnHeldItem(r);
     EXPECT_EQ(ui.m_bItemHeld, 1);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, 2);
-    EXPECT_EQ(ErrorLines().size(), 1u);
+    const std::vector<std::string> lines = ErrorLines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find("ReturnHeldItem") != std::string::npos; }),
+        1);
 }
 
 TEST_F(ItemContainersTest, PlaceHeldInWarehouse) {

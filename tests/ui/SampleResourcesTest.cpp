@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,8 +84,8 @@ TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
         EXPECT_GE(strip->Height(), 121);
 
     // Every code the shops sell is in the item table.
-    EXPECT_EQ(g_RmwTable.nRows, 60);
-    for (int shop : {0, 1}) {
+    EXPECT_EQ(g_RmwTable.nRows, 300); // shops 0..9, 30 rows each
+    for (const auto& [shop, least] : {std::pair{0, 4}, std::pair{1, 4}, std::pair{9, 3}}) {
         ui.ClearNpcShopPages();
         ui.FillNpcShopGrid(shop);
         int sold = 0;
@@ -95,7 +96,7 @@ TEST_F(SampleResourcesTest, ItemTablesAndPicturesLoad) {
                     EXPECT_TRUE(ReadableText(CItemSlot::GetName(slot.m_Item.nItemCode)))
                         << slot.m_Item.nItemCode;
                 }
-        EXPECT_GE(sold, 4) << shop;
+        EXPECT_GE(sold, least) << shop;
     }
 
     for (uint32_t seed = 1; seed <= 40; ++seed) {

@@ -24,7 +24,8 @@ constexpr int kHealthPotion = 0x10009D00; // potions and boosters: 0x10009D00 + 
 constexpr int kManaPotion = 0x10009D01;
 constexpr int kBooster = 0x10009D10;
 constexpr int kHorse = 0x10009F23;
-constexpr int kCrystal = 0x01010D01; // sub-type 13: lies on the ground as its own model
+constexpr int kUsableScroll = 0x100D9F19; // used by a right click, ten uses
+constexpr int kCrystal = 0x01010D01;      // sub-type 13: lies on the ground as its own model
 
 // One line of the item table, by column: 1 name (UTF-8 here), 2 code, 3 size
 // kind, 4 level, 5 job class, 6..9 values 1..4, 10..12 bonuses (Pow, Dex,
@@ -464,6 +465,14 @@ std::string ShopStock() {
     const std::initializer_list<int> shops[] = {
         {kHealthPotion, kManaPotion, kReturnScroll, kBooster},        // shop 0: the general store
         {kSword, kBow, kShield, kClothArmour, kBoots, kHealthPotion}, // shop 1: the smith
+        {},
+        {},
+        {},
+        {},
+        {},
+        {},
+        {},                                      // shops 2..8 sell nothing
+        {kUsableScroll, kReturnScroll, kShield}, // shop 9: the scroll seller
     };
     for (const auto& first : shops) {
         for (int row = 0; row < 30; ++row) {

@@ -532,8 +532,9 @@ MenuBuilder SecondFactorWindow() {
 }
 
 // Window 6, the inventory: 0 panel, 1..3 the pages, 4..13 the equipment
-// cells (the bigger ones for 4..9), 14 the equipment tab, 15..23 the
-// sort and money buttons, 24 close. "6_d.menu" is the layout of the
+// cells (the bigger ones for 4..9), 14 the equipment tab, 15 and 17..23
+// the sort and money buttons, 16 the item grid (8 x 6 cells of 28 pixels
+// from (9, 315), where the hover finds the cell), 24 close. "6_d.menu" is the layout of the
 // second body models: the equipment column on the other side.
 MenuBuilder InventoryWindow(bool bSecondLayout) {
     MenuBuilder m;
@@ -546,8 +547,12 @@ MenuBuilder InventoryWindow(bool bSecondLayout) {
     for (int e = 0; e < 10; ++e)
         m.Frame(column + (e % 2) * 32, 60 + (e / 2) * 64, 31, e < 6 ? 61 : 31, 0xFF8090C0u);
     m.Button(150, 36, 78, 16, "EQUIP");
-    for (int b = 0; b < 9; ++b)
-        m.Button(12 + (b % 3) * 74, 384 - (b / 3) * 20, 70, 16, b == 0 ? "SORT" : "");
+    for (int b = 0; b < 9; ++b) {
+        if (b == 1)
+            m.Area(9, 315, 8 * 28, 6 * 28);
+        else
+            m.Button(12 + (b % 3) * 74, 384 - (b / 3) * 20, 70, 16, b == 0 ? "SORT" : "");
+    }
     m.Button(204, 8, 24, 16, "X");
     return m;
 }
@@ -783,6 +788,61 @@ MenuBuilder AutoPlayWindow() {
     m.Field(120, 50, 40, 16, kLightField);
     m.Button(140, 172, 70, 16, "START");
     return m;
+}
+
+// Window 9, the NPC shop: 0 panel (the 7 x 10 cells of 31 pixels from
+// (9, 8)), 1..3 the pages, 4 close.
+MenuBuilder NpcShopWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 236, 344, "");
+    for (int page = 0; page < 3; ++page)
+        m.Button(9 + 36 * page, 322, 32, 16, std::to_string(page + 1).c_str());
+    m.Button(212, 322, 18, 16, "X");
+    return m;
+}
+
+// Window 30, the text input: 0 panel (text box 4 over the field), 1 OK,
+// 2 cancel, 3 the field.
+MenuBuilder TextInputWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 200, 80, "");
+    m.Button(40, 56, 50, 16, "OK");
+    m.Button(110, 56, 50, 16, "X");
+    m.Field(10, 26, 180, 18, kLightField);
+    return m;
+}
+
+// Window 31, the item services: 0 panel, 1 upgrade, 2 choose an item,
+// 3 all worn items, 4 close.
+MenuBuilder ItemChoiceWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 160, 110, "");
+    m.Button(10, 10, 140, 16, "UPGRADE");
+    m.Button(10, 32, 140, 16, "CHOOSE");
+    m.Button(10, 54, 140, 16, "ALL");
+    m.Button(10, 84, 140, 16, "X");
+    return m;
+}
+
+// Window 32, the chosen item's service: 0 panel, 1..3 the modes' marks,
+// 4 the cost field, 5 request, 6 close.
+MenuBuilder ChosenItemWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 180, 100, "");
+    for (int mode = 0; mode < 3; ++mode)
+        m.Frame(10 + 54 * mode, 10, 50, 16, 0xFFE0C040u);
+    m.Field(10, 34, 160, 18, kLightField);
+    m.Button(20, 74, 60, 16, "OK");
+    m.Button(100, 74, 60, 16, "X");
+    return m;
+}
+
+// The windows of the NPC shop and the item services.
+void AddShopAndServiceWindows(Members& out) {
+    AddWindow(out, 9, NpcShopWindow());
+    AddWindow(out, 30, TextInputWindow());
+    AddWindow(out, 31, ItemChoiceWindow());
+    AddWindow(out, 32, ChosenItemWindow());
 }
 
 // The game windows that show the own character's and his items' values.
@@ -1184,6 +1244,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddInventoryMenus(out);
     AddDigitStrips(out);
     AddGameValueWindows(out);
+    AddShopAndServiceWindows(out);
     AddCommunityMenus(out);
     AddGuildMenus(out);
     AddWindow(out, 28, HorseEquipWindow());

@@ -253,6 +253,20 @@ std::string ClassChangeMessages() {
                  });
 }
 
+// The messages of the item pick-up and the right-click use.
+std::string PickUpAndUseMessages() {
+    return Table("pick-up and use messages: id, kind, text",
+                 {
+                     {122, 0, "부스터는 선택할 수 없습니다."},
+                     {123, 0, "이 아이템은 선택할 수 없습니다."},
+                     {134, 0, "말을 타고 있는 동안에는 말의 장비를 뺄 수 없습니다."},
+                     {188, 0, "말을 타고 있는 동안에는 상점을 열 수 없습니다."},
+                     {189, 0, "지금은 상점을 열 수 없습니다."},
+                     {192, 0, "다른 행동 중에는 상점을 열 수 없습니다."},
+                     {222, 0, "무기를 든 동안에는 사용할 수 없습니다."},
+                 });
+}
+
 // The messages of the upgrade window and the consumables.
 std::string UpgradeAndConsumableMessages() {
     return Table("upgrade and consumable messages: id, kind, text",
@@ -761,7 +775,7 @@ std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
         {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + GuildSystemMessages() +
                                       ItemNoticeMessages() + UpgradeAndConsumableMessages() +
-                                      TradeSystemMessages() + ClassChangeMessages()},
+                                      TradeSystemMessages() + ClassChangeMessages() + PickUpAndUseMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

@@ -9,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -239,6 +240,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                     bRead = ReadBoosters(word, c);
                 else if (word == "archer")
                     bRead = !c.bArcher && (c.bArcher = true);
+                else if (word == "scroll")
+                    bRead = !std::exchange(c.bScroll, true);
                 else
                     rest += word + " ";
             }
@@ -247,7 +250,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                 error = where +
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
                         "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] [heldsword=<serial>] "
-                        "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>] [archer]";
+                        "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>] [archer] [scroll]";
                 return false;
             }
             TestAccount* account = Find(owner);

@@ -32,6 +32,8 @@ struct TestCharacter {
     // The booster slots of the record: kind and used byte each.
     uint8_t byBooster[2][2] = {};
     bool bBoosterLine = false; // the line gave boosters (the start set carries two consumables)
+    // "scroll": a usable scroll (0x100D9F19, ten uses) at inventory position 30.
+    bool bScroll = false;
 };
 
 struct TestAccount {

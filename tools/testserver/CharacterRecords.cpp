@@ -17,6 +17,7 @@ constexpr int32_t kCell = 24 * 64 + 20;
 
 // Consumable kind 2 of the use-by-kind request.
 constexpr int32_t kRecoveryBooster = 0x10009D09;
+constexpr int32_t kUsableScroll = 0x100D9F19; // category 13: its uses are its durability
 
 PackedItem Item(int32_t serial, int32_t code, uint8_t attr0, uint8_t attr1, uint8_t nibbles,
                 uint8_t position) {
@@ -110,6 +111,9 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     Empty(r.thirdList, CharacterRecord::kThirdList);
     r.thirdList[0] = Item(++serial, 1000 + c.nJob, 100, 0, 0, 0);
 
+    // Numbered after the lists so that the other serials stay.
+    if (c.bScroll)
+        r.inventory[30] = Item(++serial, kUsableScroll, 10, 0, 0, 30);
     std::memcpy(r.byBooster, c.byBooster, sizeof(r.byBooster));
     for (StoredSkill& s : r.learnedSkills)
         s.nCode = -1;

@@ -99,6 +99,8 @@ constexpr KnownType kZoneTypes[] = {
     {425, 12, "CM_425"},
     {339, 12, "CM_339"},
     {426, 52, "CM_426"},
+    // The NPC shop's purchase.
+    {290, 32, "CM_290"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -400,7 +402,7 @@ bool CTestServer::ReadClockSteps() {
             if (std::sscanf(line.c_str(), "advance %llu", &ms) == 1) {
                 m_qwSteppedMs += ms;
                 bMoved = true;
-            } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line)) {
+            } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line) || ShopLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
@@ -823,12 +825,16 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
             return m_ZonePlayers.LeaveUnite(c.id);
         return m_ZonePlayers.LinkMode(c.id, pMsg[8], pMsg[9]);
     }
+    case 290:
+        return c.pAccount == nullptr || BuyFromShop(c, pMsg);
     case 418:
     case 332:
     case 423:
     case CM_CHAT_NOTICE: {
         if (c.pAccount == nullptr)
             return true;
+        if (type == 423 && IsItemGift(pMsg))
+            return GiveItem(c, pMsg);
         std::string own;
         for (const TestCharacter& ch : c.pAccount->characters)
             if (ch.nId == c.nCharacter)

@@ -250,6 +250,23 @@ private:
     bool UseBooster(Connection& c, int nSlot);
     bool SendBoosterState(Connection& c, const uint8_t (&bytes)[4]);
     bool BoosterLine(const std::string& line);
+    // The NPC shop and item hand-overs (TestServerShop.cpp). The control
+    // line "shop CHARACTER KIND" sends SM_272 result 0 (the shop of the kind
+    // opens). CM_290 buys one item for kShopPrice into the first free
+    // inventory position (SM_291), or is refused by SM_292 (0 money short, 1
+    // no free position). CM_319 of a kind that is no consumable kind spends
+    // one use (the durability byte) of the owned inventory item of its
+    // serial (SM_404 with the uses left), the last use takes the item
+    // (SM_285, then SM_404 0); an item the character does not own is
+    // answered by SM_301. CM_423 with an item code (not the points form)
+    // moves the owned inventory item to the zone character of the unique id
+    // (SM_285 to the giver, SM_288 sub-type 1 to the receiver), else SM_301.
+    static constexpr uint32_t kShopPrice = 100;
+    bool ShopLine(const std::string& line);
+    bool BuyFromShop(Connection& c, const uint8_t* pMsg);
+    bool UseOwnedItem(Connection& c, const uint8_t* pMsg);
+    bool IsItemGift(const uint8_t* pMsg) const;
+    bool GiveItem(Connection& c, const uint8_t* pMsg);
     static int32_t CharacterOf(const Connection& c);
     static TestAccount* AccountOf(const Connection& c);
     // The account's billing list (TestServerBilling.cpp): CP_Item_Billing 0

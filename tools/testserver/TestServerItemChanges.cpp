@@ -52,7 +52,7 @@ bool CTestServer::UseConsumable(Connection& c, const uint8_t* pMsg) {
     const auto it = std::find_if(std::begin(kConsumables), std::end(kConsumables),
                                  [&](const Consumable& k) { return k.nKind == kind; });
     if (it == std::end(kConsumables))
-        return true;
+        return UseOwnedItem(c, pMsg);
     const int32_t character = CharacterOf(c);
     CZoneItems::Place place;
     PackedItem item = {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -181,4 +182,41 @@ bool CZoneItems::Equip(int32_t nCharacter, int32_t nSerial, int nSlot, PackedIte
         Clear(*place.pItem);
     }
     return true;
+}
+
+bool CZoneItems::Put(int32_t nCharacter, PackedItem item, int nPositions, PackedItem& placed) {
+    auto it = m_Characters.find(nCharacter);
+    if (it == m_Characters.end())
+        return false;
+    Character& c = it->second;
+    bool used[256] = {};
+    PackedItem* entry = nullptr;
+    for (PackedItem& p : c.inventory) {
+        if (p.nItemCode != 0 && p.byPosition != PackedItem::kEmptyPosition)
+            used[p.byPosition] = true;
+        else if (entry == nullptr)
+            entry = &p;
+    }
+    const int limit = std::clamp(nPositions, 0, 255);
+    const auto free = std::find(std::begin(used), std::begin(used) + limit, false);
+    if (entry == nullptr || free == std::begin(used) + limit)
+        return false;
+    item.byPosition = static_cast<uint8_t>(free - std::begin(used));
+    *entry = item;
+    placed = item;
+    return true;
+}
+
+bool CZoneItems::Spend(int32_t nCharacter, uint32_t dwAmount) {
+    auto it = m_Characters.find(nCharacter);
+    if (it == m_Characters.end() || it->second.dwMoney < dwAmount)
+        return false;
+    it->second.dwMoney -= dwAmount;
+    return true;
+}
+
+void CZoneItems::Earn(int32_t nCharacter, uint32_t dwAmount) {
+    auto it = m_Characters.find(nCharacter);
+    if (it != m_Characters.end())
+        it->second.dwMoney += dwAmount;
 }

@@ -77,6 +77,15 @@ public:
     // True when the character's booster slot (0 or 1) holds a booster.
     bool HasBooster(int32_t nCharacter, int nSlot) const;
 
+    // The item into the first free of the character's first nPositions
+    // inventory positions, with its position set there; false when the
+    // character has no items yet or no free position.
+    bool Put(int32_t nCharacter, PackedItem item, int nPositions, PackedItem& placed);
+    // Takes the amount from the character's money; false (nothing taken)
+    // when it has less.
+    bool Spend(int32_t nCharacter, uint32_t dwAmount);
+    void Earn(int32_t nCharacter, uint32_t dwAmount);
+
     int32_t NewSerial() { return m_nNextSerial++; }
 
 private:
