@@ -90,8 +90,8 @@ void CClientApp::EnterWorld() {
         }
         g_SkillManager.LoadQuickBar();
         g_SkillManager.LoadLearnedSkills(slot);
-        // TODO: the quick-slot page and the guide's level notes.
-        PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(0)");
+        ui.SelectQuickSlotPage(0);
+        // TODO: the guide's level notes.
         PlaceholderCall("CGuide::OnLevelChange(%u)", record.byLevel);
         ui.BuildAvailableQuestList();
         ui.BuildAcceptedQuestList();

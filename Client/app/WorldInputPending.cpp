@@ -15,9 +15,6 @@ void CancelMessageBox() {
 void SwitchChatTab(int nTab) {
     PlaceholderCall("CInterfaceManager::SwitchChatTab(%d)", nTab);
 }
-void SelectQuickSlotPage(int nPage) {
-    PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(%d)", nPage);
-}
 void SelectTrackedQuest() {
     PlaceholderCall("CInterfaceManager::SelectTrackedQuest()");
 }
@@ -32,13 +29,6 @@ bool TryUseInventoryItem(int x, int y) {
 bool BuyShopItem() {
     PlaceholderCall("CInterfaceManager::BuyShopItem()");
     return false;
-}
-
-void RemoveQuickSlot(int nSlot) {
-    PlaceholderCall("CSkillManager::RemoveQuickSlot(%d)", nSlot);
-}
-void AddPickedSkillToQuickBar() {
-    PlaceholderCall("CSkillManager::AddToQuickBar()");
 }
 
 void ToggleNoticeBox() {

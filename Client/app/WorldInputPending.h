@@ -46,17 +46,12 @@ namespace pending {
 void ConfirmMessageBox();
 void CancelMessageBox();
 void SwitchChatTab(int nTab);
-void SelectQuickSlotPage(int nPage);
 void SelectTrackedQuest();
 // One of the drop targets of a held item (the name of the operation); true
 // when it took the item.
 bool OfferDrop(const char* pszTarget);
 bool TryUseInventoryItem(int x, int y);
 bool BuyShopItem();
-// CSkillManager: the quick-bar slot nSlot emptied; the picked skill of
-// window 17 onto the quick bar.
-void RemoveQuickSlot(int nSlot);
-void AddPickedSkillToQuickBar();
 // CGuide
 void ToggleNoticeBox();
 bool HitTestNoticeIcon(int nPress); // true when the icon takes the press

@@ -33,6 +33,7 @@ class GfxTexture;
 
 class CGameOptions;
 class CGuildUI;
+class CListScrollBars;
 class CPackFile;
 struct ItemIndexRecord;
 
@@ -359,6 +360,9 @@ public:
     // The list scroll bar of a window (17 skills, 49 mail, 71 guild members)
     // refreshed for a number of entries.
     void RefreshListScrollBar(int nWindow, int nCount);
+    // The thumb of a scrolled list follows the mouse while the left button
+    // holds it (the list rows of the held repeats).
+    void DragListThumb(int nWindow, int nControl);
     // Guild-mark editor (windows 64..66).
     void CreateMarkTextures();
     void BuildHueStrip();
@@ -367,6 +371,10 @@ public:
     void LoadChosenMark();
     // The skill of a row (0..4) of the learning page, -1 for an empty row.
     int GetLearnRowSkill(int nRow) const;
+    // The filled entries of the learning page's list.
+    int GetLearnListLength() const;
+    // Shows page 0 or 1 of the quick bar; window 5's page buttons follow.
+    void SelectQuickSlotPage(int nPage);
 
     // Window utilities. The horse icon and its detail popup (n = 1) of the
     // own horse, the horse's level buttons of window 28, the equipment slot
@@ -641,6 +649,8 @@ public:
     CDigitCounterSet m_DigitCounters;
     // The options window's copy of the settings (made by Init).
     std::unique_ptr<CGameOptions> m_pGameOptions;
+    // The list windows' scroll bars (made by Init).
+    std::unique_ptr<CListScrollBars> m_pScrollBars;
 
     int m_nPlaySlot = -1; // the slot that was started, -1 none
     int m_nStorageValue = 0;

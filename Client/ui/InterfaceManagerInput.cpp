@@ -139,7 +139,8 @@ void CInterfaceManager::OnWindowScroll(int nWindow, int nControl) {
         return;
     if (nWindow == 3)
         TurnCreationPreview(nControl);
-    // TODO: the held arrows and scroll bars of the game windows.
+    DragListThumb(nWindow, nControl);
+    // TODO: the held arrows of the game windows.
 }
 
 bool CInterfaceManager::IsTradeLockExempt(int nWindow, int nControl) const {

@@ -9,10 +9,6 @@ void CInterfaceManager::ShowQuestWindowTab(int nTab, uint8_t bDetail) {
     PlaceholderCall("CInterfaceManager::ShowQuestWindowTab(%d,%u)", nTab, bDetail);
 }
 
-void CInterfaceManager::RefreshListScrollBar(int nWindow, int nCount) {
-    PlaceholderCall("CInterfaceManager::RefreshListScrollBar(%d,%d)", nWindow, nCount);
-}
-
 void CInterfaceManager::CreateMarkTextures() {
     PlaceholderCall("CInterfaceManager::CreateMarkTextures()");
 }
@@ -31,8 +27,4 @@ void CInterfaceManager::FillMarkList(int nFirst) {
 
 void CInterfaceManager::LoadChosenMark() {
     PlaceholderCall("CInterfaceManager::LoadChosenMark()");
-}
-
-int CInterfaceManager::GetLearnRowSkill(int /*nRow*/) const {
-    return -1;
 }

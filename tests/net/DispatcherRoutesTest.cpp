@@ -128,7 +128,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {374, {}},
         {375, {}},
         {377, {Call(Pc + "OnSM_377", {PB(8), PI(12), PI(20), PI(16), PI(28), PI(24)})}},
-        {378, {Call("CSkillManager::AddToQuickBar", {PI(8)})}}, // no skill table: nothing learned
+        {378, {}}, // no skill table: nothing learned
         {380, {}},
         {383, {}},
         // Kinds 8 and 10 are no boosters: both slots empty, counters 0.
