@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::SkillLine;
-CSkillManager& sm = g_SkillManager;
-CInterfaceManager& ui = g_InterfaceManager;
+CSkillManager& qsm = g_SkillManager;
+CInterfaceManager& qui = g_InterfaceManager;
 
 class QuickBarTest : public uitest::UiFixture {
 protected:
@@ -33,7 +33,7 @@ protected:
         m_nSavedMode = g_App.m_nGameMode;
         std::strcpy(m_szSavedDir, g_App.m_szGameDir);
         std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", dir.c_str());
-        ui.m_nSelectedSlot = 1;
+        qui.m_nSelectedSlot = 1;
         g_Pc.m_MyEntry.nUnique = 4242;
         std::strcpy(g_Pc.m_MyEntry.szName, "Aria");
         g_Pc.m_wSkillTargetPc = -1;
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         fixtures::ClearSkillTable();
-        sm.ReleaseTextures();
+        qsm.ReleaseTextures();
         g_App.m_nGameMode = m_nSavedMode;
         std::strcpy(g_App.m_szGameDir, m_szSavedDir);
         CPcManager::InitPcEntry(g_Pc.m_MyEntry);
@@ -50,8 +50,8 @@ protected:
         g_Pc.m_wSkillTargetPc = -1;
         g_Pc.m_nTargetIndex = -1;
         g_Map.m_nSelectedNpc = -1;
-        ui.m_nSelectedSlot = -1;
-        ui.m_AutoPlay.m_bActive = 0;
+        qui.m_nSelectedSlot = -1;
+        qui.m_AutoPlay.m_bActive = 0;
         UiFixture::TearDown();
     }
     // Rows for the codes with the columns given.
@@ -61,9 +61,9 @@ protected:
             text += SkillLine(code, columns);
         fixtures::LoadSkillTable(text);
     }
-    static int32_t* Page(int nPage = 0) { return sm.m_QuickSlots[1][nPage]; }
+    static int32_t* Page(int nPage = 0) { return qsm.m_QuickSlots[1][nPage]; }
     static void ClearBar() {
-        sm.m_nCurrentSkill[1] = -1;
+        qsm.m_nCurrentSkill[1] = -1;
         for (int p = 0; p < 2; ++p)
             for (int k = 0; k < 8; ++k)
                 Page(p)[k] = -1;
@@ -77,26 +77,26 @@ protected:
 TEST_F(QuickBarTest, TheFirstPressChoosesTheSecondAims) {
     Table({{40, {{fixtures::kSkillTargetType, "0"}}}});
     Page()[3] = 40;
-    sm.UseQuickSlot(3);
-    EXPECT_EQ(sm.GetCurrentSkill(), 40);
+    qsm.UseQuickSlot(3);
+    EXPECT_EQ(qsm.GetCurrentSkill(), 40);
     EXPECT_EQ(g_Pc.m_wSkillTargetPc, -1) << "the first press only chooses";
-    sm.UseQuickSlot(3);
+    qsm.UseQuickSlot(3);
     EXPECT_EQ(g_Pc.m_wSkillTargetPc, CPcManager::kOwnIndex) << "the second press aims at the own character";
 
     // An empty slot, a slot outside the bar and another page do nothing.
-    sm.UseQuickSlot(4);
-    sm.UseQuickSlot(8);
-    sm.UseQuickSlot(-1);
-    EXPECT_EQ(sm.GetCurrentSkill(), 40);
+    qsm.UseQuickSlot(4);
+    qsm.UseQuickSlot(8);
+    qsm.UseQuickSlot(-1);
+    EXPECT_EQ(qsm.GetCurrentSkill(), 40);
     // Without a chosen character slot no bar operation acts.
     for (int slot : {-1, 3}) {
-        ui.m_nSelectedSlot = slot;
-        sm.AddToQuickBar(41);
-        sm.UseQuickSlot(3);
+        qui.m_nSelectedSlot = slot;
+        qsm.AddToQuickBar(41);
+        qsm.UseQuickSlot(3);
     }
-    ui.m_nSelectedSlot = 1;
+    qui.m_nSelectedSlot = 1;
     EXPECT_EQ(Page()[0], -1);
-    EXPECT_EQ(sm.GetCurrentSkill(), 40);
+    EXPECT_EQ(qsm.GetCurrentSkill(), 40);
 }
 
 TEST_F(QuickBarTest, TheSkillsTargetTypeChoosesThePlayerOrTheNpc) {
@@ -123,44 +123,44 @@ TEST_F(QuickBarTest, TheSkillsTargetTypeChoosesThePlayerOrTheNpc) {
         SCOPED_TRACE(c.what);
         Table({{c.code,
                 {{fixtures::kSkillTargetType, std::to_string(c.type)}, {fixtures::kSkillDelayMs, "5000"}}}});
-        ui.m_nSelectedSlot = 1;
+        qui.m_nSelectedSlot = 1;
         Page()[0] = c.code;
-        sm.m_nCurrentSkill[1] = c.code;
+        qsm.m_nCurrentSkill[1] = c.code;
         if (c.code == 15)
-            sm.StartSkillCooldown(15);
+            qsm.StartSkillCooldown(15);
         g_Pc.m_nTargetIndex = c.pickedIndex;
         g_Pc.m_bTargetIsPc = static_cast<uint8_t>(c.pickedIsPc);
         g_Pc.m_wSkillTargetPc = static_cast<int16_t>(c.selectedPc);
         g_Map.m_nSelectedNpc = 33;
-        sm.UseQuickSlot(0);
+        qsm.UseQuickSlot(0);
         EXPECT_EQ(g_Pc.m_wSkillTargetPc, c.wantPc);
         EXPECT_EQ(g_Map.m_nSelectedNpc, c.wantNpc);
     }
     // A self-timed skill at rest chooses nothing.
     Table({{15, {}}});
     Page()[0] = 15;
-    sm.m_nCurrentSkill[1] = 15;
+    qsm.m_nCurrentSkill[1] = 15;
     g_Pc.m_wSkillTargetPc = 12;
-    sm.UseQuickSlot(0);
+    qsm.UseQuickSlot(0);
     EXPECT_EQ(g_Pc.m_wSkillTargetPc, 12);
 }
 
 TEST_F(QuickBarTest, AHorseSkillAimsAtTheHorseOrTellsItIsAway) {
     Table({{109, {}}});
     Page()[0] = 109;
-    sm.m_nCurrentSkill[1] = 109;
+    qsm.m_nCurrentSkill[1] = 109;
     CharLinkInfo& link = g_Pc.m_MyCharacter.m_LinkInfo;
     link.lkIdx = 5;
     g_Map.m_NpcInfo[5].fromCell = 3;
     g_Map.m_nLoadedMap = 3;
     g_Pc.m_wSkillTargetPc = 12;
-    sm.UseQuickSlot(0);
+    qsm.UseQuickSlot(0);
     EXPECT_EQ(g_Map.m_nSelectedNpc, 5);
     EXPECT_EQ(g_Pc.m_wSkillTargetPc, -1);
     // On another map and not riding: nothing is chosen.
     g_Map.m_nLoadedMap = 4;
     g_Map.m_nSelectedNpc = -1;
-    sm.UseQuickSlot(0);
+    qsm.UseQuickSlot(0);
     EXPECT_EQ(g_Map.m_nSelectedNpc, -1);
     g_Map.m_NpcInfo[5].fromCell = -1;
     g_Map.m_nLoadedMap = -1;
@@ -190,39 +190,39 @@ TEST_F(QuickBarTest, TheAutomaticPlayUsesASkillOnlyWhenItsChecksPass) {
                  {fixtures::kSkillStateList, "2"},
                  {fixtures::kSkillDelayMs, "5000"},
                  {38, std::to_string(c.walkUse)}}}});
-        sm.ClearSkillDelays();
+        qsm.ClearSkillDelays();
         if (c.delayEntry != 0)
-            sm.SetSkillDelay(40, 1, c.delayEntry);
+            qsm.SetSkillDelay(40, 1, c.delayEntry);
         Page()[0] = 40;
-        sm.m_nCurrentSkill[1] = 40;
-        sm.SetSkillOn(40);
-        ui.m_nGauge2Cur = c.mana;
-        ui.m_AutoPlay.m_bActive = 1;
-        sm.UseQuickSlot(0);
-        EXPECT_EQ(sm.GetSkillDelayTime(40) > 0.0f, c.used);
+        qsm.m_nCurrentSkill[1] = 40;
+        qsm.SetSkillOn(40);
+        qui.m_nGauge2Cur = c.mana;
+        qui.m_AutoPlay.m_bActive = 1;
+        qsm.UseQuickSlot(0);
+        EXPECT_EQ(qsm.GetSkillDelayTime(40) > 0.0f, c.used);
         // Without the automatic play the player manager decides alone.
-        ui.m_AutoPlay.m_bActive = 0;
-        sm.ResetSkillTimers();
-        sm.SetSkillOn(40);
-        sm.UseQuickSlot(0);
-        EXPECT_GT(sm.GetSkillDelayTime(40), 0.0f);
+        qui.m_AutoPlay.m_bActive = 0;
+        qsm.ResetSkillTimers();
+        qsm.SetSkillOn(40);
+        qsm.UseQuickSlot(0);
+        EXPECT_GT(qsm.GetSkillDelayTime(40), 0.0f);
     }
 }
 
 TEST_F(QuickBarTest, AddingFillsTheFirstFreeSlotOfThePageShown) {
-    sm.m_nQuickPage = 1;
-    sm.AddToQuickBar(110); // may not stand on the bar
+    qsm.m_nQuickPage = 1;
+    qsm.AddToQuickBar(110); // may not stand on the bar
     EXPECT_EQ(Page(1)[0], -1);
-    sm.AddToQuickBar(109); // a horse skill also becomes current
+    qsm.AddToQuickBar(109); // a horse skill also becomes current
     EXPECT_EQ(Page(1)[0], 109);
-    EXPECT_EQ(sm.GetCurrentSkill(), 109);
+    EXPECT_EQ(qsm.GetCurrentSkill(), 109);
     Page(1)[1] = 3;
-    sm.AddToQuickBar(40);
+    qsm.AddToQuickBar(40);
     EXPECT_EQ(Page(1)[2], 40);
-    EXPECT_EQ(sm.GetCurrentSkill(), 109);
+    EXPECT_EQ(qsm.GetCurrentSkill(), 109);
     for (int k = 3; k < 8; ++k)
         Page(1)[k] = 50 + k;
-    sm.AddToQuickBar(41); // a full page
+    qsm.AddToQuickBar(41); // a full page
     for (int k = 0; k < 8; ++k)
         EXPECT_NE(Page(1)[k], 41);
     EXPECT_EQ(Page(0)[0], -1) << "the other page is untouched";
@@ -233,32 +233,32 @@ TEST_F(QuickBarTest, AddingFillsTheFirstFreeSlotOfThePageShown) {
 }
 
 TEST_F(QuickBarTest, TheBarFileRoundTripsForItsOwnCharacterOnly) {
-    sm.m_nCurrentSkill[1] = 12;
+    qsm.m_nCurrentSkill[1] = 12;
     for (int k = 0; k < 8; ++k) {
         Page(0)[k] = k;
         Page(1)[k] = 100 + k;
     }
-    sm.SaveQuickBar();
+    qsm.SaveQuickBar();
     ASSERT_EQ(fs::file_size(BarFile("Aria.dat")), 72u);
     ClearBar();
-    sm.LoadQuickBar();
-    EXPECT_EQ(sm.m_nCurrentSkill[1], 12);
+    qsm.LoadQuickBar();
+    EXPECT_EQ(qsm.m_nCurrentSkill[1], 12);
     EXPECT_EQ(Page(0)[7], 7);
     EXPECT_EQ(Page(1)[0], 100);
 
     // Another character of that name, and a file one byte short, leave the bar.
     ClearBar();
     g_Pc.m_MyEntry.nUnique = 4243;
-    sm.LoadQuickBar();
-    EXPECT_EQ(sm.m_nCurrentSkill[1], -1);
+    qsm.LoadQuickBar();
+    EXPECT_EQ(qsm.m_nCurrentSkill[1], -1);
     g_Pc.m_MyEntry.nUnique = 4242;
     fs::resize_file(BarFile("Aria.dat"), 71);
-    sm.LoadQuickBar();
-    EXPECT_EQ(sm.m_nCurrentSkill[1], -1);
+    qsm.LoadQuickBar();
+    EXPECT_EQ(qsm.m_nCurrentSkill[1], -1);
     EXPECT_EQ(Page(1)[0], -1);
     fs::remove(BarFile("Aria.dat"));
-    sm.LoadQuickBar(); // a missing file
-    EXPECT_EQ(sm.m_nCurrentSkill[1], -1);
+    qsm.LoadQuickBar(); // a missing file
+    EXPECT_EQ(qsm.m_nCurrentSkill[1], -1);
 }
 
 TEST_F(QuickBarTest, BarFileNamesStayInTheUserFolder) {
@@ -274,8 +274,8 @@ TEST_F(QuickBarTest, BarFileNamesStayInTheUserFolder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(CSkillManager::UserFileName(c.name), c.file);
-        sm.m_nCurrentSkill[1] = 7;
-        sm.SaveUserFile(c.name);
+        qsm.m_nCurrentSkill[1] = 7;
+        qsm.SaveUserFile(c.name);
         EXPECT_TRUE(fs::exists(BarFile(c.file)));
     }
     EXPECT_FALSE(fs::exists(dir / "x.dat"));
@@ -284,53 +284,53 @@ TEST_F(QuickBarTest, BarFileNamesStayInTheUserFolder) {
 
 TEST_F(QuickBarTest, TheHitTestTriesRowsBoxAndSlotsInOrder) {
     Table({{40, {}}, {41, {}}});
-    sm.LearnSkill(40);
-    MenuControl* bar = ui.m_pInterfaceMenu[5].m_Controls;
+    qsm.LearnSkill(40);
+    MenuControl* bar = qui.m_pInterfaceMenu[5].m_Controls;
     bar[24].m_fX = 100.0f;
     bar[24].m_fY = 500.0f;
-    ui.m_pInterfaceMenu[17].m_Controls[0].m_fX = 100.0f;
-    ui.m_pInterfaceMenu[17].m_Controls[0].m_fY = 100.0f;
-    sm.InitSlotPositions();
+    qui.m_pInterfaceMenu[17].m_Controls[0].m_fX = 100.0f;
+    qui.m_pInterfaceMenu[17].m_Controls[0].m_fY = 100.0f;
+    qsm.InitSlotPositions();
     Page()[2] = 41;
-    sm.m_nCurrentSkill[1] = 40;
+    qsm.m_nCurrentSkill[1] = 40;
     const auto at = [](int x, int y) {
-        ui.m_ptMouse.x = x;
-        ui.m_ptMouse.y = y;
-        return sm.HitTestSlots();
+        qui.m_ptMouse.x = x;
+        qui.m_ptMouse.y = y;
+        return qsm.HitTestSlots();
     };
     // Row 0 of the skill window lies at (114, 160): only while it is open.
     EXPECT_EQ(at(120, 165), -1);
-    EXPECT_EQ(sm.m_nHoverKind, -1);
-    ui.m_bSkillWindowOpen = 1;
-    EXPECT_EQ(at(120, 165), sm.FindSkill(40));
-    EXPECT_EQ(sm.m_nHoverSkill, 40);
-    EXPECT_EQ(sm.m_nHoverKind, 0);
+    EXPECT_EQ(qsm.m_nHoverKind, -1);
+    qui.m_bSkillWindowOpen = 1;
+    EXPECT_EQ(at(120, 165), qsm.FindSkill(40));
+    EXPECT_EQ(qsm.m_nHoverSkill, 40);
+    EXPECT_EQ(qsm.m_nHoverKind, 0);
     // The box at (104, 504), slot 2 at (206, 515).
     EXPECT_EQ(at(110, 510), -1);
-    EXPECT_EQ(sm.m_nHoverSkill, 40);
-    EXPECT_EQ(sm.m_nHoverKind, 255);
+    EXPECT_EQ(qsm.m_nHoverSkill, 40);
+    EXPECT_EQ(qsm.m_nHoverKind, 255);
     EXPECT_EQ(at(210, 520), 41);
-    EXPECT_EQ(sm.m_nHoverKind, 3);
+    EXPECT_EQ(qsm.m_nHoverKind, 3);
     // The action button empties the hovered slot; over the box nothing.
-    sm.RemoveHoveredQuickSlot();
+    qsm.RemoveHoveredQuickSlot();
     EXPECT_EQ(Page()[2], -1);
     at(110, 510);
-    sm.RemoveHoveredQuickSlot();
-    EXPECT_EQ(sm.m_nCurrentSkill[1], 40);
+    qsm.RemoveHoveredQuickSlot();
+    EXPECT_EQ(qsm.m_nCurrentSkill[1], 40);
     EXPECT_EQ(at(5, 5), -1);
-    EXPECT_EQ(sm.m_nHoverSkill, -1);
-    EXPECT_EQ(sm.m_nHoverKind, -1);
+    EXPECT_EQ(qsm.m_nHoverSkill, -1);
+    EXPECT_EQ(qsm.m_nHoverKind, -1);
 }
 
 TEST_F(QuickBarTest, TheDelaySweepUncoversTheIconClockwise) {
     Table({{40, {{fixtures::kSkillTimerKind, "2"}, {fixtures::kSkillDelayMs, "10000"}}}});
-    sm.m_pOverlayTex[1] = device->CreateTexture(32, 32, plat::GfxFormat::A8R8G8B8, 1);
-    sm.StartSkillCooldown(40);
-    const float T = sm.GetSkillDelay(40);
+    qsm.m_pOverlayTex[1] = device->CreateTexture(32, 32, plat::GfxFormat::A8R8G8B8, 1);
+    qsm.StartSkillCooldown(40);
+    const float T = qsm.GetSkillDelay(40);
     ASSERT_GT(T, 0.0f);
-    sm.TickDelayTimers(T / 4.0f - sm.GetSkillDelayTime(40)); // a quarter of the delay run
-    ASSERT_TRUE(sm.DrawDelaySweep(1, 40));
-    const std::vector<uint32_t> px = sm.m_pOverlayTex[1]->ReadPixels();
+    qsm.TickDelayTimers(T / 4.0f - qsm.GetSkillDelayTime(40)); // a quarter of the delay run
+    ASSERT_TRUE(qsm.DrawDelaySweep(1, 40));
+    const std::vector<uint32_t> px = qsm.m_pOverlayTex[1]->ReadPixels();
     const auto at = [&](int x, int y) { return px[static_cast<size_t>(y * 32 + x)]; };
     EXPECT_EQ(at(16, 4), 0u) << "straight up: line 0, uncovered";
     EXPECT_EQ(at(24, 8), 0u) << "up and right: line 45";
@@ -338,9 +338,9 @@ TEST_F(QuickBarTest, TheDelaySweepUncoversTheIconClockwise) {
     EXPECT_EQ(at(4, 16), 0xC8000000u) << "left: line 270";
     EXPECT_EQ(at(0, 0), 0u) << "outside the circle";
     // At rest there is no sweep.
-    sm.ResetSkillTimers();
-    EXPECT_FALSE(sm.DrawDelaySweep(1, 40));
-    sm.m_pOverlayTex[1].reset();
+    qsm.ResetSkillTimers();
+    EXPECT_FALSE(qsm.DrawDelaySweep(1, 40));
+    qsm.m_pOverlayTex[1].reset();
 }
 
 } // namespace
