@@ -4,6 +4,7 @@
 
 #include "app/ClientApp.h"
 #include "fixtures/SkillTable.h"
+#include "platform/GfxFont.h"
 #include "platform/GfxTexture.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
@@ -11,6 +12,7 @@
 #include "ui/windows/SkillManager.h"
 #include "world/Map.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +343,73 @@ TEST_F(QuickBarTest, TheDelaySweepUncoversTheIconClockwise) {
     qsm.ResetSkillTimers();
     EXPECT_FALSE(qsm.DrawDelaySweep(1, 40));
     qsm.m_pOverlayTex[1].reset();
+}
+
+TEST_F(QuickBarTest, TheSkillWindowShowsLevelsWithTheirBonusesAndThePoints) {
+    // Skill 45 at level 3 with a status bonus of 1; skill 41 of one level.
+    Table({{45, {{36, "10"}}}, {41, {{fixtures::kSkillLevelMode, "2"}, {36, "1"}}}});
+    qsm.LearnSkill(45);
+    qsm.SetSkillLevel(45, 3);
+    qsm.LearnSkill(41);
+    qui.m_nSkillBonusB = 1;
+    qui.m_nServerValueA = 17;
+    qui.m_pFont = device->CreateFont({"Courier", 12, plat::kFontNormal});
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    MenuControl& c0 = qui.m_pInterfaceMenu[17].m_Controls[0];
+    c0.m_fX = 100.0f;
+    c0.m_fY = 50.0f;
+    qsm.RenderSkillWindow();
+    EXPECT_TRUE(device->TextDraws().empty()) << "only while the window is open";
+    qui.m_pInterfaceMenu[17].m_bShown = 1;
+    qui.m_bSkillWindowOpen = 1;
+    qsm.RenderSkillWindow();
+    std::vector<std::pair<std::string, uint32_t>> levels;
+    std::string points;
+    for (const auto& t : device->TextDraws()) {
+        if (t.rect.left == 304)
+            levels.emplace_back(t.text, t.colour);
+        if (t.rect.left == 213 && t.rect.top == 83)
+            points = t.text;
+    }
+    // Two rows only; the status bonus shows green, the one-level skill black.
+    EXPECT_EQ(levels,
+              (std::vector<std::pair<std::string, uint32_t>>{{"4/10", 0xFF008700u}, {"1/1", 0xFF000000u}}));
+    EXPECT_EQ(points, "17");
+    qui.m_nSkillBonusB = 0;
+    device->EndScene();
+}
+
+TEST_F(QuickBarTest, ALearningTooltipGrowsWithItsPrerequisitesAndStaysOnScreen) {
+    Table({{40, {}},
+           {41,
+            {{fixtures::kSkillPrereq1, "40"},
+             {fixtures::kSkillPrereq2, "60000"},
+             {fixtures::kSkillPrereq3, "40"}}},
+           {42,
+            {{fixtures::kSkillPrereq1, "40"},
+             {fixtures::kSkillPrereq2, "40"},
+             {fixtures::kSkillPrereq3, "40"}}}});
+    qui.m_pFont = device->CreateFont({"Courier", 12, plat::kFontNormal});
+    qui.m_pBackTex = device->CreateTexture(8, 8, plat::GfxFormat::A8R8G8B8);
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    const auto box = [&](int code, int x, int y) {
+        qui.m_ptMouse.x = x;
+        qui.m_ptMouse.y = y;
+        const size_t before = device->SpriteDraws().size();
+        qsm.ShowLearnTooltip(code);
+        const plat::GfxSpriteDraw& d = device->SpriteDraws().at(before);
+        return std::array<float, 3>{d.translation.x, d.translation.y, d.scaling.y};
+    };
+    EXPECT_EQ(box(42, 100, 100), (std::array<float, 3>{130.0f, 140.0f, 165.0f})) << "three prerequisites";
+    EXPECT_EQ(box(41, 100, 100)[2], 150.0f) << "60000 is no prerequisite";
+    // Near the right and bottom edges of 800 x 600 the box moves left and up.
+    EXPECT_EQ(box(42, 700, 500), (std::array<float, 3>{520.0f, 375.0f, 165.0f}));
+    // The learned-skill tooltip: 75 pixels and one line of description.
+    EXPECT_EQ(box(40, 100, 100)[2], 120.0f) << "none";
+    const size_t before = device->SpriteDraws().size();
+    qsm.ShowSkillTooltip(40);
+    EXPECT_EQ(device->SpriteDraws().at(before).scaling.y, 90.0f);
+    device->EndScene();
 }
 
 } // namespace
