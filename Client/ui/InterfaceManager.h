@@ -373,6 +373,12 @@ public:
     int GetLearnRowSkill(int nRow) const;
     // The filled entries of the learning page's list.
     int GetLearnListLength() const;
+    // Windows 25 (a skill's details), 26 (the learning page), 27 (the
+    // learning confirmation) and 29 (the own horses).
+    void DrawSkillDetailContents();
+    void DrawLearnPageContents();
+    void DrawLearnConfirmContents();
+    void DrawHorseListContents();
     // Shows page 0 or 1 of the quick bar; window 5's page buttons follow.
     void SelectQuickSlotPage(int nPage);
 

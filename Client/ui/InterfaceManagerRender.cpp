@@ -282,6 +282,18 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     case 21:
         DrawWarehouseContents();
         break;
+    case 25:
+        DrawSkillDetailContents();
+        break;
+    case 26:
+        DrawLearnPageContents();
+        break;
+    case 27:
+        DrawLearnConfirmContents();
+        break;
+    case 29:
+        DrawHorseListContents();
+        break;
     case 24:
     case 54:
     case 55:

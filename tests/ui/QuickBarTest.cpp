@@ -412,4 +412,32 @@ TEST_F(QuickBarTest, ALearningTooltipGrowsWithItsPrerequisitesAndStaysOnScreen) 
     device->EndScene();
 }
 
+TEST_F(QuickBarTest, TheLearningPageStopsAtTheListsEndAndDimsWhileConfirming) {
+    Table({{9, {}}, {56, {}}});
+    qui.InitSlotCodeTables();
+    qsm.m_pIconTex[0] = device->CreateTexture(256, 256, plat::GfxFormat::A8R8G8B8);
+    qsm.m_pIconTex[1] = device->CreateTexture(256, 256, plat::GfxFormat::A8R8G8B8);
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    const auto icons = [&] {
+        std::vector<uint32_t> colours;
+        for (const auto& d : device->SpriteDraws())
+            if (d.texture == qsm.m_pIconTex[0].get() || d.texture == qsm.m_pIconTex[1].get())
+                colours.push_back(d.colour);
+        return colours;
+    };
+    qui.m_nLearnPage = 6; // the one skill 9
+    qui.m_nLearnRow = 0;
+    qui.DrawLearnPageContents();
+    ASSERT_EQ(icons().size(), 1u) << "the page stops at the list's end";
+    qui.m_pInterfaceMenu[27].m_bShown = 1;
+    qui.DrawLearnPageContents();
+    EXPECT_EQ(icons().back(), 0xFF646464u) << "dim while the confirmation is open";
+    qui.m_nLearnPage = 99; // no such list
+    qui.DrawLearnPageContents();
+    EXPECT_EQ(icons().size(), 2u);
+    device->EndScene();
+    qsm.m_pIconTex[0].reset();
+    qsm.m_pIconTex[1].reset();
+}
+
 } // namespace
