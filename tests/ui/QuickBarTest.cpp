@@ -54,6 +54,8 @@ protected:
         g_Map.m_nSelectedNpc = -1;
         qui.m_nSelectedSlot = -1;
         qui.m_AutoPlay.m_bActive = 0;
+        qui.m_pBackTex.reset();
+        qui.m_bSkillWindowOpen = 0;
         UiFixture::TearDown();
     }
     // Rows for the codes with the columns given.
