@@ -299,10 +299,7 @@ void CClientApp::SaveUserData() {
     const PcTableEntry& me = g_Pc.m_MyEntry;
     const std::string_view name(me.szName, ::strnlen(me.szName, sizeof(me.szName)));
     if (IsUserFileName(name)) {
-        char szPath[192];
-        std::snprintf(szPath, sizeof(szPath), "%s\\User\\%.*s.dat", m_szGameDir,
-                      static_cast<int>(name.size()), name.data());
-        g_SkillManager.SaveUserFile(szPath);
+        g_SkillManager.SaveUserFile(name);
     } else if (!name.empty()) {
         g_DebugConsole.Log("\n SaveUserData : the character name is no file name, no user file written");
     }

@@ -91,8 +91,7 @@ void CClientApp::EnterWorld() {
         }
         g_SkillManager.LoadQuickBar();
         g_SkillManager.LoadLearnedSkills(slot);
-        // TODO: the quick-slot page.
-        PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(0)");
+        ui.SelectQuickSlotPage(0);
         g_Guide.OnLevelChange(m_szGameDir, entry.nJob);
         g_Guide.LoadLevelNotes(status.nLevel, entry.nJob);
         g_Guide.ResetNoticeBox(status.nLevel);

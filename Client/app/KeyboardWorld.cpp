@@ -574,10 +574,10 @@ CKeyboard::RowResult CKeyboard::OnLatchedKey(int nCode) {
         ui.ToggleWindow(28);
         break;
     case 0x43:
-        pending::SelectQuickSlotPage(0);
+        ui.SelectQuickSlotPage(0);
         break;
     case 0x44:
-        pending::SelectQuickSlotPage(1);
+        ui.SelectQuickSlotPage(1);
         break;
     case 0x2A:
         if (!bChatFocus)

@@ -65,7 +65,7 @@ void CMouse::OnRightRelease() {
             if (ui.m_nHoverWindow == -1)
                 g_ChatManager.ClickShopSign();
             if (ui.m_nHoverWindow == 17 && g_SkillManager.HitTestSlots() >= 0)
-                pending::AddPickedSkillToQuickBar();
+                g_SkillManager.AddToQuickBar(g_SkillManager.m_nHoverSkill);
         }
         pending::UseQuickSlot(ui.m_nHoverWindow, ui.m_nHoverControl);
     }
@@ -84,7 +84,7 @@ void CMouse::RunCameraAndSkillButtons() {
             m_bActionPress = 1;
             const int nSlot = g_SkillManager.HitTestSlots();
             if (nSlot >= 0)
-                pending::RemoveQuickSlot(nSlot);
+                g_SkillManager.RemoveHoveredQuickSlot();
             else
                 g_Pc.UseSkill();
             if (g_WorldInputPending.bItemPick != 0) {

@@ -15,22 +15,12 @@ void CancelMessageBox() {
 void SwitchChatTab(int nTab) {
     PlaceholderCall("CInterfaceManager::SwitchChatTab(%d)", nTab);
 }
-void SelectQuickSlotPage(int nPage) {
-    PlaceholderCall("CInterfaceManager::SelectQuickSlotPage(%d)", nPage);
-}
 void SelectTrackedQuest() {
     PlaceholderCall("CInterfaceManager::SelectTrackedQuest()");
 }
 bool OfferDrop(const char* pszTarget) {
     PlaceholderCall("CInterfaceManager::%s()", pszTarget);
     return g_WorldInputPending.strDropTaker == pszTarget;
-}
-
-void RemoveQuickSlot(int nSlot) {
-    PlaceholderCall("CSkillManager::RemoveQuickSlot(%d)", nSlot);
-}
-void AddPickedSkillToQuickBar() {
-    PlaceholderCall("CSkillManager::AddToQuickBar()");
 }
 
 int PickNpc() {

@@ -45,15 +45,10 @@ namespace pending {
 void ConfirmMessageBox();
 void CancelMessageBox();
 void SwitchChatTab(int nTab);
-void SelectQuickSlotPage(int nPage);
 void SelectTrackedQuest();
 // One of the drop targets of a held item (the name of the operation); true
 // when it took the item.
 bool OfferDrop(const char* pszTarget);
-// CSkillManager: the quick-bar slot nSlot emptied; the picked skill of
-// window 17 onto the quick bar.
-void RemoveQuickSlot(int nSlot);
-void AddPickedSkillToQuickBar();
 // The picks: the NPC or the dropped item (CMap) under the cursor, -1 none.
 int PickNpc();
 int PickDroppedItem();

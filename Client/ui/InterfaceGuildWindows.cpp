@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kGuildWhite = 0xFFFFFFFFu;
 
 struct Point {
     int x;
@@ -45,7 +45,7 @@ void DrawStretched(plat::GfxSprite& sprite, plat::GfxTexture* tex, const plat::G
     const plat::GfxVec2 scale{static_cast<float>(c.m_rcScreen[2] - c.m_rcScreen[0]) / w,
                               static_cast<float>(c.m_rcScreen[3] - c.m_rcScreen[1]) / h};
     const plat::GfxVec2 at = TopLeft(c);
-    sprite.Draw(tex, &source, &scale, nullptr, 0.0f, &at, kWhite);
+    sprite.Draw(tex, &source, &scale, nullptr, 0.0f, &at, kGuildWhite);
 }
 
 void DrawAt(plat::GfxSprite& sprite, plat::GfxTexture* tex, const plat::GfxRect* source,
@@ -53,7 +53,7 @@ void DrawAt(plat::GfxSprite& sprite, plat::GfxTexture* tex, const plat::GfxRect*
     if (tex == nullptr)
         return;
     const plat::GfxVec2 at = TopLeft(c);
-    sprite.Draw(tex, source, nullptr, nullptr, 0.0f, &at, kWhite);
+    sprite.Draw(tex, source, nullptr, nullptr, 0.0f, &at, kGuildWhite);
 }
 
 } // namespace
@@ -297,7 +297,7 @@ void CInterfaceManager::DrawGuildWindowContents(int nWindow) {
         if (plat::GfxTexture* chosen = markOf(m_MarkList[std::clamp(m_nMarkListChoice, 0, 54)])) {
             const plat::GfxVec2 scale{2.5f, 2.5f};
             const plat::GfxVec2 at = TopLeft(w.m_Controls[6]);
-            sprite->Draw(chosen, nullptr, &scale, nullptr, 0.0f, &at, kWhite);
+            sprite->Draw(chosen, nullptr, &scale, nullptr, 0.0f, &at, kGuildWhite);
         }
         const plat::GfxVec2 list = TopLeft(w.m_Controls[8]);
         for (int i = 0; i < 55; ++i) {
@@ -306,7 +306,7 @@ void CInterfaceManager::DrawGuildWindowContents(int nWindow) {
                 continue;
             const plat::GfxVec2 at{list.x + 5.0f + 26.0f * static_cast<float>(i % 11),
                                    list.y + 5.0f + 26.0f * static_cast<float>(i / 11)};
-            sprite->Draw(mark, nullptr, nullptr, nullptr, 0.0f, &at, kWhite);
+            sprite->Draw(mark, nullptr, nullptr, nullptr, 0.0f, &at, kGuildWhite);
         }
         break;
     }

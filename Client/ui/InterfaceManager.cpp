@@ -81,16 +81,6 @@ void CInterfaceManager::BuildAvailableQuestList() {
     PlaceholderCall("CInterfaceManager::BuildAvailableQuestList()");
 }
 
-void CInterfaceManager::InitSlotCodeTables() {
-    // TODO: the slot-code tables of the item windows.
-    PlaceholderCall("CInterfaceManager::InitSlotCodeTables()");
-}
-
-void CInterfaceManager::LayoutListScrollBars() {
-    // TODO: the list windows' scroll bars.
-    PlaceholderCall("CInterfaceManager::LayoutListScrollBars()");
-}
-
 void CInterfaceManager::SendCM_413() {}
 
 bool CInterfaceManager::IsSpecialCursor() const {

@@ -33,6 +33,7 @@ class GfxTexture;
 
 class CGameOptions;
 class CGuildUI;
+class CListScrollBars;
 class CPackFile;
 struct ItemIndexRecord;
 
@@ -377,6 +378,9 @@ public:
     // The list scroll bar of a window (17 skills, 49 mail, 71 guild members)
     // refreshed for a number of entries.
     void RefreshListScrollBar(int nWindow, int nCount);
+    // The thumb of a scrolled list follows the mouse while the left button
+    // holds it (the list rows of the held repeats).
+    void DragListThumb(int nWindow, int nControl);
     // Guild-mark editor and colour picker (windows 64..66,
     // InterfaceGuildMarks.cpp). m_pMarkTextures[0] is the canvas (256 x 256:
     // the mark enlarged 9 times at (0, 0), the mark at (150, 0), the chosen
@@ -421,6 +425,16 @@ public:
     int m_nLastPaintedCell[2] = {};
     // The skill of a row (0..4) of the learning page, -1 for an empty row.
     int GetLearnRowSkill(int nRow) const;
+    // The filled entries of the learning page's list.
+    int GetLearnListLength() const;
+    // Windows 25 (a skill's details), 26 (the learning page), 27 (the
+    // learning confirmation) and 29 (the own horses).
+    void DrawSkillDetailContents();
+    void DrawLearnPageContents();
+    void DrawLearnConfirmContents();
+    void DrawHorseListContents();
+    // Shows page 0 or 1 of the quick bar; window 5's page buttons follow.
+    void SelectQuickSlotPage(int nPage);
 
     // Window utilities. The horse icon and its detail popup (n = 1) of the
     // own horse, the horse's level buttons of window 28, the equipment slot
@@ -697,6 +711,8 @@ public:
     CDigitCounterSet m_DigitCounters;
     // The options window's copy of the settings (made by Init).
     std::unique_ptr<CGameOptions> m_pGameOptions;
+    // The list windows' scroll bars (made by Init).
+    std::unique_ptr<CListScrollBars> m_pScrollBars;
 
     int m_nPlaySlot = -1; // the slot that was started, -1 none
     int m_nStorageValue = 0;

@@ -144,9 +144,9 @@ void CInterfaceManager::OnWindowScroll(int nWindow, int nControl) {
         TurnCreationPreview(nControl);
     if (nWindow == kChatWindow)
         ScrollChatLog(nControl);
-    // TODO: the list scroll bars of windows 14, 17, 19, 24, 26, 49 and 71
-    // follow the mouse, and window 90 repeats the checks of window 6's
-    // clicks, once those lists and clicks exist.
+    DragListThumb(nWindow, nControl);
+    // TODO: window 90 repeats the checks of window 6's clicks, once those
+    // clicks exist.
 }
 
 void CInterfaceManager::ScrollChatLog(int nControl) {

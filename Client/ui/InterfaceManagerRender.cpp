@@ -277,11 +277,22 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
         CloseWindow(90);
         break;
     case 17:
-        // TODO: the skill window's list.
-        PlaceholderCall("CSkillManager::RenderSkillWindow()");
+        g_SkillManager.RenderSkillWindow();
         break;
     case 21:
         DrawWarehouseContents();
+        break;
+    case 25:
+        DrawSkillDetailContents();
+        break;
+    case 26:
+        DrawLearnPageContents();
+        break;
+    case 27:
+        DrawLearnConfirmContents();
+        break;
+    case 29:
+        DrawHorseListContents();
         break;
     case 24:
     case 54:
@@ -345,7 +356,7 @@ void CInterfaceManager::ShowSkillTooltips() {
         return;
     const int c = m_nHoverControl;
     if (m_nHoverWindow == 17 && c >= 13 && c <= 16) {
-        const int nSkill = g_SkillManager.GetListEntry(c + g_SkillManager.m_nSkillWindowTop);
+        const int nSkill = g_SkillManager.GetListEntry(g_SkillManager.m_nSkillWindowTop + c - 13);
         if (nSkill >= 0)
             g_SkillManager.ShowSkillTooltip(nSkill);
     } else if (m_nHoverWindow == 26 && c >= 1 && c <= 9 && c % 2 == 1) {

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/GfxDevice.h"
 #include "platform/TextEncoding.h"
+#include "ui/ListScrollBars.h"
 #include "ui/windows/GuildUI.h"
 #include "ui/windows/ItemIndexRecord.h"
 
@@ -80,7 +81,7 @@ plat::HResult CInterfaceManager::Init(const char* pszGameDir) {
         return plat::kFail;
     m_pGuildUI = std::make_unique<CGuildUI>();
     m_HourTimer = CIntervalTimer(); // the hour counts from the first frame
-    // TODO: the list scroll bars are made here once they exist.
+    m_pScrollBars = std::make_unique<CListScrollBars>();
     m_pGameOptions = std::make_unique<CGameOptions>();
     m_pGameOptions->CopyFromSettings();
     m_pBackTexture = LoadPackTexture("interface\\tex\\img_bg.tga", plat::kImageFilterTriangle, 0xFF000000u);

@@ -290,18 +290,6 @@ void CInterfaceManager::DrawWindowExtras(int nWindow) {
     default:
         break;
     }
-    if (nWindow == 28) {
-        // The own horse's icon and, while its control is hovered, its details.
-        const int own = g_HorseList.FindByOwner(g_Pc.m_MyEntry.nUnique);
-        if (own < 0)
-            return;
-        const int state = GetHorseState(own);
-        if (state == 4 || state == 5 || state == 255)
-            return;
-        DrawHorseIcon();
-        if (m_nHoverControl == 1)
-            DrawHorseDetails(1);
-    }
 }
 
 int CInterfaceManager::GetNpcTalkQuestState(int nNpcKind) {

@@ -8,11 +8,3 @@
 void CInterfaceManager::ShowQuestWindowTab(int nTab, uint8_t bDetail) {
     PlaceholderCall("CInterfaceManager::ShowQuestWindowTab(%d,%u)", nTab, bDetail);
 }
-
-void CInterfaceManager::RefreshListScrollBar(int nWindow, int nCount) {
-    PlaceholderCall("CInterfaceManager::RefreshListScrollBar(%d,%d)", nWindow, nCount);
-}
-
-int CInterfaceManager::GetLearnRowSkill(int /*nRow*/) const {
-    return -1;
-}

@@ -13,6 +13,7 @@
 #include "player/PcManager.h"
 #include "ui/windows/GuildUI.h"
 #include "ui/windows/NpcTalkWindow.h"
+#include "ui/windows/SkillManager.h"
 
 #include <cstring>
 
@@ -161,8 +162,7 @@ void CInterfaceManager::OpenWindow(int n) {
         SetPressed(w, {9, 11, 12}, 0);
         w.m_Controls[10].m_nPressed = 1;
         m_bSkillWindowOpen = 1;
-        // TODO: the skill count comes with the skill window.
-        RefreshListScrollBar(17, 0);
+        RefreshListScrollBar(17, g_SkillManager.m_nLearnedCount);
         break;
     case 18:
         m_EditBox[1].SetLimit(13, false);

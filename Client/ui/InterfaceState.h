@@ -201,6 +201,12 @@ struct InterfaceState {
     int m_nLearnChoice = -1;
     int m_nQuestTab = 1;
     int m_nSelectedLearnSkill = -1; // the skill chosen on the learning page, -1 none
+    // The learnable-skill lists of the learning page (window 26): m_nLearnPage
+    // is the list shown, m_nLearnRow its first entry shown; -1 ends a list.
+    static constexpr int kLearnLists = 53;
+    static constexpr int kLearnListSize = 11;
+    static constexpr int kLearnRowsShown = 5;
+    int32_t m_LearnLists[kLearnLists][kLearnListSize] = {};
     uint8_t m_bQuestDetail = 0;
 
     // The booster slots' state: the item code, the serial and the spent
@@ -222,6 +228,8 @@ struct InterfaceState {
     int m_nUpgradeChoice = 0;
     int m_nUpgradeNextSlot = 0;    // the material slot an item released over window 24 goes to
     uint8_t m_bUpgradePending = 0; // an upgrade request waits for its result
+    uint8_t m_byWindow24Rows = 0;  // the rows of window 24's scrolled list
+    int m_nWindow24Top = 0;        // and its first visible row
     int m_nCharmChosenSlot = 0;
     uint8_t m_bCharmSecondMark = 0;
     int m_nCharmSecondIndex = 0;

@@ -6,6 +6,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
+#include "ui/windows/SkillManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -66,10 +67,10 @@ void CInterfaceManager::DrawQuickBarContents() {
         m_pFont->DrawText(text, rect, kStatusCentred, kStatusBlack);
         m_pFont->End();
     }
-    // TODO: the booster slots' timers and the quick-slot bar.
+    // TODO: the booster slots' timers.
     PlaceholderCall("CInterfaceManager::UpdateBoosterTimers()");
     PlaceholderCall("CInterfaceManager::TickBoosterTimers(%.3f)", static_cast<double>(m_fFrameDelta));
-    PlaceholderCall("CSkillManager::RenderQuickBar()");
+    g_SkillManager.RenderQuickBar();
 }
 
 void CInterfaceManager::DrawPartyNames() {

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUpgradeTable = "interface\\item\\upgrade.dat";
 constexpr const char* kCharmTable = "interface\\item\\charm_make.dat";
 constexpr int kTableLine = 512;
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kUpgradeBlack = 0xFF000000u;
 constexpr uint32_t kNoLinesColour = 0xFFFF6464u;
 constexpr uint32_t kHoverColour = 0xFFFF0000u;
 constexpr uint32_t kLevelsColour = 0xFF6464FFu;
@@ -472,7 +472,7 @@ void CItemUpgradeWindow::Render() {
     const bool bPressed = bDown && m_bButtonWasDown == 0;
     m_bButtonWasDown = bDown ? 1 : 0;
 
-    DrawLine(ui.GetInterfaceText(2, 7), x + 14, y + 190, x + 264, y + 204, kBlack);
+    DrawLine(ui.GetInterfaceText(2, 7), x + 14, y + 190, x + 264, y + 204, kUpgradeBlack);
     if (Target().m_Item.nItemCode == 0)
         return;
     if (m_nLineCount <= 0) {
@@ -484,7 +484,7 @@ void CItemUpgradeWindow::Render() {
     const int first = m_nFirstLine;
     for (int j = first; j < first + kShownLines && j < m_nLineCount && j < kRows; ++j) {
         const int d = 14 * (j - first);
-        DrawLine(m_RecipeLines[j], x + 14, y + 218 + d, x + 214, y + 232 + d, kBlack);
+        DrawLine(m_RecipeLines[j], x + 14, y + 218 + d, x + 214, y + 232 + d, kUpgradeBlack);
         if (m_LineRecipe[j] < 0 || !MouseIn(ui, x + 14, y + 218 + d, x + 214, y + 232 + d))
             continue;
         hovered = m_LineRecipe[j];

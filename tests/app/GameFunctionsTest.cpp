@@ -4,11 +4,15 @@
 #include "app/GameFunctions.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "e2e/ChildProcess.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -20,30 +24,38 @@ class UserDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_nSavedMode = g_App.m_nGameMode;
+        m_nSavedSlot = g_InterfaceManager.m_nSelectedSlot;
         std::strcpy(m_szSavedDir, g_App.m_szGameDir);
-        std::strcpy(g_App.m_szGameDir, "/game");
-        TakePlaceholderCalls();
+        std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", m_dir.path.c_str());
+        g_InterfaceManager.m_nSelectedSlot = 0;
+        g_Pc.m_MyEntry.nUnique = 77;
     }
     void TearDown() override {
         g_App.m_nGameMode = m_nSavedMode;
         g_App.m_bUserDataSaved = 0;
+        g_InterfaceManager.m_nSelectedSlot = m_nSavedSlot;
         std::strcpy(g_App.m_szGameDir, m_szSavedDir);
         CPcManager::InitPcEntry(g_Pc.m_MyEntry);
-        TakePlaceholderCalls();
     }
     static void SetName(const std::string& name) {
         std::memset(g_Pc.m_MyEntry.szName, 0, sizeof(g_Pc.m_MyEntry.szName));
         std::memcpy(g_Pc.m_MyEntry.szName, name.data(), std::min(name.size(), sizeof(g_Pc.m_MyEntry.szName)));
     }
-    static std::vector<std::string> Saves() {
+    // The files of the "User" folder, emptied.
+    std::vector<std::string> TakeSaves() {
         std::vector<std::string> saves;
-        for (const std::string& call : TakePlaceholderCalls())
-            if (call.rfind("CSkillManager::SaveUserFile(", 0) == 0)
-                saves.push_back(call);
+        const std::filesystem::path user = m_dir.path / "User";
+        if (!std::filesystem::exists(user))
+            return saves;
+        for (const auto& entry : std::filesystem::directory_iterator(user))
+            saves.push_back(entry.path().filename().string());
+        std::filesystem::remove_all(user);
         return saves;
     }
 
+    e2e::TempFolder m_dir{"verholt-userdata"};
     int m_nSavedMode = 0;
+    int m_nSavedSlot = -1;
     char m_szSavedDir[128] = {};
 };
 
@@ -52,20 +64,20 @@ TEST_F(UserDataTest, SavedOnceAStayInTheWorld) {
     // Outside the world nothing is saved and the byte stays clear.
     g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
     g_App.SaveUserData();
-    EXPECT_TRUE(Saves().empty());
+    EXPECT_TRUE(TakeSaves().empty());
     EXPECT_EQ(g_App.m_bUserDataSaved, 0);
 
     g_App.m_nGameMode = CClientApp::kModeWorld;
     g_App.SaveUserData();
+    EXPECT_EQ(TakeSaves(), (std::vector<std::string>{"Aria.dat"}));
     g_App.SaveUserData();
-    EXPECT_EQ(Saves(), (std::vector<std::string>{"CSkillManager::SaveUserFile(/game\\User\\Aria.dat)"}));
+    EXPECT_TRUE(TakeSaves().empty()) << "once a stay";
     EXPECT_EQ(g_App.m_bUserDataSaved, 1);
     // A full twelve-byte name has no terminator in the entry.
     g_App.m_bUserDataSaved = 0;
     SetName("Twelve_Bytes");
     g_App.SaveUserData();
-    EXPECT_EQ(Saves(),
-              (std::vector<std::string>{"CSkillManager::SaveUserFile(/game\\User\\Twelve_Bytes.dat)"}));
+    EXPECT_EQ(TakeSaves(), (std::vector<std::string>{"Twelve_Bytes.dat"}));
 }
 
 TEST_F(UserDataTest, ANameThatIsNoFileNameWritesNoUserFile) {
@@ -75,14 +87,14 @@ TEST_F(UserDataTest, ANameThatIsNoFileNameWritesNoUserFile) {
         g_App.m_bUserDataSaved = 0;
         SetName(name);
         g_App.SaveUserData();
-        EXPECT_TRUE(Saves().empty()) << name;
+        EXPECT_TRUE(TakeSaves().empty()) << name;
         EXPECT_EQ(g_App.m_bUserDataSaved, 1) << "the stay counts as saved";
     }
-    // Korean names (code page 949 bytes) are file names.
+    // Korean names (code page 949 bytes) are file names, in UTF-8 on disk.
     g_App.m_bUserDataSaved = 0;
     SetName("\xBF\xEB\xBB\xE7");
     g_App.SaveUserData();
-    EXPECT_EQ(Saves().size(), 1u);
+    EXPECT_EQ(TakeSaves(), (std::vector<std::string>{"\xEC\x9A\xA9\xEC\x82\xAC.dat"}));
 }
 
 TEST(RandomInRangeTest, BoundsAndTheEmptyRange) {

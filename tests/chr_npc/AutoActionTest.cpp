@@ -190,27 +190,35 @@ TEST_F(AutoActionTest, AnIdleCharacterGoesBackToItsTargetOrForgetsIt) {
     EXPECT_EQ(g_Map.m_nHoveredNpc, -1);
 }
 
-TEST_F(AutoActionTest, WhileFightingTheQuickSlotsAreUsedTwiceEachInTurn) {
+TEST_F(AutoActionTest, WhileFightingTheQuickSlotsArePressedTwiceEachInTurn) {
     chrtest::ScopedNpc wolf{3, 0};
     PlaceNpc(wolf, kOwnX + 1, kOwnZ, 901);
     g_Pc.m_nTargetIndex = 3;
     g_RoamPoint.m_bOn = 1;
-    std::vector<std::string> used;
+    // A bar whose slot k holds skill 700 + k: the first press of a slot makes
+    // its skill current, the second uses it; step 8 presses no slot.
+    const int savedSlot = g_InterfaceManager.m_nSelectedSlot;
+    g_InterfaceManager.m_nSelectedSlot = 1;
+    g_SkillManager.m_nQuickPage = 0;
+    g_SkillManager.m_nCurrentSkill[1] = -1;
+    for (int k = 0; k < CSkillManager::kQuickSlots; ++k)
+        g_SkillManager.m_QuickSlots[1][0][k] = 700 + k;
+    std::vector<int> current;
     for (int i = 0; i < 19; ++i) {
         Me().m_Action.code = 294; // still attacking
         NextTick();
-        for (const std::string& call : TakePlaceholderCalls())
-            if (call.rfind("CSkillManager::UseQuickSlot(", 0) == 0)
-                used.push_back(call.substr(28, call.size() - 29));
+        current.push_back(g_SkillManager.m_nCurrentSkill[1]);
     }
-    const std::vector<std::string> expected = {"0", "0", "1", "1", "2", "2", "3", "3", "4", "4",
-                                               "5", "5", "6", "6", "7", "7", "8", "0", "0"};
-    EXPECT_EQ(used, expected);
-    // Walking, no slot is used.
+    const std::vector<int> expected = {700, 700, 701, 701, 702, 702, 703, 703, 704, 704,
+                                       705, 705, 706, 706, 707, 707, 707, 700, 700};
+    EXPECT_EQ(current, expected);
+    // Walking, no slot is pressed.
+    g_SkillManager.m_nCurrentSkill[1] = -1;
     Me().m_Action.code = 257;
     NextTick();
-    for (const std::string& call : TakePlaceholderCalls())
-        EXPECT_NE(call.rfind("CSkillManager::UseQuickSlot(", 0), 0u) << call;
+    EXPECT_EQ(g_SkillManager.m_nCurrentSkill[1], -1);
+    g_SkillManager.ClearTable();
+    g_InterfaceManager.m_nSelectedSlot = savedSlot;
 }
 
 TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {

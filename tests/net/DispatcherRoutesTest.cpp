@@ -129,8 +129,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {372, {}}, // a result above 6 only clears the queued action
         {374, {}},
         {375, {}},
-        {377, {}},                                              // outcome 8 interrupts an unknown caster
-        {378, {Call("CSkillManager::AddToQuickBar", {PI(8)})}}, // no skill table: nothing learned
+        {377, {}}, // outcome 8 interrupts an unknown caster
+        {378, {}}, // no skill table: nothing learned
         {380, {}},
         {383, {}},
         // Kinds 8 and 10 are no boosters: both slots empty, counters 0.

@@ -412,8 +412,7 @@ TEST_F(DispatcherZoneTest, ListEntries) {
     EXPECT_EQ(lists.nEntryCount, 49);
     EXPECT_EQ(lists.entries[1].nId, 3);
     EXPECT_EQ(lists.entries[49].nId, 0);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::RefreshListScrollBar(49,0)",
-                                             "CInterfaceManager::ShowSystemMessage(274)"}));
+    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::ShowSystemMessage(274)"}));
     EXPECT_TRUE(g_InterfaceManager.IsWindowShown(49));
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(51));
     Dispatch(ListResult(3, 777)); // no such entry

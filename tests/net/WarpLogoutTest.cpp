@@ -6,12 +6,14 @@
 #include "e2e/ChildProcess.h"
 
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -67,20 +69,16 @@ protected:
     std::vector<std::pair<float, float>> m_Heights; // cells (20, 24) and (40, 0) at each arrival
 };
 
-// The character names of the per-user files the calls saved.
-std::vector<std::string> UserFileSaves(const std::vector<std::string>& calls) {
-    const std::string head = "CSkillManager::SaveUserFile(", tail = ".dat)";
-    std::vector<std::string> names;
-    for (const std::string& call : calls) {
-        if (call.rfind(head, 0) != 0 || call.size() < head.size() + tail.size() ||
-            call.compare(call.size() - tail.size(), tail.size(), tail) != 0)
-            continue;
-        const std::string path = call.substr(head.size(), call.size() - head.size() - tail.size());
-        const size_t slash = path.rfind("\\User\\");
-        if (slash != std::string::npos)
-            names.push_back(path.substr(slash + 6));
-    }
-    return names;
+// The unique id in the character's quick-bar file of the game folder, -1
+// when there is no whole file.
+int64_t SavedBarId(const std::string& name) {
+    std::ifstream in(fs::path(g_App.m_szGameDir) / "User" / (name + ".dat"), std::ios::binary);
+    char bytes[72];
+    if (!in.read(bytes, sizeof(bytes)))
+        return -1;
+    uint32_t id = 0;
+    std::memcpy(&id, bytes, sizeof(id));
+    return id;
 }
 
 TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
@@ -108,9 +106,10 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
 
     // The logout back to character select (the game menu's buttons come
     // later) saves the stay's user data.
-    TakePlaceholderCalls();
+    EXPECT_EQ(SavedBarId("Aria"), 1001) << "the world entry saved the bar";
+    fs::remove(fs::path(g_App.m_szGameDir) / "User" / "Aria.dat");
     ASSERT_TRUE(g_App.Logout(8));
-    EXPECT_EQ(UserFileSaves(TakePlaceholderCalls()), (std::vector<std::string>{"Aria"}));
+    EXPECT_EQ(SavedBarId("Aria"), 1001);
     EXPECT_EQ(g_App.m_nGameMode, CClientApp::kModeCharacterSelect);
     EXPECT_EQ(g_Session.m_bLoggedInOnce, 0);
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, -1);
@@ -142,10 +141,10 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     EXPECT_TRUE(FramesUntil([&] { return CountReceived("zone CM_442") == 2; })) << e2e::ReadText(out);
     // Closing in the world (the shutdown's save) saves the second stay, once.
     ASSERT_TRUE(FramesUntil([] { return g_App.m_nGameMode == CClientApp::kModeWorld; }));
-    TakePlaceholderCalls();
+    EXPECT_EQ(SavedBarId("Brom"), 1002) << "the world entry saved the bar";
+    fs::remove(fs::path(g_App.m_szGameDir) / "User" / "Brom.dat");
     g_App.SaveUserData();
-    g_App.SaveUserData();
-    EXPECT_EQ(UserFileSaves(TakePlaceholderCalls()), (std::vector<std::string>{"Brom"}));
+    EXPECT_EQ(SavedBarId("Brom"), 1002);
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 

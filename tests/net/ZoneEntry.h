@@ -59,6 +59,7 @@ inline ::testing::AssertionResult StartServer(e2e::Child& server, const std::fil
 // The character of the list's slot nSlot chosen as the select screen sends it.
 inline ::testing::AssertionResult ChooseCharacter(int nSlot) {
     g_InterfaceManager.m_nPlaySlot = nSlot;
+    g_InterfaceManager.m_nSelectedSlot = nSlot; // the click on the slot chose it
     CharacterSelectMsg select = {};
     select.header.wType = LCM_CHARACTER_SELECT;
     std::memcpy(&select.nCharacterId, g_Session.m_CharInfo[nSlot], 4);

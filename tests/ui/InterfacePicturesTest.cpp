@@ -77,7 +77,9 @@ TEST_F(InterfacePicturesTest, ResourcesLoadTheTablesInOrder) {
     EXPECT_EQ(ui.m_NpcShop[1].slots[3].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_Inventory[2].slots[1].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_LevelTable[1], 250);
-    EXPECT_EQ(TakePlaceholderCalls(), (std::vector<std::string>{"CInterfaceManager::InitSlotCodeTables()"}));
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_EQ(ui.m_LearnLists[18][9], 309) << "the learnable-skill lists are filled";
+    EXPECT_EQ(ui.m_LearnLists[18][10], -1);
 }
 
 TEST_F(InterfacePicturesTest, LoadingPictureIsOneOfFiveChosenByTheGenerator) {
@@ -212,7 +214,7 @@ TEST_F(InterfacePicturesTest, CreateInterfaceAndTheLoginWindows) {
     EXPECT_EQ(ui.m_ServiceGrid.slots[1].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_nItemIndexCount, 1);
     EXPECT_EQ(ui.m_pLoadingTex != nullptr, first == 0);
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{"CInterfaceManager::LayoutListScrollBars()"});
+    EXPECT_TRUE(TakePlaceholderCalls().empty());
 
     ui.RecreateLoginWindows();
     for (int n : {0, 1, 2, 3, 18})

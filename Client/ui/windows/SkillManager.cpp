@@ -2,7 +2,6 @@
 
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "net/DbcsText.h"
 #include "pack/FileManager.h"
@@ -144,7 +143,7 @@ plat::HResult CSkillManager::Init(const char* /*pszGameDir*/) {
 
 void CSkillManager::ClearTable() {
     InitIconCells();
-    // TODO: the quick bar's screen positions from the window layout.
+    InitSlotPositions();
     m_nQuickPage = 0;
     std::fill(std::begin(m_nCurrentSkill), std::end(m_nCurrentSkill), -1);
     m_bDragging = 0;
@@ -571,46 +570,4 @@ void CSkillManager::ClearSkillDelays() {
         m_dwDelayEnd[k] = 0;
     }
     m_bLearnedLoaded = 0;
-}
-
-// The quick bar and the drawing steps.
-// TODO: the quick-slot bar (hotkeys, the per-character bar file, hit test)
-// and the skill windows' drawing; until they are built these do the least.
-
-void CSkillManager::UseQuickSlot(int nSlot) {
-    PlaceholderCall("CSkillManager::UseQuickSlot(%d)", nSlot);
-}
-
-void CSkillManager::AddToQuickBar(const SkillSlot* /*pSlot*/) {}
-
-void CSkillManager::AddToQuickBar(int nSkillCode) {
-    PlaceholderCall("CSkillManager::AddToQuickBar(%d)", nSkillCode);
-}
-
-void CSkillManager::LoadQuickBar() {
-    PlaceholderCall("CSkillManager::LoadQuickBar()");
-}
-
-void CSkillManager::SaveQuickBar() {
-    PlaceholderCall("CSkillManager::SaveQuickBar()");
-}
-
-int CSkillManager::HitTestSlots() {
-    return -1;
-}
-
-void CSkillManager::SaveUserFile(const char* pszPath) {
-    PlaceholderCall("CSkillManager::SaveUserFile(%s)", pszPath);
-}
-
-void CSkillManager::DrawActiveSkillIcons() {}
-
-void CSkillManager::DrawDraggedSkill() {}
-
-void CSkillManager::ShowSkillTooltip(int nSkillCode) {
-    PlaceholderCall("CSkillManager::ShowSkillTooltip(%d)", nSkillCode);
-}
-
-void CSkillManager::ShowLearnTooltip(int nSkillCode) {
-    PlaceholderCall("CSkillManager::ShowLearnTooltip(%d)", nSkillCode);
 }

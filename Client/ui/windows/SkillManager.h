@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace plat {
 class GfxTexture;
 }
 class CPackFile;
-struct SkillSlot;
 struct CharacterRecord;
 
 // One row of the skill table ("Interface\\Skill\\Skill.dat"), with the
@@ -68,6 +70,14 @@ struct SkillIconCell {
 struct SkillScreenPos {
     float x = 0.0f, y = 0.0f;
 };
+
+// The per-character quick-bar file: 72 raw little-endian bytes.
+struct QuickBarFile {
+    uint32_t dwUnique;    // the own character's unique id
+    int32_t nCurrent;     // the current skill, -1 none
+    int32_t nSlots[2][8]; // pages 0 and 1
+};
+static_assert(sizeof(QuickBarFile) == 72);
 
 // The skill system: the skill table, the own character's learned skills,
 // the skills' timers, the server's timed skill states and the quick bar.
@@ -138,6 +148,8 @@ public:
     float GetSkillDelay(int nSkillCode) const; // re-use delay in seconds
     int CalcSkillValue(int nSkillCode, int nBonus) const;
     int GetSkillBonusLevel(int nSkillCode) const;
+    // The part of the bonus level that the status switches give the skill's group.
+    int GetSkillStatusBonus(int nSkillCode) const;
     int GetSkillPointCost(int nSkillCode) const;
     bool CanLearnSkill(int nSkillCode) const;
     bool IsSkillOn(int nSkillCode) const;
@@ -165,22 +177,52 @@ public:
     void SetSkillDelay(int nSkillCode, int nOp, int nSeconds);
     void ClearSkillDelays();
 
-    // The quick bar.
+    // The quick bar (SkillQuickBar.cpp). Every bar operation acts on the
+    // bar of the chosen character slot and does nothing without one.
     void UseQuickSlot(int nSlot);
-    void AddToQuickBar(const SkillSlot* pSlot);
+    // A skill into the first free slot of the page shown (0, 109 and 550
+    // also become current); nothing for a skill that may not stand there.
     void AddToQuickBar(int nSkillCode);
+    static bool IsQuickBarSkill(int nSkillCode);
+    // The hovered quick slot (hover kind 1..8) emptied; the box and the
+    // skill-window rows keep theirs.
+    void RemoveHoveredQuickSlot();
+    // The per-user file of the own character: read only when all 72 bytes
+    // are there and it names the own unique id.
     void LoadQuickBar();
     void SaveQuickBar();
-    // The skill slot under the cursor, -1 when none.
+    // The file's bytes into the bar; false (the bar unchanged) for another
+    // id or a short file.
+    bool ReadQuickBar(std::span<const uint8_t> bytes, uint32_t dwUnique);
+    // Writes the bar file of the character name (code page 949), replacing
+    // the old file as a whole.
+    void SaveUserFile(std::string_view name);
+    // The file name of a character name's bar: its UTF-8 form plus ".dat",
+    // or "x" and the hex of its bytes when it does not convert or cannot be
+    // a file name of its own.
+    static std::string UserFileName(std::string_view name);
+    // The disk path of that file directly in the game folder's "User"
+    // folder; empty (one log line) when it would lie elsewhere.
+    static std::string UserFilePath(std::string_view gameDir, std::string_view name);
+    // What is under the mouse: a skill-window row gives its record index, a
+    // quick slot its code (-1 empty), the box and nothing -1; sets the hover.
     int HitTestSlots();
-    // Writes the per-user file at the path (the game's form, '\\' separators).
-    void SaveUserFile(const char* pszPath);
+    void InitSlotPositions();
+    // The bar's icons, delay sweeps and animations (needs the interface
+    // sprite).
+    void RenderQuickBar();
+    // The delay sweep of a skill into overlay nOverlay; false when none runs.
+    bool DrawDelaySweep(int nOverlay, int nSkillCode);
+    // A skill's icon (38 x 38) at the position, scaled.
+    void DrawSkillIcon(int nSkillCode, float x, float y, float fScale, uint32_t dwColour);
 
-    // The interface render's drawing steps.
+    // The interface render's drawing steps (SkillWindowRender.cpp): the
+    // delay-list row, the dragged icon, the tooltips and window 17's page.
     void DrawActiveSkillIcons();
     void DrawDraggedSkill();
     void ShowSkillTooltip(int nSkillCode);
     void ShowLearnTooltip(int nSkillCode);
+    void RenderSkillWindow();
 
     // Members in their order.
     std::unique_ptr<plat::GfxTexture> m_pIconTex[kIconGroups];
@@ -219,6 +261,8 @@ public:
     uint8_t m_bTexturesLoaded = 0;
 
 private:
+    // The chosen character slot 0..2, -1 when none.
+    static int BarSlot();
     SkillRecord* Record(int nSkillCode);
     int LevelOf(int nSkillCode) const;
     plat::HResult LoadTextures();

@@ -237,6 +237,15 @@ int CSkillManager::GetSkillBonusLevel(int nCode) const {
     const SkillRecord* r = GetRecord(nCode);
     if (r == nullptr)
         return 0;
+    const int nStatus = GetSkillStatusBonus(nCode);
+    if (r->nLevelMode == 2)
+        return nStatus;
+    return nStatus + CountEquippedSkillItems(nCode);
+}
+
+int CSkillManager::GetSkillStatusBonus(int nCode) const {
+    if (GetRecord(nCode) == nullptr)
+        return 0;
     const CInterfaceManager& ui = g_InterfaceManager;
     int nStatus = ui.m_nSkillBonusB;
     if (SkillInRanges(nCode, {{7, 10},
@@ -259,9 +268,7 @@ int CSkillManager::GetSkillBonusLevel(int nCode) const {
         nStatus = ui.m_nSkillBonusA;
     else if (IsTopSkill(nCode))
         nStatus = 0;
-    if (r->nLevelMode == 2)
-        return nStatus;
-    return nStatus + CountEquippedSkillItems(nCode);
+    return nStatus;
 }
 
 int CSkillManager::GetSkillPointCost(int nCode) const {
