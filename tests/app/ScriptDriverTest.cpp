@@ -41,28 +41,30 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait action 294\n"
                              "hold Left Ctrl\n"
                              "wait skill 13 2\n"
-                             "wait booster 1 268475683 79200\n",
+                             "wait booster 1 268475683 79200\n"
+                             "wait crowd 256 200\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 22u);
+    ASSERT_EQ(steps.size(), 23u);
     struct Expected {
         Kind kind;
         int line, a, b;
         std::string text;
     };
     const Expected expected[] = {
-        {Kind::Timeout, 2, 5000, 0, ""},    {Kind::WaitScreen, 4, 1, 0, ""},
-        {Kind::WaitMode, 5, 2, 0, ""},      {Kind::WaitWindow, 6, 47, 0, ""},
-        {Kind::WaitFade, 7, 3, 0, ""},      {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
-        {Kind::Click, 9, 3, 20, ""},        {Kind::Type, 10, 0, 0, "새 용사"},
-        {Kind::Key, 11, 0, 0, "Return"},    {Kind::Shot, 12, 0, 0, ""},
-        {Kind::Frames, 13, 10, 0, ""},      {Kind::Mark, 14, 0, 0, "start"},
-        {Kind::Close, 15, 0, 0, ""},        {Kind::Point, 16, 512, 300, ""},
-        {Kind::Cell, 17, 22, 28, ""},       {Kind::WaitMove, 18, 22, 28, ""},
-        {Kind::WaitAt, 19, 22, 28, ""},     {Kind::WaitItem, 20, 200, 2147483647, ""},
-        {Kind::WaitAction, 21, 294, 0, ""}, {Kind::Hold, 22, 0, 0, "Left Ctrl"},
-        {Kind::WaitSkill, 23, 13, 2, ""},   {Kind::WaitBooster, 24, 1, 268475683, ""},
+        {Kind::Timeout, 2, 5000, 0, ""},     {Kind::WaitScreen, 4, 1, 0, ""},
+        {Kind::WaitMode, 5, 2, 0, ""},       {Kind::WaitWindow, 6, 47, 0, ""},
+        {Kind::WaitFade, 7, 3, 0, ""},       {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
+        {Kind::Click, 9, 3, 20, ""},         {Kind::Type, 10, 0, 0, "새 용사"},
+        {Kind::Key, 11, 0, 0, "Return"},     {Kind::Shot, 12, 0, 0, ""},
+        {Kind::Frames, 13, 10, 0, ""},       {Kind::Mark, 14, 0, 0, "start"},
+        {Kind::Close, 15, 0, 0, ""},         {Kind::Point, 16, 512, 300, ""},
+        {Kind::Cell, 17, 22, 28, ""},        {Kind::WaitMove, 18, 22, 28, ""},
+        {Kind::WaitAt, 19, 22, 28, ""},      {Kind::WaitItem, 20, 200, 2147483647, ""},
+        {Kind::WaitAction, 21, 294, 0, ""},  {Kind::Hold, 22, 0, 0, "Left Ctrl"},
+        {Kind::WaitSkill, 23, 13, 2, ""},    {Kind::WaitBooster, 24, 1, 268475683, ""},
+        {Kind::WaitCrowd, 25, 256, 200, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -112,6 +114,8 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait booster 2 0 0",
         "wait booster 0 1",
         "wait booster 0 1 x",
+        "wait crowd 5",
+        "wait crowd -1 5",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -19,10 +19,14 @@
 
 namespace {
 
-constexpr uint32_t kPartBufferBytes = CCharacter::kMaxPartVertices * 32;
+constexpr uint32_t kPartBufferBytes = CCharacter::kPartRingVertices * 32;
 
 float g_SkinnedPositions[CCharacter::kParts][CCharacter::kMaxPartVertices * 3];
 std::unique_ptr<plat::GfxVertexBuffer> g_pPartBuffers[CCharacter::kParts];
+// Where in each part's ring the next posed vertices go, and where the last
+// ones went.
+uint32_t g_nPartRingNext[CCharacter::kParts] = {};
+uint32_t g_nPartRingLast[CCharacter::kParts] = {};
 std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
 
 void CreatePartBuffers() {
@@ -145,6 +149,23 @@ float* CCharacter::SkinnedPositions(int nPart) {
 void CCharacter::ReleaseSharedPartBuffers() {
     for (auto& vb : g_pPartBuffers)
         vb.reset();
+    std::memset(g_nPartRingNext, 0, sizeof(g_nPartRingNext));
+    std::memset(g_nPartRingLast, 0, sizeof(g_nPartRingLast));
+}
+
+uint32_t CCharacter::TakePartRing(int nPart, uint32_t nVertices) {
+    if (nPart < 0 || nPart >= kParts || nVertices > kPartRingVertices)
+        return 0;
+    uint32_t& next = g_nPartRingNext[nPart];
+    if (nVertices > kPartRingVertices - next)
+        next = 0; // from the front again: the device gives the buffer a new store
+    g_nPartRingLast[nPart] = next;
+    next += nVertices;
+    return g_nPartRingLast[nPart];
+}
+
+uint32_t CCharacter::LastPartRingVertex(int nPart) {
+    return nPart >= 0 && nPart < kParts ? g_nPartRingLast[nPart] : 0;
 }
 
 plat::GfxVertexBuffer* CCharacter::SharedPartBuffer(int nPart) {
