@@ -228,7 +228,7 @@ bool CCharacter::BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, 
     const int last = static_cast<int>(keys.size()) - 1;
     const AniKey& k0 = keys[static_cast<size_t>(std::clamp(nFrame, 0, last))];
     const AniKey& k1 = keys[static_cast<size_t>(std::clamp(nNext, 0, last))];
-    const plat::Quat q = plat::Slerp({k0.qx, k0.qy, k0.qz, k0.qw}, {k1.qx, k1.qy, k1.qz, k1.qw}, t);
+    const plat::Quat q = plat::SlerpPolynomial({k0.qx, k0.qy, k0.qz, k0.qw}, {k1.qx, k1.qy, k1.qz, k1.qw}, t);
     mOut = plat::RotationFromQuat(q);
     mOut.m[3][0] = k0.px + (k1.px - k0.px) * t;
     mOut.m[3][1] = k0.py + (k1.py - k0.py) * t;
