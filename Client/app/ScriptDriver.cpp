@@ -288,6 +288,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitBooster;
                 bOk = ParseInt(a, step.a) && ParseSerial(b, step.b) && ParseSerial(c, step.c) &&
                       step.a >= 0 && step.a <= 1;
+            } else if (what == "crowd") {
+                words >> a >> b;
+                step.kind = Kind::WaitCrowd;
+                bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 && step.b >= 0;
             } else if (what == "action") {
                 words >> a >> b;
                 step.kind = Kind::WaitAction;
@@ -474,6 +478,15 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::WaitBooster:
         return waitFor(ui.m_BoosterSlots.slots[step.a].m_Item.nItemCode == step.b &&
                        ui.m_nBoosterCounter[step.a] == step.c);
+    case Kind::WaitCrowd: {
+        int nPlayers = 0;
+        for (const CCharacter& chr : g_Pc.m_PcCharacter)
+            nPlayers += chr.m_bActive != 0;
+        int nNpcs = 0;
+        for (int i = 0; i < CMapBase::kNpcSlots; ++i)
+            nNpcs += g_Map.m_NpcTable[i].m_bActive != 0;
+        return waitFor(nPlayers >= step.a && nNpcs >= step.b);
+    }
     case Kind::Click: {
         // The window must be up before its control can be hit, and drawn
         // once: a window just opened is placed by its first frame.
@@ -597,7 +610,10 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         plat::PostMessage(plat::kMsgClose, 0, 0);
         return true;
     case Kind::Mark:
-        std::fprintf(stderr, "script: mark %s %u\n", step.text.c_str(), plat::TickCount());
+        std::fprintf(stderr, "script: mark %s %u updates %u cpu %llu %llu\n", step.text.c_str(),
+                     plat::TickCount(), app.UpdateCount(),
+                     static_cast<unsigned long long>(plat::ThreadCpuMicroseconds() / 1000),
+                     static_cast<unsigned long long>(plat::ProcessCpuMicroseconds() / 1000));
         return true;
     case Kind::Ask:
         g_InterfaceManager.ShowSystemMessage(step.a);

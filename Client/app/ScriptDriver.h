@@ -24,6 +24,7 @@ class CClientApp;
 //   wait help            a control's help popup is shown
 //   wait booster N C V   booster slot N (0, 1) holds item code C (0: none) and
 //                        its counter shows V
+//   wait crowd P N       at least P other players and N NPCs are in the world
 //   click N C            window N's control C at its rectangle's centre
 //   point X Y            a left click at a point of the screen (back-buffer pixels)
 //   cell X Z             a left click on map cell X, Z as the camera shows it; fails
@@ -43,7 +44,9 @@ class CClientApp;
 //   shot                 a screenshot into "Capture", waiting until it is taken
 //   frames N             N updates pass
 //   close                the window is asked to close
-//   mark NAME            "script: mark NAME <ms>" on standard error (the tick count)
+//   mark NAME            "script: mark NAME <ms> updates <n> cpu <main> <all>" on
+//                        standard error: the tick count, the updates run so far,
+//                        the CPU milliseconds of the main thread and of the process
 // Every line is checked by Load before the first step runs. A wait that is
 // not reached in time, or a step that cannot run, ends the client with exit
 // code 3 and a line on standard error naming the step and why.
@@ -76,6 +79,7 @@ public:
             WaitBanner,
             WaitHelp,
             WaitBooster,
+            WaitCrowd,
             Click,
             Point,
             WindowPoint,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <time.h>
 
 namespace plat {
 namespace {
@@ -45,6 +46,25 @@ Clock& CurrentClock() {
 
 void SetClock(Clock* clock) {
     g_clock.store(clock, std::memory_order_release);
+}
+
+namespace {
+
+uint64_t CpuMicroseconds(clockid_t id) {
+    timespec ts{};
+    if (::clock_gettime(id, &ts) != 0)
+        return 0;
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+} // namespace
+
+uint64_t ThreadCpuMicroseconds() {
+    return CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+uint64_t ProcessCpuMicroseconds() {
+    return CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 uint32_t TickCount() {

@@ -38,6 +38,11 @@ uint64_t PerfCounter();
 uint64_t PerfFrequency();
 void SleepMs(uint32_t ms);
 
+// CPU time used so far (the system's, whatever clock is current): by the
+// calling thread, and by the whole process.
+uint64_t ThreadCpuMicroseconds();
+uint64_t ProcessCpuMicroseconds();
+
 // A clock that only moves when told to, or when someone sleeps or waits on it
 // (the time then jumps to the end of the sleep). Counter ticks are microseconds.
 class ManualClock : public Clock {

@@ -2,6 +2,8 @@
 
 #include "platform/GfxDevice.h"
 
+#include <cstring>
+
 namespace plat {
 
 GfxBuffer::GfxBuffer(uint32_t length, uint32_t usage, GfxPool pool)
@@ -42,6 +44,42 @@ bool GfxBuffer::IsLocked() const {
 std::vector<uint8_t> GfxBuffer::ReadBytes() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_bytes;
+}
+
+namespace {
+
+template <typename T> void MinMax(const uint8_t* p, uint64_t count, uint32_t& lo, uint32_t& hi) {
+    T a = static_cast<T>(~T{0}), b = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, p + i * sizeof(T), sizeof(T));
+        a = v < a ? v : a;
+        b = v > b ? v : b;
+    }
+    lo = a;
+    hi = b;
+}
+
+} // namespace
+
+bool GfxIndexBuffer::IndexRange(uint32_t start, uint64_t count, uint32_t& lo, uint32_t& hi) const {
+    const uint32_t size = IndexSize();
+    if (count == 0 || (uint64_t{start} + count) * size > Length())
+        return false;
+    WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t revision) {
+        if (m_memo.revision != revision || m_memo.start != start || m_memo.count != count) {
+            const uint8_t* p = bytes.data() + static_cast<size_t>(start) * size;
+            uint32_t a = 0, b = 0;
+            if (size == 4)
+                MinMax<uint32_t>(p, count, a, b);
+            else
+                MinMax<uint16_t>(p, count, a, b);
+            m_memo = {revision, start, count, a, b};
+        }
+        lo = m_memo.lo;
+        hi = m_memo.hi;
+    });
+    return true;
 }
 
 } // namespace plat

@@ -84,8 +84,22 @@ public:
     GfxFormat Format() const { return m_format; }
     uint32_t IndexSize() const { return m_format == GfxFormat::Index32 ? 4 : 2; }
 
+    // The smallest and largest index of count indices from start on; false
+    // when they leave the buffer. The last range asked for is remembered
+    // until the bytes change (a model's parts draw the same range every
+    // frame).
+    bool IndexRange(uint32_t start, uint64_t count, uint32_t& lo, uint32_t& hi) const;
+
 private:
     const GfxFormat m_format;
+    struct RangeMemo {
+        uint64_t revision = 0; // 0: nothing remembered
+        uint32_t start = 0;
+        uint64_t count = 0;
+        uint32_t lo = 0;
+        uint32_t hi = 0;
+    };
+    mutable RangeMemo m_memo; // under the buffer's lock
 };
 
 } // namespace plat

@@ -338,20 +338,10 @@ HResult GfxDevice::CheckIndexedDraw(GfxPrimitive type, uint32_t minIndex, uint32
     const uint64_t first = uint64_t{draw.baseVertex} + minIndex, end = first + numVertices;
     if (end > streamVertices)
         return kInvalidArg;
-    const uint32_t indexSize = draw.indices->IndexSize();
-    if ((uint64_t{startIndex} + draw.indexCount) * indexSize > draw.indices->Length())
+    uint32_t lo = 0, hi = 0;
+    if (!draw.indices->IndexRange(startIndex, draw.indexCount, lo, hi))
         return kInvalidArg;
-    bool bInRange = true;
-    draw.indices->WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t) {
-        const uint8_t* p = bytes.data() + static_cast<size_t>(startIndex) * indexSize;
-        for (uint64_t i = 0; i < draw.indexCount && bInRange; ++i, p += indexSize) {
-            uint32_t index = static_cast<uint32_t>(p[0] | p[1] << 8);
-            if (indexSize == 4)
-                index |= uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-            bInRange = index >= minIndex && index - minIndex < numVertices;
-        }
-    });
-    return bInRange ? kOk : kInvalidArg;
+    return lo >= minIndex && hi - minIndex < numVertices ? kOk : kInvalidArg;
 }
 
 std::unique_ptr<GfxSprite> GfxDevice::CreateSprite() {

@@ -33,6 +33,11 @@ bool LoadGlApi() {
         Load(a.BufferData, "glBufferData") && Load(a.BufferSubData, "glBufferSubData") &&
         Load(a.ActiveTexture, "glActiveTexture") && Load(a.ClientActiveTexture, "glClientActiveTexture") &&
         Load(a.PointParameterf, "glPointParameterf") && Load(a.PointParameterfv, "glPointParameterfv");
+    if (g_bLoaded && SDL_GL_ExtensionSupported("GL_ARB_map_buffer_range") == SDL_TRUE &&
+        !(Load(a.MapBufferRange, "glMapBufferRange") && Load(a.UnmapBuffer, "glUnmapBuffer"))) {
+        a.MapBufferRange = nullptr;
+        a.UnmapBuffer = nullptr;
+    }
     return g_bLoaded;
 }
 

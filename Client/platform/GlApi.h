@@ -24,6 +24,10 @@ struct GlApi {
     PFNGLBINDBUFFERPROC BindBuffer = nullptr;
     PFNGLBUFFERDATAPROC BufferData = nullptr;
     PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
+    // Mapping a range of a buffer (GL 3.0 / ARB_map_buffer_range); null
+    // where the driver lacks it.
+    PFNGLMAPBUFFERRANGEPROC MapBufferRange = nullptr;
+    PFNGLUNMAPBUFFERPROC UnmapBuffer = nullptr;
     // Texture units (GL 1.3).
     PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
     void(APIENTRY* ClientActiveTexture)(GLenum) = nullptr;

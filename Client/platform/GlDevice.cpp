@@ -172,6 +172,7 @@ HResult GlDevice::BeginScene() {
     DeleteDeadTextures(*m_impl->shared);
     // Names of deleted textures and buffers may come back for new ones.
     m_impl->cache.Invalidate();
+    m_impl->xform = {};
     return kOk;
 }
 

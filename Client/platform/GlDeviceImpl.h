@@ -33,14 +33,24 @@ struct GlDevice::Impl {
     GlRenderTarget* target = nullptr; // the target of a running target scene
     GlStateCache cache;               // what the draws last sent
     GlSampling blackSampling;         // of the black texture
-    // The lights, material and view last sent to the lighting, by value.
+    // The lights (with the view they went through) and the material last
+    // sent to the lighting, by value; each part known or not on its own.
     struct LightingKey {
-        bool bKnown = false;
+        bool bLightsKnown = false;
+        bool bMaterialKnown = false;
         GfxLight lights[GfxDevice::kLightCount];
         bool on[GfxDevice::kLightCount];
         GfxMaterial material;
         Matrix4 view;
     } lighting;
+    // The projection and model-view matrices last loaded by a draw of
+    // transformed vertices; unknown after anything else loads them.
+    struct TransformKey {
+        bool bProjectionKnown = false;
+        bool bModelViewKnown = false;
+        Matrix4 projection;
+        Matrix4 modelView;
+    } xform;
 
     // What clears and draws go into.
     GLuint DrawFramebuffer() const { return target ? target->Framebuffer() : back.fbo; }

@@ -458,6 +458,7 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
                     SelectUnit(cache, unit);
                     glMatrixMode(GL_MODELVIEW);
                     glLoadIdentity();
+                    m_impl->xform.bModelViewKnown = false;
                     glTexGenfv(coords[c], GL_EYE_PLANE, plane);
                 }
                 EnableOnUnit(cache, unit, C::kTexGenEnable + c, gens[c], true);
@@ -490,9 +491,11 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
 }
 
 void GlDevice::ApplyTransforms(bool bPretransformed) {
-    m_impl->cache.Count(2);
-    glMatrixMode(GL_PROJECTION);
+    Impl::TransformKey& key = m_impl->xform;
     if (bPretransformed) {
+        m_impl->cache.Count(2);
+        key.bProjectionKnown = key.bModelViewKnown = false;
+        glMatrixMode(GL_PROJECTION);
         // Screen pixels (centres on whole numbers), depth 0 .. 1.
         glLoadIdentity();
         const Impl& impl = *m_impl;
@@ -514,10 +517,21 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
     if (m_impl->target != nullptr)
         depth.m[1][1] = -1.0f;
     const Matrix4 projection = Multiply(m_transforms.projection, depth);
-    glLoadMatrixf(&projection.m[0][0]);
+    if (!key.bProjectionKnown || std::memcmp(&key.projection, &projection, sizeof(Matrix4)) != 0) {
+        m_impl->cache.Count();
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&projection.m[0][0]);
+        key.projection = projection;
+        key.bProjectionKnown = true;
+    }
     glMatrixMode(GL_MODELVIEW);
     const Matrix4 modelView = Multiply(m_transforms.world, m_transforms.view);
-    glLoadMatrixf(&modelView.m[0][0]);
+    if (!key.bModelViewKnown || std::memcmp(&key.modelView, &modelView, sizeof(Matrix4)) != 0) {
+        m_impl->cache.Count();
+        glLoadMatrixf(&modelView.m[0][0]);
+        key.modelView = modelView;
+        key.bModelViewKnown = true;
+    }
 }
 
 void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
@@ -543,66 +557,73 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
         cache.Count();
         glNormal3f(0.0f, 0.0f, 0.0f);
     }
-    // The lights and the material go again only when one of them or the
-    // view changed (the colour material moves the material's diffuse).
+    // The lights go again only when one of them or the view changed, the
+    // material only when it changed (the colour material moves its diffuse).
     Impl::LightingKey& key = m_impl->lighting;
-    const bool bSame = key.bKnown && std::memcmp(key.lights, m_lights, sizeof(m_lights)) == 0 &&
-                       std::memcmp(key.on, m_lightOn, sizeof(m_lightOn)) == 0 &&
-                       std::memcmp(&key.material, &m_material, sizeof(m_material)) == 0 &&
-                       std::memcmp(&key.view, &m_transforms.view, sizeof(Matrix4)) == 0;
-    if (bSame && !bColourMaterial)
+    const bool bLightsSame = key.bLightsKnown && std::memcmp(key.lights, m_lights, sizeof(m_lights)) == 0 &&
+                             std::memcmp(key.on, m_lightOn, sizeof(m_lightOn)) == 0 &&
+                             std::memcmp(&key.view, &m_transforms.view, sizeof(Matrix4)) == 0;
+    const bool bMaterialSame =
+        key.bMaterialKnown && std::memcmp(&key.material, &m_material, sizeof(m_material)) == 0;
+    if (bLightsSame && bMaterialSame && !bColourMaterial)
         return;
-    key.bKnown = false;
-    // Light positions and directions are in world space: GL takes them
-    // through the current model-view matrix, here the view.
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&m_transforms.view.m[0][0]);
     const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    for (uint32_t i = 0; i < kLightCount; ++i) {
-        const GLenum light = GL_LIGHT0 + i;
-        const GfxLight& l = m_lights[i];
-        Enable(cache, C::kLight0 + static_cast<int>(i), light, m_lightOn[i]);
-        if (!m_lightOn[i])
-            continue;
-        cache.Count(8);
-        Colour(l.ambient, colour);
-        glLightfv(light, GL_AMBIENT, colour);
-        Colour(l.diffuse, colour);
-        glLightfv(light, GL_DIFFUSE, colour);
-        glLightfv(light, GL_SPECULAR, none);
-        glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-        if (l.type == 3) {
-            const GLfloat towards[4] = {-l.direction[0], -l.direction[1], -l.direction[2], 0.0f};
-            glLightfv(light, GL_POSITION, towards);
-            glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
-            glLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
-            glLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
-        } else { // point (a spot light is lit as a point light)
-            const GLfloat at[4] = {l.position[0], l.position[1], l.position[2], 1.0f};
-            glLightfv(light, GL_POSITION, at);
-            const bool bNone =
-                l.attenuation[0] == 0.0f && l.attenuation[1] == 0.0f && l.attenuation[2] == 0.0f;
-            glLightf(light, GL_CONSTANT_ATTENUATION, bNone ? 1.0f : l.attenuation[0]);
-            glLightf(light, GL_LINEAR_ATTENUATION, l.attenuation[1]);
-            glLightf(light, GL_QUADRATIC_ATTENUATION, l.attenuation[2]);
+    if (!bLightsSame) {
+        key.bLightsKnown = false;
+        // Light positions and directions are in world space: GL takes them
+        // through the current model-view matrix, here the view.
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(&m_transforms.view.m[0][0]);
+        m_impl->xform.bModelViewKnown = false;
+        for (uint32_t i = 0; i < kLightCount; ++i) {
+            const GLenum light = GL_LIGHT0 + i;
+            const GfxLight& l = m_lights[i];
+            Enable(cache, C::kLight0 + static_cast<int>(i), light, m_lightOn[i]);
+            if (!m_lightOn[i])
+                continue;
+            cache.Count(8);
+            Colour(l.ambient, colour);
+            glLightfv(light, GL_AMBIENT, colour);
+            Colour(l.diffuse, colour);
+            glLightfv(light, GL_DIFFUSE, colour);
+            glLightfv(light, GL_SPECULAR, none);
+            glLightf(light, GL_SPOT_CUTOFF, 180.0f);
+            if (l.type == 3) {
+                const GLfloat towards[4] = {-l.direction[0], -l.direction[1], -l.direction[2], 0.0f};
+                glLightfv(light, GL_POSITION, towards);
+                glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
+                glLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
+                glLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
+            } else { // point (a spot light is lit as a point light)
+                const GLfloat at[4] = {l.position[0], l.position[1], l.position[2], 1.0f};
+                glLightfv(light, GL_POSITION, at);
+                const bool bNone =
+                    l.attenuation[0] == 0.0f && l.attenuation[1] == 0.0f && l.attenuation[2] == 0.0f;
+                glLightf(light, GL_CONSTANT_ATTENUATION, bNone ? 1.0f : l.attenuation[0]);
+                glLightf(light, GL_LINEAR_ATTENUATION, l.attenuation[1]);
+                glLightf(light, GL_QUADRATIC_ATTENUATION, l.attenuation[2]);
+            }
         }
+        std::memcpy(key.lights, m_lights, sizeof(m_lights));
+        std::memcpy(key.on, m_lightOn, sizeof(m_lightOn));
+        key.view = m_transforms.view;
+        key.bLightsKnown = true;
     }
-    cache.Count(5);
-    Colour(m_material.ambient, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
-    Colour(m_material.diffuse, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
-    Colour(m_material.emissive, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
-    std::memcpy(key.lights, m_lights, sizeof(m_lights));
-    std::memcpy(key.on, m_lightOn, sizeof(m_lightOn));
-    key.material = m_material;
-    key.view = m_transforms.view;
-    // With the colour material on, the diffuse follows the vertices: the
-    // kept material no longer says what GL holds.
-    key.bKnown = !bColourMaterial;
+    if (!bMaterialSame || bColourMaterial) {
+        cache.Count(5);
+        Colour(m_material.ambient, colour);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+        Colour(m_material.diffuse, colour);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+        Colour(m_material.emissive, colour);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, colour);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+        key.material = m_material;
+        // With the colour material on, the diffuse follows the vertices: the
+        // kept material no longer says what GL holds.
+        key.bMaterialKnown = !bColourMaterial;
+    }
     if (bColourMaterial) {
         if (cache.Changes(C::kColorMaterialMode, GL_DIFFUSE))
             glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);

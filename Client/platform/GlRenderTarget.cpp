@@ -89,6 +89,7 @@ HResult GlDevice::BeginTargetScene(GfxRenderTarget& target) {
         return kInvalidArg;
     DeleteDeadTextures(*impl.shared);
     impl.cache.Invalidate();
+    impl.xform = {};
     if (!glTarget->BindFramebuffer()) {
         Gl().BindFramebuffer(GL_FRAMEBUFFER, impl.back.fbo);
         return kFail;

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 
 #include <SDL_opengl.h>
+#include <cstring>
 
 namespace plat {
 
@@ -91,11 +92,24 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
                 end - begin < bytes.size()) {
                 // One lock of a part since the last copy: only its bytes. A
                 // dynamic buffer written from its start gets a new store first,
-                // so that the draws still reading the old one need not finish.
-                if ((buffer.Usage() & kUsageDynamic) && begin == 0)
+                // so that the draws still reading the old one need not finish;
+                // written further on (a ring), its bytes go to a range no draw
+                // of the store reads, without waiting for those draws.
+                const bool bDynamic = (buffer.Usage() & kUsageDynamic) != 0;
+                if (bDynamic && begin == 0)
                     gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), nullptr, usage);
-                gl.BufferSubData(target, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(end - begin),
-                                 bytes.data() + begin);
+                void* p = nullptr;
+                if (bDynamic && gl.MapBufferRange != nullptr)
+                    p = gl.MapBufferRange(
+                        target, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(end - begin),
+                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+                if (p != nullptr) {
+                    std::memcpy(p, bytes.data() + begin, end - begin);
+                    gl.UnmapBuffer(target);
+                } else {
+                    gl.BufferSubData(target, static_cast<GLintptr>(begin),
+                                     static_cast<GLsizeiptr>(end - begin), bytes.data() + begin);
+                }
             } else {
                 // A whole new store: a draw still reading the old bytes keeps
                 // them (the driver orphans the old store).

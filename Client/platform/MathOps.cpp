@@ -150,6 +150,34 @@ Quat Slerp(const Quat& a, const Quat& b, float t) {
     return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
 }
 
+Quat SlerpPolynomial(const Quat& a, const Quat& b, float t) {
+    // sin(t x) / sin(x) as a series in cos(x) - 1, its last term corrected
+    // for the terms left out.
+    static constexpr float kMu = 1.90110745351730037f;
+    static constexpr float u[8] = {1.0f / (1 * 3),  1.0f / (2 * 5),  1.0f / (3 * 7),  1.0f / (4 * 9),
+                                   1.0f / (5 * 11), 1.0f / (6 * 13), 1.0f / (7 * 15), kMu / (8 * 17)};
+    static constexpr float v[8] = {1.0f / 3,  2.0f / 5,  3.0f / 7,  4.0f / 9,
+                                   5.0f / 11, 6.0f / 13, 7.0f / 15, kMu * 8 / 17};
+    float x = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    float sign = 1.0f;
+    if (x < 0.0f) {
+        x = -x;
+        sign = -1.0f;
+    }
+    // Keys further apart than a third of a turn: the exact blend.
+    if (x < 0.5f)
+        return Slerp(a, b, t);
+    const float xm1 = x - 1.0f;
+    const float d = 1.0f - t, tt = t * t, dd = d * d;
+    float cT = 1.0f, cD = 1.0f;
+    for (int i = 7; i >= 0; --i) {
+        cT = 1.0f + (u[i] * tt - v[i]) * xm1 * cT;
+        cD = 1.0f + (u[i] * dd - v[i]) * xm1 * cD;
+    }
+    const float wb = sign * t * cT, wa = d * cD;
+    return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+}
+
 Matrix4 RotationFromQuat(const Quat& q) {
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;

@@ -63,6 +63,11 @@ Vec3 Normalize(const Vec3& v);
 
 // Spherical interpolation from a toward b by t along the shorter arc.
 Quat Slerp(const Quat& a, const Quat& b, float t);
+// The same turn without trigonometry where the quaternions are less than a
+// third of a turn apart (a polynomial in their dot product, within about 2e-6
+// of the exact spherical blend, also for nearly equal quaternions, which
+// Slerp blends linearly); further apart, Slerp. For the per-frame bones.
+Quat SlerpPolynomial(const Quat& a, const Quat& b, float t);
 // The rotation of a unit quaternion.
 Matrix4 RotationFromQuat(const Quat& q);
 // The unit quaternion of the rotation part of m (its upper 3 x 3, assumed

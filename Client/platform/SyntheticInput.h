@@ -4,8 +4,9 @@
 
 // Input events put into the main window's event queue as the window system
 // would deliver them (the script driver of development runs). The pump hands
-// them to the input and ime layers like real ones. Main thread; false when
-// there is no window or the queue refused the event.
+// them to the input and ime layers like real ones; without video (the null
+// backend) they go to those layers at once. Main thread; false when the
+// window is away or the queue refused the event.
 namespace plat {
 
 // The main window gains the keyboard focus (a headless window never gets it).

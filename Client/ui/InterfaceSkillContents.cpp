@@ -50,8 +50,10 @@ void CInterfaceManager::DrawSkillDetailContents() {
         return;
     m_pFont->Begin();
     m_pFont->DrawText(sm.GetSkillName(code), {x + 60, y + 27, x + 180, y + 40}, kLeft, kSkillPageBlack);
-    m_pFont->DrawText(Number(sm.GetSkillLevel(code)), {x + 115, y + 45, x + 185, y + 58}, kCentred, kSkillPageBlack);
-    m_pFont->DrawText(sm.GetSkillKindName(code), {x + 115, y + 63, x + 185, y + 76}, kCentred, kSkillPageBlack);
+    m_pFont->DrawText(Number(sm.GetSkillLevel(code)), {x + 115, y + 45, x + 185, y + 58}, kCentred,
+                      kSkillPageBlack);
+    m_pFont->DrawText(sm.GetSkillKindName(code), {x + 115, y + 63, x + 185, y + 76}, kCentred,
+                      kSkillPageBlack);
     m_pFont->DrawText(Number(sm.CalcSkillValue(code, 0)), {x + 115, y + 81, x + 185, y + 94}, kCentred,
                       kSkillPageBlack);
     m_pFont->DrawText(Number(sm.GetSkillPointCost(code)), {x + 115, y + 99, x + 185, y + 112}, kCentred,
@@ -82,7 +84,8 @@ void CInterfaceManager::DrawLearnPageContents() {
                                      0xFF000000u + tint * 0x10101u);
         if (!m_pFont)
             continue;
-        m_pFont->DrawText(sm.GetSkillName(code), {x + 95, y + 33 + d, x + 198, y + 46 + d}, kCentred, kSkillPageBlack);
+        m_pFont->DrawText(sm.GetSkillName(code), {x + 95, y + 33 + d, x + 198, y + 46 + d}, kCentred,
+                          kSkillPageBlack);
         m_pFont->DrawText(Number(sm.GetSkillLevel(code)), {x + 233, y + 33 + d, x + 314, y + 46 + d},
                           kCentred, kSkillPageBlack);
         m_pFont->DrawText(Number(sm.GetSkillRequiredLevel(code)), {x + 150, y + 51 + d, x + 198, y + 64 + d},
@@ -90,8 +93,10 @@ void CInterfaceManager::DrawLearnPageContents() {
         m_pFont->DrawText(sm.GetSkillKindName(code), {x + 233, y + 51 + d, x + 314, y + 64 + d}, kCentred,
                           kSkillPageBlack);
         WrapDbcsText(35, sm.GetSkillDescription(code));
-        m_pFont->DrawText(m_szWrapLines[0], {x + 71, y + 71 + d, x + 314, y + 85 + d}, kLeft, kSkillPageBlack);
-        m_pFont->DrawText(m_szWrapLines[1], {x + 71, y + 85 + d, x + 314, y + 99 + d}, kLeft, kSkillPageBlack);
+        m_pFont->DrawText(m_szWrapLines[0], {x + 71, y + 71 + d, x + 314, y + 85 + d}, kLeft,
+                          kSkillPageBlack);
+        m_pFont->DrawText(m_szWrapLines[1], {x + 71, y + 85 + d, x + 314, y + 99 + d}, kLeft,
+                          kSkillPageBlack);
     }
     if (m_pFont)
         m_pFont->End();
@@ -111,8 +116,10 @@ void CInterfaceManager::DrawLearnConfirmContents() {
         return;
     m_pFont->Begin();
     m_pFont->DrawText(sm.GetSkillName(code), {x + 25, y + 8, x + 165, y + 20}, kLeft, kNearWhite);
-    m_pFont->DrawText(Number(sm.GetSkillBaseValue(code)), ScreenRect(menu.m_Controls[6]), kCentred, kSkillPageBlack);
-    m_pFont->DrawText(Number(sm.GetSkillPointCost(code)), ScreenRect(menu.m_Controls[5]), kCentred, kSkillPageBlack);
+    m_pFont->DrawText(Number(sm.GetSkillBaseValue(code)), ScreenRect(menu.m_Controls[6]), kCentred,
+                      kSkillPageBlack);
+    m_pFont->DrawText(Number(sm.GetSkillPointCost(code)), ScreenRect(menu.m_Controls[5]), kCentred,
+                      kSkillPageBlack);
     WrapDbcsText(24, sm.GetSkillDescription(code));
     for (int k = 0; k < 4; ++k)
         m_pFont->DrawText(m_szWrapLines[k], {x + 10, y + 76 + 14 * k, x + 180, y + 90 + 14 * k}, kLeft,

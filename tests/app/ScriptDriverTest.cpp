@@ -47,11 +47,12 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait help\n"
                              "wpoint 6 79 329\n"
                              "wrpoint 9 24 23\n"
-                             "wait durability 30 9\n",
+                             "wait durability 30 9\n"
+                             "wait crowd 256 200\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 28u);
+    ASSERT_EQ(steps.size(), 29u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -86,6 +87,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WindowPoint, 28, 79, 329, ""},
         {Kind::WindowRightPoint, 29, 24, 23, ""},
         {Kind::WaitDurability, 30, 30, 9, ""},
+        {Kind::WaitCrowd, 31, 256, 200, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -145,6 +147,8 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wpoint x 1 2",
         "wait durability 144 1",
         "wait durability 3",
+        "wait crowd 5",
+        "wait crowd -1 5",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -100,7 +100,11 @@ public:
                                         "VERHOLT_CONSOLE=1",
                                         "VERHOLT_GAME_DIR=" + game.string(),
                                         "VERHOLT_SCRIPT=" + scriptFile.string()};
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        for (const std::string& setting : extraEnv) {
+            const std::string key = setting.substr(0, setting.find('=') + 1);
+            std::erase_if(env, [&](const std::string& kv) { return kv.starts_with(key); });
+            env.push_back(setting);
+        }
         if (!client.Start({std::string(VERHOLT_BINARY_DIR) + "/verholt", "ABCDEFGHJKLMNPQRSTUVWa/108"}, env,
                           dir.path / "client.out", clientLog))
             return ::testing::AssertionFailure() << "the client did not start";

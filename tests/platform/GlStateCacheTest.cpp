@@ -5,6 +5,7 @@
 #include "fixtures/ImageFiles.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
+#include "platform/MathOps.h"
 #include "platform/NullDevice.h"
 #include "platform/Window.h"
 
@@ -94,6 +95,62 @@ TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
     EXPECT_GT(one.stateChanges, 20u);
     // From the third draw on: the projection and model-view of each.
     EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * 2u);
+}
+
+// Lit draws of transformed vertices: a draw like the one before sends
+// nothing again, a new material only the material (not the lights), a new
+// world matrix only the model-view; each draw is lit with its own material.
+TEST_F(GlStateCacheTest, LitDrawsSendOnlyWhatChanged) {
+    device->SetRenderState(plat::rs::kLighting, 1);
+    device->SetRenderState(plat::rs::kAmbient, 0);
+    plat::GfxLight light;
+    light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.direction[2] = 1.0f; // shining into the screen, onto the quads' fronts
+    device->SetLight(0, light);
+    device->LightEnable(0, true);
+    plat::GfxMaterial red, green;
+    red.diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    green.diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+    const plat::Matrix4 moved = plat::Translation(0.0f, 0.0f, 0.001f);
+    device->SetTexture(0, nullptr);
+    // Clip space is the vertices' space: a quad over the left or right half.
+    auto half = [&](float x0) {
+        struct V {
+            float x, y, z, nx, ny, nz;
+        } v[4] = {{x0, -1, 0.5f, 0, 0, -1},
+                  {x0 + 1, -1, 0.5f, 0, 0, -1},
+                  {x0, 1, 0.5f, 0, 0, -1},
+                  {x0 + 1, 1, 0.5f, 0, 0, -1}};
+        device->SetVertexShader(plat::kFvfXyz | plat::kFvfNormal);
+        return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
+    };
+    // Two draws a frame; the second after the change given.
+    auto frame = [&](const plat::GfxMaterial& second, const plat::Matrix4& world) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        device->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+        device->SetMaterial(red);
+        EXPECT_EQ(half(-1.0f), plat::kOk);
+        device->SetMaterial(second);
+        device->SetTransform(plat::kTransformWorld, world);
+        EXPECT_EQ(half(0.0f), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts().stateChanges;
+    };
+    const plat::Matrix4 same = plat::Matrix4::Identity();
+    frame(red, same);
+    const uint32_t alike = frame(red, same);
+    EXPECT_EQ(frame(green, same) - alike, 5u) << "the material's five settings, no light";
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 4)] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, 0x00FF00u);
+    frame(red, same); // the first quad's material red again
+    EXPECT_EQ(frame(red, moved) - alike, 1u) << "the model-view alone";
+    // The second quad is red again, where the moved world put it.
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, 0xFF0000u);
 }
 
 TEST(NullFrameCountsTest, DrawsAndStatesThatTookAnotherValue) {

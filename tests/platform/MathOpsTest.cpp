@@ -120,6 +120,36 @@ TEST(MathOpsTest, QuaternionsByHand) {
         ExpectQuat(Slerp(r.a, r.b, r.t), r.want);
     }
 
+    // The polynomial blend against the exact spherical blend (in double), over
+    // the whole shorter arc and both signs, nearly equal quaternions too.
+    for (const double angle : {0.0, 1e-4, 0.01, 0.3, 1.0, 2.0, 2.9, 3.14159}) {
+        for (const double t : {0.0, 0.1, 0.37, 0.5, 0.9, 1.0}) {
+            for (const float flip : {1.0f, -1.0f}) {
+                // From a tilted start turning about an axis (0.6, 0, 0.8) by angle.
+                const Quat a{0.2f, 0.1f, -0.3f, 0.927362f};
+                const double h = angle / 2, sh = std::sin(h), ch = std::cos(h);
+                const Quat turn{float(0.6 * sh), 0.0f, float(0.8 * sh), float(ch)};
+                // b = turn * a
+                Quat b{turn.w * a.x + turn.x * a.w + turn.y * a.z - turn.z * a.y,
+                       turn.w * a.y - turn.x * a.z + turn.y * a.w + turn.z * a.x,
+                       turn.w * a.z + turn.x * a.y - turn.y * a.x + turn.z * a.w,
+                       turn.w * a.w - turn.x * a.x - turn.y * a.y - turn.z * a.z};
+                const Quat got =
+                    SlerpPolynomial(a, {flip * b.x, flip * b.y, flip * b.z, flip * b.w}, float(t));
+                // The exact blend: a turned by t of the angle.
+                const double th = t * h, st = std::sin(th), ct = std::cos(th);
+                const double tx = 0.6 * st, tz = 0.8 * st, tw = ct;
+                const double want[4] = {tw * a.x + tx * a.w - tz * a.y, tw * a.y - tx * a.z + tz * a.x,
+                                        tw * a.z + tx * a.y + tz * a.w, tw * a.w - tx * a.x - tz * a.z};
+                SCOPED_TRACE(testing::Message() << "angle " << angle << " t " << t << " sign " << flip);
+                EXPECT_NEAR(got.x, want[0], 2e-6);
+                EXPECT_NEAR(got.y, want[1], 2e-6);
+                EXPECT_NEAR(got.z, want[2], 2e-6);
+                EXPECT_NEAR(got.w, want[3], 2e-6);
+            }
+        }
+    }
+
     // Round trips through the matrix, through every branch of the trace.
     const Quat turns[] = {
         {0, 0, 0, 1},

@@ -2,7 +2,9 @@
 // the checks those draws share with the gl backend.
 #include "platform/NullDevice.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace {
 
@@ -42,6 +44,53 @@ TEST(NullDrawTest, LightsMaterialAndDrawsAreRecordedInOrder) {
         "SetVertexShader 322",  "DrawPrimitiveUP 4 1 24", "SetVertexShader 66"};
     EXPECT_EQ(device.CallLog(), want);
     EXPECT_EQ(device.SetLight(8, light), kInvalidArg);
+}
+
+// An indexed draw is refused when an index it reads leaves the vertices it
+// names; the range of indices a draw reads is remembered between draws only
+// while the index bytes stay as they were.
+TEST(NullDrawTest, IndexedDrawsAreCheckedAgainstTheCurrentIndices) {
+    NullDevice device({64, 64});
+    std::unique_ptr<GfxVertexBuffer> vb;
+    std::unique_ptr<GfxIndexBuffer> ib;
+    ASSERT_EQ(device.CreateVertexBuffer(8 * 12, kUsageDynamic, 0x002, GfxPool::SystemMem, vb), kOk);
+    ASSERT_EQ(device.CreateIndexBuffer(6 * 2, kUsageWriteOnly, GfxFormat::Index16, GfxPool::Managed, ib),
+              kOk);
+    const auto write = [&](std::initializer_list<uint16_t> indices) {
+        void* p = nullptr;
+        ASSERT_EQ(ib->Lock(0, 0, &p), kOk);
+        std::copy(indices.begin(), indices.end(), static_cast<uint16_t*>(p));
+        ASSERT_EQ(ib->Unlock(), kOk);
+    };
+    write({2, 3, 4, 4, 5, 7});
+    ASSERT_EQ(device.BeginScene(), kOk);
+    device.SetStreamSource(0, vb.get(), 12);
+    device.SetVertexShader(0x002);
+    device.SetIndices(ib.get(), 0);
+    struct Case {
+        uint32_t minIndex, numVertices, startIndex, triangles;
+        HResult want;
+    };
+    const Case cases[] = {
+        {2, 6, 0, 2, kOk},         // indices 2..7
+        {2, 6, 0, 2, kOk},         // the same range again
+        {2, 5, 0, 2, kInvalidArg}, // 7 is past 2..6
+        {3, 5, 0, 2, kInvalidArg}, // 2 is before 3..7
+        {2, 3, 0, 1, kOk},         // the first triangle: 2..4
+        {4, 4, 3, 1, kOk},         // the second: 4..7
+        {0, 8, 3, 2, kInvalidArg}, // past the index buffer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, c.minIndex, c.numVertices,
+                                              c.startIndex, c.triangles),
+                  c.want)
+            << c.minIndex << " " << c.numVertices << " " << c.startIndex;
+    // New indices: the same draw is judged on them.
+    write({2, 3, 4, 4, 5, 0});
+    EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 2, 6, 0, 2), kInvalidArg);
+    write({2, 3, 4, 4, 5, 6});
+    EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 2, 5, 0, 2), kOk);
+    device.EndScene();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "world/SceneTint.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct DrawState {
     plat::GfxMaterial material;
     plat::Matrix4 world;
     const plat::GfxVertexBuffer* stream = nullptr;
+    uint32_t baseVertex = 0;
     uint32_t stage1Op = 0;
     uint32_t stage1Arg1 = 0;
     uint32_t lighting = 0;
@@ -39,6 +41,7 @@ public:
         s.material = GetMaterial();
         GetTransform(plat::kTransformWorld, s.world);
         s.stream = m_stream;
+        s.baseVertex = m_baseVertex;
         s.stage1Op = GetTextureStageState(1, plat::tss::kColorOp);
         s.stage1Arg1 = GetTextureStageState(1, plat::tss::kColorArg1);
         s.lighting = GetRenderState(plat::rs::kLighting);
@@ -195,6 +198,43 @@ TEST_F(RenderTest, PartsFromTheSharedBufferAndBlackWithoutTexture) {
     EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.r, 0.0f);
     EXPECT_FLOAT_EQ(device.draws[0].material.ambient.g, 0.0f);
     EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.a, 0.5f);
+}
+
+// A part's posed vertices go to the next place of the part's ring, so that
+// the vertices of the draws before stay; a full ring starts at its front.
+TEST_F(RenderTest, EachPartDrawTakesTheNextPlaceOfItsRing) {
+    ScopedPlayer a(3, 0);
+    ScopedPlayer b(4, 0);
+    Dress(a.chr);
+    Dress(b.chr);
+    const auto posedAt = [](uint32_t base) {
+        const std::vector<uint8_t> bytes = CCharacter::SharedPartBuffer(0)->ReadBytes();
+        const float* pos = CCharacter::SkinnedPositions(0);
+        for (uint32_t v = 0; v < 3; ++v) {
+            plat::MeshVertex m;
+            std::memcpy(&m, bytes.data() + (base + v) * sizeof(m), sizeof(m));
+            if (m.x != pos[v * 3] || m.y != pos[v * 3 + 1] || m.z != pos[v * 3 + 2])
+                return false;
+        }
+        return true;
+    };
+    a.chr.Render(0, 0);
+    b.chr.Render(0, 0);
+    a.chr.Render(0, 0);
+    ASSERT_EQ(device.draws.size(), 3u);
+    const uint32_t first = device.draws[0].baseVertex;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(device.draws[i].baseVertex, first + 3 * i) << i;
+        EXPECT_TRUE(posedAt(device.draws[i].baseVertex)) << i;
+    }
+    // Two vertices left: the next draw starts at the front.
+    (void)CCharacter::TakePartRing(0, CCharacter::kPartRingVertices - 2 - (first + 9));
+    device.draws.clear();
+    b.chr.Render(0, 0);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].baseVertex, 0u);
+    EXPECT_EQ(CCharacter::LastPartRingVertex(0), 0u);
+    EXPECT_TRUE(posedAt(0));
 }
 
 TEST_F(RenderTest, SummonWithoutMasterIsNotDrawn) {

@@ -382,6 +382,14 @@ public:
     static constexpr int kMaxPartVertices = 7680;
     static float* SkinnedPositions(int nPart);
     static plat::GfxVertexBuffer* SharedPartBuffer(int nPart);
+    // Each part's shared buffer is a ring of kPartRingVertices: the posed
+    // vertices of one draw take the next nVertices of it (the first vertex
+    // returned), so that the device copies only them and the draws before
+    // keep theirs; the ring starts at its front when they do not fit.
+    static constexpr uint32_t kPartRingVertices = 4 * kMaxPartVertices;
+    static uint32_t TakePartRing(int nPart, uint32_t nVertices);
+    // The first vertex of the part's last draw in its ring.
+    static uint32_t LastPartRingVertex(int nPart);
     // Drops the six buffers (the device goes); the next pose makes them anew
     // on the device of that time.
     static void ReleaseSharedPartBuffers();

@@ -19,10 +19,14 @@
 
 namespace {
 
-constexpr uint32_t kPartBufferBytes = CCharacter::kMaxPartVertices * 32;
+constexpr uint32_t kPartBufferBytes = CCharacter::kPartRingVertices * 32;
 
 float g_SkinnedPositions[CCharacter::kParts][CCharacter::kMaxPartVertices * 3];
 std::unique_ptr<plat::GfxVertexBuffer> g_pPartBuffers[CCharacter::kParts];
+// Where in each part's ring the next posed vertices go, and where the last
+// ones went.
+uint32_t g_nPartRingNext[CCharacter::kParts] = {};
+uint32_t g_nPartRingLast[CCharacter::kParts] = {};
 std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
 
 void CreatePartBuffers() {
@@ -145,6 +149,23 @@ float* CCharacter::SkinnedPositions(int nPart) {
 void CCharacter::ReleaseSharedPartBuffers() {
     for (auto& vb : g_pPartBuffers)
         vb.reset();
+    std::memset(g_nPartRingNext, 0, sizeof(g_nPartRingNext));
+    std::memset(g_nPartRingLast, 0, sizeof(g_nPartRingLast));
+}
+
+uint32_t CCharacter::TakePartRing(int nPart, uint32_t nVertices) {
+    if (nPart < 0 || nPart >= kParts || nVertices > kPartRingVertices)
+        return 0;
+    uint32_t& next = g_nPartRingNext[nPart];
+    if (nVertices > kPartRingVertices - next)
+        next = 0; // from the front again: the device gives the buffer a new store
+    g_nPartRingLast[nPart] = next;
+    next += nVertices;
+    return g_nPartRingLast[nPart];
+}
+
+uint32_t CCharacter::LastPartRingVertex(int nPart) {
+    return nPart >= 0 && nPart < kParts ? g_nPartRingLast[nPart] : 0;
 }
 
 plat::GfxVertexBuffer* CCharacter::SharedPartBuffer(int nPart) {
@@ -207,7 +228,7 @@ bool CCharacter::BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, 
     const int last = static_cast<int>(keys.size()) - 1;
     const AniKey& k0 = keys[static_cast<size_t>(std::clamp(nFrame, 0, last))];
     const AniKey& k1 = keys[static_cast<size_t>(std::clamp(nNext, 0, last))];
-    const plat::Quat q = plat::Slerp({k0.qx, k0.qy, k0.qz, k0.qw}, {k1.qx, k1.qy, k1.qz, k1.qw}, t);
+    const plat::Quat q = plat::SlerpPolynomial({k0.qx, k0.qy, k0.qz, k0.qw}, {k1.qx, k1.qy, k1.qz, k1.qw}, t);
     mOut = plat::RotationFromQuat(q);
     mOut.m[3][0] = k0.px + (k1.px - k0.px) * t;
     mOut.m[3][1] = k0.py + (k1.py - k0.py) * t;

@@ -288,6 +288,7 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel) {
     if (!mesh.m_bLoaded || mesh.m_pIB == nullptr)
         return false;
     int vertices = mesh.m_Header.nVertexCount;
+    uint32_t first = 0; // the part's first vertex in the stream
     if (!m_bPC && nModel == 3) {
         // The static path reads the mesh's own buffer; a mesh loaded without
         // it is skipped.
@@ -302,10 +303,13 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel) {
         plat::GfxVertexBuffer* vb = SharedPartBuffer(nPart);
         if (count == 0 || vb == nullptr || mesh.m_Vertices.size() > static_cast<size_t>(kMaxPartVertices))
             return false;
-        // Only the part's vertices are written (and copied to the card).
+        // Only the part's vertices are written (and copied to the card),
+        // at the next place of the part's ring.
         const uint32_t bytes = static_cast<uint32_t>(count * sizeof(plat::MeshVertex));
+        first = TakePartRing(nPart, static_cast<uint32_t>(count));
+        const uint32_t at = first * static_cast<uint32_t>(sizeof(plat::MeshVertex));
         void* p = nullptr;
-        if (!plat::Succeeded(vb->Lock(0, bytes, &p)) && !plat::Succeeded(vb->Lock(0, bytes, &p)))
+        if (!plat::Succeeded(vb->Lock(at, bytes, &p)) && !plat::Succeeded(vb->Lock(at, bytes, &p)))
             return false;
         auto* dst = static_cast<plat::MeshVertex*>(p);
         const float* pos = SkinnedPositions(nPart);
@@ -321,7 +325,7 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel) {
         vertices = static_cast<int>(count);
     }
     g_pDevice->SetVertexShader(plat::kFvfMeshVertex);
-    g_pDevice->SetIndices(mesh.m_pIB.get(), 0);
+    g_pDevice->SetIndices(mesh.m_pIB.get(), first);
     PartPasses passes;
     passes.On(*this, m_bPC ? m_nPartItem[nPart] : -1);
     DrawIndexedTriangles(vertices, mesh.m_Header.nFaceCount);

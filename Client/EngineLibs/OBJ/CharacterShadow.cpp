@@ -128,7 +128,7 @@ void CCharacter::DrawShadowMap() {
         if (!mesh.m_bLoaded || mesh.m_pIB == nullptr || mesh.m_Header.nVertexCount > kMaxPartVertices)
             continue;
         d.SetStreamSource(0, vb, sizeof(plat::MeshVertex));
-        d.SetIndices(mesh.m_pIB.get(), 0);
+        d.SetIndices(mesh.m_pIB.get(), LastPartRingVertex(i));
         DrawIndexedTriangles(mesh.m_Header.nVertexCount, mesh.m_Header.nFaceCount);
     }
 

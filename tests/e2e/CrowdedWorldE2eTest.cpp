@@ -1,0 +1,107 @@
+// The client in a crowded world on the null backend (no window, no video):
+// the script walks the login road, starts the first character on sample map
+// 1 and waits until 256 other players and 256 NPCs of a generated zone walk
+// round it, then lets a number of updates pass and closes. Its marks give
+// the updates and the CPU time they took, printed as the figures of one run.
+// VERHOLT_CROWD_GFX (gl, null) and VERHOLT_CROWD_FRAMES change the backend
+// and the number of updates measured (scripts/measure-world).
+#include "SampleRoad.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace crowdedworlde2etest {
+
+using e2e::ReadText;
+using e2e::WaitForText;
+
+// 256 passive NPCs and 256 walking bots on a grid round the start cell
+// 20,24 of map 1 (all within the 30 cells in which they are announced).
+std::string CrowdedZone() {
+    static constexpr int kKinds[] = {0, 1, 3, 4, 7, 8, 9, 12, 13};
+    std::ostringstream zone;
+    zone << "map 1 64\npatrol 1500\n";
+    for (int i = 0; i < 256; ++i) {
+        const int x = 6 + (i % 16) * 2, z = 10 + (i / 16) * 2;
+        zone << "npc " << 30000 + i << ' ' << kKinds[i % 9] << ' ' << x << ',' << z << " 100 passive patrol "
+             << x << ',' << z + 1 << '\n';
+    }
+    for (int i = 0; i < 256; ++i) {
+        const int x = 7 + (i % 16) * 2, z = 11 + (i / 16) * 2;
+        zone << "bot " << 20000 + i << " Crowd" << i << ' ' << (i % 2) * 30 << ' ' << (i / 2) % 2 << ' '
+             << 10 + i % 40 << ' ' << x << ',' << z << " items 1000,1100,1200,1300,1400,1500 route " << x
+             << ',' << z - 1 << '\n';
+    }
+    return zone.str();
+}
+
+int EnvInt(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? std::atoi(value) : fallback;
+}
+
+struct Mark {
+    long ms = 0, updates = 0, mainCpu = 0, allCpu = 0;
+};
+
+bool FindMark(const std::string& log, const std::string& name, Mark& mark) {
+    std::smatch m;
+    if (!std::regex_search(
+            log, m, std::regex("script: mark " + name + " ([0-9]+) updates ([0-9]+) cpu ([0-9]+) ([0-9]+)")))
+        return false;
+    mark = {std::stol(m[1]), std::stol(m[2]), std::stol(m[3]), std::stol(m[4])};
+    return true;
+}
+
+TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
+    const char* gfx = std::getenv("VERHOLT_CROWD_GFX");
+    const std::string backend = gfx != nullptr && gfx[0] != '\0' ? gfx : "null";
+    const int nFrames = EnvInt("VERHOLT_CROWD_FRAMES", 100);
+    e2e::SampleRoad road{"verholt-e2e-crowded"};
+    std::ofstream(road.dir.path / "zone.txt") << CrowdedZone();
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"screen=2"}));
+    const std::string script = std::string(e2e::kToCharacterSelect) + "frames 5\nclick 2 0\nclick 2 9\n" +
+                               "wait mode 2\nwait crowd 256 256\nframes 100\nmark crowded\nframes " +
+                               std::to_string(nFrames) + "\nmark measured\nclose\n";
+    ASSERT_TRUE(road.StartClient(script, "none", {"VERHOLT_GFX=" + backend, "VERHOLT_DRAW_COUNTS=1"}));
+    auto& client = road.client;
+    const auto& log = road.clientLog;
+    ASSERT_TRUE(client.WaitForExit(3 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);
+    const std::string err = ReadText(log);
+    EXPECT_EQ(client.ExitCode(), 0) << err;
+    ASSERT_NE(err.find("script: done"), std::string::npos) << err;
+    if (backend == "null") {
+        EXPECT_NE(err.find("gfx backend: null"), std::string::npos) << err;
+    }
+
+    Mark from, to;
+    ASSERT_TRUE(FindMark(err, "crowded", from)) << err;
+    ASSERT_TRUE(FindMark(err, "measured", to)) << err;
+    // The marks count the updates the script let pass between them.
+    EXPECT_EQ(to.updates - from.updates, nFrames) << err;
+    EXPECT_GE(to.mainCpu, from.mainCpu);
+    EXPECT_GE(to.allCpu, to.mainCpu);
+
+    std::string lastCounts = "none";
+    const std::regex countsLine("Frame : [0-9]+ draws, [0-9]+ state changes");
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), countsLine); it != std::sregex_iterator();
+         ++it)
+        lastCounts = it->str();
+    const double updates = static_cast<double>(to.updates - from.updates);
+    const double seconds = static_cast<double>(to.ms - from.ms) / 1000.0;
+    std::printf(
+        "crowded world (%s): %.0f updates in %.2f s = %.1f updates/s; main thread %.2f ms, process %.2f ms "
+        "of CPU an update; last counts: %s\n",
+        backend.c_str(), updates, seconds, seconds > 0 ? updates / seconds : 0.0,
+        static_cast<double>(to.mainCpu - from.mainCpu) / updates,
+        static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str());
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace crowdedworlde2etest
