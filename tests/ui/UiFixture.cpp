@@ -105,6 +105,10 @@ void UiFixture::SetUp() {
         ui.m_pInterfaceMenu[w] = CInterfaceMenu();
     }
     ui.Reset();
+    // Notices another test posted would show here.
+    for (int channel = 0; channel <= 5; ++channel)
+        ui.m_NoticePanel.ClearChannel(channel);
+    ui.m_NoticePanel.ClearQueue();
     ui.m_ptMouse.x = ui.m_ptMouse.y = -1;
     ui.m_Status = {};
     ui.m_pSprite = device->CreateSprite();
