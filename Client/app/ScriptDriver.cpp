@@ -320,9 +320,9 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             words >> a;
             step.kind = verb == "timeout" ? Kind::Timeout : Kind::Frames;
             bOk = ParseInt(a, step.a) && step.a >= 0;
-        } else if (verb == "click") {
+        } else if (verb == "click" || verb == "hover") {
             words >> a >> b;
-            step.kind = Kind::Click;
+            step.kind = verb == "click" ? Kind::Click : Kind::Hover;
             bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 &&
                   step.a < CInterfaceManager::kWindowCount && step.b >= 0 &&
                   step.b < CInterfaceMenu::kMaxControls;
@@ -487,7 +487,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             nNpcs += g_Map.m_NpcTable[i].m_bActive != 0;
         return waitFor(nPlayers >= step.a && nNpcs >= step.b);
     }
-    case Kind::Click: {
+    case Kind::Click:
+    case Kind::Hover: {
         // The window must be up before its control can be hit, and drawn
         // once: a window just opened is placed by its first frame.
         if (m_nPhase == 0) {
@@ -501,8 +502,17 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         CInterfaceMenu& menu = ui.m_pInterfaceMenu[step.a];
         menu.CalcControlRect(step.b);
         const MenuControl& control = menu.m_Controls[step.b];
-        return PlayClick((control.m_rcScreen[0] + control.m_rcScreen[2]) / 2,
-                         (control.m_rcScreen[1] + control.m_rcScreen[3]) / 2);
+        int x = (control.m_rcScreen[0] + control.m_rcScreen[2]) / 2;
+        int y = (control.m_rcScreen[1] + control.m_rcScreen[3]) / 2;
+        if (step.kind == Kind::Click)
+            return PlayClick(x, y);
+        // Only the mouse moves there; the next update has seen it.
+        if (m_nPhase++ != 1) {
+            plat::CursorSpaceToWindow(x, y);
+            plat::PushMouseMove(x, y);
+            return false;
+        }
+        return true;
     }
     case Kind::Point:
         return PlayClick(step.a, step.b);

@@ -81,6 +81,7 @@ public:
             WaitBooster,
             WaitCrowd,
             Click,
+            Hover,
             Point,
             WindowPoint,
             WindowRightPoint,

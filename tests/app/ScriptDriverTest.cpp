@@ -48,11 +48,12 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wpoint 6 79 329\n"
                              "wrpoint 9 24 23\n"
                              "wait durability 30 9\n"
-                             "wait crowd 256 200\n",
+                             "wait crowd 256 200\n"
+                             "hover 6 10\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 29u);
+    ASSERT_EQ(steps.size(), 30u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -88,6 +89,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WindowRightPoint, 29, 24, 23, ""},
         {Kind::WaitDurability, 30, 30, 9, ""},
         {Kind::WaitCrowd, 31, 256, 200, ""},
+        {Kind::Hover, 32, 6, 10, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -115,6 +117,7 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "click 0 256",
         "click -1 0",
         "click 1",
+        "hover 6 256",
         "type",
         "key",
         "frames -1",

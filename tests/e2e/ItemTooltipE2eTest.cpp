@@ -31,7 +31,7 @@ key I
 wait window 6
 frames 10
 shot
-click 6 10
+hover 6 10
 frames 10
 shot
 frames 2
