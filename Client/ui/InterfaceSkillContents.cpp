@@ -75,12 +75,13 @@ void CInterfaceManager::DrawHorseDetailContents() {
     HorseInfo& horse = g_HorseList.m_Horse[index];
     const CInterfaceMenu& menu = m_pInterfaceMenu[28];
     const MenuControl* c = menu.m_Controls;
+    const int controls = static_cast<int>(menu.m_nControlCount);
     const int kind = horse.look & 0x1F;
     const int level = horse.level > kHorseTopLevel ? kHorseTopLevel : horse.level;
 
     // The equipped items: the alternative slot when it holds an item, else
     // the ordinary one.
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2 && 10 + k < controls; ++k) {
         CItemSlot& slot = horse.gear[horse.gear[2 + k].m_Item.nItemCode != 0 ? 2 + k : k];
         slot.m_nX = static_cast<int>(c[10 + k].m_fX);
         slot.m_nY = static_cast<int>(c[10 + k].m_fY);
@@ -90,7 +91,7 @@ void CInterfaceManager::DrawHorseDetailContents() {
     // The held horse item's box over the control it would go to: kinds 12
     // and 14 the first, 13 and 15 the second.
     const int held = m_HeldItem.m_Item.nItemCode;
-    if (m_bItemHeld != 0 && held != 0 && IsItemKind12To15(held) && m_pSprite && m_pBackTex) {
+    if (m_bItemHeld != 0 && held != 0 && IsItemKind12To15(held) && controls > 11 && m_pSprite && m_pBackTex) {
         const int type = Player_Manager::GetItemType(static_cast<uint32_t>(held));
         const MenuControl& place = c[type == 12 || type == 14 ? 10 : 11];
         const plat::GfxRect source{0, 0, 1, 1};
@@ -102,23 +103,25 @@ void CInterfaceManager::DrawHorseDetailContents() {
 
     if (!m_pFont)
         return;
+    // A control that the window's file lacks shows nothing.
+    const auto text = [&](int nControl, const std::string& value, uint32_t flags, uint32_t colour) {
+        if (nControl < controls)
+            m_pFont->DrawText(value, ScreenRect(c[nControl]), flags, colour);
+    };
     m_pFont->Begin();
-    m_pFont->DrawText(std::string(horse.name, ::strnlen(horse.name, sizeof(horse.name))), ScreenRect(c[14]),
-                      kCentred, kSkillPageBlack);
+    text(14, std::string(horse.name, ::strnlen(horse.name, sizeof(horse.name))), kCentred, kSkillPageBlack);
     const int stateText = HorseStateTextEntry(kind, GetHorseStateRaw(index));
-    m_pFont->DrawText(stateText >= 0 ? GetInterfaceText(0, stateText) : "?", ScreenRect(c[15]), kCentred,
-                      kSkillPageBlack);
-    m_pFont->DrawText(Number(level), ScreenRect(c[16]), kCentred, kSkillPageBlack);
+    text(15, stateText >= 0 ? GetInterfaceText(0, stateText) : "?", kCentred, kSkillPageBlack);
+    text(16, Number(level), kCentred, kSkillPageBlack);
     int enchant[4] = {};
     EnchantBonus(horse.state, horse.level, enchant);
-    m_pFont->DrawText(Number(enchant[0] + GetHorseEquipBonus(index)), ScreenRect(c[17]), kCentred,
-                      kSkillPageBlack);
-    m_pFont->DrawText(Number(enchant[1]), ScreenRect(c[18]), kCentred, kSkillPageBlack);
+    text(17, Number(enchant[0] + GetHorseEquipBonus(index)), kCentred, kSkillPageBlack);
+    text(18, Number(enchant[1]), kCentred, kSkillPageBlack);
     // The experience toward the next level; nothing more to gain at the top.
     const std::string progress =
         level < kHorseTopLevel ? Number(horse.value28) + "/" + Number(static_cast<int>(HorseExpNext(level)))
                                : "-";
-    m_pFont->DrawText(progress, ScreenRect(c[19]), kCentred, kSkillPageBlack);
+    text(19, progress, kCentred, kSkillPageBlack);
 
     int bonus[2] = {};
     HorseLevelBonus(static_cast<uint8_t>(kind), horse.state, horse.level, bonus);
@@ -128,11 +131,11 @@ void CInterfaceManager::DrawHorseDetailContents() {
     char line[32];
     if (bPlus) {
         std::snprintf(line, sizeof(line), "+ %d", bonus[0]);
-        m_pFont->DrawText(line, ScreenRect(c[21]), both, kHorseBonusRed);
+        text(21, line, both, kHorseBonusRed);
     }
     if (bMinus) {
         std::snprintf(line, sizeof(line), "- %d%%", bonus[1]);
-        m_pFont->DrawText(line, ScreenRect(c[20]), both, kHorseBonusRed);
+        text(20, line, both, kHorseBonusRed);
     }
     m_pFont->End();
 }

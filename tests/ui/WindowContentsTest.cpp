@@ -534,6 +534,15 @@ TEST_F(WindowContentsTest, TheHorseWindowShowsTheCurrentHorse) {
         EXPECT_EQ(boxes[0].colour, c.colour);
     }
 
+    // A window file without the progress and bonus controls shows neither.
+    horse.look = 4;
+    ShowWindow(28, 19);
+    Render();
+    EXPECT_NE(control(18), "<none>");
+    for (const plat::NullDevice::TextDraw& t : device->TextDraws())
+        EXPECT_TRUE(t.text.rfind("1234/", 0) != 0 && t.text.rfind("+ ", 0) != 0 && t.text.rfind("- ", 0) != 0)
+            << t.text;
+
     // Without a current horse nothing is drawn.
     g_HorseList.m_nCurrent = -1;
     Render();
