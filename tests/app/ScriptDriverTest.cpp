@@ -48,11 +48,13 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wpoint 6 79 329\n"
                              "wrpoint 9 24 23\n"
                              "wait durability 30 9\n"
-                             "wait crowd 256 200\n",
+                             "wait crowd 256 200\n"
+                             "wait listed 2\n"
+                             "wait quick 173\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 29u);
+    ASSERT_EQ(steps.size(), 31u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -88,6 +90,8 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WindowRightPoint, 29, 24, 23, ""},
         {Kind::WaitDurability, 30, 30, 9, ""},
         {Kind::WaitCrowd, 31, 256, 200, ""},
+        {Kind::WaitListed, 32, 2, 0, ""},
+        {Kind::WaitQuick, 33, 173, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -149,6 +153,8 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait durability 3",
         "wait crowd 5",
         "wait crowd -1 5",
+        "wait listed",
+        "wait quick x",
     };
     for (const char* line : bad) {
         CScriptDriver script;
