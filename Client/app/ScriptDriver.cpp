@@ -263,6 +263,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                         step.c = i;
                 bOk = step.c >= 0 && ParseInt(a, step.a) && ParseSerial(b, step.b) && step.a >= 0 &&
                       step.a < kItemPlaces[step.c].nPositions;
+            } else if (what == "listed" || what == "quick") {
+                words >> a;
+                step.kind = what == "listed" ? Kind::WaitListed : Kind::WaitQuick;
+                bOk = ParseInt(a, step.a);
             } else if (what == "drop") {
                 words >> a;
                 step.kind = Kind::WaitDrop;
@@ -458,6 +462,20 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::WaitItem:
         return waitFor(SerialAt(step.c, step.a) == step.b);
+    case Kind::WaitListed: {
+        // The skill window's list of learned skills holds the code.
+        const CSkillManager& sm = g_SkillManager;
+        const int count = std::clamp<int>(sm.m_nLearnedCount, 0, CSkillManager::kLearnedListSize);
+        return waitFor(std::find(sm.m_LearnedList, sm.m_LearnedList + count, step.a) !=
+                       sm.m_LearnedList + count);
+    }
+    case Kind::WaitQuick: {
+        // A quick slot of any bar and page holds the code.
+        const auto& slots = g_SkillManager.m_QuickSlots;
+        const int32_t* first = &slots[0][0][0];
+        const int32_t* last = first + sizeof(slots) / sizeof(slots[0][0][0]);
+        return waitFor(std::find(first, last, step.a) != last);
+    }
     case Kind::WaitDrop:
         return waitFor(std::any_of(std::begin(g_Map.m_DroppedItems), std::end(g_Map.m_DroppedItems),
                                    [&](const DroppedItem& d) { return d.nItemCode == step.a; }));

@@ -73,6 +73,8 @@ public:
             WaitLog,
             WaitChat,
             WaitSkill,
+            WaitListed,
+            WaitQuick,
             WaitItem,
             WaitDrop,
             WaitNotice,

@@ -432,6 +432,7 @@ public:
     void DrawSkillDetailContents();
     void DrawLearnPageContents();
     void DrawLearnConfirmContents();
+    void DrawHorseDetailContents();
     void DrawHorseListContents();
     // Shows page 0 or 1 of the quick bar; window 5's page buttons follow.
     void SelectQuickSlotPage(int nPage);

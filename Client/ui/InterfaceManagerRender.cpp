@@ -291,6 +291,9 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     case 27:
         DrawLearnConfirmContents();
         break;
+    case 28:
+        DrawHorseDetailContents();
+        break;
     case 29:
         DrawHorseListContents();
         break;

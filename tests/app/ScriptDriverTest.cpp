@@ -49,11 +49,13 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wrpoint 9 24 23\n"
                              "wait durability 30 9\n"
                              "wait crowd 256 200\n"
-                             "hover 6 10\n",
+                             "hover 6 10\n"
+                             "wait listed 2\n"
+                             "wait quick 173\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 30u);
+    ASSERT_EQ(steps.size(), 32u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -90,6 +92,8 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WaitDurability, 30, 30, 9, ""},
         {Kind::WaitCrowd, 31, 256, 200, ""},
         {Kind::Hover, 32, 6, 10, ""},
+        {Kind::WaitListed, 33, 2, 0, ""},
+        {Kind::WaitQuick, 34, 173, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -152,6 +156,8 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait durability 3",
         "wait crowd 5",
         "wait crowd -1 5",
+        "wait listed",
+        "wait quick x",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -1,7 +1,8 @@
 // Skills between the client and the test server: the client (headless,
 // OpenGL) enters the world by script with Aria, whose stored character
 // holds learned skills; the zone's steps raise a level, refuse one, make
-// the character forget a skill and switch timed states.
+// the character forget a skill and switch timed states, and a learned skill
+// goes into the skill window's list and onto the quick bar.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -64,6 +65,43 @@ TEST(SkillsE2eTest, LearnedSkillsAtWorldEntryAndTheZonesSkillMessages) {
     ASSERT_NE(asked, std::string::npos) << served;
     EXPECT_LT(ready, asked);
     EXPECT_EQ(asked, served.rfind("recv CM_401")) << served;
+
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// The zone teaches skill 2 after the arrival: the skill window lists it
+// and the quick bar holds it; the open window is captured.
+constexpr const char* kLearnScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait log SendMsg : CM_WARP_READY
+wait skill 2 1
+wait listed 2
+wait quick 2
+key S
+wait window 17
+frames 5
+shot
+mark done
+)";
+
+TEST(SkillsE2eTest, ALearnedSkillIsListedAndPutOnTheQuickBar) {
+    e2e::SampleRoad road{"verholt-e2e-learn-client"};
+    const std::filesystem::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << "map 1 64\npatrol 100000\nstep 300 learn 2\n";
+    ASSERT_TRUE(road.StartServer({"--zone", zone.string()}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kLearnScript));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\n"
+        << ReadText(road.serverOut);
+    EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
+    EXPECT_NE(ReadText(road.serverOut).find("send SM_378"), std::string::npos) << ReadText(road.serverOut);
+    size_t shots = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(road.game / "Capture"))
+        shots += entry.path().extension() == ".bmp" ? 1 : 0;
+    EXPECT_EQ(shots, 1u);
 
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);

@@ -3,6 +3,7 @@
 // draw, read from the device's records of one interface pass.
 #include "UiFixture.h"
 
+#include "EngineLibs/OBJ/HorseList.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
 #include "app/InputManager.h"
@@ -407,6 +408,152 @@ TEST_F(WindowContentsTest, PrivateShopsPrintTheirTitlesAndWindowThirteenClosesTh
     Render();
     EXPECT_FALSE(ui.IsWindowShown(90));
     EXPECT_TRUE(ui.IsWindowShown(13));
+}
+
+TEST_F(WindowContentsTest, TheHorseWindowShowsTheCurrentHorse) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    const int32_t kSaddle = 0x0000C005, kBridle = 0x0000D007, kOtherSaddle = 0x0000C009;
+    UseItems({kSaddle, kBridle, kOtherSaddle});
+    const char* shortTexts[] = {"calm", "tired", "s257", "s258", "s259", "s260"};
+    const int entries[] = {0, 1, 257, 258, 259, 260};
+    for (int i = 0; i < 6; ++i)
+        std::snprintf(ui.m_InterfaceStrTable.szShort[entries[i]], sizeof(ui.m_InterfaceStrTable.szShort[0]),
+                      "%s", shortTexts[i]);
+    ShowWindow(28, 22);
+    HorseInfo& horse = g_HorseList.m_Horse[3];
+    g_HorseList.m_nCurrent = 3;
+    std::snprintf(horse.name, sizeof(horse.name), "Brisk");
+    horse.ownerId = 77;
+    horse.state = 0;
+    horse.value28 = 1234;
+    // Control i's text has its left edge at 10 i.
+    const auto control = [this](int i) { return TextOf(10 * i, 500); };
+
+    // Progress toward the next level; none at the top level, and a level
+    // above it shows as the top.
+    struct Level {
+        uint8_t level;
+        std::string shown, progress;
+    };
+    const Level levels[] = {
+        {12, "12", "1234/" + std::to_string(HorseExpNext(12))},
+        {39, "39", "1234/" + std::to_string(HorseExpNext(39))},
+        {40, "40", "-"},
+        {45, "40", "-"},
+    };
+    for (const Level& c : levels) {
+        horse.level = c.level;
+        Render();
+        EXPECT_EQ(control(14), "Brisk");
+        EXPECT_EQ(control(16), c.shown) << int(c.level);
+        EXPECT_EQ(control(19), c.progress) << int(c.level);
+    }
+
+    // The state text by horse kind (the look's low five bits) and raw state.
+    struct State {
+        uint8_t look, state;
+        const char* text;
+    };
+    const State states[] = {
+        {0, 0, "calm"},  {0x21, 24, "calm"}, {0, 21, "tired"}, {14, 5, "tired"}, {0, 42, "s257"},
+        {0, 66, "s258"}, {0, 80, "s259"},    {0, 106, "s260"}, {0, 7, "?"},      {0, 41, "?"},
+        {12, 0, "?"},    {15, 1, "?"},       {0x2F, 0, "?"},
+    };
+    horse.level = 20;
+    for (const State& c : states) {
+        horse.look = c.look;
+        horse.state = c.state;
+        Render();
+        EXPECT_EQ(control(15), c.text) << int(c.look) << " " << int(c.state);
+    }
+
+    // The bonus lines in dark red by kind: "+" in control 21, "-" in 20.
+    struct Bonus {
+        uint8_t kind;
+        bool plus, minus;
+    };
+    const Bonus bonuses[] = {
+        {3, true, false}, {9, true, false},  {4, true, true},   {11, true, true},  {14, true, true},
+        {5, false, true}, {10, false, true}, {0, false, false}, {7, false, false}, {13, false, false},
+    };
+    horse.state = 0;
+    for (const Bonus& c : bonuses) {
+        horse.look = c.kind;
+        int values[2] = {};
+        HorseLevelBonus(c.kind, horse.state, horse.level, values);
+        Render();
+        const plat::NullDevice::TextDraw* plus = TextAt(210, 500);
+        const plat::NullDevice::TextDraw* minus = TextAt(200, 500);
+        ASSERT_EQ(plus != nullptr, c.plus) << int(c.kind);
+        ASSERT_EQ(minus != nullptr, c.minus) << int(c.kind);
+        if (plus != nullptr) {
+            EXPECT_EQ(plus->text, "+ " + std::to_string(values[0]));
+            EXPECT_EQ(plus->colour, 0xFFB40000u);
+        }
+        if (minus != nullptr) {
+            EXPECT_EQ(minus->text, "- " + std::to_string(values[1]) + "%");
+            EXPECT_EQ(minus->colour, 0xFFB40000u);
+        }
+    }
+
+    // The equipped items at controls 10 and 11: the alternative slot wins.
+    horse.look = 0;
+    horse.gear[0].m_Item.nItemCode = kSaddle;
+    horse.gear[2].m_Item.nItemCode = kOtherSaddle;
+    horse.gear[1].m_Item.nItemCode = kBridle;
+    Render();
+    ASSERT_EQ(IconDraws(kOtherSaddle).size(), 1u);
+    EXPECT_FLOAT_EQ(IconDraws(kOtherSaddle)[0].translation.x, 100.0f);
+    EXPECT_TRUE(IconDraws(kSaddle).empty());
+    ASSERT_EQ(IconDraws(kBridle).size(), 1u);
+    EXPECT_FLOAT_EQ(IconDraws(kBridle)[0].translation.x, 110.0f);
+
+    // A held horse item: a 61 x 61 box over its control, green when the
+    // horse's level reaches the item's, red below.
+    ui.m_pBackTex = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    ui.m_pItemIndex[CItemSlot::FindIndex(kSaddle)].requiredLevel = 20;
+    ui.m_pItemIndex[CItemSlot::FindIndex(kBridle)].requiredLevel = 21;
+    struct Held {
+        int32_t code;
+        float x;
+        uint32_t colour;
+    };
+    const Held helds[] = {{kSaddle, 100.0f, 0xFF00FF00u}, {kBridle, 110.0f, 0xFFFF0000u}};
+    ui.m_bItemHeld = 1;
+    for (const Held& c : helds) {
+        ui.m_HeldItem.m_Item = {};
+        ui.m_HeldItem.m_Item.nItemCode = c.code;
+        Render();
+        std::vector<plat::GfxSpriteDraw> boxes;
+        for (const plat::GfxSpriteDraw& d : device->SpriteDraws())
+            if (d.texture == ui.m_pBackTex.get())
+                boxes.push_back(d);
+        ASSERT_EQ(boxes.size(), 1u) << c.code;
+        EXPECT_FLOAT_EQ(boxes[0].translation.x, c.x);
+        EXPECT_FLOAT_EQ(boxes[0].scaling.x, 61.0f);
+        EXPECT_EQ(boxes[0].colour, c.colour);
+    }
+
+    // A window file without the progress and bonus controls shows neither.
+    horse.look = 4;
+    ShowWindow(28, 19);
+    Render();
+    EXPECT_NE(control(18), "<none>");
+    for (const plat::NullDevice::TextDraw& t : device->TextDraws())
+        EXPECT_TRUE(t.text.rfind("1234/", 0) != 0 && t.text.rfind("+ ", 0) != 0 && t.text.rfind("- ", 0) != 0)
+            << t.text;
+
+    // Without a current horse nothing is drawn.
+    g_HorseList.m_nCurrent = -1;
+    Render();
+    EXPECT_EQ(control(14), "<none>");
+
+    ui.m_bItemHeld = 0;
+    ui.m_HeldItem.m_Item = {};
+    ui.m_pBackTex.reset();
+    horse.Reset();
+    for (int entry : entries)
+        ui.m_InterfaceStrTable.szShort[entry][0] = '\0';
 }
 
 } // namespace

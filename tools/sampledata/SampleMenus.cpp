@@ -559,11 +559,12 @@ MenuBuilder InventoryWindow(bool bSecondLayout) {
 
 // Window 28, the horse's equipment beside the inventory: 0 panel, 1 the
 // horse's picture, 2..6 the level buttons, 7..9 empty, 10 and 11 the two
-// gear slots (each the place of a slot and its alternative), 12..16 empty,
-// 17 and 18 the two bonus values.
+// gear slots (each the place of a slot and its alternative), 12 and 13
+// empty, 14 the name, 15 the state, 16 the level, 17 and 18 the two bonus
+// values, 19 the progress, 20 and 21 the kind's bonus lines.
 MenuBuilder HorseEquipWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 180, 140, "HORSE");
+    m.Panel(0, 0, 180, 196, "HORSE");
     m.Frame(10, 30, 64, 64, 0xFF605040u);
     for (int i = 0; i < 5; ++i)
         m.Button(84 + i * 18, 30, 16, 16, "");
@@ -571,10 +572,16 @@ MenuBuilder HorseEquipWindow() {
         m.Area(0, 0, 0, 0);
     m.Frame(90, 60, 31, 31, 0xFF8090C0u);
     m.Frame(130, 60, 31, 31, 0xFF8090C0u);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 2; ++i)
         m.Area(0, 0, 0, 0);
-    m.Field(10, 110, 76, 16);
-    m.Field(94, 110, 76, 16);
+    m.Field(10, 100, 160, 14, kLightField);
+    for (int row = 0; row < 2; ++row) {
+        m.Field(10, 118 + 18 * row, 76, 14, kLightField);
+        m.Field(94, 118 + 18 * row, 76, 14, kLightField);
+    }
+    m.Field(10, 154, 160, 14, kLightField);
+    m.Field(10, 172, 76, 16, kLightField);
+    m.Field(94, 172, 76, 16, kLightField);
     return m;
 }
 
@@ -1226,6 +1233,77 @@ MenuBuilder LearningWindow() {
     return m;
 }
 
+// Window 17, the skill window: 0 panel, 1 and 8 close, 2 and 3 scroll the
+// list up and down, 4..7 raise the skill of a row, 9..12 open the
+// character, skill, community and quest windows, 13..16 the four rows, 17
+// the unspent points, 18 and 19 the list's scroll track and thumb.
+MenuBuilder SkillWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 290, 300, "SKILLS");
+    m.Label(panel, 40, 36, "POINTS");
+    m.Button(262, 6, 22, 16, "X");
+    m.Button(268, 40, 16, 14, "^");
+    m.Button(268, 260, 16, 14, "V");
+    for (int r = 0; r < 4; ++r)
+        m.Button(244, 72 + 55 * r, 20, 18, "+");
+    m.Button(226, 278, 56, 16, "CLOSE");
+    const char* tabs[4] = {"CHAR", "SKILL", "COMM", "QUEST"};
+    for (int i = 0; i < 4; ++i)
+        m.Button(8 + 52 * i, 278, 50, 16, tabs[i]);
+    for (int r = 0; r < 4; ++r)
+        m.ListRow(8, 56 + 55 * r, 232, 50);
+    m.Field(111, 31, 84, 16, kLightField);
+    m.Field(270, 56, 12, 200);
+    m.Field(270, 56, 12, 20, 0xFF607090u);
+    return m;
+}
+
+// Window 25, a learned skill's details: 0 panel, 1 the name, 2..5 the
+// level, kind, value and highest level, 6 the description.
+MenuBuilder SkillDetailWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 195, 184, "");
+    const char* labels[4] = {"LEVEL", "KIND", "VALUE", "MAX"};
+    for (int i = 0; i < 4; ++i)
+        m.Label(panel, 12, 48 + 18 * i, labels[i]);
+    m.Frame(15, 25, 36, 36, 0xFF8090C0u);
+    m.Field(58, 25, 126, 16, kLightField);
+    for (int i = 0; i < 4; ++i)
+        m.Field(113, 43 + 18 * i, 74, 16, kLightField);
+    m.Field(8, 118, 180, 60, kLightField);
+    return m;
+}
+
+// Window 27, learning a skill: 0 panel, 1 learn, 2 cancel, 3 empty, 4 the
+// unspent points, 5 the cost, 6 the base value, 7 the description.
+MenuBuilder LearnConfirmWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 190, 180, "");
+    m.Label(panel, 56, 30, "POINTS");
+    m.Label(panel, 56, 46, "COST");
+    m.Label(panel, 56, 62, "VALUE");
+    m.Button(20, 156, 70, 18, "LEARN");
+    m.Button(100, 156, 70, 18, "CANCEL");
+    m.Area(0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        m.Field(110, 27 + 16 * i, 70, 14, kLightField);
+    m.Field(8, 74, 174, 74, kLightField);
+    return m;
+}
+
+// Window 29, the own horse: 0 panel, 1 the horse's status box, 2..8 empty,
+// 9 close, 10 the owner's name.
+MenuBuilder HorseListWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 160, 84, "");
+    m.Frame(14, 40, 33, 33, 0xFF8090C0u);
+    for (int i = 0; i < 7; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Button(134, 4, 22, 16, "X");
+    m.Field(28, 15, 100, 18, kLightField);
+    return m;
+}
+
 std::vector<std::pair<std::string, std::string>> SampleMenus() {
     Members out;
     AddWindow(out, 0, LoginWindow());
@@ -1254,6 +1332,10 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddItemBillingMenus(out);
     AddWindow(out, 13, AreaMapWindow());
     AddWindow(out, 26, LearningWindow());
+    AddWindow(out, 17, SkillWindow());
+    AddWindow(out, 25, SkillDetailWindow());
+    AddWindow(out, 27, LearnConfirmWindow());
+    AddWindow(out, 29, HorseListWindow());
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;

@@ -131,7 +131,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                         where +
                         "step <ms> weather <sub-type> <value> | drop <item code> <x>,<z> <flag> | notice "
                         "<text> | "
-                        "forget <skill> | skilllevel <skill> <level> | switch <sub-operation> <value> "
+                        "learn <skill> | forget <skill> | skilllevel <skill> <level> | switch "
+                        "<sub-operation> <value> "
                         "[<second value> [<id>|self]] | billing <item code> | service <kind> <money> "
                         "[<code>:<cell> ...] | "
                         "itemservice <sub-command> <value> [<name>|- ...] | servermsg <id> | charstate "

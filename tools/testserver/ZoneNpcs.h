@@ -29,6 +29,7 @@
 //   step <ms> weather <sub-type> <value>
 //   step <ms> drop <item code> <x>,<z> <flag byte>
 //   step <ms> notice <text>
+//   step <ms> learn <skill code>
 //   step <ms> forget <skill code>
 //   step <ms> skilllevel <skill code> <level>
 //   step <ms> switch <sub-operation> <value> [<second value> [<id>|self]]
@@ -51,7 +52,7 @@
 // it does not know (the client then asks for it).
 // World steps (ZoneWorld.cpp) name no NPC: a weather step sends SM_296, a
 // drop step an item on the ground (SM_286; flag 0: newly dropped), a
-// forget, skilllevel or switch step SM_409, SM_421 or SM_401.
+// learn, forget, skilllevel or switch step SM_378, SM_409, SM_421 or SM_401.
 class CZoneNpcs {
 public:
     struct Npc {

@@ -1,6 +1,6 @@
 // The zone's world steps: the weather message, items on the ground, a
 // notice text (SM_419, at most 12 bytes) and the own character's skill and
-// state messages: a forgotten skill (SM_409), a skill level (SM_421; level 0
+// state messages: a learned skill (SM_378), a forgotten skill (SM_409), a skill level (SM_421; level 0
 // is the refusal) and a state switch (SM_401); a server message by number
 // (SM_415); the banner's notices (SM_382 with its text as given, SM_420 with
 // a name and a text), new stats (SM_318) and the own level (SM_313).
@@ -18,9 +18,10 @@ constexpr int32_t kDropUniqueBase = 900000;
 } // namespace
 
 bool CZoneNpcs::IsWorldStep(const std::string& strWhat) {
-    return strWhat == "weather" || strWhat == "drop" || strWhat == "notice" || strWhat == "forget" ||
-           strWhat == "skilllevel" || strWhat == "switch" || IsItemServiceStep(strWhat) ||
-           strWhat == "servermsg" || IsStateStep(strWhat) || IsBannerStep(strWhat);
+    return strWhat == "weather" || strWhat == "drop" || strWhat == "notice" || strWhat == "learn" ||
+           strWhat == "forget" || strWhat == "skilllevel" || strWhat == "switch" ||
+           IsItemServiceStep(strWhat) || strWhat == "servermsg" || IsStateStep(strWhat) ||
+           IsBannerStep(strWhat);
 }
 
 bool CZoneNpcs::IsBannerStep(const std::string& strWhat) {
@@ -104,7 +105,7 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
             step.strText += (i > 3 ? " " : "") + w[i];
         return w.size() > 3 && step.strText.size() <= 12;
     }
-    if (step.strWhat == "forget")
+    if (step.strWhat == "forget" || step.strWhat == "learn")
         return w.size() == 4 && ParseZoneInt(w[3], 0, 0x7FFFFFFF, step.nUnique);
     if (step.strWhat == "servermsg") // SM_415 with any id, those out of range included
         return w.size() == 4 && ParseZoneInt(w[3], -0x7FFFFFFF, 0x7FFFFFFF, step.nUnique);
@@ -148,6 +149,11 @@ bool CZoneNpcs::RunWorldStep(const View& v, const Step& step, const Sender& send
         return RunStateStep(v, step, send);
     if (IsBannerStep(step.strWhat))
         return RunBannerStep(v, step, send);
+    if (step.strWhat == "learn") {
+        std::vector<uint8_t> m = ZoneMessage(378, 12);
+        PutZoneInt(m, 8, step.nUnique);
+        return send(m, "SM_378");
+    }
     if (step.strWhat == "forget") {
         std::vector<uint8_t> m = ZoneMessage(409, 12);
         PutZoneInt(m, 8, step.nUnique);
