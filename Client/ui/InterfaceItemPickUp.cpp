@@ -374,7 +374,7 @@ void CInterfaceManager::DragSkillSlot() {
     const int page = skills.m_nQuickPage >= 0 && skills.m_nQuickPage < CSkillManager::kQuickPages
                          ? skills.m_nQuickPage
                          : 0;
-    auto drop = [&skills] {
+    auto drop = [&] {
         skills.m_nDragSkill = -1;
         skills.m_nDragFrom = -1;
         skills.m_bDragging = 0;

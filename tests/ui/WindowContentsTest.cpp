@@ -12,6 +12,7 @@
 #include "net/ClientSession.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ItemIndexRecord.h"
 #include "ui/windows/NpcTalkWindow.h"
 
 #include <algorithm>
