@@ -96,17 +96,30 @@ TEST_F(ZoneBlowsTest, BotsFightStrikeTheOwnCharacterAndAnswerTheOwnAttack) {
 
     // Two fights: 9101 on 9102 shows, 9103 on 9104 (both hiding) does not.
     ASSERT_TRUE(clock.AdvanceTo(500));
-    ASSERT_TRUE(FramesUntil([] { return Entry(9104).nHitValue >= 0.0f && Entry(9102).nHitValue >= 0.0f; }))
-        << Record();
+    // Each attacker's action as the frame that saw its blow left it (a slow
+    // frame may end the attack before the other blow arrives).
+    CharAction attack1{}, attack3{};
+    bool bSeen1 = false, bSeen3 = false;
+    ASSERT_TRUE(FramesUntil([&] {
+        if (!bSeen1 && Entry(9102).nHitValue >= 0.0f) {
+            attack1 = Chr(9101).m_Action;
+            bSeen1 = true;
+        }
+        if (!bSeen3 && Entry(9104).nHitValue >= 0.0f) {
+            attack3 = Chr(9103).m_Action;
+            bSeen3 = true;
+        }
+        return bSeen1 && bSeen3;
+    })) << Record();
     {
         std::lock_guard world(g_csWorld);
         const CCombatText& text = g_InterfaceManager.m_CombatText;
         EXPECT_EQ(Entry(9102).nHitValue, Chr(9101).GetMotionTimeOf(66, 1));
-        EXPECT_EQ(Chr(9101).m_Action.code, 294) << "the attacker plays its attack";
-        EXPECT_EQ(Chr(9101).m_Action.skill, 66);
-        EXPECT_EQ(Chr(9101).m_Action.cellX, 22);
-        EXPECT_EQ(Chr(9101).m_Action.cellZ, 25);
-        EXPECT_EQ(Chr(9103).m_Action.code, 294);
+        EXPECT_EQ(attack1.code, 294) << "the attacker plays its attack";
+        EXPECT_EQ(attack1.skill, 66);
+        EXPECT_EQ(attack1.cellX, 22);
+        EXPECT_EQ(attack1.cellZ, 25);
+        EXPECT_EQ(attack3.code, 294);
         EXPECT_TRUE(HasNumber(text.m_OtherNumber, 9102, 30));
         EXPECT_TRUE(HasHitMark(9102));
         EXPECT_FALSE(HasNumber(text.m_OtherNumber, 9104, 20)) << "both hide their numbers";
