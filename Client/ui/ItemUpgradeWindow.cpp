@@ -260,7 +260,8 @@ int CItemUpgradeWindow::GetMaskCost(uint8_t byMask) {
 
 uint8_t CItemUpgradeWindow::MaterialMaskBit(int nCode) {
     static constexpr uint8_t kBits[8] = {0x40, 0x20, 0x10, 0x08, 0x80, 0x04, 0x02, 0x01};
-    const int k = nCode - 0x10009F1B;
+    // In 64 bits: a code from the data can lie anywhere in the int range.
+    const int64_t k = static_cast<int64_t>(nCode) - 0x10009F1B;
     return k >= 0 && k < 8 ? kBits[k] : 0;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ItemIndexRecord.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -310,6 +311,10 @@ TEST_F(UpgradeWindowTest, ChosenMaterialsShowTheirMaskCost) {
     EXPECT_EQ(CItemUpgradeWindow::GetRecipeCost(24), 0);
     EXPECT_EQ(CItemUpgradeWindow::GetMaskCost(0x79), 100000);
     EXPECT_EQ(CItemUpgradeWindow::GetMaskCost(0x01), 0);
+    // Codes far from the material codes have no bit (and no overflow).
+    for (int code : {INT_MIN, -1, 0, kStone - 1, kStone + 8, INT_MAX})
+        EXPECT_EQ(CItemUpgradeWindow::MaterialMaskBit(code), 0) << code;
+    EXPECT_EQ(CItemUpgradeWindow::MaterialMaskBit(kStone + 7), 0x01);
     ui.m_UpgradeWindow.Material(0).m_Item.nItemCode = 0;
     char lines[2][CItemUpgradeWindow::kLineSize];
     EXPECT_FALSE(ui.m_UpgradeWindow.BuildLevelLines(lines));
