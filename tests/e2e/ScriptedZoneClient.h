@@ -10,11 +10,13 @@
 #include "net/SessionMessages.h"
 #include "net/StreamCipher.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -28,7 +30,13 @@ class ScriptedZoneClient {
 public:
     using Msg = std::vector<uint8_t>;
 
-    ScriptedZoneClient() : m_Cipher(CServerSettings{}) { CClientSession::InitMessageSizes(); }
+    // The size table is filled only when empty: the client under test may be
+    // reading it on its network thread.
+    ScriptedZoneClient() : m_Cipher(CServerSettings{}) {
+        if (std::all_of(std::begin(g_MessageSizeTable), std::end(g_MessageSizeTable),
+                        [](auto n) { return n == 0; }))
+            CClientSession::InitMessageSizes();
+    }
     ~ScriptedZoneClient() { Close(); }
     ScriptedZoneClient(const ScriptedZoneClient&) = delete;
     ScriptedZoneClient& operator=(const ScriptedZoneClient&) = delete;
