@@ -253,6 +253,8 @@ struct InterfaceState {
     int32_t m_nShopValueWord = 0;
     uint8_t m_bShopFirstOpen = 0;
     uint8_t m_bShopWindowSet = 1;
+    uint32_t m_nVisitedShopOwner = 0; // unique id of the owner of the shop being visited
+    uint8_t m_bShopOpenFlag = 0;      // set when window 37 opens, cleared by the two shop views
 
     // What the message box's confirmations send: the use of confirmation 9
     // (kind and value), the amount typed into window 46, the NPC kind of the
