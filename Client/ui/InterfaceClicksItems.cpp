@@ -751,7 +751,7 @@ void CInterfaceManager::ClickShopGrid() {
         // gives the shop's title and message.
         PlaceholderCall("CChatManager::FindShopSign(%u)", m_nVisitedShopOwner);
         if (m_nShopBuySerial == 0) {
-            const int serial = shop.m_VisitedShopGrid[cell].m_Item.nSerial;
+            const int serial = shop.m_PrivateShopGrid[cell].m_Item.nSerial;
             if (serial == 0)
                 return;
             m_nShopBuySerial = serial;
