@@ -347,8 +347,9 @@ bool CTestServer::CompleteTrade(int32_t nCharacter) {
             m_ZoneItems.Earn(to, from.dwMoney);
         std::printf("testserver: trade moves money %u from %d to %d\n", from.dwMoney, from.nCharacter, to);
     }
-    std::printf("testserver: trade of %d and %d done: money %u and %u\n", own.nCharacter, partner.nCharacter,
-                m_ZoneItems.MoneyOf(own.nCharacter), m_ZoneItems.MoneyOf(partner.nCharacter));
+    for (const CZoneTrade::Offer* side : sides)
+        std::printf("testserver: trade done: character %d has money %u\n", side->nCharacter,
+                    m_ZoneItems.MoneyOf(side->nCharacter));
     std::fflush(stdout);
     SendTradeReply(own.nCharacter, 9, own.nCharacter, nullptr, 0, 0);
     SendTradeReply(partner.nCharacter, 9, partner.nCharacter, nullptr, 0, 0);
