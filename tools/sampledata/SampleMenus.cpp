@@ -747,8 +747,9 @@ MenuBuilder WarehouseWindow() {
         const std::string label = std::to_string(p + 1);
         m.Button(10 + 40 * p, 34, 36, 16, label.c_str());
     }
-    m.Control(m.Button(10, 440, 60, 16, "PUT")).m_bPush = 0;
-    m.Control(m.Button(74, 440, 60, 16, "TAKE")).m_bPush = 0;
+    // The amount window opens 134 pixels left of and 408 below the button.
+    m.Control(m.Button(176, 34, 38, 16, "PUT")).m_bPush = 0;
+    m.Control(m.Button(218, 34, 40, 16, "TAKE")).m_bPush = 0;
     m.Button(244, 8, 18, 16, "X");
     m.Field(150, 440, 108, 16, kLightField);
     return m;
