@@ -318,6 +318,19 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     case 90:
         DrawStripContents();
         break;
+    case 14:
+        DrawCommunityLists();
+        break;
+    case 16:
+        DrawInvitationContents();
+        break;
+    case 50:
+    case 52:
+        DrawNameListContents(nWindow);
+        break;
+    case 43:
+        DrawFriendNameBox();
+        break;
     case 64:
     case 65:
     case 66:
