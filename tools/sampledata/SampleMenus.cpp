@@ -986,15 +986,15 @@ MenuBuilder CommunityWindow() {
     for (int r = 0; r < 10; ++r)
         m.Field(158, rows + r * 20 + 5, 10, 10, 0xFFA0A0A0u);
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
-    m.Field(234, rows, 12, 200, 0xFF303848u);
-    m.Button(234, rows, 12, 12, "");
+    m.Field(284, rows, 12, 200, 0xFF303848u);
+    m.Button(284, rows, 12, 12, "");
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
     return m;
 }
 
 // Window 16, the invitation: 0, 1, 2, 7 and 8 the panel of each kind
-// (party, unite, trade, friend, guild), 3 the text's place, 4 spare, 5 yes,
-// 6 no.
+// (party, unite, trade, friend, guild), 3 the text's place (its black lines
+// from 10 pixels below its top), 4 spare, 5 yes, 6 no.
 MenuBuilder InvitationWindow() {
     MenuBuilder m;
     const char* kinds[5] = {"PARTY", "UNITE", "TRADE", "FRIEND", "GUILD"};
