@@ -58,6 +58,14 @@ community 12000 friend439 2 CORVIN 7103 1
 struct Shot {
     int w = 0, h = 0;
     std::vector<uint32_t> px;
+    // Pixels of exactly the colour in [x0, x1) x [y0, y1).
+    int Count(int x0, int y0, int x1, int y1, uint32_t rgb) const {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < y1 && y < h; ++y)
+            for (int x = std::max(x0, 0); x < x1 && x < w; ++x)
+                n += px[static_cast<size_t>(y * w + x)] == rgb ? 1 : 0;
+        return n;
+    }
     // Pixels of black text on the dark panels (every channel below 0x0C).
     int Ink(int x0, int y0, int x1, int y1) const {
         int n = 0;
@@ -132,6 +140,12 @@ TEST(CommunityWindowsE2eTest, PartyFriendAndInvitationWindows) {
     const Shot party = ReadShot(shots[0]), invitation = ReadShot(shots[1]), friends = ReadShot(shots[2]);
     ASSERT_EQ(party.w, 1024);
     ASSERT_EQ(invitation.w, 1024);
+
+    // Window 7 (eight plates 28 pixels apart from y 150, the party filling
+    // them from the bottom): the own member on the last plate only.
+    constexpr uint32_t kPlate = 0xF4F0E4;
+    EXPECT_GE(party.Count(666, 150 + 7 * 28 + 2, 794, 150 + 7 * 28 + 22, kPlate), 1000);
+    EXPECT_EQ(party.Count(666, 150 + 6 * 28 + 2, 794, 150 + 6 * 28 + 22, kPlate), 0);
 
     // Window 14 at (3, 140) on the party tab: the own name in the first
     // row's name field (x + 99 .. x + 187, y + 78 ..), the second row empty.
