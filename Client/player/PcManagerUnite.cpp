@@ -124,6 +124,7 @@ void CPcManager::OnSM_323(int nId) {
 void CPcManager::OnSM_325(int nA, int nB) {
     CInterfaceManager& ui = g_InterfaceManager;
     if (nA == -1 && nB == -1) {
+        ui.m_bUniteRequestPending = 0;
         const int r = FindPresent(ui.m_nInviteValues[1]);
         if (r < 0)
             return;
@@ -193,6 +194,7 @@ void CPcManager::OnSM_325(int nA, int nB) {
     }
 
     if (bOwnA || bOwnB) {
+        ui.m_bUniteRequestPending = 0;
         g_Map.SetTerrainTint(GetMyCellX(0), GetMyCellY(0), 50, 50, 50, 1000.0f, 3000.0f);
         ui.m_nInviteValues[1] = -1;
     }

@@ -420,11 +420,14 @@ void CInterfaceManager::OnPlayerActionClick(int nControl) {
                        0);
         } else {
             m_bUniteRequestPending = 1;
+            m_bUnitePending = 1;
             UniteRequestMsg msg = {};
             msg.header.wType = CM_322;
             msg.nUnique = player.nUnique;
             CommunitySend(msg);
-            g_Pc.m_nUnitePartner = player.nUnique;
+            // The asked player, whom the answer names; the partner itself is
+            // set by the unite when it comes.
+            m_nInviteValues[1] = player.nUnique;
         }
         CloseWindow(kPlayerActionWin);
         break;

@@ -245,8 +245,8 @@ void CInterfaceManager::DrawGameWindows() {
 }
 
 void CInterfaceManager::DrawWindowContents(int nWindow) {
-    // TODO: the contents of the skill and horse, community, quest and mail,
-    // and service windows.
+    // TODO: the contents of the skill and horse, quest and mail, and service
+    // windows.
     switch (nWindow) {
     case 4:
         // The chat log, or the system lines while it is collapsed.

@@ -196,7 +196,6 @@ struct InterfaceState {
     int m_nLinkMode = 0;
     uint32_t m_dwNextLinkRequest = 0;
     // 1 from sending a unite request in window 23 until its answer.
-    // TODO: the unite request of window 23 sets it and its answer clears it.
     uint8_t m_bUniteRequestPending = 0;
 
     // Skills and quests.

@@ -398,12 +398,13 @@ TEST_F(CommunityClicksTest, UniteRequestFollowsTheUniteRules) {
         const std::vector<std::string> shown = Messages();
         if (outcome == "sent") {
             EXPECT_EQ(sent, (std::vector<Request>{{322, 12, 444 & 0xFF, -1}}));
-            EXPECT_EQ(g_Pc.m_nUnitePartner, 444);
+            EXPECT_EQ(ui.m_nInviteValues[1], 444) << "the asked player, named by a refusal";
             EXPECT_EQ(ui.m_bUniteRequestPending, 1);
         } else {
             EXPECT_TRUE(sent.empty());
-            EXPECT_EQ(g_Pc.m_nUnitePartner, -1);
+            EXPECT_EQ(ui.m_nInviteValues[1], -1);
         }
+        EXPECT_EQ(g_Pc.m_nUnitePartner, -1) << "no partner before the unite";
         if (outcome == "210" || outcome == "154")
             EXPECT_EQ(shown,
                       (std::vector<std::string>{"CInterfaceManager::PostNotice(" +
@@ -602,8 +603,7 @@ TEST_F(CommunityClicksTest, GuildMasterControls) {
         ui.m_byGradeMember = 255;
         ui.CloseWindow(67);
         ui.CloseWindow(72);
-        if (g_GuildManager.GetGuildMasterId() != c.master)
-            GTEST_FAIL() << "the guild manager's master is " << g_GuildManager.GetGuildMasterId();
+        ASSERT_EQ(g_GuildManager.GetGuildMasterId(), c.master);
         Click(14, c.control);
         EXPECT_EQ(ui.IsWindowShown(67), c.openedWindow == 67);
         EXPECT_EQ(ui.IsWindowShown(72), c.openedWindow == 72);
