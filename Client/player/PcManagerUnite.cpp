@@ -7,6 +7,7 @@
 #include "net/ClientSession.h"
 #include "net/MsgHeader.h"
 #include "player/PcManager.h"
+#include "ui/CommunityRequests.h"
 #include "ui/InterfaceManager.h"
 #include "ui/InterfaceRequests.h"
 #include "world/Map.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint16_t CM_322 = 322;
 constexpr uint16_t CM_456 = 456;
 constexpr int kUniteRiderKind = 101;
 constexpr int kMaxLevelToUnite = 30;
@@ -30,10 +30,6 @@ constexpr int kLinkModeEffect = 32;
 constexpr uint32_t kLinkRequestGapMs = 1000;
 
 #pragma pack(push, 1)
-struct Cm322Msg { // ask a player to unite
-    MsgHeader header;
-    int32_t nId;
-};
 struct Cm456Msg { // switch the rider's link mode
     MsgHeader header;
     uint8_t byKind;
@@ -41,7 +37,6 @@ struct Cm456Msg { // switch the rider's link mode
     uint8_t reserved[2];
 };
 #pragma pack(pop)
-static_assert(sizeof(Cm322Msg) == 12);
 static_assert(sizeof(Cm456Msg) == 12);
 static_assert(offsetof(Cm456Msg, byValue) == 9);
 
@@ -105,9 +100,9 @@ void CPcManager::RequestUnite() {
         ui.PostNotice(SystemText(kNoticeTooHighLevel).c_str(), 0);
         return;
     }
-    Cm322Msg msg = {};
+    UniteRequestMsg msg = {};
     msg.header.wType = CM_322;
-    msg.nId = target.nUnique;
+    msg.nUnique = target.nUnique;
     g_Session.m_NetClient.Send(&msg, sizeof(msg));
     ui.m_nInviteValues[1] = target.nUnique;
 }
@@ -129,6 +124,7 @@ void CPcManager::OnSM_323(int nId) {
 void CPcManager::OnSM_325(int nA, int nB) {
     CInterfaceManager& ui = g_InterfaceManager;
     if (nA == -1 && nB == -1) {
+        ui.m_bUniteRequestPending = 0;
         const int r = FindPresent(ui.m_nInviteValues[1]);
         if (r < 0)
             return;
@@ -198,6 +194,7 @@ void CPcManager::OnSM_325(int nA, int nB) {
     }
 
     if (bOwnA || bOwnB) {
+        ui.m_bUniteRequestPending = 0;
         g_Map.SetTerrainTint(GetMyCellX(0), GetMyCellY(0), 50, 50, 50, 1000.0f, 3000.0f);
         ui.m_nInviteValues[1] = -1;
     }

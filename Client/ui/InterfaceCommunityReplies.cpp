@@ -78,6 +78,7 @@ void CInterfaceManager::OnSM_439(const uint8_t* pMsg) {
     switch (bySub) {
     case 0: {
         const int n = m_nFriendCount;
+        g_DebugConsole.Log("\n RecvMsg : SM_439 friend row %d", n);
         // A list of 20 rows in use takes no more.
         if (n < kFriendRows) {
             std::string joined;
@@ -134,6 +135,7 @@ void CInterfaceManager::OnSM_458(const uint8_t* pMsg) {
     switch (dwSub) {
     case 0: {
         const int n = m_nFriendCount;
+        g_DebugConsole.Log("\n RecvMsg : SM_458 friend row %d", n);
         if (n < kFriendRows) {
             FriendRow& row = m_FriendRows[n];
             PutName(row.szName, name);

@@ -246,6 +246,9 @@ void CInterfaceManager::OnGuildWindowClick(int nWindow, int nControl) {
 void CInterfaceManager::DrawGuildWindowContents(int nWindow) {
     CGuildUI* guild = m_pGuildUI.get();
     CInterfaceMenu& w = m_pInterfaceMenu[nWindow];
+    // The name boxes and lists show while their window's panel does.
+    if ((nWindow == 67 || nWindow == 71 || nWindow == 73 || nWindow == 76) && w.m_Controls[0].m_bHidden != 0)
+        return;
     // The contents are placed by the controls' screen rectangles, which the
     // hover keeps only for the windows under the mouse.
     for (int c = 0; c < static_cast<int>(std::min<uint32_t>(w.m_nControlCount, CInterfaceMenu::kMaxControls));

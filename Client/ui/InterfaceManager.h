@@ -421,6 +421,30 @@ public:
     // Clicks and contents of the guild windows (64..76).
     void OnGuildWindowClick(int nWindow, int nControl);
     void DrawGuildWindowContents(int nWindow);
+    // Clicks of the windows between players (InterfaceCommunityClicks.cpp):
+    // the community window (14), the party list (7), the invitation (16), the
+    // actions on a player (23), the friend name box (43) and the name popups
+    // (84, 88).
+    void OnCommunityClick(int nControl);
+    void OnPartyListClick(int nControl);
+    void OnInvitationClick(int nControl);
+    void OnPlayerActionClick(int nControl);
+    void OnFriendNameClick(int nControl);
+    void OnNamePopupClick(int nWindow, int nControl);
+    // The friend tab shown, then the name checked (list full 219, empty 218,
+    // listed already 217, the own name 216) and asked for with CM_458 0; true
+    // when asked. The name is cut to 11 bytes at a character boundary.
+    bool AddFriendByName(const char* pszName);
+    // The own guild member's grade (100, 90, 80, 70), 0 outside a guild list.
+    int GetOwnGuildGrade() const;
+    // Contents of the community windows (InterfaceCommunityContents.cpp): the
+    // three tabs of window 14 with the right click on a name, the invitation
+    // (16) with its time-out, and the plain name lists (50 friends, 52 guild).
+    void DrawCommunityLists();
+    void DrawInvitationContents();
+    void DrawNameListContents(int nWindow);
+    // Window 43's name box (edit box 9) at control 0 + (14, 48).
+    void DrawFriendNameBox();
     // The last cell PaintMarkAtMouse painted (column, row); kept for the run.
     int m_nLastPaintedCell[2] = {};
     // The skill of a row (0..4) of the learning page, -1 for an empty row.

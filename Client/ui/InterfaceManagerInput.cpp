@@ -220,6 +220,25 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     case 59:
         bEnds = OnSecondFactorClick(nControl);
         break;
+    case 7:
+        OnPartyListClick(nControl);
+        break;
+    case 14:
+        OnCommunityClick(nControl);
+        break;
+    case 16:
+        OnInvitationClick(nControl);
+        break;
+    case 23:
+        OnPlayerActionClick(nControl);
+        break;
+    case 43:
+        OnFriendNameClick(nControl);
+        break;
+    case 84:
+    case 88:
+        OnNamePopupClick(nWindow, nControl);
+        break;
     case 64:
     case 65:
     case 66:

@@ -245,8 +245,8 @@ void CInterfaceManager::DrawGameWindows() {
 }
 
 void CInterfaceManager::DrawWindowContents(int nWindow) {
-    // TODO: the contents of the skill and horse, community, quest and mail,
-    // and service windows.
+    // TODO: the contents of the skill and horse, quest and mail, and service
+    // windows.
     switch (nWindow) {
     case 4:
         // The chat log, or the system lines while it is collapsed.
@@ -317,6 +317,19 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
         break;
     case 90:
         DrawStripContents();
+        break;
+    case 14:
+        DrawCommunityLists();
+        break;
+    case 16:
+        DrawInvitationContents();
+        break;
+    case 50:
+    case 52:
+        DrawNameListContents(nWindow);
+        break;
+    case 43:
+        DrawFriendNameBox();
         break;
     case 64:
     case 65:

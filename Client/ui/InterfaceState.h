@@ -175,6 +175,12 @@ struct InterfaceState {
     uint8_t m_nFriendTop = 0;
     FriendRequester m_FriendRequester;
     uint8_t m_bCommunityPending = 0;
+    // 1 while window 14 picked the whisper target (its close then switches
+    // the chat tab back); the time of the last right click on a list name
+    // (0 none); the mouse is over a list name.
+    uint8_t m_bWhisperFromCommunity = 0;
+    uint32_t m_dwListRightClickTime = 0;
+    uint8_t m_bMouseOverListName = 0;
     int m_nInviteValues[4] = {-1, -1, -1, -1}; // popup inviters: party, unite, trade, guild
     uint32_t m_dwInviteDeadline = 0;
     // The player popup (window 23): the player table entry and unique id of
@@ -190,7 +196,6 @@ struct InterfaceState {
     int m_nLinkMode = 0;
     uint32_t m_dwNextLinkRequest = 0;
     // 1 from sending a unite request in window 23 until its answer.
-    // TODO: the unite request of window 23 sets it and its answer clears it.
     uint8_t m_bUniteRequestPending = 0;
 
     // Skills and quests.

@@ -938,8 +938,10 @@ MenuBuilder PartyListWindow() {
 
 // Window 14, the community window, with its three tabs. 0 the party tab's
 // panel, 1 the friend and guild tabs' panel, 2 close, 3..5 the tabs (party,
-// guild, friends), 6 the party list's field, 7..14 the members' state bars,
-// 15..26 the party buttons (16 invite, 18 refusal), 27, 28 spare, 29..38
+// guild, friends), 6 make the chosen member the leader, 7..14 the members'
+// state bars, 15..18 the party buttons (create, invite, mode 10, leave or
+// expel), 19..26 the party rows (24 pixels apart from control 0's y + 75:
+// the names at x + 99, the jobs at x + 197), 27, 28 spare, 29..38
 // the guild rows' online marks, 39..44 the guild and friend buttons,
 // 45..47 the friend buttons, 48..57 the friend rows' marks, 58..67 the ten
 // list rows (20 pixels apart from control 0's y + 71), 68 the cover of the
@@ -950,7 +952,7 @@ MenuBuilder PartyListWindow() {
 // name, 111 the scroll track, 112 its thumb, 113 the friend list's header.
 MenuBuilder CommunityWindow() {
     MenuBuilder m;
-    constexpr int w = 260, h = 380, rows = 71;
+    constexpr int w = 300, h = 380, rows = 71, partyRows = 78;
     m.Panel(0, 0, w, h, "PARTY");
     m.Panel(0, 0, w, h, "COMMUNITY");
     m.Button(w - 30, 8, 22, 16, "X");
@@ -960,15 +962,16 @@ MenuBuilder CommunityWindow() {
         m.Control(tab).m_bPush = 0;
         m.Control(tab).m_bToggle = 1;
     }
-    m.Field(10, rows, 220, 8 * 20, kLightField);
+    m.Button(250, 36, 40, 18, "LEAD");
     for (int r = 0; r < 8; ++r) {
-        const int bar = m.Field(110, rows + r * 20 + 14, 116, 4, 0xFFC03028u);
+        const int bar = m.Field(99, partyRows + r * 24 + 15, 88, 4, 0xFFC03028u);
         m.Control(bar).m_bGauge = 1;
     }
-    const char* partyButtons[12] = {"CREATE", "INVITE", "LEAVE", "REFUSE", "EXPEL", "LEADER",
-                                    "",       "",       "",      "",       "",      ""};
-    for (int b = 0; b < 12; ++b)
-        m.Button(10 + (b % 4) * 60, 250 + (b / 4) * 22, 56, 18, partyButtons[b]);
+    const char* partyButtons[4] = {"CREATE", "INVITE", "MODE", "LEAVE"};
+    for (int b = 0; b < 4; ++b)
+        m.Button(10 + b * 70, 282, 66, 18, partyButtons[b]);
+    for (int r = 0; r < 8; ++r)
+        m.ListRow(10, partyRows + r * 24 - 3, 280, 20);
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
     for (int r = 0; r < 10; ++r)
@@ -1003,15 +1006,15 @@ MenuBuilder CommunityWindow() {
     for (int r = 0; r < 10; ++r)
         m.Field(158, rows + r * 20 + 5, 10, 10, 0xFFA0A0A0u);
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
-    m.Field(234, rows, 12, 200, 0xFF303848u);
-    m.Button(234, rows, 12, 12, "");
+    m.Field(284, rows, 12, 200, 0xFF303848u);
+    m.Button(284, rows, 12, 12, "");
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
     return m;
 }
 
 // Window 16, the invitation: 0, 1, 2, 7 and 8 the panel of each kind
-// (party, unite, trade, friend, guild), 3 the text's place, 4 spare, 5 yes,
-// 6 no.
+// (party, unite, trade, friend, guild), 3 the text's place (its black lines
+// from 10 pixels below its top), 4 spare, 5 yes, 6 no.
 MenuBuilder InvitationWindow() {
     MenuBuilder m;
     const char* kinds[5] = {"PARTY", "UNITE", "TRADE", "FRIEND", "GUILD"};
@@ -1029,18 +1032,19 @@ MenuBuilder InvitationWindow() {
 
 // Windows 22 and 23, the character popups, which share one texture: 22 the
 // own modes (0..4: modes 3, 10, 12, 11 and 16), 23 the actions on another
-// player (0 unite, 1 and 2 its two options, 3 separate, 4 whisper, 5 party,
-// 6 guild). Each opens with its control 0 at the mouse.
+// player (0 unite, 1 trade, 2 party, 3 separate, 4 friend, 5 whisper,
+// 6 guild, 7 the name's information). Each opens with its control 0 at the
+// mouse.
 void AddCharacterPopups(Members& out) {
     MenuBuilder m;
     const char* own[5] = {"BATTLE", "MODE 10", "MODE 12", "MODE 11", "MODE 16"};
-    const char* other[7] = {"UNITE", "OPTION 11", "OPTION 10", "SEPARATE", "WHISPER", "PARTY", "GUILD"};
+    const char* other[8] = {"UNITE", "TRADE", "PARTY", "SEPARATE", "FRIEND", "WHISPER", "GUILD", "INFO"};
     for (int i = 0; i < 5; ++i) {
         const int b = m.Button(0, i * 20, 90, 18, own[i]);
         m.Control(b).m_bPush = 0;
         m.Control(b).m_bToggle = 1;
     }
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
         m.Button(0, (i == 3 ? 0 : i) * 20, 90, 18, other[i]);
     auto menuFile = [&](int first, int count) {
         std::string s;
@@ -1055,7 +1059,7 @@ void AddCharacterPopups(Members& out) {
         return s;
     };
     out.emplace_back("interface\\22.menu", menuFile(0, 5));
-    out.emplace_back("interface\\23.menu", menuFile(5, 7));
+    out.emplace_back("interface\\23.menu", menuFile(5, 8));
     out.emplace_back("interface\\tex\\sample22.tga", m.Texture());
 }
 
@@ -1214,6 +1218,22 @@ void AddCommunityMenus(Members& out) {
     AddWindow(out, 14, CommunityWindow());
     AddWindow(out, 16, InvitationWindow());
     AddCharacterPopups(out);
+    // Window 43, a friend's name: 0 panel, 1 add, 2 cancel (edit box 9
+    // drawn at control 0 + (14, 48)).
+    MenuBuilder name;
+    name.Panel(270, 200, 220, 110, "ADD A FRIEND");
+    name.Button(300, 278, 70, 20, "ADD");
+    name.Button(390, 278, 70, 20, "CANCEL");
+    AddWindow(out, 43, name);
+    // Window 84, the popup about a name with its item: 0 panel, 1..25 the
+    // item's fields, 26 add as a friend, 27 whisper.
+    MenuBuilder popup;
+    popup.Panel(300, 200, 180, 120, "NAME");
+    for (int i = 1; i <= 25; ++i)
+        popup.Area(0, 0, 0, 0);
+    popup.Button(310, 290, 76, 20, "FRIEND");
+    popup.Button(394, 290, 76, 20, "WHISPER");
+    AddWindow(out, 84, popup);
 }
 
 } // namespace

@@ -518,6 +518,30 @@ std::string CommunitySystemMessages() {
                  });
 }
 
+// The community windows' clicks: the party prompts, the unite's refusals
+// and the friend name checks.
+std::string CommunityClickMessages() {
+    return Table("community click system messages: id, kind (notice channel), text",
+                 {
+                     {38, 0, "초대할 캐릭터를 클릭한 뒤 파티 초대를 누르세요."},
+                     {39, 0, "파티장만 초대할 수 있습니다."},
+                     {154, 0, "레벨 30 이상은 합체할 수 없습니다."},
+                     {210, 0, "대전 상태가 다르면 합체할 수 없습니다."},
+                     {216, 0, "자기 자신은 친구로 등록할 수 없습니다."},
+                     {218, 0, "친구 이름을 입력해 주세요."},
+                 });
+}
+
+// The invitation window's kind lines (long texts 2, 3, 4 and 83).
+std::string InvitationLongTexts() {
+    return Table("invitation long texts: id, text", {
+                                                        {2, -1, "파티에 초대했습니다"},
+                                                        {3, -1, "합체를 요청했습니다"},
+                                                        {4, -1, "거래를 요청했습니다"},
+                                                        {83, -1, "친구 등록을 요청했습니다"},
+                                                    });
+}
+
 // The guild windows' messages: founding, the guild NPC's refusals,
 // inviting and expelling.
 std::string GuildSystemMessages() {
@@ -680,6 +704,7 @@ std::string InterfaceStrings() {
                                              {253, -1, "스크린샷을 저장했습니다 "},
                                          });
     out += CommunityLongTexts();
+    out += InvitationLongTexts();
     out += ItemTooltipLongTexts();
     out += ItemBillingLongTexts();
     out += TradeLongTexts();
@@ -807,10 +832,10 @@ std::string BubbleFrame() {
 
 std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
-        {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + GuildSystemMessages() +
-                                      ItemNoticeMessages() + UpgradeAndConsumableMessages() +
-                                      TradeSystemMessages() + ClassChangeMessages() + PickUpAndUseMessages() +
-                                      ItemWindowSystemMessages()},
+        {"Interface\\sysmsg.dat",
+         SystemMessages() + CommunitySystemMessages() + CommunityClickMessages() + GuildSystemMessages() +
+             ItemNoticeMessages() + UpgradeAndConsumableMessages() + TradeSystemMessages() +
+             ClassChangeMessages() + PickUpAndUseMessages() + ItemWindowSystemMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

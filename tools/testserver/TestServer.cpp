@@ -105,6 +105,11 @@ constexpr KnownType kZoneTypes[] = {
     {280, 28, "CM_280"},
     {379, 28, "CM_379"},
     {299, 20, "CM_299"},
+    // The community windows' requests.
+    {439, 28, "CM_439"},
+    {440, 12, "CM_440"},
+    {458, 24, "CM_458"},
+    {478, 24, "CM_478"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -825,6 +830,11 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 456: {
         int32_t id = 0;
         std::memcpy(&id, pMsg + (type == 322 ? 8 : 12), sizeof(id));
+        if (type == 322 || type == 324)
+            Log(c, "unite %s %d%s", type == 322 ? "request to" : "answer to", id,
+                type == 324 ? (pMsg[8] == 1 ? " accepted" : " refused") : "");
+        else if (type == 326)
+            Log(c, "unite ends");
         if (c.pAccount == nullptr)
             return true;
         if (type == 322)
@@ -837,8 +847,13 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     }
     case 290:
         return c.pAccount == nullptr || BuyFromShop(c, pMsg);
-    case 418:
     case 332:
+    case 439:
+    case 440:
+    case 458:
+    case 478:
+        return HandleCommunity(c, type, pMsg);
+    case 418:
     case 423:
     case CM_CHAT_NOTICE: {
         if (c.pAccount == nullptr)

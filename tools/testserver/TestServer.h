@@ -184,6 +184,15 @@ private:
     std::map<int32_t, int32_t> m_MarkVersions; // guild -> version after an upload here
     std::map<int32_t, std::vector<uint8_t>> m_MarkPlanes;
     bool HandleGuild(Connection& c, int nType, const uint8_t* pMsg);
+    // The community windows' requests (TestServerCommunity.cpp): CM_332
+    // party (0 create: SM_333 the own member; 1 invite: a bot joins a second
+    // later with SM_333; 2 accept: SM_333 the inviter, then the own member;
+    // 5 leave or expel: SM_332 5; 7 new leader: SM_334), CM_439 (21 answers
+    // SM_439 0 with the requester), CM_440 (SM_440 with the own place),
+    // CM_458 (0 add: SM_458 0 with the name and its job, else 2 unknown or
+    // the own name, 3 not on or twenty listed, 4 listed already; 1 delete:
+    // SM_458 1) and CM_478 (logged).
+    bool HandleCommunity(Connection& c, int nType, const uint8_t* pMsg);
     int32_t GuildOf(const Connection& c) const;
     bool SendFoundedGuildInfo(Connection& c, int32_t nIndex);
     // Sends a copy to every zone connection with a character; false when a

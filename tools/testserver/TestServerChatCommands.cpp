@@ -30,9 +30,6 @@ bool CTestServer::HandleChatCommand(Connection& c, const std::string& strOwnName
     case CM_CHAT_NOTICE:
         Log(c, "notice chat with item %d: %s", IntOf(pMsg + 72), LogText(pMsg + 8, 64).c_str());
         return true;
-    case 332:
-        Log(c, "party request %u for %d", pMsg[8], IntOf(pMsg + 12));
-        return true;
     case 423:
         Log(c, "points gift to %d: %d (%d)", IntOf(pMsg + 8), IntOf(pMsg + 16), IntOf(pMsg + 12));
         return true;

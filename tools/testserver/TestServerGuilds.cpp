@@ -124,9 +124,17 @@ bool CTestServer::HandleGuild(Connection& c, int nType, const uint8_t* pMsg) {
     const std::string name = Field(pMsg + 16, 12);
     const int32_t nGuild = GuildOf(c);
     Log(c, "guild request %u for %d \"%s\"", bySub, nId, name.c_str());
+    if (bySub == 1 && nGuild < 0) {
+        // The invitation taken: the own character joins the sample guild.
+        m_GuildOfCharacter[CharacterOf(c)] = CZoneCommunity::kSampleGuild;
+        return SendGuildEvent(c, CZoneCommunity::kSampleGuild, CharacterOf(c), "", 101);
+    }
     if (nGuild < 0)
         return true;
     switch (bySub) {
+    case 0:
+        // The invited player takes it at once.
+        return SendGuildEvent(c, nGuild, nId, "", 101);
     case 3:
         return SendGuildEvent(c, nGuild, kInvitedBot, name, 101);
     case 4:

@@ -145,7 +145,21 @@ bool CZoneCommunity::Load(const std::string& path, std::string& error) {
     return true;
 }
 
+void CZoneCommunity::Queue(int nConnection, uint64_t qwDueMs, std::vector<uint8_t> msg, const char* pszName) {
+    m_Queued[nConnection].push_back({qwDueMs, std::move(msg), pszName});
+}
+
 bool CZoneCommunity::Tick(int nConnection, uint64_t qwNowMs) {
+    if (auto q = m_Queued.find(nConnection); q != m_Queued.end()) {
+        // The due ones leave the queue before they are sent.
+        std::vector<Queued> due, later;
+        for (Queued& m : q->second)
+            (m.qwDueMs > qwNowMs ? later : due).push_back(std::move(m));
+        q->second = std::move(later);
+        for (Queued& m : due)
+            if (!m_SendTo(nConnection, m.msg, m.pszName))
+                return false;
+    }
     const int32_t own = m_OwnId ? m_OwnId(nConnection) : -1;
     View& v = m_Views[nConnection];
     if (own == -1) {

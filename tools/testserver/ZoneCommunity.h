@@ -50,7 +50,15 @@ public:
     bool Load(const std::string& path, std::string& error);
     // Sends the lines that are due; false when the connection cannot take one.
     bool Tick(int nConnection, uint64_t qwNowMs);
-    void Forget(int nConnection) { m_Views.erase(nConnection); }
+    void Forget(int nConnection) {
+        m_Views.erase(nConnection);
+        m_Queued.erase(nConnection);
+        m_FriendNames.erase(nConnection);
+    }
+    // A message for the connection once qwDueMs has come (a bot's answer).
+    void Queue(int nConnection, uint64_t qwDueMs, std::vector<uint8_t> msg, const char* pszName);
+    // The names the connection's character added as friends (CM_458).
+    std::vector<std::string>& FriendNames(int nConnection) { return m_FriendNames[nConnection]; }
 
 private:
     struct Line {
@@ -65,8 +73,16 @@ private:
         size_t nNext = 0;
     };
 
+    struct Queued {
+        uint64_t qwDueMs = 0;
+        std::vector<uint8_t> msg;
+        const char* pszName = "";
+    };
+
     SendTo m_SendTo;
     OwnId m_OwnId;
     std::vector<Line> m_Lines;
     std::map<int, View> m_Views;
+    std::map<int, std::vector<Queued>> m_Queued;
+    std::map<int, std::vector<std::string>> m_FriendNames;
 };

@@ -456,6 +456,21 @@ CZonePlayers::Bot* CZonePlayers::FindBot(View& v, int32_t nUnique) {
     return it == v.bots.end() || it->bGone ? nullptr : &*it;
 }
 
+const CZonePlayers::Bot* CZonePlayers::FindBotOf(int nConnection, int32_t nUnique) {
+    const auto it = m_Views.find(nConnection);
+    return it == m_Views.end() ? nullptr : FindBot(it->second, nUnique);
+}
+
+const CZonePlayers::Bot* CZonePlayers::FindBotNamed(int nConnection, const std::string& strName) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end())
+        return nullptr;
+    for (const Bot& b : it->second.bots)
+        if (!b.bGone && b.strName == strName)
+            return &b;
+    return nullptr;
+}
+
 void CZonePlayers::Enter(int nConnection, const CharacterRecord& record, int nMap, int nCell) {
     Leave(nConnection);
     View& v = m_Views[nConnection];

@@ -197,6 +197,11 @@ public:
         return true;
     }
 
+    // A bot of the connection's zone that has not left (its name, job and
+    // cell), null when none has the id.
+    const Bot* FindBotOf(int nConnection, int32_t nUnique);
+    const Bot* FindBotNamed(int nConnection, const std::string& strName);
+
     // The SM_260 of a record or a bot standing on a cell (164 bytes).
     static std::vector<uint8_t> ArrivalOf(const CharacterRecord& record, int nCell);
     std::vector<uint8_t> ArrivalOf(const Bot& bot) const;

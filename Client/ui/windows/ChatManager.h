@@ -128,8 +128,9 @@ public:
     const plat::TextFont* TextFontAt(int n) const;
 
     // The chat line's state that the interface's screen step reads.
-    // TODO: the chat line, the community window and the whisper list write
-    // these; until they are built the line is the plain input box.
+    // The community windows set the whisper targets.
+    // TODO: the chat line and the whisper list write the others; until they
+    // are built the line is the plain input box.
     static constexpr int kFixedTexts = 8;
     static constexpr int kFixedTextSize = 76;
     static constexpr int kTargetNameSize = 13;
