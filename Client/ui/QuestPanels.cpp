@@ -3,6 +3,7 @@
 // the accepted quests.
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
+#include "app/DebugConsole.h"
 #include "app/GameRules.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
@@ -66,8 +67,9 @@ const char* Long(int n) {
     return g_InterfaceManager.GetInterfaceText(2, n);
 }
 
+// The map the own character is on (the one asked for while it loads).
 bool IsCurrentMap(int nMap) {
-    return nMap == g_Map.m_nLoadedMap;
+    return nMap == (g_Map.m_nLoadedMap >= 0 ? g_Map.m_nLoadedMap : g_Map.m_nRequestedMap);
 }
 
 // Whether the own job passes a level tip's job condition.
@@ -189,6 +191,7 @@ void CInterfaceManager::OpenAreaMap(int nNpc, int nRecord) {
         return;
     }
     m_bAreaMapShown = 1;
+    g_DebugConsole.Log("\n AreaMap : npc(%d) map(%d) at(%d,%d)", nNpc, nMap, shown[2], shown[3]);
     char szPath[32];
     std::snprintf(szPath, sizeof(szPath), "%dminimap.tga", nMap);
     m_pAreaMapTexture = LoadPackTexture(szPath, plat::kImageFilterTriangle, 0);

@@ -559,9 +559,14 @@ TEST_F(QuestWindowTest, PanelLinesOpenTheAreaMapAndTheQuestWindow) {
     Accept(0, 101, 1, 7);
     ui.m_AcceptLines.Clear();
     ui.m_AcceptLines.Add("Wolves", 101, 0);
+    ui.m_pInterfaceMenu[19].m_Textures[0].m_pTexture =
+        device->CreateTexture(64, 1024, plat::GfxFormat::A8R8G8B8);
     // The available panel at (480, 110): header, heading 3 px lower, the NPC line.
     ui.DrawAvailableQuestPanel();
     ui.DrawAcceptedQuestPanel();
+    // The title line's mark of a quest in progress.
+    ASSERT_EQ(device->SpriteDraws().size(), 1u);
+    EXPECT_EQ(device->SpriteDraws()[0].source.top, 998);
     const int bottom = ui.m_nAvailPanelBottom;
     EXPECT_EQ(bottom, 110 + 16 + 3 + 2 * 14);
     Strings texts = TextsDrawn();

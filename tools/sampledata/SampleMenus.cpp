@@ -447,7 +447,7 @@ MenuBuilder ChatWindow() {
 
 // Window 5, the main bar: 16 the progress counters' plate (shown while 20
 // is pressed), 17 and 18 the two gauges, 19 the progress bar, 20 the
-// progress button, 28 the chat's anchor (the chat rows end 7 pixels above
+// progress button, 25 the minimap's place, 28 the chat's anchor (the chat rows end 7 pixels above
 // it, inside window 4's panel), 69 the booster counters' plate, 70 and 71
 // the gauges' texts. The other controls take no room and show nothing.
 MenuBuilder MainBarWindow() {
@@ -461,7 +461,10 @@ MenuBuilder MainBarWindow() {
     const int progress = m.Button(652, 582, 40, 14, "EXP");
     m.Control(progress).m_bPush = 0;
     m.Control(progress).m_bToggle = 1;
-    for (int i = 21; i < 28; ++i)
+    for (int i = 21; i < 25; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Area(680, 8, 0, 0); // 25: the minimap's place (the quest panels lie left of and below it)
+    for (int i = 26; i < 28; ++i)
         m.Area(0, 0, 0, 0);
     m.Area(0, 562, 0, 0);
     for (int i = 29; i < 69; ++i)
