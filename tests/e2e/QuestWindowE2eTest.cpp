@@ -57,20 +57,21 @@ frames 10
 close
 )";
 
+// A party of four from the start; one member leaves 50 s later, after the
+// quest window's picture.
 constexpr const char* kQuestZone = R"(map 1 64
 patrol 100000
 community 1000 party333 9101 BRENNA 2 80
 community 1000 party333 9102 CORVIN 0 80
 community 1000 party333 9103 DARA 4 80
 community 1000 party333 me QUESTA 0 100
-community 30000 party332 5 9103
+community 50000 party332 5 9103
 )";
 
 // A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
 struct Shot {
     int w = 0, h = 0;
     std::vector<uint32_t> px;
-    int Count(uint32_t rgb) const { return static_cast<int>(std::count(px.begin(), px.end(), rgb)); }
     int CountIn(int x0, int y0, int x1, int y1, uint32_t rgb) const {
         int n = 0;
         for (int y = std::max(y0, 0); y < y1 && y < h; ++y)
@@ -111,7 +112,11 @@ std::vector<fs::path> Screenshots(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder, ec))
         if (entry.path().extension() == ".bmp" || entry.path().extension() == ".BMP")
             shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end());
+    // In the order taken (the names' seconds are not zero-padded).
+    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
+        std::error_code e1, e2;
+        return fs::last_write_time(a, e1) < fs::last_write_time(b, e2);
+    });
     return shots;
 }
 
@@ -156,10 +161,11 @@ TEST(QuestWindowE2eTest, PanelsAreaMapQuestWindowAndThePartyQuestGivenUp) {
             changed += panels.px[static_cast<size_t>(y * panels.w + x)] !=
                        areaMap.px[static_cast<size_t>(y * areaMap.w + x)];
     EXPECT_GT(changed, 200 * 200 / 2);
-    // The quest window lists the three quests: a ready and two in progress
-    // marks more than the panels show.
-    EXPECT_EQ(window.Count(kReadyMark), panels.Count(kReadyMark) + 90);
-    EXPECT_EQ(window.Count(kProgressMark), panels.Count(kProgressMark) + 32);
+    // The quest window (on the screen's left half, away from the panels and
+    // the party window) lists the three quests: one ready, two in progress.
+    EXPECT_EQ(panels.CountIn(0, 0, window.w / 2, window.h, kReadyMark), 0);
+    EXPECT_EQ(window.CountIn(0, 0, window.w / 2, window.h, kReadyMark), 90);
+    EXPECT_EQ(window.CountIn(0, 0, window.w / 2, window.h, kProgressMark), 32);
 
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
