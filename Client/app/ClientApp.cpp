@@ -358,6 +358,7 @@ void CClientApp::Shutdown() {
     g_ObjManager.Cleanup(); // the loaders and the worker are stopped
     g_ObjManager.ReleaseSelection();
     g_SkyDome.DeleteDeviceObjects();
+    g_InterfaceManager.m_pAreaMapTexture.reset();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;

@@ -256,6 +256,10 @@ public:
     // Quest NPC locations: slot 0 for the quest panels' lookups, slot 1 the
     // shown area map (NPC code, map number, x, y in area-map pixels).
     int m_QuestLocation[2][4] = {{-1, -1, 0, 0}, {-1, -1, 0, 0}};
+    // Looks the NPC code up and stores its code, map and point in slot
+    // nSlot (0 or 1); false when it has no location (the slot is kept).
+    // nRecord (0..2) counts only for an accepted quest record, else -1.
+    bool SetAreaMapLayout(int nNpc, int nSlot, int nRecord);
 
     uint8_t m_bFirstWarpDone = 0;     // the first-world-frame requests after a login went out
     uint8_t m_bWorldDrawn = 0;        // a mode-1 frame was drawn

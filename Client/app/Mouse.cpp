@@ -146,7 +146,7 @@ int CMouse::ProcessButtons() {
             g_NpcTalk.ChooseOption();
         m_bTalkOpened = 0;
         if (ui.IsWindowShown(19))
-            pending::SelectTrackedQuest();
+            ui.SelectTrackedQuest();
         g_App.SetPressedCursor(false);
         if (bWorld)
             TakeWhisperTarget();

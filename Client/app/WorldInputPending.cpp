@@ -15,9 +15,6 @@ void CancelMessageBox() {
 void SwitchChatTab(int nTab) {
     PlaceholderCall("CInterfaceManager::SwitchChatTab(%d)", nTab);
 }
-void SelectTrackedQuest() {
-    PlaceholderCall("CInterfaceManager::SelectTrackedQuest()");
-}
 bool OfferDrop(const char* pszTarget) {
     PlaceholderCall("CInterfaceManager::%s()", pszTarget);
     return g_WorldInputPending.strDropTaker == pszTarget;

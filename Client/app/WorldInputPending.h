@@ -41,7 +41,6 @@ namespace pending {
 void ConfirmMessageBox();
 void CancelMessageBox();
 void SwitchChatTab(int nTab);
-void SelectTrackedQuest();
 // One of the drop targets of a held item (the name of the operation); true
 // when it took the item.
 bool OfferDrop(const char* pszTarget);

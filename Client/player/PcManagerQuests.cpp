@@ -111,6 +111,9 @@ void CPcManager::SetQuestSlot(const uint8_t* pState) {
     record.Clear();
     record.Load(state.wQuest);
     record.m_State = state;
+    // Time limits count from here (a quest from the character record
+    // carries no start time).
+    record.m_dwTime = LoadFrameTime();
     m_nQuestShown = m_nQuestCount;
     ++m_nQuestCount;
 }

@@ -135,6 +135,28 @@ int32_t QuestRecord::NeededItem(int n) const {
     return code;
 }
 
+uint16_t QuestRecord::DefinitionWord(int nAt) const {
+    uint16_t w;
+    std::memcpy(&w, m_Definition + nAt, sizeof(w));
+    return w;
+}
+
+int32_t QuestRecord::TargetCode(int n) const {
+    if (n < 0 || n >= kTargets)
+        return 0;
+    int32_t code;
+    std::memcpy(&code, m_Definition + 40 + 4 * n, sizeof(code));
+    return code;
+}
+
+int QuestRecord::TargetCount(int n) const {
+    if (n == 0)
+        return m_State.SecondWord();
+    if (n == 1)
+        return m_State.SecondByte();
+    return 0;
+}
+
 QuestReward QuestRecord::Reward(int n) const {
     QuestReward reward = {};
     if (n >= 0 && n < kRewards)
@@ -159,6 +181,7 @@ void QuestRecord::Clear() {
     m_dwTime = 0;
     m_bLoaded = 0;
     m_State = QuestState{};
+    m_byHover = 0;
 }
 
 void QuestRecord::Load(int nQuest) {

@@ -97,6 +97,39 @@ public:
     // Reward entry 0..2 (a copy; an empty entry outside).
     QuestReward Reward(int n) const;
 
+    // What the quest window, the quest panels and the NPC marks read.
+    // Definition bytes: 1 the requirement kind (4 a party quest), 2 timed,
+    // 3 the minutes allowed, 6 the NPC kind that gives and takes the quest,
+    // 8/10 the return NPC and its map, 12/14 the progress NPC and its map,
+    // 16 listed in the quest window, 17 keeps the conversation off the
+    // in-progress state, 18 hides the progress map button, 40/44/48 the
+    // three target codes, 52..54 their goals, 113 the needed number of the
+    // required item (the first needed item). The state byte is the second
+    // byte of the server's state: 1 in progress, 3 ready to hand in.
+    static constexpr int kTargets = 3;
+    uint8_t StateByte() const { return m_State.byValue; }
+    uint16_t QuestNumber() const { return m_State.wQuest; }
+    uint8_t RequirementKind() const { return m_Definition[1]; }
+    uint8_t IsTimed() const { return m_Definition[2]; }
+    uint8_t MinutesAllowed() const { return m_Definition[3]; }
+    uint16_t NpcKind() const { return DefinitionWord(6); }
+    uint16_t ReturnNpc() const { return DefinitionWord(8); }
+    uint16_t ReturnMap() const { return DefinitionWord(10); }
+    uint16_t ProgressNpc() const { return DefinitionWord(12); }
+    uint16_t ProgressMap() const { return DefinitionWord(14); }
+    uint8_t IsListed() const { return m_Definition[16]; }
+    uint8_t KeepsTalkOff() const { return m_Definition[17]; }
+    uint8_t HidesProgressButton() const { return m_Definition[18]; }
+    // Target 0..2: its code (0 none), goal and count so far (targets 0 and
+    // 1 count in the second state word's low word and third byte).
+    int32_t TargetCode(int n) const;
+    int TargetGoal(int n) const { return n >= 0 && n < kTargets ? m_Definition[52 + n] : 0; }
+    int TargetCount(int n) const;
+    int32_t RequiredItem() const { return NeededItem(0); }
+    int RequiredNumber() const { return m_Definition[113]; }
+    int ProgressCount() const { return m_State.CountDone(); }
+    int ProgressTarget() const { return m_byRequiredCount; }
+
     uint8_t m_Definition[kDefinitionSize] = {};
     char m_szTitle[64] = {};
     char m_szHeading[32] = {};
@@ -109,4 +142,8 @@ public:
     uint32_t m_dwTime = 0;         // frame clock of the last accept or update
     uint8_t m_bLoaded = 0;         // the ".qst" was read
     QuestState m_State = {};
+    uint8_t m_byHover = 0; // the quest window's line of the record is under the mouse
+
+private:
+    uint16_t DefinitionWord(int nAt) const;
 };

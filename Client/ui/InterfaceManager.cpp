@@ -71,16 +71,6 @@ int CInterfaceManager::DrawChangedNotice() {
     return 0;
 }
 
-void CInterfaceManager::BuildAcceptedQuestList() {
-    // TODO: the quest window's lists.
-    PlaceholderCall("CInterfaceManager::BuildAcceptedQuestList()");
-}
-
-void CInterfaceManager::BuildAvailableQuestList() {
-    // TODO: the quest window's lists.
-    PlaceholderCall("CInterfaceManager::BuildAvailableQuestList()");
-}
-
 void CInterfaceManager::SendCM_413() {}
 
 bool CInterfaceManager::IsSpecialCursor() const {

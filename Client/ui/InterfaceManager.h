@@ -15,6 +15,7 @@
 #include "ui/ItemContainers.h"
 #include "ui/ItemTooltip.h"
 #include "ui/NoticePanel.h"
+#include "ui/QuestLists.h"
 #include "ui/ServerList.h"
 #include "ui/windows/IntervalTimer.h"
 #include "ui/windows/ItemSlot.h"
@@ -372,7 +373,9 @@ public:
     void HideCommunityMainTab();
     void HideGuildTab();
     void HideFriendTab();
-    void ShowQuestWindowTab(int nTab, uint8_t bDetail);
+    // Window 19's controls for the list or detail view (bDetail) of tab 1
+    // (accepted quests) or tab 2 (available quests), and its tab buttons.
+    void ShowQuestWindowTab(uint8_t bDetail, int nTab);
     void UpdateHorseButtons();
     void ClearPrivateShop();
     // The list scroll bar of a window (17 skills, 49 mail, 71 guild members)
@@ -786,6 +789,29 @@ public:
     // list (after the own level or class changed).
     void BuildAcceptedQuestList();
     void BuildAvailableQuestList();
+    // The quest window (QuestWindow.cpp): its contents by tab and view, the
+    // two lists, a left click on a list line; the mark an NPC kind shows
+    // (2 a quest in progress, 3 one ready, 1 one on offer, 0 none).
+    void DrawQuestWindowContents();
+    void DrawAcceptedQuests();
+    void DrawAvailableQuests();
+    void SelectTrackedQuest();
+    int GetNpcQuestMark(int nNpcKind);
+    // The area map of an NPC's place (QuestPanels.cpp): opened, shown
+    // again or closed; nRecord is an accepted quest record (0..2) or -1.
+    void OpenAreaMap(int nNpc, int nRecord);
+    // The two quest panels beside the minimap, drawn and hit-tested.
+    void DrawAvailableQuestPanel();
+    void DrawAcceptedQuestPanel();
+    uint32_t m_dwAreaMapClickTime = 0;
+    uint8_t m_bAvailPanelShown = 1;
+    uint8_t m_bAcceptPanelShown = 1;
+    uint8_t m_bAvailPanelHover = 0;
+    uint8_t m_bAcceptPanelHover = 0;
+    QuestPanelLines m_AvailLines;
+    QuestPanelLines m_AcceptLines;
+    int m_nAvailPanelBottom = 0;
+    uint32_t m_dwAcceptPanelClickTime = 0;
     // True when an item of the code lies in the inventory / the warehouse pages.
     bool InventoryHasItem(int nItemCode) const;
     bool WarehouseHasItem(int nItemCode) const;

@@ -291,10 +291,3 @@ void CInterfaceManager::DrawWindowExtras(int nWindow) {
         break;
     }
 }
-
-int CInterfaceManager::GetNpcTalkQuestState(int nNpcKind) {
-    // TODO: the quest window's NPC quest state (and the offered quest record
-    // it loads); until it exists no NPC has a quest.
-    PlaceholderCall("CInterfaceManager::GetNpcTalkQuestState(%d)", nNpcKind);
-    return 0;
-}

@@ -174,7 +174,7 @@ void CInterfaceManager::OpenWindow(int n) {
         SetPressed(bar, {47, 53, 65}, 1);
         SetPressed(w, {10, 11, 12}, 0);
         w.m_Controls[13].m_nPressed = 1;
-        ShowQuestWindowTab(m_nQuestTab, m_bQuestDetail);
+        ShowQuestWindowTab(m_byQuestDetail, m_byQuestTab);
         break;
     case 20:
         m_EditBox[0].SetFocus();
@@ -526,7 +526,7 @@ void CInterfaceManager::CloseWindow(int n) {
     case 19:
         SetPressed(bar, {47, 53, 65}, 0);
         SetPressed(w, {29, 30}, 0);
-        m_bQuestDetail = 0;
+        m_byQuestDetail = 0;
         break;
     case 20:
         ClearEditBox(m_EditBox[0]);

@@ -139,12 +139,6 @@ void CInterfaceManager::ClearParty() {
     RefreshPartyWindow();
 }
 
-void CInterfaceManager::AbandonPartyQuests(int nCount) {
-    // TODO: the quest window gives up the party quests a party of this size
-    // can no longer hold.
-    PlaceholderCall("CInterfaceManager::AbandonPartyQuests(%d)", nCount);
-}
-
 void CInterfaceManager::OnSM_332(uint8_t byEvent, int nValue) {
     switch (byEvent) {
     case 1: {

@@ -204,7 +204,6 @@ struct InterfaceState {
     int m_nLearnPage = -1;
     int m_nLearnRow = 0;
     int m_nLearnChoice = -1;
-    int m_nQuestTab = 1;
     int m_nSelectedLearnSkill = -1; // the skill chosen on the learning page, -1 none
     // The learnable-skill lists of the learning page (window 26): m_nLearnPage
     // is the list shown, m_nLearnRow its first entry shown; -1 ends a list.
@@ -212,7 +211,6 @@ struct InterfaceState {
     static constexpr int kLearnListSize = 11;
     static constexpr int kLearnRowsShown = 5;
     int32_t m_LearnLists[kLearnLists][kLearnListSize] = {};
-    uint8_t m_bQuestDetail = 0;
 
     // The booster slots' state: the item code, the serial and the spent
     // uses of slot 0 and slot 1; the remaining capacity counters A and B

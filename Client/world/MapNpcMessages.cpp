@@ -8,6 +8,7 @@
 #include "net/ClientSession.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -137,6 +138,7 @@ int CMapBase::OnSM_276(const uint8_t* pMsg, int nLinkIndex) {
     for (int i = 11; i >= 0 && (info.name[i] == ' ' || info.name[i] == '\0'); --i)
         info.name[i] = '\0';
     info.state = pMsg[49];
+    info.questMark = static_cast<uint8_t>(g_InterfaceManager.GetNpcQuestMark(kind));
     if (IsNpcMount(slot) || GetLinkNpcIdx(slot) > 0)
         info.race = -3;
 

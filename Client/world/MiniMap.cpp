@@ -372,8 +372,8 @@ plat::HResult CMiniMap::Render() {
             RenderSearchView();
     }
     const plat::HResult hr = RenderAreaView();
-    // TODO: the quest panels beside the minimap (DrawAvailableQuestPanel,
-    // DrawAcceptedQuestPanel) come with the quest window.
+    g_InterfaceManager.DrawAvailableQuestPanel();
+    g_InterfaceManager.DrawAcceptedQuestPanel();
     return hr;
 }
 

@@ -17,6 +17,7 @@ struct NpcInfo {
     uint8_t equipState = 0;
     uint8_t state = 0; // display state from the server
     uint8_t effectFlag = 0;
+    uint8_t questMark = 0; // 0 none, 1 a quest on offer, 2 one in progress, 3 one ready
     char name[13] = {};
     float hitDelay = 0.0f;
 };

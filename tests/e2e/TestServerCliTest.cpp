@@ -53,6 +53,11 @@ TEST_F(TestServerCliTest, BadAccountFilesAreRefusedWithTheirBytesEscaped) {
          ":2: unknown line kind acc\\x01ount\\xFF"},
         {"a backslash", "account a\\b x\naccount a\\b y\n", ":2: account a\\x5Cb given twice"},
         {"UTF-8 kept", "\xEA\xB3\x84\xEC\xA0\x95 x y\n", ":1: unknown line kind \xEA\xB3\x84\xEC\xA0\x95"},
+        {"four quests", "account q q\ncharacter q 1 Q 0 1 quests=101:1:0,102:1:0,110:1:0,120:1:0\n",
+         ":2: expected: character"},
+        {"a quest without its count", "account q q\ncharacter q 1 Q 0 1 quests=101:1\n",
+         ":2: expected: character"},
+        {"quest 0", "account q q\ncharacter q 1 Q 0 1 quests=0:1:0\n", ":2: expected: character"},
     };
     for (const Case& c : cases) {
         const fs::path accounts = Write("accounts.txt", c.text);

@@ -118,7 +118,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {351, {Call(Ui + "ShowSystemMessage", {"80"})}},
         {355, {Call(Ui + "ShowSystemMessage", {"79"})}},
         // Class 8 with its message and the quest lists.
-        {357, {Call(Ui + "ShowSystemMessage", {"264"}), Call(Ui + "BuildAvailableQuestList", {})}},
+        {357, {Call(Ui + "ShowSystemMessage", {"264"})}},
         {359, {}},
         {363, {}}, // no item table: no horse tier, nothing placed
         {364, {}}, // sub-command 8 is none of the display-option steps
@@ -158,12 +158,12 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         // An unknown player's gain of an unknown item: the line without texts.
         {424, {Call(Ui + "PostNotice", {"[] [] ", "0"})}},
         // Map 8 without a name or entry text: the chat line is one blank.
-        {425, {Call(Ui + "BuildAcceptedQuestList", {}), "CChatManager::AddChatLine( ,2)"}},
+        {425, {"CChatManager::AddChatLine( ,2)"}},
         {426, {}}, // a named item in no slot
         {427, {}}, // a name for no current horse
         {428, {}},
         {429, {}},
-        {434, {Call(Ui + "ShowSystemMessage", {"70"}), Call(Ui + "BuildAcceptedQuestList", {})}}, // command 8
+        {434, {Call(Ui + "ShowSystemMessage", {"70"})}}, // command 8
         {436, {Call(Ui + "OnSM_PRIVATESHOP", {M(436)})}},
         {437, {Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})}},
         {439, {}},
@@ -229,11 +229,7 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
          {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), std::to_string(std::stoi(PI(28)) + 4)})}},
         {313, 20, 1, false, {}}, // the horse list's level (another player's: a sound)
         // The own level change (a level without an experience entry keeps the counters).
-        {313,
-         20,
-         0,
-         false,
-         {Call(Ui + "ShowSystemMessage", {"102"}), Call(Ui + "BuildAvailableQuestList", {})}},
+        {313, 20, 0, false, {Call(Ui + "ShowSystemMessage", {"102"})}},
         {313, 20, 2, false, {}},
         {316, 8, 0, false, {}},
         {316, 8, 3, false, {}},

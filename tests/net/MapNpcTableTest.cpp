@@ -13,6 +13,7 @@
 #include "platform/DiskPath.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Map.h"
 #include "world/OccupancyCell.h"
 
@@ -207,6 +208,43 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
     EXPECT_TRUE(TakePlaceholderCalls().empty());
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 4});
+}
+
+TEST_F(MapNpcTableTest, AnArrivingNpcKeepsItsQuestMark) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.ResetMapEntryState();
+    ui.m_Status.nLevel = 10;
+    ui.m_QuestList[0] = QuestListEntry{};
+    ui.m_QuestList[0].wGiver = kPlain;
+    ui.m_QuestList[0].byAvailability = 1;
+    ui.m_QuestList[0].wNumber = 62;
+    Arrival a;
+    a.kind = kPlain;
+    const int offering = Arrive(a);
+    ASSERT_GE(offering, 0);
+    EXPECT_EQ(g_Map.m_NpcInfo[offering].questMark, 1);
+    QuestRecord& ready = g_Pc.m_QuestRecord[0];
+    ready.Clear();
+    ready.m_State.byValue = 3;
+    const uint16_t wKind = kPlain;
+    std::memcpy(ready.m_Definition + 6, &wKind, 2);
+    g_Pc.m_nQuestCount = 1;
+    a.unique = 101;
+    a.cell += 2;
+    const int waiting = Arrive(a);
+    ASSERT_GE(waiting, 0);
+    EXPECT_EQ(g_Map.m_NpcInfo[waiting].questMark, 3);
+    EXPECT_EQ(g_Map.m_NpcInfo[offering].questMark, 1) << "kept from its arrival";
+    a.kind = kMonster;
+    a.unique = 102;
+    a.cell += 2;
+    const int plain = Arrive(a);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(g_Map.m_NpcInfo[plain].questMark, 0);
+    ready.Clear();
+    g_Pc.m_nQuestCount = 0;
+    ui.ResetMapEntryState();
+    ui.m_Status = {};
 }
 
 TEST_F(MapNpcTableTest, NamesAreTrimmedAndBounded) {

@@ -113,17 +113,9 @@ TEST_F(PcDataTablesTest, MapEntryLineGoesToTheChatLog) {
         int map, row;
         std::vector<std::string> calls;
     } cases[] = {
-        {2,
-         0,
-         {"CInterfaceManager::BuildAcceptedQuestList()",
-          "CChatManager::AddChatLine(" + Cp("북쪽 숲 도착") + ",2)"}},
-        {2,
-         1,
-         {"CInterfaceManager::BuildAcceptedQuestList()",
-          "CChatManager::AddChatLine(" + Cp("북쪽 숲 입장") + ",2)"}},
-        {3,
-         1,
-         {"CInterfaceManager::BuildAcceptedQuestList()", "CChatManager::AddChatLine( " + Cp("입장") + ",2)"}},
+        {2, 0, {"CChatManager::AddChatLine(" + Cp("북쪽 숲 도착") + ",2)"}},
+        {2, 1, {"CChatManager::AddChatLine(" + Cp("북쪽 숲 입장") + ",2)"}},
+        {3, 1, {"CChatManager::AddChatLine( " + Cp("입장") + ",2)"}},
         {128, 0, {}},
         {-1, 0, {}},
         {2000000000, 1, {}},

@@ -71,7 +71,7 @@ TEST_F(SampleTextsTest, TheLoginRoadsMessagesAreReadableKorean) {
     ASSERT_NE(quests, nullptr);
     tables->ReadQuestList(*quests, 1);
     g_FileManager.CloseDataFile(quests);
-    EXPECT_EQ(tables->m_nQuestListCount, 5); // 255, 3, 1, 0 and 0
+    EXPECT_EQ(tables->m_nQuestListCount, 6); // 255, 3, 1, 0, 0 and 255
     EXPECT_EQ(tables->m_nQuestListJobSteps, 2);
     EXPECT_TRUE(Readable(tables->m_QuestList[0].szName));
 

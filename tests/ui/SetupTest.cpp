@@ -31,7 +31,7 @@ TEST_F(SetupTest, ResetGivesTheStartValues) {
     EXPECT_EQ(ui.m_nChatFilter, 0x3F);
     for (uint8_t tab : ui.m_bChatTabs)
         EXPECT_EQ(tab, 1);
-    EXPECT_EQ(ui.m_nQuestTab, 1);
+    EXPECT_EQ(ui.m_byQuestTab, 1);
     for (const PartyMember& m : ui.m_PartyList)
         EXPECT_EQ(m.nId, -1);
     EXPECT_EQ(ui.m_nTextInputPurpose, 0xFF);

@@ -184,6 +184,11 @@ public:
         m_tex.Outline(ax + 1, ay + 1, w - 2, h - 2, argb);
         return Add(ax, ay, w, h, x, y);
     }
+    // A picture at atlas place (ax, ay) that no control shows: the marks a
+    // window's contents draw from its texture.
+    void AtlasPicture(int ax, int ay, int w, int h, uint32_t fill, uint32_t edge) {
+        m_tex.Panel(ax, ay, w, h, fill, fill, edge);
+    }
     // A control over a transparent area (it is hit but shows nothing).
     int Area(int x, int y, int w, int h) {
         const auto [ax, ay] = Allocate(w, h);
@@ -442,7 +447,7 @@ MenuBuilder ChatWindow() {
 
 // Window 5, the main bar: 16 the progress counters' plate (shown while 20
 // is pressed), 17 and 18 the two gauges, 19 the progress bar, 20 the
-// progress button, 28 the chat's anchor (the chat rows end 7 pixels above
+// progress button, 25 the minimap's place, 28 the chat's anchor (the chat rows end 7 pixels above
 // it, inside window 4's panel), 69 the booster counters' plate, 70 and 71
 // the gauges' texts. The other controls take no room and show nothing.
 MenuBuilder MainBarWindow() {
@@ -456,7 +461,10 @@ MenuBuilder MainBarWindow() {
     const int progress = m.Button(652, 582, 40, 14, "EXP");
     m.Control(progress).m_bPush = 0;
     m.Control(progress).m_bToggle = 1;
-    for (int i = 21; i < 28; ++i)
+    for (int i = 21; i < 25; ++i)
+        m.Area(0, 0, 0, 0);
+    m.Area(680, 8, 0, 0); // 25: the minimap's place (the quest panels lie left of and below it)
+    for (int i = 26; i < 28; ++i)
         m.Area(0, 0, 0, 0);
     m.Area(0, 562, 0, 0);
     for (int i = 29; i < 69; ++i)
@@ -1255,6 +1263,51 @@ MenuBuilder AreaMapWindow() {
     return m;
 }
 
+// Window 19, the quests: 0 panel, 1 close, 2 the detail view's place, 3
+// and 4 the accepted and available tabs, 5 the available list's label, 6
+// give up, 7 the detail's text ground, 8 and 9 unused, 10..13 open the
+// character, skill, community and quest windows, 14 unused, 15 the accepted
+// list's ground, 16 unused, 17 the available list's ground, 18..23 unused,
+// 24..26 the detail's counts, 27 and 28 the available list's scroll track
+// and thumb, 29 and 30 the map buttons of the progress and the return NPC,
+// 31 unused. The marks the lists draw lie at the texture's foot: the ready
+// and in-progress marks at (1, 985) and (1, 998), the two kind marks at
+// (15, 985) and (29, 985).
+MenuBuilder QuestWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 300, 330, "QUESTS");
+    m.Button(272, 6, 22, 16, "X");
+    m.Area(0, 0, 290, 240);
+    m.Button(12, 34, 90, 18, "ACCEPTED");
+    m.Button(106, 34, 90, 18, "AVAILABLE");
+    m.Area(200, 34, 88, 18);
+    m.Button(12, 290, 70, 16, "GIVE UP");
+    m.Field(60, 72, 228, 212, kLightField);
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+    const char* tabs[4] = {"CHAR", "SKILL", "COMM", "QUEST"};
+    for (int i = 0; i < 4; ++i)
+        m.Button(8 + 52 * i, 310, 50, 16, tabs[i]);
+    m.Area(0, 0, 0, 0);
+    m.Field(12, 72, 274, 232, kLightField);
+    m.Area(0, 0, 0, 0);
+    m.Field(12, 94, 252, 196, kLightField);
+    for (int i = 18; i <= 23; ++i)
+        m.Area(0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        m.Area(200, 236 + 16 * i, 80, 14);
+    m.Field(270, 94, 12, 196);
+    m.Field(270, 94, 12, 20, 0xFF607090u);
+    m.Button(90, 290, 60, 16, "MAP");
+    m.Button(156, 290, 60, 16, "MAP");
+    m.Area(0, 0, 0, 0);
+    m.AtlasPicture(1, 985, 14, 13, 0xFFF0C020u, 0xFF805000u);
+    m.AtlasPicture(1, 998, 8, 8, 0xFF40C040u, 0xFF205020u);
+    m.AtlasPicture(15, 985, 14, 13, 0xFF4080F0u, 0xFF203060u);
+    m.AtlasPicture(29, 985, 15, 13, 0xFFE04040u, 0xFF602020u);
+    return m;
+}
+
 // Window 26, the skill-learning page of an NPC: 0 panel, 1..10 five rows of
 // a skill and its learn button, 11 close, 12..19 unused areas, 20 and 21
 // the list's scroll track and thumb.
@@ -1373,6 +1426,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 36, CharmWindow(true));
     AddItemBillingMenus(out);
     AddWindow(out, 13, AreaMapWindow());
+    AddWindow(out, 19, QuestWindow());
     AddWindow(out, 26, LearningWindow());
     AddWindow(out, 17, SkillWindow());
     AddWindow(out, 25, SkillDetailWindow());

@@ -23,6 +23,27 @@ struct SampleQuest {
     const char* pszNotes;
 };
 
+// What the quest window and the quest panels read of a quest: the NPC that
+// gives and takes it, the monster kind it counts, the requirement kind (4 a
+// party quest) and the minutes allowed (0 untimed). Every quest is listed
+// in the quest window and happens on map 1.
+struct SampleQuestPlace {
+    uint16_t wNumber;
+    uint16_t wGiver;
+    uint16_t wTarget;
+    uint8_t byRequirement;
+    uint8_t byMinutes;
+};
+
+constexpr SampleQuestPlace kSampleQuestPlaces[] = {
+    {101, 1, 0, 0, 0},  {102, 8, 10, 0, 0}, {110, 7, 11, 4, 0}, {501, 13, 0, 0, 0}, {502, 13, 0, 0, 0},
+    {503, 13, 0, 0, 0}, {511, 13, 0, 0, 0}, {120, 1, 0, 0, 45}, {121, 1, 10, 0, 0}, {62, 1, 0, 0, 0},
+};
+
+void PutWord(std::string& d, size_t at, uint16_t w) {
+    std::memcpy(d.data() + at, &w, 2);
+}
+
 constexpr int32_t kRewardItem = 268475648; // the small health potion
 
 const SampleQuest kSampleQuests[] = {
@@ -45,6 +66,12 @@ const SampleQuest kSampleQuests[] = {
      "늑대 2마리 처치하기", "반복 퀘스트"},
     {511, 0, 2, "마법의 길", "반복 수련", "마법사는 매일 늑대를 상대로 주문을 익힌다.", "늑대 2마리 처치하기",
      "반복 퀘스트"},
+    {120, 0, 3, "늑대 사냥 시합", "경비대장의 시험", "정해진 시간 안에 늑대 세 마리를 잡아 오라.",
+     "45분 안에 늑대 3마리", "시간 제한 퀘스트"},
+    {121, 0, 2, "개 쫓기", "약초꾼의 부탁", "떠돌이 개가 약초밭을 망치고 있다.", "떠돌이 개 2마리 쫓아내기",
+     "보상: 루보"},
+    {62, 0, 1, "마을 안내", "처음 온 모험가", "경비병이 마을 이곳저곳을 알려 준다.", "경비병과 이야기하기",
+     "안내 퀘스트"},
 };
 
 void Put(std::string& out, size_t at, size_t size, const std::string& text) {
@@ -63,6 +90,19 @@ std::string Definition(const SampleQuest& q) {
         d[165 + 12 * i] = static_cast<char>(amounts[i]);
     }
     std::memcpy(d.data() + 188 + 4, &kRewardItem, 4);
+    for (const SampleQuestPlace& p : kSampleQuestPlaces) {
+        if (p.wNumber != q.wNumber)
+            continue;
+        d[1] = static_cast<char>(p.byRequirement);
+        d[2] = static_cast<char>(p.byMinutes != 0 ? 1 : 0);
+        d[3] = static_cast<char>(p.byMinutes);
+        PutWord(d, 6, p.wGiver);
+        PutWord(d, 8, p.wGiver);
+        PutWord(d, 10, 1);
+        PutWord(d, 12, p.wTarget);
+        PutWord(d, 14, 1);
+        d[16] = 1;
+    }
     return d;
 }
 

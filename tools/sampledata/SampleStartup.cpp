@@ -105,11 +105,15 @@ std::string ItemBuffs() {
 // Level, then the five numbers the guide and quest lists compare.
 std::string LevelTips() {
     return TextLines({
-        "// level\ttip\t-\tkind (0 or 4)\tflag (0 or 1)\t-",
-        "1\t0\t0\t0\t0\t0",
-        "3\t1\t0\t0\t1\t0",
-        "5\t2\t0\t4\t0\t0",
-        "10\t3\t0\t4\t1\t0",
+        "// level\tjob condition\tparameter\tcategory\tstate\tquest giver",
+        "1\t0\t0\t0\t0\t1",
+        "3\t3\t0\t1\t0\t7",
+        "5\t2\t99\t2\t0\t8",
+        "6\t0\t0\t0\t0\t0",
+        "8\t0\t0\t0\t1\t1",
+        "10\t1\t0\t3\t0\t13",
+        "12\t0\t0\t0\t1\t8",
+        "15\t0\t0\t4\t1\t42",
     });
 }
 

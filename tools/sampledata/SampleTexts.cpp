@@ -646,6 +646,42 @@ std::string ItemTooltipLongTexts() {
                                                       });
 }
 
+// The quest window's and the quest panels' texts: the short texts of the
+// panel lines and the category headings, the window's time-limit texts, and
+// the message that a finished quest cannot be given up.
+std::string QuestShortTexts() {
+    return Table("quest panel texts: id, text", {
+                                                    {288, -1, "[이동]"},
+                                                    {289, -1, "▶"},
+                                                    {290, -1, "보고"},
+                                                    {291, -1, "[처치]"},
+                                                    {292, -1, "[수집]"},
+                                                    {293, -1, "완료"},
+                                                    {294, -1, "퀘스트"},
+                                                    {295, -1, "주 퀘스트"},
+                                                    {296, -1, "직업 퀘스트"},
+                                                    {297, -1, "파티 퀘스트"},
+                                                    {298, -1, "반복 퀘스트"},
+                                                    {299, -1, "이벤트"},
+                                                });
+}
+
+std::string QuestSecondTexts() {
+    return Table("quest window texts: id, text", {
+                                                     {38, -1, "남은 시간"},
+                                                     {39, -1, "분"},
+                                                     {40, -1, "시간 제한 없음"},
+                                                     {41, -1, "받은 퀘스트가 없습니다."},
+                                                 });
+}
+
+std::string QuestSystemMessages() {
+    return Table("quest messages: id, kind (notice channel), text",
+                 {
+                     {208, 0, "완료한 퀘스트는 포기할 수 없습니다."},
+                 });
+}
+
 std::string InterfaceStrings() {
     std::string out = "// interface strings: three sections, each opened by a brace line\r\n";
     out += "{ short texts\r\n";
@@ -675,6 +711,7 @@ std::string InterfaceStrings() {
     out += NpcServiceShortTexts();
     out += GuildShortTexts();
     out += GuideHeadingTexts();
+    out += QuestShortTexts();
     out += "}\r\n{ long texts\r\n";
     out += Table("long texts: id, text", {
                                              {39, -1, "[대화]"},
@@ -738,6 +775,7 @@ std::string InterfaceStrings() {
     out += NpcServiceLongTexts();
     out += TradeSecondTexts();
     out += ItemWindowSecondTexts();
+    out += QuestSecondTexts();
     out += "}\r\n";
     return out;
 }
@@ -783,13 +821,14 @@ std::string QuestList() {
     // job filter, giver, availability, number, minimum and maximum level,
     // icon kind, three values, name
     return Table("quest list", {
-                                   {255, -1, "53\t1\t101\t1\t10\t1\t0\t0\t0\t마을 입구의 늑대"},
-                                   {3, -1, "54\t1\t102\t1\t20\t2\t0\t0\t0\t잃어버린 편지"},
-                                   {1, -1, "55\t3\t501\t10\t30\t3\t0\t0\t0\t검의 길"},
-                                   {2, -1, "56\t3\t502\t10\t30\t3\t0\t0\t0\t활의 길"},
-                                   {5, -1, "57\t3\t511\t10\t30\t3\t0\t0\t0\t마법의 길"},
-                                   {0, -1, "58\t1\t110\t5\t15\t1\t0\t0\t0\t광산의 박쥐"},
-                                   {0, -1, "59\t3\t503\t10\t30\t3\t0\t0\t0\t견습의 길"},
+                                   {255, -1, "1\t1\t101\t1\t10\t1\t0\t0\t0\t마을 입구의 늑대"},
+                                   {3, -1, "8\t1\t102\t1\t20\t2\t0\t0\t0\t잃어버린 편지"},
+                                   {1, -1, "13\t3\t501\t10\t30\t3\t0\t0\t0\t검의 길"},
+                                   {2, -1, "13\t3\t502\t10\t30\t3\t0\t0\t0\t활의 길"},
+                                   {5, -1, "13\t3\t511\t10\t30\t3\t0\t0\t0\t마법의 길"},
+                                   {0, -1, "7\t1\t110\t5\t15\t1\t0\t0\t0\t광산의 박쥐"},
+                                   {0, -1, "13\t3\t503\t10\t30\t3\t0\t0\t0\t견습의 길"},
+                                   {255, -1, "1\t1\t62\t0\t0\t3\t0\t0\t0\t마을 안내"},
                                });
 }
 
@@ -830,12 +869,25 @@ std::string BubbleFrame() {
 
 } // namespace
 
+// Every system-message block of the sample, one line each.
+std::string AllSystemMessages() {
+    std::string out = SystemMessages();
+    out += CommunitySystemMessages();
+    out += CommunityClickMessages();
+    out += GuildSystemMessages();
+    out += ItemNoticeMessages();
+    out += UpgradeAndConsumableMessages();
+    out += TradeSystemMessages();
+    out += ClassChangeMessages();
+    out += PickUpAndUseMessages();
+    out += ItemWindowSystemMessages();
+    out += QuestSystemMessages();
+    return out;
+}
+
 std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
-        {"Interface\\sysmsg.dat",
-         SystemMessages() + CommunitySystemMessages() + CommunityClickMessages() + GuildSystemMessages() +
-             ItemNoticeMessages() + UpgradeAndConsumableMessages() + TradeSystemMessages() +
-             ClassChangeMessages() + PickUpAndUseMessages() + ItemWindowSystemMessages()},
+        {"Interface\\sysmsg.dat", AllSystemMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

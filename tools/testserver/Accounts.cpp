@@ -56,6 +56,22 @@ bool ReadHeldSword(const std::string& word, TestCharacter& c) {
     return true;
 }
 
+// "quests=<number>:<state>:<count>,...": one to three accepted quests.
+bool ReadStartQuests(const std::string& word, TestCharacter& c) {
+    std::istringstream list(word.substr(std::strlen("quests=")));
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        unsigned number = 0, state = 0, count = 0;
+        char tail = 0;
+        if (std::sscanf(item.c_str(), "%u:%u:%u%c", &number, &state, &count, &tail) != 3 || number == 0 ||
+            number > 0xFFFF || state > 255 || count > 255 || c.quests.size() >= 3)
+            return false;
+        c.quests.push_back(
+            {static_cast<uint16_t>(number), static_cast<uint8_t>(state), static_cast<uint8_t>(count)});
+    }
+    return !c.quests.empty();
+}
+
 // "potions=<n>": 1..5 recovery boosters.
 bool ReadPotions(const std::string& word, TestCharacter& c) {
     const std::string text = word.substr(std::strlen("potions="));
@@ -242,6 +258,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                     bRead = !c.bArcher && (c.bArcher = true);
                 else if (word == "scroll")
                     bRead = !std::exchange(c.bScroll, true);
+                else if (word.rfind("quests=", 0) == 0)
+                    bRead = c.quests.empty() && ReadStartQuests(word, c);
                 else
                     rest += word + " ";
             }
@@ -250,7 +268,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                 error = where +
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
                         "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] [heldsword=<serial>] "
-                        "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>] [archer] [scroll]";
+                        "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>] [archer] [scroll] "
+                        "[quests=<number>:<state>:<count>,...]";
                 return false;
             }
             TestAccount* account = Find(owner);

@@ -34,6 +34,14 @@ struct TestCharacter {
     bool bBoosterLine = false; // the line gave boosters (the start set carries two consumables)
     // "scroll": a usable scroll (0x100D9F19, ten uses) at inventory position 30.
     bool bScroll = false;
+    // "quests=<number>:<state>:<count>,...": accepted quests held from the
+    // server's start (at most three): state 1 in progress, 3 ready.
+    struct StartQuest {
+        uint16_t wNumber;
+        uint8_t byState;
+        uint8_t byCount;
+    };
+    std::vector<StartQuest> quests;
 };
 
 struct TestAccount {

@@ -611,6 +611,10 @@ bool CTestServer::SendAccountCharacters(Connection& c) {
         PutInt(info + 8, static_cast<int32_t>(characters.size()));
         CharacterRecord record = BuildCharacterRecord(ch);
         m_ZoneItems.FillRecord(ch, record);
+        std::vector<CZoneQuests::StartQuest> start;
+        for (const TestCharacter::StartQuest& q : ch.quests)
+            start.push_back({q.wNumber, q.byState, q.byCount});
+        m_ZoneQuests.Seed(ch.nId, start);
         m_ZoneQuests.FillRecord(ch.nId, record.byQuest);
         std::memcpy(info + 16, &record, sizeof(record));
         if (!Send(c, info, sizeof(info), "LSM_CHARACTER_INFO"))

@@ -15,8 +15,8 @@ constexpr uint16_t kSM_LevelChange = 313;
 // the rock giant (11). Ordinary quests are class 1 (a record keeps only
 // states whose first byte is set); 501, 502, 503 and 511 are repeatable (class 3).
 constexpr CZoneQuests::Quest kQuests[] = {
-    {101, 1, 0, 3}, {102, 1, 10, 2}, {110, 1, 11, 1}, {501, 3, 0, 2},
-    {502, 3, 0, 2}, {503, 3, 0, 2},  {511, 3, 0, 2},
+    {101, 1, 0, 3}, {102, 1, 10, 2}, {110, 1, 11, 1}, {501, 3, 0, 2},  {502, 3, 0, 2},
+    {503, 3, 0, 2}, {511, 3, 0, 2},  {120, 1, 0, 3},  {121, 1, 10, 2},
 };
 
 // Answer reasons (the client's texts for them are system messages).
@@ -26,6 +26,7 @@ constexpr uint8_t kReasonNotYet = 7;
 constexpr uint8_t kRefusedHeld = 3;
 constexpr uint8_t kRefusedFull = 7;
 constexpr uint8_t kRefusedUnknown = 11;
+constexpr uint8_t kTakenBack = 12; // a refusal that only removes the client's slot
 
 } // namespace
 
@@ -34,6 +35,19 @@ const CZoneQuests::Quest* CZoneQuests::Find(int nNumber) {
         if (q.wNumber == nNumber)
             return &q;
     return nullptr;
+}
+
+void CZoneQuests::Seed(int32_t nCharacter, const std::vector<StartQuest>& quests) {
+    const auto [it, bNew] = m_Characters.try_emplace(nCharacter);
+    if (!bNew)
+        return;
+    for (const StartQuest& q : quests) {
+        if (it->second.quests.size() >= kAccepted)
+            break;
+        const Quest* known = Find(q.wNumber);
+        it->second.quests.push_back(
+            {q.wNumber, static_cast<uint8_t>(known != nullptr ? known->byClass : 1), q.byCount, q.byState});
+    }
 }
 
 void CZoneQuests::Enter(int32_t nCharacter, int nLevel) {
@@ -47,6 +61,7 @@ std::vector<uint8_t> CZoneQuests::Answer(uint8_t byCommand, uint8_t byReason, co
     m[9] = byReason;
     m[10] = quest.byClass;
     std::memcpy(m.data() + 12, &quest.wNumber, 2);
+    m[11] = quest.byState;
     m[16 + 2] = quest.byCount; // the count done: byte 2 of the progress word
     const Quest* q = Find(quest.wNumber);
     const uint16_t required = q != nullptr ? q->byRequired : 0;
@@ -98,6 +113,11 @@ bool CZoneQuests::Request(int32_t nCharacter, const uint8_t* pMsg, const Send& s
         if (held != ch.quests.end())
             ch.quests.erase(held);
         return answer(2, 0, "given up");
+    case 6:
+        if (held == ch.quests.end())
+            return answer(3, kRefusedUnknown, "not accepted");
+        ch.quests.erase(held);
+        return answer(3, kTakenBack, "party quest given up");
     default:
         std::snprintf(line, sizeof(line), "quest %u: command %u logged", number, command);
         strLog = line;
@@ -113,6 +133,8 @@ bool CZoneQuests::Killed(int32_t nCharacter, int32_t nKind, const Send& send, in
         if (q == nullptr || q->nMonsterKind != nKind || a.byCount >= q->byRequired)
             continue;
         ++a.byCount;
+        if (a.byCount >= q->byRequired)
+            a.byState = 3;
         std::vector<uint8_t> m = Answer(4, 0, a);
         if (!send(m, "SP_Quest"))
             return false;
@@ -136,6 +158,7 @@ void CZoneQuests::FillRecord(int32_t nCharacter, uint8_t (*pQuests)[12]) const {
     for (size_t i = 0; i < it->second.quests.size() && i < kAccepted; ++i) {
         const Accepted& a = it->second.quests[i];
         pQuests[i][0] = a.byClass;
+        pQuests[i][1] = a.byState;
         std::memcpy(pQuests[i] + 2, &a.wNumber, 2);
         pQuests[i][6] = a.byCount;
     }

@@ -9,7 +9,8 @@
 
 // The quests of the zone's characters: accepting (at most three), the kills
 // of each quest's monster kind, handing in, giving up, and a level for
-// every third kill. The accepted quests stay with the character for the
+// every third kill; a quest in progress is ready once its kills are done;
+// a party quest given up (command 6) is taken back. The accepted quests stay with the character for the
 // rest of the server's run and go into its record at the next login.
 class CZoneQuests {
 public:
@@ -28,6 +29,14 @@ public:
     };
     static const Quest* Find(int nNumber);
 
+    // The quests a character holds from the server's start (number, state,
+    // count), taken the first time the character is seen.
+    struct StartQuest {
+        uint16_t wNumber;
+        uint8_t byState;
+        uint8_t byCount;
+    };
+    void Seed(int32_t nCharacter, const std::vector<StartQuest>& quests);
     // The character's level when it enters the zone.
     void Enter(int32_t nCharacter, int nLevel);
     // A quest request (434): the answer (SP_Quest); pszLog gets what happened.
@@ -45,6 +54,7 @@ private:
         uint16_t wNumber;
         uint8_t byClass;
         uint8_t byCount;
+        uint8_t byState = 1; // 1 in progress, 3 ready to hand in
     };
     struct Character {
         std::vector<Accepted> quests;

@@ -173,9 +173,7 @@ void CNpcTalkWindow::DoQuestAction(int nCode) {
         const QuestState offered = g_Pc.m_QuestRecord[3].m_State;
         if (offered.wQuest == kNoQuest)
             return;
-        // TODO: the offered quest's requirement kind comes with the quest
-        // window's NPC quest state; until then only the reward item is checked.
-        const int nReason = g_Pc.CheckQuestCondition(0);
+        const int nReason = g_Pc.CheckQuestCondition(g_Pc.m_QuestRecord[3].RequirementKind());
         Close();
         if (nReason == 0) {
             SendCP_Quest(1, offered.byClass, offered.wQuest);

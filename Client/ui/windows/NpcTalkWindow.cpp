@@ -142,8 +142,10 @@ void CNpcTalkWindow::TalkToNpc(int nKind, int nUniqueId) {
             bQuestOption = true;
         }
     } else if (nState == 2 || nState == 3) {
-        // TODO: the quest window's selected quest record, whose quest talk
-        // file is loaded here; until it exists none is selected.
+        // The quest state chose the accepted record; its quest talk is offered.
+        const int nShown = g_Pc.m_nQuestShown;
+        if (nShown < CPcManager::kAcceptedQuests)
+            LoadQuestTalk(g_Pc.m_QuestRecord[nShown].QuestNumber());
         if (!StartTalk(nKind, nUniqueId) || m_pCurrentPage == nullptr)
             return;
         bQuestOption = m_nQuestPageCount > 0;
@@ -194,15 +196,12 @@ bool CNpcTalkWindow::HasNpcQuestItem(int nKind) const {
 void CNpcTalkWindow::AddQuestLetter(int nKind) {
     if (!HasNpcQuestItem(nKind))
         return;
-    // TODO: the quest records' NPC kind and the offered quest record of the
-    // quest window; until they exist no record names the NPC and no letter
-    // quest is offered.
     g_InterfaceManager.GetNpcTalkQuestState(nKind);
     const QuestRecord& offered = g_Pc.m_QuestRecord[3];
     if (offered.m_bLoaded == 0)
         return;
     LoadQuestTalk(offered.m_State.wQuest);
-    const int nOfferedKind = -1;
+    const int nOfferedKind = offered.NpcKind();
     if (offered.m_State.byClass == 0 || nOfferedKind != nKind)
         return;
     TalkOption* pOption = AppendOption();

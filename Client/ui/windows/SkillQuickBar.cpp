@@ -232,10 +232,11 @@ std::string CSkillManager::UserFileName(std::string_view name) {
                  utf8.find_first_of("/\\") == std::string::npos;
     }
     if (!bPlain) {
-        utf8 = "x";
+        utf8.assign(1, 'x');
         AppendHex(utf8, name);
     }
-    return utf8 + ".dat";
+    utf8 += ".dat";
+    return utf8;
 }
 
 std::string CSkillManager::UserFilePath(std::string_view gameDir, std::string_view name) {
