@@ -141,7 +141,7 @@ void ConfirmEnteredAmount() {
     WorldInputPending& st = g_WorldInputPending;
     const int nAmount = std::atoi(ui.m_EditBox[0].GetText());
     if (ui.IsWindowShown(48)) {
-        st.nWindow48Amount = nAmount;
+        ui.m_Service.nMailMoney = nAmount;
     } else if (ui.IsWindowShown(10)) {
         TradeRequestMsg msg = {};
         msg.header.wType = CM_271;
@@ -165,7 +165,7 @@ void ConfirmEnteredAmount() {
         ServiceAmountMsg msg = {};
         msg.header.wType = CM_449;
         msg.byKind = 1;
-        switch (st.nServiceItemKind) {
+        switch (ui.m_Service.nServiceItemKind) {
         case 217:
             msg.byService = 1;
             break;

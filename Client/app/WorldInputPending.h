@@ -20,8 +20,6 @@ struct WorldInputPending {
     uint8_t bMouseDragged = 0;   // the interface: a drag holds the mouse
     int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service
     uint8_t byAmountDirection = 0; // warehouse money: 0 deposit, 1 withdrawal
-    int nServiceItemKind = 0;      // kind of the item-service window's item code (217, 218, 219, 359)
-    int nWindow48Amount = 0;       // window 48's stored amount
     std::vector<int> Window38List; // the values window 38 collected
     uint8_t bDealLocked = 0;       // window 37's deal is locked
     uint8_t bChatInputActive = 0;  // the chat line is being typed

@@ -416,7 +416,7 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_EQ(sent[0][19], 3);
 
     st.nAmountAsker = 2;
-    st.nServiceItemKind = 218;
+    g_InterfaceManager.m_Service.nServiceItemKind = 218;
     ui.m_EditBox[0].SetText("250");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kEnter);
