@@ -301,4 +301,15 @@ private:
     bool AnswerCharm(Connection& c, const uint8_t* pMsg);
     std::map<int, int> m_UpgradeTurns; // upgrade requests of each connection
     std::map<int, int> m_CharmTurns;   // charm requests of each connection
+
+    // The mail (TestServerMail.cpp): the letters of each connection.
+    struct Letter {
+        int32_t nId = 0;
+        int32_t nItemCode = 0;
+        int32_t nMoney = 0;
+        bool bTaken = false;
+    };
+    bool ArriveForMail(Connection& c);
+    bool HandleMail(Connection& c, int nType, const uint8_t* pMsg);
+    std::map<int, std::vector<Letter>> m_Mailboxes;
 };
