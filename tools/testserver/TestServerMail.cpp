@@ -15,8 +15,9 @@ namespace {
 
 constexpr int kLetters = 12;
 constexpr int32_t kFirstLetterId = 901;
-constexpr int32_t kLetterItemCode = 0x10009E0F; // the attachment of every third letter
-constexpr int32_t kLetterMoney = 5000;          // and the money of the others
+// Letters 3k + 1 hold an item, 3k + 2 money and 3k + 3 both.
+constexpr int32_t kLetterItemCode = 0x10009E0F;
+constexpr int32_t kLetterMoney = 5000;
 
 int32_t MailInt(const uint8_t* pMsg, size_t at) {
     int32_t v = 0;
@@ -52,8 +53,8 @@ bool CTestServer::ArriveForMail(Connection& c) {
     for (int i = 0; i < kLetters; ++i) {
         Letter letter;
         letter.nId = kFirstLetterId + i;
-        letter.nItemCode = i % 3 == 0 ? kLetterItemCode : 0;
-        letter.nMoney = i % 3 == 0 ? 0 : kLetterMoney;
+        letter.nItemCode = i % 3 != 1 ? kLetterItemCode : 0;
+        letter.nMoney = i % 3 != 0 ? kLetterMoney : 0;
         it->second.push_back(letter);
         std::vector<uint8_t> m = ZoneMessage(460, 56);
         PutZoneInt(m, 8, letter.nId);
