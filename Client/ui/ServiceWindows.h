@@ -17,6 +17,7 @@ struct ServiceWindowState {
     // Windows 35 and 36 (index 0 and 1): the page shown, the category the
     // service opened the window with (31..36, 41, 42) and the product
     // chosen (its code and the material code it asks for, 0 none).
+    // TODO: the NPC service that opens the charm windows sets the category.
     uint8_t byCharmPage[2] = {};
     int nCharmCategory[2] = {};
     int nCharmProduct[2] = {};
