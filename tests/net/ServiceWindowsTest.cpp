@@ -3,11 +3,14 @@
 // then release on the same pair). The requests are read back deciphered.
 #include "SessionFixture.h"
 
+#include "EngineLibs/OBJ/CharPcState.h"
 #include "app/Placeholder.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ItemIndexRecord.h"
+#include "ui/windows/NpcTalkWindow.h"
 #include "ui/windows/SkillManager.h"
+#include "ui/windows/TeleportList.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -677,6 +680,85 @@ TEST_F(ServiceWindowsTest, CharmAutoFillTakesTheFirstItemsOfTheMaterial) {
     EXPECT_EQ(ui.m_Service.byCharmPage[0], 1);
     Click(35, 22);
     EXPECT_EQ(ui.m_Service.nCharmProduct[0], 0);
+}
+
+// A marker of the area map (window 13) sends the teleport of its entry and
+// ends the service; while state flag 5 is set it only ends it, with 116.
+// The mode window's switches send their modes.
+TEST_F(ServiceWindowsTest, AreaMapMarkersTeleportAndModeSwitchesSend) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    const TeleportDestinations saved = g_TeleportTable[0];
+    if (!g_Pc.m_MyCharacter.m_pPcState)
+        g_Pc.m_MyCharacter.m_pPcState = std::make_unique<CharPcState>();
+    g_TeleportTable[0] = {};
+    g_TeleportTable[0].byCount = 2;
+    g_TeleportTable[0].Entries[0].byControl = 4;
+    g_TeleportTable[0].Entries[1].byControl = 6;
+    g_nLastServiceNpcId = 5070;
+    struct Case {
+        int nControl;
+        bool bBlocked; // state flag 5
+        int nLine;     // the entry sent, -1 none
+        bool bEnds;
+    };
+    for (const Case c : {Case{7, false, 1, true}, Case{5, false, 0, true}, Case{6, false, -1, false},
+                         Case{5, true, -1, true}, Case{1, false, -1, true}}) {
+        g_NpcTalk.m_bServiceOpen = 1;
+        g_NpcTalk.m_nServiceKind = 0;
+        g_Pc.m_MyCharacter.m_pPcState->flags[5] = c.bBlocked ? 1 : 0;
+        ui.m_pInterfaceMenu[13].m_bShown = 1;
+        Click(13, c.nControl);
+        const std::vector<Bytes> sent = TakeSent();
+        if (c.nLine < 0) {
+            EXPECT_TRUE(sent.empty()) << c.nControl;
+        } else {
+            ASSERT_EQ(sent.size(), 1u) << c.nControl;
+            EXPECT_EQ(TypeOf(sent[0]), 273);
+            EXPECT_EQ(sent[0][8], 0);
+            EXPECT_EQ(sent[0][9], c.nLine);
+            EXPECT_EQ(IntAt(sent[0], 12), 5070);
+        }
+        EXPECT_EQ(ShownIds(), c.bBlocked ? std::vector<int>{116} : std::vector<int>{}) << c.nControl;
+        EXPECT_EQ(g_NpcTalk.m_bServiceOpen, c.bEnds ? 0 : 1) << c.nControl;
+        EXPECT_EQ(ui.IsWindowShown(13), !c.bEnds) << c.nControl;
+    }
+    g_Pc.m_MyCharacter.m_pPcState->flags[5] = 0;
+    g_NpcTalk.EndService();
+    g_TeleportTable[0] = saved;
+
+    for (int control = 1; control <= 4; ++control) {
+        Click(22, control);
+        const std::vector<Bytes> sent = TakeSent();
+        ASSERT_EQ(sent.size(), 1u) << control;
+        EXPECT_EQ(TypeOf(sent[0]), 407);
+        EXPECT_EQ(sent[0][8], (std::vector<int>{10, 12, 11, 16}[control - 1])) << control;
+    }
+}
+
+// Window 31's choose-an-item button stays pressed after its click; any
+// other click of the window releases it.
+TEST_F(ServiceWindowsTest, ChooseAnItemModeStaysPressedUntilTheNextClick) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_pInterfaceMenu[31].m_bShown = 1;
+    Click(31, 2);
+    EXPECT_EQ(ui.m_pInterfaceMenu[31].m_Controls[2].m_nPressed, 1);
+    Click(31, 0);
+    EXPECT_EQ(ui.m_pInterfaceMenu[31].m_Controls[2].m_nPressed, 0);
+}
+
+// Window 48's attachment slot takes the held inventory item (it goes back
+// to its slot and counts as placed), and a click with nothing held clears it.
+TEST_F(ServiceWindowsTest, MailAttachmentSlotTakesAndClears) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    Hold(kPlain, 31, 6);
+    Click(48, 11);
+    EXPECT_EQ(ui.m_Service.MailAttachment.m_Item.nSerial, 31);
+    EXPECT_EQ(ui.m_bItemHeld, 0);
+    EXPECT_TRUE(ui.IsItemPlacedElsewhere(kPlain, 31));
+    EXPECT_FALSE(ui.PickUpInventoryItem(0, 6));
+    Click(48, 11);
+    EXPECT_EQ(ui.m_Service.MailAttachment.m_Item.nItemCode, 0);
+    EXPECT_FALSE(ui.IsItemPlacedElsewhere(kPlain, 31));
 }
 
 } // namespace
