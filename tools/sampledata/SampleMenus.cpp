@@ -1219,8 +1219,8 @@ MenuBuilder AreaMapWindow() {
 }
 
 // Window 26, the skill-learning page of an NPC: 0 panel, 1..10 five rows of
-// a skill and its learn button, 11 close, 12..19 unused areas, 20 and 21
-// the list's scroll track and thumb.
+// a skill and its learn button, 11 unused, 12 and 13 the list up and down,
+// 14 close, 15..19 unused areas, 20 and 21 the list's scroll track and thumb.
 MenuBuilder LearningWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 220, 200, "LEARN");
@@ -1228,8 +1228,11 @@ MenuBuilder LearningWindow() {
         m.ListRow(12, 28 + r * 30, 140, 24);
         m.Button(158, 28 + r * 30, 40, 24, "OK");
     }
+    m.Area(0, 0, 0, 0);
+    m.Button(202, 180, 14, 14, "^");
+    m.Button(186, 180, 14, 14, "V");
     m.Button(190, 6, 22, 16, "X");
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 5; ++i)
         m.Area(0, 0, 0, 0);
     m.Field(204, 28, 8, 150);
     m.Field(204, 28, 8, 16, 0xFF607090u);
