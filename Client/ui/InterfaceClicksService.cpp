@@ -7,7 +7,6 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/Placeholder.h"
-#include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"
 #include "player/PcManager.h"
@@ -433,9 +432,11 @@ bool CInterfaceManager::OnServiceWindowClick(int nWindow, int nControl) {
             }
         } else if (nControl == 2) {
             const MenuControl& origin = w.m_Controls[0];
-            g_WorldInputPending.nAmountAsker = 2;
             OpenWindow(20);
             MoveWindowControls(20, static_cast<int>(origin.m_fX) - 134, static_cast<int>(origin.m_fY) + 408);
+            // The button stays pressed: the amount window's OK sends the service amount.
+            w.m_Controls[2].m_nPressed = 1;
+            return true;
         } else if (nControl == 3) {
             g_Session.SendEndItemService(m_byItemServiceState);
             CloseWindow(45);
