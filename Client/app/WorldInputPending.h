@@ -18,8 +18,6 @@ struct WorldInputPending {
     int nNameLabelMode = 0;       // names over characters: 0, 1 or 2
     uint8_t bMouseCaptured = 0;   // the interface: a control holds the mouse
     uint8_t bMouseDragged = 0;    // the interface: a drag holds the mouse
-    int nServiceItemKind = 0;     // kind of the item-service window's item code (217, 218, 219, 359)
-    int nWindow48Amount = 0;      // window 48's stored amount
     uint8_t bChatInputActive = 0; // the chat line is being typed
     // The quick bar's potion slots: item value (0 empty) and item code.
     int nQuickPotionValue[3] = {};

@@ -212,6 +212,9 @@ public:
     // False only when the own weapon needs ammunition and there is none.
     bool HasAmmunitionIfNeeded() const;
     void RequestMode4IfAllowed();
+    // Whether the own character may play automatically: every job but the
+    // two first ones (0 and 1).
+    bool IsAutoPlayAllowed() const;
     // The character a state list belongs to; null when absent or not set up.
     CCharacter* FindStateListOwner(int nId, int nNpcKind);
 

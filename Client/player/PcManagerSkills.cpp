@@ -276,3 +276,7 @@ void CPcManager::RequestMode4IfAllowed() {
     if (!m_MyCharacter.HasStateFlag(4))
         RequestModeChange(4);
 }
+
+bool CPcManager::IsAutoPlayAllowed() const {
+    return m_MyEntry.nJob != 0 && m_MyEntry.nJob != 1;
+}

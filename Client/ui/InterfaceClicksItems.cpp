@@ -521,7 +521,7 @@ void CInterfaceManager::ConfirmAmountWindow() {
     if (Pressed(*this, kTradeWindow, 3) && IsWindowShown(kTradeWindow)) {
         ShowSystemMessage(145);
     } else if (IsWindowShown(48)) {
-        g_WorldInputPending.nWindow48Amount = amount;
+        m_Service.nMailMoney = amount;
     } else if (IsWindowShown(kTradeWindow)) {
         SendTrade(3, amount, 0);
     } else if (Pressed(*this, kWarehouseWindow, 6) || Pressed(*this, kWarehouseWindow, 7)) {
@@ -535,7 +535,7 @@ void CInterfaceManager::ConfirmAmountWindow() {
         ServiceAmountMsg msg = {};
         msg.header.wType = CM_449;
         msg.byKind = 1;
-        msg.byService = ServiceAmountKind(g_WorldInputPending.nServiceItemKind);
+        msg.byService = ServiceAmountKind(m_Service.nServiceItemKind);
         msg.nAmount = amount;
         SendRequest(msg);
     }

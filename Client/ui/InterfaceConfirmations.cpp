@@ -249,7 +249,7 @@ void CInterfaceManager::RunConfirmation(int nAction) {
             Cm448Msg msg = {};
             msg.header.wType = CM_448;
             msg.byOperation = 3;
-            msg.byKind = PointsKind(g_WorldInputPending.nServiceItemKind);
+            msg.byKind = PointsKind(m_Service.nServiceItemKind);
             msg.byAmount = static_cast<uint8_t>(nAmount);
             SendConfirmed(&msg, sizeof(msg));
         }

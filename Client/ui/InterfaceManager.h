@@ -17,6 +17,7 @@
 #include "ui/NoticePanel.h"
 #include "ui/QuestLists.h"
 #include "ui/ServerList.h"
+#include "ui/ServiceWindows.h"
 #include "ui/windows/IntervalTimer.h"
 #include "ui/windows/ItemSlot.h"
 #include "ui/windows/ListWindows.h"
@@ -421,6 +422,33 @@ public:
     // Sends the mark of the guild slot / the edited mark as CM_432.
     void SendGuildMarkOfSlot(int nSlot);
     void SendEditedMark();
+    // Clicks of the NPC service, quest and item-service windows (13, 19,
+    // 22, 26..33, 45, 46, 62, 63), of the upgrade and charm windows (24,
+    // 35, 36, 53..56) and of the mail windows (48..52). True when the
+    // clicked button stays pressed (the click ends there).
+    bool OnServiceWindowClick(int nWindow, int nControl);
+    void OnUpgradeWindowClick(int nWindow, int nControl);
+    void OnCharmWindowClick(int nWindow, int nControl);
+    bool OnMailWindowClick(int nWindow, int nControl);
+    // Steps of those clicks.
+    void OnUpgradeTargetClick(int nWindow, int nControl);
+    void OnUpgradeMaterialClick(int nWindow, int nSlot, int nControl);
+    void SendUpgradeRequest(uint8_t byKind, int nMaterials);
+    void OnCharmSlotClick(int nWindow, int nSlot);
+    void AutoFillCharmSlots(int nControl, bool bEnabled);
+    void SetCharmFeeFromFirstSlot();
+    void ChooseCharmProduct(int nLine);
+    void OnAutoPlayPotionClick(int nSlot);
+    void StartAutoPlay();
+    void SendMailLetter();
+    void SendMailCommand(int nCommand, int nMailId);
+    // The item held on the cursor when it came from the inventory, else null.
+    const ItemRecord* HeldInventoryItem() const;
+    // The held inventory item back into its inventory slot; the cursor empties.
+    void ReturnHeldToInventory();
+    // True while nothing is held from the shop or the warehouse.
+    bool HoldsNoShopItem() const { return m_bHeldFromShop == 0 && m_bHeldFromWarehouse == 0; }
+    ServiceWindowState m_Service;
     // Clicks and contents of the guild windows (64..76).
     void OnGuildWindowClick(int nWindow, int nControl);
     void DrawGuildWindowContents(int nWindow);

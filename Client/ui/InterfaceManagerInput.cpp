@@ -271,6 +271,41 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     case 39:
         OnPrivateShopClick(nWindow, nControl);
         break;
+    case 13:
+    case 19:
+    case 22:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 45:
+    case 46:
+    case 62:
+    case 63:
+        bEnds = OnServiceWindowClick(nWindow, nControl);
+        break;
+    case 24:
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+        OnUpgradeWindowClick(nWindow, nControl);
+        break;
+    case 35:
+    case 36:
+        OnCharmWindowClick(nWindow, nControl);
+        break;
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+        bEnds = OnMailWindowClick(nWindow, nControl);
+        break;
     default:
         // TODO: the game windows' buttons.
         break;

@@ -63,6 +63,7 @@ CInterfaceManager::~CInterfaceManager() {
 
 void CInterfaceManager::Reset() {
     static_cast<InterfaceState&>(*this) = InterfaceState{};
+    m_Service = ServiceWindowState{};
     m_bSlotHoverEnabled = 1;
     m_nStorageMoney = 0;
     m_nNpcShopId = -1;

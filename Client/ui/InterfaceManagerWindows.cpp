@@ -302,6 +302,11 @@ void CInterfaceManager::OpenWindow(int n) {
         m_nMailValues[0] = m_nMailValues[1] = 0;
         m_nMailSelection = 1000;
         m_nMailCount = 0;
+        if (n == 48) {
+            m_Service.MailAttachment = CItemSlot{};
+            m_Service.nMailMoney = 0;
+            m_MailAttachment[0] = m_MailAttachment[1] = 0;
+        }
         m_EditBox[11].ClearText();
         m_EditBox[12].ClearText();
         m_MultiLineEditBox.ClearText();

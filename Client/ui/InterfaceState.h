@@ -154,8 +154,8 @@ struct InterfaceState {
     int m_nHeldFromPosition = 0;       // where the held item was taken
     uint8_t m_bHeldFromService = 0;    // the held item came from the service grid
     uint8_t m_byHeldWarehousePage = 0; // the warehouse page a held warehouse item came from
-    // The attachment of the mail being written (window 48), code 0 none.
-    // TODO: the mail windows place it; until then it stays empty.
+    // The attachment of the mail being written (window 48), code 0 none;
+    // window 48's slot click keeps it with the slot (m_Service.MailAttachment).
     int32_t m_MailAttachment[2] = {}; // item code, serial
     int32_t m_nAutoPlayTicket = 0;    // serial of the ticket item that opened window 62
     int32_t m_nShopOwnerLevel = 0;    // the own level when the own shop's set-up opened
@@ -263,8 +263,9 @@ struct InterfaceState {
     // (kind and value), the amount typed into window 46, the NPC kind of the
     // last conversation (-1 none), the charm product chosen in window 35 and
     // the ready flags of the upgrade window and of the item operation.
-    // TODO: the item use, window 46, the conversation window and the charm
-    // and upgrade windows set these; until then they keep their start values.
+    // Window 46 sets the amount, the charm windows' make button the product
+    // and the item use the use.
+    // TODO: the conversation window sets the NPC kind; until then it stays -1.
     uint8_t m_PendingUseKind = 0;
     int32_t m_PendingUseValue = 0;
     int32_t m_nPointAmount = 0;

@@ -78,7 +78,7 @@ protected:
         for (CInterfaceMenu& w : ui.m_pInterfaceMenu)
             w = CInterfaceMenu();
         std::memset(ui.m_SysMsgTable, 0, sizeof(ui.m_SysMsgTable));
-        g_WorldInputPending.nServiceItemKind = 0;
+        g_InterfaceManager.m_Service.nServiceItemKind = 0;
         g_App.m_pItemMallBrowser.reset();
         g_App.m_Settings.byScreen = m_bySavedScreen;
         g_ServerSettings = m_SavedSettings;
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(ConfirmationsTest, PointsAmountIsCheckedBeforeItBecomesAByte) {
     CInterfaceManager& ui = g_InterfaceManager;
-    g_WorldInputPending.nServiceItemKind = 218;
+    g_InterfaceManager.m_Service.nServiceItemKind = 218;
     const struct {
         int nAmount;
         int nRefusal; // 0: sent

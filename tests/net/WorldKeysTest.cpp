@@ -420,7 +420,7 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     ui.m_pInterfaceMenu[21].m_Controls[7].m_nPressed = 0;
     ui.m_pInterfaceMenu[45].m_Controls[2].m_nPressed = 1;
     ui.m_pInterfaceMenu[20].m_bShown = 1;
-    st.nServiceItemKind = 218;
+    ui.m_Service.nServiceItemKind = 218;
     ui.m_EditBox[0].SetText("250");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kEnter);

@@ -614,19 +614,22 @@ MenuBuilder ThirdEquipWindow() {
     return m;
 }
 
-// Windows 35 and 36, charm making: 0 panel, 1 close, 2..8 the service
-// buttons, 9 and 10 the page back and forward, 11 make, 12..20 the nine
+// Windows 35 and 36, charm making: 0 panel, 1 close, 2..6 the service
+// buttons, 7 make, 8 close, 9 and 10 the page back and forward, 11 close,
+// 12..20 the nine
 // material slots, 21..30 the ten product lines, 31 the material mark, 32
 // the product mark, 33 and 34 the product list's scroll track and thumb.
 MenuBuilder CharmWindow(bool bSecond) {
     MenuBuilder m;
     m.Panel(0, 0, 280, 360, bSecond ? "CHARM II" : "CHARM");
     m.Button(248, 8, 24, 16, "X");
-    for (int b = 0; b < 7; ++b)
+    for (int b = 0; b < 5; ++b)
         m.Button(12 + b * 37, 32, 34, 16, "");
+    m.Button(120, 330, 68, 18, "MAKE");
+    m.Button(200, 330, 68, 18, "CLOSE");
     m.Button(12, 330, 40, 18, "<");
     m.Button(56, 330, 40, 18, ">");
-    m.Button(200, 330, 68, 18, "MAKE");
+    m.Button(248, 32, 24, 16, "X");
     for (int k = 0; k < 9; ++k)
         m.Frame(12 + (k % 5) * 36, 236 + (k / 5) * 36, 31, 31, 0xFF8090C0u);
     for (int line = 0; line < 10; ++line)
@@ -1309,8 +1312,8 @@ MenuBuilder QuestWindow() {
 }
 
 // Window 26, the skill-learning page of an NPC: 0 panel, 1..10 five rows of
-// a skill and its learn button, 11 close, 12..19 unused areas, 20 and 21
-// the list's scroll track and thumb.
+// a skill and its learn button, 11 unused, 12 and 13 the list up and down,
+// 14 close, 15..19 unused areas, 20 and 21 the list's scroll track and thumb.
 MenuBuilder LearningWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 220, 200, "LEARN");
@@ -1318,8 +1321,11 @@ MenuBuilder LearningWindow() {
         m.ListRow(12, 28 + r * 30, 140, 24);
         m.Button(158, 28 + r * 30, 40, 24, "OK");
     }
+    m.Area(0, 0, 0, 0);
+    m.Button(202, 180, 14, 14, "^");
+    m.Button(186, 180, 14, 14, "V");
     m.Button(190, 6, 22, 16, "X");
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 5; ++i)
         m.Area(0, 0, 0, 0);
     m.Field(204, 28, 8, 150);
     m.Field(204, 28, 8, 16, 0xFF607090u);
@@ -1397,6 +1403,155 @@ MenuBuilder HorseListWindow() {
     return m;
 }
 
+// The windows of the NPC services, the upgrade forms and the mail.
+
+// Window 24, the upgrade: 0 panel, 1 the target, 2..6 five materials, 7 and
+// 8 the recipe list up and down, 9 upgrade, 10 X, 11 close, 12 and 13
+// unused, 14 and 15 the recipe list's track and thumb.
+MenuBuilder UpgradeWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 300, 330, "UPGRADE");
+    m.Frame(12, 30, 64, 96, 0xFF8090C0u);
+    for (int i = 0; i < 5; ++i)
+        m.Frame(90 + 40 * i, 30, 33, 33, 0xFF8090C0u);
+    m.Button(270, 140, 18, 14, "^");
+    m.Button(270, 280, 18, 14, "V");
+    m.Button(12, 302, 80, 18, "UPGRADE");
+    m.Button(276, 6, 18, 16, "X");
+    m.Button(208, 302, 80, 18, "CLOSE");
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+    m.Field(272, 156, 14, 120);
+    m.Field(272, 156, 14, 20, 0xFF607090u);
+    return m;
+}
+
+// Window 33, the name change: 0 panel (clears both boxes), 1 OK, 2 close,
+// 3 the first box's field, 4 the second's.
+MenuBuilder NameChangeWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 220, 110, "NAME");
+    m.Button(30, 84, 70, 18, "OK");
+    m.Button(120, 84, 70, 18, "CLOSE");
+    m.Field(10, 28, 200, 18, kLightField);
+    m.Field(10, 54, 200, 18, kLightField);
+    return m;
+}
+
+// Window 48, a letter written: 0 panel, 1 X, 2 close, 3 send, 4 friends,
+// 5 guild, 6 the mailbox, 7 the name field (text box 11), 8 the title field
+// (box 12), 9 the text field (the multi-line box), 10 money, 11 the
+// attachment's slot.
+MenuBuilder MailWriteWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 400, 330, "LETTER");
+    m.Button(372, 6, 20, 16, "X");
+    m.Button(300, 300, 80, 18, "CLOSE");
+    m.Button(210, 300, 80, 18, "SEND");
+    m.Button(260, 54, 60, 16, "FRIEND");
+    m.Button(326, 54, 60, 16, "GUILD");
+    m.Button(20, 300, 80, 18, "MAILBOX");
+    m.Field(60, 54, 190, 16, kLightField);
+    m.Field(60, 74, 320, 16, kLightField);
+    m.Field(60, 94, 320, 150, kLightField);
+    m.Button(200, 270, 70, 18, "MONEY");
+    m.Frame(120, 256, 33, 33, 0xFF8090C0u);
+    return m;
+}
+
+// Window 49, the mailbox: 0 panel, 1 X, 2 close, 3 and 4 unused, 5 down, 6
+// up, then four controls a line for ten lines (7 + 4k the sender, 8 + 4k
+// the title that opens the letter, 9 + 4k and 10 + 4k two marks), 47 and 48
+// the list's track and thumb.
+MenuBuilder MailboxWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 360, 300, "MAILBOX");
+    m.Button(332, 6, 20, 16, "X");
+    m.Button(270, 274, 80, 18, "CLOSE");
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+    m.Button(330, 246, 18, 14, "V");
+    m.Button(330, 30, 18, 14, "^");
+    for (int k = 0; k < 10; ++k) {
+        const int y = 30 + 22 * k;
+        m.Field(10, y, 90, 18, kLightField);
+        m.ListRow(104, y, 180, 18);
+        m.Frame(288, y, 16, 18, 0xFF8090C0u);
+        m.Frame(308, y, 16, 18, 0xFFE0C040u);
+    }
+    m.Field(332, 48, 14, 194);
+    m.Field(332, 48, 14, 20, 0xFF607090u);
+    return m;
+}
+
+// Windows 50 and 52, the friend and guild lists for a letter: 0 panel, 1
+// X, 2 close, 3 up, 4 down, 5 unused, 6..15 ten name lines.
+MenuBuilder MailNamesWindow(const char* title) {
+    MenuBuilder m;
+    m.Panel(0, 0, 160, 280, title);
+    m.Button(134, 6, 20, 16, "X");
+    m.Button(40, 254, 80, 18, "CLOSE");
+    m.Button(136, 30, 18, 14, "^");
+    m.Button(136, 230, 18, 14, "V");
+    m.Area(0, 0, 0, 0);
+    for (int k = 0; k < 10; ++k)
+        m.ListRow(10, 30 + 22 * k, 120, 18);
+    return m;
+}
+
+// Window 51, a letter read: 0 panel, 1 X, 2 close, 3 take the attachment, 4
+// delete, 5 reply, 6 back to the mailbox.
+MenuBuilder MailReadWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 400, 330, "READ");
+    m.Button(372, 6, 20, 16, "X");
+    m.Button(310, 300, 70, 18, "CLOSE");
+    m.Button(20, 300, 70, 18, "TAKE");
+    m.Button(100, 300, 70, 18, "DELETE");
+    m.Button(180, 300, 70, 18, "REPLY");
+    m.Button(260, 300, 44, 18, "BACK");
+    return m;
+}
+
+// Window 53, the upgrade chooser: 0 panel, 1 close, 2..4 the three forms.
+MenuBuilder UpgradeChooserWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 160, 120, "FORMS");
+    m.Button(134, 6, 20, 16, "X");
+    const char* labels[3] = {"ENCHANT", "REFINE", "GRADE"};
+    for (int i = 0; i < 3; ++i)
+        m.Button(20, 30 + 26 * i, 120, 20, labels[i]);
+    return m;
+}
+
+// Windows 54, 55 and 56, the upgrade forms: 0 panel, 1 X, 2 close, 3 the
+// request, 4 the target, 5..10 six materials (window 54 takes none).
+MenuBuilder UpgradeFormWindow(const char* title) {
+    MenuBuilder m;
+    m.Panel(0, 0, 280, 200, title);
+    m.Button(254, 6, 20, 16, "X");
+    m.Button(190, 172, 80, 18, "CLOSE");
+    m.Button(10, 172, 80, 18, "OK");
+    m.Frame(12, 30, 64, 96, 0xFF8090C0u);
+    for (int i = 0; i < 6; ++i)
+        m.Frame(90 + 62 * (i % 3), 30 + 40 * (i / 3), 33, 33, 0xFF8090C0u);
+    return m;
+}
+
+void AddServiceMenus(Members& out) {
+    AddWindow(out, 24, UpgradeWindow());
+    AddWindow(out, 33, NameChangeWindow());
+    AddWindow(out, 48, MailWriteWindow());
+    AddWindow(out, 49, MailboxWindow());
+    AddWindow(out, 50, MailNamesWindow("FRIENDS"));
+    AddWindow(out, 51, MailReadWindow());
+    AddWindow(out, 52, MailNamesWindow("GUILD"));
+    AddWindow(out, 53, UpgradeChooserWindow());
+    AddWindow(out, 54, UpgradeFormWindow("ENCHANT"));
+    AddWindow(out, 55, UpgradeFormWindow("REFINE"));
+    AddWindow(out, 56, UpgradeFormWindow("GRADE"));
+}
+
 std::vector<std::pair<std::string, std::string>> SampleMenus() {
     Members out;
     AddWindow(out, 0, LoginWindow());
@@ -1432,6 +1587,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 25, SkillDetailWindow());
     AddWindow(out, 27, LearnConfirmWindow());
     AddWindow(out, 29, HorseListWindow());
+    AddServiceMenus(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;

@@ -12,7 +12,8 @@ namespace {
 // 8), the service kind 55 (page 20; its third option asks for the travel
 // service), the horse keeper 57 (pages 21, 23, 26,
 // 96, 230, 232, 247, 323) and the dungeon keeper 85 (page 49, tax page 138);
-// pages 31, 32, 47 and 138 use the text macros. Fields are tab-separated:
+// pages 31, 32, 47 and 138 use the text macros; page 31's third option
+// opens the mailbox. Fields are tab-separated:
 // ":" page, option count; "T" text; "A" text, next page, action[, parameter].
 constexpr const char* kTalkPages = R"(// sample talk pages
 :	0	4
@@ -43,10 +44,11 @@ A	고맙습니다	-1	0
 :	26	1
 T	말을 잘 돌보고 계시는군요. 무엇을 도와드릴까요?
 A	말을 맡긴다	-1	2	0
-:	31	2
+:	31	3
 T	이 마을 사람들은 모두 [Pet] 을 아끼며 산다네. 자네도 [Pet] 을 잘 돌보게나.
 A	[Pet] 에 대해 더 묻는다	32	-1
 A	처음으로	0	-1
+A	편지함을 연다	-1	245
 :	32	1
 T	말을 맡기려면 [ruvo] 루보가 든다네. [HorseName] 의 털빛은 [HorseColor1] 이로군.
 A	처음으로	0	-1

@@ -867,6 +867,32 @@ std::string BubbleFrame() {
     return tga;
 }
 
+// The NPC service, upgrade, charm, mail and automatic-play windows' refusals.
+std::string ServiceWindowMessages() {
+    return Table("system messages of the service windows",
+                 {
+                     {40, 0, "레벨이 부족하여 배울 수 없습니다."},
+                     {61, 0, "강화할 수 없는 물건입니다."},
+                     {62, 0, "이 칸에 넣을 수 없는 재료입니다."},
+                     {63, 0, "강화할 물건을 먼저 올려 주세요."},
+                     {64, 0, "이 직업은 배울 수 없는 기술입니다."},
+                     {116, 0, "지금은 이동할 수 없습니다."},
+                     {139, 0, "가방에 있는 물건만 올릴 수 있습니다."},
+                     {168, 0, "이 칸에 넣을 수 없는 물건입니다."},
+                     {169, 0, "재료를 먼저 올려 주세요."},
+                     {278, 0, "이미 받은 물건입니다."},
+                     {279, 0, "첨부된 물건이 없습니다."},
+                     {288, 0, "제련할 물건을 먼저 올려 주세요."},
+                     {289, 0, "부여할 물건을 먼저 올려 주세요."},
+                     {291, 0, "제련에 쓸 수 없는 재료입니다."},
+                     {292, 0, "이 창에서 다룰 수 없는 물건입니다."},
+                     {300, 0, "등급을 올릴 재료가 없습니다."},
+                     {301, 0, "등급에 쓸 수 없는 재료입니다."},
+                     {308, 0, "자동 사냥을 시작합니다."},
+                     {337, 0, "이 기술은 여기서 배울 수 없습니다."},
+                 });
+}
+
 } // namespace
 
 // Every system-message block of the sample, one line each.
@@ -882,6 +908,7 @@ std::string AllSystemMessages() {
     out += PickUpAndUseMessages();
     out += ItemWindowSystemMessages();
     out += QuestSystemMessages();
+    out += ServiceWindowMessages();
     return out;
 }
 

@@ -110,6 +110,9 @@ constexpr KnownType kZoneTypes[] = {
     {440, 12, "CM_440"},
     {458, 24, "CM_458"},
     {478, 24, "CM_478"},
+    // The mail windows.
+    {457, 24, "CM_457"},
+    {459, 492, "CM_459"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -709,6 +712,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         }
         if (c.pAccount != nullptr && !ArriveForQuests(c, c.id))
             return false;
+        if (c.pAccount != nullptr && !ArriveForMail(c))
+            return false;
         // The configured warp follows the first arrival of a zone login.
         if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)
             return true;
@@ -821,6 +826,16 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 427:
     case 429:
     case 319:
+        // Kind 128 learns a skill at the NPC, 282 starts the automatic play.
+        if (type == 319 && c.pAccount != nullptr) {
+            int32_t kind = 0, value = 0;
+            std::memcpy(&kind, pMsg + 8, sizeof(kind));
+            std::memcpy(&value, pMsg + 12, sizeof(value));
+            if (kind == 128 || kind == 282) {
+                Log(c, "CM_319 kind %d value %d", kind, value);
+                return true;
+            }
+        }
         // Kinds 2 and 3 name an inventory consumable, else a filled booster slot.
         if (type == 319 && c.pAccount != nullptr && (pMsg[8] == 2 || pMsg[8] == 3) &&
             !HoldsConsumable(c, pMsg) && m_ZoneItems.HasBooster(CharacterOf(c), pMsg[8] - 2))
@@ -878,6 +893,9 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         return c.pAccount == nullptr || HandleNpcService(c, type, pMsg);
     case 413:
         return c.pAccount == nullptr || HandleItemWindow(c, type, pMsg);
+    case 457:
+    case 459:
+        return c.pAccount == nullptr || HandleMail(c, type, pMsg);
     case 426:
         // Kinds 0..3 come from the upgrade windows, the others from the NPC service.
         if (c.pAccount != nullptr && pMsg[8] <= 3)

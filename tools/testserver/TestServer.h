@@ -337,4 +337,14 @@ private:
                         uint8_t byValue);
     bool CompleteTrade(int32_t nCharacter);
     CZoneTrade m_ZoneTrade;
+    // The mail (TestServerMail.cpp): the letters of each connection.
+    struct Letter {
+        int32_t nId = 0;
+        int32_t nItemCode = 0;
+        int32_t nMoney = 0;
+        bool bTaken = false;
+    };
+    bool ArriveForMail(Connection& c);
+    bool HandleMail(Connection& c, int nType, const uint8_t* pMsg);
+    std::map<int, std::vector<Letter>> m_Mailboxes;
 };

@@ -41,9 +41,18 @@ bool CTestServer::HandleNpcService(Connection& c, int nType, const uint8_t* pMsg
             return false;
         return d == nullptr || d->nRefusal != 0 || SendWarp(c, d->nMap, d->nCell);
     }
-    case 356:
-        Log(c, "class change %u", pMsg[8]);
-        return true;
+    case 356: {
+        if (pMsg[8] != 253) {
+            Log(c, "class change %u", pMsg[8]);
+            return true;
+        }
+        // Learning at the NPC: the skill is learned at once.
+        const int32_t skill = ServiceInt(pMsg, 12);
+        Log(c, "CM_356 learns skill %d", skill);
+        std::vector<uint8_t> m = ZoneMessage(378, 12);
+        PutZoneInt(m, 8, skill);
+        return Send(c, m.data(), static_cast<int>(m.size()), "SM_378");
+    }
     case 425:
         Log(c, "map service map %u", pMsg[8]);
         return true;

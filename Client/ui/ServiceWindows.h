@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/windows/ItemSlot.h"
+
+#include <cstdint>
+
+// The state of the NPC service, quest, charm, mail and item-service windows
+// that their clicks keep; CInterfaceManager::Reset gives each member the
+// value below.
+struct ServiceWindowState {
+    // The code kind of the item-service window's item (217, 218, 219, 359)
+    // and the money of the mail being written (window 48).
+    int nServiceItemKind = 0;
+    int nMailMoney = 0;
+    // Window 19: the quest tracker is shown.
+    uint8_t bQuestTracker = 0;
+    // Windows 35 and 36 (index 0 and 1): the page shown, the category the
+    // service opened the window with (31..36, 41, 42) and the product
+    // chosen (its code and the material code it asks for, 0 none).
+    // TODO: the NPC service that opens the charm windows sets the category.
+    uint8_t byCharmPage[2] = {};
+    int nCharmCategory[2] = {};
+    int nCharmProduct[2] = {};
+    int nCharmMaterial[2] = {};
+    // Window 36's fee, set from its first material's level.
+    int nCharmFee = 10000;
+    // Window 49: the chosen letter (count - 1 - line), 255 none.
+    uint8_t byMailChosen = 255;
+    // The attachment of the mail being written (code 0 none), drawn at
+    // window 48's control 11.
+    CItemSlot MailAttachment = {};
+    // Window 62: the start position of the automatic play (cell column and row).
+    int nAutoStart[2] = {};
+};

@@ -1,0 +1,140 @@
+// The mail and the area-map teleport against the test server's zone: the
+// client (headless, OpenGL) enters by script. The mail account's character
+// opens the mailbox through the shopkeeper's talk, reads the newest of its
+// twelve letters (CM_457 2, answered by SM_461), takes its attachment
+// (CM_457 4) and answers it (CM_459). With the shopkeeper's service set to
+// a map kind, a marker of the area map (window 13) sends CM_TELEPORTER and
+// the server warps the character.
+#include "SampleRoad.h"
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using e2e::ReadText;
+using e2e::WaitForText;
+namespace fs = std::filesystem;
+
+// The login road of e2e::kToCharacterSelect for another account.
+std::string LoginAs(const std::string& account) {
+    std::string script = e2e::kToCharacterSelect;
+    for (const char* word : {"type hero\n", "type secret\n"}) {
+        const size_t at = script.find(word);
+        if (at != std::string::npos)
+            script.replace(at, std::strlen(word), "type " + account + "\n");
+    }
+    return script;
+}
+
+// The sample zone's map and the shopkeeper, with the service lines given.
+std::string ShopkeeperZone(const std::string& services) {
+    std::ifstream sample(std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt");
+    std::string zoneText;
+    for (std::string line; std::getline(sample, line);) {
+        if (line.rfind("map ", 0) == 0)
+            zoneText += line + "\npatrol 100000\n";
+        else if (line.rfind("npc 5070 ", 0) == 0)
+            zoneText += line + "\n";
+    }
+    return zoneText + services;
+}
+
+// At 1024 x 768 the conversation window's corner is (257, 240): option 1
+// is the line from y 409, option 2 the one from y 424. After the login.
+constexpr const char* kToShopkeeper = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+frames 20
+cell 20 24
+wait at 20 24
+cell 22 28
+wait log NpcTalk : open kind(55) page(20)
+frames 5
+)";
+
+constexpr const char* kMailScript = R"(point 300 416
+wait log NpcTalk : page(31)
+frames 5
+point 300 431
+wait window 49
+frames 5
+click 49 8
+wait window 51
+frames 5
+click 51 3
+wait notice 목록에서 지웠습니다.
+click 51 5
+wait window 48
+frames 5
+type Thanks
+click 48 3
+wait notice 목록을 새로 불러왔습니다.
+mark mailed
+)";
+
+constexpr const char* kTeleportScript = R"(point 300 431
+wait window 13
+frames 5
+click 13 5
+wait log RecvMsg : SM_WARP, MAP_ID(2)
+mark warped
+)";
+
+TEST(ServiceWindowsE2eTest, TheMailboxReadsTakesAndAnswersALetter) {
+    e2e::SampleRoad road{"verholt-e2e-mail"};
+    const fs::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << ShopkeeperZone("");
+    ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(LoginAs("servicemail") + kToShopkeeper + kMailScript));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
+    EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
+
+    const fs::path& server = road.serverOut;
+    ASSERT_TRUE(WaitForText(server, "CM_459 to", road.server, e2e::kStartTimeoutMs)) << ReadText(server);
+    const std::string text = ReadText(server);
+    const size_t box = text.find("mailbox of 12 letters");
+    const size_t read = text.find("CM_457 2 letter 912");
+    const size_t detail = text.find("SM_461", read);
+    const size_t take = text.find("CM_457 4 letter 912");
+    const size_t sent = text.find("CM_459 to Sender12 title Thanks", take);
+    ASSERT_NE(box, std::string::npos) << text;
+    ASSERT_NE(read, std::string::npos) << text;
+    EXPECT_LT(box, read);
+    ASSERT_NE(detail, std::string::npos) << text;
+    ASSERT_NE(take, std::string::npos) << text;
+    EXPECT_LT(detail, take);
+    EXPECT_NE(sent, std::string::npos) << text;
+
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+TEST(ServiceWindowsE2eTest, AnAreaMapMarkerTeleports) {
+    e2e::SampleRoad road{"verholt-e2e-area-map"};
+    // Service kind 0 marks its places on the area map; its first place
+    // (the sample's marker 4, highlighted as control 5) warps to map 2.
+    const fs::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << ShopkeeperZone("service 55 kind 0\nteleport 0 0 2 528\n");
+    ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kTeleportScript));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
+    EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
+
+    const std::string text = ReadText(road.serverOut);
+    const size_t teleport = text.find("teleporter kind 0 line 0 npc 5070");
+    ASSERT_NE(teleport, std::string::npos) << text;
+    EXPECT_NE(text.find("warp to map 2 cell 528", teleport), std::string::npos) << text;
+    // The service ended with the click.
+    EXPECT_NE(ReadText(log).find("NpcTalk : service kind(0)"), std::string::npos);
+
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace
