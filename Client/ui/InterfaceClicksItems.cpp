@@ -709,23 +709,25 @@ void CInterfaceManager::PlaceOnOwnShop() {
         ShowSystemMessage(178);
         return;
     }
+    // The entry is written only once its cell takes the item: a half-written
+    // entry would count as a sale without a price.
     const ItemRecord held = m_HeldItem.m_Item;
-    shop.m_ShopSaleList[entry].m_Item = held;
-    shop.m_ShopSaleSerials[entry] = held.nSerial;
-    shop.m_ShopSaleUsed[entry] = 1;
-    shop.m_ShopDropCopy.m_Item = held;
     if (!GetPrivateShopCellAtMouse())
         return;
     const int cell = m_nCellCol + 6 * m_nCellRow;
     if (cell < 0 || cell >= PrivateShopBlock::kGridCells)
         return;
-    shop.m_ShopSaleCells[entry] = cell;
     int nOutCode = 0, nOutSerial = 0, nState = 0;
     QueryPrivateShopCell(held.nItemCode, cell, nOutCode, nOutSerial, nState);
     if (nOutCode != 0 || nOutSerial != 0 || nState == 3) {
         AddNoRoomLine();
         return;
     }
+    shop.m_ShopSaleList[entry].m_Item = held;
+    shop.m_ShopSaleSerials[entry] = held.nSerial;
+    shop.m_ShopSaleUsed[entry] = 1;
+    shop.m_ShopSaleCells[entry] = cell;
+    shop.m_ShopDropCopy.m_Item = held;
     m_bInventoryUnlocked = 0;
     PutInventoryItem(held);
     PutPrivateShopGridItem(held, cell);
