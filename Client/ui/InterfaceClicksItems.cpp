@@ -5,6 +5,7 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/Placeholder.h"
+#include "app/Utilities.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
@@ -152,6 +153,13 @@ int CInterfaceManager::UpdateEnteredAmount() {
     if (amount != 0 || box.GetText()[0] != '\0')
         box.SetText(text);
     return amount;
+}
+
+void CInterfaceManager::DrawAmountWindow() {
+    const int amount = UpdateEnteredAmount();
+    const MenuControl& base = m_pInterfaceMenu[kAmountWindow].m_Controls[0];
+    m_EditBox[0].Draw(static_cast<int>(base.m_fX) + 10, static_cast<int>(base.m_fY) + 29,
+                      GetMoneyColor(amount, 0), 0);
 }
 
 void CInterfaceManager::AddNoRoomLine() {

@@ -279,6 +279,9 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     case 17:
         g_SkillManager.RenderSkillWindow();
         break;
+    case 20:
+        DrawAmountWindow();
+        break;
     case 21:
         DrawWarehouseContents();
         break;
