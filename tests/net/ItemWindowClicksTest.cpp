@@ -182,7 +182,7 @@ TEST_F(ItemWindowClicksTest, InventoryGridDropSendsByWhatIsOnTheCursor) {
 
 TEST_F(ItemWindowClicksTest, InventoryGridDropRefusals) {
     CInterfaceManager& ui = g_InterfaceManager;
-    const auto prepare = [&ui] {
+    const auto prepare = [&] {
         ResetUi();
         ui.m_pInterfaceMenu[6].m_bShown = 1;
         Hold(kCode, kSerial);
@@ -433,7 +433,7 @@ TEST_F(ItemWindowClicksTest, TradeOfferRefusesHorsesByThePartnersBody) {
 TEST_F(ItemWindowClicksTest, PrivateShopSetUpPricesAndCancels) {
     CInterfaceManager& ui = g_InterfaceManager;
     PrivateShopBlock& shop = ui.m_PrivateShop;
-    const auto placeItem = [&ui, &shop](int nSerial, int nColumn = 2) {
+    const auto placeItem = [&](int nSerial, int nColumn = 2) {
         ui.m_pInterfaceMenu[37].m_bShown = 1;
         shop.m_bShopSetUp = 1;
         if (shop.m_nShopSaleMax == 0)
