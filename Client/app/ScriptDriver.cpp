@@ -337,6 +337,19 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             step.kind = verb == "wrpoint" ? Kind::WindowRightPoint : Kind::WindowPoint;
             bOk = ParseInt(n, step.c) && ParseInt(a, step.a) && ParseInt(b, step.b) && step.c >= 0 &&
                   step.c < CInterfaceManager::kWindowCount;
+        } else if (verb == "wmove" || verb == "wdown" || verb == "wrdown" || verb == "wup" ||
+                   verb == "wrup") {
+            // The mouse moved to a place of window c, or a button pressed or
+            // released there (held in between: a drag).
+            std::string n;
+            words >> n >> a >> b;
+            step.kind = verb == "wmove"    ? Kind::WindowMove
+                        : verb == "wdown"  ? Kind::WindowDown
+                        : verb == "wrdown" ? Kind::WindowRightDown
+                        : verb == "wup"    ? Kind::WindowUp
+                                           : Kind::WindowRightUp;
+            bOk = ParseInt(n, step.c) && ParseInt(a, step.a) && ParseInt(b, step.b) && step.c >= 0 &&
+                  step.c < CInterfaceManager::kWindowCount;
         } else if (verb == "point" || verb == "cell") {
             words >> a >> b;
             step.kind = verb == "point" ? Kind::Point : Kind::Cell;
@@ -432,7 +445,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     // While the map-name banner holds the mouse, a player's click does
     // nothing: a click waits for it as a player would.
     const bool bClick = step.kind == Kind::Click || step.kind == Kind::Point || step.kind == Kind::Cell ||
-                        step.kind == Kind::WindowPoint || step.kind == Kind::WindowRightPoint;
+                        step.kind == Kind::WindowPoint || step.kind == Kind::WindowRightPoint ||
+                        step.kind == Kind::WindowDown || step.kind == Kind::WindowRightDown;
     if (bClick && m_nPhase == 0 && ui.IsMapNameBannerDue())
         return waitFor(false);
     switch (step.kind) {
@@ -548,6 +562,24 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         const MenuControl& origin = ui.m_pInterfaceMenu[nWindow].m_Controls[0];
         return PlayClick(static_cast<int>(origin.m_fX) + step.a, static_cast<int>(origin.m_fY) + step.b,
                          step.kind == Kind::WindowRightPoint);
+    }
+    case Kind::WindowMove:
+    case Kind::WindowDown:
+    case Kind::WindowRightDown:
+    case Kind::WindowUp:
+    case Kind::WindowRightUp: {
+        const int nWindow = step.c;
+        if (m_nPhase == 0) {
+            if (!waitFor(ui.IsWindowShown(nWindow)))
+                return false;
+            if (!m_bWindowSettled) {
+                m_bWindowSettled = true;
+                return false;
+            }
+        }
+        const MenuControl& origin = ui.m_pInterfaceMenu[nWindow].m_Controls[0];
+        return PlayButton(static_cast<int>(origin.m_fX) + step.a, static_cast<int>(origin.m_fY) + step.b,
+                          step.kind);
     }
     case Kind::WaitDurability: {
         const CInventoryPage& page = ui.m_Inventory[step.a / CInventoryPage::kSlotCount];
@@ -698,6 +730,25 @@ bool CScriptDriver::PlayClick(int x, int y, bool bRight) {
             return true;
         plat::PushKey(m_strHeldKey, false);
         m_strHeldKey.clear();
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool CScriptDriver::PlayButton(int x, int y, ScriptStep::Kind kind) {
+    plat::CursorSpaceToWindow(x, y);
+    // The move, then the button: one event an update.
+    switch (m_nPhase++) {
+    case 0:
+        plat::PushMouseMove(x, y);
+        return false;
+    case 1:
+        if (kind == ScriptStep::Kind::WindowMove)
+            return true;
+        plat::PushMouseButton(
+            kind == ScriptStep::Kind::WindowDown || kind == ScriptStep::Kind::WindowRightDown, x, y,
+            kind == ScriptStep::Kind::WindowRightDown || kind == ScriptStep::Kind::WindowRightUp);
         return false;
     default:
         return true;

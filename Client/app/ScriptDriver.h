@@ -87,6 +87,11 @@ public:
             Point,
             WindowPoint,
             WindowRightPoint,
+            WindowMove,
+            WindowDown,
+            WindowRightDown,
+            WindowUp,
+            WindowRightUp,
             WaitDurability,
             Cell,
             WaitMove,
@@ -130,6 +135,9 @@ private:
     // The phases of a left click at a point of the cursor space: true once
     // the release has been taken.
     bool PlayClick(int x, int y, bool bRight = false);
+    // A mouse move to the point, or a move and a press or release there, over
+    // the next updates; true once done.
+    bool PlayButton(int x, int y, ScriptStep::Kind kind);
 
     std::vector<ScriptStep> m_Steps;
     size_t m_nNext = 0;

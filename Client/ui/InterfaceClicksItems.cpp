@@ -5,6 +5,7 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/Placeholder.h"
+#include "app/Utilities.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
@@ -152,6 +153,13 @@ int CInterfaceManager::UpdateEnteredAmount() {
     if (amount != 0 || box.GetText()[0] != '\0')
         box.SetText(text);
     return amount;
+}
+
+void CInterfaceManager::DrawAmountWindow() {
+    const int amount = UpdateEnteredAmount();
+    const MenuControl& base = m_pInterfaceMenu[kAmountWindow].m_Controls[0];
+    m_EditBox[0].Draw(static_cast<int>(base.m_fX) + 10, static_cast<int>(base.m_fY) + 29,
+                      GetMoneyColor(amount, 0), 0);
 }
 
 void CInterfaceManager::AddNoRoomLine() {
@@ -709,23 +717,25 @@ void CInterfaceManager::PlaceOnOwnShop() {
         ShowSystemMessage(178);
         return;
     }
+    // The entry is written only once its cell takes the item: a half-written
+    // entry would count as a sale without a price.
     const ItemRecord held = m_HeldItem.m_Item;
-    shop.m_ShopSaleList[entry].m_Item = held;
-    shop.m_ShopSaleSerials[entry] = held.nSerial;
-    shop.m_ShopSaleUsed[entry] = 1;
-    shop.m_ShopDropCopy.m_Item = held;
     if (!GetPrivateShopCellAtMouse())
         return;
     const int cell = m_nCellCol + 6 * m_nCellRow;
     if (cell < 0 || cell >= PrivateShopBlock::kGridCells)
         return;
-    shop.m_ShopSaleCells[entry] = cell;
     int nOutCode = 0, nOutSerial = 0, nState = 0;
     QueryPrivateShopCell(held.nItemCode, cell, nOutCode, nOutSerial, nState);
     if (nOutCode != 0 || nOutSerial != 0 || nState == 3) {
         AddNoRoomLine();
         return;
     }
+    shop.m_ShopSaleList[entry].m_Item = held;
+    shop.m_ShopSaleSerials[entry] = held.nSerial;
+    shop.m_ShopSaleUsed[entry] = 1;
+    shop.m_ShopSaleCells[entry] = cell;
+    shop.m_ShopDropCopy.m_Item = held;
     m_bInventoryUnlocked = 0;
     PutInventoryItem(held);
     PutPrivateShopGridItem(held, cell);

@@ -964,6 +964,9 @@ public:
     // while window 45 is shown, else the own), written back into the box
     // and kept in m_nEnteredAmount. A negative number clears the box.
     int UpdateEnteredAmount();
+    // Window 20 every frame: the amount kept in step with its box, the box
+    // drawn at control 0 + (10, 29) in the amount's money colour.
+    void DrawAmountWindow();
     // Window 20's OK (its control 2 and Enter): the amount to whoever asked.
     void ConfirmAmountWindow();
     void AddNoRoomLine();

@@ -282,6 +282,9 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     case 19:
         DrawQuestWindowContents();
         break;
+    case 20:
+        DrawAmountWindow();
+        break;
     case 21:
         DrawWarehouseContents();
         break;

@@ -171,6 +171,34 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
     EXPECT_NE(error.find("can not be read"), std::string::npos) << error;
 }
 
+// The window-place mouse steps: a move, and each button pressed or released
+// there (a press and a later release at another place make a drag).
+TEST(ScriptDriver, WindowPlaceMouseSteps) {
+    CScriptDriver script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("wmove 6 1 2\nwdown 6 3 4\nwrdown 9 5 6\nwup 21 7 8\nwrup 10 -9 10\n", error))
+        << error;
+    const struct {
+        Kind kind;
+        int window, dx, dy;
+    } kExpected[] = {
+        {Kind::WindowMove, 6, 1, 2}, {Kind::WindowDown, 6, 3, 4},       {Kind::WindowRightDown, 9, 5, 6},
+        {Kind::WindowUp, 21, 7, 8},  {Kind::WindowRightUp, 10, -9, 10},
+    };
+    ASSERT_EQ(script.Steps().size(), std::size(kExpected));
+    for (size_t i = 0; i < std::size(kExpected); ++i) {
+        const auto& step = script.Steps()[i];
+        EXPECT_EQ(step.kind, kExpected[i].kind) << i;
+        EXPECT_EQ(step.c, kExpected[i].window) << i;
+        EXPECT_EQ(step.a, kExpected[i].dx) << i;
+        EXPECT_EQ(step.b, kExpected[i].dy) << i;
+    }
+    for (const char* line : {"wdown 91 0 0", "wup 6 1", "wrup x 1 2", "wmove -1 0 0"}) {
+        CScriptDriver bad;
+        EXPECT_FALSE(bad.Parse(std::string(line) + "\n", error)) << line;
+    }
+}
+
 // Map 1 of 64 blocks seen steeply from the south of the own cell (64, 64);
 // a deep pit at (64, 68) shows where the ground in front of it is picked.
 class CellClickTest : public mapfixture::MapTest {

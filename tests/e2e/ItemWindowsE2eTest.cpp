@@ -64,7 +64,9 @@ wait item inventory 3 111310
 key I
 wait window 6
 frames 20
-wpoint 6 107 329
+wmove 6 100 320
+wdown 6 107 329
+wup 6 107 329
 wpoint 6 163 329
 wait item inventory 5 111310
 wpoint 6 27 118

@@ -129,8 +129,13 @@ TEST_F(TestServerItemWindowsTest, WarehouseItemsAndMoney) {
         EXPECT_EQ(m[21], s.wantPage);
         EXPECT_EQ(m[22], s.wantCell);
     }
-    // Stored again onto a taken cell: no answer, the log says why.
+    // Stored onto a taken cell: refused by result 3 with code 0 (no money
+    // changes), the log says why.
     ASSERT_TRUE(send413(kSecondCode, kSecond, 0, 0, 12, 0));
+    m = a.WaitFor(413);
+    ASSERT_EQ(m.size(), 24u) << Out();
+    EXPECT_EQ(m[23], 3);
+    EXPECT_EQ(At(m, 8), 0);
     EXPECT_TRUE(Logged("CM_413 refused: direction 0 item 3020 serial 111310 page 0 cell 12")) << Out();
 
     // Money: 500 in (1734 stored), 5000 out is more than stored (refused).

@@ -182,7 +182,7 @@ TEST_F(ItemWindowClicksTest, InventoryGridDropSendsByWhatIsOnTheCursor) {
 
 TEST_F(ItemWindowClicksTest, InventoryGridDropRefusals) {
     CInterfaceManager& ui = g_InterfaceManager;
-    const auto prepare = [&ui] {
+    const auto prepare = [&] {
         ResetUi();
         ui.m_pInterfaceMenu[6].m_bShown = 1;
         Hold(kCode, kSerial);
@@ -433,13 +433,14 @@ TEST_F(ItemWindowClicksTest, TradeOfferRefusesHorsesByThePartnersBody) {
 TEST_F(ItemWindowClicksTest, PrivateShopSetUpPricesAndCancels) {
     CInterfaceManager& ui = g_InterfaceManager;
     PrivateShopBlock& shop = ui.m_PrivateShop;
-    const auto placeItem = [&ui, &shop](int nSerial) {
+    const auto placeItem = [&](int nSerial, int nColumn = 2) {
         ui.m_pInterfaceMenu[37].m_bShown = 1;
         shop.m_bShopSetUp = 1;
-        shop.m_nShopSaleMax = 10;
+        if (shop.m_nShopSaleMax == 0)
+            shop.m_nShopSaleMax = 10;
         ui.m_pInterfaceMenu[37].m_Controls[0].m_fX = 100;
         ui.m_pInterfaceMenu[37].m_Controls[0].m_fY = 50;
-        ui.m_ptMouse.x = 100 + 6 + 28 * 2 + 5; // column 2
+        ui.m_ptMouse.x = 100 + 6 + 28 * nColumn + 5;
         ui.m_ptMouse.y = 50 + 65 + 28 * 1 + 5; // row 1
         Hold(kCode, nSerial);
         ui.m_HeldItem.m_Item.nPosition = 4;
@@ -465,12 +466,28 @@ TEST_F(ItemWindowClicksTest, PrivateShopSetUpPricesAndCancels) {
     EXPECT_EQ(shop.m_ShopPrices[0], 250);
     EXPECT_EQ(shop.m_nShopSaleNext, 1);
     EXPECT_EQ(ui.m_bInventoryUnlocked, 1);
+    // Onto the taken cell: nothing is written, the item stays on the cursor.
+    placeItem(kSerial + 2);
+    EXPECT_FALSE(ui.IsWindowShown(38));
+    EXPECT_EQ(shop.m_ShopSaleSerials[1], 0);
+    EXPECT_EQ(shop.m_ShopSaleUsed[1], 0);
+    EXPECT_TRUE(ui.IsAnyItemHeld());
+    ui.ClearHeldItem();
+    // A full list refuses (178).
+    shop.m_nShopSaleMax = 1;
+    placeItem(kSerial + 2, 4);
+    EXPECT_EQ(ShownIds(), std::vector<int>{178});
+    EXPECT_EQ(shop.m_ShopSaleSerials[1], 0);
+    ui.ClearHeldItem();
     // The next entry cancelled at its price: taken out again by its serial.
-    ui.m_ptMouse.x += 28; // column 3
-    placeItem(kSerial + 1);
+    shop.m_nShopSaleMax = 10;
+    placeItem(kSerial + 1, 3);
+    EXPECT_TRUE(ui.IsWindowShown(38));
+    EXPECT_EQ(shop.m_ShopCells[9].occupied, 1);
     EXPECT_EQ(shop.m_ShopSaleSerials[1], kSerial + 1);
     Click(38, 3);
     EXPECT_FALSE(ui.IsWindowShown(38));
+    EXPECT_EQ(shop.m_ShopCells[9].occupied, -1) << "its cell is free again";
     EXPECT_EQ(shop.m_ShopSaleSerials[1], 0);
     EXPECT_EQ(shop.m_ShopSaleSerials[0], kSerial);
     EXPECT_EQ(shop.m_nShopSaleNext, 1);

@@ -173,10 +173,13 @@ bool CTestServer::AnswerWarehouse(Connection& c, const uint8_t* pMsg) {
         Log(c, "CM_413 refused: direction %u", direction);
         return true;
     }
-    // Refused: the client keeps the item on its cursor.
+    // Refused: result 3 with code 0 changes nothing but ends the client's
+    // wait; the item stays on its cursor.
     Log(c, "CM_413 refused: direction %u item %d serial %d page %d cell %d", direction, code, serial, page,
         cell);
-    return true;
+    std::vector<uint8_t> refusal = ZoneMessage(413, 24);
+    refusal[23] = 3;
+    return Send(c, refusal.data(), static_cast<int>(refusal.size()), "SM_413");
 }
 
 // The trade.
