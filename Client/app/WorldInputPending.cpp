@@ -6,21 +6,11 @@
 
 namespace pending {
 
-void ConfirmMessageBox() {
-    PlaceholderCall("CInterfaceManager::ConfirmMessageBox()");
-}
-void CancelMessageBox() {
-    PlaceholderCall("CInterfaceManager::CancelMessageBox()");
-}
 void SwitchChatTab(int nTab) {
     PlaceholderCall("CInterfaceManager::SwitchChatTab(%d)", nTab);
 }
 void SelectTrackedQuest() {
     PlaceholderCall("CInterfaceManager::SelectTrackedQuest()");
-}
-bool OfferDrop(const char* pszTarget) {
-    PlaceholderCall("CInterfaceManager::%s()", pszTarget);
-    return g_WorldInputPending.strDropTaker == pszTarget;
 }
 
 int PickNpc() {
