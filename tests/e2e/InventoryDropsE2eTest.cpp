@@ -1,0 +1,127 @@
+// The right release over an inventory item end to end: the client (headless,
+// OpenGL) starts Aria by script; the test server's control line opens the
+// warehouse (SM_413 4, which shows the inventory beside it), the script
+// releases the right button over Aria's inventory item and the client asks
+// to store it (CM_413 into page 0's first free cell, 1). The server's answer
+// (SM_413 0) puts the held item into that cell; two screenshots, before and
+// after, differ at the warehouse cell and the inventory cell.
+#include "SampleRoad.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace inventorydropse2etest {
+
+using e2e::ReadText;
+using e2e::WaitForText;
+namespace fs = std::filesystem;
+
+// Inventory position 3 is column 3 of the grid that starts at (9, 315) of
+// window 6 in cells of 28 pixels (the sample's equipment frames cover the
+// first two columns' top row).
+constexpr const char* kScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait item inventory 3 100110
+wait item warehouse 0 1000000000
+mark inworld
+wait window 21
+frames 5
+shot
+wrpoint 6 107 329
+mark released
+wait item warehouse 1 100110
+wait item inventory 3 0
+frames 5
+shot
+close
+)";
+
+struct DropShot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
+};
+
+// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
+DropShot ReadDropShot(const fs::path& path) {
+    const std::string b = ReadText(path);
+    DropShot s;
+    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
+        return s;
+    int32_t offset = 0, w = 0, h = 0;
+    std::memcpy(&offset, b.data() + 10, 4);
+    std::memcpy(&w, b.data() + 18, 4);
+    std::memcpy(&h, b.data() + 22, 4);
+    const int rows = h < 0 ? -h : h;
+    const int64_t stride = (static_cast<int64_t>(w) * 3 + 3) / 4 * 4;
+    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
+        return s;
+    s.w = w;
+    s.h = rows;
+    s.px.resize(static_cast<size_t>(w) * rows);
+    for (int y = 0; y < rows; ++y) {
+        const int src = h > 0 ? rows - 1 - y : y;
+        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
+        for (int x = 0; x < w; ++x)
+            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
+    }
+    return s;
+}
+
+// Pixels that differ between the shots in [x0, x1) x [y0, y1).
+int ChangedPixels(const DropShot& a, const DropShot& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += a.At(x, y) != b.At(x, y) ? 1 : 0;
+    return n;
+}
+
+TEST(InventoryDropsE2eTest, RightReleaseStoresAnInventoryItemInTheOpenWarehouse) {
+    e2e::SampleRoad road("verholt-e2e-inventory-drops");
+    ASSERT_TRUE(road.StartServer({}, {"screen=2"}, true));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kScript));
+    e2e::Child& client = road.client;
+    e2e::Child& server = road.server;
+    const auto& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: mark inworld", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
+    ASSERT_TRUE(server.Write("warehouse 1001 4 1 0 0 0\n"));
+    ASSERT_TRUE(WaitForText(log, "script: mark released", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
+    ASSERT_TRUE(WaitForText(road.serverOut, "recv CM_413", server, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.serverOut);
+    ASSERT_TRUE(server.Write("warehouse 1001 0 0 100110 0 1\n"));
+    ASSERT_TRUE(client.WaitForExit(2 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);
+    EXPECT_EQ(client.ExitCode(), 0) << ReadText(log);
+    EXPECT_NE(ReadText(log).find("script: done"), std::string::npos) << ReadText(log);
+    server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
+        shots.push_back(entry.path());
+    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    ASSERT_EQ(shots.size(), 2u);
+    const DropShot before = ReadDropShot(shots[0]), after = ReadDropShot(shots[1]);
+    ASSERT_EQ(before.w, 1024);
+    ASSERT_EQ(before.h, 768);
+    ASSERT_EQ(after.w, 1024);
+    ASSERT_EQ(after.h, 768);
+    // The sample's window 21 at (514, 170): warehouse cell 1 from (+41, +57);
+    // window 6 at (780, 122): inventory cell 3 from (+93, +315). The inner
+    // 20 x 20 pixels of each cell; the panels let the world shine through a
+    // little, so an untouched cell may change by a few pixels.
+    EXPECT_GT(ChangedPixels(before, after, 560, 231, 580, 251), 300) << "the stored item's warehouse cell";
+    EXPECT_LT(ChangedPixels(before, after, 591, 231, 611, 251), 100) << "warehouse cell 2";
+    EXPECT_GT(ChangedPixels(before, after, 877, 441, 897, 461), 300) << "the item's inventory cell";
+    EXPECT_EQ(ChangedPixels(before, after, 905, 441, 925, 461), 0) << "inventory cell 4";
+}
+
+} // namespace inventorydropse2etest
