@@ -530,4 +530,19 @@ TEST_F(InventoryDropsTest, YesAndNoAnswerTheBoxAndNoReturnsTheItem) {
     }
 }
 
+TEST_F(InventoryDropsTest, NoKeepsAnItemFromAnEquipmentSlotOnTheCursor) {
+    // Only an inventory item has a place to go back to: an item lifted from
+    // an equipment slot stays held (its slot is empty until it is put back).
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_Equipment[0].slots[2].m_Item = DropItem(kDropCode, 23, 0);
+    ui.PickUpItem(1, 2);
+    ASSERT_EQ(ui.m_bItemHeld, 1);
+    ui.ShowSystemMessage(328);
+    ui.CancelMessageBox();
+    EXPECT_EQ(ui.m_bItemHeld, 1);
+    EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, 23);
+    for (int n = 0; n < 144; ++n)
+        EXPECT_FALSE(DropInventoryHolds(n, 23)) << n;
+}
+
 } // namespace
