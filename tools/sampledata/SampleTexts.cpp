@@ -320,6 +320,14 @@ std::string TradeSystemMessages() {
                  });
 }
 
+// The refusal of the right release over the warehouse.
+std::string InventoryDropMessages() {
+    return Table("inventory release messages: id, kind, text",
+                 {
+                     {329, 0, "창고의 이 페이지에 빈 칸이 없습니다."},
+                 });
+}
+
 // The upgrade notices' and item results' texts (long texts).
 std::string TradeLongTexts() {
     return Table("trade and item result long texts: id, text", {
@@ -775,7 +783,8 @@ std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
         {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + GuildSystemMessages() +
                                       ItemNoticeMessages() + UpgradeAndConsumableMessages() +
-                                      TradeSystemMessages() + ClassChangeMessages() + PickUpAndUseMessages()},
+                                      TradeSystemMessages() + ClassChangeMessages() + PickUpAndUseMessages() +
+                                      InventoryDropMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},
