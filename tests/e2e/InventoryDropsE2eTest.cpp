@@ -2,9 +2,10 @@
 // OpenGL) starts Aria by script; the test server's control line opens the
 // warehouse (SM_413 4, which shows the inventory beside it), the script
 // releases the right button over Aria's inventory item and the client asks
-// to store it (CM_413 into page 0's first free cell, 1). The server's answer
-// (SM_413 0) puts the held item into that cell; two screenshots, before and
-// after, differ at the warehouse cell and the inventory cell.
+// to store it (CM_413 into page 0's first free cell, 1). The server stores it
+// and answers (SM_413 0), which puts the held item into that cell; two
+// screenshots, before and after, differ at the warehouse cell and the
+// inventory cell.
 #include "SampleRoad.h"
 
 #include <algorithm>
@@ -96,7 +97,10 @@ TEST(InventoryDropsE2eTest, RightReleaseStoresAnInventoryItemInTheOpenWarehouse)
     ASSERT_TRUE(WaitForText(log, "script: mark released", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
     ASSERT_TRUE(WaitForText(road.serverOut, "recv CM_413", server, 2 * e2e::kStartTimeoutMs))
         << ReadText(road.serverOut);
-    ASSERT_TRUE(server.Write("warehouse 1001 0 0 100110 0 1\n"));
+    ASSERT_TRUE(WaitForText(road.serverOut, "CM_413 stores item", server, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.serverOut);
+    EXPECT_NE(ReadText(road.serverOut).find("serial 100110 at page 0 cell 1"), std::string::npos)
+        << ReadText(road.serverOut);
     ASSERT_TRUE(client.WaitForExit(2 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);
     EXPECT_EQ(client.ExitCode(), 0) << ReadText(log);
     EXPECT_NE(ReadText(log).find("script: done"), std::string::npos) << ReadText(log);

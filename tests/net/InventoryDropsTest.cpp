@@ -30,6 +30,7 @@ constexpr int kDropUsableCode = 0x10009000;    // a right click sends its use (C
 constexpr uint16_t kDropCM_413 = 413;
 constexpr uint16_t kDropCM_284 = 284;
 constexpr uint16_t kDropCM_319 = 319;
+constexpr uint16_t kDropCM_299 = 299;
 
 uint16_t DropMsgType(const Bytes& msg) {
     return static_cast<uint16_t>(msg[0] | msg[1] << 8);
@@ -524,8 +525,10 @@ TEST_F(InventoryDropsTest, YesAndNoAnswerTheBoxAndNoReturnsTheItem) {
             EXPECT_FALSE(ui.IsWindowShown(12));
         } else {
             // The sale goes on as a click on the shop window's sell button.
-            EXPECT_EQ(ui.m_nPressedWindow, 9) << c.pszName;
-            EXPECT_EQ(ui.m_nPressedControl, 0) << c.pszName;
+            ASSERT_EQ(sent.size(), 1u) << c.pszName;
+            EXPECT_EQ(DropMsgType(sent[0]), kDropCM_299);
+            EXPECT_EQ(IntAt(sent[0], 8), kDropCode);
+            EXPECT_EQ(IntAt(sent[0], 16), 21);
         }
     }
 }

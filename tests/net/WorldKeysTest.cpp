@@ -248,9 +248,9 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     EXPECT_TRUE(TakeSent().empty());
     ui.m_pInterfaceMenu[37].m_bShown = 0;
 
-    // Y and N answer the sell question (box action 23): Y goes on as the shop
-    // window's sell button, N puts the lifted item back; N alone cycles the
-    // name labels.
+    // Y and N answer the sell question (box action 23): Y sells the lifted
+    // item as the shop window's sell button does, N puts it back; N alone
+    // cycles the name labels.
     ui.m_pInterfaceMenu[12].m_bShown = 1;
     ui.m_nMessageBoxAction = 23;
     ItemRecord lifted = {};
@@ -260,12 +260,16 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     ui.PutInventoryItem(lifted);
     ASSERT_TRUE(ui.PickUpInventoryItem(0, 5));
     Press(0x15);
-    EXPECT_EQ(ui.m_nPressedWindow, 9);
-    EXPECT_EQ(ui.m_nPressedControl, 0);
-    EXPECT_EQ(ui.m_bItemHeld, 1);
+    std::vector<Bytes> sold = TakeSent();
+    ASSERT_EQ(sold.size(), 1u);
+    EXPECT_EQ(Types(sold)[0], 299);
+    EXPECT_EQ(IntAt(sold[0], 8), 0x10001234);
+    EXPECT_EQ(IntAt(sold[0], 16), 808);
+    ui.m_bWaitingReply = 0;
     ui.m_pInterfaceMenu[12].m_bShown = 1; // asked again
     ui.m_nMessageBoxAction = 23;
     Press(0x31);
+    EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(ui.m_bItemHeld, 0);
     EXPECT_NE(ui.InventoryCellToSlot(5), CItemSlot::kNoSlot);
     EXPECT_EQ(st.nNameLabelMode, 0);
@@ -405,6 +409,7 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     WorldInputPending& st = g_WorldInputPending;
 
     // The amount of window 20 goes to the window that asked.
+    ui.m_Status.dwMoney = 1000;
     ui.m_pInterfaceMenu[10].m_bShown = 1;
     ui.m_pInterfaceMenu[20].m_bShown = 1;
     ui.m_EditBox[0].SetText("250");
@@ -418,8 +423,9 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_FALSE(ui.IsWindowShown(20));
     ui.m_pInterfaceMenu[10].m_bShown = 0;
 
-    st.nAmountAsker = 1;
-    st.byAmountDirection = 1;
+    ui.m_nStorageMoney = 1000;
+    ui.m_pInterfaceMenu[20].m_bShown = 1;
+    ui.m_pInterfaceMenu[21].m_Controls[7].m_nPressed = 1;
     ui.m_EditBox[0].SetText("250");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kPadEnter);
@@ -431,7 +437,9 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_EQ(IntAt(sent[0], 12), 250);
     EXPECT_EQ(sent[0][19], 3);
 
-    st.nAmountAsker = 2;
+    ui.m_pInterfaceMenu[21].m_Controls[7].m_nPressed = 0;
+    ui.m_pInterfaceMenu[45].m_Controls[2].m_nPressed = 1;
+    ui.m_pInterfaceMenu[20].m_bShown = 1;
     st.nServiceItemKind = 218;
     ui.m_EditBox[0].SetText("250");
     ui.m_EditBox[0].SetFocus();
@@ -443,14 +451,17 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_EQ(sent[0][9], 2);
     EXPECT_EQ(IntAt(sent[0], 12), 250);
 
-    // Window 38 collects the value; 0 is refused.
+    ui.m_pInterfaceMenu[45].m_Controls[2].m_nPressed = 0;
+
+    // Window 38 takes the price; 0 is refused and the window stays.
     ui.m_pInterfaceMenu[38].m_bShown = 1;
     ui.m_EditBox[0].SetText("0");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kEnter);
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(182)"), 1);
-    EXPECT_TRUE(st.Window38List.empty());
-    EXPECT_FALSE(ui.IsWindowShown(38));
+    EXPECT_EQ(ui.m_PrivateShop.m_nShopSaleNext, 0);
+    EXPECT_TRUE(ui.IsWindowShown(38));
+    ui.m_pInterfaceMenu[38].m_bShown = 0;
 
     // The chat line: normal chat, then a whisper to box 2's name.
     ui.m_EditBox[3].SetText("hello");
@@ -505,7 +516,6 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
 
 TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     CInterfaceManager& ui = g_InterfaceManager;
-    WorldInputPending& st = g_WorldInputPending;
     // Nothing open: the system menu opens, and the next Escape closes it.
     Press(CKeyboard::kEscape);
     EXPECT_TRUE(ui.IsWindowShown(11));
@@ -544,7 +554,7 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     EXPECT_EQ(sent[1][8], 2);
 
     // A locked deal sends nothing; a kind-1 message box keeps the menu shut.
-    st.bDealLocked = 1;
+    ui.m_PrivateShop.m_bShopSetUp = 1;
     Press(CKeyboard::kEscape);
     EXPECT_TRUE(TakeSent().empty());
     ui.m_pInterfaceMenu[37].m_bShown = 0;
