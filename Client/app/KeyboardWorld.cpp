@@ -115,7 +115,7 @@ bool KeysInWorld() {
 }
 
 bool IsMessageBoxOfKind(int nKind) {
-    return g_InterfaceManager.IsWindowShown(12) && g_WorldInputPending.nMessageBoxKind == nKind;
+    return g_InterfaceManager.IsWindowShown(12) && g_InterfaceManager.m_nMessageBoxAction == nKind;
 }
 
 int KeysOwnAction() {
@@ -440,9 +440,9 @@ CKeyboard::RowResult CKeyboard::OnHistoryOrPitchKey(int nCode) {
 CKeyboard::RowResult CKeyboard::OnYesNoKey(int nCode) {
     if (IsMessageBoxOfKind(23)) {
         if (nCode == 0x15)
-            pending::ConfirmMessageBox();
+            g_InterfaceManager.ConfirmMessageBox();
         else
-            pending::CancelMessageBox();
+            g_InterfaceManager.CancelMessageBox();
         return kRowNext;
     }
     if (nCode == 0x15)

@@ -14,12 +14,17 @@
 
 namespace {
 
-// The operations that may take a held item dropped with the right button,
-// tried in this order until one accepts.
-constexpr const char* kDropTargets[] = {
-    "DropOnWarehouse", "MoveWarehouseItem", "DropOnWindow35", "DropOnPrivateShop", "DropOnTrade",
-    "DropOnWindow24",  "DropOnWindow54",    "DropOnWindow55", "DropOnWindow56",    "DropOnWindow48",
-    "DropOnWindow62",  "DropOnWindow9",     "DropOnWindow36",
+// The handlers offered the right release over an inventory item, in this
+// order until one takes it.
+using RightReleaseHandler = bool (CInterfaceManager::*)();
+constexpr RightReleaseHandler kRightReleaseHandlers[] = {
+    &CInterfaceManager::DropOnWarehouse, &CInterfaceManager::MoveWarehouseItem,
+    &CInterfaceManager::DropOnWindow35,  &CInterfaceManager::DropOnPrivateShop,
+    &CInterfaceManager::DropOnTrade,     &CInterfaceManager::DropOnWindow24,
+    &CInterfaceManager::DropOnWindow54,  &CInterfaceManager::DropOnWindow55,
+    &CInterfaceManager::DropOnWindow56,  &CInterfaceManager::DropOnWindow48,
+    &CInterfaceManager::DropOnWindow62,  &CInterfaceManager::DropOnWindow9,
+    &CInterfaceManager::DropOnWindow36,
 };
 
 constexpr int kMouseRotateCursor = 10;
@@ -49,17 +54,15 @@ void CMouse::TakeWhisperTarget() {
 
 void CMouse::OnRightRelease() {
     CInterfaceManager& ui = g_InterfaceManager;
-    const bool bWorld = g_App.m_nGameMode == CClientApp::kModeWorld;
-    bool bDropped = false;
-    if (bWorld && ui.m_bItemHeld != 0) {
-        for (const char* target : kDropTargets) {
-            if (pending::OfferDrop(target)) {
-                bDropped = true;
+    // The handlers act on the inventory item under the mouse, so they are
+    // offered every release in the world; whatever they answer, the release
+    // goes on to the use and the purchase.
+    if (g_App.m_nGameMode == CClientApp::kModeWorld) {
+        for (RightReleaseHandler handler : kRightReleaseHandlers)
+            if ((ui.*handler)())
                 break;
-            }
-        }
     }
-    if (!bDropped && !ui.TryUseInventoryItem(ui.m_nHoverItemKind, ui.m_nHoverItemSlot)) {
+    if (!ui.TryUseInventoryItem(ui.m_nHoverItemKind, ui.m_nHoverItemSlot)) {
         if (!ui.BuyShopItem(ui.m_nHoverShopCell)) {
             // TODO: only while the private-shop signs are shown.
             if (ui.m_nHoverWindow == -1)

@@ -6,20 +6,9 @@
 
 namespace pending {
 
-void ConfirmMessageBox() {
-    PlaceholderCall("CInterfaceManager::ConfirmMessageBox()");
-}
-void CancelMessageBox() {
-    PlaceholderCall("CInterfaceManager::CancelMessageBox()");
-}
 void SwitchChatTab(int nTab) {
     PlaceholderCall("CInterfaceManager::SwitchChatTab(%d)", nTab);
 }
-bool OfferDrop(const char* pszTarget) {
-    PlaceholderCall("CInterfaceManager::%s()", pszTarget);
-    return g_WorldInputPending.strDropTaker == pszTarget;
-}
-
 int PickNpc() {
     return g_Map.PickNpc();
 }

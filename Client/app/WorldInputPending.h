@@ -8,10 +8,9 @@
 // not built yet. Each field belongs to the window named beside it and moves
 // there when that window arrives; until then tests and the windows' stand-ins
 // set it.
-// TODO: the chat line, message box, minimap
+// TODO: the chat line, minimap
 // and quick bar own these.
 struct WorldInputPending {
-    int nMessageBoxKind = 0;      // the shown message box's kind (23 asks yes or no), 0 none
     int nChatMode = 1;            // window 4's chat mode: 0 lets Up and Down step the chat history
     uint8_t bLinkModeLocked = 0;  // window 4's further state that keeps F from leaving the link mode
     uint8_t bItemPick = 0;        // the interface's item-pick flag
@@ -26,8 +25,6 @@ struct WorldInputPending {
     // (-1 none).
     std::vector<std::string> History[2];
     int nHistoryPos[2] = {-1, -1};
-    // The drop target (its placeholder's name) that accepts a held item.
-    std::string strDropTaker;
 };
 
 extern WorldInputPending g_WorldInputPending;
@@ -36,12 +33,7 @@ extern WorldInputPending g_WorldInputPending;
 // call (app/Placeholder.h) and does the least.
 namespace pending {
 // CInterfaceManager
-void ConfirmMessageBox();
-void CancelMessageBox();
 void SwitchChatTab(int nTab);
-// One of the drop targets of a held item (the name of the operation); true
-// when it took the item.
-bool OfferDrop(const char* pszTarget);
 // The picks: the NPC or the dropped item (CMap) under the cursor, -1 none.
 int PickNpc();
 int PickDroppedItem();

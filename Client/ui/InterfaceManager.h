@@ -926,6 +926,31 @@ public:
     // (confirmation 13) with nobody selected, else CM_423 to the selected
     // character; a horse item goes back onto the current horse.
     void DropHeldOnNoWindow();
+    // The right release over an inventory item while another item window is
+    // open beside the inventory (InterfaceItemDrops.cpp), tried in this order
+    // until one answers true: the item moves towards that window.
+    bool DropOnWarehouse();
+    bool MoveWarehouseItem(); // a warehouse item back into the inventory
+    bool DropOnWindow35();
+    bool DropOnPrivateShop();
+    bool DropOnTrade();
+    bool DropOnWindow24();
+    bool DropOnWindow54();
+    bool DropOnWindow55();
+    bool DropOnWindow56();
+    bool DropOnWindow48();
+    bool DropOnWindow62();
+    bool DropOnWindow9();
+    bool DropOnWindow36();
+    // The inventory item under the mouse: (slot, page) of an occupied cell,
+    // (-1, -1) for a free cell or one outside the grid, (255, 255) when no
+    // page tab is pressed. Sets m_nHoverItemSlot and m_nHoverItemKind to the
+    // cell (kind 0), or both to -1 without a pressed tab.
+    void GetInventoryItemAtMouse(int& nSlot, int& nPage);
+    // OK and Cancel of the message box as the Y and N keys answer it; the
+    // cancel also puts an inventory item on the cursor back into its slot.
+    void ConfirmMessageBox();
+    void CancelMessageBox();
     // The right-click use (InterfaceItemUse.cpp): refused (false) while a
     // shop item is held, while the own character is dead and while window
     // 10, 37, 39, 62 or 63 is shown, else UseInventoryItem.

@@ -240,6 +240,12 @@ struct InterfaceState {
     int m_nCharmResult = 0;
     int m_nWindow32Values[2] = {-1, -1};
 
+    // The right release over the item windows: the next slot to fill in the
+    // charm windows 35 and 36, and the warehouse cell under the mouse
+    // (page * 96 + row * 8 + col, -1 none).
+    int m_nCharmNextSlot = 0;
+    int m_nMouseWarehouseCell = -1;
+
     // Private shops (37..39).
     // The own shop's two title lines (shown while selling and in window
     // 39), then the two lines its set-up boxes hold.

@@ -1,10 +1,11 @@
 // The NPC shop, the right-click use and the release over the ground: the
 // client (headless, OpenGL, 1024 x 768) enters the world as Picker and
-// opens the inventory; the server's shop line opens the scroll seller's shop
-// (kind 9); a right click on its first cell buys a scroll into inventory
-// position 2; a right click on the scroll at position 30 uses it; the
-// bought scroll is lifted and released over the ground, and OK of the
-// destroy question sends CM_284.
+// opens the inventory; a right click on the scroll at position 30 uses it
+// (before the shop opens: with the shop open, the release over an inventory
+// item offers it for sale); the server's shop line opens the scroll
+// seller's shop (kind 9); a right click on its first cell buys a scroll into
+// inventory position 2; the bought scroll is lifted and released over the
+// ground, and OK of the destroy question sends CM_284.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -45,6 +46,8 @@ wait item inventory 30 111014
 key I
 wait window 6
 frames 20
+wrpoint 6 191 413
+wait durability 30 9
 mark inventory
 wait window 9
 frames 10
@@ -53,8 +56,6 @@ wrpoint 9 24 23
 wait chat 신속의 두루마리
 frames 10
 shot
-wrpoint 6 191 413
-wait durability 30 9
 mark used
 wpoint 6 79 329
 point 250 300

@@ -1,6 +1,6 @@
 // Keys and clicks in the world: the hotkey table with its latch, the Enter
 // and Escape cascades, Tab and the history keys, the pick-up key, the
-// mouse's drops, camera and wheel, and the ground click, fed as SDL events
+// mouse's camera and wheel, and the ground click, fed as SDL events
 // through the input layer.
 #include "SessionFixture.h"
 
@@ -248,14 +248,34 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     EXPECT_TRUE(TakeSent().empty());
     ui.m_pInterfaceMenu[37].m_bShown = 0;
 
-    // Y and N answer a kind-23 message box; N alone cycles the name labels.
+    // Y and N answer the sell question (box action 23): Y sells the lifted
+    // item as the shop window's sell button does, N puts it back; N alone
+    // cycles the name labels.
     ui.m_pInterfaceMenu[12].m_bShown = 1;
-    st.nMessageBoxKind = 23;
+    ui.m_nMessageBoxAction = 23;
+    ItemRecord lifted = {};
+    lifted.nItemCode = 0x10001234;
+    lifted.nSerial = 808;
+    lifted.nPosition = 5;
+    ui.PutInventoryItem(lifted);
+    ASSERT_TRUE(ui.PickUpInventoryItem(0, 5));
     Press(0x15);
+    std::vector<Bytes> sold = TakeSent();
+    ASSERT_EQ(sold.size(), 1u);
+    EXPECT_EQ(Types(sold)[0], 299);
+    EXPECT_EQ(IntAt(sold[0], 8), 0x10001234);
+    EXPECT_EQ(IntAt(sold[0], 16), 808);
+    ui.m_bWaitingReply = 0;
+    ui.m_pInterfaceMenu[12].m_bShown = 1; // asked again
+    ui.m_nMessageBoxAction = 23;
     Press(0x31);
-    EXPECT_EQ(TakePlaceholderCalls(), (std::vector<std::string>{"CInterfaceManager::ConfirmMessageBox()",
-                                                                "CInterfaceManager::CancelMessageBox()"}));
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(ui.m_bItemHeld, 0);
+    EXPECT_NE(ui.InventoryCellToSlot(5), CItemSlot::kNoSlot);
+    EXPECT_EQ(st.nNameLabelMode, 0);
     ui.m_pInterfaceMenu[12].m_bShown = 0;
+    ui.m_nMessageBoxAction = 0;
+    ui.ClearInventoryPages();
     for (int expected : {1, 2, 0}) {
         Press(0x31);
         EXPECT_EQ(st.nNameLabelMode, expected);
@@ -496,7 +516,6 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
 
 TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     CInterfaceManager& ui = g_InterfaceManager;
-    WorldInputPending& st = g_WorldInputPending;
     // Nothing open: the system menu opens, and the next Escape closes it.
     Press(CKeyboard::kEscape);
     EXPECT_TRUE(ui.IsWindowShown(11));
@@ -540,9 +559,10 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     EXPECT_TRUE(TakeSent().empty());
     ui.m_pInterfaceMenu[37].m_bShown = 0;
     ui.m_pInterfaceMenu[12].m_bShown = 1;
-    st.nMessageBoxKind = 1;
+    ui.m_nMessageBoxAction = 1;
     Press(CKeyboard::kEscape);
     EXPECT_FALSE(ui.IsWindowShown(11));
+    ui.m_nMessageBoxAction = 0;
 }
 
 TEST_F(WorldKeysTest, EscapeClosesTheBillingListOnlyWhenLoadedAndNoQuestionIsOpen) {
@@ -653,33 +673,6 @@ TEST_F(WorldKeysTest, WhisperTargetOnlyFromTheTable) {
     EXPECT_EQ(g_ChatManager.m_bWhisper, 1);
     EXPECT_STREQ(g_ChatManager.m_szTypedTarget, "Runner");
     std::memset(g_Pc.m_PcTable[5].szName, 0, sizeof(g_Pc.m_PcTable[5].szName));
-}
-
-TEST_F(WorldKeysTest, HeldItemDropsTryTheTargetsInOrder) {
-    g_InterfaceManager.m_bItemHeld = 1;
-    g_WorldInputPending.strDropTaker = "DropOnWindow24";
-    Button(SDL_BUTTON_RIGHT, true);
-    Turn();
-    TakePlaceholderCalls();
-    Button(SDL_BUTTON_RIGHT, false);
-    Turn();
-    const std::vector<std::string> expected = {
-        "CInterfaceManager::DropOnWarehouse()", "CInterfaceManager::MoveWarehouseItem()",
-        "CInterfaceManager::DropOnWindow35()",  "CInterfaceManager::DropOnPrivateShop()",
-        "CInterfaceManager::DropOnTrade()",     "CInterfaceManager::DropOnWindow24()"};
-    EXPECT_EQ(TakePlaceholderCalls(), expected);
-
-    // Nobody takes it: all thirteen, then the quick slot.
-    g_WorldInputPending.strDropTaker.clear();
-    Button(SDL_BUTTON_RIGHT, true);
-    Turn();
-    TakePlaceholderCalls();
-    Button(SDL_BUTTON_RIGHT, false);
-    Turn();
-    const std::vector<std::string> calls = TakePlaceholderCalls();
-    ASSERT_GE(calls.size(), 14u);
-    EXPECT_EQ(calls[12], "CInterfaceManager::DropOnWindow36()");
-    EXPECT_EQ(calls.back(), "CPcManager::UseQuickSlot(-1,-1)");
 }
 
 TEST_F(WorldKeysTest, CameraButtonTurnsAndTheWheelZooms) {

@@ -320,6 +320,14 @@ std::string TradeSystemMessages() {
                  });
 }
 
+// The refusal of the right release over the warehouse.
+std::string InventoryDropMessages() {
+    return Table("inventory release messages: id, kind, text",
+                 {
+                     {329, 0, "창고의 이 페이지에 빈 칸이 없습니다."},
+                 });
+}
+
 // The item windows' refusals: trade, private shop and inventory.
 std::string ItemWindowSystemMessages() {
     return Table("item window messages: id, kind, text",
@@ -909,6 +917,7 @@ std::string AllSystemMessages() {
     out += ItemWindowSystemMessages();
     out += QuestSystemMessages();
     out += ServiceWindowMessages();
+    out += InventoryDropMessages();
     return out;
 }
 
