@@ -12,9 +12,6 @@ void ConfirmMessageBox() {
 void CancelMessageBox() {
     PlaceholderCall("CInterfaceManager::CancelMessageBox()");
 }
-void SwitchChatTab(int nTab) {
-    PlaceholderCall("CInterfaceManager::SwitchChatTab(%d)", nTab);
-}
 void SelectTrackedQuest() {
     PlaceholderCall("CInterfaceManager::SelectTrackedQuest()");
 }

@@ -12,7 +12,6 @@
 // amount window, private shop and quick bar own these.
 struct WorldInputPending {
     int nMessageBoxKind = 0;     // the shown message box's kind (23 asks yes or no), 0 none
-    int nChatMode = 1;           // window 4's chat mode: 0 lets Up and Down step the chat history
     uint8_t bLinkModeLocked = 0; // window 4's further state that keeps F from leaving the link mode
     uint8_t bItemPick = 0;       // the interface's item-pick flag
     int nNameLabelMode = 0;      // names over characters: 0, 1 or 2
@@ -44,7 +43,6 @@ namespace pending {
 // CInterfaceManager
 void ConfirmMessageBox();
 void CancelMessageBox();
-void SwitchChatTab(int nTab);
 void SelectTrackedQuest();
 // One of the drop targets of a held item (the name of the operation); true
 // when it took the item.

@@ -572,10 +572,11 @@ TEST_F(WorldKeysTest, TabCyclesTheMailBoxesOrResetsTheChatLine) {
     ui.m_pInterfaceMenu[48].m_bShown = 0;
     ui.ClearEditBoxFocus();
     ui.m_EditBox[3].SetText("half typed");
-    TakePlaceholderCalls();
+    ui.m_nChatFilter = 0x01 | 0x08; // the normal and the party tab
+    g_Pc.m_nChatFilter = 0;
     Press(CKeyboard::kTab);
     EXPECT_STREQ(ui.m_EditBox[3].GetText(), "");
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::SwitchChatTab(0)"), 1);
+    EXPECT_EQ(g_Pc.m_nChatFilter, 2) << "Tab steps to the next chosen chat mode";
 }
 
 TEST_F(WorldKeysTest, PickUpNearbyItemByDistanceAndMode) {
