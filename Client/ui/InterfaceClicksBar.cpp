@@ -248,7 +248,7 @@ void CInterfaceManager::OnMainBarClick(int nControl) {
     case 34: {
         const int tab = nControl - 30;
         bar.m_Controls[29].m_nPressed = 0;
-        for (int c = 35; c <= 39; ++c)
+        for (int c = 35; c <= kNoModeIndicator; ++c)
             bar.m_Controls[c].m_bHidden = 1;
         bar.m_Controls[35 + tab].m_bHidden = 0;
         m_nChatFilter = static_cast<uint8_t>(m_nChatFilter | (1 << tab));

@@ -77,7 +77,7 @@ Calls CallsStartingWith(const Calls& calls, const std::string& prefix) {
 }
 
 // The occupancy cell of a map cell number.
-const OccupancyCell& GridCell(int nCell) {
+const OccupancyCell& OccupancyAt(int nCell) {
     return g_Map.m_OccupancyGrid[nCell % W][nCell / W];
 }
 
@@ -85,14 +85,14 @@ const OccupancyCell& GridCell(int nCell) {
 std::vector<int> MarkedCells() {
     std::vector<int> cells;
     for (int cell = 0; cell < W * W; ++cell)
-        if (GridCell(cell).type != 0)
+        if (OccupancyAt(cell).type != 0)
             cells.push_back(cell);
     return cells;
 }
 
 // The cell holds the NPC's mark.
 ::testing::AssertionResult HoldsNpc(int nCell, int nKind, int nUnique) {
-    const OccupancyCell& c = GridCell(nCell);
+    const OccupancyCell& c = OccupancyAt(nCell);
     if (c.type == 12 && c.firstId == nKind && c.secondId == nUnique)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
@@ -276,7 +276,7 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
     a.state = 2;
     a.cell = 9 * W + 9;
     ASSERT_GE(Arrive(a), 0);
-    EXPECT_EQ(GridCell(9 * W + 9).type, 0);
+    EXPECT_EQ(OccupancyAt(9 * W + 9).type, 0);
     EXPECT_TRUE(CallsStartingWith(TakePlaceholderCalls(), "CEffectManager").empty());
     EXPECT_TRUE(effecttest::TakeAddedEffects().empty());
 }

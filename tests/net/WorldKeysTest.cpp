@@ -314,6 +314,7 @@ TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
         float yaw, pitch, zoom;
     };
     const float t = kRotateStep * 7.0f, z = kZoomStep * 150.0f;
+    g_Pc.m_nChatFilter = 1; // a chat mode other than 0: Up and Down pitch
     const Case cases[] = {
         {{0xCB}, -t, 0.0f, 0.0f},
         {{0xCB, 0xCD}, 0.0f, 0.0f, 0.0f},
@@ -336,6 +337,7 @@ TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
         EXPECT_FLOAT_EQ(g_Camera.m_fZoomVelocity, 2.0f * c.zoom) << c.keys.back();
         ReleaseAll();
     }
+    g_Pc.m_nChatFilter = 0;
 }
 
 TEST_F(WorldKeysTest, CtrlAloneRunsTheMouseWithCtrlAndAnswersZero) {
