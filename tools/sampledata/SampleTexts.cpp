@@ -543,6 +543,19 @@ std::string CommunityLongTexts() {
                                                    });
 }
 
+// The main bar's and the cash shop's messages.
+std::string BarSystemMessages() {
+    return Table("main bar and cash shop messages: id, kind, text", {
+                                                                        {333, 0, "선물할 친구를 고르세요."},
+                                                                    });
+}
+
+std::string BarSecondTexts() {
+    return Table("main bar second long texts: id, text", {
+                                                             {59, -1, "채팅 탭을 먼저 고르세요."},
+                                                         });
+}
+
 std::string CommunitySecondTexts() {
     return Table("community second long texts: id, text", {
                                                               {62, -1, "길드 던전 일정이 바뀌었습니다."},
@@ -679,6 +692,7 @@ std::string InterfaceStrings() {
     out += CommunitySecondTexts();
     out += NpcServiceLongTexts();
     out += TradeSecondTexts();
+    out += BarSecondTexts();
     out += "}\r\n";
     return out;
 }
@@ -775,7 +789,8 @@ std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
         {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + GuildSystemMessages() +
                                       ItemNoticeMessages() + UpgradeAndConsumableMessages() +
-                                      TradeSystemMessages() + ClassChangeMessages() + PickUpAndUseMessages()},
+                                      TradeSystemMessages() + ClassChangeMessages() + PickUpAndUseMessages() +
+                                      BarSystemMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},
