@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kChatLog = 4;
-constexpr int kMainBar = 5;
+constexpr int kChatLogWindow = 4;
+constexpr int kMainBarWindow = 5;
 constexpr int kWhisperMode = 5;
 constexpr int kNoModeIndicator = 40;
 constexpr int kWhisperButton = 41;
@@ -55,7 +55,7 @@ void KeyboardToMainWindow(CInterfaceManager& ui) {
 } // namespace
 
 void CInterfaceManager::ShowChatModeIndicator() {
-    CInterfaceMenu& bar = m_pInterfaceMenu[kMainBar];
+    CInterfaceMenu& bar = m_pInterfaceMenu[kMainBarWindow];
     for (int c = 35; c <= kNoModeIndicator; ++c)
         bar.m_Controls[c].m_bHidden = 1;
     bar.m_Controls[kWhisperButton].m_nPressed = 0;
@@ -69,7 +69,7 @@ void CInterfaceManager::ShowChatModeIndicator() {
 void CInterfaceManager::SwitchChatTab(int nFlag) {
     if (g_App.m_nGameMode != CClientApp::kModeWorld)
         return;
-    CInterfaceMenu& bar = m_pInterfaceMenu[kMainBar];
+    CInterfaceMenu& bar = m_pInterfaceMenu[kMainBarWindow];
     CChatManager& chat = g_ChatManager;
     if (nFlag == 1) {
         g_Pc.m_nChatFilter = kWhisperMode;
@@ -125,7 +125,7 @@ void CInterfaceManager::SwitchChatTab(int nFlag) {
 }
 
 void CInterfaceManager::StepChatLogSize() {
-    CInterfaceMenu& w = m_pInterfaceMenu[kChatLog];
+    CInterfaceMenu& w = m_pInterfaceMenu[kChatLogWindow];
     CChatManager& chat = g_ChatManager;
     const int nLevel = std::clamp(chat.m_nSizeClass, 0, kSizeLevels - 1);
     const auto forEach = [&](auto&& step) {
@@ -163,14 +163,14 @@ void CInterfaceManager::StepChatLogSize() {
 }
 
 void CInterfaceManager::OnChatLogClick(int nControl) {
-    CInterfaceMenu& bar = m_pInterfaceMenu[kMainBar];
+    CInterfaceMenu& bar = m_pInterfaceMenu[kMainBarWindow];
     switch (nControl) {
     case 3:
-        CloseWindow(kChatLog);
+        CloseWindow(kChatLogWindow);
         g_ChatManager.ScrollToEnd();
         break;
     case 4:
-        OpenWindow(kChatLog);
+        OpenWindow(kChatLogWindow);
         g_ChatManager.ScrollToEnd();
         break;
     case 10:
@@ -216,7 +216,7 @@ void CInterfaceManager::OnChatLogClick(int nControl) {
 }
 
 void CInterfaceManager::OnMainBarClick(int nControl) {
-    CInterfaceMenu& bar = m_pInterfaceMenu[kMainBar];
+    CInterfaceMenu& bar = m_pInterfaceMenu[kMainBarWindow];
     // The two chat boxes' toggles: armed, the box takes the keyboard;
     // otherwise every box lets go of it and the toggle is armed.
     const auto toggleBox = [&](int nBox, uint8_t& bArmed, bool bMarkActive) {
@@ -253,7 +253,7 @@ void CInterfaceManager::OnMainBarClick(int nControl) {
         bar.m_Controls[35 + tab].m_bHidden = 0;
         m_nChatFilter = static_cast<uint8_t>(m_nChatFilter | (1 << tab));
         m_bChatTabs[tab] = 1;
-        m_pInterfaceMenu[kChatLog].m_Controls[10 + tab].m_nPressed = 1;
+        m_pInterfaceMenu[kChatLogWindow].m_Controls[10 + tab].m_nPressed = 1;
         g_Pc.m_nChatFilter = kTabMode[tab];
         g_ChatManager.FilterChatLines(m_nChatFilter);
         break;

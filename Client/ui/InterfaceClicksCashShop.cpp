@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kCashShop = 81;
-constexpr int kPurchase = 82;
-constexpr int kGiftFriends = 83;
+constexpr int kCashShopWindow = 81;
+constexpr int kCashPurchaseWindow = 82;
+constexpr int kGiftFriendWindow = 83;
 constexpr int kCashLines = 15; // lines the catalogue shows at most
 
 // A goods record: its id, category, item code and price.
@@ -31,7 +31,7 @@ void CInterfaceManager::OnCashShopClick(int nControl) {
     const auto entryOrZero = [&](int nEntry) { return nEntry >= 0 && nEntry < nCount ? nEntry : 0; };
     switch (nControl) {
     case 3:
-        CloseWindow(kCashShop);
+        CloseWindow(kCashShopWindow);
         break;
     case 4:
         OpenSettingPage(g_ServerSettings.strBillingPageAddress, "BillingPageAddress");
@@ -62,7 +62,7 @@ void CInterfaceManager::OnCashShopClick(int nControl) {
 
 void CInterfaceManager::OnCashPurchaseClick(int nControl) {
     if (nControl == 1 || nControl == 2) {
-        CloseWindow(kPurchase);
+        CloseWindow(kCashPurchaseWindow);
         return;
     }
     if (nControl != 3 && nControl != 4)
@@ -79,15 +79,15 @@ void CInterfaceManager::OnCashPurchaseClick(int nControl) {
     msg.header.wType = CM_462;
     msg.nValue = goods.nValues[kGoodsId];
     if (nControl == 3) {
-        CloseWindow(kPurchase);
+        CloseWindow(kCashPurchaseWindow);
         msg.nSubCommand = kSubBuy;
     } else {
         if (m_szGiftName[0] == '\0') {
             ShowSystemMessage(333);
             return;
         }
-        CloseWindow(kPurchase);
-        CloseWindow(kGiftFriends);
+        CloseWindow(kCashPurchaseWindow);
+        CloseWindow(kGiftFriendWindow);
         msg.nSubCommand = kSubGift;
         // Eleven bytes of the name and its terminator.
         std::memcpy(msg.szName, m_szGiftName, sizeof(msg.szName) - 1);

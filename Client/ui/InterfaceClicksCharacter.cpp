@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int kCharacter = 8;
-constexpr int kSkills = 17;
-constexpr int kOptions = 40;
-constexpr int kBilling = 42;
-constexpr int kStatSplit = 86;
+constexpr int kCharacterPageWindow = 8;
+constexpr int kSkillWindow = 17;
+constexpr int kOptionsWindow = 40;
+constexpr int kBillingListWindow = 42;
+constexpr int kStatSplitWindow = 86;
 constexpr int kStatSplitBox = 10;
 constexpr int kSkillRowsShown = 4;
 constexpr int kBillingRowsShown = 4;
@@ -55,7 +55,7 @@ void CInterfaceManager::OnCharacterClick(int nControl) {
     switch (nControl) {
     case 1:
     case 2:
-        CloseWindow(kCharacter);
+        CloseWindow(kCharacterPageWindow);
         break;
     case 3:
     case 4:
@@ -71,10 +71,10 @@ void CInterfaceManager::OnCharacterClick(int nControl) {
         break;
     case 34:
         if (nFree > 1) {
-            if (IsWindowShown(kStatSplit))
-                CloseWindow(kStatSplit);
+            if (IsWindowShown(kStatSplitWindow))
+                CloseWindow(kStatSplitWindow);
             else
-                OpenWindow(kStatSplit);
+                OpenWindow(kStatSplitWindow);
         }
         break;
     case 35:
@@ -113,11 +113,11 @@ void CInterfaceManager::OnStatSplitClick(int nControl) {
             SendStatPoints(m_nStatSplit[1], m_nStatSplit[2], 0, m_nStatSplit[3]);
         else
             ShowSystemMessage(58);
-        CloseWindow(kStatSplit);
+        CloseWindow(kStatSplitWindow);
         break;
     }
     case 6:
-        CloseWindow(kStatSplit);
+        CloseWindow(kStatSplitWindow);
         break;
     default:
         break;
@@ -129,7 +129,7 @@ void CInterfaceManager::OnSkillWindowClick(int nControl) {
     switch (nControl) {
     case 1:
     case 8:
-        CloseWindow(kSkills);
+        CloseWindow(kSkillWindow);
         break;
     case 2:
     case 3: {
@@ -196,11 +196,11 @@ void CInterfaceManager::OnOptionsClick(int nControl) {
         o.m_byGameType = static_cast<uint8_t>(nControl - 40);
     } else if (nControl == 44) {
         o.Apply();
-        CloseWindow(kOptions);
+        CloseWindow(kOptionsWindow);
         return;
     } else if (nControl == 45) {
         o.Reset();
-        CloseWindow(kOptions);
+        CloseWindow(kOptionsWindow);
         return;
     } else if (nControl == 46) {
         o.SetDefaults();
@@ -211,12 +211,12 @@ void CInterfaceManager::OnOptionsClick(int nControl) {
 }
 
 bool CInterfaceManager::OnBillingListClick(int nControl) {
-    CInterfaceMenu& w = m_pInterfaceMenu[kBilling];
+    CInterfaceMenu& w = m_pInterfaceMenu[kBillingListWindow];
     const int nCount = std::clamp(m_nBillingCount, 0, static_cast<int>(std::size(m_BillingEntries)));
     const bool bChoiceOpen = m_byBillingChoice != 0;
     if (nControl == 1) {
         if (m_bBillingListDone != 0 && !bChoiceOpen)
-            CloseWindow(kBilling);
+            CloseWindow(kBillingListWindow);
     } else if (nControl == 7 || nControl == 8) {
         if (bChoiceOpen) {
             w.m_Controls[nControl].m_nPressed = 0;

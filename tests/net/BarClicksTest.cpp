@@ -23,8 +23,8 @@ namespace {
 
 using namespace sessiontest;
 
-constexpr int kChatLog = 4;
-constexpr int kBar = 5;
+constexpr int kBarChatLog = 4;
+constexpr int kBarMain = 5;
 
 std::vector<int> BarShownIds() {
     static const std::string kPrefix = "CInterfaceManager::ShowSystemMessage(";
@@ -39,12 +39,12 @@ uint16_t BarTypeOf(const Bytes& msg) {
     return static_cast<uint16_t>(msg[0] | msg[1] << 8);
 }
 
-uint16_t U16(const Bytes& msg, size_t offset) {
+uint16_t BarU16(const Bytes& msg, size_t offset) {
     return static_cast<uint16_t>(msg[offset] | msg[offset + 1] << 8);
 }
 
 // The options window's effects, recorded.
-class RecordingHost : public CGameOptions::Host {
+class BarOptionsHost : public CGameOptions::Host {
 public:
     void ShowSystemMessage(int) override {}
     void ApplyMusicVolume(int32_t) override {}
@@ -115,13 +115,13 @@ protected:
     static std::vector<int> ShownIndicators() {
         std::vector<int> out;
         for (int c = 35; c <= 40; ++c)
-            if (Window(kBar).m_Controls[c].m_bHidden == 0)
+            if (Window(kBarMain).m_Controls[c].m_bHidden == 0)
                 out.push_back(c);
         return out;
     }
     static void HideIndicators() {
         for (int c = 35; c <= 40; ++c)
-            Window(kBar).m_Controls[c].m_bHidden = 1;
+            Window(kBarMain).m_Controls[c].m_bHidden = 1;
     }
     // Types a text into a box.
     static void Type(int nBox, const char* pszText) { g_InterfaceManager.m_EditBox[nBox].SetText(pszText); }
@@ -151,7 +151,7 @@ TEST_F(BarClicksTest, NextChatModeFollowsTheChosenTabs) {
     for (const auto& c : kCases) {
         const std::string what = "filter " + std::to_string(c.byFilter) + " mode " + std::to_string(c.byMode);
         HideIndicators();
-        Window(kBar).m_Controls[41].m_nPressed = 0;
+        Window(kBarMain).m_Controls[41].m_nPressed = 0;
         g_ChatManager.m_bWhisper = 0;
         ui.m_nChatFilter = c.byFilter;
         g_Pc.m_nChatFilter = c.byMode;
@@ -161,7 +161,7 @@ TEST_F(BarClicksTest, NextChatModeFollowsTheChosenTabs) {
             EXPECT_EQ(g_Pc.m_nChatFilter, c.nNext) << what;
         }
         const bool bWhisper = c.nNext == 5;
-        EXPECT_EQ(Window(kBar).m_Controls[41].m_nPressed, bWhisper ? 1 : 0) << what;
+        EXPECT_EQ(Window(kBarMain).m_Controls[41].m_nPressed, bWhisper ? 1 : 0) << what;
         EXPECT_EQ(g_ChatManager.m_bWhisper, bWhisper ? 1 : 0) << what;
     }
 
@@ -176,11 +176,11 @@ TEST_F(BarClicksTest, NextChatModeFollowsTheChosenTabs) {
 
 TEST_F(BarClicksTest, WhisperTakesTheNameBoxAndShowsEveryTab) {
     CInterfaceManager& ui = g_InterfaceManager;
-    Window(kBar).m_Controls[30].m_bHidden = 1; // the mode list is closed
+    Window(kBarMain).m_Controls[30].m_bHidden = 1; // the mode list is closed
     ui.m_nChatFilter = 0x01;
     std::fill(std::begin(ui.m_bChatTabs), std::end(ui.m_bChatTabs), uint8_t{0});
     Type(2, "old name");
-    Click(kBar, 41);
+    Click(kBarMain, 41);
     EXPECT_EQ(g_Pc.m_nChatFilter, 5);
     EXPECT_EQ(ui.m_nChatFilter, 0x21);
     EXPECT_EQ(g_ChatManager.m_bWhisper, 1);
@@ -190,14 +190,14 @@ TEST_F(BarClicksTest, WhisperTakesTheNameBoxAndShowsEveryTab) {
         EXPECT_EQ(tab, 1);
 
     // With the name box focused the button steps on to the next mode.
-    Click(kBar, 41);
+    Click(kBarMain, 41);
     EXPECT_EQ(g_Pc.m_nChatFilter, 0);
     EXPECT_EQ(g_ChatManager.m_bWhisper, 0);
     EXPECT_EQ(ShownIndicators(), std::vector<int>{35});
 
     // Nothing while the mode list is open.
-    Window(kBar).m_Controls[30].m_bHidden = 0;
-    Click(kBar, 41);
+    Window(kBarMain).m_Controls[30].m_bHidden = 0;
+    Click(kBarMain, 41);
     EXPECT_EQ(g_Pc.m_nChatFilter, 0);
 }
 
@@ -206,45 +206,45 @@ TEST_F(BarClicksTest, ChatTabsSetAndClearTheirBits) {
     // The only tab cleared: no filter, no mode shown.
     ui.m_nChatFilter = 0x01;
     HideIndicators();
-    Window(kBar).m_Controls[35].m_bHidden = 0;
-    Click(kChatLog, 10);
+    Window(kBarMain).m_Controls[35].m_bHidden = 0;
+    Click(kBarChatLog, 10);
     EXPECT_EQ(ui.m_nChatFilter, 0);
     EXPECT_EQ(ShownIndicators(), std::vector<int>{40});
 
     // The first tab chosen again shows its mode instead of the no-mode mark.
-    Click(kChatLog, 13);
+    Click(kBarChatLog, 13);
     EXPECT_EQ(ui.m_nChatFilter, 0x08);
     EXPECT_EQ(ShownIndicators(), std::vector<int>{38});
     EXPECT_EQ(g_Pc.m_nChatFilter, 2);
     // A second tab only adds its bit; clearing a tab whose mode is not shown
     // keeps the mode.
-    Click(kChatLog, 10);
+    Click(kBarChatLog, 10);
     EXPECT_EQ(ui.m_nChatFilter, 0x09);
-    Click(kChatLog, 10);
+    Click(kBarChatLog, 10);
     EXPECT_EQ(ui.m_nChatFilter, 0x08);
     EXPECT_EQ(g_Pc.m_nChatFilter, 2);
     // Clearing the shown mode's tab moves on; nothing else chosen: no mode.
-    Click(kChatLog, 13);
+    Click(kBarChatLog, 13);
     EXPECT_EQ(ui.m_nChatFilter, 0);
     EXPECT_EQ(ShownIndicators(), std::vector<int>{40});
 
     // The whisper tab from no filter presses the whisper button.
-    Click(kChatLog, 15);
+    Click(kBarChatLog, 15);
     EXPECT_EQ(ui.m_nChatFilter, 0x20);
-    EXPECT_EQ(Window(kBar).m_Controls[41].m_nPressed, 1);
+    EXPECT_EQ(Window(kBarMain).m_Controls[41].m_nPressed, 1);
 
     // The bar's mode list chooses a tab and its mode.
-    Window(kBar).m_Controls[29].m_nPressed = 1;
-    Click(kBar, 32);
-    EXPECT_EQ(Window(kBar).m_Controls[29].m_nPressed, 0);
+    Window(kBarMain).m_Controls[29].m_nPressed = 1;
+    Click(kBarMain, 32);
+    EXPECT_EQ(Window(kBarMain).m_Controls[29].m_nPressed, 0);
     EXPECT_EQ(ui.m_nChatFilter, 0x24);
-    EXPECT_EQ(Window(kChatLog).m_Controls[12].m_nPressed, 1);
+    EXPECT_EQ(Window(kBarChatLog).m_Controls[12].m_nPressed, 1);
     EXPECT_EQ(ShownIndicators(), std::vector<int>{37});
     EXPECT_EQ(g_Pc.m_nChatFilter, 4);
 }
 
 TEST_F(BarClicksTest, ChatLogSizeCyclesBackToItsFirstLayout) {
-    CInterfaceMenu& log = Window(kChatLog);
+    CInterfaceMenu& log = Window(kBarChatLog);
     for (int c = 0; c <= 16; ++c) {
         log.m_Controls[c].m_fY = 517.3f + static_cast<float>(c);
         log.m_Controls[c].m_fScaleY = 0.37f;
@@ -257,7 +257,7 @@ TEST_F(BarClicksTest, ChatLogSizeCyclesBackToItsFirstLayout) {
     } kSteps[] = {{8, 26, 8.0f / 6}, {10, 52, 10.0f / 6}, {12, 78, 2.0f}, {6, 0, 1.0f}};
     for (int round = 0; round < 2; ++round) {
         for (const auto& s : kSteps) {
-            Click(kChatLog, 16);
+            Click(kBarChatLog, 16);
             EXPECT_EQ(g_ChatManager.m_nVisibleLines, s.nLines);
             EXPECT_EQ(g_ChatManager.m_nLineOffset, 26 * (s.nLines - 6) / 2);
             EXPECT_FLOAT_EQ(log.m_Controls[0].m_fY, first[0].m_fY - s.fUp);
@@ -287,7 +287,7 @@ TEST_F(BarClicksTest, MainBarModeButtonsAskForTheirModes) {
         me.m_NextAction.Clear();
         me.m_Action.code = 257;
         ui.m_PrivateShop.m_bShopSetUp = c.bShopSetUp;
-        Click(kBar, c.nControl);
+        Click(kBarMain, c.nControl);
         if (c.nQueued < 0)
             EXPECT_EQ(me.m_NextAction.code, 0) << c.nControl;
         else
@@ -297,18 +297,18 @@ TEST_F(BarClicksTest, MainBarModeButtonsAskForTheirModes) {
 
 TEST_F(BarClicksTest, GameMenuButtonFollowsTheMenu) {
     CInterfaceManager& ui = g_InterfaceManager;
-    CInterfaceMenu& bar = Window(kBar);
+    CInterfaceMenu& bar = Window(kBarMain);
     bar.m_Controls[49].m_bToggle = bar.m_Controls[55].m_bToggle = 1;
     bar.m_Controls[49].m_bButton = bar.m_Controls[55].m_bButton = 0;
-    Click(kBar, 49);
+    Click(kBarMain, 49);
     EXPECT_TRUE(ui.IsWindowShown(11));
     EXPECT_EQ(bar.m_Controls[55].m_nPressed, 1);
-    Click(kBar, 55);
+    Click(kBarMain, 55);
     EXPECT_FALSE(ui.IsWindowShown(11));
     EXPECT_EQ(bar.m_Controls[49].m_nPressed, 0);
     // The lost-connection box keeps the menu away.
     ui.m_nMessageBoxAction = 1;
-    Click(kBar, 49);
+    Click(kBarMain, 49);
     EXPECT_FALSE(ui.IsWindowShown(11));
     EXPECT_EQ(bar.m_Controls[49].m_nPressed, 0);
 }
@@ -327,7 +327,7 @@ TEST_F(BarClicksTest, StatButtonsSendOnePoint) {
         ASSERT_EQ(sent[0].size(), 16u);
         EXPECT_EQ(BarTypeOf(sent[0]), 314);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(U16(sent[0], 8 + 2 * i), c.points[i]) << c.nControl << " stat " << i;
+            EXPECT_EQ(BarU16(sent[0], 8 + 2 * i), c.points[i]) << c.nControl << " stat " << i;
     }
     ui.m_StatusValues[4] = 0;
     for (const auto& c : kCases)
@@ -381,7 +381,7 @@ TEST_F(BarClicksTest, StatSplitSendsOnlyWhatTheFreePointsCover) {
         ASSERT_EQ(sent.size(), 1u) << what;
         EXPECT_EQ(BarTypeOf(sent[0]), 314);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(U16(sent[0], 8 + 2 * i), c.sent[i]) << what << " stat " << i;
+            EXPECT_EQ(BarU16(sent[0], 8 + 2 * i), c.sent[i]) << what << " stat " << i;
     }
 }
 
@@ -434,7 +434,7 @@ TEST_F(BarClicksTest, SkillRaisedOnlyOnAnExistingLine) {
 
 TEST_F(BarClicksTest, OptionButtonsEditTheCopyUntilApply) {
     CInterfaceManager& ui = g_InterfaceManager;
-    RecordingHost host;
+    BarOptionsHost host;
     m_pSavedOptions = std::move(ui.m_pGameOptions);
     ui.m_pGameOptions = std::make_unique<CGameOptions>(g_App, &host);
     CGameOptions& o = *ui.m_pGameOptions;
@@ -543,7 +543,7 @@ protected:
 };
 
 TEST_F(CashShopClicksTest, ShopButtonAsksForTheGoodsWithTheListStamp) {
-    Click(kBar, 50);
+    Click(kBarMain, 50);
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_FALSE(sent.empty());
     ASSERT_EQ(sent[0].size(), 28u);

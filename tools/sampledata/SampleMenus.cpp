@@ -1423,8 +1423,8 @@ MenuBuilder CashShopWindow() {
         m.ListRow(36, y, 340, 20);
         m.Field(380, y, 80, 20, kLightField);
     }
-    m.Button(470, 56, 22, 16, "^");
-    m.Button(470, 370, 22, 16, "V");
+    m.Button(466, 56, 26, 16, "UP");
+    m.Button(466, 370, 26, 16, "DN");
     m.Button(270, 392, 60, 18, "MY JOB");
     m.Button(334, 392, 60, 18, "ALL");
     return m;
@@ -1447,8 +1447,8 @@ MenuBuilder CashPurchaseWindow() {
 MenuBuilder GiftFriendWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 180, 160, "FRIENDS");
-    m.Button(152, 30, 20, 16, "^");
-    m.Button(152, 134, 20, 16, "V");
+    m.Button(150, 30, 24, 16, "UP");
+    m.Button(150, 134, 24, 16, "DN");
     for (int r = 0; r < 5; ++r)
         m.ListRow(10, 30 + 24 * r, 136, 20);
     return m;
