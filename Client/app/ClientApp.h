@@ -281,6 +281,7 @@ public:
     int m_nSoftCursorFrame = 0; // animated kind 6: 0 or 1
     uint32_t m_dwSoftCursorToggle = 0;
     uint8_t m_bScreenshotRequested = 0;
+    uint8_t m_bShowNames = 1; // names over the characters, flipped by the main bar
     int m_nScreenshotCount = 0;
 
 private:

@@ -204,6 +204,8 @@ void ReadServerSettings(const std::string& path, CServerSettings& s) {
     ReadText(path, "ItemMallAddress", s.strItemMallAddress,
              [](const std::string& t) { return plat::IsWebAddress(t); });
     ReadText(path, "WikiPage", s.strWikiPage, [](const std::string& t) { return plat::IsWebAddress(t); });
+    ReadText(path, "BillingPageAddress", s.strBillingPageAddress,
+             [](const std::string& t) { return plat::IsWebAddress(t); });
     ReadNumber(path, "OperatorCode", 0, 9999, s.nOperatorCode);
 }
 

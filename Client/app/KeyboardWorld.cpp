@@ -258,7 +258,7 @@ int CKeyboard::RunEscapeCascade() {
         return 1;
     }
     if (ui.m_EditBox[2].m_bFocus != 0) {
-        pending::SwitchChatTab(0);
+        ui.SwitchChatTab(0);
         return 1;
     }
     const bool bModalUp = ui.IsWindowShown(39) || IsMessageBoxOfKind(1);
@@ -321,7 +321,7 @@ void CKeyboard::RunTabKey() {
     g_WorldInputPending.nHistoryPos[1] = -1;
     g_WorldInputPending.bChatInputActive = 0;
     if (ui.m_bLowerInterfaceShown != 0)
-        pending::SwitchChatTab(0);
+        ui.SwitchChatTab(0);
 }
 
 int CKeyboard::RunBoxKeys(int nBox) {
@@ -430,7 +430,8 @@ CKeyboard::RowResult CKeyboard::OnCameraKey(int nCode) {
 }
 
 CKeyboard::RowResult CKeyboard::OnHistoryOrPitchKey(int nCode) {
-    if (g_WorldInputPending.nChatMode != 0)
+    // The normal chat mode (0) lets Up and Down step the chat history.
+    if (g_Pc.m_nChatFilter != 0)
         return OnCameraKey(nCode);
     if (TakeLatch())
         StepTypedHistory(1, nCode == kUp ? -1 : 1);

@@ -263,6 +263,16 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                         step.c = i;
                 bOk = step.c >= 0 && ParseInt(a, step.a) && ParseSerial(b, step.b) && step.a >= 0 &&
                       step.a < kItemPlaces[step.c].nPositions;
+            } else if (what == "stat" || what == "goods") {
+                // The own status value I (0..6) is V; the cash shop's goods list holds N.
+                step.kind = what == "stat" ? Kind::WaitStat : Kind::WaitGoods;
+                if (what == "stat") {
+                    words >> a >> b;
+                    bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 && step.a < 7;
+                } else {
+                    words >> a;
+                    bOk = ParseInt(a, step.a) && step.a >= 0;
+                }
             } else if (what == "listed" || what == "quick") {
                 words >> a;
                 step.kind = what == "listed" ? Kind::WaitListed : Kind::WaitQuick;
@@ -476,6 +486,10 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::WaitItem:
         return waitFor(SerialAt(step.c, step.a) == step.b);
+    case Kind::WaitStat:
+        return waitFor(ui.m_StatusValues[step.a] == step.b);
+    case Kind::WaitGoods:
+        return waitFor(ui.m_ListWindows.nRecordCount >= step.a);
     case Kind::WaitListed: {
         // The skill window's list of learned skills holds the code.
         const CSkillManager& sm = g_SkillManager;

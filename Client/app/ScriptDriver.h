@@ -108,7 +108,9 @@ public:
             Open,
             Use,
             WaitStrip,
-            WaitPc
+            WaitPc,
+            WaitStat,
+            WaitGoods
         };
         Kind kind;
         int nLine;

@@ -36,6 +36,7 @@ struct CServerSettings {
     std::string strSecondFactorPage;
     std::string strItemMallAddress;
     std::string strWikiPage;
+    std::string strBillingPageAddress; // the cash shop's billing page
 
     // The number that the chat line asking for operator mode carries (0..9999).
     int nOperatorCode = 9827;

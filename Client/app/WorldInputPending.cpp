@@ -6,9 +6,6 @@
 
 namespace pending {
 
-void SwitchChatTab(int nTab) {
-    PlaceholderCall("CInterfaceManager::SwitchChatTab(%d)", nTab);
-}
 int PickNpc() {
     return g_Map.PickNpc();
 }

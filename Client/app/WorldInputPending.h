@@ -11,7 +11,6 @@
 // TODO: the chat line, minimap
 // and quick bar own these.
 struct WorldInputPending {
-    int nChatMode = 1;            // window 4's chat mode: 0 lets Up and Down step the chat history
     uint8_t bLinkModeLocked = 0;  // window 4's further state that keeps F from leaving the link mode
     uint8_t bItemPick = 0;        // the interface's item-pick flag
     int nNameLabelMode = 0;       // names over characters: 0, 1 or 2
@@ -32,8 +31,6 @@ extern WorldInputPending g_WorldInputPending;
 // Placeholders of the operations those windows will have; each reports its
 // call (app/Placeholder.h) and does the least.
 namespace pending {
-// CInterfaceManager
-void SwitchChatTab(int nTab);
 // The picks: the NPC or the dropped item (CMap) under the cursor, -1 none.
 int PickNpc();
 int PickDroppedItem();

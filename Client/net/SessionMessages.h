@@ -167,11 +167,12 @@ static_assert(sizeof(ItemServiceMsg) == 20);
 
 struct CashShopListMsg { // CM_462, 28 bytes
     MsgHeader header;
-    int32_t nValue0;
-    int32_t nValue1;
-    uint8_t reserved[12];
+    int32_t nSubCommand; // 0 open, 1 the goods again, 2 buy, 3 buy for a friend
+    int32_t nValue;      // the list stamp (0, 1) or the goods' entry id (2, 3)
+    char szName[12];     // the friend's name (3), zero-terminated
 };
 static_assert(sizeof(CashShopListMsg) == 28);
+static_assert(offsetof(CashShopListMsg, nValue) == 12 && offsetof(CashShopListMsg, szName) == 16);
 
 struct ItemBillingMsg { // CP_Item_Billing, 16 bytes
     MsgHeader header;

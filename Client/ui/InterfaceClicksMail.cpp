@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kMailLines = 10;
-constexpr int kGuildMembers = 50;
+constexpr int kMailGuildMembers = 50;
 
 // The letters in the list, limited to the list's room.
 int LetterCount(const ListWindows& lists) {
@@ -84,7 +84,7 @@ void CInterfaceManager::SendMailLetter() {
     }
     case 3: {
         const int n = m_nGuildSelected;
-        if (n >= std::min<int>(m_nGuildMemberCount, kGuildMembers))
+        if (n >= std::min<int>(m_nGuildMemberCount, kMailGuildMembers))
             return;
         char name[sizeof(m_GuildMembers[n].szName) + 1] = {};
         std::memcpy(name, m_GuildMembers[n].szName, sizeof(m_GuildMembers[n].szName));
@@ -195,7 +195,7 @@ bool CInterfaceManager::OnMailWindowClick(int nWindow, int nControl) {
         uint8_t& top = bFriends ? m_nFriendTop : m_nGuildTop;
         uint8_t& selected = bFriends ? m_nFriendSelected : m_nGuildSelected;
         const int members = bFriends ? std::min<int>(m_nFriendCount, kFriendRows)
-                                     : std::min<int>(m_nGuildMemberCount, kGuildMembers);
+                                     : std::min<int>(m_nGuildMemberCount, kMailGuildMembers);
         if (nControl == 1 || nControl == 2) {
             CloseWindow(nWindow);
         } else if (nControl == 3 || nControl == 4) {

@@ -2,7 +2,6 @@
 // party, guild and friend tabs, the party list (7), the invitation (16), the
 // actions on a selected player (23), the friend name box (43) and the name
 // popups (84, 88).
-#include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
@@ -127,9 +126,7 @@ void SetWhisperName(std::string_view name) {
     chat.m_bTypedTarget = 1;
     chat.m_bFriendTarget = 0;
     chat.m_bListTarget = 0;
-    // TODO: CInterfaceManager::SwitchChatTab arrives with the chat window's
-    // clicks; until then the placeholder of the world input.
-    pending::SwitchChatTab(1);
+    g_InterfaceManager.SwitchChatTab(1);
 }
 
 bool IsControlShown(const CInterfaceMenu& w, int nControl) {
@@ -203,9 +200,7 @@ void CInterfaceManager::OnCommunityClick(int nControl) {
         g_ChatManager.m_bListTarget = 0;
         g_ChatManager.m_bWhisper = 1;
         m_bWhisperFromCommunity = 1;
-        // TODO: CInterfaceManager::SwitchChatTab arrives with the chat
-        // window's clicks.
-        pending::SwitchChatTab(1);
+        SwitchChatTab(1);
         return;
     }
     if (nControl >= 58 && nControl <= 67) {
@@ -259,9 +254,7 @@ void CInterfaceManager::OnCommunityClick(int nControl) {
         CloseWindow(kCommunityWin);
         if (m_bWhisperFromCommunity == 1) {
             m_bWhisperFromCommunity = 0;
-            // TODO: CInterfaceManager::SwitchChatTab arrives with the chat
-            // window's clicks.
-            pending::SwitchChatTab(0);
+            SwitchChatTab(0);
         }
         break;
     case 3:

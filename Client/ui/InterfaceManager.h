@@ -451,6 +451,29 @@ public:
     ServiceWindowState m_Service;
     // Clicks and contents of the guild windows (64..76).
     void OnGuildWindowClick(int nWindow, int nControl);
+    // Clicks of the chat log (4) and the main bar (5), InterfaceClicksBar.cpp.
+    void OnChatLogClick(int nControl);
+    void OnMainBarClick(int nControl);
+    // The chat mode: flag 1 whisper, flag 0 the next mode of the chosen
+    // tabs (in the world only).
+    void SwitchChatTab(int nFlag);
+    // The main bar shows the indicator of the current chat mode alone.
+    void ShowChatModeIndicator();
+    // The chat log's size level 0 -> 1 -> 2 -> 3 -> 0 (6, 8, 10, 12 lines).
+    void StepChatLogSize();
+    // Clicks of the character (8), stat split (86), skill (17), options
+    // (40) and billing (42) windows, InterfaceClicksCharacter.cpp. The
+    // billing list's answer is true when the click ends there.
+    void OnCharacterClick(int nControl);
+    void OnStatSplitClick(int nControl);
+    void OnSkillWindowClick(int nControl);
+    void OnOptionsClick(int nControl);
+    bool OnBillingListClick(int nControl);
+    // Clicks of the cash shop (81), its purchase window (82) and the friend
+    // list beside it (83), InterfaceClicksCashShop.cpp.
+    void OnCashShopClick(int nControl);
+    void OnCashPurchaseClick(int nControl);
+    void OnGiftFriendClick(int nControl);
     void DrawGuildWindowContents(int nWindow);
     // Clicks of the windows between players (InterfaceCommunityClicks.cpp):
     // the community window (14), the party list (7), the invitation (16), the

@@ -239,6 +239,36 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     case 88:
         OnNamePopupClick(nWindow, nControl);
         break;
+    case 4:
+        OnChatLogClick(nControl);
+        break;
+    case 5:
+        OnMainBarClick(nControl);
+        break;
+    case 8:
+        OnCharacterClick(nControl);
+        break;
+    case 17:
+        OnSkillWindowClick(nControl);
+        break;
+    case 40:
+        OnOptionsClick(nControl);
+        break;
+    case 42:
+        bEnds = OnBillingListClick(nControl);
+        break;
+    case 81:
+        OnCashShopClick(nControl);
+        break;
+    case 82:
+        OnCashPurchaseClick(nControl);
+        break;
+    case 83:
+        OnGiftFriendClick(nControl);
+        break;
+    case 86:
+        OnStatSplitClick(nControl);
+        break;
     case 64:
     case 65:
     case 66:

@@ -9,11 +9,13 @@
 constexpr uint16_t CM_150 = 150;
 constexpr uint16_t CM_284 = 284;
 constexpr uint16_t CM_290 = 290;
+constexpr uint16_t CM_314 = 314;
 constexpr uint16_t CM_319 = 319;
 constexpr uint16_t CM_326 = 326;
 constexpr uint16_t CM_337 = 337;
 constexpr uint16_t CM_352 = 352;
 constexpr uint16_t CM_359 = 359;
+constexpr uint16_t CM_421 = 421;
 constexpr uint16_t CM_435 = 435;
 constexpr uint16_t CM_439 = 439;
 constexpr uint16_t CM_448 = 448;
@@ -29,6 +31,14 @@ struct Cm319Msg { // use the book item of a skill
     MsgHeader header;
     int32_t nUseKind;
     int32_t nZero;
+};
+struct Cm314Msg { // stat points given to the four stats
+    MsgHeader header;
+    uint16_t wPoints[4];
+};
+struct Cm421Msg { // learn or raise a skill
+    MsgHeader header;
+    int32_t nSkillCode;
 };
 struct Cm326Msg { // the unite ends
     MsgHeader header;
@@ -109,6 +119,8 @@ struct GiveItemMsg { // CM_423: an item handed to another character
 static_assert(sizeof(Cm290Msg) == 32 && offsetof(Cm290Msg, nShopId) == 16);
 static_assert(sizeof(GiveItemMsg) == 20 && offsetof(GiveItemMsg, nSerial) == 16);
 static_assert(sizeof(Cm150Msg) == 28);
+static_assert(sizeof(Cm314Msg) == 16 && offsetof(Cm314Msg, wPoints) == 8);
+static_assert(sizeof(Cm421Msg) == 12);
 static_assert(sizeof(Cm284Msg) == 20 && offsetof(Cm284Msg, byZero) == 16);
 static_assert(sizeof(Cm352Msg) == 156 && offsetof(Cm352Msg, nId) == 12 && offsetof(Cm352Msg, szNotice) == 28);
 static_assert(sizeof(Cm435Msg) == 92 && offsetof(Cm435Msg, nSerials) == 52);

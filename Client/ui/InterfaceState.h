@@ -105,6 +105,16 @@ struct InterfaceState {
     char m_szChatPopupName[16] = {};
     uint32_t m_dwChatNameClickTime = 0;
     uint8_t m_bMouseOverChatName = 0;
+    // The main bar's two chat-box toggles: the whisper-name box (text box 2)
+    // and the chat line (text box 3) are armed to take the keyboard.
+    uint8_t m_bChatNameBoxArmed = 0;
+    uint8_t m_bChatLineArmed = 0;
+    // The level-0 places and height scales of the chat window's resized
+    // controls (control n at index n), taken at the first resize.
+    static constexpr int kChatResizedControls = 17;
+    uint8_t m_bChatBaseKept = 0;
+    float m_fChatBaseY[kChatResizedControls] = {};
+    float m_fChatBaseScaleY[kChatResizedControls] = {};
 
     // Main bar (window 5).
     uint8_t m_bLowerInterfaceShown = 1; // 0 while the player has hidden the lower interface
@@ -325,11 +335,21 @@ struct InterfaceState {
     uint32_t m_nChosenColour = 0;
     uint32_t m_HueStrip[128] = {};
     uint32_t m_dwTimedBarStart = 0;
+    // The cash shop's catalogue (81): the drawing records the first entry of
+    // the lines three back and the entry of its fourth line (the scroll
+    // targets) and how many lines it filled; the page is the first entry
+    // shown. The category (0 all), the own-job filter and the entry that
+    // window 82 buys (-1 none).
     int m_nCashServiceValues[2] = {};
     int m_nCashServicePage = 0;
+    int m_nCashLinesDrawn = 0;
+    int m_nCashCategory = 0;
+    uint8_t m_byCashOwnJob = 0;
+    int m_nCashChosenEntry = -1;
     char m_szGiftName[12] = {}; // the chosen recipient of a gift
     int m_nGiftFriend = 0;
-    int m_nStatSplit[4] = {};
+    int m_nStatSplit[4] = {};       // the chosen stat (1..3, 0 none), then the three amounts
+    uint8_t m_bCharacterDetail = 0; // window 8 shows its details
 
     // Mode switches: the mode flags the server options keep (modes 3, 10,
     // 11, 12 and 16 by number) and the flag that refuses the resting mode

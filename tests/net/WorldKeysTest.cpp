@@ -334,6 +334,7 @@ TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
         float yaw, pitch, zoom;
     };
     const float t = kRotateStep * 7.0f, z = kZoomStep * 150.0f;
+    g_Pc.m_nChatFilter = 1; // a chat mode other than 0: Up and Down pitch
     const Case cases[] = {
         {{0xCB}, -t, 0.0f, 0.0f},
         {{0xCB, 0xCD}, 0.0f, 0.0f, 0.0f},
@@ -356,6 +357,7 @@ TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
         EXPECT_FLOAT_EQ(g_Camera.m_fZoomVelocity, 2.0f * c.zoom) << c.keys.back();
         ReleaseAll();
     }
+    g_Pc.m_nChatFilter = 0;
 }
 
 TEST_F(WorldKeysTest, CtrlAloneRunsTheMouseWithCtrlAndAnswersZero) {
@@ -599,10 +601,11 @@ TEST_F(WorldKeysTest, TabCyclesTheMailBoxesOrResetsTheChatLine) {
     ui.m_pInterfaceMenu[48].m_bShown = 0;
     ui.ClearEditBoxFocus();
     ui.m_EditBox[3].SetText("half typed");
-    TakePlaceholderCalls();
+    ui.m_nChatFilter = 0x01 | 0x08; // the normal and the party tab
+    g_Pc.m_nChatFilter = 0;
     Press(CKeyboard::kTab);
     EXPECT_STREQ(ui.m_EditBox[3].GetText(), "");
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::SwitchChatTab(0)"), 1);
+    EXPECT_EQ(g_Pc.m_nChatFilter, 2) << "Tab steps to the next chosen chat mode";
 }
 
 TEST_F(WorldKeysTest, PickUpNearbyItemByDistanceAndMode) {

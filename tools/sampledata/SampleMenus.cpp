@@ -445,11 +445,67 @@ MenuBuilder ChatWindow() {
     return m;
 }
 
+// The main bar's buttons from control 21 on: 22 and 23 the quick bar's
+// pages; the chat line's mode button 29, its mode list 30..34, the modes'
+// marks 35..39 and the no-mode mark 40 (one place), 41 whisper, 42 the
+// line; 43..45 the mode requests, 46..51 inventory, character, wiki, game
+// menu, cash shop and billing (52..55 the first four again, for the wider
+// layouts), 63 the lower interface, 65..67 quests, skills and
+// community, 72 the names over the characters.
+void AddMainBarButtons(MenuBuilder& m) {
+    const auto row = [&](int nFirst, int nLast, int y, const char* const* labels) {
+        for (int c = nFirst; c <= nLast; ++c)
+            m.Button(470 + 36 * (c - nFirst), y, 34, 14, labels[c - nFirst]);
+    };
+    m.Area(0, 0, 0, 0); // 21
+    m.Button(440, 520, 22, 14, "1");
+    m.Button(440, 536, 22, 14, "2");
+    m.Area(0, 0, 0, 0);   // 24
+    m.Area(680, 8, 0, 0); // 25: the minimap's place (the quest panels lie left of and below it)
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 562, 0, 0); // 28, the chat's anchor
+    const int modes = m.Button(2, 586, 22, 12, "M");
+    m.Control(modes).m_bPush = 0;
+    m.Control(modes).m_bToggle = 1;
+    for (int k = 0; k < 5; ++k) {
+        const std::string label = "C" + std::to_string(k + 1);
+        m.Button(2, 496 + 16 * k, 22, 14, label.c_str());
+    }
+    for (int k = 0; k < 5; ++k) {
+        const std::string label = "C" + std::to_string(k + 1);
+        m.Button(2, 566, 22, 16, label.c_str());
+    }
+    m.Button(2, 566, 22, 16, "-");
+    const int whisper = m.Button(104, 566, 18, 16, "W");
+    m.Control(whisper).m_bPush = 0;
+    m.Control(whisper).m_bToggle = 1;
+    m.Area(125, 566, 300, 16);
+    const char* const upper[] = {"M4", "M2", "REST", "INV", "CHAR", "WIKI", "MENU", "SHOP", "BILL"};
+    row(43, 51, 484, upper);
+    // The same four of the wider layouts (one set is used at a size).
+    for (int c = 52; c <= 55; ++c)
+        m.Button(470 + 36 * (c - 49), 484, 34, 14, upper[c - 49]);
+    for (int c = 56; c <= 62; ++c)
+        m.Area(0, 0, 0, 0);
+    m.Button(470, 500, 34, 14, "HIDE"); // 63
+    m.Area(0, 0, 0, 0);
+    const char* const lower[] = {"QUEST", "SKILL", "COMM"};
+    for (int c = 65; c <= 67; ++c)
+        m.Button(506 + 36 * (c - 65), 500, 34, 14, lower[c - 65]);
+    m.Area(0, 0, 0, 0); // 68
+    m.Panel(700, 520, 96, 36, "");
+    m.Area(236, 566, 150, 12);
+    m.Area(236, 582, 150, 12);
+    m.Button(614, 500, 34, 14, "NAMES"); // 72
+}
+
 // Window 5, the main bar: 16 the progress counters' plate (shown while 20
 // is pressed), 17 and 18 the two gauges, 19 the progress bar, 20 the
 // progress button, 25 the minimap's place, 28 the chat's anchor (the chat rows end 7 pixels above
 // it, inside window 4's panel), 69 the booster counters' plate, 70 and 71
-// the gauges' texts. The other controls take no room and show nothing.
+// the gauges' texts; the buttons from 21 on as AddMainBarButtons places
+// them. The other controls take no room and show nothing.
 MenuBuilder MainBarWindow() {
     MenuBuilder m;
     for (int i = 0; i < 16; ++i)
@@ -461,17 +517,7 @@ MenuBuilder MainBarWindow() {
     const int progress = m.Button(652, 582, 40, 14, "EXP");
     m.Control(progress).m_bPush = 0;
     m.Control(progress).m_bToggle = 1;
-    for (int i = 21; i < 25; ++i)
-        m.Area(0, 0, 0, 0);
-    m.Area(680, 8, 0, 0); // 25: the minimap's place (the quest panels lie left of and below it)
-    for (int i = 26; i < 28; ++i)
-        m.Area(0, 0, 0, 0);
-    m.Area(0, 562, 0, 0);
-    for (int i = 29; i < 69; ++i)
-        m.Area(0, 0, 0, 0);
-    m.Panel(700, 520, 96, 36, "");
-    m.Area(236, 566, 150, 12);
-    m.Area(236, 582, 150, 12);
+    AddMainBarButtons(m);
     return m;
 }
 
@@ -1552,6 +1598,135 @@ void AddServiceMenus(Members& out) {
     AddWindow(out, 56, UpgradeFormWindow("GRADE"));
 }
 
+// Window 40, the options: 0 panel, 5 the changed mark, 6..9 and 54..60
+// the screen sizes, 10 and 11 full screen or window, 12..16 the effect
+// sound's and 22..26 the music's levels, 32 and 33 the cursor, 34..36 the
+// shadow, 38 and 39 the effects, 40 and 41 the game type, 44 apply, 45
+// cancel, 46 defaults, 47..53 the marks of the chosen screen size.
+MenuBuilder OptionsWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 500, 330, "OPTIONS");
+    const std::pair<int, const char*> labels[] = {{40, "SCREEN"},   {86, "DISPLAY"},   {110, "EFFECT SOUND"},
+                                                  {134, "MUSIC"},   {158, "CURSOR"},   {182, "SHADOW"},
+                                                  {206, "EFFECTS"}, {230, "GAME TYPE"}};
+    for (const auto& [y, label] : labels)
+        m.Label(panel, 12, y, label);
+    const auto radio = [&](int x, int y, const char* label) { m.CheckBox(x, y, label); };
+    const auto empty = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            m.Area(0, 0, 0, 0);
+    };
+    empty(4);                   // 1..4
+    radio(440, 300, "CHANGED"); // 5
+    const char* sizes[4] = {"800", "1024", "1152", "1280"};
+    for (int i = 0; i < 4; ++i)
+        radio(110 + 60 * i, 40, sizes[i]); // 6..9
+    radio(110, 86, "FULL");
+    radio(180, 86, "WINDOW");
+    for (int i = 0; i < 5; ++i)
+        radio(110 + 40 * i, 110, std::to_string(i).c_str()); // 12..16
+    empty(5);                                                // 17..21
+    for (int i = 0; i < 5; ++i)
+        radio(110 + 40 * i, 134, std::to_string(i).c_str()); // 22..26
+    empty(5);                                                // 27..31
+    radio(110, 158, "GAME");
+    radio(180, 158, "SYSTEM");
+    for (int i = 0; i < 3; ++i)
+        radio(110 + 50 * i, 182, std::to_string(i).c_str()); // 34..36
+    empty(1);                                                // 37
+    radio(110, 206, "OFF");
+    radio(180, 206, "ON");
+    radio(110, 230, "0");
+    radio(180, 230, "1");
+    empty(2); // 42, 43
+    m.Button(250, 300, 56, 20, "APPLY");
+    m.Button(316, 300, 56, 20, "CANCEL");
+    m.Button(12, 300, 70, 20, "DEFAULT");
+    for (int i = 0; i < 7; ++i)
+        m.Frame(108 + 50 * i, 58, 46, 14, 0xFFE0C040u); // 47..53
+    const char* more[7] = {"2", "3", "4", "5", "6", "7", "8"};
+    for (int i = 0; i < 7; ++i)
+        radio(110 + 50 * i, 62, more[i]); // 54..60
+    return m;
+}
+
+// Window 81, the cash shop: 0 panel, 1 and 2 the balance's fields, 3
+// close, 4 the billing page, 5..9 the categories, 10..54 the catalogue's
+// fifteen lines of three (the drawing shows them), 55 and 56 scroll, 57 and
+// 58 the own-job filter on and off.
+MenuBuilder CashShopWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 500, 420, "CASH SHOP");
+    m.Field(12, 392, 120, 18, kLightField);
+    m.Field(140, 392, 120, 18, kLightField);
+    m.Button(470, 8, 22, 16, "X");
+    m.Button(400, 392, 88, 18, "BILLING");
+    const char* categories[5] = {"ALL", "WEAR", "ARMS", "USE", "ETC"};
+    for (int i = 0; i < 5; ++i)
+        m.Button(12 + 70 * i, 34, 66, 16, categories[i]);
+    for (int line = 0; line < 15; ++line) {
+        const int y = 56 + 22 * line;
+        m.Frame(12, y, 20, 20, 0xFF8090C0u);
+        m.ListRow(36, y, 340, 20);
+        m.Field(380, y, 80, 20, kLightField);
+    }
+    m.Button(466, 56, 26, 16, "UP");
+    m.Button(466, 370, 26, 16, "DN");
+    m.Button(270, 392, 60, 18, "MY JOB");
+    m.Button(334, 392, 60, 18, "ALL");
+    return m;
+}
+
+// Window 82, buying the chosen goods: 0 panel, 1 and 2 close, 3 buy, 4 buy
+// for a friend.
+MenuBuilder CashPurchaseWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 280, 140, "BUY");
+    m.Button(250, 8, 22, 16, "X");
+    m.Button(196, 110, 70, 20, "CANCEL");
+    m.Button(12, 110, 70, 20, "BUY");
+    m.Button(92, 110, 96, 20, "GIFT");
+    return m;
+}
+
+// Window 83, the friends a gift may go to: 0 panel, 1 and 2 scroll, 3..7
+// the shown names.
+MenuBuilder GiftFriendWindow() {
+    MenuBuilder m;
+    m.Panel(0, 0, 180, 160, "FRIENDS");
+    m.Button(150, 30, 24, 16, "UP");
+    m.Button(150, 134, 24, 16, "DN");
+    for (int r = 0; r < 5; ++r)
+        m.ListRow(10, 30 + 24 * r, 136, 20);
+    return m;
+}
+
+// Window 86, the stat-point split: 0 panel, 1..3 the three stats' amounts
+// (text box 10 is drawn over the chosen one), 4 the points left, 5 OK, 6
+// close.
+MenuBuilder StatSplitWindow() {
+    MenuBuilder m;
+    const int panel = m.Panel(0, 0, 200, 150, "POINTS");
+    const char* stats[3] = {"POW", "DEX", "WIS"};
+    for (int i = 0; i < 3; ++i) {
+        m.Label(panel, 12, 36 + 24 * i, stats[i]);
+        m.ListRow(80, 32 + 24 * i, 60, 20);
+    }
+    m.Label(panel, 12, 108, "LEFT");
+    m.Field(80, 104, 60, 20, kLightField);
+    m.Button(12, 126, 80, 18, "OK");
+    m.Button(108, 126, 80, 18, "CLOSE");
+    return m;
+}
+
+void AddBarMenus(Members& out) {
+    AddWindow(out, 40, OptionsWindow());
+    AddWindow(out, 81, CashShopWindow());
+    AddWindow(out, 82, CashPurchaseWindow());
+    AddWindow(out, 83, GiftFriendWindow());
+    AddWindow(out, 86, StatSplitWindow());
+}
+
 std::vector<std::pair<std::string, std::string>> SampleMenus() {
     Members out;
     AddWindow(out, 0, LoginWindow());
@@ -1588,6 +1763,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 27, LearnConfirmWindow());
     AddWindow(out, 29, HorseListWindow());
     AddServiceMenus(out);
+    AddBarMenus(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
     return out;

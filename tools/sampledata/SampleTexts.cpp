@@ -607,6 +607,19 @@ std::string CommunityLongTexts() {
                                                    });
 }
 
+// The main bar's and the cash shop's messages.
+std::string BarSystemMessages() {
+    return Table("main bar and cash shop messages: id, kind, text", {
+                                                                        {333, 0, "선물할 친구를 고르세요."},
+                                                                    });
+}
+
+std::string BarSecondTexts() {
+    return Table("main bar second long texts: id, text", {
+                                                             {59, -1, "채팅 탭을 먼저 고르세요."},
+                                                         });
+}
+
 std::string CommunitySecondTexts() {
     return Table("community second long texts: id, text", {
                                                               {62, -1, "길드 던전 일정이 바뀌었습니다."},
@@ -784,6 +797,7 @@ std::string InterfaceStrings() {
     out += TradeSecondTexts();
     out += ItemWindowSecondTexts();
     out += QuestSecondTexts();
+    out += BarSecondTexts();
     out += "}\r\n";
     return out;
 }
@@ -918,6 +932,7 @@ std::string AllSystemMessages() {
     out += QuestSystemMessages();
     out += ServiceWindowMessages();
     out += InventoryDropMessages();
+    out += BarSystemMessages();
     return out;
 }
 

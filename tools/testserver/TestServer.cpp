@@ -113,6 +113,10 @@ constexpr KnownType kZoneTypes[] = {
     // The mail windows.
     {457, 24, "CM_457"},
     {459, 492, "CM_459"},
+    // The character window, the skills and the cash shop.
+    {314, 16, "CM_314"},
+    {421, 12, "CM_421"},
+    {462, 28, "CM_462"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -866,6 +870,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     }
     case 290:
         return c.pAccount == nullptr || BuyFromShop(c, pMsg);
+    case 314:
+    case 421:
+    case 462:
+        return c.pAccount == nullptr || HandleBarRequest(c, type, pMsg);
     case 332:
     case 439:
     case 440:
@@ -985,7 +993,7 @@ bool CTestServer::SendZoneStatus(Connection& c, const TestCharacter& character) 
     // No points yet: the client shows a line only for a rise.
     uint8_t points[12] = {};
     typed(points, 317);
-    return Send(c, points, sizeof(points), "SM_317");
+    return Send(c, points, sizeof(points), "SM_317") && SendBarStatus(c);
 }
 
 // The login server's answers to the account check with a second factor, the

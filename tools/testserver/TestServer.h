@@ -292,6 +292,28 @@ private:
         uint8_t byCell;
     };
     std::map<int, std::vector<ServiceItem>> m_ServiceItems;
+    // The character window, skills and cash shop of a zone connection
+    // (TestServerBar.cpp). CM_314 spends free stat points (SM_318 with the
+    // raised stats and the points left; more than are free is refused),
+    // CM_421 raises a skill a level while skill points are left (SM_421 with
+    // the level, SM_258 0 with the points left). CM_462 0 or 1 sends the
+    // goods (message 464: -1, then one record per goods in four categories)
+    // and the balance (463); 2 buys and 3 gives the goods of an id while the
+    // balance covers its price (462 with the sub-command and the id, then
+    // 463 with the lowered balance).
+    struct BarState {
+        bool bMade = false;
+        uint16_t wStatus[7] = {};
+        int32_t nSkillPoints = 0;
+        std::map<int32_t, int> skillLevels;
+        int32_t nBalance = 0;
+    };
+    static constexpr int32_t kStartSkillPoints = 5;
+    static constexpr int32_t kStartBalance = 1000;
+    BarState& BarStateOf(Connection& c);
+    bool SendBarStatus(Connection& c);
+    bool HandleBarRequest(Connection& c, int nType, const uint8_t* pMsg);
+    std::map<int, BarState> m_BarStates;
     // The zone connection in the world of the character, null when none.
     Connection* ZoneConnectionOf(int32_t nCharacter);
     // Trade, warehouse and item replies (TestServerTrade.cpp). The control
