@@ -15,7 +15,6 @@ struct WorldInputPending {
     int nChatMode = 1;           // window 4's chat mode: 0 lets Up and Down step the chat history
     uint8_t bLinkModeLocked = 0; // window 4's further state that keeps F from leaving the link mode
     uint8_t bItemPick = 0;       // the interface's item-pick flag
-    int nNameLabelMode = 0;      // names over characters: 0, 1 or 2
     uint8_t bMouseCaptured = 0;  // the interface: a control holds the mouse
     uint8_t bMouseDragged = 0;   // the interface: a drag holds the mouse
     int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service

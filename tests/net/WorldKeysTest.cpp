@@ -258,7 +258,7 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     ui.m_pInterfaceMenu[12].m_bShown = 0;
     for (int expected : {1, 2, 0}) {
         Press(0x31);
-        EXPECT_EQ(st.nNameLabelMode, expected);
+        EXPECT_EQ(g_ChatManager.m_byNameLabelMode, expected);
     }
 
     // F while riding in the second link mode: jobs 33 and 34 send their skill first.
