@@ -402,7 +402,8 @@ bool CTestServer::ReadClockSteps() {
             if (std::sscanf(line.c_str(), "advance %llu", &ms) == 1) {
                 m_qwSteppedMs += ms;
                 bMoved = true;
-            } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line) || ShopLine(line)) {
+            } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line) || ShopLine(line) ||
+                       PrivateShopLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
@@ -492,10 +493,11 @@ bool CTestServer::SendToConnection(int nConnection, std::vector<uint8_t>& msg, c
     return false;
 }
 
-bool CTestServer::BroadcastToZone(const std::vector<uint8_t>& msg, const char* pszName) {
+bool CTestServer::BroadcastToZone(const std::vector<uint8_t>& msg, const char* pszName,
+                                  const Connection* pExcept) {
     bool bAll = true;
     for (auto& c : m_Connections) {
-        if (!c->bOpen || !c->bZone || c->pAccount == nullptr)
+        if (!c->bOpen || !c->bZone || c->pAccount == nullptr || c.get() == pExcept)
             continue;
         std::vector<uint8_t> copy = msg;
         bAll = Send(*c, copy.data(), static_cast<int>(copy.size()), pszName) && bAll;
@@ -827,6 +829,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     }
     case 290:
         return c.pAccount == nullptr || BuyFromShop(c, pMsg);
+    case 436:
+        return c.pAccount == nullptr || OpenPrivateShop(c, pMsg);
+    case 437:
+        return c.pAccount == nullptr || PrivateShopConnect(c, pMsg);
     case 418:
     case 332:
     case 423:
