@@ -103,7 +103,9 @@ public:
             Open,
             Use,
             WaitStrip,
-            WaitPc
+            WaitPc,
+            WaitSign,
+            Sign
         };
         Kind kind;
         int nLine;

@@ -294,7 +294,9 @@ private:
     // buyer; the price moves between the two; SM__PRIVATESHOPCONNECT 1 to
     // the shop's visitors and 2 to the owner), 2 leaves it. The control line
     // "privateshop CHARACTER setup|pause|close" sends SM_PRIVATESHOP 0 to the
-    // character, or 2 or 3 about his shop to every zone client.
+    // character, or 2 or 3 about his shop to every zone client;
+    // "privateshop ID open TITLE" opens an empty shop of another player (a
+    // bot) with its sign for every zone client (SM_PRIVATESHOP 4).
     struct PrivateShopEntry {
         int32_t nSerial = 0;
         int32_t nItemCode = 0;

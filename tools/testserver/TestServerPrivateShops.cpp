@@ -3,6 +3,7 @@
 #include "TestServer.h"
 
 #include "ZoneMessage.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,13 +40,15 @@ std::vector<uint8_t> ShopReply(uint8_t bySub, int32_t nOwner, const std::string&
 } // namespace
 
 bool CTestServer::PrivateShopLine(const std::string& line) {
-    int character = 0;
+    int character = 0, textAt = 0;
     char step[16] = {};
-    if (std::sscanf(line.c_str(), "privateshop %d %15s", &character, step) != 2)
+    if (std::sscanf(line.c_str(), "privateshop %d %15s %n", &character, step, &textAt) < 2)
         return false;
     const std::string what = step;
     Connection* c = ZoneConnectionOf(character);
-    if (c == nullptr || (what != "setup" && what != "pause" && what != "close")) {
+    const bool bKnown =
+        what == "pause" || what == "close" || what == "open" || (what == "setup" && c != nullptr);
+    if (!bKnown) {
         std::printf("testserver: refused: privateshop line \"%s\"\n", line.c_str());
         std::fflush(stdout);
         return true;
@@ -56,12 +59,25 @@ bool CTestServer::PrivateShopLine(const std::string& line) {
         Send(*c, m.data(), static_cast<int>(m.size()), "SM_PRIVATESHOP");
         return true;
     }
+    if (what == "open") {
+        // Another player's (a bot's) shop without items: its sign for everybody.
+        PrivateShop shop;
+        shop.strTitle =
+            plat::Cp949FromUtf8(textAt > 0 ? line.substr(static_cast<size_t>(textAt)).c_str() : "");
+        m_PrivateShops[character] = shop;
+        std::printf("testserver: private shop of %d opened\n", character);
+        std::fflush(stdout);
+        BroadcastToZone(ShopReply(4, character, shop.strTitle, ""), "SM_PRIVATESHOP");
+        return true;
+    }
     // Back to set-up or closed: the shop and its visits end for everybody.
     m_PrivateShops.erase(character);
     for (auto it = m_ShopVisits.begin(); it != m_ShopVisits.end();)
         it = it->second == character ? m_ShopVisits.erase(it) : std::next(it);
     std::vector<uint8_t> m = ShopReply(what == "pause" ? 2 : 3, character, "", "");
-    Log(*c, "private shop %s", what == "pause" ? "back to set-up" : "closed");
+    std::printf("testserver: private shop of %d %s\n", character,
+                what == "pause" ? "back to set-up" : "closed");
+    std::fflush(stdout);
     BroadcastToZone(m, "SM_PRIVATESHOP");
     return true;
 }
