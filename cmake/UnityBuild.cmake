@@ -17,6 +17,7 @@ set(VERHOLT_UNITY_SEPARATE
     Client/EngineLibs/OBJ/ItemModel.cpp  # Fail
     tests/net/Dispatcher*Test.cpp        # SetInt, Message: each family's own message builders
     tests/pack/PackArchiveTest.cpp       # Image as FileManagerTest.cpp, Listing as PackWriterTest.cpp
+    tests/net/ItemWindowClicksTest.cpp   # ShownIds, TypeOf as the confirmations test; keeps the batches of test_net
 )
 
 if(VERHOLT_UNITY)

@@ -135,58 +135,14 @@ void SendConsumableUse(int nKind, int nValue) {
     g_Session.m_NetClient.Send(&msg, sizeof(msg));
 }
 
-// Window 20's amount entered with Enter.
+// The amount typed into box 0 entered with Enter: the price of window 38,
+// else window 20's amount.
 void ConfirmEnteredAmount() {
     CInterfaceManager& ui = g_InterfaceManager;
-    WorldInputPending& st = g_WorldInputPending;
-    const int nAmount = std::atoi(ui.m_EditBox[0].GetText());
-    if (ui.IsWindowShown(48)) {
-        st.nWindow48Amount = nAmount;
-    } else if (ui.IsWindowShown(10)) {
-        TradeRequestMsg msg = {};
-        msg.header.wType = CM_271;
-        msg.byKind = 3;
-        msg.nValue = nAmount;
-        g_Session.m_NetClient.Send(&msg, sizeof(msg));
-    } else if (ui.IsWindowShown(38)) {
-        if (nAmount == 0)
-            ui.ShowSystemMessage(182);
-        else
-            st.Window38List.push_back(nAmount);
-        ui.CloseWindow(38);
-    } else if (st.nAmountAsker == 1) {
-        WarehouseMoneyMsg msg = {};
-        msg.header.wType = CM_WAREHOUSE_413;
-        msg.nDirection = st.byAmountDirection != 0 ? 1 : 0;
-        msg.nAmount = nAmount;
-        msg.byKind = 3;
-        g_Session.m_NetClient.Send(&msg, sizeof(msg));
-    } else if (st.nAmountAsker == 2) {
-        ServiceAmountMsg msg = {};
-        msg.header.wType = CM_449;
-        msg.byKind = 1;
-        switch (st.nServiceItemKind) {
-        case 217:
-            msg.byService = 1;
-            break;
-        case 218:
-            msg.byService = 2;
-            break;
-        case 219:
-            msg.byService = 3;
-            break;
-        case 359:
-            msg.byService = 8;
-            break;
-        default:
-            msg.byService = 0;
-            break;
-        }
-        msg.nAmount = nAmount;
-        g_Session.m_NetClient.Send(&msg, sizeof(msg));
-    }
-    st.nAmountAsker = 0;
-    ui.CloseWindow(20);
+    if (ui.IsWindowShown(38))
+        ui.OnPrivateShopClick(38, 2);
+    else
+        ui.ConfirmAmountWindow();
 }
 
 // The chat line sent with Enter.
@@ -292,7 +248,6 @@ int CKeyboard::RunEscapeCascade() {
     if (!TakeLatch())
         return 1;
     CInterfaceManager& ui = g_InterfaceManager;
-    WorldInputPending& st = g_WorldInputPending;
     if (g_Guide.GetBoxState() == CGuide::kOpen) {
         g_Guide.CloseNoticeBox();
         return 1;
@@ -329,7 +284,7 @@ int CKeyboard::RunEscapeCascade() {
         g_App.m_MiniMap.m_bVisible = 0;
         if (g_NpcTalk.m_bTalkOpen != 0 && g_NpcTalk.m_bKeepOpen == 0)
             g_NpcTalk.Close();
-        if (ui.IsWindowShown(37) && st.bDealLocked == 0) {
+        if (ui.IsWindowShown(37) && ui.m_PrivateShop.m_bShopSetUp == 0) {
             PrivateShopMsg msg = {};
             msg.header.wType = CM_PRIVATESHOP_437;
             msg.byKind = 2;

@@ -8,22 +8,18 @@
 // not built yet. Each field belongs to the window named beside it and moves
 // there when that window arrives; until then tests and the windows' stand-ins
 // set it.
-// TODO: the chat line, message box, minimap,
-// amount window, private shop and quick bar own these.
+// TODO: the chat line, message box, minimap
+// and quick bar own these.
 struct WorldInputPending {
-    int nMessageBoxKind = 0;     // the shown message box's kind (23 asks yes or no), 0 none
-    int nChatMode = 1;           // window 4's chat mode: 0 lets Up and Down step the chat history
-    uint8_t bLinkModeLocked = 0; // window 4's further state that keeps F from leaving the link mode
-    uint8_t bItemPick = 0;       // the interface's item-pick flag
-    uint8_t bMouseCaptured = 0;  // the interface: a control holds the mouse
-    uint8_t bMouseDragged = 0;   // the interface: a drag holds the mouse
-    int nAmountAsker = 0;        // who opened window 20: 0 nobody, 1 the warehouse money, 2 the item service
-    uint8_t byAmountDirection = 0; // warehouse money: 0 deposit, 1 withdrawal
-    int nServiceItemKind = 0;      // kind of the item-service window's item code (217, 218, 219, 359)
-    int nWindow48Amount = 0;       // window 48's stored amount
-    std::vector<int> Window38List; // the values window 38 collected
-    uint8_t bDealLocked = 0;       // window 37's deal is locked
-    uint8_t bChatInputActive = 0;  // the chat line is being typed
+    int nMessageBoxKind = 0;      // the shown message box's kind (23 asks yes or no), 0 none
+    int nChatMode = 1;            // window 4's chat mode: 0 lets Up and Down step the chat history
+    uint8_t bLinkModeLocked = 0;  // window 4's further state that keeps F from leaving the link mode
+    uint8_t bItemPick = 0;        // the interface's item-pick flag
+    uint8_t bMouseCaptured = 0;   // the interface: a control holds the mouse
+    uint8_t bMouseDragged = 0;    // the interface: a drag holds the mouse
+    int nServiceItemKind = 0;     // kind of the item-service window's item code (217, 218, 219, 359)
+    int nWindow48Amount = 0;      // window 48's stored amount
+    uint8_t bChatInputActive = 0; // the chat line is being typed
     // The quick bar's potion slots: item value (0 empty) and item code.
     int nQuickPotionValue[3] = {};
     int nQuickPotionCode[3] = {};

@@ -661,7 +661,7 @@ public:
         float fBandTime = -1.0f; // seconds the band is still shown
     } m_BannerText;
     int64_t m_LevelTable[kLevelCount] = {};
-    int m_nNpcShopId = 0;
+    int m_nNpcShopId = -1; // the open NPC shop, -1 none
     // The NPC kind of the last conversation (two copies), -1 none.
     int m_nTalkNpcKind[2] = {-1, -1};
     int m_nStorageMoney = 0;
@@ -873,6 +873,35 @@ public:
     // The trade window's offer buttons while the own offer is locked.
     bool IsTradeLockExempt(int nWindow, int nControl) const;
 
+    // The clicks on the item windows (InterfaceClicksItems.cpp), cases of
+    // OnControlClick; those answering bool are true when the click ends
+    // there. Drops take their target from the hover cells only.
+    bool OnInventoryClick(int nWindow, int nControl);   // windows 6 and 90
+    void OnNpcShopClick(int nControl);                  // window 9
+    bool OnTradeClick(int nControl);                    // window 10
+    void OnAmountClick(int nControl);                   // window 20
+    bool OnWarehouseClick(int nControl);                // window 21
+    void OnPrivateShopClick(int nWindow, int nControl); // windows 37, 38 and 39
+    // The refusals that come before every click on window 6 (and every
+    // held poll of window 90): true when the click is refused.
+    bool InventoryClickRefused(int nControl);
+    // Window 20's amount: box 0's number limited to the money it may move
+    // (the warehouse's while its withdrawal is asked, the item service's
+    // while window 45 is shown, else the own), written back into the box
+    // and kept in m_nEnteredAmount. A negative number clears the box.
+    int UpdateEnteredAmount();
+    // Window 20's OK (its control 2 and Enter): the amount to whoever asked.
+    void ConfirmAmountWindow();
+    void AddNoRoomLine();
+    void EquipFromCursor();
+    void DropOnInventoryGrid();
+    void OnHorseButton();
+    void OfferTradeItem();
+    void DropOnWarehouseGrid();
+    void PlaceOnOwnShop();
+    void ClickShopGrid();
+    void OnPriceWindowClick(int nControl);
+
     // Sets the radio state of control nControl of window nWindow.
     void SetControlState(int nWindow, int nControl, bool bOn);
     // The message box (window 12) as the message texts set it: shown or
@@ -985,6 +1014,10 @@ private:
     void DrawOwnShopContents();
     void DrawVisitedShopContents();
 };
+
+// The decimal value of a typed amount: leading blanks, an optional sign,
+// the digits up to the first other character (none: 0); held to the int range.
+int ParseAmountText(const char* pszText);
 
 // The progress percentage of windows 5 and 8: the halves of the two
 // (unsigned) values as a percentage; 0 when the half of the target is 0.

@@ -145,8 +145,8 @@ void CInterfaceManager::OnWindowScroll(int nWindow, int nControl) {
     if (nWindow == kChatWindow)
         ScrollChatLog(nControl);
     DragListThumb(nWindow, nControl);
-    // TODO: window 90 repeats the checks of window 6's clicks, once those
-    // clicks exist.
+    if (nWindow == 90)
+        InventoryClickRefused(nControl);
 }
 
 void CInterfaceManager::ScrollChatLog(int nControl) {
@@ -230,6 +230,27 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     case 74:
     case 76:
         OnGuildWindowClick(nWindow, nControl);
+        break;
+    case 6:
+    case 90:
+        bEnds = OnInventoryClick(nWindow, nControl);
+        break;
+    case 9:
+        OnNpcShopClick(nControl);
+        break;
+    case 10:
+        bEnds = OnTradeClick(nControl);
+        break;
+    case 20:
+        OnAmountClick(nControl);
+        break;
+    case 21:
+        bEnds = OnWarehouseClick(nControl);
+        break;
+    case 37:
+    case 38:
+    case 39:
+        OnPrivateShopClick(nWindow, nControl);
         break;
     default:
         // TODO: the game windows' buttons.

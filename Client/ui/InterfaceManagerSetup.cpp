@@ -65,6 +65,7 @@ void CInterfaceManager::Reset() {
     static_cast<InterfaceState&>(*this) = InterfaceState{};
     m_bSlotHoverEnabled = 1;
     m_nStorageMoney = 0;
+    m_nNpcShopId = -1;
     m_dwChangedNoticeEnd = 0;
     m_pInterfaceMenu[5].m_Controls[64].m_bHidden = 1;
     m_pBackTexture.reset();

@@ -477,6 +477,7 @@ void CInterfaceManager::CloseWindow(int n) {
         CloseWindow(86);
         break;
     case 9:
+        m_nNpcShopId = -1;
         SetPressed(w, {1, 2, 3}, 0);
         m_bShopPage[0] = m_bShopPage[1] = m_bShopPage[2] = 0;
         m_nShopRow = -1;

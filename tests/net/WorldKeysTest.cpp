@@ -389,6 +389,7 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     WorldInputPending& st = g_WorldInputPending;
 
     // The amount of window 20 goes to the window that asked.
+    ui.m_Status.dwMoney = 1000;
     ui.m_pInterfaceMenu[10].m_bShown = 1;
     ui.m_pInterfaceMenu[20].m_bShown = 1;
     ui.m_EditBox[0].SetText("250");
@@ -402,8 +403,9 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_FALSE(ui.IsWindowShown(20));
     ui.m_pInterfaceMenu[10].m_bShown = 0;
 
-    st.nAmountAsker = 1;
-    st.byAmountDirection = 1;
+    ui.m_nStorageMoney = 1000;
+    ui.m_pInterfaceMenu[20].m_bShown = 1;
+    ui.m_pInterfaceMenu[21].m_Controls[7].m_nPressed = 1;
     ui.m_EditBox[0].SetText("250");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kPadEnter);
@@ -415,7 +417,9 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_EQ(IntAt(sent[0], 12), 250);
     EXPECT_EQ(sent[0][19], 3);
 
-    st.nAmountAsker = 2;
+    ui.m_pInterfaceMenu[21].m_Controls[7].m_nPressed = 0;
+    ui.m_pInterfaceMenu[45].m_Controls[2].m_nPressed = 1;
+    ui.m_pInterfaceMenu[20].m_bShown = 1;
     st.nServiceItemKind = 218;
     ui.m_EditBox[0].SetText("250");
     ui.m_EditBox[0].SetFocus();
@@ -427,14 +431,17 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_EQ(sent[0][9], 2);
     EXPECT_EQ(IntAt(sent[0], 12), 250);
 
-    // Window 38 collects the value; 0 is refused.
+    ui.m_pInterfaceMenu[45].m_Controls[2].m_nPressed = 0;
+
+    // Window 38 takes the price; 0 is refused and the window stays.
     ui.m_pInterfaceMenu[38].m_bShown = 1;
     ui.m_EditBox[0].SetText("0");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kEnter);
     EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(182)"), 1);
-    EXPECT_TRUE(st.Window38List.empty());
-    EXPECT_FALSE(ui.IsWindowShown(38));
+    EXPECT_EQ(ui.m_PrivateShop.m_nShopSaleNext, 0);
+    EXPECT_TRUE(ui.IsWindowShown(38));
+    ui.m_pInterfaceMenu[38].m_bShown = 0;
 
     // The chat line: normal chat, then a whisper to box 2's name.
     ui.m_EditBox[3].SetText("hello");
@@ -528,7 +535,7 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     EXPECT_EQ(sent[1][8], 2);
 
     // A locked deal sends nothing; a kind-1 message box keeps the menu shut.
-    st.bDealLocked = 1;
+    ui.m_PrivateShop.m_bShopSetUp = 1;
     Press(CKeyboard::kEscape);
     EXPECT_TRUE(TakeSent().empty());
     ui.m_pInterfaceMenu[37].m_bShown = 0;

@@ -507,6 +507,18 @@ MenuBuilder GameMenuWindow() {
 
 // Window 46, the amount of points to buy: 0 panel (text box 10 is drawn at
 // 15, 28), 1 the amount field, 2 OK, 3 close.
+// Windows 20 (an amount of money: text box 0 is drawn at 10, 29) and 38
+// (the price of a sale entry: text box 0 at 11, 31): 0 panel, 1 the field
+// (38: a click gives the box the keyboard), 2 OK, 3 cancel.
+MenuBuilder AmountWindow(const char* title) {
+    MenuBuilder m;
+    m.Panel(0, 0, 136, 84, title);
+    m.Field(8, 26, 120, 18);
+    m.Button(12, 52, 54, 22, "OK");
+    m.Button(70, 52, 54, 22, "CLOSE");
+    return m;
+}
+
 MenuBuilder PointsAmountWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 136, 84, "AMOUNT");
@@ -724,49 +736,57 @@ MenuBuilder CharacterWindow() {
     return m;
 }
 
-// Window 21, the warehouse: 0 panel (the 8 x 12 cells of 31 pixels from
-// (10, 57)), 1..4 the pages, 5..8 the money buttons and close, 9 the money.
+// Window 21, the warehouse: 0 panel, 1 the grid (8 x 12 cells of 31
+// pixels from (10, 57)), 2..5 the pages, 6 and 7 the money buttons (they
+// stay down while their amount is asked), 8 close, 9 the money.
 MenuBuilder WarehouseWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 268, 470, "STORAGE");
+    m.Area(10, 57, 8 * 31, 12 * 31);
     for (int p = 0; p < 4; ++p) {
         const std::string label = std::to_string(p + 1);
         m.Button(10 + 40 * p, 34, 36, 16, label.c_str());
     }
-    m.Button(10, 440, 60, 16, "PUT");
-    m.Button(74, 440, 60, 16, "TAKE");
-    m.Button(10, 460, 60, 16, "");
+    // The amount window opens 134 pixels left of and 408 below the button.
+    m.Control(m.Button(176, 34, 38, 16, "PUT")).m_bPush = 0;
+    m.Control(m.Button(218, 34, 40, 16, "TAKE")).m_bPush = 0;
     m.Button(244, 8, 18, 16, "X");
     m.Field(150, 440, 108, 16, kLightField);
     return m;
 }
 
-// Window 10, trade: 0 panel (the own grid of 6 x 6 cells of 28 pixels from
-// (6, 27), the partner's from (6, 266); the names and offers where the
-// render writes them), 1 close, 2 the offer, 3 confirm, 4 trade.
+// Window 10, trade: 0 panel (the names and offers where the render writes
+// them), 1 trade (both locked), 2 the money offer, 3 the own lock, 4 cancel,
+// 5 the partner's lock (the replies set both locks), 7 the own grid of 6 x 6
+// cells of 28 pixels from (6, 27), 8 the partner's from (6, 266).
 MenuBuilder TradeWindow() {
     MenuBuilder m;
     const int panel = m.Panel(0, 0, 180, 470, "");
-    m.Button(156, 4, 18, 16, "X");
-    m.Button(66, 201, 44, 16, "MONEY");
-    m.Button(114, 201, 60, 16, "OK");
     m.Button(114, 440, 60, 16, "TRADE");
+    m.Button(66, 201, 44, 16, "MONEY");
+    m.Control(m.Button(114, 201, 60, 16, "LOCK")).m_bPush = 0;
+    m.Button(156, 4, 18, 16, "X");
+    m.Control(m.Button(6, 440, 60, 16, "LOCK")).m_bPush = 0;
+    m.Area(0, 0, 0, 0);
+    m.Area(6, 27, 6 * 28, 6 * 28);
+    m.Area(6, 266, 6 * 28, 6 * 28);
     m.Label(panel, 90, 11, "ME");
     m.Label(panel, 90, 250, "PARTNER");
     return m;
 }
 
 // Windows 37 (the own private shop) and 39 (a visited one): 0 panel (two
-// title lines at (10, 28) and (10, 42), the 6 x 10 cells of 28 pixels from
-// (6, 65)), 1..5 its buttons, 6 the owner's name.
+// title lines at (10, 28) and (10, 42)), 1 close, 2 the second close, 3 open
+// (37) or close the shop (39), 4 edit the title and message, 5 the grid of
+// 6 x 10 cells of 28 pixels from (6, 65), 6 the owner's name.
 MenuBuilder PrivateShopWindow(const char* title) {
     MenuBuilder m;
     m.Panel(0, 0, 182, 380, "");
     m.Button(160, 4, 18, 16, "X");
-    m.Button(6, 352, 54, 16, title);
-    m.Button(64, 352, 54, 16, "");
-    m.Button(122, 352, 54, 16, "");
-    m.Area(0, 0, 0, 0);
+    m.Button(6, 352, 54, 16, "CLOSE");
+    m.Button(64, 352, 54, 16, title);
+    m.Button(122, 352, 54, 16, "EDIT");
+    m.Area(6, 65, 6 * 28, 10 * 28);
     m.Field(40, 6, 100, 16, kLightField);
     return m;
 }
@@ -1318,6 +1338,8 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 11, GameMenuWindow());
     AddWindow(out, 12, MessageBoxWindow());
     AddWindow(out, 46, PointsAmountWindow());
+    AddWindow(out, 20, AmountWindow("MONEY"));
+    AddWindow(out, 38, AmountWindow("PRICE"));
     AddWindow(out, 59, SecondFactorWindow());
     AddInventoryMenus(out);
     AddDigitStrips(out);

@@ -320,6 +320,38 @@ std::string TradeSystemMessages() {
                  });
 }
 
+// The item windows' refusals: trade, private shop and inventory.
+std::string ItemWindowSystemMessages() {
+    return Table("item window messages: id, kind, text",
+                 {
+                     {48, 0, "양쪽이 모두 거래 물품을 확정해야 승인할 수 있습니다."},
+                     {144, 0, "이미 거래 물품을 확정했습니다."},
+                     {145, 0, "거래 물품을 확정한 뒤에는 금액을 바꿀 수 없습니다."},
+                     {153, 0, "상대방이 탈 수 없는 말입니다."},
+                     {178, 0, "더 이상 판매할 물건을 올릴 수 없습니다."},
+                     {182, 0, "가격을 입력해 주세요."},
+                     {183, 0, "개인 상점을 여는 동안에는 소지품을 쓸 수 없습니다."},
+                     {191, 0, "상점 물건을 받는 중입니다."},
+                 });
+}
+
+// The item windows' chat lines: a drop on a slot that does not take the
+// item (long text 5), an equipped item offered to the warehouse and a drop
+// where the item does not fit (second long texts 4 and 5).
+std::string ItemWindowLongTexts() {
+    return Table("item window long texts: id, text", {
+                                                         {5, -1, "그 칸에는 놓을 수 없습니다."},
+                                                     });
+}
+
+std::string ItemWindowSecondTexts() {
+    return Table("item window second texts: id, text",
+                 {
+                     {4, -1, "착용한 아이템은 창고에 넣을 수 없습니다."},
+                     {5, -1, "놓을 자리가 없습니다."},
+                 });
+}
+
 // The upgrade notices' and item results' texts (long texts).
 std::string TradeLongTexts() {
     return Table("trade and item result long texts: id, text", {
@@ -651,6 +683,7 @@ std::string InterfaceStrings() {
     out += ItemTooltipLongTexts();
     out += ItemBillingLongTexts();
     out += TradeLongTexts();
+    out += ItemWindowLongTexts();
     out += "}\r\n{ second long texts\r\n";
     out += Table("second long texts: id, text", {
                                                     {1, -1, "북쪽 성문이 열렸다"},
@@ -679,6 +712,7 @@ std::string InterfaceStrings() {
     out += CommunitySecondTexts();
     out += NpcServiceLongTexts();
     out += TradeSecondTexts();
+    out += ItemWindowSecondTexts();
     out += "}\r\n";
     return out;
 }
@@ -775,7 +809,8 @@ std::vector<std::pair<std::string, std::string>> SampleTextTables() {
     std::vector<std::pair<std::string, std::string>> tables = {
         {"Interface\\sysmsg.dat", SystemMessages() + CommunitySystemMessages() + GuildSystemMessages() +
                                       ItemNoticeMessages() + UpgradeAndConsumableMessages() +
-                                      TradeSystemMessages() + ClassChangeMessages() + PickUpAndUseMessages()},
+                                      TradeSystemMessages() + ClassChangeMessages() + PickUpAndUseMessages() +
+                                      ItemWindowSystemMessages()},
         {"Interface\\svrmsg.dat", ServerMessages() + NpcServiceServerMessages()},
         {"Interface\\interfacestr.dat", InterfaceStrings()},
         {"Interface\\jobname.dat", JobNames()},

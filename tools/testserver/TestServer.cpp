@@ -101,6 +101,10 @@ constexpr KnownType kZoneTypes[] = {
     {426, 52, "CM_426"},
     // The NPC shop's purchase.
     {290, 32, "CM_290"},
+    // The item windows' requests.
+    {280, 28, "CM_280"},
+    {379, 28, "CM_379"},
+    {299, 20, "CM_299"},
 };
 
 template <size_t N> const char* NameOf(const KnownType (&types)[N], int type) {
@@ -403,7 +407,7 @@ bool CTestServer::ReadClockSteps() {
                 m_qwSteppedMs += ms;
                 bMoved = true;
             } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line) || ShopLine(line) ||
-                       PrivateShopLine(line)) {
+                       TradeStartLine(line) || PrivateShopLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
@@ -791,6 +795,11 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 364:
         return c.pAccount == nullptr || HandleQuestMessage(c, c.nCharacter, type, pMsg);
     case 282:
+    case 280:
+    case 379:
+    case 299:
+    case 271:
+        return c.pAccount == nullptr || HandleItemWindow(c, type, pMsg);
     case 284:
     case 448:
         return c.pAccount == nullptr || HandleItemRequest(c, type, pMsg);
@@ -851,9 +860,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 273:
     case 356:
     case 425:
-    case 413:
     case 339:
         return c.pAccount == nullptr || HandleNpcService(c, type, pMsg);
+    case 413:
+        return c.pAccount == nullptr || HandleItemWindow(c, type, pMsg);
     case 426:
         // Kinds 0..3 come from the upgrade windows, the others from the NPC service.
         if (c.pAccount != nullptr && pMsg[8] <= 3)

@@ -10,6 +10,7 @@
 #include "ZonePlayers.h"
 #include "ZoneQuests.h"
 #include "ZoneServices.h"
+#include "ZoneTrade.h"
 
 #include "app/ServerSettings.h"
 #include "net/MessageFramer.h"
@@ -331,4 +332,30 @@ private:
     bool AnswerCharm(Connection& c, const uint8_t* pMsg);
     std::map<int, int> m_UpgradeTurns; // upgrade requests of each connection
     std::map<int, int> m_CharmTurns;   // charm requests of each connection
+
+    // The item windows' requests (TestServerItemWindows.cpp): 282 equips
+    // an inventory item into slot group - 1 (SM_283; booster kinds as
+    // EquipBooster), 280 takes a worn item to an inventory position
+    // (SM_281, code 0 when refused), 379 moves an inventory item (SM_380 1
+    // or 0), 299 sells one for half the shop price (SM_300, else SM_301),
+    // 413 stores, takes out, moves and opens the storage and moves its
+    // money (SM_413 results 0..4), 271 trades between two zone characters
+    // (SM_271 ops 0..9; the items change hands with SM_285 and SM_404 to
+    // the giver and SM_288 sub-type 1 to the receiver). The control line
+    // "tradestart CHARACTER CHARACTER" opens a trade between two arrived
+    // characters.
+    bool HandleItemWindow(Connection& c, int nType, const uint8_t* pMsg);
+    bool TradeStartLine(const std::string& line);
+    bool AnswerEquip(Connection& c, const uint8_t* pMsg);
+    bool AnswerUnequip(Connection& c, const uint8_t* pMsg);
+    bool AnswerMove(Connection& c, const uint8_t* pMsg);
+    bool AnswerSell(Connection& c, const uint8_t* pMsg);
+    bool AnswerWarehouse(Connection& c, const uint8_t* pMsg);
+    bool AnswerTrade(Connection& c, const uint8_t* pMsg);
+    // SM_271 of an op about a character (the item or amount, the cell byte)
+    // to both sides of its deal, or to one connection.
+    void SendTradeReply(int32_t nTo, uint8_t byOp, int32_t nAbout, const PackedItem* pItem, int32_t nAmount,
+                        uint8_t byValue);
+    bool CompleteTrade(int32_t nCharacter);
+    CZoneTrade m_ZoneTrade;
 };

@@ -53,7 +53,10 @@ bool CTestServer::BuyFromShop(Connection& c, const uint8_t* pMsg) {
         Log(c, "CM_290 refused: money short for item %d", code);
         return Send(c, refusal.data(), static_cast<int>(refusal.size()), "SM_292");
     }
-    if (!m_ZoneItems.Put(character, bought, kClientPositions, placed)) {
+    // The target cell of a drop on the inventory when it is free, else the first free place.
+    const int32_t target = IntAt(pMsg + 20);
+    if (!m_ZoneItems.PutAt(character, bought, target, placed) &&
+        !m_ZoneItems.Put(character, bought, kClientPositions, placed)) {
         m_ZoneItems.Earn(character, kShopPrice);
         refusal[8] = 1;
         Log(c, "CM_290 refused: no free inventory place for item %d", code);

@@ -86,6 +86,28 @@ public:
     bool Spend(int32_t nCharacter, uint32_t dwAmount);
     void Earn(int32_t nCharacter, uint32_t dwAmount);
 
+    // The item windows' moves (ZoneItemMoves.cpp), each false (changing
+    // nothing) when the item or the place is not the character's or not
+    // free. An inventory position is taken when no other inventory item
+    // has it; a storage cell when no other stored item of the page has it.
+    // PutAt: a new item at an inventory position. MoveTo: an inventory
+    // item to another position. Unequip: a worn item to an inventory
+    // position.
+    bool PutAt(int32_t nCharacter, PackedItem item, int nPosition, PackedItem& placed);
+    bool MoveTo(int32_t nCharacter, int32_t nSerial, int nPosition);
+    bool Unequip(int32_t nCharacter, int32_t nSerial, int nPosition, PackedItem& item);
+    // The account's storage: an inventory item stored at a page and cell,
+    // a stored item taken out to an inventory position, moved to another
+    // page and cell; the money moved between the character and the storage.
+    bool Deposit(int32_t nCharacter, Storage& storage, int32_t nSerial, int nPage, int nCell,
+                 PackedItem& item);
+    bool Withdraw(int32_t nCharacter, Storage& storage, int32_t nSerial, int nPosition, PackedItem& item);
+    bool MoveStored(Storage& storage, int32_t nSerial, int nPage, int nCell, PackedItem& item);
+    bool DepositMoney(int32_t nCharacter, Storage& storage, uint32_t dwAmount);
+    bool WithdrawMoney(int32_t nCharacter, Storage& storage, uint32_t dwAmount);
+    // The character's money, 0 for one without items yet.
+    uint32_t MoneyOf(int32_t nCharacter) const;
+
     int32_t NewSerial() { return m_nNextSerial++; }
 
 private:
