@@ -23,6 +23,7 @@ constexpr const char* kScript = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
+wait crowd 1 0
 mark inworld
 timeout 20000
 wait sign 9115
@@ -68,12 +69,13 @@ TEST(PrivateShopE2eTest, ASignIsShownClickedAndTakenAway) {
     e2e::SampleRoad road("verholt-e2e-privateshop");
     const fs::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << "map 1 64\nbot 9115 Tradesman 0 0 20 22,24\n"
-                           "botstep 500 say 9115 어서 오세요 좋은 물건 있어요\n";
+                           "botstep 3000 say 9115 어서 오세요 좋은 물건 있어요\n";
     ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}, true));
     ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kScript));
     e2e::Child& client = road.client;
     e2e::Child& server = road.server;
     const auto& log = road.clientLog;
+    // The bot is in the client's player table: the sign has its owner.
     ASSERT_TRUE(WaitForText(log, "script: mark inworld", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
     ASSERT_TRUE(server.Write("privateshop 9115 open 싸게 팝니다\n"));
     ASSERT_TRUE(WaitForText(log, "script: mark visited", client, 2 * e2e::kStartTimeoutMs))
