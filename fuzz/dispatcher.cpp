@@ -58,9 +58,13 @@
 // and the horse list start empty every input; the own character is 1001 on
 // a map of 64 cells a row; byte 2 odd puts the client into the world on a
 // map of 32 blocks (the drops need both).
+// NPC kinds 0, 13 and 361 have speech lines (a full 99-byte one among
+// them), so the speech flags of 297, 298, 302 and 310 put balloons up
+// (balloons-*: every line number, kinds 18, 650 and -1, absent NPCs).
 #include "FuzzSupport.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/ThreadTable.h"
 #include "app/WorldLock.h"
@@ -69,6 +73,7 @@
 #include "platform/MessageQueue.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -95,6 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_Map.m_NpcTable[i].Init();
     }
     g_Map.m_nNpcCount = 0;
+    static const bool s_bSpeech = [] {
+        for (int kind : {0, 13, 361}) {
+            NpcAttr& attr = g_Player_Manager.m_NpcAttr[kind];
+            for (int line = 0; line < NpcAttr::kSpeechCount; line += 2)
+                std::memset(attr.szSpeech[line], 'a' + line, static_cast<size_t>(line * 9));
+            std::memset(attr.szSpeech[11], '\xB0', NpcAttr::kSpeechSize - 1);
+        }
+        return true;
+    }();
+    (void)s_bSpeech;
+    g_ChatManager.ClearOverheads();
     static const int s_nStartMode = g_App.m_nGameMode;
     const bool bWorld = (data[2] & 1) != 0;
     g_App.m_nGameMode = bWorld ? CClientApp::kModeWorld : s_nStartMode;
@@ -157,5 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lists.nRecordCount > ListWindows::kMaxValueRecords || g_Session.m_nCharCount > 3 ||
         g_Session.m_nStorageCount > 4)
         __builtin_trap();
+    // Balloons stay within their table, each line terminated.
+    const int balloons = g_ChatManager.BalloonCount();
+    if (balloons < 0 || balloons > CChatManager::kMaxBalloons)
+        __builtin_trap();
+    for (int i = 0; i < balloons; ++i) {
+        const SpeechBalloon& b = g_ChatManager.Balloon(i);
+        if (strnlen(b.szLine1, sizeof(b.szLine1)) > 26 || strnlen(b.szLine2, sizeof(b.szLine2)) > 26)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -4,11 +4,15 @@
 // 0xE0..0xEF, four kind bytes each) followed by its message body; before
 // each series the containers are filled again and an item is picked up. A
 // held item's source position, state and target slot come from the input too.
+// Kind bytes 0xD0..0xD7 are the private-shop reply SM_PRIVATESHOP (a 64-byte
+// body), 0xD8..0xDF SM__PRIVATESHOPCONNECT (608 bytes); the own id and a
+// table player own the shops (shops-*).
 // Seeds: fuzz/corpus/item_replies/: a drop undone, a return, a swap onto a
 // filled cell, an equip with a previous item returned, an item leaving, a
 // trade, warehouse moves, upgrade results and item results.
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 
 #include <cstdint>
 #include <cstring>
@@ -38,6 +42,7 @@ void Fill(CInterfaceManager& ui) {
     ui.m_nBoosterCounter[0] = ui.m_nBoosterCounter[1] = 0;
     ui.m_ServiceGrid = {};
     ui.m_PrivateShop = {};
+    g_ChatManager.ClearOverheads();
     const int32_t codes[] = {0x10001001, 0x10009D01, 0x10009F23, 0x10009D0A, 0x100D9F2D, 0x1000D001};
     for (int p = 0; p < 144; p += 5)
         ui.PutInventoryItem(Item(codes[p % 6], 1000 + p, p));
@@ -75,6 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Kind bytes from 0xF0 on are the booster reply, 0xE0..0xEF the
         // trade, warehouse, upgrade and item results; below, the others.
         const uint8_t raw = data[at++];
+        if (raw >= 0xD0 && raw < 0xE0) {
+            const bool connect = raw >= 0xD8;
+            uint8_t shop[616] = {};
+            const size_t room = connect ? 608 : 64;
+            const size_t n = size - at < room ? size - at : room;
+            std::memcpy(shop + 8, data + at, n);
+            at += n;
+            shop[0] = connect ? 437 & 0xFF : 436 & 0xFF;
+            shop[1] = 1;
+            if (connect)
+                ui.OnSM__PRIVATESHOPCONNECT(shop);
+            else
+                ui.OnSM_PRIVATESHOP(shop);
+            continue;
+        }
         const uint8_t kind = raw >= 0xF0 ? 4 : raw >= 0xE0 ? 5 + (raw - 0xE0) / 4 : raw % 4;
         uint8_t body[32] = {};
         const size_t room = kind >= 5 ? 24 : 20;
@@ -112,6 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
+    // One sign an owner at most; the shop texts end within their buffers.
+    for (int i = 0; i < g_ChatManager.SignCount(); ++i)
+        if (g_ChatManager.FindShopSign(g_ChatManager.Sign(i).nOwner) != i)
+            __builtin_trap();
+    if (strnlen(ui.m_PrivateShop.m_ShopTitle, sizeof(ui.m_PrivateShop.m_ShopTitle)) >= 27 ||
+        strnlen(ui.m_PrivateShop.m_ShopMessage, sizeof(ui.m_PrivateShop.m_ShopMessage)) >= 29)
+        __builtin_trap();
     // The booster counters never go below 0 nor above a full booster.
     for (int slot = 0; slot < 2; ++slot)
         if (ui.m_nBoosterCounter[slot] < 0 || ui.m_nBoosterCounter[slot] > 1000000)

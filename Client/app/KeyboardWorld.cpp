@@ -449,7 +449,7 @@ CKeyboard::RowResult CKeyboard::OnYesNoKey(int nCode) {
     if (nCode == 0x15)
         return kRowNext;
     if (TakeLatch())
-        g_WorldInputPending.nNameLabelMode = (g_WorldInputPending.nNameLabelMode + 1) % 3;
+        g_ChatManager.m_byNameLabelMode = static_cast<uint8_t>((g_ChatManager.m_byNameLabelMode + 1) % 3);
     return kRowEnd;
 }
 

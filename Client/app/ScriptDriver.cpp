@@ -313,6 +313,13 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 bOk = ParseInt(a, step.a) && (b.empty() || (ParseInt(b, step.b) && step.b >= 0));
             } else if (what == "strip") {
                 step.kind = Kind::WaitStrip;
+            } else if (what == "sign") {
+                // A private-shop sign of the owner is shown (b 1) or gone (b 0).
+                words >> a >> b;
+                step.kind = Kind::WaitSign;
+                step.b = 1;
+                bOk = ParseInt(a, step.a) &&
+                      (b.empty() || (ParseInt(b, step.b) && (step.b == 0 || step.b == 1)));
             } else if (what == "pc") {
                 words >> a >> b;
                 step.kind = Kind::WaitPc;
@@ -360,6 +367,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                                            : Kind::WindowRightUp;
             bOk = ParseInt(n, step.c) && ParseInt(a, step.a) && ParseInt(b, step.b) && step.c >= 0 &&
                   step.c < CInterfaceManager::kWindowCount;
+        } else if (verb == "sign") {
+            words >> a;
+            step.kind = Kind::Sign;
+            bOk = ParseInt(a, step.a);
         } else if (verb == "point" || verb == "cell") {
             words >> a >> b;
             step.kind = verb == "point" ? Kind::Point : Kind::Cell;
@@ -455,8 +466,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     // While the map-name banner holds the mouse, a player's click does
     // nothing: a click waits for it as a player would.
     const bool bClick = step.kind == Kind::Click || step.kind == Kind::Point || step.kind == Kind::Cell ||
-                        step.kind == Kind::WindowPoint || step.kind == Kind::WindowRightPoint ||
-                        step.kind == Kind::WindowDown || step.kind == Kind::WindowRightDown;
+                        step.kind == Kind::Sign || step.kind == Kind::WindowPoint ||
+                        step.kind == Kind::WindowRightPoint || step.kind == Kind::WindowDown ||
+                        step.kind == Kind::WindowRightDown;
     if (bClick && m_nPhase == 0 && ui.IsMapNameBannerDue())
         return waitFor(false);
     switch (step.kind) {
@@ -562,6 +574,23 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::Point:
         return PlayClick(step.a, step.b);
+    case Kind::WaitSign:
+        return waitFor((g_ChatManager.FindShopSign(step.a) >= 0) == (step.b == 1));
+    case Kind::Sign: {
+        // Once the owner's sign is shown over his head on the screen: a
+        // right click on its middle (the world's right release visits shops).
+        if (m_nPhase == 0) {
+            ScreenPos head;
+            const bool bShown = g_ChatManager.FindShopSign(step.a) >= 0 && g_Pc.IsPcVisible(step.a);
+            if (bShown)
+                g_ChatManager.GetActorScreenPos(head, step.a, -1, 1);
+            if (!waitFor(bShown && head.y > 50))
+                return false;
+            m_nCellX = head.x;
+            m_nCellY = head.y - 50;
+        }
+        return PlayClick(m_nCellX, m_nCellY, true);
+    }
     case Kind::WindowPoint:
     case Kind::WindowRightPoint: {
         const int nWindow = step.c;

@@ -110,7 +110,9 @@ public:
             WaitStrip,
             WaitPc,
             WaitStat,
-            WaitGoods
+            WaitGoods,
+            WaitSign,
+            Sign
         };
         Kind kind;
         int nLine;

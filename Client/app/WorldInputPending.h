@@ -13,7 +13,6 @@
 struct WorldInputPending {
     uint8_t bLinkModeLocked = 0;  // window 4's further state that keeps F from leaving the link mode
     uint8_t bItemPick = 0;        // the interface's item-pick flag
-    int nNameLabelMode = 0;       // names over characters: 0, 1 or 2
     uint8_t bMouseCaptured = 0;   // the interface: a control holds the mouse
     uint8_t bMouseDragged = 0;    // the interface: a drag holds the mouse
     uint8_t bChatInputActive = 0; // the chat line is being typed

@@ -116,7 +116,7 @@ void CClientSession::OnChatMessage(const MessageReader& m) {
             std::memcpy(name, speaker->szName, sizeof(speaker->szName));
         g_ChatManager.AddNamedChatLine(name, text, CChatManager::kNormal);
         if (g_ChatManager.IsChatTypeShown(CChatManager::kNormal))
-            g_ChatManager.AddSpeechBalloon(g_Pc.GetPcCharacter(id), text);
+            g_ChatManager.AddSpeechBalloon(id, text);
         break;
     }
     case 267:

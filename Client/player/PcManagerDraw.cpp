@@ -44,16 +44,6 @@ void FollowUnitePartner() {
     g_Camera.m_nFollowNpcKind = -1;
 }
 
-// The screen point of an actor's head (the chat manager's); false when it
-// has none.
-bool HeadScreenPos(int nId, int nNpcKind, int& nX, int& nY) {
-    ScreenPos pos;
-    g_ChatManager.GetActorScreenPos(pos, nId, nNpcKind, 1);
-    nX = pos.x;
-    nY = pos.y;
-    return pos.x != 0 || pos.y != 0;
-}
-
 } // namespace
 
 void CPcManager::UpdatePcMotions() {
@@ -229,8 +219,11 @@ void CPcManager::DrawOverheadMarks() {
             if (index >= kMaxPcs && index != kOwnIndex)
                 continue;
             const CCharacter& c = index == kOwnIndex ? m_MyCharacter : m_PcCharacter[index];
-            if (c.m_bActive == 0 || !HeadScreenPos(mark.nUnique, -1, x, y))
+            ScreenPos pos;
+            if (c.m_bActive == 0 || !g_ChatManager.GetCharacterScreenPos(index, pos))
                 continue;
+            x = pos.x;
+            y = pos.y;
             if (index != kOwnIndex && IsRidingHorse(index))
                 y -= 40;
         } else {
@@ -239,8 +232,11 @@ void CPcManager::DrawOverheadMarks() {
             if (slot < 0 || slot >= CMapBase::kNpcSlots || g_Map.m_NpcInfo[slot].uniq != mark.nUnique)
                 continue;
             const CCharacter& npc = g_Map.m_NpcTable[slot];
-            if (npc.m_bActive == 0 || !HeadScreenPos(mark.nUnique, g_Map.m_NpcInfo[slot].idx, x, y))
+            ScreenPos pos;
+            if (npc.m_bActive == 0 || !g_ChatManager.GetNpcScreenPos(pos, slot, 0))
                 continue;
+            x = pos.x;
+            y = pos.y;
         }
         if (sheet == nullptr || mark.nKind < 0 || mark.nKind > 15)
             continue;

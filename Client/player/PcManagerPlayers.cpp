@@ -74,11 +74,6 @@ void DropInterfacePlayerRefs(int nId) {
     }
 }
 
-// TODO: speech balloons over players.
-void RemovePlayerBalloon(int nId) {
-    PlaceholderCall("CChatManager::RemoveBalloon(%d)", nId);
-}
-
 } // namespace
 
 // Everything that hangs on a character: its particle systems, billboards,
@@ -86,7 +81,7 @@ void RemovePlayerBalloon(int nId) {
 void CPcManager::DropPlayerVisuals(int nId) {
     g_ParticleManager.RemoveParticleSysOfTarget(nId, -1, 100.0f);
     g_BillboardManager.RemoveBillboardsOfTarget(nId, -1, 100.0f);
-    RemovePlayerBalloon(nId);
+    g_ChatManager.RemovePlayerBalloon(nId);
     for (OverheadMark& mark : m_OverheadMark) {
         if (mark.nKind != -1 && mark.nNpcIndex == -1 && mark.nUnique == nId)
             mark = OverheadMark{};
@@ -332,7 +327,7 @@ void CPcManager::RenamePc(int nId, const char* pszName) {
 }
 
 void CPcManager::RemovePc(int nId) {
-    RemovePlayerBalloon(nId);
+    g_ChatManager.RemovePlayerBalloon(nId);
     g_ChatManager.RemoveShopSign(nId, 1);
     g_ChatManager.m_NameTags.SetUsed(nId, 0);
     const int i = FindPresent(nId);

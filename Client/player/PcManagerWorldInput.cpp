@@ -19,6 +19,7 @@
 #include "world/Map.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -60,12 +61,16 @@ int32_t* ClickButtonState(int nWindow, int nControl) {
     return pControl != nullptr ? &pControl->m_nPressed : nullptr;
 }
 
-// TODO: the private-shop signs over the players; until they exist no player
-// shows one. With a sign the owner's name also goes into the visited shop's
-// owner text.
+// True when the player shows a private-shop sign; his name then goes into
+// the visited shop's owner text.
 bool HasShopSignPending(int nUnique) {
-    PlaceholderCall("CChatManager::HasShopSign(%d)", nUnique);
-    return false;
+    if (g_ChatManager.FindShopSign(nUnique) < 0)
+        return false;
+    CInterfaceManager& ui = g_InterfaceManager;
+    std::memset(ui.m_szShopOwnerName, 0, sizeof(ui.m_szShopOwnerName));
+    if (const PcTableEntry* owner = g_Pc.GetPcName(nUnique))
+        std::memcpy(ui.m_szShopOwnerName, owner->szName, sizeof(ui.m_szShopOwnerName));
+    return true;
 }
 
 } // namespace

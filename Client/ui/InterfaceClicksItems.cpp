@@ -757,9 +757,15 @@ void CInterfaceManager::ClickShopGrid() {
     if (cell < 0 || cell >= PrivateShopBlock::kGridCells)
         return;
     if (shop.m_bShopSetUp == 0) {
-        // TODO: the shop sign of the visited owner (m_nVisitedShopOwner)
-        // gives the shop's title and message.
-        PlaceholderCall("CChatManager::FindShopSign(%u)", m_nVisitedShopOwner);
+        // The visited shop's title and message come from its owner's sign.
+        const int sign = g_ChatManager.FindShopSign(static_cast<int32_t>(m_nVisitedShopOwner));
+        if (sign >= 0) {
+            const ShopSign& s = g_ChatManager.Sign(sign);
+            std::snprintf(shop.m_ShopTitle, sizeof(shop.m_ShopTitle), "%.*s",
+                          static_cast<int>(strnlen(s.szTitle, sizeof(s.szTitle))), s.szTitle);
+            std::snprintf(shop.m_ShopMessage, sizeof(shop.m_ShopMessage), "%.*s",
+                          static_cast<int>(strnlen(s.szMessage, sizeof(s.szMessage))), s.szMessage);
+        }
         if (m_nShopBuySerial == 0) {
             const int serial = shop.m_PrivateShopGrid[cell].m_Item.nSerial;
             if (serial == 0)

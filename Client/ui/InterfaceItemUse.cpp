@@ -289,11 +289,6 @@ void CInterfaceManager::OpenOwnPrivateShop(int nSerial) {
     m_bShopFirstOpen = 1;
 }
 
-void CInterfaceManager::ResetPrivateShopState() {
-    // TODO: the private-shop replies reset the set-up view of window 37.
-    PlaceholderCall("CInterfaceManager::ResetPrivateShopState()");
-}
-
 bool CInterfaceManager::BuyShopItem(int nCell) {
     if (m_bItemHeld != 0 || nCell == -1 || m_bWaitingReply == 1)
         return false;

@@ -987,7 +987,11 @@ public:
     bool BuyShopItem(int nCell);
     // The shop licence's use: the own private shop's set-up opened.
     void OpenOwnPrivateShop(int nSerial);
+    // Window 37's set-up view: the preset texts, the boxes emptied, the
+    // set-up buttons shown.
     void ResetPrivateShopState();
+    // Window 37's view of another player's shop: the set-up buttons hidden.
+    void SetPrivateShopVisitorView();
     // The held item's icon as the device cursor: set while an item of any
     // of the four held states is on the cursor, cleared otherwise; the
     // device cursor follows when the system mouse is on.

@@ -256,6 +256,7 @@ void CInterfaceManager::OpenWindow(int n) {
         break;
     case 37:
         m_nShopBuySerial = 0;
+        m_bShopOpenFlag = 1;
         CloseWindow(90);
         break;
     case 39: {

@@ -3,12 +3,15 @@
 #include "SessionFixture.h"
 #include "fixtures/ChatLines.h"
 
+#include "app/DebugConsole.h"
 #include "app/Placeholder.h"
 #include "net/MessageSizeTable.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 #include "ui/windows/NpcTalkWindow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -19,11 +22,6 @@ namespace {
 using namespace sessiontest;
 
 using Calls = std::vector<std::string>;
-
-// "the message" as the placeholders print it: its first byte.
-std::string M(int type) {
-    return "@" + PB(type);
-}
 
 std::string Call(const std::string& name, const std::vector<std::string>& args) {
     std::string s = name + "(";
@@ -44,6 +42,8 @@ std::string Bytes419Text() {
     return text;
 }
 
+std::vector<std::string> g_RouteConsoleLines;
+
 struct RouteCase {
     int type;
     Calls calls;
@@ -62,8 +62,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {257, {}, 391},
         {258, {}},
         {260, {}},
-        {262,
-         {Call("CChatManager::RemoveBalloon", {PI(8)}), Call("CChatManager::RemoveShopSign", {PI(8), "1"})}},
+        {262, {}},
         // Operation 8 about another id with a flag: the partner confirmed.
         {271, {Call(Ui + "ShowSystemMessage", {"49"})}},
         {272, {}}, // result 8: neither a shop nor a service
@@ -90,7 +89,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {305, {}, 391},
         {307, {}, 391},
         {309, {}}, // the pattern names no known NPC
-        {310, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), PB(16)})}},
+        {310, {}}, // an NPC kind outside the speech table
         {311, {}},
         {312, {}}, // an unknown player dies
         {313, {}},
@@ -123,9 +122,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {363, {}}, // no item table: no horse tier, nothing placed
         {364, {}}, // sub-command 8 is none of the display-option steps
         {368, {}}, // an unknown rider
-        {370,
-         {Call("CChatManager::RemoveBalloon", {PI(8)}),
-          Call("CChatManager::RemoveShopSign", {PI(8), "1"})}}, // an unknown rider is removed
+        {370, {}}, // an unknown rider is removed
         {372, {}}, // a result above 6 only clears the queued action
         {374, {}},
         {375, {}},
@@ -164,8 +161,8 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {428, {}},
         {429, {}},
         {434, {Call(Ui + "ShowSystemMessage", {"70"})}}, // command 8
-        {436, {Call(Ui + "OnSM_PRIVATESHOP", {M(436)})}},
-        {437, {Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})}},
+        {436, {}},                                       // sub-command 8 is none
+        {437, {}},
         {439, {}},
         {440, {Call(Ui + "ShowSystemMessage", {"206"})}},
         {442, {}},
@@ -220,13 +217,10 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         // A consumable of the own character (the pattern's id) goes to the interface.
         {281, 12, potion, true, {}},
         {283, 12, potion, true, {}},
-        {297, 24, 1, false, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), "0"})}},
-        {298, 16, 1, false, {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), "3"})}},
-        {302,
-         32,
-         1,
-         false,
-         {Call("CChatManager::AddNpcSpeechBalloon", {PI(12), PI(8), std::to_string(std::stoi(PI(28)) + 4)})}},
+        // The speech flags: the pattern's NPC kind has no speech entry.
+        {297, 24, 1, false, {}},
+        {298, 16, 1, false, {}},
+        {302, 32, 1, false, {}},
         {313, 20, 1, false, {}}, // the horse list's level (another player's: a sound)
         // The own level change (a level without an experience entry keeps the counters).
         {313, 20, 0, false, {Call(Ui + "ShowSystemMessage", {"102"})}},
@@ -319,25 +313,45 @@ TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
     Bytes endList = PatternMessage(457);
     SetInt(endList, 8, 10);
     const Bytes loginZone = PatternMessage(264);
+    // The first and last messages show by their console lines: a shop
+    // opened by a known player and a visited shop's reply.
     const Bytes first = PatternMessage(436), second = PatternMessage(437), silent = PatternMessage(329);
-
+    const std::string firstLine = "\n SendMsg : SM_PRIVATESHOP, User(Seller) Down false!";
+    const std::string secondLine = "\n SM__PRIVATESHOPCONNECT : cmd : " + PB(8);
+    int32_t owner;
+    std::memcpy(&owner, first.data() + 64, 4);
+    const auto lines = [] {
+        std::vector<std::string> out;
+        out.swap(g_RouteConsoleLines);
+        return out;
+    };
+    g_DebugConsole.SetTextObserver([](const char* text) { g_RouteConsoleLines.emplace_back(text); });
     for (const Bytes* ending : std::vector<const Bytes*>{&loginZone, &refusedWarp, &endList}) {
-        inject(first);
+        PcTableEntry& seller = g_Pc.m_PcTable[9];
+        seller.nUnique = owner;
+        std::memcpy(seller.szName, "Seller", 7);
+        Bytes opening = first;
+        opening[8] = 4; // another player's shop is open
+        inject(opening);
         inject(silent);
         inject(*ending);
         inject(second);
         TakePlaceholderCalls();
+        lines();
         g_Session.ProcessMessages();
         JoinLoaders();
-        Calls calls = TakePlaceholderCalls();
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.front(), Call(Ui + "OnSM_PRIVATESHOP", {M(436)}));
-        for (const std::string& call : calls)
-            EXPECT_NE(call, Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})) << "handled in the same update";
+        const std::vector<std::string> handled = lines();
+        ASSERT_FALSE(handled.empty());
+        EXPECT_EQ(std::count(handled.begin(), handled.end(), firstLine), 1);
+        EXPECT_EQ(std::count(handled.begin(), handled.end(), secondLine), 0) << "handled in the same update";
         g_Session.ProcessMessages();
-        EXPECT_EQ(TakePlaceholderCalls(), Calls{Call(Ui + "OnSM__PRIVATESHOPCONNECT", {M(437)})});
+        EXPECT_EQ(lines(), std::vector<std::string>{secondLine});
         EXPECT_EQ(g_Session.m_NetClient.PopReceived(), nullptr);
+        g_Pc.m_PcTable[9] = PcTableEntry{};
+        g_Pc.m_PcTable[9].nUnique = -1;
+        g_ChatManager.ClearOverheads();
     }
+    g_DebugConsole.SetTextObserver(nullptr);
 }
 
 } // namespace

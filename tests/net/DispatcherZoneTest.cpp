@@ -97,6 +97,8 @@ TEST_F(DispatcherZoneTest, Warp) {
     g_Pc.m_nPcCount = 1;
     g_GuildSkinSlots[5].AddUser(77, 1);
     g_App.m_MiniMap.m_NpcMarks[0] = 1234; // an NPC location of the old map
+    g_ChatManager.AddShopSign(77, "shop", "", 0);
+    ASSERT_EQ(g_ChatManager.SignCount(), 1);
     TakePlaceholderCalls();
     TakeChatLines();
     // Name tags in use lose their mark on the warp.
@@ -113,8 +115,8 @@ TEST_F(DispatcherZoneTest, Warp) {
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(16));
     for (int32_t v : g_InterfaceManager.m_nWarpValues)
         EXPECT_EQ(v, -1);
-    const Calls calls = TakePlaceholderCalls();
-    EXPECT_TRUE(Contains(calls, "CChatManager::RemoveShopSign(0,0)"));
+    TakePlaceholderCalls();
+    EXPECT_EQ(g_ChatManager.SignCount(), 0) << "the old map's shop signs go";
     EXPECT_TRUE(Contains(TakeChatLines(), " ,2"));
     EXPECT_EQ(g_ChatManager.m_NameTags.Find(1001)->byUsed, 0);
     EXPECT_EQ(g_ChatManager.m_NpcNameTags.Find("Wolf", 1)->byUsed, 0);
@@ -137,18 +139,15 @@ TEST_F(DispatcherZoneTest, ChatLines) {
         int textOffset;
         int scope; // byte 72 of type 268
         Calls lines;
-        Calls calls;
     };
+    // No speaker of these is known here: the lines show, no balloon does.
     const Case cases[] = {
-        {266, 8, 12, -1, {}, {}}, // a speaker not known yet is asked for, the line dropped
-        {267, -1, 8, -1, {"hello,3"}, {"CChatManager::AddSpeechBalloonByName(hello,3,-1)"}},
-        {268, -1, 8, 0, {"hello,6"}, {"CChatManager::AddSpeechBalloonByName(hello,6,-1)"}},
-        {268, -1, 8, 1, {"hello,1"}, {"CChatManager::AddSpeechBalloonByName(hello,1,-1)"}},
-        {268, -1, 8, 2, {}, {}},
-        {269, 8, 12, -1, {"   : hello,4"}, {"CChatManager::AddSpeechBalloonByName(hello,4,77)"}},
-        {270, -1, 8, -1, {"hello,5"}, {"CChatManager::AddSpeechBalloonByName(hello,5,-1)"}},
+        {266, 8, 12, -1, {}}, // a speaker not known yet is asked for, the line dropped
+        {267, -1, 8, -1, {"hello,3"}}, {268, -1, 8, 0, {"hello,6"}},       {268, -1, 8, 1, {"hello,1"}},
+        {268, -1, 8, 2, {}},           {269, 8, 12, -1, {"   : hello,4"}}, {270, -1, 8, -1, {"hello,5"}},
     };
     TakeChatLines();
+    g_ChatManager.ClearOverheads();
     for (const Case& c : cases) {
         Bytes m = Message(c.type);
         if (c.idOffset >= 0)
@@ -158,7 +157,7 @@ TEST_F(DispatcherZoneTest, ChatLines) {
             m[72] = static_cast<uint8_t>(c.scope);
         Dispatch(m);
         EXPECT_EQ(TakeChatLines(), c.lines) << c.type;
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type;
+        EXPECT_EQ(g_ChatManager.BalloonCount(), 0) << c.type;
     }
     // The own line said back shows with its speaker's name.
     const PcTableEntry savedEntry = g_Pc.m_MyEntry;
@@ -170,7 +169,10 @@ TEST_F(DispatcherZoneTest, ChatLines) {
     Dispatch(said);
     g_Pc.m_MyEntry = savedEntry;
     EXPECT_EQ(TakeChatLines(), Calls{"Hero : hello,0"});
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CChatManager::AddSpeechBalloon(null,hello)"});
+    ASSERT_EQ(g_ChatManager.BalloonCount(), 1) << "the own line shows over the own head";
+    EXPECT_EQ(g_ChatManager.Balloon(0).nActorId, 77);
+    EXPECT_STREQ(g_ChatManager.Balloon(0).szLine1, "hello");
+    g_ChatManager.ClearOverheads();
     // A text that fills its field is cut there.
     Bytes full = Message(267);
     std::memset(full.data() + 8, 'w', 64);

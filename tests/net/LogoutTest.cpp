@@ -283,6 +283,8 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_OwnGuildSkin.m_bBuilt = 1;
     g_NpcTalk.m_bServiceOpen = 1;
     g_NpcTalk.m_nServiceKind = 17;
+    g_ChatManager.AddShopSign(77, "shop", "", 0);
+    ASSERT_EQ(g_ChatManager.SignCount(), 1);
     TakePlaceholderCalls();
     g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
     g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
@@ -337,10 +339,10 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
     EXPECT_EQ(g_NpcTalk.m_bServiceOpen, 0) << "the service menu ends";
     EXPECT_EQ(g_NpcTalk.m_nServiceKind, -1);
-    EXPECT_TRUE(InOrderCalls(calls, {"CInterfaceManager::ResetWorldSlots()",
-                                     "CInterfaceManager::ResetSkillBarAndTracker()",
-                                     "CChatManager::RemoveShopSign(0,0)"}))
+    EXPECT_TRUE(InOrderCalls(
+        calls, {"CInterfaceManager::ResetWorldSlots()", "CInterfaceManager::ResetSkillBarAndTracker()"}))
         << ::testing::PrintToString(calls);
+    EXPECT_EQ(g_ChatManager.SignCount(), 0) << "every shop sign goes";
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());
     EXPECT_EQ(g_OwnGuildSkin.m_bBuilt, 0);

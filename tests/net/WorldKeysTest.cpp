@@ -272,13 +272,13 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(ui.m_bItemHeld, 0);
     EXPECT_NE(ui.InventoryCellToSlot(5), CItemSlot::kNoSlot);
-    EXPECT_EQ(st.nNameLabelMode, 0);
+    EXPECT_EQ(g_ChatManager.m_byNameLabelMode, 0);
     ui.m_pInterfaceMenu[12].m_bShown = 0;
     ui.m_nMessageBoxAction = 0;
     ui.ClearInventoryPages();
     for (int expected : {1, 2, 0}) {
         Press(0x31);
-        EXPECT_EQ(st.nNameLabelMode, expected);
+        EXPECT_EQ(g_ChatManager.m_byNameLabelMode, expected);
     }
 
     // F while riding in the second link mode: jobs 33 and 34 send their skill first.

@@ -12,9 +12,12 @@
 #include "pack/FileManager.h"
 #include "platform/TextEncoding.h"
 
+#include "ui/windows/ChatManager.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -225,7 +228,14 @@ TEST_F(SampleCharactersTest, TheTablesHoldTheirRows) {
     EXPECT_EQ(pm->m_NpcAttr[1].monster, 0);
     EXPECT_GT(pm->m_NpcAttr[1].level, 0);
     EXPECT_NE(pm->m_NpcAttr[1].szSpeech[0][0], '\0');
-    EXPECT_EQ(pm->m_NpcAttr[0].szSpeech[0][0], '\0');
+    EXPECT_NE(pm->m_NpcAttr[0].szSpeech[3][0], '\0') << "the wolf's death cry";
+    // The storyteller's balloons: one line of exactly 26 bytes, one that
+    // splits before a double-byte character at byte 25.
+    char line1[SpeechBalloon::kLineSize], line2[SpeechBalloon::kLineSize];
+    EXPECT_EQ(CChatManager::SplitBalloonText(pm->m_NpcAttr[13].szSpeech[4], line1, line2), 26);
+    EXPECT_EQ(line2[0], '\0');
+    EXPECT_GT(CChatManager::SplitBalloonText(pm->m_NpcAttr[13].szSpeech[6], line1, line2), 26);
+    EXPECT_EQ(std::strlen(line1), 25u);
     // Rows 10 (a walking monster), 11 (a large one), 13 (talks), 14 (a mount).
     const struct {
         int kind, cls, appear, death, size, footprint;

@@ -20,6 +20,7 @@
 #include "ui/InterfaceManager.h"
 #include "ui/InterfaceMenu.h"
 #include "ui/MenuTexture.h"
+#include "ui/windows/ChatManager.h"
 #include "ui/windows/Guide.h"
 #include "ui/windows/ItemIndexRecord.h"
 #include "ui/windows/NpcTalkWindow.h"
@@ -183,6 +184,12 @@ TEST_F(SampleResourcesTest, StartUpTablesOfThePlayerManager) {
     EXPECT_GT(g_ItemBuffTable[117 - 50].wMinutes, 0) << "the quick-cooldown state has a timer";
     EXPECT_EQ(g_LevelTips[0].nValues[0], 1);
     EXPECT_GE(g_LevelTips[3].nValues[0], 1);
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
+TEST_F(SampleResourcesTest, TheBalloonSignAndMarkPictures) {
+    EXPECT_EQ(g_ChatManager.LoadTextures(), plat::kOk);
+    g_ChatManager.ReleaseTextures();
     EXPECT_TRUE(ErrorLines().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "SampleMenus.h"
 #include "SampleNpcTalk.h"
 #include "SampleObjects.h"
+#include "SampleOverheads.h"
 #include "SamplePlayers.h"
 #include "SampleSkills.h"
 #include "SampleSounds.h"
@@ -101,6 +102,8 @@ std::vector<std::pair<std::string, std::string>> SampleMembers() {
     for (auto& member : SampleGuildSkinMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleCombatTextMembers())
+        members.push_back(std::move(member));
+    for (auto& member : SampleOverheadMembers())
         members.push_back(std::move(member));
     for (auto& member : SampleSkillMembers())
         members.push_back(std::move(member));

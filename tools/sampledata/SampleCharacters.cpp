@@ -674,10 +674,17 @@ std::string NpcAttrTable() {
 }
 
 std::string NpcSpeechTable() {
-    return plat::Cp949FromUtf8("// model\tspeech lines\r\n"
-                               "1\t멈춰라!\t마을에 온 것을 환영한다.\t조심해서 다니게.\r\n"
-                               "3\t어서 오세요.\t좋은 물건 많아요.\r\n"
-                               "13\t옛날 옛적에...\t이 언덕에는 거인이 산다네.\t밤에는 들개를 조심하게.\r\n");
+    // The storyteller's lines 3..6: short, exactly 26 bytes, longer, and a
+    // double-byte character starting at byte 25. The wolf speaks when it
+    // appears (line 0) and when it dies (line 3).
+    return plat::Cp949FromUtf8(
+        "// model\tspeech lines\r\n"
+        "0\t으르렁!\t크르릉...\t컹컹!\t깨갱...\r\n"
+        "1\t멈춰라!\t마을에 온 것을 환영한다.\t조심해서 다니게.\r\n"
+        "3\t어서 오세요.\t좋은 물건 많아요.\r\n"
+        "13\t옛날 옛적에...\t이 언덕에는 거인이 산다네.\t밤에는 들개를 조심하게.\t어서 오게.\t"
+        "옛날이야기 하나 들려줄까요\t밤이 되면 들개들이 마을로 내려온다네\t"
+        "이 언덕에는 옛날부터 거인이 산다네 조심하게\r\n");
 }
 
 // "chr\\balance.txt": a class code and eight coefficients a line.

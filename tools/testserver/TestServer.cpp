@@ -419,7 +419,7 @@ bool CTestServer::ReadClockSteps() {
                 m_qwSteppedMs += ms;
                 bMoved = true;
             } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line) || ShopLine(line) ||
-                       TradeStartLine(line)) {
+                       TradeStartLine(line) || PrivateShopLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
@@ -509,10 +509,11 @@ bool CTestServer::SendToConnection(int nConnection, std::vector<uint8_t>& msg, c
     return false;
 }
 
-bool CTestServer::BroadcastToZone(const std::vector<uint8_t>& msg, const char* pszName) {
+bool CTestServer::BroadcastToZone(const std::vector<uint8_t>& msg, const char* pszName,
+                                  const Connection* pExcept) {
     bool bAll = true;
     for (auto& c : m_Connections) {
-        if (!c->bOpen || !c->bZone || c->pAccount == nullptr)
+        if (!c->bOpen || !c->bZone || c->pAccount == nullptr || c.get() == pExcept)
             continue;
         std::vector<uint8_t> copy = msg;
         bAll = Send(*c, copy.data(), static_cast<int>(copy.size()), pszName) && bAll;
@@ -874,6 +875,10 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
     case 421:
     case 462:
         return c.pAccount == nullptr || HandleBarRequest(c, type, pMsg);
+    case 436:
+        return c.pAccount == nullptr || OpenPrivateShop(c, pMsg);
+    case 437:
+        return c.pAccount == nullptr || PrivateShopConnect(c, pMsg);
     case 332:
     case 439:
     case 440:

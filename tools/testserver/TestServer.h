@@ -197,7 +197,8 @@ private:
     bool SendFoundedGuildInfo(Connection& c, int32_t nIndex);
     // Sends a copy to every zone connection with a character; false when a
     // send failed.
-    bool BroadcastToZone(const std::vector<uint8_t>& msg, const char* pszName);
+    bool BroadcastToZone(const std::vector<uint8_t>& msg, const char* pszName,
+                         const Connection* pExcept = nullptr);
     bool SendGuildEvent(Connection& c, int32_t nGuild, int32_t nPlayer, const std::string& name,
                         uint8_t byCode);
     // The scenario's party, friend and guild messages (ZoneCommunity.h).
@@ -316,6 +317,35 @@ private:
     std::map<int, BarState> m_BarStates;
     // The zone connection in the world of the character, null when none.
     Connection* ZoneConnectionOf(int32_t nCharacter);
+    // Private shops between clients (TestServerPrivateShops.cpp). The
+    // owner's opening (SM_PRIVATESHOP as the client sends it, its sale list)
+    // is answered by SM_PRIVATESHOP 1 to the owner and 4 to every other zone
+    // client. CM_437 0 visits the shop of the unique id (SM__PRIVATESHOPCONNECT
+    // 0 with the sale list), 1 buys the entry of the serial from the visited
+    // shop (the item moves: SM_285 to the owner, SM_288 sub-type 1 to the
+    // buyer; the price moves between the two; SM__PRIVATESHOPCONNECT 1 to
+    // the shop's visitors and 2 to the owner), 2 leaves it. The control line
+    // "privateshop CHARACTER setup|pause|close" sends SM_PRIVATESHOP 0 to the
+    // character, or 2 or 3 about his shop to every zone client;
+    // "privateshop ID open TITLE" opens an empty shop of another player (a
+    // bot) with its sign for every zone client (SM_PRIVATESHOP 4).
+    struct PrivateShopEntry {
+        int32_t nSerial = 0;
+        int32_t nItemCode = 0;
+        uint32_t dwPrice = 0;
+    };
+    struct PrivateShop {
+        std::string strTitle;
+        std::string strMessage;
+        PrivateShopEntry entries[30];
+    };
+    std::map<int32_t, PrivateShop> m_PrivateShops; // open shops by owner
+    std::map<int32_t, int32_t> m_ShopVisits;       // visiting character: the visited owner
+    bool PrivateShopLine(const std::string& line);
+    bool OpenPrivateShop(Connection& c, const uint8_t* pMsg);
+    bool PrivateShopConnect(Connection& c, const uint8_t* pMsg);
+    bool SendPrivateShopContents(Connection& c, int32_t nOwner);
+    bool BuyFromPrivateShop(Connection& c, int32_t nSerial);
     // Trade, warehouse and item replies (TestServerTrade.cpp). The control
     // lines send one reply each to the character's zone connection:
     // "trade CHARACTER OP ABOUT [SERIAL CODE VALUES BYTE]" (SM_271),

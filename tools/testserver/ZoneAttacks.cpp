@@ -108,6 +108,7 @@ bool CZoneNpcs::HitNpc(int nConnection, int32_t nUnique, int nFromCell, bool bRe
         std::vector<uint8_t> m = ZoneMessage(298, 28);
         PutZoneInt(m, 8, copy->nKind);
         PutZoneInt(m, 12, nUnique);
+        m[16] = copy->nKind == kSpeakingDeathKind ? 1 : 0; // the wolves' death cry
         tell(m, "SM_298");
     }
     return bOk;

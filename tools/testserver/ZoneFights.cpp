@@ -74,6 +74,7 @@ bool CZoneNpcs::RunFightStep(View& v, const Step& step, const Sender& send) {
     std::vector<uint8_t> m = ZoneMessage(298, 28);
     PutZoneInt(m, 8, target->nKind);
     PutZoneInt(m, 12, target->nUnique);
+    m[16] = target->nKind == kSpeakingDeathKind ? 1 : 0; // the wolves' death cry
     return send(m, "SM_298");
 }
 

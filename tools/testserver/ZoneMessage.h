@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+// The NPC kind whose deaths carry the speech flag (SM_298 +16): the wolves.
+constexpr int32_t kSpeakingDeathKind = 0;
+
 // A zone message of a type and size, zero-filled, and an int put into it.
 inline std::vector<uint8_t> ZoneMessage(uint16_t wType, size_t nSize) {
     std::vector<uint8_t> m(nSize, 0);

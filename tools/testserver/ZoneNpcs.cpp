@@ -147,7 +147,7 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                 Step step;
                 step.strWhat = w[2];
                 const bool bCell = step.strWhat == "place" || step.strWhat == "jump";
-                const bool bState = step.strWhat == "state";
+                const bool bState = step.strWhat == "state" || step.strWhat == "speak";
                 const bool bPlain =
                     step.strWhat == "appear" || step.strWhat == "despawn" || step.strWhat == "search";
                 const bool bFight = step.strWhat == "fight";
@@ -169,10 +169,11 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                          ParseZoneInt(w[5], 0, 255, step.nValue);
                 }
                 if (!ok) {
-                    error = where +
-                            "step <ms> appear|despawn|search <id> | place|jump <id> <x>,<z> | state <id> "
-                            "<byte> | "
-                            "fight <id> <target id> <damage> | status <id> <player id>|self <sub-code>";
+                    error =
+                        where +
+                        "step <ms> appear|despawn|search <id> | place|jump <id> <x>,<z> | state|speak <id> "
+                        "<byte> | "
+                        "fight <id> <target id> <damage> | status <id> <player id>|self <sub-code>";
                     return false;
                 }
                 steps.push_back(step);
@@ -316,6 +317,16 @@ bool CZoneNpcs::RunStep(View& v, const Step& step, const Sender& send) {
     }
     if (npc->bHidden)
         return true;
+    if (step.strWhat == "speak") {
+        // SM_310: line N of the NPC kind's speech over it.
+        if (!bKnown)
+            return true;
+        std::vector<uint8_t> m = ZoneMessage(310, 20);
+        PutZoneInt(m, 8, npc->nKind);
+        PutZoneInt(m, 12, npc->nUnique);
+        m[16] = static_cast<uint8_t>(step.nValue);
+        return send(m, "SM_310");
+    }
     if (step.strWhat == "despawn") {
         npc->bGone = true;
         v.known.erase(npc->nUnique);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/GfxTypes.h"
 #include "platform/Result.h"
 #include "ui/windows/NameTagCache.h"
 
@@ -9,6 +10,7 @@
 class CCharacter;
 namespace plat {
 class GfxFont;
+class GfxTexture;
 class TextFont;
 } // namespace plat
 
@@ -29,9 +31,37 @@ struct ScreenPos {
     int32_t y = 0;
 };
 
+// A speech balloon over a player (NPC kind -1) or an NPC. Empty: kind,
+// actor and mark -1, life -1.
+struct SpeechBalloon {
+    static constexpr int kLineSize = 27;
+    int32_t nNpcKind = -1;
+    int32_t nActorId = -1;    // the player's unique id or the NPC's
+    int32_t nPlayerMark = -1; // -1 an NPC balloon, 0 or more a player's
+    float fLife = -1.0f;      // seconds left
+    char szLine1[kLineSize] = {};
+    char szLine2[kLineSize] = {};
+    int32_t nTextLength = 0; // bytes of the whole text
+    uint8_t byChatType = 0;
+};
+
+// A private-shop sign over its owner's head. Empty: owner -1.
+struct ShopSign {
+    static constexpr int kTextSize = 27;
+    int32_t nReserved = 0;
+    int32_t nOwner = -1; // unique id of the shop's owner
+    char szTitle[kTextSize] = {};
+    char szMessage[kTextSize] = {};
+    uint8_t byKind = 0;      // style 0..3
+    uint8_t byBlinkStep = 0; // 0..3, kind 3 only
+    uint32_t dwColour = 0;   // the blinking text's colour, kind 3 only
+    uint32_t dwBlinkTime = 0;
+    uint8_t byReset = 1;
+};
+
 // The chat module: the chat log and its window, the six system lines, the
-// name tags; speech balloons and private-shop signs.
-// TODO: the balloons, signs and name labels; until then balloons are dropped.
+// name tags; speech balloons, private-shop signs and the labels over
+// characters (SpeechBalloons.cpp, ShopSigns.cpp, NameLabels.cpp).
 class CChatManager {
 public:
     static constexpr int kLogSize = 1024;
@@ -93,24 +123,70 @@ public:
     // Empties both logs, the system lines and their timer (the state of a
     // new chat manager); the fonts stay.
     void ResetLog();
+    // No balloon and no sign.
+    void ClearOverheads();
 
-    void AddSpeechBalloon(CCharacter* pCharacter, const char* pszText);
+    // Speech balloons (at most kMaxBalloons; SpeechBalloons.cpp).
+    static constexpr int kMaxBalloons = 200;
+    static constexpr int kBalloonFrames = 16;
+    // A player's normal chat over his head (the own character or a table player).
+    void AddSpeechBalloon(int nId, const char* pszText);
+    void AddOwnSpeechBalloon(const char* pszText);
+    // The other chat types: with nSpeakerId -1 or 0 the speaker is the text's
+    // first word and the balloon shows the text after its second word; with
+    // an id the whole text.
     void AddSpeechBalloonByName(const char* pszText, int nChatType, int nSpeakerId);
-    // A balloon over an NPC, given by its kind and unique id, with line N of its talk entry.
-    void AddNpcSpeechBalloon(int nNpcKind, int nNpcUnique, int nLine);
+    // Line nLine (0..11) of the NPC kind's speech entry over that NPC.
+    void AddNpcSpeechBalloon(int nNpcUnique, int nNpcKind, int nLine);
+    // The same with a given text (2 seconds), when the NPC is on the map.
+    void AddNpcSpeechBalloonText(int nNpcUnique, int nNpcKind, const char* pszText);
+    void RemovePlayerBalloon(int nId);
     void RemoveNpcBalloon(int nNpcKind, int nNpcUnique);
+    void RemoveBalloonAt(int nIndex);
+    int BalloonCount() const { return m_nBalloonCount; }
+    const SpeechBalloon& Balloon(int n) const { return m_Balloons[n < 0 ? 0 : n >= kMaxBalloons ? 0 : n]; }
+    // Splits a balloon text into its two lines of at most 26 bytes, never
+    // inside a double-byte character; the length of the whole text.
+    static int SplitBalloonText(const char* pszText, char (&szLine1)[SpeechBalloon::kLineSize],
+                                char (&szLine2)[SpeechBalloon::kLineSize]);
+    // The balloon's frame (0..15) and draw alpha for its life.
+    static int BalloonFrame(const SpeechBalloon& b);
+    static void BalloonFade(float fLife, float& fScale, int& nAlpha);
+    // Width and height of frame n (0..15; 12..15 have the sizes of 0..3).
+    static plat::GfxRect BalloonFrameRect(int nFrame);
 
+    // Private-shop signs (at most kMaxSigns; ShopSigns.cpp).
+    static constexpr int kMaxSigns = 200;
+    void AddShopSign(int nOwnerId, const char* pszTitle, const char* pszMessage, int nKind);
     // Mode 1 removes the owner's private-shop sign, mode 0 all signs.
     void RemoveShopSign(int nOwnerId, int nMode);
-    // Opens the private shop whose sign is under the cursor; true when there was one.
+    // The sign of that owner among the live signs, -1 none.
+    int FindShopSign(int nOwnerId) const;
+    int SignCount() const { return m_nSignCount; }
+    const ShopSign& Sign(int n) const { return m_Signs[n < 0 ? 0 : n >= kMaxSigns ? 0 : n]; }
+    // Asks to visit the private shop whose sign is under the cursor; true when there was one.
     bool ClickShopSign();
 
     // The screen point of a character's head (nTop 1) or feet (nTop 0): a
     // player (nNpcKind -1: the own character or a table player) or an NPC of
     // the map; (0, 0) when it is absent.
     void GetActorScreenPos(ScreenPos& out, int nId, int nNpcKind, int nTop) const;
+    // A rider's head: the player's box top raised by half.
+    void GetHeadScreenPosRaised(ScreenPos& out, int nId) const;
+    // The NPC in slot nSlot (flag 0); false when the slot holds none.
+    bool GetNpcScreenPos(ScreenPos& out, int nSlot, int nFixedPoint) const;
+    // The head of table player nIndex or the own character (256) in the
+    // world, of select character nIndex on the select screen; false when absent.
+    bool GetCharacterScreenPos(int nIndex, ScreenPos& out) const;
+    // The guild's mark left of a name label; false when there is none to draw.
+    bool DrawGuildLabel(int nGuild, int x, int y);
+    // The PK mark left of a name label from PK value 30 on.
+    void DrawPkMark(int nPkValue, int x, int y, int nNameLength);
+    // Names over characters: 0 the selected one, 1 and 2 everyone (2 without
+    // the mounts); the world's name key cycles it.
+    uint8_t m_byNameLabelMode = 0;
 
-    void LoadTextures();
+    plat::HResult LoadTextures();
     // The interface render's steps: the system lines' timer, the name labels
     // (false when no name tag was drawn, and the render then ends the name
     // tags' text batch), the speech balloons and the private-shop signs.
@@ -119,6 +195,9 @@ public:
     void EndNameTagBatch();
     void DrawSpeechBalloons(float fDelta);
     void DrawShopSigns(float fDelta);
+    // The whole width of the own gauges: value x 56 / maximum within 0..56;
+    // 0 without a maximum.
+    static int GaugeWidth(int nValue, int nMax);
     // The four fonts; kFail at the first that cannot be made (those made
     // stay until the chat manager goes).
     plat::HResult CreateFonts(const char* pszGameDir);
@@ -183,6 +262,29 @@ private:
     ChatLine m_ViewLog[kLogSize];
     std::unique_ptr<plat::TextFont> m_hFonts[kFonts];
     std::unique_ptr<plat::GfxFont> m_pFonts[kFonts];
+
+    // The anchor of a balloon's speaker; false when it is not to be drawn.
+    bool BalloonAnchor(const SpeechBalloon& b, ScreenPos& out) const;
+    // A new player balloon for a present speaker.
+    void PutPlayerBalloon(int nId, const char* pszText, int nChatType);
+    void PutNpcBalloon(int nNpcUnique, int nNpcKind, const char* pszText, float fLife);
+    // The name labels of every player and NPC (modes 1 and 2) and of the
+    // selection (mode 0); true when a tag was drawn.
+    bool DrawOwnLabel();
+    bool DrawPlayerLabel(int nIndex);
+    bool DrawNpcLabels();
+    bool DrawSelectedLabel();
+    bool DrawNpcTargetLabel();
+
+    SpeechBalloon m_Balloons[kMaxBalloons];
+    int m_nBalloonCount = 0;
+    std::unique_ptr<plat::GfxTexture> m_pBalloonTextures[kBalloonFrames];
+    std::unique_ptr<plat::GfxTexture> m_pSelectLifeTexture;
+    std::unique_ptr<plat::GfxTexture> m_pPkMarkTexture;
+    ShopSign m_Signs[kMaxSigns];
+    int m_nSignCount = 0;
+    int m_nClickX = 0;
+    int m_nClickY = 0;
 };
 
 // True when cutting the text after nLength bytes does not split a double-byte character.

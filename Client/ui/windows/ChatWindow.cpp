@@ -88,10 +88,6 @@ const plat::TextFont* CChatManager::TextFontAt(int n) const {
     return n >= 0 && n < kFonts ? m_hFonts[n].get() : nullptr;
 }
 
-void CChatManager::ReleaseTextures() {
-    // TODO: the balloon, selection-ring and PK-mark textures once they are loaded.
-}
-
 bool CChatManager::DrawChatWindow() {
     if (g_App.m_nGameMode != CClientApp::kModeWorld)
         return true;
