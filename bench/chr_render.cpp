@@ -179,6 +179,14 @@ void RunFrames(benchmark::State& state, plat::GfxDevice* device, bool bPose, boo
             glFinish();
     }
     state.counters["vertices"] = double(kCharacters) * double(state.range(0));
+    // One more frame, presented: the draws that reached the device.
+    device->Present(nullptr, nullptr);
+    device->BeginScene();
+    for (int c = 0; c < kCharacters; ++c)
+        g_Pc.m_PcCharacter[c].Render(0, 0);
+    device->EndScene();
+    device->Present(nullptr, nullptr);
+    state.counters["draws"] = device->LastFrameCounts().draws;
 }
 
 void BM_RenderNull(benchmark::State& state) {

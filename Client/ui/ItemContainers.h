@@ -98,6 +98,6 @@ struct PrivateShopBlock {
     uint8_t m_ShopSaleUsed[kSaleEntries] = {};
     uint8_t m_bShopSetUp = 0;
     uint8_t m_nShopSaleNext = 0;
-    uint8_t m_nShopSaleMax = 0; // 10, 20 or 30 by the own level
+    uint8_t m_nShopSaleMax = 0;    // 10, 20 or 30 by the own level
     CItemSlot m_ShopDropCopy = {}; // the record last dropped on the sale list
 };
