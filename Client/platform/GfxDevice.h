@@ -59,6 +59,7 @@ class GfxDevice;
 struct GfxFrameCounts {
     uint32_t draws = 0;
     uint32_t stateChanges = 0;
+    uint64_t uploadBytes = 0; // textures, buffers and vertices from memory copied to the card
 };
 
 // What the device's sprites, fonts, textures and buffers know of it: the
@@ -245,6 +246,7 @@ public:
 protected:
     void CountDraw() { ++m_frame.draws; }
     void CountStateChanges(uint32_t n) { m_frame.stateChanges += n; }
+    void CountUploadBytes(uint64_t n) { m_frame.uploadBytes += n; }
     // At Present: the running frame's counts become the last frame's.
     void EndFrameCounts() {
         m_lastFrame = m_frame;

@@ -755,6 +755,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     }
     if (memory != nullptr) {
         BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+        CountUploadBytes(draw.indexCount * draw.stride); // the driver copies the vertices
     } else {
         cache.Forget(C::kArrayBuffer);
         bBound = bBound && vertices->Object().Bind(GL_ARRAY_BUFFER, *vertices);
