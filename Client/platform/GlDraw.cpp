@@ -476,11 +476,15 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         const uint32_t flags = s[tss::kTextureTransformFlags];
         if ((flags & 0xFF) != 0) {
             const Matrix4 m = TextureMatrix(m_transforms.texture[unit], flags, generation == kTciPassThru);
-            SelectUnit(cache, unit);
-            glMatrixMode(GL_TEXTURE);
-            glLoadMatrixf(&m.m[0][0]);
-            cache.ForgetOnUnit(unit, C::kTextureMatrix);
-            cache.ChangesOnUnit(unit, C::kTextureMatrix, 0);
+            Matrix4& kept = m_impl->textureMatrix[unit];
+            if (!cache.HoldsOnUnit(unit, C::kTextureMatrix, 0) || std::memcmp(&kept, &m, sizeof(m)) != 0) {
+                SelectUnit(cache, unit);
+                glMatrixMode(GL_TEXTURE);
+                glLoadMatrixf(&m.m[0][0]);
+                kept = m;
+                cache.ForgetOnUnit(unit, C::kTextureMatrix);
+                cache.ChangesOnUnit(unit, C::kTextureMatrix, 0);
+            }
         } else if (cache.ChangesOnUnit(unit, C::kTextureMatrix, 1)) {
             SelectUnit(cache, unit);
             glMatrixMode(GL_TEXTURE);

@@ -154,6 +154,42 @@ TEST_F(GlStateCacheTest, LitDrawsSendOnlyWhatChanged) {
     EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, 0xFF0000u);
 }
 
+// A texture transform is loaded by the first draw that uses it and again
+// only when it changes: the draws after it keep it (also after a sprite
+// draw), so a quad drawn further right shows the same texels.
+TEST_F(GlStateCacheTest, ATextureTransformIsLoadedOnlyWhenItChanges) {
+    device->SetTextureStageState(0, plat::tss::kTextureTransformFlags, 2);
+    const plat::Matrix4 half = plat::Scaling(0.5f, 0.5f, 1.0f); // the texture once across a quad
+    auto frame = [&](const plat::Matrix4& second, bool bSprite) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        device->SetTransform(plat::kTransformTexture0, half);
+        EXPECT_EQ(Quad(0), plat::kOk);
+        if (bSprite) {
+            auto sprite = device->CreateSprite();
+            const plat::GfxVec2 at{0.0f, 40.0f};
+            EXPECT_EQ(sprite->Draw(texture.get(), nullptr, nullptr, nullptr, 0.0f, &at, 0xFFFFFFFFu),
+                      plat::kOk);
+        }
+        device->SetTransform(plat::kTransformTexture0, second);
+        EXPECT_EQ(Quad(32), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts().stateChanges;
+    };
+    frame(half, false); // the texture filled and its sampling set
+    const uint32_t same = frame(half, false);
+    EXPECT_EQ(frame(plat::Matrix4::Identity(), false) - same, 1u) << "the second quad's matrix";
+    EXPECT_EQ(frame(half, false), same);
+    (void)frame(half, true);
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    for (int y = 2; y < 32; y += 4)
+        for (int x = 2; x < 32; x += 4)
+            EXPECT_EQ(px[static_cast<size_t>(y * kW + x + 32)], px[static_cast<size_t>(y * kW + x)])
+                << x << "," << y;
+}
+
 // Positions from a buffer of their own: the draw's colours come from stream
 // 0, its places from the position buffer (from the vertex given on); the
 // draw after it, without one, takes stream 0's places again.
