@@ -1,6 +1,7 @@
 // Posing and drawing characters once per frame: 256 player characters of 6
 // parts (a 4 x 4 texture each), the vertex count per character as the
-// argument, every part drawn from the shared buffers. Reports Render alone
+// argument, every part drawn from its mesh's buffer with the posed
+// positions from the part's ring of positions. Reports Render alone
 // and posing plus Render, on the null device and on the GL device headless
 // (its figure includes glFinish, so it holds the driver's work too).
 // Target: Render under 1.0 ms of CPU per frame on the null device, under
@@ -179,6 +180,14 @@ void RunFrames(benchmark::State& state, plat::GfxDevice* device, bool bPose, boo
             glFinish();
     }
     state.counters["vertices"] = double(kCharacters) * double(state.range(0));
+    // One more frame, presented: the draws that reached the device.
+    device->Present(nullptr, nullptr);
+    device->BeginScene();
+    for (int c = 0; c < kCharacters; ++c)
+        g_Pc.m_PcCharacter[c].Render(0, 0);
+    device->EndScene();
+    device->Present(nullptr, nullptr);
+    state.counters["draws"] = device->LastFrameCounts().draws;
 }
 
 void BM_RenderNull(benchmark::State& state) {

@@ -173,7 +173,8 @@ void CD3DApplication::UpdateFrameStats() {
     }();
     if (s_bDrawCounts && m_pDevice) {
         const plat::GfxFrameCounts& counts = m_pDevice->LastFrameCounts();
-        g_DebugConsole.Log("\n Frame : %u draws, %u state changes", counts.draws, counts.stateChanges);
+        g_DebugConsole.Log("\n Frame : %u draws, %u state changes, %llu bytes uploaded", counts.draws,
+                           counts.stateChanges, static_cast<unsigned long long>(counts.uploadBytes));
     }
     m_dwStatsStart = now;
     m_dwStatsFrames = 0;

@@ -186,6 +186,8 @@ void GfxDevice::DropReleased() {
                 t = nullptr;
         if (m_stream == gone)
             m_stream = nullptr;
+        if (m_positions == gone)
+            m_positions = nullptr;
         if (m_indices == gone)
             m_indices = nullptr;
     }
@@ -212,6 +214,13 @@ HResult GfxDevice::SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uin
     DropReleased();
     m_stream = buffer;
     m_streamStride = stride;
+    return kOk;
+}
+
+HResult GfxDevice::SetPositionStream(GfxVertexBuffer* buffer, uint32_t firstVertex) {
+    DropReleased();
+    m_positions = buffer;
+    m_positionFirst = buffer != nullptr ? firstVertex : 0;
     return kOk;
 }
 
@@ -285,6 +294,18 @@ HResult GfxDevice::CheckStreamDraw(GfxPrimitive type, uint32_t startVertex, uint
     if (uint64_t{startVertex} + draw.indexCount > streamVertices)
         return kInvalidArg;
     draw.baseVertex = startVertex;
+    return CheckPositions(uint64_t{startVertex} + draw.indexCount, draw);
+}
+
+HResult GfxDevice::CheckPositions(uint64_t streamEnd, IndexedDraw& draw) const {
+    if (m_positions == nullptr)
+        return kOk;
+    if ((draw.fvf & 0x00E) == kFvfXyzRhw)
+        return kInvalidArg; // transformed vertices carry four floats
+    if ((uint64_t{m_positionFirst} + streamEnd) * kPositionBytes > m_positions->Length())
+        return kInvalidArg;
+    draw.positions = m_positions;
+    draw.positionFirst = m_positionFirst;
     return kOk;
 }
 
@@ -293,6 +314,8 @@ HResult GfxDevice::CheckMemoryDraw(GfxPrimitive type, uint32_t primitiveCount, c
     DropReleased();
     m_stream = nullptr;
     m_streamStride = 0;
+    m_positions = nullptr;
+    m_positionFirst = 0;
     draw = {};
     draw.indexCount = IndexCountOf(type, primitiveCount);
     draw.stride = stride;
@@ -341,7 +364,9 @@ HResult GfxDevice::CheckIndexedDraw(GfxPrimitive type, uint32_t minIndex, uint32
     uint32_t lo = 0, hi = 0;
     if (!draw.indices->IndexRange(startIndex, draw.indexCount, lo, hi))
         return kInvalidArg;
-    return lo >= minIndex && hi - minIndex < numVertices ? kOk : kInvalidArg;
+    if (lo < minIndex || hi - minIndex >= numVertices)
+        return kInvalidArg;
+    return CheckPositions(end, draw);
 }
 
 std::unique_ptr<GfxSprite> GfxDevice::CreateSprite() {

@@ -59,6 +59,7 @@ class GfxDevice;
 struct GfxFrameCounts {
     uint32_t draws = 0;
     uint32_t stateChanges = 0;
+    uint64_t uploadBytes = 0; // textures, buffers and vertices from memory copied to the card
 };
 
 // What the device's sprites, fonts, textures and buffers know of it: the
@@ -175,6 +176,13 @@ public:
     virtual HResult SetTexture(uint32_t stage, GfxTexture* texture);
     GfxTexture* GetTexture(uint32_t stage);
     virtual HResult SetStreamSource(uint32_t stream, GfxVertexBuffer* buffer, uint32_t stride);
+    // Where the next stream draws read their positions instead of stream 0:
+    // three floats a vertex, 12 bytes apart, vertex firstVertex of the
+    // buffer standing for vertex 0 of stream 0 (so the base vertex of the
+    // indices moves both). Null: from stream 0 again. A draw from memory
+    // drops it, as it drops stream 0.
+    virtual HResult SetPositionStream(GfxVertexBuffer* buffer, uint32_t firstVertex);
+    GfxVertexBuffer* GetPositionStream() const { return m_positions; }
     virtual HResult SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertexIndex);
     virtual HResult SetVertexShader(uint32_t fvf);
     uint32_t GetVertexShader() const { return m_fvf; }
@@ -238,6 +246,7 @@ public:
 protected:
     void CountDraw() { ++m_frame.draws; }
     void CountStateChanges(uint32_t n) { m_frame.stateChanges += n; }
+    void CountUploadBytes(uint64_t n) { m_frame.uploadBytes += n; }
     // At Present: the running frame's counts become the last frame's.
     void EndFrameCounts() {
         m_lastFrame = m_frame;
@@ -266,6 +275,9 @@ protected:
         uint32_t fvf = 0;
         uint32_t baseVertex = 0;
         uint64_t indexCount = 0;
+        // The position stream and its vertex that stands for vertex 0.
+        GfxVertexBuffer* positions = nullptr;
+        uint32_t positionFirst = 0;
     };
     HResult CheckIndexedDraw(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
                              uint32_t primitiveCount, IndexedDraw& draw);
@@ -273,6 +285,10 @@ protected:
     // fills the draw's stream facts (no indices) on success.
     HResult CheckStreamDraw(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount,
                             IndexedDraw& draw);
+    // Checks that the position stream, if one is set, holds the positions of
+    // stream vertices 0 .. streamEnd - 1; puts it into the draw.
+    HResult CheckPositions(uint64_t streamEnd, IndexedDraw& draw) const;
+    static constexpr uint32_t kPositionBytes = 12;
     // Checks a draw from memory (DrawPrimitiveUP) and drops the stream setting.
     HResult CheckMemoryDraw(GfxPrimitive type, uint32_t primitiveCount, const void* vertices, uint32_t stride,
                             IndexedDraw& draw);
@@ -293,6 +309,8 @@ protected:
     GfxTexture* m_textures[kStageCount] = {};
     GfxVertexBuffer* m_stream = nullptr;
     uint32_t m_streamStride = 0;
+    GfxVertexBuffer* m_positions = nullptr;
+    uint32_t m_positionFirst = 0;
     GfxIndexBuffer* m_indices = nullptr;
     uint32_t m_baseVertex = 0;
     uint32_t m_fvf = 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -185,6 +186,7 @@ HResult GlDevice::EndScene() {
 
 HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
     CountStateChanges(m_impl->cache.TakeChanges());
+    CountUploadBytes(std::exchange(m_impl->shared->uploadBytes, 0));
     EndFrameCounts();
     Impl& impl = *m_impl;
     int w = 0, h = 0;

@@ -51,6 +51,9 @@ struct GlDevice::Impl {
         Matrix4 projection;
         Matrix4 modelView;
     } xform;
+    // The texture matrix of each unit last loaded when it is not the
+    // identity (the state cache's texture-matrix slot holds 0 then).
+    Matrix4 textureMatrix[GlStateCache::kUnits];
 
     // What clears and draws go into.
     GLuint DrawFramebuffer() const { return target ? target->Framebuffer() : back.fbo; }

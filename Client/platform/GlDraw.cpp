@@ -476,11 +476,15 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         const uint32_t flags = s[tss::kTextureTransformFlags];
         if ((flags & 0xFF) != 0) {
             const Matrix4 m = TextureMatrix(m_transforms.texture[unit], flags, generation == kTciPassThru);
-            SelectUnit(cache, unit);
-            glMatrixMode(GL_TEXTURE);
-            glLoadMatrixf(&m.m[0][0]);
-            cache.ForgetOnUnit(unit, C::kTextureMatrix);
-            cache.ChangesOnUnit(unit, C::kTextureMatrix, 0);
+            Matrix4& kept = m_impl->textureMatrix[unit];
+            if (!cache.HoldsOnUnit(unit, C::kTextureMatrix, 0) || std::memcmp(&kept, &m, sizeof(m)) != 0) {
+                SelectUnit(cache, unit);
+                glMatrixMode(GL_TEXTURE);
+                glLoadMatrixf(&m.m[0][0]);
+                kept = m;
+                cache.ForgetOnUnit(unit, C::kTextureMatrix);
+                cache.ChangesOnUnit(unit, C::kTextureMatrix, 0);
+            }
         } else if (cache.ChangesOnUnit(unit, C::kTextureMatrix, 1)) {
             SelectUnit(cache, unit);
             glMatrixMode(GL_TEXTURE);
@@ -721,7 +725,11 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     GlStateCache& cache = impl.cache;
     auto* vertices = dynamic_cast<GlVertexBuffer*>(draw.vertices);
     auto* indices = dynamic_cast<GlIndexBuffer*>(draw.indices);
+    auto* positions = dynamic_cast<GlVertexBuffer*>(draw.positions);
     if (memory == nullptr && (vertices == nullptr || vertices->Object().Shared() != impl.shared.get()))
+        return kInvalidArg;
+    if (draw.positions != nullptr &&
+        (positions == nullptr || positions->Object().Shared() != impl.shared.get()))
         return kInvalidArg;
     if (draw.indices != nullptr && (indices == nullptr || indices->Object().Shared() != impl.shared.get()))
         return kInvalidArg;
@@ -736,11 +744,25 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
 
     // Buffers bind (and fill) themselves: the cache forgets what they bound.
     bool bBound = true;
+    const GLsizei stride = static_cast<GLsizei>(draw.stride);
+    if (positions != nullptr) {
+        // The positions come from their own buffer; the other attributes
+        // from the stream, bound after it.
+        cache.Forget(C::kArrayBuffer);
+        bBound = positions->Object().Bind(GL_ARRAY_BUFFER, *positions);
+        if (bBound) {
+            ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
+            const uintptr_t first = uintptr_t{draw.positionFirst} + draw.baseVertex;
+            glVertexPointer(3, GL_FLOAT, kPositionBytes,
+                            reinterpret_cast<const void*>(first * kPositionBytes));
+        }
+    }
     if (memory != nullptr) {
         BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+        CountUploadBytes(draw.indexCount * draw.stride); // the driver copies the vertices
     } else {
         cache.Forget(C::kArrayBuffer);
-        bBound = vertices->Object().Bind(GL_ARRAY_BUFFER, *vertices);
+        bBound = bBound && vertices->Object().Bind(GL_ARRAY_BUFFER, *vertices);
     }
     if (indices != nullptr) {
         cache.Forget(C::kElementBuffer);
@@ -755,11 +777,12 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     }
     // The base (or start) vertex moves every attribute.
     const uintptr_t base = reinterpret_cast<uintptr_t>(memory) + uintptr_t{draw.baseVertex} * draw.stride;
-    const GLsizei stride = static_cast<GLsizei>(draw.stride);
     auto at = [&](uintptr_t offset) { return reinterpret_cast<const void*>(base + offset); };
     uintptr_t offset = 0;
-    ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
-    glVertexPointer(3, GL_FLOAT, stride, at(0));
+    if (positions == nullptr) {
+        ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
+        glVertexPointer(3, GL_FLOAT, stride, at(0));
+    }
     offset += bPretransformed ? 16 : 12;
     ClientArray(cache, C::kNormalArray, GL_NORMAL_ARRAY, (fvf & kFvfNormal) != 0);
     if (fvf & kFvfNormal) {

@@ -41,6 +41,7 @@ bool GlTexture::Bind() {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         for (size_t level = 0; level < levels.size(); ++level) {
             const int n = static_cast<int>(level);
+            m_shared->uploadBytes += levels[level].size() * 4;
             glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, LevelWidth(n), LevelHeight(n), 0, GL_BGRA,
                          GL_UNSIGNED_INT_8_8_8_8_REV, levels[level].data());
         }
@@ -103,6 +104,7 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
                     p = gl.MapBufferRange(
                         target, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(end - begin),
                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+                m_shared->uploadBytes += end - begin;
                 if (p != nullptr) {
                     std::memcpy(p, bytes.data() + begin, end - begin);
                     gl.UnmapBuffer(target);
@@ -113,6 +115,7 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
             } else {
                 // A whole new store: a draw still reading the old bytes keeps
                 // them (the driver orphans the old store).
+                m_shared->uploadBytes += bytes.size();
                 gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
             }
             GLenum err = glGetError();

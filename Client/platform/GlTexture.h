@@ -21,6 +21,7 @@ struct GlShared {
     std::vector<unsigned> deadBuffers;       // buffer names to delete
     std::vector<unsigned> deadFramebuffers;  // of render targets
     std::vector<unsigned> deadRenderbuffers; //
+    uint64_t uploadBytes = 0;                // copied to GL since the last frame (drawing thread)
 };
 
 class GlTexture : public GfxTexture {

@@ -89,7 +89,7 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     EXPECT_GE(to.allCpu, to.mainCpu);
 
     std::string lastCounts = "none";
-    const std::regex countsLine("Frame : [0-9]+ draws, [0-9]+ state changes");
+    const std::regex countsLine("Frame : [0-9]+ draws, [0-9]+ state changes(, [0-9]+ bytes uploaded)?");
     for (auto it = std::sregex_iterator(err.begin(), err.end(), countsLine); it != std::sregex_iterator();
          ++it)
         lastCounts = it->str();

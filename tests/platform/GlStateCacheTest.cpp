@@ -9,6 +9,7 @@
 #include "platform/NullDevice.h"
 #include "platform/Window.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace imagefiles;
@@ -151,6 +152,102 @@ TEST_F(GlStateCacheTest, LitDrawsSendOnlyWhatChanged) {
     // The second quad is red again, where the moved world put it.
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, 0xFF0000u);
+}
+
+// A texture transform is loaded by the first draw that uses it and again
+// only when it changes: the draws after it keep it (also after a sprite
+// draw), so a quad drawn further right shows the same texels.
+TEST_F(GlStateCacheTest, ATextureTransformIsLoadedOnlyWhenItChanges) {
+    device->SetTextureStageState(0, plat::tss::kTextureTransformFlags, 2);
+    const plat::Matrix4 half = plat::Scaling(0.5f, 0.5f, 1.0f); // the texture once across a quad
+    auto frame = [&](const plat::Matrix4& second, bool bSprite) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        device->SetTransform(plat::kTransformTexture0, half);
+        EXPECT_EQ(Quad(0), plat::kOk);
+        if (bSprite) {
+            auto sprite = device->CreateSprite();
+            const plat::GfxVec2 at{0.0f, 40.0f};
+            EXPECT_EQ(sprite->Draw(texture.get(), nullptr, nullptr, nullptr, 0.0f, &at, 0xFFFFFFFFu),
+                      plat::kOk);
+        }
+        device->SetTransform(plat::kTransformTexture0, second);
+        EXPECT_EQ(Quad(32), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts().stateChanges;
+    };
+    frame(half, false); // the texture filled and its sampling set
+    const uint32_t same = frame(half, false);
+    EXPECT_EQ(frame(plat::Matrix4::Identity(), false) - same, 1u) << "the second quad's matrix";
+    EXPECT_EQ(frame(half, false), same);
+    (void)frame(half, true);
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    for (int y = 2; y < 32; y += 4)
+        for (int x = 2; x < 32; x += 4)
+            EXPECT_EQ(px[static_cast<size_t>(y * kW + x + 32)], px[static_cast<size_t>(y * kW + x)])
+                << x << "," << y;
+}
+
+// Positions from a buffer of their own: the draw's colours come from stream
+// 0, its places from the position buffer (from the vertex given on); the
+// draw after it, without one, takes stream 0's places again.
+TEST_F(GlStateCacheTest, PositionsFromTheirOwnBufferPlaceTheDraw) {
+    struct V {
+        float x, y, z;
+        uint32_t argb;
+    };
+    // Stream 0: green on the right half; the position buffer: its vertices
+    // 4..7 over the left half (clip space is the vertices' space).
+    const V quad[4] = {{0, -1, 0.5f, 0xFF00FF00u},
+                       {1, -1, 0.5f, 0xFF00FF00u},
+                       {0, 1, 0.5f, 0xFF00FF00u},
+                       {1, 1, 0.5f, 0xFF00FF00u}};
+    const float left[8][3] = {{9, 9, 9},      {9, 9, 9},     {9, 9, 9},     {9, 9, 9},
+                              {-1, -1, 0.5f}, {0, -1, 0.5f}, {-1, 1, 0.5f}, {0, 1, 0.5f}};
+    std::unique_ptr<plat::GfxVertexBuffer> vb, positions;
+    std::unique_ptr<plat::GfxIndexBuffer> ib;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof(quad), 0, plat::kFvfXyz | plat::kFvfDiffuse,
+                                         plat::GfxPool::Managed, vb),
+              plat::kOk);
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof(left), plat::kUsageDynamic, plat::kFvfXyz,
+                                         plat::GfxPool::Default, positions),
+              plat::kOk);
+    ASSERT_EQ(device->CreateIndexBuffer(12, 0, plat::GfxFormat::Index16, plat::GfxPool::Managed, ib),
+              plat::kOk);
+    const auto fill = [](plat::GfxBuffer& b, const void* bytes, size_t size) {
+        void* p = nullptr;
+        ASSERT_EQ(b.Lock(0, 0, &p), plat::kOk);
+        std::memcpy(p, bytes, size);
+        ASSERT_EQ(b.Unlock(), plat::kOk);
+    };
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    fill(*vb, quad, sizeof(quad));
+    fill(*positions, left, sizeof(left));
+    fill(*ib, indices, sizeof(indices));
+    device->SetTexture(0, nullptr);
+    device->SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
+    device->SetStreamSource(0, vb.get(), sizeof(V));
+    device->SetIndices(ib.get(), 0);
+    const auto green = [&](int x) {
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        return (px[static_cast<size_t>(kH / 2 * kW + x)] & 0xFFFFFFu) == 0x00FF00u;
+    };
+    device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    device->SetPositionStream(positions.get(), 4);
+    ASSERT_EQ(device->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2), plat::kOk);
+    device->EndScene();
+    EXPECT_TRUE(green(kW / 4));
+    EXPECT_FALSE(green(3 * kW / 4));
+
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    device->SetPositionStream(nullptr, 0);
+    ASSERT_EQ(device->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2), plat::kOk);
+    device->EndScene();
+    EXPECT_TRUE(green(3 * kW / 4));
 }
 
 TEST(NullFrameCountsTest, DrawsAndStatesThatTookAnotherValue) {

@@ -3,6 +3,7 @@
 #include "platform/NullDevice.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <initializer_list>
 
@@ -90,6 +91,64 @@ TEST(NullDrawTest, IndexedDrawsAreCheckedAgainstTheCurrentIndices) {
     EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 2, 6, 0, 2), kInvalidArg);
     write({2, 3, 4, 4, 5, 6});
     EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 2, 5, 0, 2), kOk);
+    device.EndScene();
+}
+
+// Positions from a buffer of their own: the draw is checked against it too
+// (from its first vertex on, the base vertex moving it as well); transformed
+// vertices cannot take it, and a draw from memory or the buffer's release
+// drops it.
+TEST(NullDrawTest, PositionStreamsAreCheckedAndDropped) {
+    NullDevice device({64, 64});
+    std::unique_ptr<GfxVertexBuffer> vb, positions;
+    std::unique_ptr<GfxIndexBuffer> ib;
+    ASSERT_EQ(device.CreateVertexBuffer(4 * 32, 0, kFvfMeshVertex, GfxPool::Managed, vb), kOk);
+    ASSERT_EQ(device.CreateVertexBuffer(10 * 12, kUsageDynamic, kFvfXyz, GfxPool::Default, positions), kOk);
+    ASSERT_EQ(device.CreateIndexBuffer(6 * 2, kUsageWriteOnly, GfxFormat::Index16, GfxPool::Managed, ib),
+              kOk);
+    void* p = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &p), kOk);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(p, indices, sizeof(indices));
+    ASSERT_EQ(ib->Unlock(), kOk);
+    ASSERT_EQ(device.BeginScene(), kOk);
+    device.SetStreamSource(0, vb.get(), 32);
+    device.SetVertexShader(kFvfMeshVertex);
+    struct Case {
+        uint32_t first, baseVertex;
+        HResult want;
+    };
+    const Case cases[] = {
+        {0, 0, kOk},         // positions 0..3
+        {6, 0, kOk},         // 6..9, the last ones
+        {7, 0, kInvalidArg}, // 7..10: one past the buffer
+        {5, 1, kInvalidArg}, // the base vertex moves them to 6..9, and stream 0 to 1..4: past it
+    };
+    for (const Case& c : cases) {
+        device.SetIndices(ib.get(), c.baseVertex);
+        device.SetPositionStream(positions.get(), c.first);
+        EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 0, 4, 0, 2), c.want)
+            << c.first << " " << c.baseVertex;
+    }
+    device.SetIndices(ib.get(), 0);
+    device.SetPositionStream(positions.get(), 0);
+    EXPECT_EQ(device.DrawPrimitive(GfxPrimitive::TriangleList, 1, 1), kOk);
+    device.SetPositionStream(positions.get(), 8);
+    EXPECT_EQ(device.DrawPrimitive(GfxPrimitive::TriangleList, 0, 1), kInvalidArg) << "positions 8..10";
+
+    device.SetPositionStream(positions.get(), 0);
+    device.SetVertexShader(kFvfXyzRhw);
+    EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 0, 4, 0, 2), kInvalidArg);
+    const float quad[4 * 4] = {};
+    EXPECT_EQ(device.DrawPrimitiveUP(GfxPrimitive::TriangleStrip, 2, quad, 16), kOk);
+    EXPECT_EQ(device.GetPositionStream(), nullptr);
+
+    device.SetPositionStream(positions.get(), 0);
+    positions.reset();
+    device.SetStreamSource(0, vb.get(), 32);
+    device.SetVertexShader(kFvfMeshVertex);
+    EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 0, 4, 0, 2), kOk);
+    EXPECT_EQ(device.GetPositionStream(), nullptr);
     device.EndScene();
 }
 

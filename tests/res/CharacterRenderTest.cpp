@@ -26,7 +26,9 @@ struct DrawState {
     plat::GfxMaterial material;
     plat::Matrix4 world;
     const plat::GfxVertexBuffer* stream = nullptr;
+    const plat::GfxVertexBuffer* positions = nullptr;
     uint32_t baseVertex = 0;
+    uint32_t positionFirst = 0;
     uint32_t stage1Op = 0;
     uint32_t stage1Arg1 = 0;
     uint32_t lighting = 0;
@@ -41,7 +43,9 @@ public:
         s.material = GetMaterial();
         GetTransform(plat::kTransformWorld, s.world);
         s.stream = m_stream;
+        s.positions = m_positions;
         s.baseVertex = m_baseVertex;
+        s.positionFirst = m_positionFirst;
         s.stage1Op = GetTextureStageState(1, plat::tss::kColorOp);
         s.stage1Arg1 = GetTextureStageState(1, plat::tss::kColorArg1);
         s.lighting = GetRenderState(plat::rs::kLighting);
@@ -174,14 +178,24 @@ TEST_F(RenderTest, DrawAlphaByKindDistanceModeAndAction) {
     own.m_Action.Clear();
 }
 
-TEST_F(RenderTest, PartsFromTheSharedBufferAndBlackWithoutTexture) {
+TEST_F(RenderTest, PartsFromTheirMeshBufferWithPosedPositionsAndBlackWithoutTexture) {
     ScopedPlayer p(3, 0);
     Dress(p.chr);
     p.chr.m_matWorld = plat::Translation(1.0f, 2.0f, 3.0f);
     const uint32_t drawn = CCharacter::s_nDrawnCount;
     p.chr.Render(0, 0);
     ASSERT_EQ(device.draws.size(), 1u);
-    EXPECT_EQ(device.draws[0].stream, CCharacter::SharedPartBuffer(0));
+    // The mesh's own buffer, made once from its vertex copy, with the posed
+    // positions from the part's ring; later draws read their own positions.
+    const plat::GfxVertexBuffer* meshBuffer = CCharacter::PartMeshBuffer(kRenderMesh);
+    ASSERT_NE(meshBuffer, nullptr);
+    EXPECT_EQ(device.draws[0].stream, meshBuffer);
+    EXPECT_EQ(device.draws[0].positions, CCharacter::SharedPartBuffer(0));
+    EXPECT_EQ(device.GetPositionStream(), nullptr);
+    const std::vector<plat::MeshVertex>& copy = g_Player_Manager.m_Meshes[kRenderMesh].m_Vertices;
+    const std::vector<uint8_t> bytes = meshBuffer->ReadBytes();
+    ASSERT_EQ(bytes.size(), copy.size() * sizeof(plat::MeshVertex));
+    EXPECT_EQ(std::memcmp(bytes.data(), copy.data(), bytes.size()), 0);
     // The light key of the scene's mood tints the material.
     EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.r,
                     g_GameRules.GetLightKey(g_SceneTint.m_nMood)->fDiffuse[0]);
@@ -200,8 +214,8 @@ TEST_F(RenderTest, PartsFromTheSharedBufferAndBlackWithoutTexture) {
     EXPECT_FLOAT_EQ(device.draws[0].material.diffuse.a, 0.5f);
 }
 
-// A part's posed vertices go to the next place of the part's ring, so that
-// the vertices of the draws before stay; a full ring starts at its front.
+// A part's posed positions go to the next place of the part's ring, so that
+// the positions of the draws before stay; a full ring starts at its front.
 TEST_F(RenderTest, EachPartDrawTakesTheNextPlaceOfItsRing) {
     ScopedPlayer a(3, 0);
     ScopedPlayer b(4, 0);
@@ -209,30 +223,24 @@ TEST_F(RenderTest, EachPartDrawTakesTheNextPlaceOfItsRing) {
     Dress(b.chr);
     const auto posedAt = [](uint32_t base) {
         const std::vector<uint8_t> bytes = CCharacter::SharedPartBuffer(0)->ReadBytes();
-        const float* pos = CCharacter::SkinnedPositions(0);
-        for (uint32_t v = 0; v < 3; ++v) {
-            plat::MeshVertex m;
-            std::memcpy(&m, bytes.data() + (base + v) * sizeof(m), sizeof(m));
-            if (m.x != pos[v * 3] || m.y != pos[v * 3 + 1] || m.z != pos[v * 3 + 2])
-                return false;
-        }
-        return true;
+        return std::memcmp(bytes.data() + base * 12, CCharacter::SkinnedPositions(0), 3 * 12) == 0;
     };
     a.chr.Render(0, 0);
     b.chr.Render(0, 0);
     a.chr.Render(0, 0);
     ASSERT_EQ(device.draws.size(), 3u);
-    const uint32_t first = device.draws[0].baseVertex;
+    const uint32_t first = device.draws[0].positionFirst;
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(device.draws[i].baseVertex, first + 3 * i) << i;
-        EXPECT_TRUE(posedAt(device.draws[i].baseVertex)) << i;
+        EXPECT_EQ(device.draws[i].baseVertex, 0u) << i;
+        EXPECT_EQ(device.draws[i].positionFirst, first + 3 * i) << i;
+        EXPECT_TRUE(posedAt(device.draws[i].positionFirst)) << i;
     }
     // Two vertices left: the next draw starts at the front.
     (void)CCharacter::TakePartRing(0, CCharacter::kPartRingVertices - 2 - (first + 9));
     device.draws.clear();
     b.chr.Render(0, 0);
     ASSERT_EQ(device.draws.size(), 1u);
-    EXPECT_EQ(device.draws[0].baseVertex, 0u);
+    EXPECT_EQ(device.draws[0].positionFirst, 0u);
     EXPECT_EQ(CCharacter::LastPartRingVertex(0), 0u);
     EXPECT_TRUE(posedAt(0));
 }

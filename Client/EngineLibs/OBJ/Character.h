@@ -377,21 +377,28 @@ public:
     float m_fHeading = 0.0f; // radians
 
     // The process-wide skinned positions of part slot n (7680 x 3 floats)
-    // and the six dynamic vertex buffers of the parts (null before the first
-    // pose or without a device).
+    // and the six dynamic position buffers of the parts (null before the
+    // first pose or without a device): a part is drawn with its mesh's own
+    // vertex buffer (normals, texture coordinates) as stream 0 and its posed
+    // positions (3 floats a vertex) from the part's buffer.
     static constexpr int kMaxPartVertices = 7680;
     static float* SkinnedPositions(int nPart);
     static plat::GfxVertexBuffer* SharedPartBuffer(int nPart);
-    // Each part's shared buffer is a ring of kPartRingVertices: the posed
-    // vertices of one draw take the next nVertices of it (the first vertex
-    // returned), so that the device copies only them and the draws before
-    // keep theirs; the ring starts at its front when they do not fit.
+    // The vertex buffer of a posed part's mesh (its vertex copy, made on the
+    // device once); null without a device or a copy.
+    static plat::GfxVertexBuffer* PartMeshBuffer(int nMesh);
+    // Each part's shared buffer is a ring of kPartRingVertices positions:
+    // the posed vertices of one draw take the next nVertices of it (the
+    // first vertex returned), so that the device copies only them and the
+    // draws before keep theirs; the ring starts at its front when they do
+    // not fit.
     static constexpr uint32_t kPartRingVertices = 4 * kMaxPartVertices;
     static uint32_t TakePartRing(int nPart, uint32_t nVertices);
     // The first vertex of the part's last draw in its ring.
     static uint32_t LastPartRingVertex(int nPart);
-    // Drops the six buffers (the device goes); the next pose makes them anew
-    // on the device of that time.
+    // Drops the six buffers and the mesh buffers made for parts (the device
+    // goes); the next pose and draw make them anew on the device of that
+    // time.
     static void ReleaseSharedPartBuffers();
 
 private:

@@ -16,25 +16,33 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr uint32_t kPartBufferBytes = CCharacter::kPartRingVertices * 32;
+constexpr uint32_t kPartBufferBytes = CCharacter::kPartRingVertices * 12;
 
-float g_SkinnedPositions[CCharacter::kParts][CCharacter::kMaxPartVertices * 3];
+// One float more than the vertices need: a posed vertex is stored as four
+// floats, the fourth overwritten by the next vertex.
+float g_SkinnedPositions[CCharacter::kParts][CCharacter::kMaxPartVertices * 3 + 1];
 std::unique_ptr<plat::GfxVertexBuffer> g_pPartBuffers[CCharacter::kParts];
 // Where in each part's ring the next posed vertices go, and where the last
 // ones went.
 uint32_t g_nPartRingNext[CCharacter::kParts] = {};
 uint32_t g_nPartRingLast[CCharacter::kParts] = {};
 std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
+// The meshes whose vertex buffer a part draw made (dropped with the rings).
+std::vector<int> g_PartMeshBuffersMade;
+
+// Four floats that the compiler keeps in one vector register.
+typedef float Float4 __attribute__((vector_size(16)));
 
 void CreatePartBuffers() {
     if (g_pDevice == nullptr || g_pPartBuffers[0] != nullptr)
         return;
     for (auto& vb : g_pPartBuffers)
         (void)g_pDevice->CreateVertexBuffer(kPartBufferBytes, plat::kUsageDynamic | plat::kUsageWriteOnly,
-                                            plat::kFvfMeshVertex, plat::GfxPool::Default, vb);
+                                            plat::kFvfXyz, plat::GfxPool::Default, vb);
 }
 
 bool IsHeightSkill(int nSkill) {
@@ -149,6 +157,9 @@ float* CCharacter::SkinnedPositions(int nPart) {
 void CCharacter::ReleaseSharedPartBuffers() {
     for (auto& vb : g_pPartBuffers)
         vb.reset();
+    for (const int nMesh : g_PartMeshBuffersMade)
+        g_Player_Manager.m_Meshes[nMesh].m_pVB.reset();
+    g_PartMeshBuffersMade.clear();
     std::memset(g_nPartRingNext, 0, sizeof(g_nPartRingNext));
     std::memset(g_nPartRingLast, 0, sizeof(g_nPartRingLast));
 }
@@ -170,6 +181,27 @@ uint32_t CCharacter::LastPartRingVertex(int nPart) {
 
 plat::GfxVertexBuffer* CCharacter::SharedPartBuffer(int nPart) {
     return nPart >= 0 && nPart < kParts ? g_pPartBuffers[nPart].get() : nullptr;
+}
+
+plat::GfxVertexBuffer* CCharacter::PartMeshBuffer(int nMesh) {
+    if (nMesh < 0 || nMesh >= Player_Manager::kMeshCount)
+        return nullptr;
+    CResMesh& mesh = g_Player_Manager.m_Meshes[nMesh];
+    if (mesh.m_pVB != nullptr || g_pDevice == nullptr || mesh.m_Vertices.empty())
+        return mesh.m_pVB.get();
+    // Made once: only the positions change from pose to pose.
+    const auto bytes = static_cast<uint32_t>(mesh.m_Vertices.size() * sizeof(plat::MeshVertex));
+    void* p = nullptr;
+    if (plat::Failed(g_pDevice->CreateVertexBuffer(bytes, plat::kUsageWriteOnly, plat::kFvfMeshVertex,
+                                                   plat::GfxPool::Managed, mesh.m_pVB)) ||
+        plat::Failed(mesh.m_pVB->Lock(0, 0, &p))) {
+        mesh.m_pVB.reset();
+        return nullptr;
+    }
+    std::memcpy(p, mesh.m_Vertices.data(), bytes);
+    (void)mesh.m_pVB->Unlock();
+    g_PartMeshBuffersMade.push_back(nMesh);
+    return mesh.m_pVB.get();
 }
 
 bool CCharacter::IsPlayingForward() {
@@ -274,14 +306,19 @@ void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float&
             m_bBoneDone[b] = 1;
             BlendBone(m_nAniIdx, b, nFrame, nNext, m_fFrac, m_matBone[b]);
         }
-        const plat::Matrix4 m = moved ? m_matBone[b] : kUnmoved;
+        const plat::Matrix4& m = moved ? m_matBone[b] : kUnmoved;
+        Float4 r0, r1, r2, r3;
+        std::memcpy(&r0, m.m[0], sizeof r0);
+        std::memcpy(&r1, m.m[1], sizeof r1);
+        std::memcpy(&r2, m.m[2], sizeof r2);
+        std::memcpy(&r3, m.m[3], sizeof r3);
         const size_t first = v;
         for (; v < end; ++v) {
-            const float x = src[v].x, y = src[v].y, z = src[v].z;
-            float* dst = out + v * 3;
-            dst[0] = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
-            dst[1] = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
-            dst[2] = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+            // The same sums in the same order as x * m00 + y * m10 + z * m20 + m30.
+            const Float4 p = Float4{src[v].x, src[v].x, src[v].x, src[v].x} * r0 +
+                             Float4{src[v].y, src[v].y, src[v].y, src[v].y} * r1 +
+                             Float4{src[v].z, src[v].z, src[v].z, src[v].z} * r2 + r3;
+            std::memcpy(out + v * 3, &p, sizeof p);
         }
         if (!bShadow || !moved)
             continue;

@@ -288,7 +288,6 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel) {
     if (!mesh.m_bLoaded || mesh.m_pIB == nullptr)
         return false;
     int vertices = mesh.m_Header.nVertexCount;
-    uint32_t first = 0; // the part's first vertex in the stream
     if (!m_bPC && nModel == 3) {
         // The static path reads the mesh's own buffer; a mesh loaded without
         // it is skipped.
@@ -297,39 +296,34 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel) {
         DrawStaticNpc(meshIdx);
         g_pDevice->SetStreamSource(0, mesh.m_pVB.get(), sizeof(plat::MeshVertex));
     } else {
-        // The skinned path reads the vertex copy for normals and texture
-        // coordinates; a mesh without it is skipped.
-        const size_t count = std::min(mesh.m_Vertices.size(), static_cast<size_t>(kMaxPartVertices));
-        plat::GfxVertexBuffer* vb = SharedPartBuffer(nPart);
-        if (count == 0 || vb == nullptr || mesh.m_Vertices.size() > static_cast<size_t>(kMaxPartVertices))
+        // The skinned path draws the mesh's own buffer (made from its vertex
+        // copy on first use) with the posed positions beside it; a mesh
+        // without the copy is skipped.
+        const size_t count = mesh.m_Vertices.size();
+        plat::GfxVertexBuffer* ring = SharedPartBuffer(nPart);
+        plat::GfxVertexBuffer* vb = PartMeshBuffer(meshIdx);
+        if (count == 0 || ring == nullptr || vb == nullptr || count > static_cast<size_t>(kMaxPartVertices))
             return false;
-        // Only the part's vertices are written (and copied to the card),
+        // Only the part's positions are written (and copied to the card),
         // at the next place of the part's ring.
-        const uint32_t bytes = static_cast<uint32_t>(count * sizeof(plat::MeshVertex));
-        first = TakePartRing(nPart, static_cast<uint32_t>(count));
-        const uint32_t at = first * static_cast<uint32_t>(sizeof(plat::MeshVertex));
+        const uint32_t bytes = static_cast<uint32_t>(count * 12);
+        const uint32_t at = TakePartRing(nPart, static_cast<uint32_t>(count)) * 12;
         void* p = nullptr;
-        if (!plat::Succeeded(vb->Lock(at, bytes, &p)) && !plat::Succeeded(vb->Lock(at, bytes, &p)))
+        if (!plat::Succeeded(ring->Lock(at, bytes, &p)))
             return false;
-        auto* dst = static_cast<plat::MeshVertex*>(p);
-        const float* pos = SkinnedPositions(nPart);
-        const plat::MeshVertex* src = mesh.m_Vertices.data();
-        for (size_t v = 0; v < count; ++v) {
-            dst[v] = src[v];
-            dst[v].x = pos[v * 3];
-            dst[v].y = pos[v * 3 + 1];
-            dst[v].z = pos[v * 3 + 2];
-        }
-        (void)vb->Unlock();
+        std::memcpy(p, SkinnedPositions(nPart), bytes);
+        (void)ring->Unlock();
         g_pDevice->SetStreamSource(0, vb, sizeof(plat::MeshVertex));
+        g_pDevice->SetPositionStream(ring, at / 12);
         vertices = static_cast<int>(count);
     }
     g_pDevice->SetVertexShader(plat::kFvfMeshVertex);
-    g_pDevice->SetIndices(mesh.m_pIB.get(), first);
+    g_pDevice->SetIndices(mesh.m_pIB.get(), 0);
     PartPasses passes;
     passes.On(*this, m_bPC ? m_nPartItem[nPart] : -1);
     DrawIndexedTriangles(vertices, mesh.m_Header.nFaceCount);
     passes.Off();
+    g_pDevice->SetPositionStream(nullptr, 0);
     return true;
 }
 

@@ -121,16 +121,20 @@ void CCharacter::DrawShadowMap() {
         if (!g_Player_Manager.IsPartShown(this, i))
             continue;
         const int meshIdx = g_Player_Manager.GetPartMesh(this, i);
-        plat::GfxVertexBuffer* vb = SharedPartBuffer(i);
-        if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount || vb == nullptr)
+        plat::GfxVertexBuffer* ring = SharedPartBuffer(i);
+        plat::GfxVertexBuffer* vb = PartMeshBuffer(meshIdx);
+        if (ring == nullptr || vb == nullptr)
             continue;
         const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
         if (!mesh.m_bLoaded || mesh.m_pIB == nullptr || mesh.m_Header.nVertexCount > kMaxPartVertices)
             continue;
+        // The positions of the part's last draw.
         d.SetStreamSource(0, vb, sizeof(plat::MeshVertex));
-        d.SetIndices(mesh.m_pIB.get(), LastPartRingVertex(i));
+        d.SetPositionStream(ring, LastPartRingVertex(i));
+        d.SetIndices(mesh.m_pIB.get(), 0);
         DrawIndexedTriangles(mesh.m_Header.nVertexCount, mesh.m_Header.nFaceCount);
     }
+    d.SetPositionStream(nullptr, 0);
 
     if (m_bPC && m_pPcState != nullptr) {
         float fMaxX = 0.0f, fMaxY = 0.0f;
