@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ std::string Bytes419Text() {
     return text;
 }
 
+// Console lines seen while a test listens; the loader threads log too.
+std::mutex g_RouteConsoleMutex;
 std::vector<std::string> g_RouteConsoleLines;
 
 struct RouteCase {
@@ -322,10 +325,14 @@ TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
     std::memcpy(&owner, first.data() + 64, 4);
     const auto lines = [] {
         std::vector<std::string> out;
+        const std::lock_guard lock(g_RouteConsoleMutex);
         out.swap(g_RouteConsoleLines);
         return out;
     };
-    g_DebugConsole.SetTextObserver([](const char* text) { g_RouteConsoleLines.emplace_back(text); });
+    g_DebugConsole.SetTextObserver([](const char* text) {
+        const std::lock_guard lock(g_RouteConsoleMutex);
+        g_RouteConsoleLines.emplace_back(text);
+    });
     for (const Bytes* ending : std::vector<const Bytes*>{&loginZone, &refusedWarp, &endList}) {
         PcTableEntry& seller = g_Pc.m_PcTable[9];
         seller.nUnique = owner;
