@@ -6,6 +6,7 @@
 // two rows and the guild tab's five rows with their online and offline marks
 // and the cover over the empty rows.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
 #include <algorithm>
 #include <csignal>
@@ -16,7 +17,9 @@
 namespace communitye2etest {
 
 using e2e::Child;
+using e2e::ReadShot;
 using e2e::ReadText;
+using e2e::Shot;
 using e2e::WaitForText;
 namespace fs = std::filesystem;
 
@@ -45,45 +48,6 @@ community 1000 party333 me HERO 0 100
 community 3000 guild442 7
 community 3500 guild443 7 7103 1
 )";
-
-// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    // Pixels of exactly the colour in [x0, x1) x [y0, y1).
-    int Count(int x0, int y0, int x1, int y1, uint32_t rgb) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < y1 && y < h; ++y)
-            for (int x = std::max(x0, 0); x < x1 && x < w; ++x)
-                n += px[static_cast<size_t>(y * w + x)] == rgb ? 1 : 0;
-        return n;
-    }
-};
-
-Shot ReadShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    Shot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const int64_t stride = (static_cast<int64_t>(w) * 3 + 3) / 4 * 4;
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
-}
 
 // The sample's window 7: eight rows 28 pixels apart from y 150, the name
 // plates (light fill) from x 666 to 794 inside their edges; the party fills
@@ -118,12 +82,7 @@ TEST(CommunityE2eTest, APartyAndTheGuildListReachWindowsSevenAndFourteen) {
     for (const char* sent : {"send SM_333", "send SM_442", "send SM_443"})
         EXPECT_NE(served.find(sent), std::string::npos) << sent << "\n" << served;
 
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
-        shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 2u);
     const Shot party = ReadShot(shots[0]), guild = ReadShot(shots[1]);
     ASSERT_EQ(party.w, 1024);

@@ -4,6 +4,7 @@
 // window 43, and takes a bot's friend request from window 16. The
 // screenshots show the party tab's name row and the request's lines.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
 #include <algorithm>
 #include <csignal>
@@ -14,7 +15,9 @@
 namespace communitywindowse2etest {
 
 using e2e::Child;
+using e2e::ReadShot;
 using e2e::ReadText;
+using e2e::Shot;
 namespace fs = std::filesystem;
 
 // After e2e::kToCharacterSelect: start Aria, open window 14 (key O) on the
@@ -54,63 +57,18 @@ bot 9301 하늘 1 0 10 34,34
 community 12000 friend439 2 CORVIN 7103 1
 )";
 
-// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    // Pixels of exactly the colour in [x0, x1) x [y0, y1).
-    int Count(int x0, int y0, int x1, int y1, uint32_t rgb) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < y1 && y < h; ++y)
-            for (int x = std::max(x0, 0); x < x1 && x < w; ++x)
-                n += px[static_cast<size_t>(y * w + x)] == rgb ? 1 : 0;
-        return n;
-    }
-    // Pixels of black text on the dark panels (every channel below 0x0C).
-    int Ink(int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < y1 && y < h; ++y)
-            for (int x = std::max(x0, 0); x < x1 && x < w; ++x) {
-                const uint32_t p = px[static_cast<size_t>(y * w + x)];
-                n += (p >> 16 & 0xFF) < 0x0C && (p >> 8 & 0xFF) < 0x0C && (p & 0xFF) < 0x0C ? 1 : 0;
-            }
-        return n;
-    }
-    // Pixels of dark text (every channel below 0x60) in [x0, x1) x [y0, y1).
-    int Dark(int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < y1 && y < h; ++y)
-            for (int x = std::max(x0, 0); x < x1 && x < w; ++x) {
-                const uint32_t p = px[static_cast<size_t>(y * w + x)];
-                n += (p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60 ? 1 : 0;
-            }
-        return n;
-    }
-};
+// Pixels of black text on the dark panels (every channel below 0x0C).
+int Ink(const Shot& s, int x0, int y0, int x1, int y1) {
+    return s.CountIf(x0, y0, x1, y1, [](uint32_t p) {
+        return (p >> 16 & 0xFF) < 0x0C && (p >> 8 & 0xFF) < 0x0C && (p & 0xFF) < 0x0C;
+    });
+}
 
-Shot ReadShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    Shot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const int64_t stride = (static_cast<int64_t>(w) * 3 + 3) / 4 * 4;
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
+// Pixels of dark text (every channel below 0x60) in [x0, x1) x [y0, y1).
+int Dark(const Shot& s, int x0, int y0, int x1, int y1) {
+    return s.CountIf(x0, y0, x1, y1, [](uint32_t p) {
+        return (p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+    });
 }
 
 TEST(CommunityWindowsE2eTest, PartyFriendAndInvitationWindows) {
@@ -130,12 +88,7 @@ TEST(CommunityWindowsE2eTest, PartyFriendAndInvitationWindows) {
                              "friend answer 21 for \"CORVIN\" 7103", "send SM_439"})
         EXPECT_NE(served.find(line), std::string::npos) << line << "\n" << served;
 
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
-        shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 3u);
     const Shot party = ReadShot(shots[0]), invitation = ReadShot(shots[1]), friends = ReadShot(shots[2]);
     ASSERT_EQ(party.w, 1024);
@@ -149,21 +102,21 @@ TEST(CommunityWindowsE2eTest, PartyFriendAndInvitationWindows) {
 
     // Window 14 at (3, 140) on the party tab: the own name in the first
     // row's name field (x + 99 .. x + 187, y + 78 ..), the second row empty.
-    EXPECT_GE(party.Dark(102, 218, 190, 231), 8);
-    EXPECT_EQ(party.Dark(102, 242, 190, 255), 0);
+    EXPECT_GE(Dark(party, 102, 218, 190, 231), 8);
+    EXPECT_EQ(Dark(party, 102, 242, 190, 255), 0);
 
     // Window 16 (its text place, control 3, at (437, 311)): the requester's
     // line and the request's line in black on the dark panel, left-aligned
     // from x + 12 and cut at x + 112.
-    EXPECT_GE(invitation.Ink(449, 321, 549, 335), 20);
-    EXPECT_GE(invitation.Ink(449, 335, 549, 349), 20);
-    EXPECT_EQ(invitation.Ink(550, 311, 585, 361), 0) << "the lines stop at x + 112";
+    EXPECT_GE(Ink(invitation, 449, 321, 549, 335), 20);
+    EXPECT_GE(Ink(invitation, 449, 335, 549, 349), 20);
+    EXPECT_EQ(Ink(invitation, 550, 311, 585, 361), 0) << "the lines stop at x + 112";
 
     // The friend tab after the answer: both friends' names in rows 0 and 1
     // (x + 24 .., y + 76 + 20 k ..), row 2 empty.
-    EXPECT_GE(friends.Dark(27, 216, 115, 229), 8);
-    EXPECT_GE(friends.Dark(27, 236, 115, 249), 8);
-    EXPECT_EQ(friends.Dark(27, 256, 115, 269), 0);
+    EXPECT_GE(Dark(friends, 27, 216, 115, 229), 8);
+    EXPECT_GE(Dark(friends, 27, 236, 115, 249), 8);
+    EXPECT_EQ(Dark(friends, 27, 256, 115, 269), 0);
 
     client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     server.Stop(SIGTERM, e2e::kStopTimeoutMs);

@@ -7,6 +7,7 @@
 // inventory position 2; the bought scroll is lifted and released over the
 // ground, and OK of the destroy question sends CM_284.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
 #include <csignal>
 #include <cstdint>
@@ -66,47 +67,6 @@ mark destroyed
 close
 )";
 
-std::vector<fs::path> Shots(const fs::path& game) {
-    std::vector<fs::path> shots;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(game / "Capture", ec))
-        shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b) ||
-               (fs::last_write_time(a) == fs::last_write_time(b) && a < b);
-    });
-    return shots;
-}
-
-std::string FileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-uint32_t U32At(const std::string& s, size_t at) {
-    uint32_t v = 0;
-    if (at + 4 <= s.size())
-        std::memcpy(&v, s.data() + at, 4);
-    return v;
-}
-
-// Pixels that differ between two screenshots of the same size inside the
-// rectangle (top-down screen coordinates).
-int ChangedPixels(const std::string& a, const std::string& b, int left, int top, int right, int bottom) {
-    const uint32_t offset = U32At(a, 10), width = U32At(a, 18), height = U32At(a, 22);
-    const uint32_t bytes = U32At(a, 28) / 8;
-    const size_t row = (width * bytes + 3) / 4 * 4;
-    int changed = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const size_t at =
-                offset + (height - 1 - static_cast<size_t>(y)) * row + static_cast<size_t>(x) * bytes;
-            if (at + bytes <= a.size() && a.compare(at, bytes, b, at, bytes) != 0)
-                ++changed;
-        }
-    return changed;
-}
-
 TEST(PickUpE2eTest, AShopPurchaseAUseAndADestroyedItem) {
     e2e::SampleRoad road("verholt-e2e-pickup");
     ASSERT_TRUE(road.StartServer({}, {"screen=2"}, true));
@@ -132,13 +92,13 @@ TEST(PickUpE2eTest, AShopPurchaseAUseAndADestroyedItem) {
 
     // The bought scroll's icon in inventory position 2: window 6 lies at
     // (779, 120) on this screen, its grid of 28-pixel cells at (9, 315).
-    const std::vector<fs::path> shots = Shots(road.game);
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 2u) << ReadText(log);
-    const std::string before = FileBytes(shots[0]), after = FileBytes(shots[1]);
+    const std::string before = ReadText(shots[0]), after = ReadText(shots[1]);
     ASSERT_GT(before.size(), 54u);
     ASSERT_EQ(before.size(), after.size());
     const int cellLeft = 779 + 9 + 2 * 28, cellTop = 120 + 315;
-    EXPECT_GT(ChangedPixels(before, after, cellLeft, cellTop, cellLeft + 28, cellTop + 28), 28 * 28 / 3)
+    EXPECT_GT(e2e::ChangedPixels(before, after, cellLeft, cellTop, cellLeft + 28, cellTop + 28), 28 * 28 / 3)
         << "the icon fills the cell";
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }

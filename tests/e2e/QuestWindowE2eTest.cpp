@@ -5,6 +5,7 @@
 // map of the NPC's place, the quest window lists the three quests, and a
 // party of four that shrinks to three gives the party quest up.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
 #include <algorithm>
 #include <csignal>
@@ -16,7 +17,10 @@
 
 namespace questwindowe2e {
 
+using e2e::ReadShot;
 using e2e::ReadText;
+using e2e::Screenshots;
+using e2e::Shot;
 using e2e::WaitForText;
 namespace fs = std::filesystem;
 
@@ -68,58 +72,6 @@ community 1000 party333 me QUESTA 0 100
 community 50000 party332 5 9103
 )";
 
-// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    int CountIn(int x0, int y0, int x1, int y1, uint32_t rgb) const {
-        int n = 0;
-        for (int y = std::max(y0, 0); y < y1 && y < h; ++y)
-            for (int x = std::max(x0, 0); x < x1 && x < w; ++x)
-                n += px[static_cast<size_t>(y * w + x)] == rgb ? 1 : 0;
-        return n;
-    }
-};
-
-Shot ReadShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    Shot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const int64_t stride = (static_cast<int64_t>(w) * 3 + 3) / 4 * 4;
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
-}
-
-std::vector<fs::path> Screenshots(const fs::path& folder) {
-    std::vector<fs::path> shots;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".bmp" || entry.path().extension() == ".BMP")
-            shots.push_back(entry.path());
-    // In the order taken (the names' seconds are not zero-padded).
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        std::error_code e1, e2;
-        return fs::last_write_time(a, e1) < fs::last_write_time(b, e2);
-    });
-    return shots;
-}
-
 // The marks of window 19's texture: a ready quest's (yellow, 10 x 9 inside
 // its edge) and a quest in progress (green, 4 x 4).
 constexpr uint32_t kReadyMark = 0xF0C020, kProgressMark = 0x40C040;
@@ -153,7 +105,7 @@ TEST(QuestWindowE2eTest, PanelsAreaMapQuestWindowAndThePartyQuestGivenUp) {
     ASSERT_EQ(panels.w, window.w);
     // The available panel's texts in the column left of the minimap (the
     // party window covers the accepted panel's marks).
-    EXPECT_GT(panels.CountIn(784, 108, 1024, 240, kWhite), 200);
+    EXPECT_GT(panels.Count(784, 108, 1024, 240, kWhite), 200);
     // The area map covers the screen's middle with the map's picture.
     int changed = 0;
     for (int y = panels.h / 2 - 100; y < panels.h / 2 + 100; ++y)
@@ -163,9 +115,9 @@ TEST(QuestWindowE2eTest, PanelsAreaMapQuestWindowAndThePartyQuestGivenUp) {
     EXPECT_GT(changed, 200 * 200 / 2);
     // The quest window (on the screen's left half, away from the panels and
     // the party window) lists the three quests: one ready, two in progress.
-    EXPECT_EQ(panels.CountIn(0, 0, window.w / 2, window.h, kReadyMark), 0);
-    EXPECT_EQ(window.CountIn(0, 0, window.w / 2, window.h, kReadyMark), 90);
-    EXPECT_EQ(window.CountIn(0, 0, window.w / 2, window.h, kProgressMark), 32);
+    EXPECT_EQ(panels.Count(0, 0, window.w / 2, window.h, kReadyMark), 0);
+    EXPECT_EQ(window.Count(0, 0, window.w / 2, window.h, kReadyMark), 90);
+    EXPECT_EQ(window.Count(0, 0, window.w / 2, window.h, kProgressMark), 32);
 
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
