@@ -11,6 +11,7 @@
 // offers it (CM_271 1 into the first free cell), which the server places in
 // both sides' trade grids (SM_271 1).
 #include "SampleRoad.h"
+#include "Screenshots.h"
 #include "ScriptedZoneClient.h"
 
 #include <algorithm>
@@ -50,44 +51,14 @@ shot
 close
 )";
 
-struct DropShot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
-};
-
-// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
-DropShot ReadDropShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    DropShot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const int64_t stride = (static_cast<int64_t>(w) * 3 + 3) / 4 * 4;
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
-}
-
 // Pixels that differ between the shots in [x0, x1) x [y0, y1).
-int ChangedPixels(const DropShot& a, const DropShot& b, int x0, int y0, int x1, int y1) {
+int ChangedPixels(const e2e::Shot& a, const e2e::Shot& b, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            n += a.At(x, y) != b.At(x, y) ? 1 : 0;
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = static_cast<size_t>(y * a.w + x);
+            n += a.px[at] != b.px[at] ? 1 : 0;
+        }
     return n;
 }
 
@@ -112,14 +83,9 @@ TEST(InventoryDropsE2eTest, RightReleaseStoresAnInventoryItemInTheOpenWarehouse)
     EXPECT_NE(ReadText(log).find("script: done"), std::string::npos) << ReadText(log);
     server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
-        shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 2u);
-    const DropShot before = ReadDropShot(shots[0]), after = ReadDropShot(shots[1]);
+    const e2e::Shot before = e2e::ReadShot(shots[0]), after = e2e::ReadShot(shots[1]);
     ASSERT_EQ(before.w, 1024);
     ASSERT_EQ(before.h, 768);
     ASSERT_EQ(after.w, 1024);
