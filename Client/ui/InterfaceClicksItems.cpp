@@ -92,22 +92,6 @@ void CopyBoxText(char* pszOut, size_t nSize, const char* pszText) {
     std::memset(pszOut + n, 0, nSize - n);
 }
 
-// The service amount's kind byte for the service's item code kind.
-uint8_t ServiceAmountKind(int nKind) {
-    switch (nKind) {
-    case 217:
-        return 1;
-    case 218:
-        return 2;
-    case 219:
-        return 3;
-    case 359:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 int ParseAmountText(const char* pszText) {
@@ -543,7 +527,7 @@ void CInterfaceManager::ConfirmAmountWindow() {
         ServiceAmountMsg msg = {};
         msg.header.wType = CM_449;
         msg.byKind = 1;
-        msg.byService = ServiceAmountKind(m_Service.nServiceItemKind);
+        msg.byService = m_Service.AmountKind();
         msg.nAmount = amount;
         SendRequest(msg);
     }

@@ -81,22 +81,6 @@ int ConfirmedUseKind(int nCode) {
     return -1;
 }
 
-// The points kind of the service item's kind.
-uint8_t PointsKind(int nServiceKind) {
-    switch (nServiceKind) {
-    case 217:
-        return 1;
-    case 218:
-        return 2;
-    case 219:
-        return 3;
-    case 359:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // Copies a text into a field of nSize bytes: at most nSize - 1 bytes, cut
 // at a character boundary, terminated; the rest of the field stays zero.
 void CopyTextField(char* pField, int nSize, const char* pszText, int nTextSize) {
@@ -249,7 +233,7 @@ void CInterfaceManager::RunConfirmation(int nAction) {
             Cm448Msg msg = {};
             msg.header.wType = CM_448;
             msg.byOperation = 3;
-            msg.byKind = PointsKind(m_Service.nServiceItemKind);
+            msg.byKind = m_Service.AmountKind();
             msg.byAmount = static_cast<uint8_t>(nAmount);
             SendConfirmed(&msg, sizeof(msg));
         }

@@ -12,6 +12,21 @@ struct ServiceWindowState {
     // and the money of the mail being written (window 48).
     int nServiceItemKind = 0;
     int nMailMoney = 0;
+    // The kind byte that the service's amount requests carry for that code kind.
+    uint8_t AmountKind() const {
+        switch (nServiceItemKind) {
+        case 217:
+            return 1;
+        case 218:
+            return 2;
+        case 219:
+            return 3;
+        case 359:
+            return 8;
+        default:
+            return 0;
+        }
+    }
     // Window 19: the quest tracker is shown.
     uint8_t bQuestTracker = 0;
     // Windows 35 and 36 (index 0 and 1): the page shown, the category the

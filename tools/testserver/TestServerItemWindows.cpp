@@ -333,14 +333,7 @@ bool CTestServer::CompleteTrade(int32_t nCharacter) {
                 Send(*giver, lost.data(), static_cast<int>(lost.size()), "SM_404");
             }
             if (Connection* receiver = ZoneConnectionOf(to)) {
-                std::vector<uint8_t> got = ZoneMessage(288, 28);
-                PutZoneInt(got, 8, placed.nItemCode);
-                PutZoneInt(got, 12, placed.nSerial);
-                got[16] = 1;
-                PutZoneInt(got, 20, placed.byPosition);
-                got[24] = placed.byAttr0;
-                got[25] = placed.byAttr1;
-                got[26] = placed.byNibbles;
+                std::vector<uint8_t> got = ReceivedItemMessage(placed);
                 Send(*receiver, got.data(), static_cast<int>(got.size()), "SM_288");
             }
             std::printf("testserver: trade moves item %d serial %d from %d to %d\n", item.nItemCode,

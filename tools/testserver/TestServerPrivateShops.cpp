@@ -173,14 +173,7 @@ bool CTestServer::BuyFromPrivateShop(Connection& c, int32_t nSerial) {
     Log(c, "buys item %d serial %d from %d for %u", placed.nItemCode, nSerial, owner, entry->dwPrice);
     *entry = PrivateShopEntry{};
 
-    std::vector<uint8_t> got = ZoneMessage(288, 28);
-    PutZoneInt(got, 8, placed.nItemCode);
-    PutZoneInt(got, 12, placed.nSerial);
-    got[16] = 1;
-    PutZoneInt(got, 20, placed.byPosition);
-    got[24] = placed.byAttr0;
-    got[25] = placed.byAttr1;
-    got[26] = placed.byNibbles;
+    std::vector<uint8_t> got = ReceivedItemMessage(placed);
     if (!Send(c, got.data(), static_cast<int>(got.size()), "SM_288"))
         return false;
     // The sold entry leaves every visitor's view and the owner's list.

@@ -136,14 +136,7 @@ bool CTestServer::GiveItem(Connection& c, const uint8_t* pMsg) {
     PutZoneInt(gone, 12, serial);
     if (!Send(c, gone.data(), static_cast<int>(gone.size()), "SM_285"))
         return false;
-    std::vector<uint8_t> got = ZoneMessage(288, 28);
-    PutZoneInt(got, 8, placed.nItemCode);
-    PutZoneInt(got, 12, placed.nSerial);
-    got[16] = 1;
-    PutZoneInt(got, 20, placed.byPosition);
-    got[24] = placed.byAttr0;
-    got[25] = placed.byAttr1;
-    got[26] = placed.byNibbles;
+    std::vector<uint8_t> got = ReceivedItemMessage(placed);
     Log(*other, "receives item %d serial %d at position %u", placed.nItemCode, placed.nSerial,
         placed.byPosition);
     Send(*other, got.data(), static_cast<int>(got.size()), "SM_288");

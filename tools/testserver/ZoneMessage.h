@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/CharacterRecord.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,4 +19,17 @@ inline std::vector<uint8_t> ZoneMessage(uint16_t wType, size_t nSize) {
 
 inline void PutZoneInt(std::vector<uint8_t>& m, size_t nAt, int32_t v) {
     std::memcpy(m.data() + nAt, &v, sizeof(v));
+}
+
+// SM_288 sub-type 1: an item the character receives, at its position.
+inline std::vector<uint8_t> ReceivedItemMessage(const PackedItem& placed) {
+    std::vector<uint8_t> got = ZoneMessage(288, 28);
+    PutZoneInt(got, 8, placed.nItemCode);
+    PutZoneInt(got, 12, placed.nSerial);
+    got[16] = 1;
+    PutZoneInt(got, 20, placed.byPosition);
+    got[24] = placed.byAttr0;
+    got[25] = placed.byAttr1;
+    got[26] = placed.byNibbles;
+    return got;
 }
