@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/DiskPath.h"
 #include "platform/Launch.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessList.h"
 #include "platform/Profile.h"
@@ -109,7 +110,10 @@ bool IsTooManyClientsRunning() {
     for (const std::string& name : names)
         if (CaseInsensitiveContains(name, fragment))
             ++count;
-    return count > kMaxClients;
+    if (count <= kMaxClients)
+        return false;
+    plat::LogLine("%d clients run already; this one does not start", count - 1);
+    return true;
 }
 
 int CClientApp::LoadUpdateNotice() {
