@@ -320,6 +320,13 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.b = 1;
                 bOk = ParseInt(a, step.a) &&
                       (b.empty() || (ParseInt(b, step.b) && (step.b == 0 || step.b == 1)));
+            } else if (what == "window") {
+                // Window N is shown (b 1) or not (b 0).
+                words >> a >> b;
+                step.kind = Kind::WaitWindow;
+                step.b = 1;
+                bOk = ParseInt(a, step.a) &&
+                      (b.empty() || (ParseInt(b, step.b) && (step.b == 0 || step.b == 1)));
             } else if (what == "pc") {
                 words >> a >> b;
                 step.kind = Kind::WaitPc;
@@ -332,10 +339,8 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 words >> a;
                 step.kind = what == "screen" ? Kind::WaitScreen
                             : what == "mode" ? Kind::WaitMode
-                            : what == "fade" ? Kind::WaitFade
-                                             : Kind::WaitWindow;
-                bOk = (what == "screen" || what == "mode" || what == "fade" || what == "window") &&
-                      ParseInt(a, step.a);
+                                             : Kind::WaitFade;
+                bOk = (what == "screen" || what == "mode" || what == "fade") && ParseInt(a, step.a);
             }
         } else if (verb == "timeout" || verb == "frames") {
             words >> a;
@@ -482,7 +487,7 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::WaitFade:
         return waitFor(ui.m_nSelectFadeFrame >= step.a);
     case Kind::WaitWindow:
-        return waitFor(ui.IsWindowShown(step.a));
+        return waitFor(ui.IsWindowShown(step.a) == (step.b == 1));
     case Kind::WaitLog: {
         const size_t after = FindLogText(step.text, m_nLogCursor);
         if (after != 0)

@@ -282,6 +282,7 @@ void CInterfaceManager::OpenOwnPrivateShop(int nSerial) {
     if (level > 0)
         m_PrivateShop.m_nShopSaleMax = level <= 20 ? 10 : level <= 40 ? 20 : 30;
     m_bShopWindowSet = 1;
+    m_PrivateShop.m_bShopSetUp = 1;
     OpenWindow(kOwnShopWindow);
     ResetPrivateShopState();
     for (int window : {10, 9, 21, 45, 35, 36})

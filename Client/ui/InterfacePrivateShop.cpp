@@ -82,6 +82,8 @@ void CInterfaceManager::ResetPrivateShopState() {
 }
 
 void CInterfaceManager::SetPrivateShopVisitorView() {
+    // Window 37 shows another player's shop: its clicks are a visitor's.
+    m_PrivateShop.m_bShopSetUp = 0;
     m_bShopOpenFlag = 0;
     m_bShopEditPristine = 1;
     for (int control : {3, 4}) {
@@ -97,6 +99,7 @@ void CInterfaceManager::OnSM_PRIVATESHOP(const uint8_t* pMsg) {
     switch (r.byCommand) {
     case 0: // the own shop's set-up is granted
         m_bShopWindowSet = 1;
+        shop.m_bShopSetUp = 1;
         OpenWindow(kOwnShopWindow);
         ResetPrivateShopState();
         for (int window : kClosedWithShop)

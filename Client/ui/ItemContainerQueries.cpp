@@ -259,6 +259,9 @@ void CInterfaceManager::ClearPrivateShop() {
         shop.m_ShopSaleUsed[i] = 0;
     }
     shop.m_nShopItemSerial = 0;
+    // The emptied list counts from its first entry again and is no set-up.
+    shop.m_nShopSaleNext = 0;
+    shop.m_bShopSetUp = 0;
     for (int box : {7, 8}) {
         ClearEditBox(m_EditBox[box]);
         g_Input.SetFocusWindow(nullptr);

@@ -51,11 +51,12 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait crowd 256 200\n"
                              "hover 6 10\n"
                              "wait listed 2\n"
-                             "wait quick 173\n",
+                             "wait quick 173\n"
+                             "wait window 37 0\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 32u);
+    ASSERT_EQ(steps.size(), 33u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -65,7 +66,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Timeout, 2, 5000, 0, ""},
         {Kind::WaitScreen, 4, 1, 0, ""},
         {Kind::WaitMode, 5, 2, 0, ""},
-        {Kind::WaitWindow, 6, 47, 0, ""},
+        {Kind::WaitWindow, 6, 47, 1, ""},
         {Kind::WaitFade, 7, 3, 0, ""},
         {Kind::WaitLog, 8, 0, 0, "RecvMsg : SM_WARP "},
         {Kind::Click, 9, 3, 20, ""},
@@ -94,6 +95,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Hover, 32, 6, 10, ""},
         {Kind::WaitListed, 33, 2, 0, ""},
         {Kind::WaitQuick, 34, 173, 0, ""},
+        {Kind::WaitWindow, 35, 37, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -158,6 +160,9 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait crowd -1 5",
         "wait listed",
         "wait quick x",
+        "wait window",
+        "wait window 37 2",
+        "wait window 37 x",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -32,6 +32,14 @@ wait screen 2
 wait window 2
 )";
 
+// The same road for another account of tools/testserver/accounts.txt.
+inline std::string ToCharacterSelectAs(const std::string& account, const std::string& password) {
+    std::string script = kToCharacterSelect;
+    script.replace(script.find("type hero\n"), 10, "type " + account + "\n");
+    script.replace(script.find("type secret\n"), 12, "type " + password + "\n");
+    return script;
+}
+
 class SampleRoad {
 public:
     explicit SampleRoad(const char* prefix)
@@ -75,14 +83,21 @@ public:
         if (!std::regex_search(banner, m, std::regex("login 127\\.0\\.0\\.1:([0-9]+)")))
             return ::testing::AssertionFailure() << "no login port: " << banner;
 
-        std::vector<std::string> settings = {"LoginPort=" + m[1].str(), "windowmode=1"};
-        settings.insert(settings.end(), iniSettings.begin(), iniSettings.end());
-        std::string ini = ReadText(game / "Verholt.ini");
-        for (const std::string& setting : settings) {
-            const std::string key = setting.substr(0, setting.find('='));
-            ini = std::regex_replace(ini, std::regex(key + "=[0-9]+"), setting);
-        }
-        std::ofstream(game / "Verholt.ini", std::ios::binary) << ini;
+        strLoginPort = m[1].str();
+        PointIniAtServer(iniSettings);
+        return ::testing::AssertionSuccess();
+    }
+
+    // A second client's road: its own sample folder (the client writes into
+    // it) pointed at the server of host, which is started.
+    ::testing::AssertionResult JoinServerOf(const SampleRoad& host,
+                                            const std::vector<std::string>& iniSettings = {}) {
+        if (host.strLoginPort.empty())
+            return ::testing::AssertionFailure() << "the host road's server is not started";
+        if (::testing::AssertionResult written = WriteSample(); !written)
+            return written;
+        strLoginPort = host.strLoginPort;
+        PointIniAtServer(iniSettings);
         return ::testing::AssertionSuccess();
     }
 
@@ -116,7 +131,20 @@ public:
     Child server, client;
 
 private:
+    // The folder's ini: the server's login port in a window, then iniSettings.
+    void PointIniAtServer(const std::vector<std::string>& iniSettings) {
+        std::vector<std::string> settings = {"LoginPort=" + strLoginPort, "windowmode=1"};
+        settings.insert(settings.end(), iniSettings.begin(), iniSettings.end());
+        std::string ini = ReadText(game / "Verholt.ini");
+        for (const std::string& setting : settings) {
+            const std::string key = setting.substr(0, setting.find('='));
+            ini = std::regex_replace(ini, std::regex(key + "=[0-9]+"), setting);
+        }
+        std::ofstream(game / "Verholt.ini", std::ios::binary) << ini;
+    }
+
     bool bSampleWritten = false;
+    std::string strLoginPort;
 };
 
 } // namespace e2e

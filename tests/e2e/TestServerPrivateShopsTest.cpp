@@ -114,22 +114,37 @@ TEST_F(TestServerPrivateShopsTest, AShopIsOpenedVisitedBoughtFromAndClosed) {
     const Msg gone = owner.WaitFor(285);
     ASSERT_EQ(gone.size(), 16u) << Out();
     EXPECT_EQ(ScriptedZoneClient::IntAt(gone, 12), kFirstSerial);
+    const Msg lost = owner.WaitFor(404);
+    ASSERT_EQ(lost.size(), 20u) << Out();
+    EXPECT_EQ(ScriptedZoneClient::IntAt(lost, 12), kFirstSerial);
+    EXPECT_EQ(ScriptedZoneClient::IntAt(lost, 16), 0) << "the item leaves, no durability left";
     const Msg ownerSold = owner.WaitFor(437);
     ASSERT_EQ(ownerSold.size(), 616u) << Out();
     EXPECT_EQ(ownerSold[8], 2);
-    EXPECT_TRUE(Logged("buys item 3010 serial 111009 from 1110 for 40")) << Out();
+    EXPECT_TRUE(Logged("buys item 3010 serial 111009 from 1110 for 40; money 19960, the seller's 30040"))
+        << Out();
     // Bought once only.
     ASSERT_TRUE(buyer.SendInts(437, 20, {{8, 1}, {12, kFirstSerial}}));
     EXPECT_TRUE(Logged("CM_437 buy of serial 111009 refused: not on sale")) << Out();
 
-    // Back to set-up, then closed: every client hears it.
+    // Back to set-up (a control line), then closed by the owner's window
+    // (SM_PRIVATESHOP 3): every client hears it.
     ASSERT_TRUE(server.Write("privateshop 1110 pause\n"));
+    // The visitor first hears that the visited shop closed.
+    const Msg visitEnds = buyer.WaitFor(437);
+    ASSERT_EQ(visitEnds.size(), 616u) << Out();
+    EXPECT_EQ(visitEnds[8], 3);
+    EXPECT_EQ(ScriptedZoneClient::IntAt(visitEnds, 612), kPicker);
     for (ScriptedZoneClient* c : {&owner, &buyer}) {
         const Msg paused = c->WaitFor(436, [](const Msg& m) { return m[8] == 2; });
         ASSERT_EQ(paused.size(), 72u) << Out();
         EXPECT_EQ(ScriptedZoneClient::IntAt(paused, 64), kPicker);
     }
-    ASSERT_TRUE(server.Write("privateshop 1110 close\n"));
+    Msg close(432, 0);
+    close[0] = 436 & 0xFF;
+    close[1] = 436 >> 8;
+    close[8] = 3;
+    ASSERT_TRUE(owner.SendBytes(close.data(), static_cast<int>(close.size())));
     for (ScriptedZoneClient* c : {&owner, &buyer})
         EXPECT_EQ(c->WaitFor(436, [](const Msg& m) { return m[8] == 3; }).size(), 72u) << Out();
     // A closed shop answers a visit with its closing.

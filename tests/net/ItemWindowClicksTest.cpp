@@ -495,6 +495,42 @@ TEST_F(ItemWindowClicksTest, PrivateShopSetUpPricesAndCancels) {
     EXPECT_TRUE(TakeSent().empty());
 }
 
+TEST_F(ItemWindowClicksTest, TheOwnSetUpTakesTheTypedTextsAndEndsWithItsClosing) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    PrivateShopBlock& shop = ui.m_PrivateShop;
+    // As the licence's use leaves it: window 37 in set-up, never opened.
+    ui.m_pInterfaceMenu[37].m_bShown = 1;
+    ui.m_bShopWindowSet = 1;
+    ui.m_bShopFirstOpen = 1;
+    shop.m_bShopSetUp = 1;
+    shop.m_nShopSaleMax = 10;
+    // One item priced, then the typed title and message: any click on the
+    // window takes them into the shop.
+    ui.m_pInterfaceMenu[37].m_Controls[0].m_fX = 0;
+    ui.m_pInterfaceMenu[37].m_Controls[0].m_fY = 0;
+    ui.m_ptMouse.x = 6 + 5;
+    ui.m_ptMouse.y = 65 + 5;
+    Hold(kCode, kSerial);
+    ui.m_bItemHeld = 1;
+    Click(37, 5);
+    ui.m_EditBox[0].SetText("40");
+    Click(38, 2);
+    ASSERT_EQ(shop.m_nShopSaleNext, 1);
+    ui.m_EditBox[7].SetText("Bargains");
+    ui.m_EditBox[8].SetText("Cheap today");
+    Click(37, 4);
+    EXPECT_STREQ(shop.m_ShopTitle, "Bargains");
+    EXPECT_STREQ(shop.m_ShopMessage, "Cheap today");
+    // Closed before its first opening: no set-up is left, and the next
+    // set-up's list starts at its first entry.
+    Click(37, 2);
+    EXPECT_FALSE(ui.IsWindowShown(37));
+    EXPECT_EQ(shop.m_bShopSetUp, 0);
+    EXPECT_EQ(shop.m_nShopSaleNext, 0);
+    EXPECT_EQ(shop.m_ShopSaleSerials[0], 0);
+    EXPECT_TRUE(TakeSent().empty()) << "a shop never opened is closed without the server";
+}
+
 TEST_F(ItemWindowClicksTest, VisitorChoosesTheItemAtTheClickedCell) {
     CInterfaceManager& ui = g_InterfaceManager;
     ui.m_pInterfaceMenu[37].m_bShown = 1;

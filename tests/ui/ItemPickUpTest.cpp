@@ -357,6 +357,7 @@ TEST_F(ItemPickUpTest, ShopLicenceChecksInOrderThenOpensTheSetUp) {
         EXPECT_TRUE(ui.UseInventoryItem(0, 0)) << c.what;
         EXPECT_EQ(g_Calls, std::vector<std::string>{Msg(c.message)}) << c.what;
         EXPECT_FALSE(ui.IsWindowShown(37)) << c.what;
+        EXPECT_EQ(ui.m_PrivateShop.m_bShopSetUp, 0) << c.what;
     }
     for (const auto& [level, sale] :
          {std::pair{20, 10}, std::pair{21, 20}, std::pair{41, 30}, std::pair{0, 0}}) {
@@ -373,6 +374,7 @@ TEST_F(ItemPickUpTest, ShopLicenceChecksInOrderThenOpensTheSetUp) {
         EXPECT_EQ(ui.m_PrivateShop.m_nShopSaleMax, sale) << level;
         EXPECT_EQ(ui.m_bShopWindowSet, 1);
         EXPECT_EQ(ui.m_bShopFirstOpen, 1);
+        EXPECT_EQ(ui.m_PrivateShop.m_bShopSetUp, 1) << "window 37's clicks are the owner's";
     }
 }
 

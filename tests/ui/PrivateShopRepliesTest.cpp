@@ -116,6 +116,7 @@ TEST_F(PrivateShopRepliesTest, TheOwnShopGoesFromSetUpToOpenAndBack) {
     EXPECT_EQ(ui.m_bShopEditPristine, 1);
     EXPECT_EQ(ui.m_bShopOpenFlag, 0);
     EXPECT_EQ(ui.m_pInterfaceMenu[37].m_Controls[3].m_bHidden, 0);
+    EXPECT_EQ(ui.m_PrivateShop.m_bShopSetUp, 1) << "window 37's clicks are the owner's";
 
     // Open: window 39 with the own sign; a second opening keeps that sign
     // and takes only the texts.
@@ -154,10 +155,13 @@ TEST_F(PrivateShopRepliesTest, TheOwnShopGoesFromSetUpToOpenAndBack) {
 
     // Closed: its windows go and the sale list is emptied.
     ui.m_PrivateShop.m_ShopSaleList[0].m_Item.nSerial = 77;
+    ui.m_PrivateShop.m_nShopSaleNext = 1;
     ui.OpenWindow(38);
     ui.OnSM_PRIVATESHOP(ShopMessage(3, kOwnId).data());
     EXPECT_EQ(Shown({37, 38, 39}), std::vector<int>{});
     EXPECT_EQ(ui.m_PrivateShop.m_ShopSaleList[0].m_Item.nSerial, 0);
+    EXPECT_EQ(ui.m_PrivateShop.m_nShopSaleNext, 0) << "the next set-up fills from its first entry";
+    EXPECT_EQ(ui.m_PrivateShop.m_bShopSetUp, 0);
     // Sub-commands out of range do nothing.
     ui.OpenWindow(39);
     ui.OnSM_PRIVATESHOP(ShopMessage(5, kOwnId).data());
@@ -206,7 +210,9 @@ TEST_F(PrivateShopRepliesTest, AVisitedShopShowsItsItemsAndItsSignsTexts) {
     // Two items and a third entry without one; cells and prices are taken for all.
     const std::vector<SaleEntry> entries = {
         {5, 100, 901, 0x10001001}, {12, 250, 902, 0x10001002}, {7, 999, 0, 0}, {70, 1, 903, 0x10001003}};
+    ui.m_PrivateShop.m_bShopSetUp = 1;
     ui.OnSM__PRIVATESHOPCONNECT(ConnectMessage(0, kOtherId, entries).data());
+    EXPECT_EQ(ui.m_PrivateShop.m_bShopSetUp, 0) << "window 37's clicks are a visitor's";
     EXPECT_EQ(Shown({37, 6, 9, 10}), (std::vector<int>{37, 6}));
     PrivateShopBlock& shop = ui.m_PrivateShop;
     EXPECT_EQ(shop.m_ShopSaleCells[2], 7);

@@ -34,6 +34,9 @@ struct TestCharacter {
     bool bBoosterLine = false; // the line gave boosters (the start set carries two consumables)
     // "scroll": a usable scroll (0x100D9F19, ten uses) at inventory position 30.
     bool bScroll = false;
+    // "shop": the private-shop licence (0x10009F24) at inventory position 7
+    // and a second item 3010 at position 5 to put on sale.
+    bool bShopLicence = false;
     // "quests=<number>:<state>:<count>,...": accepted quests held from the
     // server's start (at most three): state 1 in progress, 3 ready.
     struct StartQuest {

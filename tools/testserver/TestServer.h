@@ -322,11 +322,13 @@ private:
     // is answered by SM_PRIVATESHOP 1 to the owner and 4 to every other zone
     // client. CM_437 0 visits the shop of the unique id (SM__PRIVATESHOPCONNECT
     // 0 with the sale list), 1 buys the entry of the serial from the visited
-    // shop (the item moves: SM_285 to the owner, SM_288 sub-type 1 to the
+    // shop (the item moves: SM_285 and SM_404 to the owner, SM_288 sub-type 1 to the
     // buyer; the price moves between the two; SM__PRIVATESHOPCONNECT 1 to
     // the shop's visitors and 2 to the owner), 2 leaves it. The control line
     // "privateshop CHARACTER setup|pause|close" sends SM_PRIVATESHOP 0 to the
-    // character, or 2 or 3 about his shop to every zone client;
+    // character, or 2 or 3 about his shop to every zone client (and
+    // SM__PRIVATESHOPCONNECT 3 to its visitors first), as the owner's own
+    // SM_PRIVATESHOP 2 or 3 does;
     // "privateshop ID open TITLE" opens an empty shop of another player (a
     // bot) with its sign for every zone client (SM_PRIVATESHOP 4).
     struct PrivateShopEntry {
@@ -343,6 +345,7 @@ private:
     std::map<int32_t, int32_t> m_ShopVisits;       // visiting character: the visited owner
     bool PrivateShopLine(const std::string& line);
     bool OpenPrivateShop(Connection& c, const uint8_t* pMsg);
+    void EndPrivateShop(int32_t nOwner, bool bBackToSetUp);
     bool PrivateShopConnect(Connection& c, const uint8_t* pMsg);
     bool SendPrivateShopContents(Connection& c, int32_t nOwner);
     bool BuyFromPrivateShop(Connection& c, int32_t nSerial);

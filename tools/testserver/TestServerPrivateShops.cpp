@@ -70,22 +70,43 @@ bool CTestServer::PrivateShopLine(const std::string& line) {
         BroadcastToZone(ShopReply(4, character, shop.strTitle, ""), "SM_PRIVATESHOP");
         return true;
     }
-    // Back to set-up or closed: the shop and its visits end for everybody.
-    m_PrivateShops.erase(character);
-    for (auto it = m_ShopVisits.begin(); it != m_ShopVisits.end();)
-        it = it->second == character ? m_ShopVisits.erase(it) : std::next(it);
-    std::vector<uint8_t> m = ShopReply(what == "pause" ? 2 : 3, character, "", "");
-    std::printf("testserver: private shop of %d %s\n", character,
-                what == "pause" ? "back to set-up" : "closed");
-    std::fflush(stdout);
-    BroadcastToZone(m, "SM_PRIVATESHOP");
+    EndPrivateShop(character, what == "pause");
     return true;
 }
 
+void CTestServer::EndPrivateShop(int32_t nOwner, bool bBackToSetUp) {
+    // Back to set-up or closed: the shop and its visits end for everybody;
+    // its visitors are told that the visited shop closed.
+    m_PrivateShops.erase(nOwner);
+    std::vector<uint8_t> closed = ZoneMessage(437, 616);
+    closed[8] = 3;
+    PutZoneInt(closed, 612, nOwner);
+    for (auto it = m_ShopVisits.begin(); it != m_ShopVisits.end();) {
+        if (it->second != nOwner) {
+            ++it;
+            continue;
+        }
+        if (Connection* v = ZoneConnectionOf(it->first)) {
+            std::vector<uint8_t> copy = closed;
+            Send(*v, copy.data(), static_cast<int>(copy.size()), "SM__PRIVATESHOPCONNECT");
+        }
+        it = m_ShopVisits.erase(it);
+    }
+    std::vector<uint8_t> m = ShopReply(bBackToSetUp ? 2 : 3, nOwner, "", "");
+    std::printf("testserver: private shop of %d %s\n", nOwner, bBackToSetUp ? "back to set-up" : "closed");
+    std::fflush(stdout);
+    BroadcastToZone(m, "SM_PRIVATESHOP");
+}
+
 bool CTestServer::OpenPrivateShop(Connection& c, const uint8_t* pMsg) {
-    // The client's request: +8 first-opening byte, +16 item codes, +136
+    // The client's request: +8 first-opening byte (0 first, 1 again), +16 item codes, +136
     // title (35 bytes), +171 message (21), +192 serials, +312 prices.
     const int32_t owner = CharacterOf(c);
+    // +8 2 and 3: the owner's window takes the shop back to set-up or closes it.
+    if (pMsg[8] == 2 || pMsg[8] == 3) {
+        EndPrivateShop(owner, pMsg[8] == 2);
+        return true;
+    }
     PrivateShop shop;
     shop.strTitle = ShopField(pMsg + 136, 35);
     shop.strMessage = ShopField(pMsg + 171, 21);
@@ -170,7 +191,8 @@ bool CTestServer::BuyFromPrivateShop(Connection& c, int32_t nSerial) {
     }
     m_ZoneItems.Gone(owner, nSerial, gone);
     m_ZoneItems.Earn(owner, entry->dwPrice);
-    Log(c, "buys item %d serial %d from %d for %u", placed.nItemCode, nSerial, owner, entry->dwPrice);
+    Log(c, "buys item %d serial %d from %d for %u; money %u, the seller's %u", placed.nItemCode, nSerial,
+        owner, entry->dwPrice, m_ZoneItems.MoneyOf(buyer), m_ZoneItems.MoneyOf(owner));
     *entry = PrivateShopEntry{};
 
     std::vector<uint8_t> got = ReceivedItemMessage(placed);
@@ -192,6 +214,11 @@ bool CTestServer::BuyFromPrivateShop(Connection& c, int32_t nSerial) {
         PutZoneInt(left, 8, gone.nItemCode);
         PutZoneInt(left, 12, gone.nSerial);
         Send(*o, left.data(), static_cast<int>(left.size()), "SM_285");
+        // As a trade's giver: the item leaves the owner's inventory.
+        std::vector<uint8_t> lost = ZoneMessage(404, 20);
+        PutZoneInt(lost, 8, gone.nItemCode);
+        PutZoneInt(lost, 12, gone.nSerial);
+        Send(*o, lost.data(), static_cast<int>(lost.size()), "SM_404");
         sold[8] = 2;
         Send(*o, sold.data(), static_cast<int>(sold.size()), "SM__PRIVATESHOPCONNECT");
     }
