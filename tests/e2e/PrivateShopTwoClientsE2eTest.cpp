@@ -15,15 +15,14 @@
 namespace privateshoptwoclientse2etest {
 
 using e2e::ReadText;
-using e2e::WaitForText;
 namespace fs = std::filesystem;
 
 // accounts.txt: Vendor 1137 (level 30, 30000 money) holds item 3020 at
 // inventory position 3 (serial 113710), item 3010 at 5 (113715) and the
 // licence at 7 (113714); Patron 1138 (level 20, 20000 money) has position 2
-// as his first free one. Inventory position p lies at (23 + 28 * (p % 8), 329 + 28 * (p / 8))
-// of window 6; shop cell c at (20 + 28 * (c % 6), 79 + 28 * (c / 6)) of
-// window 37.
+// as his first free one. Inventory position p lies at (23 + 28 * (p % 8),
+// 329 + 28 * (p / 8)) of window 6; shop cell c at (20 + 28 * (c % 6),
+// 79 + 28 * (c / 6)) of window 37.
 constexpr const char* kVendorScript = R"(frames 5
 click 2 0
 click 2 9
@@ -32,12 +31,14 @@ wait item inventory 7 113714
 key I
 wait window 6
 frames 20
+# The licence's use: window 37 in set-up; the title and message boxes.
 wrpoint 6 219 329
 wait window 37
 click 37 4
 type 싸게 팝니다
 click 37 4
 type Cheap today
+# Two items into cells 0 and 1, each priced in window 38.
 wpoint 6 107 329
 wpoint 37 20 79
 wait window 38
@@ -51,6 +52,7 @@ click 38 1
 type 60
 click 38 2
 mark priced
+# Opened once Patron is in the world: the question, yes.
 wait crowd 1 0
 click 37 3
 wait window 12
@@ -58,9 +60,11 @@ click 12 1
 wait window 39
 wait sign 1137
 mark opened
+wait log SM__PRIVATESHOPCONNECT : cmd : 2
 wait item inventory 3 0
 wait item inventory 5 113715
 mark sold
+# Closed from window 39.
 click 39 1
 wait sign 1137 0
 wait window 39 0
@@ -86,6 +90,7 @@ wpoint 37 20 79
 wait window 12
 click 12 1
 wait item inventory 2 113710
+wait log SM__PRIVATESHOPCONNECT : cmd : 1
 mark bought
 wait sign 1137 0
 wait window 37 0
@@ -112,8 +117,10 @@ TEST(PrivateShopTwoClientsE2eTest, OneClientOpensAShopTheOtherBuysFromIt) {
         EXPECT_EQ(road->client.ExitCode(), 0) << out();
     }
     const std::string server = ReadText(vendor.serverOut);
-    // The shop opened with both items; one moved with its price.
-    for (const char* line : {"private shop opened with 2 items", "visits the private shop of 1137",
+    // The shop opened with both items and the typed texts; one item moved
+    // with its price.
+    for (const char* line : {"private shop opened with 2 items: \"싸게 팝니다\", \"Cheap today\"",
+                             "visits the private shop of 1137",
                              "buys item 3020 serial 113710 from 1137 for 40; money 19960, the seller's 30040",
                              "private shop of 1137 closed"})
         EXPECT_NE(server.find(line), std::string::npos) << line << "\n" << out();

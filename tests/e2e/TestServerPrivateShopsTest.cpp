@@ -85,7 +85,7 @@ TEST_F(TestServerPrivateShopsTest, AShopIsOpenedVisitedBoughtFromAndClosed) {
     ASSERT_EQ(sign.size(), 72u) << Out();
     EXPECT_EQ(sign[8], 4) << "the others see the sign";
     EXPECT_EQ(ScriptedZoneClient::IntAt(sign, 64), kPicker);
-    EXPECT_TRUE(Logged("private shop opened with 2 items")) << Out();
+    EXPECT_TRUE(Logged("private shop opened with 2 items: \"Scrolls\", \"Cheap today\"")) << Out();
 
     // The visit lists the sale: cells, prices and the packed items.
     ASSERT_TRUE(buyer.SendInts(437, 20, {{8, 0}, {12, kPicker}}));

@@ -125,7 +125,8 @@ bool CTestServer::OpenPrivateShop(Connection& c, const uint8_t* pMsg) {
         }
         ++count;
     }
-    Log(c, "private shop opened with %d items", count);
+    Log(c, "private shop opened with %d items: \"%s\", \"%s\"", count,
+        plat::Utf8FromCp949(shop.strTitle).c_str(), plat::Utf8FromCp949(shop.strMessage).c_str());
     m_PrivateShops[owner] = shop;
     std::vector<uint8_t> own = ShopReply(1, owner, shop.strTitle, shop.strMessage);
     if (!Send(c, own.data(), static_cast<int>(own.size()), "SM_PRIVATESHOP"))
