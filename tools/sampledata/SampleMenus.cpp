@@ -1487,7 +1487,7 @@ MenuBuilder NameChangeWindow() {
 // Window 48, a letter written: 0 panel, 1 X, 2 close, 3 send, 4 friends,
 // 5 guild, 6 the mailbox, 7 the name field (text box 11), 8 the title field
 // (box 12), 9 the text field (the multi-line box), 10 money, 11 the
-// attachment's slot.
+// attachment's slot, 12 the money sent and 13 the fee.
 MenuBuilder MailWriteWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 400, 330, "LETTER");
@@ -1502,6 +1502,8 @@ MenuBuilder MailWriteWindow() {
     m.Field(60, 94, 320, 150, kLightField);
     m.Button(200, 270, 70, 18, "MONEY");
     m.Frame(120, 256, 33, 33, 0xFF8090C0u);
+    m.Field(280, 250, 100, 16, kLightField);
+    m.Field(280, 272, 100, 16, kLightField);
     return m;
 }
 
@@ -1546,7 +1548,8 @@ MenuBuilder MailNamesWindow(const char* title) {
 }
 
 // Window 51, a letter read: 0 panel, 1 X, 2 close, 3 take the attachment, 4
-// delete, 5 reply, 6 back to the mailbox.
+// delete, 5 reply, 6 back to the mailbox, 7 the attachment's frame, 8 the
+// money's field, 9..11 the fields of the sender, the title and the text.
 MenuBuilder MailReadWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 400, 330, "READ");
@@ -1556,6 +1559,11 @@ MenuBuilder MailReadWindow() {
     m.Button(100, 300, 70, 18, "DELETE");
     m.Button(180, 300, 70, 18, "REPLY");
     m.Button(260, 300, 44, 18, "BACK");
+    m.Frame(120, 262, 33, 33, 0xFF8090C0u);
+    m.Field(198, 280, 82, 18, kLightField);
+    m.Field(60, 52, 256, 18, kLightField);
+    m.Field(60, 73, 256, 18, kLightField);
+    m.Field(60, 93, 320, 160, kLightField);
     return m;
 }
 
