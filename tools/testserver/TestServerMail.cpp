@@ -18,7 +18,7 @@ namespace {
 constexpr int kLetters = 12;
 constexpr int32_t kFirstLetterId = 901;
 // Letters 3k + 1 hold an item, 3k + 2 money and 3k + 3 both.
-constexpr int32_t kLetterItemCode = 0x10009E0F;
+constexpr int32_t kLetterItemCode = 0x10009D00; // the sample's health potion
 constexpr int32_t kLetterMoney = 5000;
 
 int32_t MailInt(const uint8_t* pMsg, size_t at) {
