@@ -1275,12 +1275,13 @@ void AddCommunityMenus(Members& out) {
     AddWindow(out, 14, CommunityWindow());
     AddWindow(out, 16, InvitationWindow());
     AddCharacterPopups(out);
-    // Window 43, a friend's name: 0 panel, 1 add, 2 cancel (edit box 9
-    // drawn at control 0 + (14, 48)).
+    // Window 43, a friend's name: 0 panel, 1 add, 2 cancel, 3 the name's
+    // field (edit box 9 drawn at control 0 + (14, 48)).
     MenuBuilder name;
     name.Panel(270, 200, 220, 110, "ADD A FRIEND");
     name.Button(300, 278, 70, 20, "ADD");
     name.Button(390, 278, 70, 20, "CANCEL");
+    name.Field(280, 245, 200, 18, kLightField);
     AddWindow(out, 43, name);
     // Window 84, the popup about a name with its item: 0 panel, 1..25 the
     // item's fields, 26 add as a friend, 27 whisper.
@@ -1497,7 +1498,7 @@ MenuBuilder MailWriteWindow() {
     m.Button(260, 54, 60, 16, "FRIEND");
     m.Button(326, 54, 60, 16, "GUILD");
     m.Button(20, 300, 80, 18, "MAILBOX");
-    m.Field(60, 54, 190, 16, kLightField);
+    m.Field(60, 56, 190, 16, kLightField);
     m.Field(60, 74, 320, 16, kLightField);
     m.Field(60, 94, 320, 150, kLightField);
     m.Button(200, 270, 70, 18, "MONEY");
@@ -1714,16 +1715,17 @@ MenuBuilder GiftFriendWindow() {
 // close.
 MenuBuilder StatSplitWindow() {
     MenuBuilder m;
-    const int panel = m.Panel(0, 0, 200, 150, "POINTS");
+    const int panel = m.Panel(0, 0, 200, 190, "POINTS");
     const char* stats[3] = {"POW", "DEX", "WIS"};
+    // The points are centred in (x, y + 2) to (x + 50, y + 30) of each place.
     for (int i = 0; i < 3; ++i) {
-        m.Label(panel, 12, 36 + 24 * i, stats[i]);
-        m.ListRow(80, 32 + 24 * i, 60, 20);
+        m.Label(panel, 12, 40 + 32 * i, stats[i]);
+        m.ListRow(80, 30 + 32 * i, 50, 32);
     }
-    m.Label(panel, 12, 108, "LEFT");
-    m.Field(80, 104, 60, 20, kLightField);
-    m.Button(12, 126, 80, 18, "OK");
-    m.Button(108, 126, 80, 18, "CLOSE");
+    m.Label(panel, 12, 136, "LEFT");
+    m.Field(80, 126, 50, 32, kLightField);
+    m.Button(12, 166, 80, 18, "OK");
+    m.Button(108, 166, 80, 18, "CLOSE");
     return m;
 }
 
