@@ -36,6 +36,10 @@ protected:
         ui.m_pFont = device->CreateFont({"Courier", 12, plat::kFontNormal});
         for (int box : {0, 9, 10, 11, 12}) {
             ASSERT_EQ(ui.m_EditBox[box].CreateFont(device.get()), plat::kOk);
+            // The boxes hold more than their windows let type, so the
+            // windows' own cuts show.
+            m_SavedLimits[box] = ui.m_EditBox[box].m_nLimit;
+            ui.m_EditBox[box].SetLimit(CEditBox::kDefaultLimit, true);
             ui.ClearEditBox(ui.m_EditBox[box]);
             ui.m_EditBox[box].m_bFocus = 0;
         }
@@ -63,6 +67,7 @@ protected:
         ui.m_pfnMessageObserver = nullptr;
         for (int box : {0, 9, 10, 11, 12}) {
             ui.ClearEditBox(ui.m_EditBox[box]);
+            ui.m_EditBox[box].SetLimit(m_SavedLimits[box], true);
             ui.m_EditBox[box].ReleaseFont();
         }
         ui.m_MultiLineEditBox.StoreText("");
@@ -129,6 +134,7 @@ protected:
 
     static inline CInterfaceManager& ui = g_InterfaceManager;
     static inline std::vector<std::string> s_Messages;
+    int m_SavedLimits[13] = {};
 };
 
 // The amount windows keep their box and value in step: window 46 keeps a
@@ -144,7 +150,7 @@ TEST_F(MailWindowsTest, AmountWindowsKeepTheBoxAndTheValueInStep) {
         {46, "300", "255", 255}, {46, "42", "42", 42},
         {46, "-5", "", 0},       {46, "", "", 0},
         {46, " 7x", "7", 7},     {38, "300", "300", 300},
-        {38, "-5", "", 0},       {38, "123456789", "123456789", 123456789},
+        {38, "-5", "", 0},       {38, "99999999999", "2147483647", 2147483647},
     };
     for (const Case& c : cases) {
         const int box = c.window == 46 ? 10 : 0;
