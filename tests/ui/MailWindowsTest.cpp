@@ -1,4 +1,4 @@
-// The contents of the mail, amount, name and stat-point windows on the null
+// The contents of the mail, amount, name, stat-point and quest windows on the null
 // device: what each prints where and in which colour, which buttons it
 // shows, and the values it keeps in step with its boxes, read from the
 // texts the device recorded for one pass of a window's contents.
@@ -6,6 +6,7 @@
 
 #include "app/Utilities.h"
 #include "platform/TextEncoding.h"
+#include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 
 #include <cstring>
@@ -47,7 +48,7 @@ protected:
         ui.m_MultiLineEditBox.StoreText("");
         // Control i of each window at (10 i, 500 + i), screen rectangle
         // (10 i, 500, 10 i + 8, 510); control 0 at (100, 200).
-        for (int w : {5, 38, 43, 46, 48, 49, 51, 86}) {
+        for (int w : {5, 19, 38, 43, 46, 48, 49, 51, 86}) {
             CInterfaceMenu& m = ui.m_pInterfaceMenu[w];
             m.m_nControlCount = 65;
             for (int c = 0; c < 65; ++c) {
@@ -101,6 +102,9 @@ protected:
             break;
         case 86:
             ui.DrawStatSplitContents();
+            break;
+        case 19:
+            ui.DrawQuestWindowContents();
             break;
         default:
             ADD_FAILURE() << "no contents for window " << nWindow;
@@ -398,6 +402,37 @@ TEST_F(MailWindowsTest, TheStatSplitShowsTheEditedBoxAndThePointsLeft) {
                                            {"12", 40, 506, kBlack}}));
     std::memset(ui.m_nStatSplit, 0, sizeof(ui.m_nStatSplit));
     ui.m_StatusValues[4] = 0;
+}
+
+// The quest window's detail view draws the open accepted quest on tab 1
+// (only one within the accepted count) and the quest being read on tab 2.
+TEST_F(MailWindowsTest, TheQuestDetailShowsTheRecordOfItsTab) {
+    for (int i = 0; i < CPcManager::kQuestRecords; ++i) {
+        g_Pc.m_QuestRecord[i].Clear();
+        std::snprintf(g_Pc.m_QuestRecord[i].m_szTitle, sizeof(g_Pc.m_QuestRecord[i].m_szTitle), "Q%d", i);
+    }
+    struct Case {
+        uint8_t tab, detail, shown, count;
+        const char* title; // "" none
+    };
+    const Case cases[] = {
+        {1, 1, 1, 2, "Q1"}, {1, 1, 2, 2, ""}, {1, 1, 4, 3, ""}, {2, 1, 0, 2, "Q4"}, {0, 1, 0, 2, ""},
+    };
+    for (const Case& c : cases) {
+        ui.m_byQuestTab = c.tab;
+        ui.m_byQuestDetail = c.detail;
+        g_Pc.m_nQuestShown = c.shown;
+        g_Pc.m_nQuestCount = c.count;
+        std::string title;
+        for (const Text& t : Draw(19))
+            if (t.left == 45 && t.top == 556) // control 2 + (25, 54)
+                title = t.text;
+        EXPECT_EQ(title, c.title) << int(c.tab) << " " << int(c.shown) << " " << int(c.count);
+    }
+    for (QuestRecord& q : g_Pc.m_QuestRecord)
+        q.Clear();
+    g_Pc.m_nQuestCount = g_Pc.m_nQuestShown = 0;
+    ui.m_byQuestTab = ui.m_byQuestDetail = 0;
 }
 
 } // namespace mailwindows
