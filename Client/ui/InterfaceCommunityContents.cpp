@@ -293,6 +293,13 @@ void CInterfaceManager::DrawNameListContents(int nWindow) {
 }
 
 void CInterfaceManager::DrawFriendNameBox() {
+    CEditBox& box = m_EditBox[9];
+    const std::string_view typed = box.GetText();
+    const size_t n = plat::Cp949CutLength(typed, sizeof(m_szEntryField) - 1);
+    std::memcpy(m_szEntryField, typed.data(), n);
+    m_szEntryField[n] = '\0';
+    if (n != typed.size())
+        box.SetText(m_szEntryField);
     const MenuControl& c = m_pInterfaceMenu[43].m_Controls[0];
     m_EditBox[9].Draw(static_cast<int>(c.m_fX) + 14, static_cast<int>(c.m_fY) + 48, kListBlack, 0);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kInventoryWindow = 6;
+constexpr int kHoverInventoryWindow = 6;
 constexpr int kNoCell = -1;
 
 bool IsLeftButtonDown() {
@@ -119,7 +119,7 @@ void CInterfaceManager::HoverEquipment() {
         m_nHoverItemSlot = nSlot;
         m_nHoverItemKind = nKind;
     };
-    if (w == kInventoryWindow && m_pInterfaceMenu[w].IsShown()) {
+    if (w == kHoverInventoryWindow && m_pInterfaceMenu[w].IsShown()) {
         if (c == 16) {
             const int page = PressedPage(*this, w, 17, 3);
             int col = 0, row = 0;

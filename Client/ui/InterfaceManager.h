@@ -497,7 +497,8 @@ public:
     void DrawCommunityLists();
     void DrawInvitationContents();
     void DrawNameListContents(int nWindow);
-    // Window 43's name box (edit box 9) at control 0 + (14, 48).
+    // Window 43's name box (edit box 9) at control 0 + (14, 48); its text
+    // is kept in m_szEntryField, cut to the field, and given back to the box.
     void DrawFriendNameBox();
     // The last cell PaintMarkAtMouse painted (column, row); kept for the run.
     int m_nLastPaintedCell[2] = {};
@@ -1021,6 +1022,20 @@ public:
     void DrawAmountWindow();
     // Window 20's OK (its control 2 and Enter): the amount to whoever asked.
     void ConfirmAmountWindow();
+    // The contents of the input, repair, options, mail and stat-point
+    // windows, every frame (MailWindowContents.cpp, InputWindowContents.cpp).
+    void DrawPriceAmountWindow();  // 38: box 0's number kept as m_nSecondAmount
+    void DrawPointAmountWindow();  // 46: box 10's number kept as 0..255
+    void DrawTextInputWindow();    // 30: box 4
+    void DrawRepairCostContents(); // 32
+    void DrawOptionsContents();    // 40
+    void DrawStatSplitContents();  // 86
+    void DrawMailWriteContents();  // 48: fee, recipient, boxes, attachment
+    void DrawMailboxContents();    // 49: the ten newest letters from m_nMailFirstRow
+    void DrawLetterContents();     // 51: the letter read; window 5's unread mark
+    // The recipient line of window 48 by m_byMailMode; empty when the
+    // chosen entry lies outside its list.
+    std::string MailRecipientName() const;
     void AddNoRoomLine();
     void EquipFromCursor();
     void DropOnInventoryGrid();

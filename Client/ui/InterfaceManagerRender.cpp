@@ -245,8 +245,7 @@ void CInterfaceManager::DrawGameWindows() {
 }
 
 void CInterfaceManager::DrawWindowContents(int nWindow) {
-    // TODO: the contents of the skill and horse, quest and mail, and service
-    // windows.
+    // TODO: the contents of the service and catalogue windows.
     switch (nWindow) {
     case 4:
         // The chat log, or the system lines while it is collapsed.
@@ -284,6 +283,33 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
         break;
     case 20:
         DrawAmountWindow();
+        break;
+    case 30:
+        DrawTextInputWindow();
+        break;
+    case 32:
+        DrawRepairCostContents();
+        break;
+    case 38:
+        DrawPriceAmountWindow();
+        break;
+    case 40:
+        DrawOptionsContents();
+        break;
+    case 46:
+        DrawPointAmountWindow();
+        break;
+    case 48:
+        DrawMailWriteContents();
+        break;
+    case 49:
+        DrawMailboxContents();
+        break;
+    case 51:
+        DrawLetterContents();
+        break;
+    case 86:
+        DrawStatSplitContents();
         break;
     case 21:
         DrawWarehouseContents();

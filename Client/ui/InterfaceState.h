@@ -312,6 +312,9 @@ struct InterfaceState {
     int m_nMailCount = 0;
     uint8_t m_byMailMode = 0;
     int m_nMailFirstRow = 0; // the first visible row of window 49's list
+    // Window 38's amount, and the name typed into window 43 (19 bytes and a NUL).
+    int m_nSecondAmount = 0;
+    char m_szEntryField[20] = {};
 
     // The NPC action last run by the conversation.
     int m_nLastNpcAction = -1;

@@ -91,10 +91,15 @@ void CInterfaceManager::ShowQuestWindowTab(uint8_t bDetail, int nTab) {
 }
 
 void CInterfaceManager::DrawQuestWindowContents() {
-    if (m_byQuestDetail != 0) {
-        const int n = m_byQuestTab == 2 ? kPreviewRecord : g_Pc.m_nQuestShown;
-        if (n >= 0 && n < CPcManager::kQuestRecords)
-            g_Pc.m_QuestRecord[n].DrawDetail();
+    if (m_byQuestDetail == 1) {
+        // The open accepted quest, or the available one being read.
+        if (m_byQuestTab == 1) {
+            const int n = g_Pc.m_nQuestShown;
+            if (n >= 0 && n < CPcManager::kAcceptedQuests && n < g_Pc.m_nQuestCount)
+                g_Pc.m_QuestRecord[n].DrawDetail();
+        } else if (m_byQuestTab == 2) {
+            g_Pc.m_QuestRecord[kPreviewRecord].DrawDetail();
+        }
         return;
     }
     if (m_byQuestTab == 1)

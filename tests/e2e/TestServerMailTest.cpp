@@ -45,6 +45,11 @@ TEST_F(TestServerMailTest, LettersAreReadTakenDeletedAndSent) {
         const Msg letter = a.WaitFor(460);
         ASSERT_EQ(letter.size(), 56u) << i;
         ids.push_back(ScriptedZoneClient::IntAt(letter, 8));
+        // Even letters unread, odd ones read; the marks name what a letter
+        // holds (1 an item, 2 money, 3 both); the days left count down.
+        EXPECT_EQ(ScriptedZoneClient::IntAt(letter, 48), i % 2) << i;
+        EXPECT_EQ(letter[52], i % 3 + 1) << i;
+        EXPECT_EQ(letter[53], 30 - i) << i;
     }
     EXPECT_EQ(ids.front(), 901);
     EXPECT_EQ(ids.back(), 912);
@@ -62,7 +67,7 @@ TEST_F(TestServerMailTest, LettersAreReadTakenDeletedAndSent) {
         return Read{ScriptedZoneClient::IntAt(m, 444), ScriptedZoneClient::IntAt(m, 448), m[452]};
     };
     Read r = read(912);
-    EXPECT_EQ(r.nItem, 0x10009E0F);
+    EXPECT_EQ(r.nItem, 0x10009D00);
     EXPECT_EQ(r.nMoney, 5000);
     EXPECT_EQ(r.byTaken, 0);
     const Msg taken = Command(a, 4, 912, 457);

@@ -1275,12 +1275,13 @@ void AddCommunityMenus(Members& out) {
     AddWindow(out, 14, CommunityWindow());
     AddWindow(out, 16, InvitationWindow());
     AddCharacterPopups(out);
-    // Window 43, a friend's name: 0 panel, 1 add, 2 cancel (edit box 9
-    // drawn at control 0 + (14, 48)).
+    // Window 43, a friend's name: 0 panel, 1 add, 2 cancel, 3 the name's
+    // field (edit box 9 drawn at control 0 + (14, 48)).
     MenuBuilder name;
     name.Panel(270, 200, 220, 110, "ADD A FRIEND");
     name.Button(300, 278, 70, 20, "ADD");
     name.Button(390, 278, 70, 20, "CANCEL");
+    name.Field(280, 245, 200, 18, kLightField);
     AddWindow(out, 43, name);
     // Window 84, the popup about a name with its item: 0 panel, 1..25 the
     // item's fields, 26 add as a friend, 27 whisper.
@@ -1487,7 +1488,7 @@ MenuBuilder NameChangeWindow() {
 // Window 48, a letter written: 0 panel, 1 X, 2 close, 3 send, 4 friends,
 // 5 guild, 6 the mailbox, 7 the name field (text box 11), 8 the title field
 // (box 12), 9 the text field (the multi-line box), 10 money, 11 the
-// attachment's slot.
+// attachment's slot, 12 the money sent and 13 the fee.
 MenuBuilder MailWriteWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 400, 330, "LETTER");
@@ -1497,11 +1498,13 @@ MenuBuilder MailWriteWindow() {
     m.Button(260, 54, 60, 16, "FRIEND");
     m.Button(326, 54, 60, 16, "GUILD");
     m.Button(20, 300, 80, 18, "MAILBOX");
-    m.Field(60, 54, 190, 16, kLightField);
+    m.Field(60, 56, 190, 16, kLightField);
     m.Field(60, 74, 320, 16, kLightField);
     m.Field(60, 94, 320, 150, kLightField);
     m.Button(200, 270, 70, 18, "MONEY");
     m.Frame(120, 256, 33, 33, 0xFF8090C0u);
+    m.Field(280, 250, 100, 16, kLightField);
+    m.Field(280, 272, 100, 16, kLightField);
     return m;
 }
 
@@ -1546,7 +1549,8 @@ MenuBuilder MailNamesWindow(const char* title) {
 }
 
 // Window 51, a letter read: 0 panel, 1 X, 2 close, 3 take the attachment, 4
-// delete, 5 reply, 6 back to the mailbox.
+// delete, 5 reply, 6 back to the mailbox, 7 the attachment's frame, 8 the
+// money's field, 9..11 the fields of the sender, the title and the text.
 MenuBuilder MailReadWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 400, 330, "READ");
@@ -1556,6 +1560,11 @@ MenuBuilder MailReadWindow() {
     m.Button(100, 300, 70, 18, "DELETE");
     m.Button(180, 300, 70, 18, "REPLY");
     m.Button(260, 300, 44, 18, "BACK");
+    m.Frame(120, 262, 33, 33, 0xFF8090C0u);
+    m.Field(198, 280, 82, 18, kLightField);
+    m.Field(60, 52, 256, 18, kLightField);
+    m.Field(60, 73, 256, 18, kLightField);
+    m.Field(60, 93, 320, 160, kLightField);
     return m;
 }
 
@@ -1706,16 +1715,17 @@ MenuBuilder GiftFriendWindow() {
 // close.
 MenuBuilder StatSplitWindow() {
     MenuBuilder m;
-    const int panel = m.Panel(0, 0, 200, 150, "POINTS");
+    const int panel = m.Panel(0, 0, 200, 190, "POINTS");
     const char* stats[3] = {"POW", "DEX", "WIS"};
+    // The points are centred in (x, y + 2) to (x + 50, y + 30) of each place.
     for (int i = 0; i < 3; ++i) {
-        m.Label(panel, 12, 36 + 24 * i, stats[i]);
-        m.ListRow(80, 32 + 24 * i, 60, 20);
+        m.Label(panel, 12, 40 + 32 * i, stats[i]);
+        m.ListRow(80, 30 + 32 * i, 50, 32);
     }
-    m.Label(panel, 12, 108, "LEFT");
-    m.Field(80, 104, 60, 20, kLightField);
-    m.Button(12, 126, 80, 18, "OK");
-    m.Button(108, 126, 80, 18, "CLOSE");
+    m.Label(panel, 12, 136, "LEFT");
+    m.Field(80, 126, 50, 32, kLightField);
+    m.Button(12, 166, 80, 18, "OK");
+    m.Button(108, 166, 80, 18, "CLOSE");
     return m;
 }
 

@@ -1,5 +1,7 @@
-// The mail of the accounts named "service...": twelve letters in the
-// mailbox once the character first arrives (460 each), a letter read
+// The mail of the accounts named "service...": twelve
+// letters in the mailbox once the character first arrives (460 each: the
+// even ones unread, the odd ones read with their days left, the marks of
+// what each holds), a letter read
 // (CM_457 2 answers 461), its attachment taken (4) or the letter deleted
 // (3), both answered by 457 with the same sub-code, and a letter sent
 // (CM_459, answered by 457 sub-code 0).
@@ -16,7 +18,7 @@ namespace {
 constexpr int kLetters = 12;
 constexpr int32_t kFirstLetterId = 901;
 // Letters 3k + 1 hold an item, 3k + 2 money and 3k + 3 both.
-constexpr int32_t kLetterItemCode = 0x10009E0F;
+constexpr int32_t kLetterItemCode = 0x10009D00; // the sample's health potion
 constexpr int32_t kLetterMoney = 5000;
 
 int32_t MailInt(const uint8_t* pMsg, size_t at) {
@@ -60,6 +62,10 @@ bool CTestServer::ArriveForMail(Connection& c) {
         PutZoneInt(m, 8, letter.nId);
         PutMailText(m, 12, 12, LetterSender(i));
         PutMailText(m, 24, 24, LetterTitle(i));
+        PutZoneInt(m, 48, i % 2);
+        // The marks: 1 an item, 2 money, 3 both.
+        m[52] = static_cast<uint8_t>(i % 3 + 1);
+        m[53] = static_cast<uint8_t>(30 - i);
         if (!Send(c, m.data(), static_cast<int>(m.size()), "SM_460"))
             return false;
     }
