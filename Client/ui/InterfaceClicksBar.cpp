@@ -92,6 +92,7 @@ void CInterfaceManager::SwitchChatTab(int nFlag) {
         }
         std::fill(std::begin(m_bChatTabs), std::end(m_bChatTabs), uint8_t{1});
         m_nChatFilter |= kWhisperBit;
+        FollowChatFilter(m_nChatFilter);
         bar.m_Controls[kWhisperButton].m_nPressed = 1;
         chat.FilterChatLines(m_nChatFilter);
         chat.ScrollToEnd();
