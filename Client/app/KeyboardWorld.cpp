@@ -234,8 +234,8 @@ int CKeyboard::RunEnterCascade() {
     } else if (ui.m_EditBox[3].m_bFocus != 0) {
         SendTypedChatLine();
     } else if (g_ChatManager.m_bChatLineLock == 0) {
-        // TODO: the chat line's hint text of the interface texts.
-        g_ChatManager.AddChatLine(ui.GetInterfaceText(0, 0), CChatManager::kSystem);
+        // No chat kind is shown: the hint of the chat line's buttons.
+        g_ChatManager.AddChatLine(ui.GetInterfaceText(2, 59), CChatManager::kSystem);
     } else {
         if (ui.m_bLowerInterfaceShown == 0)
             ui.HideLowerInterface(0);

@@ -47,6 +47,12 @@ int LinesOfLevel(int nLevel) {
     return 2 * nLevel + 6;
 }
 
+// Enter opens the chat line while a chat kind is shown; with none it only
+// says to choose one, as the line's own buttons do.
+void FollowChatFilter(uint8_t nFilter) {
+    g_ChatManager.m_bChatLineLock = nFilter != 0 ? 1 : 0;
+}
+
 void KeyboardToMainWindow(CInterfaceManager& ui) {
     g_Input.SetFocusWindow(nullptr);
     ui.ClearEditBoxFocus();
@@ -86,6 +92,7 @@ void CInterfaceManager::SwitchChatTab(int nFlag) {
         }
         std::fill(std::begin(m_bChatTabs), std::end(m_bChatTabs), uint8_t{1});
         m_nChatFilter |= kWhisperBit;
+        FollowChatFilter(m_nChatFilter);
         bar.m_Controls[kWhisperButton].m_nPressed = 1;
         chat.FilterChatLines(m_nChatFilter);
         chat.ScrollToEnd();
@@ -99,6 +106,7 @@ void CInterfaceManager::SwitchChatTab(int nFlag) {
 
     if (m_nChatFilter == 0) {
         g_WorldInputPending.bChatInputActive = 0;
+        FollowChatFilter(m_nChatFilter);
         chat.m_bWhisper = 0;
         chat.m_bTypedTarget = 0;
         for (int c = 35; c <= 39; ++c)
@@ -204,6 +212,7 @@ void CInterfaceManager::OnChatLogClick(int nControl) {
             m_nChatFilter = static_cast<uint8_t>(m_nChatFilter | bit);
             m_bChatTabs[tab] = 1;
         }
+        FollowChatFilter(m_nChatFilter);
         g_ChatManager.FilterChatLines(m_nChatFilter);
         break;
     }
@@ -255,6 +264,7 @@ void CInterfaceManager::OnMainBarClick(int nControl) {
         m_bChatTabs[tab] = 1;
         m_pInterfaceMenu[kChatLogWindow].m_Controls[10 + tab].m_nPressed = 1;
         g_Pc.m_nChatFilter = kTabMode[tab];
+        FollowChatFilter(m_nChatFilter);
         g_ChatManager.FilterChatLines(m_nChatFilter);
         break;
     }

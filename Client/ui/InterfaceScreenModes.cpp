@@ -80,6 +80,8 @@ void CInterfaceManager::AdvanceScreenMode() {
             // The mark of the chat mode (the player manager's), not the filter bits.
             if (g_ChatManager.m_bChatLineLock == 0 && g_Pc.m_nChatFilter < 5)
                 bar.m_Controls[kChatTabMark[g_Pc.m_nChatFilter]].m_bHidden = 0;
+            // From now on Enter opens the chat line, while a chat kind is shown.
+            g_ChatManager.m_bChatLineLock = m_nChatFilter != 0 ? 1 : 0;
         }
         const int32_t nCode = m_Equipment[1].slots[1].m_Item.nItemCode;
         if (nCode != 0 && nCode != -1)

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -348,6 +349,15 @@ void PanelOrigin(int& x, int& y) {
     y = c != nullptr ? static_cast<int>(c->m_fY) + 100 : 0;
 }
 
+// The row where a panel starting at x ends: the top of the minimap's area
+// view while the view is drawn to its right, so that no line runs under it.
+int PanelFloor(int x) {
+    plat::GfxRect view;
+    if (!g_App.m_MiniMap.AreaViewRect(view) || view.right <= x)
+        return std::numeric_limits<int>::max();
+    return view.top;
+}
+
 // The panels show on the game screen beside the main bar's minimap, unless
 // the inventory, the area-map window or window 81 covers them.
 bool PanelsCovered() {
@@ -379,6 +389,11 @@ void CInterfaceManager::DrawAvailableQuestPanel() {
         return;
     int x = 0, y = 0;
     PanelOrigin(x, y);
+    const int nFloor = PanelFloor(x);
+    if (y + kPanelLineStep > nFloor) {
+        m_nAvailPanelBottom = y;
+        return;
+    }
     plat::GfxFont& font = *m_pFont;
     font.Begin();
     const bool bClose = DrawPanelHeader(font, x, y, m_bAvailPanelHover);
@@ -388,6 +403,8 @@ void CInterfaceManager::DrawAvailableQuestPanel() {
         const int nKind = m_AvailLines.nKind[i];
         if (nKind == 0)
             ly += kHeadingGap;
+        if (ly + kPanelLineStep > nFloor)
+            break;
         const char* psz = m_AvailLines.szText[i];
         const int nNpc = m_AvailLines.nNpc[i];
         const bool bOver = nKind == 1 && nNpc >= 0 && MouseIn(x, ly, x + TextWidth(psz), ly + kPanelLineStep);
@@ -415,11 +432,20 @@ void CInterfaceManager::DrawAcceptedQuestPanel() {
     PanelOrigin(x, y);
     if (m_bAvailPanelShown != 0)
         y = m_nAvailPanelBottom + 15;
+    const int nFloor = PanelFloor(x);
+    if (y + kPanelLineStep > nFloor)
+        return;
+    // The lines that end above the floor.
+    int nShown = 0;
+    for (int ly = y + kPanelLineStep + 2; nShown < QuestPanelLines::kLines &&
+                                          m_AcceptLines.nKind[nShown] != -1 && ly + kPanelLineStep <= nFloor;
+         ly += kPanelLineStep)
+        ++nShown;
     plat::GfxTexture* pIcons = m_pInterfaceMenu[kPanelQuestWindow].m_Textures[0].m_pTexture.get();
     if (pIcons != nullptr && m_pSprite) {
         m_pSprite->Begin();
         int ly = y + kPanelLineStep + 2;
-        for (int i = 0; i < QuestPanelLines::kLines && m_AcceptLines.nKind[i] != -1; ++i) {
+        for (int i = 0; i < nShown; ++i) {
             const int nKind = m_AcceptLines.nKind[i];
             if (nKind == 101 || nKind == 103) {
                 const plat::GfxRect src =
@@ -437,7 +463,7 @@ void CInterfaceManager::DrawAcceptedQuestPanel() {
     const bool bClose = DrawPanelHeader(font, x, y, m_bAcceptPanelHover);
     int ly = y + kPanelLineStep + 2;
     int nClicked = -1;
-    for (int i = 0; i < QuestPanelLines::kLines && m_AcceptLines.nKind[i] != -1; ++i) {
+    for (int i = 0; i < nShown; ++i) {
         const int nKind = m_AcceptLines.nKind[i];
         const bool bTitle = nKind == 101 || nKind == 103;
         const int tx = bTitle ? x + 16 : x;

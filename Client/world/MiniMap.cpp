@@ -341,6 +341,19 @@ bool CMiniMap::IsAreaViewAvailable() const {
     return false;
 }
 
+bool CMiniMap::AreaViewRect(plat::GfxRect& rc) const {
+    if (m_bVisible == 0 || !IsAreaViewAvailable())
+        return false;
+    const int S = g_InterfaceManager.m_bMiniMapEnlarged != 0 ? 512 : 256;
+    int sw = 0, sh = 0;
+    ScreenSize(sw, sh);
+    rc.left = g_InterfaceManager.m_bMiniMapEnlarged != 0 ? (sw - S) / 2 : sw - S;
+    rc.top = (sh - (S + 5)) / 2;
+    rc.right = rc.left + S + 2;
+    rc.bottom = rc.top + S + 5;
+    return true;
+}
+
 float CMiniMap::OwnArrowAngle() {
     const CCharacter& own = g_Pc.m_MyCharacter;
     const CCharacter* pHeading = &own;
@@ -371,7 +384,9 @@ plat::HResult CMiniMap::Render() {
         if (g_InterfaceManager.m_bAreaMapShown != 0)
             RenderSearchView();
     }
-    const plat::HResult hr = RenderAreaView();
+    // The area view goes with the minimap: hiding it (M, Escape) also
+    // uncovers what lies under the view.
+    const plat::HResult hr = m_bVisible != 0 ? RenderAreaView() : plat::kFail;
     g_InterfaceManager.DrawAvailableQuestPanel();
     g_InterfaceManager.DrawAcceptedQuestPanel();
     return hr;

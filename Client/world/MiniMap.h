@@ -81,6 +81,9 @@ public:
     void BuildAreaLayer(int nMapWidth, uint32_t* pOut) const;
     // Whether the area view may be drawn now (the map-item rule).
     bool IsAreaViewAvailable() const;
+    // The screen rectangle of the area view, its title and border included;
+    // false while it is not drawn (not available, or the minimap hidden).
+    bool AreaViewRect(plat::GfxRect& rc) const;
     // The arrow's angle: 3.14 minus the own heading, or the unite partner's.
     static float OwnArrowAngle();
 

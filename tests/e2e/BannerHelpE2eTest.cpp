@@ -3,10 +3,9 @@
 // banner across the top of the screen, and the mouse resting on a main-bar
 // control brings its help popup. Both show in the client's screenshots.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
-#include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -33,44 +32,9 @@ mark done
 
 constexpr const char* kBannerZone = "map 1 64\npatrol 100000\nstep 1000 servernotice /Event tonight\n";
 
-// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-};
-
-Shot ReadShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    Shot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
-}
-
 // Pixels of exactly the colour in rows top..bottom - 1.
-int CountInRows(const Shot& s, int top, int bottom, uint32_t rgb) {
-    int n = 0;
-    for (int y = top; y < bottom && y < s.h; ++y)
-        for (int x = 0; x < s.w; ++x)
-            n += s.px[static_cast<size_t>(y * s.w + x)] == rgb ? 1 : 0;
-    return n;
+int CountInRows(const e2e::Shot& s, int top, int bottom, uint32_t rgb) {
+    return s.Count(0, top, s.w, bottom, rgb);
 }
 
 TEST(BannerHelpE2eTest, TheServersBannerShowsAndAMainBarControlBringsItsHelp) {
@@ -84,14 +48,9 @@ TEST(BannerHelpE2eTest, TheServersBannerShowsAndAMainBarControlBringsItsHelp) {
         << ReadText(road.serverOut);
     EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
 
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
-        shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 2u);
-    const Shot banner = ReadShot(shots[0]), help = ReadShot(shots[1]);
+    const e2e::Shot banner = e2e::ReadShot(shots[0]), help = e2e::ReadShot(shots[1]);
     ASSERT_EQ(banner.w, 1024);
     ASSERT_EQ(banner.h, 768);
     // The banner's text (0xFFFF32) in the band's rows 8..22; the help

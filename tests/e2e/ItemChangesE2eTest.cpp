@@ -4,8 +4,8 @@
 // recovery booster (CM_319) that the answer takes out of the inventory, and
 // a pick-up posts the gained line over the world, seen in the screenshot.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -47,44 +47,10 @@ shot
 mark done
 )";
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px; // 0xRRGGBB, rows top-down
-};
-
-Shot ReadShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    Shot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
-}
-
 // Pixels of the notice band (channel 0 is drawn from y 102, centred) that
 // changed between two screenshots.
-int ChangedInNoticeBand(const Shot& a, const Shot& b) {
-    int n = 0;
-    for (int y = 100; y < 122 && y < a.h; ++y)
-        for (int x = a.w / 4; x < a.w * 3 / 4; ++x)
-            n += a.px[static_cast<size_t>(y * a.w + x)] != b.px[static_cast<size_t>(y * a.w + x)] ? 1 : 0;
-    return n;
+int ChangedInNoticeBand(const e2e::Shot& a, const e2e::Shot& b) {
+    return a.CountChanged(b, a.w / 4, 100, a.w * 3 / 4, 122);
 }
 
 TEST(ItemChangesE2eTest, SerialCheckPotionKeyAndPickUpNotice) {
@@ -113,15 +79,9 @@ TEST(ItemChangesE2eTest, SerialCheckPotionKeyAndPickUpNotice) {
     EXPECT_NE(out.find("CM_319 uses item 268475657 serial 116012"), std::string::npos) << out;
     EXPECT_NE(out.find("pick-up gains item 268439552"), std::string::npos) << out;
 
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
-        if (entry.path().extension() == ".bmp")
-            shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 2u);
-    const Shot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
+    const e2e::Shot before = e2e::ReadShot(shots[0]), after = e2e::ReadShot(shots[1]);
     ASSERT_EQ(after.w, 1024);
     ASSERT_EQ(after.h, 768);
     ASSERT_EQ(before.px.size(), after.px.size());

@@ -4,8 +4,7 @@
 // the tooltip's box beside the cursor (the picture behind it darkened) with
 // light text in it.
 #include "SampleRoad.h"
-
-#include "platform/Image.h"
+#include "Screenshots.h"
 
 #include <algorithm>
 #include <csignal>
@@ -38,26 +37,6 @@ frames 2
 close
 )";
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px; // 0xAARRGGBB, rows from the top
-    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
-};
-
-Shot ReadShot(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    plat::DecodedImage image;
-    std::string error;
-    Shot s;
-    if (plat::DecodeImage(bytes.data(), bytes.size(), image, error) && !image.levels.empty()) {
-        s.w = image.width;
-        s.h = image.height;
-        s.px = image.levels[0];
-    }
-    return s;
-}
-
 int Channel(uint32_t p, int n) {
     return static_cast<int>(p >> (8 * n) & 0xFF);
 }
@@ -83,12 +62,7 @@ TEST(ItemTooltipE2eTest, HoveringAWornItemShowsItsTooltip) {
     EXPECT_EQ(client.ExitCode(), 0) << ReadText(log);
     EXPECT_NE(ReadText(log).find("script: done"), std::string::npos) << ReadText(log);
 
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
-        shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 2u);
     fs::create_directories(fs::path(VERHOLT_BINARY_DIR) / "screenshots");
     for (size_t i = 0; i < shots.size(); ++i)
@@ -96,7 +70,7 @@ TEST(ItemTooltipE2eTest, HoveringAWornItemShowsItsTooltip) {
                       fs::path(VERHOLT_BINARY_DIR) / "screenshots" /
                           ("item_tooltip_e2e_" + std::to_string(i) + ".bmp"),
                       fs::copy_options::overwrite_existing);
-    const Shot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
+    const e2e::Shot before = e2e::ReadShot(shots[0]), after = e2e::ReadShot(shots[1]);
     ASSERT_EQ(after.w, 1024);
     ASSERT_EQ(after.h, 768);
     ASSERT_EQ(before.px.size(), after.px.size());

@@ -5,10 +5,9 @@
 // world. The server's record, the client's error log and its screenshots are
 // checked.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 #include "platform/TextEncoding.h"
 
-#include <algorithm>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
@@ -68,51 +67,6 @@ wait mode 2
 frames 10
 close
 )";
-
-// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
-};
-
-Shot ReadShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    Shot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
-}
-
-size_t CountColour(const Shot& s, uint32_t colour) {
-    return static_cast<size_t>(std::count(s.px.begin(), s.px.end(), colour));
-}
-
-size_t CountDifferent(const Shot& a, const Shot& b) {
-    if (a.px.size() != b.px.size())
-        return a.px.size() + b.px.size();
-    size_t n = 0;
-    for (size_t i = 0; i < a.px.size(); ++i)
-        n += a.px[i] != b.px[i] ? 1 : 0;
-    return n;
-}
 
 // The received messages of the server's record, in order ("login X", "zone X").
 std::vector<std::string> Received(const std::string& record) {
@@ -185,35 +139,29 @@ TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
               "\n\nMenu Mode Value:2\n\nMenu Mode Value:7\n\nMenu Mode Value:6");
 
     // The screenshots in the order they were taken.
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(game / "Capture"))
-        if (entry.path().extension() == ".bmp")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> files = e2e::Screenshots(game / "Capture");
     ASSERT_EQ(files.size(), 6u);
-    std::vector<Shot> shots;
+    std::vector<e2e::Shot> shots;
     for (const fs::path& f : files) {
-        shots.push_back(ReadShot(f));
+        shots.push_back(e2e::ReadShot(f));
         ASSERT_EQ(shots.back().w, 1024) << f;
         ASSERT_EQ(shots.back().h, 768) << f;
     }
-    const Shot &login = shots[0], &servers = shots[1], &select = shots[2], &three = shots[3],
-               &fade = shots[4], &loading = shots[5];
+    const e2e::Shot &login = shots[0], &servers = shots[1], &select = shots[2], &three = shots[3],
+                    &fade = shots[4], &loading = shots[5];
     // The sample windows' panels have a gold outline; the login and server windows show it.
     constexpr uint32_t kOutline = 0xC8B070u;
-    EXPECT_GT(CountColour(login, kOutline), 500u);
-    EXPECT_GT(CountColour(servers, kOutline), 500u);
+    EXPECT_GT(login.Count(kOutline), 500);
+    EXPECT_GT(servers.Count(kOutline), 500);
     // Each screen shows something else; the list of three differs from that of two.
-    EXPECT_GT(CountDifferent(login, servers), 10000u);
-    EXPECT_GT(CountDifferent(servers, select), 10000u);
-    EXPECT_GT(CountDifferent(select, three), 0u);
+    EXPECT_GT(login.CountChanged(servers), 10000);
+    EXPECT_GT(servers.CountChanged(select), 10000);
+    EXPECT_GT(select.CountChanged(three), 0);
     // The fade darkens the whole scene.
-    EXPECT_GT(CountDifferent(three, fade), 1024u * 768u / 2);
+    EXPECT_GT(three.CountChanged(fade), 1024 * 768 / 2);
     // The loading picture covers the screen in mode 4.
-    EXPECT_GT(CountDifferent(fade, loading), 1024u * 768u / 2);
-    EXPECT_LT(CountColour(loading, 0x000000u), 1024u * 768u / 10);
+    EXPECT_GT(fade.CountChanged(loading), 1024 * 768 / 2);
+    EXPECT_LT(loading.Count(0x000000u), 1024 * 768 / 10);
 
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }

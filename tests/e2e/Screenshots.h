@@ -46,6 +46,27 @@ struct Shot {
     int Count(int x0, int y0, int x1, int y1, uint32_t rgb) const {
         return CountIf(x0, y0, x1, y1, [rgb](uint32_t p) { return p == rgb; });
     }
+    // Pixels of exactly the colour on the whole shot.
+    int Count(uint32_t rgb) const { return Count(0, 0, w, h, rgb); }
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
+    // Pixels in [x0, x1) x [y0, y1) that differ from the other shot; every
+    // pixel of the rectangle when the sizes differ.
+    int CountChanged(const Shot& other, int x0, int y0, int x1, int y1) const {
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, w);
+        y1 = std::min(y1, h);
+        if (x1 <= x0 || y1 <= y0)
+            return 0;
+        if (other.w != w || other.h != h)
+            return (x1 - x0) * (y1 - y0);
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += At(x, y) != other.At(x, y) ? 1 : 0;
+        return n;
+    }
+    int CountChanged(const Shot& other) const { return CountChanged(other, 0, 0, w, h); }
 };
 
 // An empty shot when the file is no 24-bit BMP of its stated size.

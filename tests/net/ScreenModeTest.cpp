@@ -215,10 +215,12 @@ TEST_F(ScreenModeTest, TheGameStarts) {
         for (int c = 35; c <= 39; ++c)
             ui.m_pInterfaceMenu[5].m_Controls[c].m_bHidden = 1;
         g_Pc.m_nChatFilter = f.filter;
+        g_ChatManager.m_bChatLineLock = 0; // the first entry into the world
         ui.m_nScreenMode = 7;
         ui.AdvanceScreenMode();
         for (int c = 35; c <= 39; ++c)
             EXPECT_EQ(ui.m_pInterfaceMenu[5].m_Controls[c].m_bHidden, c == f.mark ? 0 : 1) << int(f.filter);
+        EXPECT_EQ(g_ChatManager.m_bChatLineLock, 1) << "Enter opens the chat line from now on";
     }
 
     // The chat window follows its hide flag; a locked chat line shows no mark;

@@ -516,6 +516,39 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 1);
 }
 
+// From the world's start Enter opens the chat line; with every chat kind
+// switched off it only says to choose one, until a kind is shown again.
+TEST_F(WorldKeysTest, EnterOpensTheChatLineOnceInTheWorld) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    const int nSavedMode = ui.m_nScreenMode;
+    ui.m_nChatFilter = 0x3F;
+    ui.m_pInterfaceMenu[5].m_Controls[28].m_bHidden = 0;
+    ui.m_nScreenMode = 7;
+    ui.AdvanceScreenMode();
+    ASSERT_EQ(ui.m_nScreenMode, 6);
+    g_ChatManager.ResetLog();
+    Press(CKeyboard::kEnter);
+    EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 1);
+    EXPECT_EQ(g_ChatManager.m_nViewLineCount, 0);
+    Press(CKeyboard::kEnter); // the empty line gives the keyboard back
+    EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 0);
+
+    for (int tab = 10; tab <= 15; ++tab)
+        ui.OnChatLogClick(tab);
+    ASSERT_EQ(ui.m_nChatFilter, 0);
+    Press(CKeyboard::kEnter);
+    EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 0);
+    EXPECT_STREQ(g_ChatManager.FullLine(CChatManager::kLogSize - 1).text, ui.GetInterfaceText(2, 59));
+
+    ui.OnChatLogClick(10);
+    Press(CKeyboard::kEnter);
+    EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 1);
+
+    ui.ClearEditBoxFocus();
+    ui.m_nChatFilter = 0x3F;
+    ui.m_nScreenMode = nSavedMode;
+}
+
 TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     CInterfaceManager& ui = g_InterfaceManager;
     // Nothing open: the system menu opens, and the next Escape closes it.

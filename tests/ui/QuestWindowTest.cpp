@@ -12,6 +12,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
+#include "world/MiniMap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -601,6 +602,60 @@ TEST_F(QuestWindowTest, PanelLinesOpenTheAreaMapAndTheQuestWindow) {
     device->ClearCallLog();
     ui.DrawAcceptedQuestPanel();
     EXPECT_TRUE(device->TextDraws().empty());
+}
+
+// The minimap's area view lies at the right edge, half-way down: the panels
+// end above it while it is drawn, and show whole again once the minimap is
+// hidden.
+TEST_F(QuestWindowTest, PanelsEndAboveTheMinimapsAreaView) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_nScreenMode = 6;
+    ui.m_pInterfaceMenu[5].m_bShown = 1;
+    ui.m_pInterfaceMenu[5].m_nControlCount = 26;
+    const int sw = device->BackBufferWidth();
+    ui.m_pInterfaceMenu[5].m_Controls[25].m_fX = static_cast<float>(sw - 100);
+    ui.m_pInterfaceMenu[5].m_Controls[25].m_fY = 10;
+    ui.m_pInterfaceMenu[6].m_bShown = 0;
+    ui.m_bAvailPanelShown = 1;
+    ui.m_bAcceptPanelShown = 1;
+    g_Input.m_pMouse = std::make_unique<CMouse>();
+    ui.m_ptMouse = {0, 0};
+    ui.m_AvailLines.Clear();
+    for (int i = 0; i < 20; ++i)
+        ui.m_AvailLines.Add(("tip " + std::to_string(i)).c_str(), 1, -1);
+    Accept(0, 101, 1, 7);
+    ui.m_AcceptLines.Clear();
+    ui.m_AcceptLines.Add("Wolves", 1, -1);
+    const uint8_t bSavedMarks = g_bNpcMarksReceived, bSavedVisible = g_App.m_MiniMap.m_bVisible;
+    g_bNpcMarksReceived = 1;
+    g_App.m_MiniMap.m_bVisible = 1;
+    plat::GfxRect view;
+    ASSERT_TRUE(g_App.m_MiniMap.AreaViewRect(view));
+    EXPECT_EQ(view.right, sw + 2);
+    const auto drawn = [&] {
+        device->ClearCallLog();
+        ui.DrawAvailableQuestPanel();
+        ui.DrawAcceptedQuestPanel();
+        std::vector<plat::GfxRect> rects;
+        for (const auto& t : device->TextDraws())
+            rects.push_back(t.rect);
+        return rects;
+    };
+    std::vector<plat::GfxRect> rects = drawn();
+    ASSERT_GE(rects.size(), 4u) << "the header and the lines above the view";
+    for (const plat::GfxRect& r : rects)
+        EXPECT_LE(r.bottom, view.top) << r.top;
+    const size_t nAbove = rects.size();
+
+    g_App.m_MiniMap.m_bVisible = 0;
+    EXPECT_FALSE(g_App.m_MiniMap.AreaViewRect(view));
+    rects = drawn();
+    EXPECT_GT(rects.size(), nAbove);
+    const Strings texts = TextsDrawn();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Wolves"), texts.end());
+
+    g_bNpcMarksReceived = bSavedMarks;
+    g_App.m_MiniMap.m_bVisible = bSavedVisible;
 }
 
 } // namespace questwindowtest

@@ -279,6 +279,47 @@ TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {
     EXPECT_TRUE(ErrorLines().empty());
 }
 
+// The windows of a texture set draw from the one picture the first of them
+// loads: every menu of a set names the same file, and each window's pieces
+// lie inside it apart from the other windows' pieces (the main bar once drew
+// the chat log's tabs in place of its own buttons).
+TEST_F(SampleResourcesTest, WindowsThatShareATextureFindTheirPiecesInIt) {
+    for (int nWindow : {4, 12, 14, 21, 22, 24, 26, 35, 37}) {
+        int partners[2];
+        const int nPartners = MenuTexturePartners(nWindow, partners);
+        ASSERT_GE(nPartners, 1) << nWindow;
+        std::vector<int> set = {nWindow};
+        set.insert(set.end(), partners, partners + nPartners);
+        std::string name;
+        std::vector<std::pair<int, plat::GfxRect>> pieces;
+        for (int n : set) {
+            CInterfaceMenu menu;
+            menu.Create("", n);
+            ASSERT_GT(menu.m_nControlCount, 0u) << n;
+            const plat::GfxTexture* pTexture = menu.m_Textures[0].m_pTexture.get();
+            ASSERT_NE(pTexture, nullptr) << n;
+            if (name.empty())
+                name = menu.m_Textures[0].m_szName;
+            EXPECT_EQ(name, menu.m_Textures[0].m_szName) << "window " << n << " of the set of " << nWindow;
+            for (uint32_t c = 0; c < menu.m_nControlCount; ++c) {
+                const int32_t* r = menu.m_Controls[c].m_rcSource;
+                if (r[2] <= r[0] || r[3] <= r[1])
+                    continue;
+                EXPECT_LE(r[2], pTexture->Width()) << n << " control " << c;
+                EXPECT_LE(r[3], pTexture->Height()) << n << " control " << c;
+                pieces.push_back({n, plat::GfxRect{r[0], r[1], r[2], r[3]}});
+            }
+        }
+        for (const auto& [a, ra] : pieces)
+            for (const auto& [b, rb] : pieces) {
+                const bool bOverlap = a < b && ra.left < rb.right && rb.left < ra.right &&
+                                      ra.top < rb.bottom && rb.top < ra.bottom;
+                EXPECT_FALSE(bOverlap) << "a piece of window " << a << " overlaps one of window " << b;
+            }
+    }
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
 // The world's pictures as the player sees them: the map-loading pictures are
 // made for the 1920 x 1080 layout the loading screen scales (a smaller one
 // covered only the top-left corner); the message box's buttons sit right

@@ -1,4 +1,5 @@
 #include "SampleMenus.h"
+#include "SampleSharedTextures.h"
 
 #include "ui/MenuControl.h"
 
@@ -1776,5 +1777,6 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddBarMenus(out);
     out.emplace_back("interface\\tex\\img_bg.tga", SlotPlate());
     out.emplace_back("interface\\tex\\ExplanTex.tga", ExplanBox());
+    JoinSharedMenuTextures(out);
     return out;
 }

@@ -223,7 +223,7 @@ public:
     int m_nFriendTarget = 0; // entry N of the friend list
     int m_nListTarget = 0;   // entry N of the whisper list
     char m_szTypedTarget[kTargetNameSize] = {};
-    uint8_t m_bChatLineLock = 0;
+    uint8_t m_bChatLineLock = 0; // Enter opens the chat line; set while a chat kind is shown
     // The names of friend-list and whisper-list entries; an empty text when none.
     const char* FriendName(int n) const;
     const char* WhisperListName(int n) const;
