@@ -314,6 +314,8 @@ void CInterfaceManager::OpenWindow(int n) {
         m_EditBox[m_byMailMode >= 1 && m_byMailMode <= 3 ? 12 : 11].SetFocus();
         break;
     case 49:
+        // The scroll bar and its drag follow the letters the server listed.
+        m_nMailCount = std::clamp<int>(m_ListWindows.nEntryCount, 0, ListWindows::kMaxEntries);
         RefreshListScrollBar(49, m_nMailCount);
         break;
     case 53:

@@ -341,6 +341,15 @@ TEST_F(MailWindowsTest, TheMailboxShowsTheNewestTenLetters) {
     ui.m_nMailFirstRow = 1000;
     Draw(49);
     EXPECT_EQ(ui.m_nMailFirstRow, ListWindows::kMaxEntries - 1);
+
+    // Opening the mailbox sizes its scroll bar (and the thumb's drag) for
+    // the letters listed, within the list's room.
+    for (const auto& [count, kept] : {std::pair{12, 12}, {9999, ListWindows::kMaxEntries}, {-4, 0}}) {
+        ui.CloseWindow(49);
+        ui.m_ListWindows.nEntryCount = count;
+        ui.OpenWindow(49);
+        EXPECT_EQ(ui.m_nMailCount, kept) << count;
+    }
 }
 
 // The letter read: its sender, title, text and money while its id is in
