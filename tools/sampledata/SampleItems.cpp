@@ -396,18 +396,17 @@ const SampleItem kItems[] = {
 };
 
 // The cash shop's goods (the test server sells them in four categories and
-// gives some as rewards): worn goods by job, arms, used goods and the rest.
+// gives some as rewards): worn goods by job, arms, used goods and the rest;
+// one-cell icons, so that the catalogue's enlarged pictures keep to their tiles.
 const SampleItem kCatalogueItems[] = {
     {.name = "비단 두루마기",
      .code = 0x10024101,
-     .size = 4,
      .job = -1,
      .price = 1000,
      .full = true,
      .texts = {"0", "0", "가볍고 부드러운 비단으로 지은 겉옷. 입으면 이동 속도가 조금 빨라진다."}},
     {.name = "기사의 망토",
      .code = 0x10024102,
-     .size = 4,
      .job = 7,
      .price = 1000,
      .full = true,
@@ -421,14 +420,13 @@ const SampleItem kCatalogueItems[] = {
     {.name = "바람의 장화", .code = 0x10025101, .job = -1, .price = 1000},
     {.name = "용의 검",
      .code = 0x10021101,
-     .size = 1,
      .job = 1,
      .price = 1000,
      .full = true,
      .texts = {"0", "0", "용의 비늘을 벼려 만든 검."}},
-    {.name = "달빛 활", .code = 0x10022101, .size = 2, .job = 2, .price = 1000},
-    {.name = "수정 지팡이", .code = 0x10021102, .size = 1, .job = 5, .price = 1000},
-    {.name = "은빛 방패", .code = 0x10023501, .size = 3, .job = -1, .price = 1000},
+    {.name = "달빛 활", .code = 0x10022101, .job = 2, .price = 1000},
+    {.name = "수정 지팡이", .code = 0x10021102, .job = 5, .price = 1000},
+    {.name = "은빛 방패", .code = 0x10023501, .job = -1, .price = 1000},
     {.name = "경험치 두루마리",
      .code = 0x10029C21,
      .price = 1000,
@@ -440,7 +438,7 @@ const SampleItem kCatalogueItems[] = {
     {.name = "순간 이동 주문서", .code = 0x10029C22, .price = 1000, .itemClass = 1},
     {.name = "창고 확장권", .code = 0x10029E21, .price = 1000, .itemClass = 1},
     {.name = "이름 변경권", .code = 0x10029E22, .price = 1000, .itemClass = 1},
-    {.name = "행운의 상자", .code = 0x10029E23, .size = 3, .price = 1000, .itemClass = 1},
+    {.name = "행운의 상자", .code = 0x10029E23, .price = 1000, .itemClass = 1},
     {.name = "축제 폭죽", .code = 0x10029E24, .price = 1000, .itemClass = 1},
 };
 
