@@ -284,34 +284,16 @@ void CInterfaceManager::DrawCatalogueContents() {
     c[57].m_bHidden = bJobFilter && m_byCashOwnJob == 0 ? 0 : 1;
     c[58].m_bHidden = bJobFilter && m_byCashOwnJob != 0 ? 0 : 1;
 
-    // The page number: the lines of goods above the first one shown, plus one.
-    int nAbove = 0;
-    for (int i = 0; i < nFirst; ++i)
-        nAbove += CatalogueEntryShown(i) ? 1 : 0;
-    if (m_pFont) {
-        m_pFont->Begin();
-        const Origin p4 = PosOf(c[4]);
-        char page[16];
-        std::snprintf(page, sizeof(page), "%d", nAbove / kCatalogueRows + 1);
-        m_pFont->DrawText(page, {p4.x - 55, p4.y + 3, p4.x + 50, p4.y + 30}, kLeft, kWhite);
-        // The balance in the first of the balance fields.
-        char balance[48];
-        std::snprintf(balance, sizeof(balance), "%d%s", m_ListWindows.nValue463,
-                      GetInterfaceText(0, kPriceUnitText));
-        m_pInterfaceMenu[kCatalogueWindow].CalcControlRect(1);
-        const int32_t* b = c[1].m_rcScreen;
-        m_pFont->DrawText(balance, {b[0] + 4, b[1] + 3, b[2] - 4, b[3]},
-                          plat::kTextRight | plat::kTextNoPrefix, kBlack);
-    }
-
+    // The icons first, then the texts in one run of the font.
     const int mx = m_ptMouse.x, my = m_ptMouse.y;
     const bool bPress = !IsWindowShown(kChosenWindow) && LeftButtonHeld();
+    int shown[kCatalogueRows] = {};
     int nRow = 0;
     for (int i = nFirst; i < nCount && nRow < kCatalogueRows; ++i) {
         if (!CatalogueEntryShown(i))
             continue;
-        const ValueRecord& goods = m_ListWindows.records[i];
-        const int nCode = goods.nValues[kGoodsItem];
+        shown[nRow] = i;
+        const int nCode = m_ListWindows.records[i].nValues[kGoodsItem];
         for (int k = 0; k < 3; ++k)
             c[10 + 3 * nRow + k].m_bHidden = 0;
         const Origin s = PosOf(c[10 + 3 * nRow]);
@@ -324,20 +306,9 @@ void CInterfaceManager::DrawCatalogueContents() {
         slot.DrawIcon(kCatalogueScale, 0);
         if (InSquare(mx, my, slot.m_nX, slot.m_nY, 60))
             m_nWindow81TooltipCode = nCode;
-
-        const Origin b = PosOf(c[12 + 3 * nRow]);
-        const Origin p = PosOf(c[11 + 3 * nRow]);
-        if (m_pFont) {
-            m_pFont->DrawText(CItemSlot::GetName(nCode), {b.x + 5, b.y - 45, b.x + 115, b.y + 30}, kLeft,
-                              kBlack);
-            m_pFont->DrawText(GetInterfaceText(0, kLabelTextBase + goods.nValues[kGoodsLabel]),
-                              {b.x + 5, b.y - 21, b.x + 53, b.y + 30}, kCentre, kBlack);
-            char price[48];
-            std::snprintf(price, sizeof(price), "%d%s", goods.nValues[kGoodsPrice],
-                          GetInterfaceText(0, kPriceUnitText));
-            m_pFont->DrawText(price, {p.x + 3, p.y - 21, p.x + 51, p.y + 30}, kCentre, kBlack);
-        }
         if (bPress) {
+            const Origin b = PosOf(c[12 + 3 * nRow]);
+            const Origin p = PosOf(c[11 + 3 * nRow]);
             const bool bBuy = InBox(mx, my, p.x, p.y, p.x + 54, p.y + 17);
             const bool bGift = InBox(mx, my, b.x, b.y, b.x + 57, b.y + 17);
             if (bBuy || bGift) {
@@ -365,8 +336,37 @@ void CInterfaceManager::DrawCatalogueContents() {
         ++nRow;
     }
     m_nCashLinesDrawn = nRow;
-    if (m_pFont)
-        m_pFont->End();
+    if (!m_pFont)
+        return;
+
+    // The page number: the lines of goods above the first one shown, plus one.
+    int nAbove = 0;
+    for (int i = 0; i < nFirst; ++i)
+        nAbove += CatalogueEntryShown(i) ? 1 : 0;
+    m_pFont->Begin();
+    const Origin p4 = PosOf(c[4]);
+    char text[48];
+    std::snprintf(text, sizeof(text), "%d", nAbove / kCatalogueRows + 1);
+    m_pFont->DrawText(text, {p4.x - 55, p4.y + 3, p4.x + 50, p4.y + 30}, kLeft, kWhite);
+    // The balance in the first of the balance fields.
+    std::snprintf(text, sizeof(text), "%d%s", m_ListWindows.nValue463, GetInterfaceText(0, kPriceUnitText));
+    m_pInterfaceMenu[kCatalogueWindow].CalcControlRect(1);
+    const int32_t* rc = c[1].m_rcScreen;
+    m_pFont->DrawText(text, {rc[0] + 4, rc[1] + 3, rc[2] - 4, rc[3]}, plat::kTextRight | plat::kTextNoPrefix,
+                      kBlack);
+    for (int r = 0; r < nRow; ++r) {
+        const ValueRecord& goods = m_ListWindows.records[shown[r]];
+        const Origin b = PosOf(c[12 + 3 * r]);
+        const Origin p = PosOf(c[11 + 3 * r]);
+        m_pFont->DrawText(CItemSlot::GetName(goods.nValues[kGoodsItem]),
+                          {b.x + 5, b.y - 45, b.x + 115, b.y + 30}, kLeft, kBlack);
+        m_pFont->DrawText(GetInterfaceText(0, kLabelTextBase + goods.nValues[kGoodsLabel]),
+                          {b.x + 5, b.y - 21, b.x + 53, b.y + 30}, kCentre, kBlack);
+        std::snprintf(text, sizeof(text), "%d%s", goods.nValues[kGoodsPrice],
+                      GetInterfaceText(0, kPriceUnitText));
+        m_pFont->DrawText(text, {p.x + 3, p.y - 21, p.x + 51, p.y + 30}, kCentre, kBlack);
+    }
+    m_pFont->End();
 }
 
 void CInterfaceManager::DrawChosenGoodsContents() {
