@@ -73,6 +73,14 @@ bool LeftButtonHeld() {
     return g_Input.m_pMouse != nullptr && g_Input.m_pMouse->IsButtonDown(CMouse::kLeftButton);
 }
 
+// The label n of goods: short text 300 + n, none outside the short texts
+// (the number comes from the server).
+const char* LabelText(int32_t nLabel) {
+    if (nLabel < 0 || nLabel >= InterfaceStrTable::kShortCount - kLabelTextBase)
+        return "";
+    return g_InterfaceManager.GetInterfaceText(0, kLabelTextBase + nLabel);
+}
+
 // Sorts after "0" byte by byte: a text of "0", an empty one or one that
 // begins below '0' has no lines to show.
 bool HasDetailText(const char* psz) {
@@ -360,8 +368,8 @@ void CInterfaceManager::DrawCatalogueContents() {
         const Origin p = PosOf(c[11 + 3 * r]);
         m_pFont->DrawText(CItemSlot::GetName(goods.nValues[kGoodsItem]),
                           {b.x + 5, b.y - 45, b.x + 115, b.y + 30}, kLeft, kBlack);
-        m_pFont->DrawText(GetInterfaceText(0, kLabelTextBase + goods.nValues[kGoodsLabel]),
-                          {b.x + 5, b.y - 21, b.x + 53, b.y + 30}, kCentre, kBlack);
+        m_pFont->DrawText(LabelText(goods.nValues[kGoodsLabel]), {b.x + 5, b.y - 21, b.x + 53, b.y + 30},
+                          kCentre, kBlack);
         std::snprintf(text, sizeof(text), "%d%s", goods.nValues[kGoodsPrice],
                       GetInterfaceText(0, kPriceUnitText));
         m_pFont->DrawText(text, {p.x + 3, p.y - 21, p.x + 51, p.y + 30}, kCentre, kBlack);
@@ -404,8 +412,7 @@ void CInterfaceManager::DrawChosenGoodsContents() {
     if (m_nCashChosenEntry >= 0 && m_nCashChosenEntry < nCount) {
         const ValueRecord& goods = m_ListWindows.records[m_nCashChosenEntry];
         char line[96];
-        std::snprintf(line, sizeof(line), "%s : %d%s",
-                      GetInterfaceText(0, kLabelTextBase + goods.nValues[kGoodsLabel]),
+        std::snprintf(line, sizeof(line), "%s : %d%s", LabelText(goods.nValues[kGoodsLabel]),
                       goods.nValues[kGoodsPrice], GetInterfaceText(0, kPriceUnitText));
         m_pFont->DrawText(line, {o.x + 17, o.y + 112, o.x + 135, o.y + 130}, kCentre, kBlack);
     }

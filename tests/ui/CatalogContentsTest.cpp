@@ -10,6 +10,7 @@
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -222,8 +223,8 @@ TEST_F(CatalogContentsTest, CatalogueWalksTheFilteredGoods) {
 TEST_F(CatalogContentsTest, CatalogueRowsLabelsAndPresses) {
     UseItems({{"any", kAnyJob, 0, -1, "0"}});
     Goods(0, 1, kAnyJob, 50, 3);
-    Goods(1, 1, kAnyJob, 60, 20); // short text 320 does not exist
-    Goods(2, 1, kAnyJob, 70, -400);
+    Goods(1, 1, kAnyJob, 60, 20);        // short text 320 does not exist
+    Goods(2, 1, kAnyJob, 70, INT32_MAX); // far outside, no overflow
     ui.m_ListWindows.nValue463 = 4321;
     CInterfaceMenu& w = ShowWindow(81, 62, 20, 40);
     w.m_Controls[1] = Ctl(0, 0, 100, 20, 300.0f, 20.0f);
