@@ -128,7 +128,7 @@ protected:
         int job;
         std::string text3;
     };
-    void UseItems(const std::vector<Item>& items) {
+    void UseItems(const std::vector<Item>& items, bool bIcons = true) {
         uitest::Members members;
         std::string table = std::to_string(items.size()) + "\r\n";
         for (const Item& it : items) {
@@ -138,6 +138,8 @@ protected:
                 line += "\t0";
             line += "\t" + it.text3 + "\r\n";
             table += line;
+            if (!bIcons)
+                continue;
             char path[64];
             std::snprintf(path, sizeof(path), "interface\\item\\%09d.tga", it.code);
             members.emplace_back(path, uitest::Tga(2, 2, 0xFF336699u));
@@ -507,11 +509,49 @@ TEST_F(CatalogContentsTest, CharmServiceLinesByModeAndSubMode) {
     ui.m_Service.nCharmCategory[0] = 0;
 }
 
+// Window 36: for the recipe service (97) the three lines without a target
+// item, the chosen recipe's line with one; nothing for another service.
+TEST_F(CatalogContentsTest, RecipeServiceLines) {
+    UseItems({{"ring", kAnyJob, 0, -1, "0"}});
+    ShowWindow(36, 31, 100, 100);
+    for (int n = 30; n <= 34; ++n)
+        std::snprintf(ui.m_InterfaceStrTable.szLong2[n], 128, "t%d", n);
+    std::strcpy(ui.m_InterfaceStrTable.szLong1[93], "fee");
+    ui.m_Charm.rows[2].charmCode = kAnyJob;
+    struct Case {
+        int kind;
+        bool bTarget;
+        int chosen;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {97, false, -1, {"t30", "t31", "t32"}},
+        {97, true, 2, {"t33", "ring ( fee + t34)"}},
+        {97, true, -1, {}},
+        {97, true, CharmBlock::kRows, {}}, // a chosen row past the table
+        {98, false, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.chosen));
+        ui.m_nLastTalkNpcKind = c.kind;
+        ui.m_Charm.groups[1][0].m_Item.nItemCode = c.bTarget ? kAnyJob : 0;
+        ui.m_Charm.nChosen = c.chosen;
+        Render();
+        std::vector<std::string> shown;
+        for (int k = 0; k < 3; ++k)
+            for (const std::string& t : TextsAt(180, 132 + 14 * k))
+                shown.push_back(t);
+        EXPECT_EQ(shown, c.lines);
+    }
+    ui.m_nLastTalkNpcKind = -1;
+    ui.m_Charm = CharmBlock{};
+}
+
 TEST_F(CatalogContentsTest, CharmOptionLinesNameTheKnownRecords) {
     std::vector<Item> items;
     for (int i = 0; i < 620; ++i)
         items.push_back({"r" + std::to_string(i), 0x10100000 + i, 0, -1, "0"});
-    UseItems(items);
+    UseItems(items, false);
     ShowWindow(35, 31, 100, 100);
     ui.m_nLastTalkNpcKind = 345;
     ui.m_Service.nCharmCategory[0] = 33;
