@@ -327,12 +327,18 @@ void CInterfaceManager::OnMainBarClick(int nControl) {
         break;
     }
     case 50: {
-        CashShopListMsg msg = {};
-        msg.header.wType = CM_462;
-        msg.nSubCommand = 1;
-        msg.nValue = m_ListWindows.nRecordSum;
-        g_Session.m_NetClient.Send(&msg, sizeof(msg));
+        // Opening asks for the goods with the stamp of the list held; the
+        // opening itself then asks no more. Closing asks nothing.
+        if (!IsWindowShown(81)) {
+            CashShopListMsg msg = {};
+            msg.header.wType = CM_462;
+            msg.nSubCommand = 1;
+            msg.nValue = m_ListWindows.nRecordSum;
+            g_Session.m_NetClient.Send(&msg, sizeof(msg));
+            m_bCashListAsked = 1;
+        }
         ToggleWindow(81);
+        m_bCashListAsked = 0;
         break;
     }
     case 51:

@@ -475,6 +475,25 @@ public:
     void OnCashPurchaseClick(int nControl);
     void OnGiftFriendClick(int nControl);
     void DrawGuildWindowContents(int nWindow);
+    // Contents of the combination services (35, 36), the timed item list
+    // (42), the catalogue (81), its chosen goods (82), the gift recipients
+    // (83) and the reward board (84), CatalogWindowContents.cpp.
+    void DrawCharmServiceContents();
+    void DrawRecipeServiceContents();
+    void DrawBillingListContents();
+    void DrawCatalogueContents();
+    void DrawChosenGoodsContents();
+    void DrawGiftFriendContents();
+    void DrawRewardBoardContents();
+    // The ten option lines of window 35 or 36 from the item-table records
+    // known for the group, sub-mode and grade; none for another combination.
+    void DrawOptionLines(int nWindow, int nGroup, int nSubMode, int nGrade);
+    // Whether the catalogue's category and own-job filters show the goods entry.
+    bool CatalogueEntryShown(int nEntry) const;
+    // The display slots of the catalogue's goods (parallel to the goods
+    // records; slot 0 also shows window 82's goods) and of the reward board.
+    CItemSlot m_CatalogueSlots[ListWindows::kMaxValueRecords] = {};
+    CItemSlot m_RewardSlots[10] = {};
     // Clicks of the windows between players (InterfaceCommunityClicks.cpp):
     // the community window (14), the party list (7), the invitation (16), the
     // actions on a player (23), the friend name box (43) and the name popups
@@ -676,7 +695,6 @@ public:
     // The tooltip's one-shot items that the drawing of windows 81 and 84
     // leaves (code -1 none; window 84 also the upgrade level), taken by
     // SetTooltipItem; and the charge value the tooltip's first line shows.
-    // TODO: the contents of windows 81 and 84 set their codes when drawn.
     int m_nWindow81TooltipCode = -1;
     int m_nWindow84TooltipCode = -1;
     int m_nWindow84TooltipUpgrade = 0;

@@ -245,7 +245,6 @@ void CInterfaceManager::DrawGameWindows() {
 }
 
 void CInterfaceManager::DrawWindowContents(int nWindow) {
-    // TODO: the contents of the service and catalogue windows.
     switch (nWindow) {
     case 4:
         // The chat log, or the system lines while it is collapsed.
@@ -373,6 +372,27 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     case 74:
     case 76:
         DrawGuildWindowContents(nWindow);
+        break;
+    case 35:
+        DrawCharmServiceContents();
+        break;
+    case 36:
+        DrawRecipeServiceContents();
+        break;
+    case 42:
+        DrawBillingListContents();
+        break;
+    case 81:
+        DrawCatalogueContents();
+        break;
+    case 82:
+        DrawChosenGoodsContents();
+        break;
+    case 83:
+        DrawGiftFriendContents();
+        break;
+    case 84:
+        DrawRewardBoardContents();
         break;
     default:
         break;

@@ -404,7 +404,8 @@ void CInterfaceManager::OpenWindow(int n) {
         for (int c = 10; c <= 54; ++c)
             w.m_Controls[c].m_bHidden = 1;
         m_nCashServiceValues[0] = m_nCashServiceValues[1] = 0;
-        g_Session.SendCashShopList();
+        if (m_bCashListAsked == 0)
+            g_Session.SendCashShopList();
         break;
     case 82:
         // The chosen gift recipient is cleared (no friend chosen yet).

@@ -349,8 +349,10 @@ struct InterfaceState {
     int m_nCashCategory = 0;
     uint8_t m_byCashOwnJob = 0;
     int m_nCashChosenEntry = -1;
-    char m_szGiftName[12] = {}; // the chosen recipient of a gift
-    int m_nGiftFriend = 0;
+    int m_nCashChosenCode = 0;      // the item code of the goods window 82 shows
+    uint8_t m_bCashListAsked = 0;   // the main bar's button asked for the goods already
+    char m_szGiftName[12] = {};     // the chosen recipient of a gift
+    int m_nGiftFriend = 0;          // the row of window 83 it was chosen on
     int m_nStatSplit[4] = {};       // the chosen stat (1..3, 0 none), then the three amounts
     uint8_t m_bCharacterDetail = 0; // window 8 shows its details
 

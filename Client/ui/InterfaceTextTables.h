@@ -135,9 +135,10 @@ public:
 
     // The values that the system-message tokens insert. The friend and guild
     // replies keep the friend's whereabouts and the guild's members, the
-    // billing replies (SP_Item_Billing) the billing list.
-    // TODO: the charm window, the private shop and the item use keep the
-    // others; until they are built they stay here with their start values.
+    // billing replies (SP_Item_Billing) the billing list, the drawing of
+    // window 35 the charm fee.
+    // TODO: the private shop and the item use keep the others; until they
+    // are built they stay here with their start values.
     int32_t m_nCharmFee = 0; // fee of the charm making awaiting confirmation
     FriendWhere m_FriendWhere = {};
     GuildMemberRecord m_GuildMembers[50] = {};

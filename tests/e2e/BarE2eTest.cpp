@@ -33,7 +33,7 @@ wait window 17
 click 17 4
 click 5 50
 wait window 81
-wait goods 8
+wait goods 16
 frames 5
 shot
 mark done
@@ -51,12 +51,19 @@ TEST(BarE2eTest, StatPointSkillRaiseAndTheCashShopsGoods) {
     EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
 
     // The stat button's request, the skill raise and the goods list (the
-    // button's request with the empty list's stamp, then the opening's).
+    // button's one request with the empty list's stamp).
     for (const char* line : {"CM_314 1 0 0 0", "send SM_318", "CM_421 skill", "send SM_421",
-                             "CM_462 1 value 0", "CM_462 0 value 0", "send SM_464", "send SM_463"})
+                             "CM_462 1 value 0", "send SM_464", "send SM_463"})
         EXPECT_TRUE(WaitForText(road.serverOut, line, road.server, e2e::kStartTimeoutMs))
             << line << "\n"
             << ReadText(road.serverOut);
+    // One request, one list: the reset and the sixteen goods once.
+    const std::string out = ReadText(road.serverOut);
+    EXPECT_EQ(out.find("CM_462 0 value"), std::string::npos) << out;
+    size_t lists = 0;
+    for (size_t at = out.find("send SM_464"); at != std::string::npos; at = out.find("send SM_464", at + 1))
+        ++lists;
+    EXPECT_EQ(lists, 17u) << out;
     size_t shots = 0;
     for (const auto& entry : std::filesystem::directory_iterator(road.game / "Capture"))
         shots += entry.path().extension() == ".bmp" ? 1 : 0;

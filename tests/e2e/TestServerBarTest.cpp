@@ -97,13 +97,15 @@ TEST_F(TestServerBarTest, GoodsAreListedBoughtAndGiven) {
     const Msg reset = aria.WaitFor(464);
     ASSERT_EQ(reset.size(), 32u) << Out();
     EXPECT_EQ(ScriptedZoneClient::IntAt(reset, 8), -1);
-    std::vector<int32_t> categories;
-    for (int i = 0; i < 8; ++i) {
+    std::vector<int32_t> categories, labels;
+    for (int i = 0; i < 16; ++i) {
         const Msg goods = aria.WaitFor(464);
         ASSERT_EQ(goods.size(), 32u);
         categories.push_back(ScriptedZoneClient::IntAt(goods, 12));
+        labels.push_back(ScriptedZoneClient::IntAt(goods, 24));
     }
-    EXPECT_EQ(categories, (std::vector<int32_t>{1, 1, 2, 2, 3, 3, 4, 4}));
+    EXPECT_EQ(categories, (std::vector<int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4}));
+    EXPECT_EQ(labels, (std::vector<int32_t>{0, 1, 4, 2, 1, 3, 0, 5, 1, 2, 2, 4, 0, 3, 5, 1}));
     EXPECT_EQ(Balance(), 1000);
 
     const struct {
@@ -111,9 +113,9 @@ TEST_F(TestServerBarTest, GoodsAreListedBoughtAndGiven) {
         const char* pszName;
         int32_t balance; // after; -1 refused
     } kCases[] = {
-        {2, 9001, "", 700}, {2, 9008, "", -1}, // 2500 is above the balance
-        {3, 9005, "", -1},  {3, 9005, "pal", 600},
-        {2, 4242, "", -1},  {2, 9004, "", -1}, // no such goods; 900 above 600
+        {2, 9001, "", 700}, {2, 9014, "", -1}, // 2500 is above the balance
+        {3, 9009, "", -1},  {3, 9009, "pal", 600},
+        {2, 4242, "", -1},  {2, 9002, "", -1}, // no such goods; 1200 above 600
     };
     for (const auto& c : kCases)
         ASSERT_TRUE(Shop(c.sub, c.id, c.pszName));
@@ -127,12 +129,21 @@ TEST_F(TestServerBarTest, GoodsAreListedBoughtAndGiven) {
         EXPECT_EQ(ScriptedZoneClient::IntAt(done, 12), c.id);
         EXPECT_EQ(Balance(), c.balance);
     }
-    ASSERT_TRUE(Shop(0, 0));
+    // The stamp of the list held (the sum of the prices) brings the balance
+    // alone; another stamp the whole list again.
+    ASSERT_TRUE(Shop(1, 9450));
     EXPECT_EQ(Balance(), 600);
-    int answers = 0;
-    for (const Msg& m : aria.Seen())
-        answers += (m[0] | m[1] << 8) == 462 ? 1 : 0;
-    EXPECT_EQ(answers, 2);
+    const auto count = [&](int type) {
+        int n = 0;
+        for (const Msg& m : aria.Seen())
+            n += (m[0] | m[1] << 8) == type ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count(464), 17);
+    ASSERT_TRUE(Shop(1, 9449));
+    EXPECT_EQ(Balance(), 600);
+    EXPECT_EQ(count(464), 34);
+    EXPECT_EQ(count(462), 2);
 }
 
 } // namespace serverbartest

@@ -115,6 +115,26 @@ TEST_F(TestServerCliTest, BadStateStepsAreNamed) {
     }
 }
 
+// The reward-board step takes a value, a guild id (-1 none) and at most
+// ten rewards of a code 1.. and a count 0..9999.
+TEST_F(TestServerCliTest, BadRewardStepsAreNamed) {
+    const char* lines[] = {
+        "step 100 reward 77\n",                                                 // no guild id
+        "step 100 reward 77 -2\n",                                              // a guild id below -1
+        "step 100 reward 77 0 0x10024101\n",                                    // a reward without its count
+        "step 100 reward 77 0 0:1\n",                                           // code 0
+        "step 100 reward 77 0 5:10000\n",                                       // a count above 9999
+        "step 100 reward 77 0 1:1 2:1 3:1 4:1 5:1 6:1 7:1 8:1 9:1 10:1 11:1\n", // eleven rewards
+    };
+    const std::string accounts = std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt";
+    for (const char* line : lines) {
+        const fs::path zone = Write("zone.txt", std::string("map 1 64\n") + line);
+        EXPECT_EQ(Run({"--port", "0", "--accounts", accounts, "--zone", zone.string()}), 1) << line;
+        const std::string e = ReadText(err);
+        EXPECT_NE(e.find(zone.string() + ":2: step <ms>"), std::string::npos) << line << "\n" << e;
+    }
+}
+
 TEST_F(TestServerCliTest, BadHorseLinesAreNamed) {
     std::string twelve;
     for (int k = 0; k < 12; ++k)

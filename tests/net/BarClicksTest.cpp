@@ -542,15 +542,26 @@ protected:
     }
 };
 
-TEST_F(CashShopClicksTest, ShopButtonAsksForTheGoodsWithTheListStamp) {
+// The shop button asks once, with the stamp of the list held; the opening
+// adds no second request, and closing asks nothing. Opened otherwise, the
+// window asks for the goods itself.
+TEST_F(CashShopClicksTest, ShopButtonAsksForTheGoodsOnceWithTheListStamp) {
     Click(kBarMain, 50);
-    const std::vector<Bytes> sent = TakeSent();
-    ASSERT_FALSE(sent.empty());
+    std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 28u);
     EXPECT_EQ(BarTypeOf(sent[0]), 462);
     EXPECT_EQ(IntAt(sent[0], 8), 1);
     EXPECT_EQ(IntAt(sent[0], 12), 1200);
     EXPECT_TRUE(g_InterfaceManager.IsWindowShown(81));
+    Click(kBarMain, 50);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_FALSE(g_InterfaceManager.IsWindowShown(81));
+    g_InterfaceManager.OpenWindow(81);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(IntAt(sent[0], 8), 0);
+    g_InterfaceManager.CloseWindow(81);
 }
 
 TEST_F(CashShopClicksTest, BuyAndGiftCheckTheBalanceAndTheFriend) {

@@ -395,6 +395,53 @@ const SampleItem kItems[] = {
     {.name = "마법 입문서", .code = 286354006, .level = 10, .job = 4, .price = 2000, .itemClass = 1},
 };
 
+// The cash shop's goods (the test server sells them in four categories and
+// gives some as rewards): worn goods by job, arms, used goods and the rest;
+// one-cell icons, so that the catalogue's enlarged pictures keep to their tiles.
+const SampleItem kCatalogueItems[] = {
+    {.name = "비단 두루마기",
+     .code = 0x10024101,
+     .job = -1,
+     .price = 1000,
+     .full = true,
+     .texts = {"0", "0", "가볍고 부드러운 비단으로 지은 겉옷. 입으면 이동 속도가 조금 빨라진다."}},
+    {.name = "기사의 망토",
+     .code = 0x10024102,
+     .job = 7,
+     .price = 1000,
+     .full = true,
+     .texts = {"0", "0", "기사단의 문장이 새겨진 망토."}},
+    {.name = "마법사의 모자",
+     .code = 0x10026101,
+     .job = 5,
+     .price = 1000,
+     .full = true,
+     .texts = {"0", "0", "별빛이 수놓인 뾰족한 모자."}},
+    {.name = "바람의 장화", .code = 0x10025101, .job = -1, .price = 1000},
+    {.name = "용의 검",
+     .code = 0x10021101,
+     .job = 1,
+     .price = 1000,
+     .full = true,
+     .texts = {"0", "0", "용의 비늘을 벼려 만든 검."}},
+    {.name = "달빛 활", .code = 0x10022101, .job = 2, .price = 1000},
+    {.name = "수정 지팡이", .code = 0x10021102, .job = 5, .price = 1000},
+    {.name = "은빛 방패", .code = 0x10023501, .job = -1, .price = 1000},
+    {.name = "경험치 두루마리",
+     .code = 0x10029C21,
+     .price = 1000,
+     .itemClass = 1,
+     .full = true,
+     .texts = {"0", "0", "한 시간 동안 얻는 경험치가 두 배가 된다."}},
+    {.name = "큰 체력 물약 묶음", .code = 0x10029D21, .price = 1000, .itemClass = 1},
+    {.name = "큰 마력 물약 묶음", .code = 0x10029D22, .price = 1000, .itemClass = 1},
+    {.name = "순간 이동 주문서", .code = 0x10029C22, .price = 1000, .itemClass = 1},
+    {.name = "창고 확장권", .code = 0x10029E21, .price = 1000, .itemClass = 1},
+    {.name = "이름 변경권", .code = 0x10029E22, .price = 1000, .itemClass = 1},
+    {.name = "행운의 상자", .code = 0x10029E23, .price = 1000, .itemClass = 1},
+    {.name = "축제 폭죽", .code = 0x10029E24, .price = 1000, .itemClass = 1},
+};
+
 // Icon sizes by size kind: one cell, two or three wide, two by two.
 void IconSize(int nSizeKind, int& w, int& h) {
     w = nSizeKind == 1 ? 64 : (nSizeKind == 2 ? 96 : (nSizeKind >= 3 ? 64 : 32));
@@ -449,12 +496,14 @@ std::string ItemIcon(const SampleItem& item) {
 }
 
 std::string ItemIndex() {
-    std::string out =
-        "// item table: the count, then one item a line\r\n" + std::to_string(std::size(kItems)) + "\r\n";
+    std::string out = "// item table: the count, then one item a line\r\n" +
+                      std::to_string(std::size(kItems) + std::size(kCatalogueItems)) + "\r\n";
     out += "// name\tcode\tsize\tlevel\tjob\tvalues 1-4\tbonuses\trequirements\tvalues 7 8 9 5 "
            "6\tprice\tclass\tupgrade"
            "\t[14 optional\textra\ttexts]\r\n";
     for (const SampleItem& item : kItems)
+        out += Join(item);
+    for (const SampleItem& item : kCatalogueItems)
         out += Join(item);
     return out;
 }
@@ -506,7 +555,9 @@ std::vector<std::pair<std::string, std::string>> SampleItemMembers() {
         {"interface\\item\\RMW.dat", ShopStock()},
         {"nb.dat", LevelTable()},
     };
-    for (const SampleItem& item : kItems) {
+    std::vector<SampleItem> all(std::begin(kItems), std::end(kItems));
+    all.insert(all.end(), std::begin(kCatalogueItems), std::end(kCatalogueItems));
+    for (const SampleItem& item : all) {
         char path[64];
         std::snprintf(path, sizeof(path), "interface\\item\\%09d.tga", item.code);
         members.emplace_back(path, ItemIcon(item));

@@ -126,7 +126,7 @@ constexpr int kAtlas = 512;
 // its controls in control-number order.
 class MenuBuilder {
 public:
-    MenuBuilder() : m_tex(kAtlas, 256) {}
+    explicit MenuBuilder(int nAtlasWidth = kAtlas) : m_tex(nAtlasWidth, 256), m_nAtlasWidth(nAtlasWidth) {}
 
     // A panel with a title at the window's place (x, y).
     int Panel(int x, int y, int w, int h, const char* title) {
@@ -264,7 +264,7 @@ public:
 
 private:
     std::pair<int, int> Allocate(int w, int h) {
-        if (m_x + w > kAtlas) {
+        if (m_x + w > m_nAtlasWidth) {
             m_x = 0;
             m_y += m_rowHeight + 1;
             m_rowHeight = 0;
@@ -288,6 +288,7 @@ private:
     }
 
     Canvas m_tex;
+    int m_nAtlasWidth;
     std::vector<MenuControl> m_controls;
     int m_x = 0, m_y = 0, m_rowHeight = 0;
 };
@@ -663,48 +664,56 @@ MenuBuilder ThirdEquipWindow() {
 
 // Windows 35 and 36, charm making: 0 panel, 1 close, 2..6 the service
 // buttons, 7 make, 8 close, 9 and 10 the page back and forward, 11 close,
-// 12..20 the nine
-// material slots, 21..30 the ten product lines, 31 the material mark, 32
-// the product mark, 33 and 34 the product list's scroll track and thumb.
+// 12..20 the nine material slots, 21..30 the ten product lines, 31 the
+// material mark, 32 the product mark, 33 and 34 the product list's scroll
+// track and thumb. The instruction lines lie from (78, 34) over 310
+// pixels; the product slot is placed at (9, 45) or (24, 60).
 MenuBuilder CharmWindow(bool bSecond) {
     MenuBuilder m;
-    m.Panel(0, 0, 280, 360, bSecond ? "CHARM II" : "CHARM");
-    m.Button(248, 8, 24, 16, "X");
+    const int panel = m.Panel(0, 0, 400, 420, bSecond ? "CHARM II" : "CHARM");
+    // The instruction lines' light ground, painted on the panel.
+    const int32_t* at = m.Control(panel).m_rcSource;
+    m.AtlasPicture(at[0] + 78, at[1] + 32, 312, 62, kLightField, 0xFF607090u);
+    m.Button(370, 8, 22, 16, "X");
     for (int b = 0; b < 5; ++b)
-        m.Button(12 + b * 37, 32, 34, 16, "");
-    m.Button(120, 330, 68, 18, "MAKE");
-    m.Button(200, 330, 68, 18, "CLOSE");
-    m.Button(12, 330, 40, 18, "<");
-    m.Button(56, 330, 40, 18, ">");
-    m.Button(248, 32, 24, 16, "X");
+        m.Button(12 + b * 40, 360, 36, 16, "");
+    m.Button(220, 390, 80, 20, "MAKE");
+    m.Button(308, 390, 80, 20, "CLOSE");
+    m.Button(12, 390, 40, 20, "<");
+    m.Button(56, 390, 40, 20, ">");
+    m.Button(376, 30, 16, 16, "X");
     for (int k = 0; k < 9; ++k)
-        m.Frame(12 + (k % 5) * 36, 236 + (k / 5) * 36, 31, 31, 0xFF8090C0u);
+        m.Frame(110 + (k % 5) * 36, 276 + (k / 5) * 36, 31, 31, 0xFF8090C0u);
     for (int line = 0; line < 10; ++line)
-        m.ListRow(12, 56 + line * 17, 236, 16);
-    m.Frame(12, 236, 31, 31, 0xFFE0C040u);
-    m.Frame(12, 56, 236, 16, 0xFFE0C040u);
-    m.Area(252, 56, 12, 170);
-    m.Area(252, 56, 12, 20);
+        m.ListRow(78, 100 + line * 17, 240, 16);
+    m.Frame(110, 276, 31, 31, 0xFFE0C040u);
+    m.Frame(78, 100, 240, 16, 0xFFE0C040u);
+    m.Area(324, 100, 12, 170);
+    m.Area(324, 100, 12, 20);
     return m;
 }
 
-// Window 42, the item billing list: 0 panel, 1 close, 7 and 8 scroll up
-// and down, 13..16 the four rows' "take" buttons, 17..20 their "gift"
-// buttons; the other numbers take no room.
+// Window 42, the item billing list: 0 panel, 1 close, 2..5 the four rows
+// (the render writes each entry's number, name, explanation and icon), 6
+// the field of the own name, 7 and 8 scroll up and down, 13..16 the rows'
+// "take" buttons, 17..20 their "gift" buttons; the other numbers take no
+// room.
 MenuBuilder ItemBillingWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 300, 200, "ITEM BILLING");
-    m.Button(270, 8, 22, 16, "X");
-    for (int c = 2; c <= 6; ++c)
-        m.Area(0, 0, 0, 0);
-    m.Button(270, 40, 22, 16, "-");
-    m.Button(270, 160, 22, 16, "+");
+    const int panel = m.Panel(120, 80, 380, 400, "");
+    m.Label(panel, 200, 14, "ITEM BILLING");
+    m.Button(470, 88, 22, 16, "X");
+    for (int r = 0; r < 4; ++r)
+        m.Field(130, 116 + 84 * r, 280, 80, kLightField);
+    m.Field(148, 91, 110, 16, kLightField);
+    m.Button(416, 452, 34, 18, "UP");
+    m.Button(454, 452, 34, 18, "DN");
     for (int c = 9; c <= 12; ++c)
         m.Area(0, 0, 0, 0);
     for (int r = 0; r < 4; ++r)
-        m.Button(150, 40 + r * 36, 52, 24, "TAKE");
+        m.Button(416, 126 + 84 * r, 72, 22, "TAKE");
     for (int r = 0; r < 4; ++r)
-        m.Button(208, 40 + r * 36, 52, 24, "GIFT");
+        m.Button(416, 156 + 84 * r, 72, 22, "GIFT");
     return m;
 }
 
@@ -1284,15 +1293,7 @@ void AddCommunityMenus(Members& out) {
     name.Button(390, 278, 70, 20, "CANCEL");
     name.Field(280, 245, 200, 18, kLightField);
     AddWindow(out, 43, name);
-    // Window 84, the popup about a name with its item: 0 panel, 1..25 the
-    // item's fields, 26 add as a friend, 27 whisper.
-    MenuBuilder popup;
-    popup.Panel(300, 200, 180, 120, "NAME");
-    for (int i = 1; i <= 25; ++i)
-        popup.Area(0, 0, 0, 0);
-    popup.Button(310, 290, 76, 20, "FRIEND");
-    popup.Button(394, 290, 76, 20, "WHISPER");
-    AddWindow(out, 84, popup);
+    // Window 84 is with the catalogue's windows.
 }
 
 } // namespace
@@ -1661,41 +1662,48 @@ MenuBuilder OptionsWindow() {
 }
 
 // Window 81, the cash shop: 0 panel, 1 and 2 the balance's fields, 3
-// close, 4 the billing page, 5..9 the categories, 10..54 the catalogue's
-// fifteen lines of three (the drawing shows them), 55 and 56 scroll, 57 and
-// 58 the own-job filter on and off.
+// close, 4 the billing page (the page number is written left of it), 5..9
+// the categories, 10..54 the fifteen goods of a page in three columns,
+// each a light tile (the icon at (15, 11), the name at (85, 7)), its buy
+// and its gift button (the price and the label are written above them),
+// 55 and 56 scroll, 57 and 58 the own-job filter on and off (one place),
+// 59..61 take no room. The panel is wider than the usual atlas.
 MenuBuilder CashShopWindow() {
-    MenuBuilder m;
-    m.Panel(0, 0, 500, 420, "CASH SHOP");
-    m.Field(12, 392, 120, 18, kLightField);
-    m.Field(140, 392, 120, 18, kLightField);
-    m.Button(470, 8, 22, 16, "X");
-    m.Button(400, 392, 88, 18, "BILLING");
+    MenuBuilder m(1024);
+    m.Panel(150, 40, 642, 540, "CASH SHOP");
+    m.Field(162, 552, 150, 20, kLightField);
+    m.Field(320, 552, 100, 20, kLightField);
+    m.Button(762, 48, 22, 16, "X");
+    m.Button(690, 552, 88, 20, "BILLING");
     const char* categories[5] = {"ALL", "WEAR", "ARMS", "USE", "ETC"};
     for (int i = 0; i < 5; ++i)
-        m.Button(12 + 70 * i, 34, 66, 16, categories[i]);
-    for (int line = 0; line < 15; ++line) {
-        const int y = 56 + 22 * line;
-        m.Frame(12, y, 20, 20, 0xFF8090C0u);
-        m.ListRow(36, y, 340, 20);
-        m.Field(380, y, 80, 20, kLightField);
+        m.Button(162 + 70 * i, 74, 66, 18, categories[i]);
+    for (int r = 0; r < 15; ++r) {
+        const int tx = 162 + 206 * (r % 3), ty = 100 + 88 * (r / 3);
+        m.Field(tx, ty, 200, 84, kLightField);
+        m.Button(tx + 140, ty + 62, 54, 17, "BUY");
+        m.Button(tx + 80, ty + 62, 57, 17, "GIFT");
     }
-    m.Button(466, 56, 26, 16, "UP");
-    m.Button(466, 370, 26, 16, "DN");
-    m.Button(270, 392, 60, 18, "MY JOB");
-    m.Button(334, 392, 60, 18, "ALL");
+    m.Button(770, 100, 16, 30, "-");
+    m.Button(770, 510, 16, 30, "+");
+    m.Button(520, 74, 70, 18, "MY JOB");
+    m.Button(520, 74, 70, 18, "ALL JOBS");
+    for (int c = 59; c <= 61; ++c)
+        m.Area(0, 0, 0, 0);
     return m;
 }
 
 // Window 82, buying the chosen goods: 0 panel, 1 and 2 close, 3 buy, 4 buy
-// for a friend.
+// for a friend (one place: 4 while the friend list is open), 5 the light
+// ground of the goods' picture, name and explanation.
 MenuBuilder CashPurchaseWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 280, 140, "BUY");
-    m.Button(250, 8, 22, 16, "X");
-    m.Button(196, 110, 70, 20, "CANCEL");
-    m.Button(12, 110, 70, 20, "BUY");
-    m.Button(92, 110, 96, 20, "GIFT");
+    m.Panel(300, 250, 290, 176, "BUY");
+    m.Button(560, 258, 22, 16, "X");
+    m.Button(505, 398, 75, 20, "CANCEL");
+    m.Button(310, 398, 90, 20, "BUY");
+    m.Button(310, 398, 90, 20, "GIFT");
+    m.Field(310, 276, 270, 114, kLightField);
     return m;
 }
 
@@ -1703,11 +1711,34 @@ MenuBuilder CashPurchaseWindow() {
 // the shown names.
 MenuBuilder GiftFriendWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 180, 160, "FRIENDS");
-    m.Button(150, 30, 24, 16, "UP");
-    m.Button(150, 134, 24, 16, "DN");
+    m.Panel(596, 250, 140, 160, "FRIENDS");
+    m.Button(712, 280, 20, 16, "-");
+    m.Button(712, 384, 20, 16, "+");
     for (int r = 0; r < 5; ++r)
-        m.ListRow(10, 30 + 24 * r, 136, 20);
+        m.ListRow(604, 280 + 24 * r, 100, 20);
+    return m;
+}
+
+// Window 84, the reward board: 0 panel, 1 close, 2..7 the large reward
+// slots, 8..11 the small ones, 12 and 13 take no room, 14..25 the board's
+// labels (14..17 wide, 18..25 narrow), 26 add the name as a friend, 27
+// whisper to it.
+MenuBuilder RewardBoardWindow() {
+    MenuBuilder m;
+    m.Panel(260, 150, 420, 320, "REWARD");
+    m.Button(650, 158, 22, 16, "X");
+    for (int i = 0; i < 6; ++i)
+        m.Frame(272 + 66 * i, 270, 64, 64, 0xFF8090C0u);
+    for (int i = 0; i < 4; ++i)
+        m.Frame(272 + 40 * i, 344, 34, 34, 0xFF8090C0u);
+    m.Area(0, 0, 0, 0);
+    m.Area(0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        m.Field(272 + 99 * i, 190, 94, 16, kLightField);
+    for (int i = 0; i < 8; ++i)
+        m.Field(272 + 99 * (i % 4), 214 + 24 * (i / 4), 72, 16, kLightField);
+    m.Button(272, 436, 90, 22, "FRIEND");
+    m.Button(372, 436, 90, 22, "WHISPER");
     return m;
 }
 
@@ -1735,6 +1766,7 @@ void AddBarMenus(Members& out) {
     AddWindow(out, 81, CashShopWindow());
     AddWindow(out, 82, CashPurchaseWindow());
     AddWindow(out, 83, GiftFriendWindow());
+    AddWindow(out, 84, RewardBoardWindow());
     AddWindow(out, 86, StatSplitWindow());
 }
 

@@ -703,6 +703,58 @@ std::string QuestSystemMessages() {
                  });
 }
 
+// The catalogue's labels (short texts 300..317) and its price unit (318).
+std::string CatalogueShortTexts() {
+    return Table("catalogue labels: id, text",
+                 {
+                     {300, -1, "신상품"}, {301, -1, "인기"},   {302, -1, "할인"}, {303, -1, "한정"},
+                     {304, -1, "추천"},   {305, -1, "기간제"}, {306, -1, "세트"}, {307, -1, "이벤트"},
+                     {308, -1, "선물용"}, {309, -1, "꾸미기"}, {310, -1, "탈것"}, {311, -1, "성장"},
+                     {312, -1, "편의"},   {313, -1, "특가"},   {314, -1, "묶음"}, {315, -1, "재입고"},
+                     {316, -1, "마지막"}, {317, -1, "예약"},   {318, -1, "캐시"},
+                 });
+}
+
+// The combination services' instruction lines (second-section texts 9..34)
+// and the recipe line's middle word (long text 93).
+std::string ServiceWindowSecondTexts() {
+    return Table("combination service second texts: id, text",
+                 {
+                     {9, -1, "부적을 만들 재료를 올려 주세요."},
+                     {10, -1, "재료가 많을수록 좋은 부적이 나옵니다."},
+                     {11, -1, "만들기 비용은 1000 루보입니다."},
+                     {12, -1, "강화할 부적을 올려 주세요."},
+                     {13, -1, "같은 등급의 재료가 필요합니다."},
+                     {14, -1, "만들기 비용은 2000 루보입니다."},
+                     {15, -1, "합성할 부적 두 개를 올려 주세요."},
+                     {16, -1, "합성에 실패하면 재료가 사라집니다."},
+                     {17, -1, "만들기 비용은 3000 루보입니다."},
+                     {18, -1, "만들 장신구의 재료를 올려 주세요."},
+                     {19, -1, "보석이 있으면 성공률이 오릅니다."},
+                     {20, -1, "만들기 비용은 1000 루보입니다."},
+                     {21, -1, "다듬을 장신구를 올려 주세요."},
+                     {22, -1, "다듬을수록 능력이 오릅니다."},
+                     {23, -1, "만들기 비용은 2000 루보입니다."},
+                     {24, -1, "분해할 아이템을 올려 주세요."},
+                     {25, -1, "분해하면 재료를 얻습니다."},
+                     {26, -1, "분해 비용은 없습니다."},
+                     {27, -1, "바꿀 아이템을 올려 주세요."},
+                     {28, -1, "같은 종류의 다른 아이템이 됩니다."},
+                     {29, -1, "바꾸기 비용은 1000 루보입니다."},
+                     {30, -1, "만들 물건의 재료를 올려 주세요."},
+                     {31, -1, "재료에 맞는 제조법이 나타납니다."},
+                     {32, -1, "제조법을 골라 만들기를 누르세요."},
+                     {33, -1, "고른 제조법:"},
+                     {34, -1, "재료"},
+                 });
+}
+
+std::string ServiceWindowLongTexts() {
+    return Table("combination service long texts: id, text", {
+                                                                 {93, -1, "제조 비용"},
+                                                             });
+}
+
 std::string InterfaceStrings() {
     std::string out = "// interface strings: three sections, each opened by a brace line\r\n";
     out += "{ short texts\r\n";
@@ -733,6 +785,7 @@ std::string InterfaceStrings() {
     out += GuildShortTexts();
     out += GuideHeadingTexts();
     out += QuestShortTexts();
+    out += CatalogueShortTexts();
     out += "}\r\n{ long texts\r\n";
     out += Table("long texts: id, text", {
                                              {39, -1, "[대화]"},
@@ -767,6 +820,7 @@ std::string InterfaceStrings() {
     out += ItemBillingLongTexts();
     out += TradeLongTexts();
     out += ItemWindowLongTexts();
+    out += ServiceWindowLongTexts();
     out += "}\r\n{ second long texts\r\n";
     out += Table("second long texts: id, text", {
                                                     {1, -1, "북쪽 성문이 열렸다"},
@@ -798,6 +852,7 @@ std::string InterfaceStrings() {
     out += ItemWindowSecondTexts();
     out += QuestSecondTexts();
     out += BarSecondTexts();
+    out += ServiceWindowSecondTexts();
     out += "}\r\n";
     return out;
 }

@@ -297,9 +297,11 @@ private:
     // (TestServerBar.cpp). CM_314 spends free stat points (SM_318 with the
     // raised stats and the points left; more than are free is refused),
     // CM_421 raises a skill a level while skill points are left (SM_421 with
-    // the level, SM_258 0 with the points left). CM_462 0 or 1 sends the
-    // goods (message 464: -1, then one record per goods in four categories)
-    // and the balance (463); 2 buys and 3 gives the goods of an id while the
+    // the level, SM_258 0 with the points left). CM_462 0 sends the goods
+    // (message 464: -1, then one record per goods in four categories: id,
+    // category, item code, price, label number) and the balance (463); 1
+    // the same unless its value is the stamp of the list (the sum of the
+    // prices), then the balance alone; 2 buys and 3 gives the goods of an id while the
     // balance covers its price (462 with the sub-command and the id, then
     // 463 with the lowered balance).
     struct BarState {

@@ -11,19 +11,31 @@
 
 namespace {
 
-// The goods on sale: two in each of the four categories.
+// The goods on sale: four in each of the four categories, each with a
+// label number (the client shows short text 300 + the number).
 struct Goods {
     int32_t nId;
     int32_t nCategory;
     int32_t nItemCode;
     int32_t nPrice;
-    const char* pszLabel; // at most 8 bytes
+    int32_t nLabel;
 };
 constexpr Goods kGoods[] = {
-    {9001, 1, 5001, 300, "HAT"},   {9002, 1, 5002, 1200, "COAT"},  {9003, 2, 5101, 400, "SWORD"},
-    {9004, 2, 5102, 900, "BOW"},   {9005, 3, 5201, 100, "TONIC"},  {9006, 3, 5202, 150, "SALVE"},
-    {9007, 4, 5301, 50, "TICKET"}, {9008, 4, 5302, 2500, "WINGS"},
+    {9001, 1, 0x10024101, 300, 0}, {9002, 1, 0x10024102, 1200, 1}, {9003, 1, 0x10026101, 800, 4},
+    {9004, 1, 0x10025101, 450, 2}, {9005, 2, 0x10021101, 400, 1},  {9006, 2, 0x10022101, 900, 3},
+    {9007, 2, 0x10021102, 950, 0}, {9008, 2, 0x10023501, 600, 5},  {9009, 3, 0x10029C21, 100, 1},
+    {9010, 3, 0x10029D21, 150, 2}, {9011, 3, 0x10029D22, 150, 2},  {9012, 3, 0x10029C22, 120, 4},
+    {9013, 4, 0x10029E21, 50, 0},  {9014, 4, 0x10029E22, 2500, 3}, {9015, 4, 0x10029E23, 700, 5},
+    {9016, 4, 0x10029E24, 80, 1},
 };
+
+// The stamp of the goods list: the sum of the prices, as the client keeps it.
+int32_t GoodsStamp() {
+    uint32_t sum = 0;
+    for (const Goods& g : kGoods)
+        sum += static_cast<uint32_t>(g.nPrice);
+    return static_cast<int32_t>(sum);
+}
 
 // The status values' places in SM_318: pow, dex, the fourth and the third
 // stat, the free points.
@@ -123,7 +135,9 @@ bool CTestServer::HandleBarRequest(Connection& c, int nType, const uint8_t* pMsg
                            strnlen(reinterpret_cast<const char*>(pMsg + 16), 12));
     Log(c, "CM_462 %d value %d%s%s", sub, value, name.empty() ? "" : " for ", name.c_str());
     std::vector<uint8_t> balance = ZoneMessage(463, 12);
-    if (sub == 0 || sub == 1) {
+    // Sub-command 1 carries the stamp of the list the client holds: the
+    // same list is not sent again.
+    if ((sub == 0 || sub == 1) && !(sub == 1 && value == GoodsStamp())) {
         std::vector<uint8_t> first = ZoneMessage(464, 32);
         PutZoneInt(first, 8, -1);
         if (!Send(c, first.data(), static_cast<int>(first.size()), "SM_464"))
@@ -134,10 +148,12 @@ bool CTestServer::HandleBarRequest(Connection& c, int nType, const uint8_t* pMsg
             PutZoneInt(m, 12, g.nCategory);
             PutZoneInt(m, 16, g.nItemCode);
             PutZoneInt(m, 20, g.nPrice);
-            std::memcpy(m.data() + 24, g.pszLabel, std::min<size_t>(std::strlen(g.pszLabel), 8));
+            PutZoneInt(m, 24, g.nLabel);
             if (!Send(c, m.data(), static_cast<int>(m.size()), "SM_464"))
                 return false;
         }
+    }
+    if (sub == 0 || sub == 1) {
         PutZoneInt(balance, 8, state.nBalance);
         return Send(c, balance.data(), static_cast<int>(balance.size()), "SM_463");
     }

@@ -139,7 +139,8 @@ bool CZoneNpcs::Load(const std::string& path, std::string& error) {
                         "<category> <npc kind>|-1 <id>|self <code> <switch> [<value>] | aura <id>|self "
                         "<skill> <switch> | playerdie <id>|self | npcdie <kind> <id> | job <value> | ammo "
                         "<level> <durability> | servernotice <text> | shout <name> <text> | stats <p1> <p2> "
-                        "<p3> <e1> <e2> <e3> | level <level>";
+                        "<p3> <e1> <e2> <e3> | level <level> | reward <value> <guild id> [<code>:<count> "
+                        "...]";
                     return false;
                 }
                 steps.push_back(step);

@@ -181,6 +181,11 @@ private:
     static bool ParseStateStep(const std::vector<std::string>& w, Step& step);
     static bool RunStateStep(const View& v, const Step& step, const Sender& send);
     static bool ParseItemServiceStep(const std::vector<std::string>& w, Step& step);
+    // The reward board (ZoneRewards.cpp): "reward <value> <guild id>
+    // [<code>:<count> ...]" (SM_479 kind 1); the rewards in strText.
+    static bool IsRewardStep(const std::string& strWhat);
+    static bool ParseRewardStep(const std::vector<std::string>& w, Step& step);
+    static bool RunRewardStep(const Step& step, const Sender& send);
     static bool RunItemServiceStep(const Step& step, const Sender& send);
     bool ParseWorldStep(const std::vector<std::string>& w, Step& step) const;
     bool ParseBannerStep(const std::vector<std::string>& w, Step& step) const;

@@ -3,7 +3,8 @@
 // state messages: a learned skill (SM_378), a forgotten skill (SM_409), a skill level (SM_421; level 0
 // is the refusal) and a state switch (SM_401); a server message by number
 // (SM_415); the banner's notices (SM_382 with its text as given, SM_420 with
-// a name and a text), new stats (SM_318) and the own level (SM_313).
+// a name and a text), new stats (SM_318) and the own level (SM_313); the
+// reward board (ZoneRewards.cpp).
 #include "ZoneFile.h"
 #include "ZoneMessage.h"
 #include "ZoneNpcs.h"
@@ -21,7 +22,7 @@ bool CZoneNpcs::IsWorldStep(const std::string& strWhat) {
     return strWhat == "weather" || strWhat == "drop" || strWhat == "notice" || strWhat == "learn" ||
            strWhat == "forget" || strWhat == "skilllevel" || strWhat == "switch" ||
            IsItemServiceStep(strWhat) || strWhat == "servermsg" || IsStateStep(strWhat) ||
-           IsBannerStep(strWhat);
+           IsBannerStep(strWhat) || IsRewardStep(strWhat);
 }
 
 bool CZoneNpcs::IsBannerStep(const std::string& strWhat) {
@@ -99,6 +100,8 @@ bool CZoneNpcs::ParseWorldStep(const std::vector<std::string>& w, Step& step) co
         return ParseStateStep(w, step);
     if (IsBannerStep(step.strWhat))
         return ParseBannerStep(w, step);
+    if (IsRewardStep(step.strWhat))
+        return ParseRewardStep(w, step);
     if (step.strWhat == "notice") {
         // notice <text>: the words after the time, one blank between them.
         for (size_t i = 3; i < w.size(); ++i)
@@ -149,6 +152,8 @@ bool CZoneNpcs::RunWorldStep(const View& v, const Step& step, const Sender& send
         return RunStateStep(v, step, send);
     if (IsBannerStep(step.strWhat))
         return RunBannerStep(v, step, send);
+    if (IsRewardStep(step.strWhat))
+        return RunRewardStep(step, send);
     if (step.strWhat == "learn") {
         std::vector<uint8_t> m = ZoneMessage(378, 12);
         PutZoneInt(m, 8, step.nUnique);
