@@ -32,7 +32,7 @@ HResult GfxBuffer::Unlock() {
     if (!m_bLocked)
         return kFail;
     m_bLocked = false;
-    ++m_revision;
+    m_revision.fetch_add(1, std::memory_order_release);
     return kOk;
 }
 

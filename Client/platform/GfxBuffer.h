@@ -4,6 +4,7 @@
 #include "platform/GfxTexture.h"
 #include "platform/Result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,13 +44,16 @@ public:
     // revision grows with every unlock.
     template <typename F> void WithBytes(F&& f) const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        f(m_bytes, m_revision);
+        f(m_bytes, m_revision.load(std::memory_order_relaxed));
     }
+    // The revision without the lock: a backend whose copy is of this
+    // revision has nothing to copy.
+    uint64_t Revision() const { return m_revision.load(std::memory_order_acquire); }
     // The same with the byte range of the last lock: the revision before it
     // held the rest unchanged.
     template <typename F> void WithChangedBytes(F&& f) const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        f(m_bytes, m_revision, m_lastBegin, m_lastEnd);
+        f(m_bytes, m_revision.load(std::memory_order_relaxed), m_lastBegin, m_lastEnd);
     }
 
     void SetDeviceLife(std::shared_ptr<GfxDeviceLife> life) { m_life = std::move(life); }
@@ -60,8 +64,8 @@ private:
     const GfxPool m_pool;
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_bytes;
-    uint64_t m_revision = 1;
-    uint32_t m_lastBegin = 0; // the range of the last lock
+    std::atomic<uint64_t> m_revision{1}; // written under the lock
+    uint32_t m_lastBegin = 0;            // the range of the last lock
     uint32_t m_lastEnd = 0;
     bool m_bLocked = false;
     std::shared_ptr<GfxDeviceLife> m_life;

@@ -52,7 +52,7 @@ HResult GfxTexture::UpdateLevel(int level, const uint32_t* pixels, int pitch, co
             dstLevel.data() + static_cast<size_t>(y) * static_cast<size_t>(lw) + static_cast<size_t>(r.left);
         std::copy(src, src + w, dst);
     }
-    ++m_revision;
+    m_revision.fetch_add(1, std::memory_order_release);
     return kOk;
 }
 
@@ -60,7 +60,7 @@ void GfxTexture::Fill(uint32_t argb) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (std::vector<uint32_t>& level : m_levels)
         std::fill(level.begin(), level.end(), argb);
-    ++m_revision;
+    m_revision.fetch_add(1, std::memory_order_release);
 }
 
 std::vector<uint32_t> GfxTexture::ReadPixels(int level) const {

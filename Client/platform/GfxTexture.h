@@ -3,6 +3,7 @@
 #include "platform/GfxTypes.h"
 #include "platform/Result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -82,8 +83,10 @@ protected:
     // with every change.
     template <typename F> void WithPixels(F&& f) const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        f(m_levels, m_revision);
+        f(m_levels, m_revision.load(std::memory_order_relaxed));
     }
+    // The revision without the lock.
+    uint64_t Revision() const { return m_revision.load(std::memory_order_acquire); }
 
 private:
     const int m_width;
@@ -92,7 +95,7 @@ private:
     const int m_levelCount;
     mutable std::mutex m_mutex;
     std::vector<std::vector<uint32_t>> m_levels;
-    uint64_t m_revision = 1;
+    std::atomic<uint64_t> m_revision{1}; // written under the lock
     std::shared_ptr<GfxDeviceLife> m_life;
 };
 

@@ -58,11 +58,7 @@ bool GlTexture::Bind() {
 }
 
 bool GlTexture::Current() const {
-    bool bCurrent = false;
-    WithPixels([&](const std::vector<std::vector<uint32_t>>&, uint64_t revision) {
-        bCurrent = m_name != 0 && revision == m_uploaded;
-    });
-    return bCurrent;
+    return m_name != 0 && Revision() == m_uploaded;
 }
 
 GlBufferObject::~GlBufferObject() {
@@ -83,6 +79,8 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
         m_name = name;
     }
     gl.BindBuffer(target, m_name);
+    if (m_uploaded != 0 && buffer.Revision() == m_uploaded)
+        return true; // nothing changed since the last copy
     bool ok = true;
     buffer.WithChangedBytes(
         [&](const std::vector<uint8_t>& bytes, uint64_t revision, uint32_t begin, uint32_t end) {

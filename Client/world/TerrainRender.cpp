@@ -29,6 +29,43 @@ constexpr uint32_t kOverlayFvf = plat::kFvfXyz | plat::kFvfDiffuse;
 constexpr int kOverlayMaxVertices = 1000;
 constexpr int kOverlayMaxIndices = 1400;
 
+// Window blocks drawn one after the other with one texture go to the device
+// as one draw where they follow each other in the window buffers (a block's
+// four vertices and six indices lie right after the previous block's): the
+// same triangles in the same order, fewer draws.
+class BlockRuns {
+public:
+    explicit BlockRuns(plat::GfxDevice& d) : m_d(d) {}
+    ~BlockRuns() { Flush(); }
+    BlockRuns(const BlockRuns&) = delete;
+    BlockRuns& operator=(const BlockRuns&) = delete;
+
+    void Add(plat::GfxTexture* pTexture, const TerrainBlock& block) {
+        const uint32_t v = static_cast<uint32_t>(block.firstVertex);
+        if (m_nBlocks > 0 && pTexture == m_pTexture && v % 4 == 0 && v == m_nFirst + 4 * m_nBlocks) {
+            ++m_nBlocks;
+            return;
+        }
+        Flush();
+        m_pTexture = pTexture;
+        m_nFirst = v;
+        m_nBlocks = 1;
+    }
+    void Flush() {
+        if (m_nBlocks == 0)
+            return;
+        m_d.SetTexture(0, m_pTexture);
+        m_d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, m_nFirst, 4 * m_nBlocks, m_nFirst / 4 * 6,
+                                 2 * m_nBlocks);
+        m_nBlocks = 0;
+    }
+
+private:
+    plat::GfxDevice& m_d;
+    plat::GfxTexture* m_pTexture = nullptr;
+    uint32_t m_nFirst = 0, m_nBlocks = 0;
+};
+
 } // namespace
 
 void CMap::Render() {
@@ -94,6 +131,7 @@ void CMap::RenderNearTerrain() {
     d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
     const int nTiles = g_TileTextureSet.GetTileCount();
     const TerrainWindow& w = m_VisibleArea;
+    BlockRuns runs(d);
     for (int z = w.firstZ; z < w.endZ; ++z)
         for (int x = w.firstX; x < w.endX; ++x) {
             const TerrainBlock& block = m_TerrainBlocks[z][x];
@@ -106,10 +144,8 @@ void CMap::RenderNearTerrain() {
                 ErrorLogPrintf("map %d: tile code %u of block (%d, %d) names tile %d of %d", m_nLoadedMap,
                                block.tileCode, x, z, nTile, nTiles);
             }
-            d.SetTexture(0, nTile < nTiles ? g_TileTextureSet.GetTileTexture(nTile, block.variant) : nullptr);
             // The block's own six indices, wherever a hidden block left a gap.
-            const uint32_t v = static_cast<uint32_t>(block.firstVertex);
-            d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4, v / 4 * 6, 2);
+            runs.Add(nTile < nTiles ? g_TileTextureSet.GetTileTexture(nTile, block.variant) : nullptr, block);
         }
 }
 
@@ -163,15 +199,16 @@ void CMapBase::RenderBlobShadowBlocks(int nCellX, int nCellZ) {
     d.SetStreamSource(0, bWater ? m_pShadowVB.get() : m_pTerrainVB.get(), sizeof(TerrainVertex));
     d.SetIndices(m_pTerrainIB.get(), 0);
     const int bx = nCellX >> 1, bz = nCellZ >> 1;
+    BlockRuns runs(d);
     for (int z = bz - 1; z <= bz + 1; ++z)
         for (int x = bx - 1; x <= bx + 1; ++x) {
             if (!IsInsideWindow(x, z))
                 continue;
             const TerrainBlock& block = m_TerrainBlocks[z][x];
-            d.SetTexture(
-                0, bWater ? g_TileTextureSet.GetBlendTexture()
-                          : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
-            DrawWindowBlock(d, block);
+            runs.Add(bWater
+                         ? g_TileTextureSet.GetBlendTexture()
+                         : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant),
+                     block);
         }
 }
 
@@ -209,13 +246,13 @@ void CMapBase::RenderBlocksUnderBox(const plat::Vec3& vMin, const plat::Vec3& vM
     d.SetVertexShader(kTerrainFvf);
     d.SetStreamSource(0, m_pTerrainVB.get(), sizeof(TerrainVertex));
     d.SetIndices(m_pTerrainIB.get(), 0);
+    BlockRuns runs(d);
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x) {
             if (!IsInsideWindow(x, z))
                 continue;
             const TerrainBlock& block = m_TerrainBlocks[z][x];
-            d.SetTexture(0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
-            DrawWindowBlock(d, block);
+            runs.Add(g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant), block);
         }
 }
 

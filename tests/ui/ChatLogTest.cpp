@@ -87,18 +87,30 @@ TEST_F(ChatLogTest, LinesFillTheBottomRowsAndKeepTheirOrder) {
 
 TEST_F(ChatLogTest, AFullLogDropsItsOldestLineAndTheFilterSkipsSlotZero) {
     CChatManager& chat = g_ChatManager;
-    AddLines(1025);
-    EXPECT_STREQ(chat.FullLine(0).text, "line 1");
-    EXPECT_STREQ(chat.FullLine(1023).text, "line 1024");
+    AddLines(1500);
+    // Every slot holds its line in order, oldest first, however often the log filled.
+    for (int s = 0; s < CChatManager::kLogSize; ++s)
+        ASSERT_EQ(std::string(chat.FullLine(s).text), "line " + std::to_string(476 + s)) << s;
     EXPECT_EQ(chat.m_nViewLineCount, 1024);
     chat.ScrollUp();
     chat.FilterChatLines(0x01);
     EXPECT_EQ(chat.m_nViewLineCount, 1023);
     EXPECT_EQ(chat.m_nShownRows, 6);
     EXPECT_EQ(chat.m_nViewPos, 1018);
-    EXPECT_STREQ(chat.ViewLine(1023).text, "line 1024");
-    EXPECT_STREQ(chat.ViewLine(1).text, "line 2");
+    EXPECT_STREQ(chat.ViewLine(1023).text, "line 1499");
+    EXPECT_STREQ(chat.ViewLine(1).text, "line 477");
     EXPECT_EQ(chat.ViewLine(0).type, -1);
+    // A line after the rebuild still goes last and moves the others up.
+    chat.AddChatLine("after", CChatManager::kNormal);
+    EXPECT_STREQ(chat.ViewLine(1023).text, "after");
+    EXPECT_STREQ(chat.ViewLine(1022).text, "line 1499");
+    EXPECT_STREQ(chat.ViewLine(0).text, "line 477");
+    EXPECT_STREQ(chat.FullLine(0).text, "line 477");
+    chat.ResetLog();
+    EXPECT_EQ(chat.FullLine(CChatManager::kLogSize - 1).type, -1);
+    chat.AddChatLine("fresh", CChatManager::kNormal);
+    EXPECT_STREQ(Newest().text, "fresh");
+    EXPECT_EQ(chat.FullLine(CChatManager::kLogSize - 2).type, -1);
 }
 
 TEST_F(ChatLogTest, TheFilterByTypeAndTheSystemTypeAlways) {

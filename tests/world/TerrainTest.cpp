@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -38,6 +39,7 @@ public:
         uint32_t startIndex;
         uint32_t primitives;
         size_t call; // its place in the call log
+        uint32_t vertices;
     };
     plat::HResult SetTexture(uint32_t stage, plat::GfxTexture* texture) override {
         if (stage == 0)
@@ -50,13 +52,34 @@ public:
     }
     plat::HResult DrawIndexedPrimitive(plat::GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) override {
-        draws.push_back({pTexture, pStream, minIndex, startIndex, primitiveCount, CallLog().size()});
+        draws.push_back(
+            {pTexture, pStream, minIndex, startIndex, primitiveCount, CallLog().size(), numVertices});
         return NullDevice::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, primitiveCount);
     }
     std::vector<Draw> draws;
     plat::GfxTexture* pTexture = nullptr;
     plat::GfxVertexBuffer* pStream = nullptr;
 };
+
+// The window blocks the draws covered, one entry a block: a draw of n
+// blocks takes n neighbours of the window buffers with their indices.
+struct DrawnBlock {
+    plat::GfxTexture* texture;
+    plat::GfxVertexBuffer* stream;
+    uint32_t firstVertex;
+};
+std::vector<DrawnBlock> DrawnBlocks(const std::vector<DrawRecorder::Draw>& draws, size_t count = SIZE_MAX) {
+    std::vector<DrawnBlock> out;
+    for (size_t i = 0; i < std::min(count, draws.size()); ++i) {
+        const DrawRecorder::Draw& d = draws[i];
+        EXPECT_EQ(d.primitives % 2, 0u);
+        EXPECT_EQ(d.vertices, 2 * d.primitives);
+        EXPECT_EQ(d.startIndex, d.firstVertex / 4 * 6);
+        for (uint32_t k = 0; k < d.primitives / 2; ++k)
+            out.push_back({d.texture, d.stream, d.firstVertex + 4 * k});
+    }
+    return out;
+}
 
 std::vector<TerrainVertex> Vertices(const plat::GfxVertexBuffer& vb, int n) {
     const std::vector<uint8_t> bytes = vb.ReadBytes();
@@ -384,22 +407,44 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     for (const char* s :
          {"SetMaterial", "SetVertexShader 322", "SetStreamSource 0 24", "SetIndices 0", "SetTransform 256"})
         want.push_back(s);
-    int drawn = 0;
+    // Neighbours with one tile go as one draw.
+    std::vector<std::pair<int, int>> blocks;
+    size_t runs = 0;
     for (int z = w.firstZ; z < w.endZ; ++z)
         for (int x = w.firstX; x < w.endX; ++x) {
             if (x == 10 && z == 15)
                 continue;
             const TerrainBlock& b = g_Map.m_TerrainBlocks[z][x];
+            if (!blocks.empty()) {
+                const auto [px, pz] = blocks.back();
+                if (TileOf(px, pz) == TileOf(x, z) &&
+                    g_Map.m_TerrainBlocks[pz][px].firstVertex + 4 == b.firstVertex) {
+                    // The run grows: its draw takes two more triangles.
+                    std::string& draw = want.back();
+                    const uint32_t first = static_cast<uint32_t>(std::stoul(draw.substr(23)));
+                    const uint32_t n = (static_cast<uint32_t>(b.firstVertex) - first) / 4 + 1;
+                    draw = "DrawIndexedPrimitive 4 " + std::to_string(first) + " " + std::to_string(4 * n) +
+                           " " + std::to_string(first / 4 * 6) + " " + std::to_string(2 * n);
+                    blocks.push_back({x, z});
+                    continue;
+                }
+            }
+            blocks.push_back({x, z});
+            ++runs;
             want.push_back("SetTexture 0 64x64");
             want.push_back("DrawIndexedPrimitive 4 " + std::to_string(b.firstVertex) + " 4 " +
                            std::to_string(b.firstVertex / 4 * 6) + " 2");
-            ASSERT_LT(static_cast<size_t>(drawn), recorder->draws.size());
-            const DrawRecorder::Draw& d = recorder->draws[static_cast<size_t>(drawn)];
-            EXPECT_EQ(d.texture, TileOf(x, z)) << x << "," << z;
-            EXPECT_EQ(d.stream, g_Map.m_pTerrainVB.get());
-            ++drawn;
         }
-    EXPECT_EQ(drawn, (w.endX - w.firstX) * (w.endZ - w.firstZ) - 1);
+    EXPECT_EQ(blocks.size(), static_cast<size_t>((w.endX - w.firstX) * (w.endZ - w.firstZ) - 1));
+    EXPECT_LT(runs, blocks.size()) << "the sample map's neighbours share tiles";
+    const std::vector<DrawnBlock> drawn = DrawnBlocks(recorder->draws, runs);
+    ASSERT_EQ(drawn.size(), blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto [x, z] = blocks[i];
+        EXPECT_EQ(drawn[i].firstVertex, static_cast<uint32_t>(g_Map.m_TerrainBlocks[z][x].firstVertex));
+        EXPECT_EQ(drawn[i].texture, TileOf(x, z)) << x << "," << z;
+        EXPECT_EQ(drawn[i].stream, g_Map.m_pTerrainVB.get());
+    }
     for (int n : {5, 6})
         preset(n);
     // The objects' first pass (no parts on this map).
@@ -532,10 +577,11 @@ TEST_F(TerrainTest, ATileCodePastTheTilesDrawsUntexturedWithOneLogLine) {
     for (int i = 0; i < 3; ++i) {
         recorder->draws.clear();
         g_Map.Render();
-        ASSERT_GE(recorder->draws.size(), 2u);
-        EXPECT_EQ(recorder->draws[0].texture, nullptr);
-        EXPECT_EQ(recorder->draws[1].texture, nullptr);
-        EXPECT_EQ(recorder->draws[2].texture, TileOf(2, 0));
+        const std::vector<DrawnBlock> drawn = DrawnBlocks(recorder->draws);
+        ASSERT_GE(drawn.size(), 3u);
+        EXPECT_EQ(drawn[0].texture, nullptr);
+        EXPECT_EQ(drawn[1].texture, nullptr);
+        EXPECT_EQ(drawn[2].texture, TileOf(2, 0));
     }
     recorder->EndScene();
     const std::string log = ErrorLog();
@@ -576,23 +622,26 @@ TEST_F(TerrainTest, ShadowRedrawsStayInsideTheWindowAtTheMapCorner) {
             g_Map.RenderBlobShadowBlocks(c.cellX, c.cellZ);
         else
             g_Map.RenderShadowMapBlocks(c.cellX, c.cellZ);
-        ASSERT_EQ(recorder->draws.size(), c.blocks.size()) << c.what;
+        const std::vector<DrawnBlock> drawn = DrawnBlocks(recorder->draws);
+        ASSERT_EQ(drawn.size(), c.blocks.size()) << c.what;
         for (size_t i = 0; i < c.blocks.size(); ++i) {
             const auto [x, z] = c.blocks[i];
             const TerrainBlock& b = g_Map.m_TerrainBlocks[z][x];
-            const DrawRecorder::Draw& d = recorder->draws[i];
+            const DrawnBlock& d = drawn[i];
             EXPECT_EQ(d.firstVertex, static_cast<uint32_t>(b.firstVertex)) << c.what << " " << i;
-            EXPECT_EQ(d.startIndex, static_cast<uint32_t>(b.firstVertex) / 4 * 6) << c.what;
-            EXPECT_EQ(d.primitives, 2u);
             EXPECT_EQ(d.stream, c.water ? g_Map.m_pShadowVB.get() : g_Map.m_pTerrainVB.get()) << c.what;
             if (c.blob) {
                 EXPECT_EQ(d.texture, c.water ? g_TileTextureSet.GetBlendTexture() : TileOf(x, z)) << c.what;
             }
         }
+        // On water one texture covers the blob: a draw for each row of three.
+        if (c.blob && c.water) {
+            EXPECT_EQ(recorder->draws.size(), 3u) << c.what;
+        }
     }
     recorder->draws.clear();
     g_Map.RenderBlocksUnderBox({20.0f, 0.0f, 40.0f}, {-5.0f, 9.0f, 10.0f});
-    EXPECT_EQ(recorder->draws.size(), 6u) << "blocks 0..1 by 0..2";
+    EXPECT_EQ(DrawnBlocks(recorder->draws).size(), 6u) << "blocks 0..1 by 0..2";
     recorder->draws.clear();
     g_Map.CMapBase::Render();
     ASSERT_EQ(recorder->draws.size(), 1u);

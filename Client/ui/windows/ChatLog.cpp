@@ -42,10 +42,11 @@ std::string JoinChatSender(const char* pszSender, size_t nSender, const char* ps
     return line;
 }
 
-// Moves every record one slot towards slot 0 and puts the line in the last.
-void PushChatLine(ChatLine (&log)[CChatManager::kLogSize], const ChatLine& line) {
-    std::memmove(&log[0], &log[1], sizeof(ChatLine) * (CChatManager::kLogSize - 1));
-    log[CChatManager::kLogSize - 1] = line;
+// The line takes the place of the oldest: every other line moves one slot
+// towards slot 0.
+void PushChatLine(ChatLine (&log)[CChatManager::kLogSize], int& nHead, const ChatLine& line) {
+    log[nHead] = line;
+    nHead = (nHead + 1) % CChatManager::kLogSize;
 }
 
 } // namespace
@@ -68,6 +69,7 @@ CChatManager::~CChatManager() {
 void CChatManager::ResetLog() {
     std::fill(std::begin(m_FullLog), std::end(m_FullLog), kEmptyChatLine);
     std::fill(std::begin(m_ViewLog), std::end(m_ViewLog), kEmptyChatLine);
+    m_nFullHead = m_nViewHead = 0;
     std::memset(m_szSystemLines, 0, sizeof(m_szSystemLines));
     m_nViewPos = kLogSize - Rows();
     m_nShownRows = 0;
@@ -116,9 +118,9 @@ void CChatManager::AppendLine(const char* pszText, int nChatType, const char* ps
             line.noSender = 0;
         }
     }
-    PushChatLine(m_FullLog, line);
+    PushChatLine(m_FullLog, m_nFullHead, line);
     if (bShown) {
-        PushChatLine(m_ViewLog, line);
+        PushChatLine(m_ViewLog, m_nViewHead, line);
         m_nShownRows = std::min(m_nShownRows + 1, Rows());
         m_nViewLineCount = std::min(m_nViewLineCount + 1, kLogSize);
     }
@@ -146,10 +148,11 @@ void CChatManager::AddPartyChatLine(int nSenderId, const char* pszText, int nCha
 
 void CChatManager::FilterChatLines(uint8_t byFlags) {
     std::fill(std::begin(m_ViewLog), std::end(m_ViewLog), kEmptyChatLine);
+    m_nViewHead = 0;
     int nTo = kLogSize - 1, nCopied = 0;
     // Slot 0, the oldest, is never examined.
     for (int from = kLogSize - 1; from >= 1; --from) {
-        const ChatLine& line = m_FullLog[from];
+        const ChatLine& line = FullLine(from);
         if (line.type == -1)
             break;
         if (IsChatTypeInFilter(line.type, byFlags)) {

@@ -117,8 +117,13 @@ public:
     void ReleaseTextures();
 
     // The logs and their state.
-    const ChatLine& FullLine(int nSlot) const { return m_FullLog[ClampSlot(nSlot)]; }
-    const ChatLine& ViewLine(int nSlot) const { return m_ViewLog[ClampSlot(nSlot)]; }
+    // Slot 0 is the oldest line, kLogSize - 1 the newest.
+    const ChatLine& FullLine(int nSlot) const {
+        return m_FullLog[(m_nFullHead + ClampSlot(nSlot)) % kLogSize];
+    }
+    const ChatLine& ViewLine(int nSlot) const {
+        return m_ViewLog[(m_nViewHead + ClampSlot(nSlot)) % kLogSize];
+    }
     const char* SystemLine(int n) const { return m_szSystemLines[n < 0 ? 0 : n >= kSystemLines ? 5 : n]; }
     // Empties both logs, the system lines and their timer (the state of a
     // new chat manager); the fonts stay.
@@ -258,8 +263,10 @@ private:
     void HandleNameHover(const ChatLine& line, int ax, int y);
 
     char m_szSystemLines[kSystemLines][ChatLine::kTextSize] = {};
+    // Rings: a new line takes the oldest one's place; the head is where slot 0 lies.
     ChatLine m_FullLog[kLogSize];
     ChatLine m_ViewLog[kLogSize];
+    int m_nFullHead = 0, m_nViewHead = 0;
     std::unique_ptr<plat::TextFont> m_hFonts[kFonts];
     std::unique_ptr<plat::GfxFont> m_pFonts[kFonts];
 

@@ -117,7 +117,7 @@ bool CChatManager::DrawChatWindow() {
         const int slot = m_nViewPos + i;
         if (slot < 0 || slot >= kLogSize)
             continue;
-        const ChatLine& line = m_ViewLog[slot];
+        const ChatLine& line = ViewLine(slot);
         if (line.type < kNormal || line.type > kChannelShout)
             continue;
         if (font != nullptr) {
