@@ -1,6 +1,7 @@
 // Starts the client program headless with a launcher-style command line,
 // waits until it has loaded and tried its login, and stops it with a signal.
 #include "ChildProcess.h"
+#include "fixtures/SampleFolder.h"
 #include "pack/PackArchive.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ protected:
     }
     void WriteSettings(const std::string& ruvo) {
         std::ofstream(dir.path / "Verholt.ini", std::ios::binary)
-            << ruvo << "[Server]\r\nLoginPort=" << login.port << "\r\n";
+            << ruvo << "[Server]\r\nLoginPort=" << login.port << "\r\n"
+            << fixtures::kUncountedClientName;
     }
     bool Start(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {std::string(VERHOLT_BINARY_DIR) + "/verholt"};

@@ -1,6 +1,7 @@
 // The client program started the wrong way or on a folder without its data:
 // it says why on standard error and ends with an exit code that tells.
 #include "ChildProcess.h"
+#include "fixtures/SampleFolder.h"
 #include "pack/PackArchive.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,8 @@ TEST_F(StartupErrorTest, LogsThatCannotBeWrittenAreReportedOnceAndTheClientGoesO
         ASSERT_EQ(archive.Create((game / "main.cvf").c_str()), 1);
     }
     e2e::ClosedPort login;
-    std::ofstream(game / "Verholt.ini", std::ios::binary) << "[Server]\r\nLoginPort=" << login.port << "\r\n";
+    std::ofstream(game / "Verholt.ini", std::ios::binary) << "[Server]\r\nLoginPort=" << login.port << "\r\n"
+                                                          << fixtures::kUncountedClientName;
     ASSERT_TRUE(client.Start(
         {std::string(VERHOLT_BINARY_DIR) + "/verholt", kLine, "ID=hero", "PASS=secret"},
         {"VERHOLT_GFX=null", "VERHOLT_SOUND=none", "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string()},
