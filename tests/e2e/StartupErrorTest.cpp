@@ -101,7 +101,9 @@ TEST_F(StartupErrorTest, LogsThatCannotBeWrittenAreReportedOnceAndTheClientGoesO
         ASSERT_EQ(archive.Create((game / "main.cvf").c_str()), 1);
     }
     e2e::ClosedPort login;
-    std::ofstream(game / "Verholt.ini", std::ios::binary) << "[Server]\r\nLoginPort=" << login.port << "\r\n";
+    // A name no program has: clients of tests running side by side do not count.
+    std::ofstream(game / "Verholt.ini", std::ios::binary)
+        << "[Server]\r\nLoginPort=" << login.port << "\r\nClientExeName=verholt-test-none\r\n";
     ASSERT_TRUE(client.Start(
         {std::string(VERHOLT_BINARY_DIR) + "/verholt", kLine, "ID=hero", "PASS=secret"},
         {"VERHOLT_GFX=null", "VERHOLT_SOUND=none", "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string()},
