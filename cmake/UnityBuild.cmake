@@ -1,8 +1,7 @@
 # Unity builds (VERHOLT_UNITY=ON; scripts/test builds this way): the sources of
-# each library, test, benchmark and fuzz program are compiled in batches of
-# VERHOLT_UNITY_BATCH files, one translation unit a batch, which parses the
-# shared headers once a batch instead of once a file. The tools are built file
-# by file (UNITY_BUILD OFF in CMakeLists.txt).
+# each library, tool, test, benchmark and fuzz program are compiled in batches
+# of VERHOLT_UNITY_BATCH files, one translation unit a batch, which parses the
+# shared headers once a batch instead of once a file.
 #
 # Files of one batch share their anonymous namespaces, static functions and
 # file-scope declarations: two helpers of the same name in two files of a batch

@@ -20,12 +20,6 @@ std::string Field(const uint8_t* p, size_t n) {
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
 }
 
-int32_t IntAt(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 } // namespace
 
 int32_t CTestServer::GuildOf(const Connection& c) const {

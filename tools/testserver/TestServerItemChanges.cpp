@@ -25,12 +25,6 @@ constexpr Consumable kConsumables[] = {
     {220, 0x10009D36},
 };
 
-int32_t IntAt(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 bool IsEmpty(const PackedItem& item) {
     return item.nItemCode == 0 || item.byPosition == PackedItem::kEmptyPosition;
 }

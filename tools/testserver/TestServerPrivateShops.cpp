@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kSaleEntries = 30;
-constexpr int kClientInventoryPositions = 144;
 
 int32_t ShopIntAt(const uint8_t* p) {
     int32_t v;

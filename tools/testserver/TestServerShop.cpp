@@ -14,12 +14,6 @@ namespace {
 constexpr int kClientPositions = 144;    // the client's three inventory pages
 constexpr int32_t kPointsConstant = 100; // CM_423's points form carries 100 at +12
 
-int32_t IntAt(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 } // namespace
 
 bool CTestServer::ShopLine(const std::string& line) {

@@ -1,6 +1,7 @@
 // Trade, warehouse, upgrade and item-result replies: the control lines that
 // send each reply form, and the answers to the upgrade (CM_426) and charm
 // (CM_435) requests.
+#include "ServerSay.h"
 #include "TestServer.h"
 
 #include "ZoneMessage.h"
@@ -11,18 +12,12 @@
 
 namespace {
 
-constexpr int kClientInventoryPositions = 144; // the client's three inventory pages
 constexpr int kUpgradeMaterials = 6;
 
 int32_t TradeInt(const uint8_t* p, size_t nAt) {
     int32_t v;
     std::memcpy(&v, p + nAt, sizeof(v));
     return v;
-}
-
-void Say(const std::string& text) {
-    std::printf("testserver: %s\n", text.c_str());
-    std::fflush(stdout);
 }
 
 // Reads up to nMax integers (decimal or 0x) after the verb; the count read,

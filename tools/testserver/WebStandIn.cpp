@@ -1,5 +1,7 @@
 #include "WebStandIn.h"
 
+#include "ServerSay.h"
+
 #include "platform/WebLoginPage.h"
 
 #include <arpa/inet.h>
@@ -19,11 +21,6 @@ namespace {
 
 constexpr size_t kMaxRequest = 16384;
 constexpr int kRequestTimeoutMs = 5000;
-
-void Say(const std::string& text) {
-    std::printf("testserver: %s\n", text.c_str());
-    std::fflush(stdout);
-}
 
 // Outside text as the log shows it: at most 64 bytes; other bytes than
 // letters, digits and those of extra become '?'.

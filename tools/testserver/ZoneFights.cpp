@@ -12,7 +12,6 @@ constexpr uint64_t kAttackPeriodMs = 2000;
 constexpr int kAttackDamage = 3;
 constexpr uint64_t kRespawnMs = 10000;
 constexpr uint64_t kReviveMs = 10000;
-constexpr int kAnnounceCells = 30;
 
 } // namespace
 

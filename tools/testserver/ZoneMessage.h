@@ -9,6 +9,21 @@
 // The NPC kind whose deaths carry the speech flag (SM_298 +16): the wolves.
 constexpr int32_t kSpeakingDeathKind = 0;
 
+// A character sees NPCs and players within kAnnounceCells cells (SM_276 and
+// the player arrivals); the client drops them beyond kForgetCells.
+constexpr int kAnnounceCells = 30;
+constexpr int kForgetCells = 31;
+
+// The client's three inventory pages.
+constexpr int kClientInventoryPositions = 144;
+
+// The int at p (a message field).
+inline int32_t IntAt(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
 // A zone message of a type and size, zero-filled, and an int put into it.
 inline std::vector<uint8_t> ZoneMessage(uint16_t wType, size_t nSize) {
     std::vector<uint8_t> m(nSize, 0);

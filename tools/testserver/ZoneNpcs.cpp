@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr int kAnnounceCells = 30; // SM_276 within this many cells
-constexpr int kMountKind = 14;     // the pony, sent with its body look
-constexpr int kForgetCells = 31;   // the client drops NPCs beyond this
+constexpr int kMountKind = 14; // the pony, sent with its body look
 
 // "4,7": the attack kinds an aggressive NPC uses in turn.
 bool ParseAttackKinds(const std::string& text, std::vector<int>& out) {

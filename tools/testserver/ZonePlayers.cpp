@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kAnnounceCells = 30;
-constexpr int kForgetCells = 31;
 constexpr int kMoveCells = 3; // the farthest accepted step from the last accepted cell
 constexpr int kArrivalSize = 164;
 
