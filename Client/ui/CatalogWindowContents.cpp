@@ -114,24 +114,6 @@ constexpr OptionLines kOptionLines[] = {
     {35, 137, 33, 0, 607},
 };
 
-int ServiceGroup(int nMode) {
-    switch (nMode) {
-    case 137:
-    case 344:
-    case 345:
-        return 137;
-    case 138:
-    case 346:
-    case 347:
-        return 138;
-    case 143:
-    case 350:
-        return 143;
-    default:
-        return 0;
-    }
-}
-
 // The position of a billing row's icon by the item's size kind.
 Origin BillingIconAt(int nKind, int rx, int ry) {
     if (nKind >= 0 && nKind <= 2)
@@ -167,7 +149,7 @@ void CInterfaceManager::DrawOptionLines(int nWindow, int nGroup, int nSubMode, i
 void CInterfaceManager::DrawCharmServiceContents() {
     const Origin o0 = PosOf(m_pInterfaceMenu[35].m_Controls[0]);
     const int x = o0.x + 77, y = o0.y + 30;
-    const int nGroup = ServiceGroup(m_nLastTalkNpcKind);
+    const int nGroup = CharmServiceGroup(m_nLastTalkNpcKind);
     const int nSubMode = m_Service.nCharmCategory[0];
     if (m_pFont)
         m_pFont->Begin();

@@ -31,25 +31,6 @@ int ByWindow(int nWindow, int n24, int n54, int n55, int n56) {
     }
 }
 
-// The NPC service group of a conversation's NPC kind (137, 138 or 143), 0 for another.
-int CharmServiceGroup(int nNpcKind) {
-    switch (nNpcKind) {
-    case 137:
-    case 344:
-    case 345:
-        return 137;
-    case 138:
-    case 346:
-    case 347:
-        return 138;
-    case 143:
-    case 350:
-        return 143;
-    default:
-        return 0;
-    }
-}
-
 struct CharmLine {
     int nGroup;
     int nCategory;

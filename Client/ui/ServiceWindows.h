@@ -47,3 +47,23 @@ struct ServiceWindowState {
     // Window 62: the start position of the automatic play (cell column and row).
     int nAutoStart[2] = {};
 };
+
+// The charm service group of a conversation's NPC kind (137, 138 or 143), 0
+// for another.
+inline int CharmServiceGroup(int nNpcKind) {
+    switch (nNpcKind) {
+    case 137:
+    case 344:
+    case 345:
+        return 137;
+    case 138:
+    case 346:
+    case 347:
+        return 138;
+    case 143:
+    case 350:
+        return 143;
+    default:
+        return 0;
+    }
+}
