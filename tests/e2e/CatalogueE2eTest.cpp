@@ -84,7 +84,8 @@ TEST(CatalogueE2eTest, CatalogueAndRewardBoardShowTheServersData) {
     // The catalogue's tiles and the board's label fields are the only
     // pixels of the light field colour: the first one is the inside of the
     // first tile (or field), two pixels within its outline.
-    const auto [tx, ty] = FirstPixel(all, kLightField);
+    const auto tile = FirstPixel(all, kLightField);
+    const int tx = tile.first, ty = tile.second;
     ASSERT_GE(tx, 2) << "no tile";
     auto nameInk = [&](const e2e::Shot& s, int r) {
         const int x = tx - 2 + 206 * (r % 3), y = ty - 2 + 88 * (r / 3);

@@ -1,5 +1,6 @@
 #include "net/DbcsText.h"
 #include "platform/GfxFont.h"
+#include "platform/GfxTexture.h"
 #include "platform/TextFont.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
