@@ -468,6 +468,19 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             Fail(app, step, "not reached", true);
         return false;
     };
+    // The window must be up before its places can be hit, and drawn once: a
+    // window just opened is placed by its first frame.
+    const auto windowSettled = [&](int nWindow) {
+        if (m_nPhase != 0)
+            return true;
+        if (!waitFor(ui.IsWindowShown(nWindow)))
+            return false;
+        if (!m_bWindowSettled) {
+            m_bWindowSettled = true;
+            return false;
+        }
+        return true;
+    };
     // While the map-name banner holds the mouse, a player's click does
     // nothing: a click waits for it as a player would.
     const bool bClick = step.kind == Kind::Click || step.kind == Kind::Point || step.kind == Kind::Cell ||
@@ -552,16 +565,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::Click:
     case Kind::Hover: {
-        // The window must be up before its control can be hit, and drawn
-        // once: a window just opened is placed by its first frame.
-        if (m_nPhase == 0) {
-            if (!waitFor(ui.IsWindowShown(step.a)))
-                return false;
-            if (!m_bWindowSettled) {
-                m_bWindowSettled = true;
-                return false;
-            }
-        }
+        if (!windowSettled(step.a))
+            return false;
         CInterfaceMenu& menu = ui.m_pInterfaceMenu[step.a];
         menu.CalcControlRect(step.b);
         const MenuControl& control = menu.m_Controls[step.b];
@@ -599,14 +604,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::WindowPoint:
     case Kind::WindowRightPoint: {
         const int nWindow = step.c;
-        if (m_nPhase == 0) {
-            if (!waitFor(ui.IsWindowShown(nWindow)))
-                return false;
-            if (!m_bWindowSettled) {
-                m_bWindowSettled = true;
-                return false;
-            }
-        }
+        if (!windowSettled(nWindow))
+            return false;
         const MenuControl& origin = ui.m_pInterfaceMenu[nWindow].m_Controls[0];
         return PlayClick(static_cast<int>(origin.m_fX) + step.a, static_cast<int>(origin.m_fY) + step.b,
                          step.kind == Kind::WindowRightPoint);
@@ -617,14 +616,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::WindowUp:
     case Kind::WindowRightUp: {
         const int nWindow = step.c;
-        if (m_nPhase == 0) {
-            if (!waitFor(ui.IsWindowShown(nWindow)))
-                return false;
-            if (!m_bWindowSettled) {
-                m_bWindowSettled = true;
-                return false;
-            }
-        }
+        if (!windowSettled(nWindow))
+            return false;
         const MenuControl& origin = ui.m_pInterfaceMenu[nWindow].m_Controls[0];
         return PlayButton(static_cast<int>(origin.m_fX) + step.a, static_cast<int>(origin.m_fY) + step.b,
                           step.kind);
