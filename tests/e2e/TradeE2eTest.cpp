@@ -5,10 +5,9 @@
 // a new item (SM_413 255). Two screenshots of the trade window, before and
 // after the offers, differ at the offered cells and the money lines.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
-#include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -40,47 +39,6 @@ wait item warehouse 5 556
 close
 )";
 
-// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
-struct TradeShot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
-};
-
-TradeShot ReadTradeShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    TradeShot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const int64_t stride = (static_cast<int64_t>(w) * 3 + 3) / 4 * 4;
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
-}
-
-// Pixels that differ between the shots in [x0, x1) x [y0, y1).
-int Changed(const TradeShot& a, const TradeShot& b, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            n += a.At(x, y) != b.At(x, y) ? 1 : 0;
-    return n;
-}
-
 TEST(TradeE2eTest, ServerRepliesOpenAndFillTheTradeAndWarehouseWindows) {
     e2e::SampleRoad road("verholt-e2e-trade");
     const fs::path zone = road.dir.path / "zone.txt";
@@ -109,26 +67,21 @@ TEST(TradeE2eTest, ServerRepliesOpenAndFillTheTradeAndWarehouseWindows) {
         EXPECT_NE(out.find(sent), std::string::npos) << sent << "\n" << out;
     server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
-        shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 2u);
-    const TradeShot empty = ReadTradeShot(shots[0]), offers = ReadTradeShot(shots[1]);
+    const e2e::Shot empty = e2e::ReadShot(shots[0]), offers = e2e::ReadShot(shots[1]);
     ASSERT_EQ(empty.w, 1024);
     ASSERT_EQ(empty.h, 768);
     ASSERT_EQ(offers.w, 1024);
     ASSERT_EQ(offers.h, 768);
     // The sample's window 10 at (601, 166): own cell 4 at (+118, +27), the
     // partner's cell 7 at (+34, +294), the money lines at (+8, +203) and (+8, +442).
-    EXPECT_GT(Changed(empty, offers, 719, 193, 747, 221), 100) << "the own offer's item";
-    EXPECT_GT(Changed(empty, offers, 635, 460, 663, 488), 100) << "the partner's item";
-    EXPECT_GT(Changed(empty, offers, 609, 369, 660, 382), 5) << "the own money";
-    EXPECT_GT(Changed(empty, offers, 609, 608, 660, 621), 5) << "the partner's money";
+    EXPECT_GT(empty.CountChanged(offers, 719, 193, 747, 221), 100) << "the own offer's item";
+    EXPECT_GT(empty.CountChanged(offers, 635, 460, 663, 488), 100) << "the partner's item";
+    EXPECT_GT(empty.CountChanged(offers, 609, 369, 660, 382), 5) << "the own money";
+    EXPECT_GT(empty.CountChanged(offers, 609, 608, 660, 621), 5) << "the partner's money";
     // Cells that hold nothing stay as they were.
-    EXPECT_EQ(Changed(empty, offers, 607, 193, 635, 221), 0) << "own cell 0";
+    EXPECT_EQ(empty.CountChanged(offers, 607, 193, 635, 221), 0) << "own cell 0";
 }
 
 } // namespace tradee2etest
