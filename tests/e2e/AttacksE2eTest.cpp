@@ -3,10 +3,9 @@
 // hits it (SM_294), the own character clicks the giant, walks up and
 // strikes it (293), and the test server reports that hit back with SM_294.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
-#include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -41,37 +40,6 @@ shot
 close
 )";
 
-// A 24-bit BMP screenshot: its pixels as 0xRRGGBB, rows top-down.
-struct AttackShot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-};
-
-AttackShot ReadAttackShot(const fs::path& path) {
-    const std::string b = ReadText(path);
-    AttackShot s;
-    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
-        return s;
-    int32_t offset = 0, w = 0, h = 0;
-    std::memcpy(&offset, b.data() + 10, 4);
-    std::memcpy(&w, b.data() + 18, 4);
-    std::memcpy(&h, b.data() + 22, 4);
-    const int rows = h < 0 ? -h : h;
-    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    if (w <= 0 || rows <= 0 || offset < 54 || b.size() < static_cast<size_t>(offset) + stride * rows)
-        return s;
-    s.w = w;
-    s.h = rows;
-    s.px.resize(static_cast<size_t>(w) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int src = h > 0 ? rows - 1 - y : y;
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + offset + stride * src);
-        for (int x = 0; x < w; ++x)
-            s.px[static_cast<size_t>(y * w + x)] = p[3 * x] | p[3 * x + 1] << 8 | p[3 * x + 2] << 16;
-    }
-    return s;
-}
-
 TEST(AttacksE2eTest, AHitOnTheGiantComesBackAsSM294) {
     e2e::SampleRoad road{"verholt-e2e-attacks"};
     std::ofstream(road.dir.path / "zone.txt") << kAttacksZone;
@@ -93,11 +61,9 @@ TEST(AttacksE2eTest, AHitOnTheGiantComesBackAsSM294) {
     EXPECT_TRUE(WaitForText(road.serverOut, "send SM_341", server, e2e::kStartTimeoutMs))
         << ReadText(road.serverOut);
 
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(road.game / "Capture"))
-        shots.push_back(entry.path());
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
     ASSERT_EQ(shots.size(), 1u);
-    const AttackShot shot = ReadAttackShot(shots[0]);
+    const e2e::Shot shot = e2e::ReadShot(shots[0]);
     ASSERT_GT(shot.w, 0) << shots[0];
 
     client.Stop(SIGTERM, e2e::kStopTimeoutMs);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,11 +32,25 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
     bool bOk = true;
     switch (nType) {
     case 293: {
-        // +8 kind, +12 target cell, +16 unique id, +20 motion.
+        // +8 kind, +12 target cell, +16 unique id, +20 motion. The answers
+        // go out in their order after the attack's log line, so the log
+        // shows the attack before what it caused.
         const int32_t npc = AttackMsgInt(pMsg, 16);
+        struct Answer {
+            int nTo;
+            std::vector<uint8_t> msg;
+            const char* pszName;
+        };
+        std::vector<Answer> answers;
+        const CZoneNpcs::SenderTo keep = [&answers](int nTo, std::vector<uint8_t>& msg, const char* pszName) {
+            answers.push_back({nTo, msg, pszName});
+            return true;
+        };
         bOk = m_ZoneNpcs.HitNpc(nConnection, npc, m_ZonePlayers.CellOf(nConnection), true, kHitDamage,
-                                AttackMsgInt(pMsg, 20), NpcClockMs(), sendTo, bHit);
+                                AttackMsgInt(pMsg, 20), NpcClockMs(), keep, bHit);
         Log(c, "attack on npc %d: %s", npc, bHit ? "hit" : "out of reach or absent");
+        for (Answer& a : answers)
+            bOk = sendTo(a.nTo, a.msg, a.pszName) && bOk;
         return bOk && SpendAmmunition(nConnection);
     }
     case 344: {
