@@ -34,10 +34,12 @@ struct GlDevice::Impl {
     GlStateCache cache;               // what the draws last sent
     GlSampling blackSampling;         // of the black texture
     // The lights (with the view they went through) and the material last
-    // sent to the lighting, by value; each part known or not on its own.
+    // sent to the lighting, by value; each part known or not on its own (the
+    // diffuse apart: the colour material overwrites it).
     struct LightingKey {
         bool bLightsKnown = false;
         bool bMaterialKnown = false;
+        bool bDiffuseKnown = false;
         GfxLight lights[GfxDevice::kLightCount];
         bool on[GfxDevice::kLightCount];
         GfxMaterial material;

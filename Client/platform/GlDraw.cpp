@@ -386,7 +386,6 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &black);
     }
-    (void)draw;
     bool bOn = true;
     for (int unit = 0; unit < impl.textureUnits; ++unit) {
         const uint32_t* s = m_stageStates[unit];
@@ -475,7 +474,12 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         }
         const uint32_t flags = s[tss::kTextureTransformFlags];
         if ((flags & 0xFF) != 0) {
-            const Matrix4 m = TextureMatrix(m_transforms.texture[unit], flags, generation == kTciPassThru);
+            // Four floats from the vertices come as they are: (s, t, r, q).
+            const uint32_t set = s[tss::kTexCoordIndex] & 0xFFFF;
+            const bool bFourFloats = set < ((draw.fvf & kFvfTexCountMask) >> kFvfTexCountShift) && set < 8 &&
+                                     ((draw.fvf >> (16 + 2 * set)) & 3) == 2;
+            const Matrix4 m =
+                TextureMatrix(m_transforms.texture[unit], flags, generation == kTciPassThru && !bFourFloats);
             Matrix4& kept = m_impl->textureMatrix[unit];
             if (!cache.HoldsOnUnit(unit, C::kTextureMatrix, 0) || std::memcmp(&kept, &m, sizeof(m)) != 0) {
                 SelectUnit(cache, unit);
@@ -546,7 +550,9 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
     Enable(cache, C::kLighting, GL_LIGHTING, bLit);
     // A vertex's own colour stands in for the material's diffuse.
     const bool bColourMaterial = bLit && (fvf & kFvfDiffuse) != 0 && r[rs::kColorVertex] != 0;
-    Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
+    // Left on from a draw like this one: it tracks the vertex colours still.
+    if (!bColourMaterial)
+        Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
     if (!bLit)
         return;
     GLfloat colour[4];
@@ -557,19 +563,23 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
     if (cache.Changes(C::kLightModelTwoSide, 0))
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     Enable(cache, C::kNormalize, GL_NORMALIZE, false);
-    if ((fvf & kFvfNormal) == 0) {
-        cache.Count();
+    if ((fvf & kFvfNormal) == 0 && cache.Changes(C::kCurrentNormal, 1))
         glNormal3f(0.0f, 0.0f, 0.0f);
-    }
     // The lights go again only when one of them or the view changed, the
-    // material only when it changed (the colour material moves its diffuse).
+    // material only when it changed: its diffuse only matters without the
+    // colour material, which moves it to the vertex colours.
     Impl::LightingKey& key = m_impl->lighting;
     const bool bLightsSame = key.bLightsKnown && std::memcmp(key.lights, m_lights, sizeof(m_lights)) == 0 &&
                              std::memcmp(key.on, m_lightOn, sizeof(m_lightOn)) == 0 &&
                              std::memcmp(&key.view, &m_transforms.view, sizeof(Matrix4)) == 0;
+    auto same = [](const GfxColourValue& a, const GfxColourValue& b) {
+        return std::memcmp(&a, &b, sizeof(GfxColourValue)) == 0;
+    };
     const bool bMaterialSame =
-        key.bMaterialKnown && std::memcmp(&key.material, &m_material, sizeof(m_material)) == 0;
-    if (bLightsSame && bMaterialSame && !bColourMaterial)
+        key.bMaterialKnown && same(key.material.ambient, m_material.ambient) &&
+        same(key.material.emissive, m_material.emissive) &&
+        (bColourMaterial || (key.bDiffuseKnown && same(key.material.diffuse, m_material.diffuse)));
+    if (bLightsSame && bMaterialSame && (!bColourMaterial || cache.Holds(C::kColorMaterial, 1)))
         return;
     const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (!bLightsSame) {
@@ -613,7 +623,9 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
         key.view = m_transforms.view;
         key.bLightsKnown = true;
     }
-    if (!bMaterialSame || bColourMaterial) {
+    if (!bMaterialSame) {
+        // The colour material, when on, is off here only without it: a
+        // diffuse sent under it would not stay.
         cache.Count(5);
         Colour(m_material.ambient, colour);
         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
@@ -624,14 +636,16 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
         key.material = m_material;
-        // With the colour material on, the diffuse follows the vertices: the
-        // kept material no longer says what GL holds.
-        key.bMaterialKnown = !bColourMaterial;
+        key.bMaterialKnown = true;
+        key.bDiffuseKnown = !cache.Holds(C::kColorMaterial, 1);
     }
     if (bColourMaterial) {
         if (cache.Changes(C::kColorMaterialMode, GL_DIFFUSE))
             glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
         Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, true);
+        // The diffuse follows the vertices: the kept one no longer says
+        // what GL holds.
+        key.bDiffuseKnown = false;
     }
 }
 
@@ -753,8 +767,9 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         if (bBound) {
             ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
             const uintptr_t first = uintptr_t{draw.positionFirst} + draw.baseVertex;
-            glVertexPointer(3, GL_FLOAT, kPositionBytes,
-                            reinterpret_cast<const void*>(first * kPositionBytes));
+            const void* at = reinterpret_cast<const void*>(first * kPositionBytes);
+            if (cache.PointerDiffers(C::kVertexPointer, positions->Object().Name(), kPositionBytes, at))
+                glVertexPointer(3, GL_FLOAT, kPositionBytes, at);
         }
     }
     if (memory != nullptr) {
@@ -778,24 +793,33 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     // The base (or start) vertex moves every attribute.
     const uintptr_t base = reinterpret_cast<uintptr_t>(memory) + uintptr_t{draw.baseVertex} * draw.stride;
     auto at = [&](uintptr_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    // Array pointers are sent only when they read elsewhere or otherwise
+    // (the buffer bound when they are set is part of them).
+    const uint32_t arrayBuffer = memory != nullptr ? 0u : vertices->Object().Name();
+    auto pointerDiffers = [&](int slot, uint32_t size, uintptr_t offset) {
+        return cache.PointerDiffers(slot, arrayBuffer, size << 16 | draw.stride, at(offset));
+    };
     uintptr_t offset = 0;
     if (positions == nullptr) {
         ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
-        glVertexPointer(3, GL_FLOAT, stride, at(0));
+        if (pointerDiffers(C::kVertexPointer, 3, 0))
+            glVertexPointer(3, GL_FLOAT, stride, at(0));
     }
     offset += bPretransformed ? 16 : 12;
     ClientArray(cache, C::kNormalArray, GL_NORMAL_ARRAY, (fvf & kFvfNormal) != 0);
     if (fvf & kFvfNormal) {
-        glNormalPointer(GL_FLOAT, stride, at(offset));
+        if (pointerDiffers(C::kNormalPointer, 3, offset))
+            glNormalPointer(GL_FLOAT, stride, at(offset));
         offset += 12;
     }
     if (fvf & 0x020)
         offset += 4; // point size
     ClientArray(cache, C::kColorArray, GL_COLOR_ARRAY, (fvf & kFvfDiffuse) != 0);
     if (fvf & kFvfDiffuse) {
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(offset));
+        if (pointerDiffers(C::kColorPointer, 4, offset))
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(offset));
         offset += 4;
-    } else {
+    } else if (cache.Changes(C::kCurrentColour, 1)) {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f); // vertices without a colour are white
     }
     if (fvf & kFvfSpecular)
@@ -819,7 +843,8 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
             else
                 glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (bSet) {
+        if (bSet && pointerDiffers(C::kGlobalCount + unit * C::kUnitCount + C::kTexCoordPointer,
+                                   static_cast<uint32_t>(setSize[index]), setOffset[index])) {
             SelectClientUnit(cache, unit);
             glTexCoordPointer(setSize[index], GL_FLOAT, stride, at(setOffset[index]));
         }
@@ -837,6 +862,11 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         glDrawArrays(mode, 0, static_cast<GLsizei>(draw.indexCount));
     }
     CountDraw();
+    // A draw from colour or normal arrays leaves the current ones undefined.
+    if (fvf & kFvfDiffuse)
+        cache.Forget(C::kCurrentColour);
+    if (fvf & kFvfNormal)
+        cache.Forget(C::kCurrentNormal);
     // The buffers bound by the draw are known now.
     if (memory == nullptr)
         cache.Changes(C::kArrayBuffer, static_cast<uint32_t>(vertices->Object().Name()));

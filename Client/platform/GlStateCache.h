@@ -4,6 +4,7 @@
 #include <SDL_opengl.h>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -61,6 +62,11 @@ public:
         kPointAttenuation,
         kPointSizeMin,
         kPointSizeMax,
+        kCurrentColour, // the colour of vertices without one: white (1) or not known
+        kCurrentNormal, // the normal of vertices without one: zero (1) or not known
+        kVertexPointer, // array pointers: buffer, size and stride, address
+        kNormalPointer,
+        kColorPointer,
         kGlobalCount
     };
     // Settings of each texture unit.
@@ -84,6 +90,7 @@ public:
         kLodBias,
         kCoordReplace,
         kTextureMatrix, // identity or not: 1 / 0
+        kTexCoordPointer,
         kUnitCount
     };
 
@@ -96,6 +103,20 @@ public:
         e = {true, {a, b, c, d}};
         ++m_changes;
         return true;
+    }
+    // The same for a setting not counted as a state change (array pointers).
+    bool Differs(int slot, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
+        Entry& e = m_slots[static_cast<size_t>(slot)];
+        if (e.bKnown && e.v[0] == a && e.v[1] == b && e.v[2] == c && e.v[3] == d)
+            return false;
+        e = {true, {a, b, c, d}};
+        return true;
+    }
+    // An array pointer: where it reads (buffer name, address or offset) and how.
+    bool PointerDiffers(int slot, uint32_t buffer, uint32_t sizeAndStride, const void* at) {
+        const auto address = reinterpret_cast<uintptr_t>(at);
+        return Differs(slot, buffer, sizeAndStride, static_cast<uint32_t>(address),
+                       static_cast<uint32_t>(uint64_t{address} >> 32));
     }
     bool ChangesOnUnit(int unit, int slot, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
         return Changes(kGlobalCount + unit * kUnitCount + slot, a, b, c, d);

@@ -24,6 +24,8 @@ void CMapBase::FreeMap() {
     m_pTerrainVB.reset();
     m_pTerrainIB.reset();
     m_pShadowVB.reset();
+    m_pBlobShadowVB.reset();
+    m_nBlobShadowRingAt = 0;
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
     m_pPlainVB.reset();
     m_pPlainIB.reset();
@@ -40,6 +42,8 @@ void CMapBase::DeleteDeviceObjects() {
     m_pTerrainVB.reset();
     m_pTerrainIB.reset();
     m_pShadowVB.reset();
+    m_pBlobShadowVB.reset();
+    m_nBlobShadowRingAt = 0;
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
     m_pPlainVB.reset();
     m_pPlainIB.reset();

@@ -482,6 +482,25 @@ public:
     // shadow texture is on stage 1 already.
     void RenderBlobShadowBlocks(int nCellX, int nCellZ);
     void RenderShadowMapBlocks(int nCellX, int nCellZ);
+    // One pass of blob shadows (TerrainRender.cpp): between Begin and End
+    // each character's redraw blocks go with its shadow transform into one
+    // stream, drawn at the end in runs of one tile texture. Begin is false
+    // (and Add too) when stage 1 is not set up to project camera-space
+    // positions: the characters draw their blocks themselves.
+    bool BeginBlobShadows();
+    bool AddBlobShadow(const plat::Matrix4& matTexture, int nCellX, int nCellZ);
+    void EndBlobShadows();
+    struct BlobShadowBlock {
+        plat::GfxTexture* texture;
+        int16_t blockX, blockZ;
+        uint8_t water;
+        uint32_t transform; // into m_BlobShadowTransforms
+    };
+    std::vector<BlobShadowBlock> m_BlobShadowBlocks;
+    std::vector<plat::Matrix4> m_BlobShadowTransforms;
+    std::unique_ptr<plat::GfxVertexBuffer> m_pBlobShadowVB;
+    uint32_t m_nBlobShadowRingAt = 0; // bytes: where the next pass writes
+    bool m_bBlobShadowPass = false;
     // Redraws the window's blocks under the box of two world corners.
     void RenderBlocksUnderBox(const plat::Vec3& vMin, const plat::Vec3& vMax);
     // The window vertex, index and shadow-receiver buffers.

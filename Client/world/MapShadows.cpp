@@ -14,8 +14,12 @@ void CMap::RenderShadows() {
     SetRenderPreset(39);
     d.SetTexture(0, nullptr);
     SetRenderPreset(shadow == 1 ? 40 : 41);
+    // Blob shadows go to the device together at the end of the pass.
+    if (shadow == 1)
+        BeginBlobShadows();
     g_Pc.RenderPcShadows();
     RenderNpcShadows();
+    EndBlobShadows();
     d.SetTexture(1, nullptr);
     d.SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
     d.SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -210,6 +213,189 @@ void CMapBase::RenderBlobShadowBlocks(int nCellX, int nCellZ) {
                          : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant),
                      block);
         }
+}
+
+namespace {
+
+// A blob shadow vertex: the terrain vertex and its place in the shadow's
+// picture, (s, t, r, q) sampled at (s / q, t / q).
+struct BlobShadowVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+    float s, t, r, q;
+};
+static_assert(sizeof(BlobShadowVertex) == 40);
+// Two coordinate sets, the second of four floats.
+constexpr uint32_t kBlobShadowFvf =
+    plat::kFvfXyz | plat::kFvfDiffuse | (2u << plat::kFvfTexCountShift) | (2u << (16 + 2 * 1));
+constexpr uint32_t kShadowProjected4 = 4 | plat::kTtfProjected;
+
+// The row vector (x, y, z, w) through m.
+void Through(const plat::Matrix4& m, const float in[4], float out[4]) {
+    for (int j = 0; j < 4; ++j)
+        out[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + in[3] * m.m[3][j];
+}
+
+} // namespace
+
+bool CMapBase::BeginBlobShadows() {
+    m_BlobShadowBlocks.clear();
+    m_BlobShadowTransforms.clear();
+    m_bBlobShadowPass = false;
+    if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0 || !m_pTerrainVB || !m_pShadowVB ||
+        !m_pTerrainIB)
+        return false;
+    const plat::GfxDevice& d = *m_pDevice;
+    m_bBlobShadowPass =
+        d.GetTextureStageState(0, plat::tss::kTexCoordIndex) == 0 &&
+        d.GetTextureStageState(1, plat::tss::kTexCoordIndex) == plat::kTciCameraSpacePosition &&
+        d.GetTextureStageState(1, plat::tss::kTextureTransformFlags) == kShadowProjected4;
+    return m_bBlobShadowPass;
+}
+
+bool CMapBase::AddBlobShadow(const plat::Matrix4& matTexture, int nCellX, int nCellZ) {
+    if (!m_bBlobShadowPass)
+        return false;
+    const bool bWater = nCellX >= 0 && nCellZ >= 0 && nCellX < kGridSide && nCellZ < kGridSide &&
+                        m_HeightGrid[nCellZ][nCellX].kind == 14;
+    const auto transform = static_cast<uint32_t>(m_BlobShadowTransforms.size());
+    m_BlobShadowTransforms.push_back(matTexture);
+    const int bx = nCellX >> 1, bz = nCellZ >> 1;
+    for (int z = bz - 1; z <= bz + 1; ++z)
+        for (int x = bx - 1; x <= bx + 1; ++x) {
+            if (!IsInsideWindow(x, z))
+                continue;
+            const TerrainBlock& block = m_TerrainBlocks[z][x];
+            plat::GfxTexture* texture =
+                bWater ? g_TileTextureSet.GetBlendTexture()
+                       : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant);
+            m_BlobShadowBlocks.push_back({texture, static_cast<int16_t>(x), static_cast<int16_t>(z),
+                                          bWater ? uint8_t{1} : uint8_t{0}, transform});
+        }
+    return true;
+}
+
+void CMapBase::EndBlobShadows() {
+    if (!m_bBlobShadowPass)
+        return;
+    m_bBlobShadowPass = false;
+    if (m_BlobShadowBlocks.empty() || m_pDevice == nullptr)
+        return;
+    plat::GfxDevice& d = *m_pDevice;
+    // Runs of one texture and buffer. A block joins the last run of its kind
+    // unless a later run holds the same block: draws of one block keep their
+    // order, and the blocks cover other pixels than each other.
+    struct Run {
+        plat::GfxTexture* texture;
+        uint8_t water;
+        std::vector<uint32_t> blocks;
+    };
+    std::vector<Run> runs;
+    std::vector<int> lastRunOfBlock(static_cast<size_t>(kTerrainMaxSize) * kTerrainMaxSize, -1);
+    for (uint32_t i = 0; i < m_BlobShadowBlocks.size(); ++i) {
+        const BlobShadowBlock& b = m_BlobShadowBlocks[i];
+        int& last =
+            lastRunOfBlock[static_cast<size_t>(b.blockZ) * kTerrainMaxSize + static_cast<size_t>(b.blockX)];
+        int run = static_cast<int>(runs.size()) - 1;
+        while (run >= 0 && !(runs[static_cast<size_t>(run)].texture == b.texture &&
+                             runs[static_cast<size_t>(run)].water == b.water))
+            --run;
+        if (run < 0 || last > run) {
+            runs.push_back({b.texture, b.water, {}});
+            run = static_cast<int>(runs.size()) - 1;
+        }
+        runs[static_cast<size_t>(run)].blocks.push_back(i);
+        last = run;
+    }
+
+    // The stream is a ring of a few frames' vertices: each frame writes past
+    // the last one's, so that the device need not copy or wait for the rest.
+    const size_t nVertices = m_BlobShadowBlocks.size() * 6;
+    const auto bytes = static_cast<uint32_t>(nVertices * sizeof(BlobShadowVertex));
+    if (!m_pBlobShadowVB || m_pBlobShadowVB->Length() / 4 < bytes) {
+        m_pBlobShadowVB.reset();
+        m_nBlobShadowRingAt = 0;
+        if (plat::Failed(
+                d.CreateVertexBuffer(std::max<uint32_t>(4 * bytes, 4096 * 6 * sizeof(BlobShadowVertex)),
+                                     plat::kUsageDynamic | plat::kUsageWriteOnly, kBlobShadowFvf,
+                                     plat::GfxPool::Default, m_pBlobShadowVB)))
+            return;
+    }
+    if (m_nBlobShadowRingAt + bytes > m_pBlobShadowVB->Length())
+        m_nBlobShadowRingAt = 0;
+    const uint32_t ringVertex = m_nBlobShadowRingAt / static_cast<uint32_t>(sizeof(BlobShadowVertex));
+    void* p = nullptr;
+    if (plat::Failed(m_pBlobShadowVB->Lock(m_nBlobShadowRingAt, bytes, &p)))
+        return;
+    m_nBlobShadowRingAt += bytes;
+    auto* out = static_cast<BlobShadowVertex*>(p);
+    plat::Matrix4 view;
+    d.GetTransform(plat::kTransformView, view);
+    // The draw of each run that wrote vertices.
+    struct RunDraw {
+        plat::GfxTexture* texture;
+        uint32_t first, count;
+    };
+    std::vector<RunDraw> draws;
+    uint32_t written = 0;
+    m_pTerrainIB->WithBytes([&](const std::vector<uint8_t>& ib, uint64_t) {
+        m_pTerrainVB->WithBytes([&](const std::vector<uint8_t>& land, uint64_t) {
+            m_pShadowVB->WithBytes([&](const std::vector<uint8_t>& water, uint64_t) {
+                const size_t nIndices = ib.size() / sizeof(uint16_t);
+                for (const Run& run : runs) {
+                    const std::vector<uint8_t>& vb = run.water != 0 ? water : land;
+                    const size_t nSource = vb.size() / sizeof(TerrainVertex);
+                    const uint32_t first = written;
+                    for (const uint32_t i : run.blocks) {
+                        const BlobShadowBlock& b = m_BlobShadowBlocks[i];
+                        const plat::Matrix4& t = m_BlobShadowTransforms[b.transform];
+                        const int v = m_TerrainBlocks[b.blockZ][b.blockX].firstVertex;
+                        const size_t firstIndex = static_cast<size_t>(v < 0 ? 0 : v) / 4 * 6;
+                        if (v < 0 || firstIndex + 6 > nIndices)
+                            continue;
+                        uint16_t index[6];
+                        std::memcpy(index, ib.data() + firstIndex * sizeof(uint16_t), sizeof(index));
+                        if (*std::max_element(std::begin(index), std::end(index)) >= nSource)
+                            continue;
+                        for (const uint16_t n : index) {
+                            TerrainVertex src;
+                            std::memcpy(&src, vb.data() + size_t{n} * sizeof(TerrainVertex), sizeof(src));
+                            // As the pipeline generates it: the camera-space
+                            // position through the shadow's transform.
+                            const float position[4] = {src.x, src.y, src.z, 1.0f};
+                            float eye[4], tex[4];
+                            Through(view, position, eye);
+                            Through(t, eye, tex);
+                            out[written++] = {src.x, src.y,  src.z,  src.colour, src.u,
+                                              src.v, tex[0], tex[1], tex[2],     tex[3]};
+                        }
+                    }
+                    if (written > first)
+                        draws.push_back({run.texture, first, written - first});
+                }
+            });
+        });
+    });
+    m_pBlobShadowVB->Unlock();
+
+    plat::Matrix4 lastTransform = m_BlobShadowTransforms.back();
+    d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    d.SetTransform(plat::kTransformTexture0 + 1, plat::Matrix4::Identity());
+    d.SetTextureStageState(1, plat::tss::kTexCoordIndex, 1);
+    d.SetVertexShader(kBlobShadowFvf);
+    d.SetStreamSource(0, m_pBlobShadowVB.get(), sizeof(BlobShadowVertex));
+    for (const RunDraw& draw : draws) {
+        d.SetTexture(0, draw.texture);
+        d.DrawPrimitive(plat::GfxPrimitive::TriangleList, ringVertex + draw.first, draw.count / 3);
+    }
+    // As the last character's own draws left the device.
+    const BlobShadowBlock& last = m_BlobShadowBlocks.back();
+    d.SetTextureStageState(1, plat::tss::kTexCoordIndex, plat::kTciCameraSpacePosition);
+    d.SetTransform(plat::kTransformTexture0 + 1, lastTransform);
+    d.SetTexture(0, last.texture);
+    d.SetVertexShader(kTerrainFvf);
+    d.SetStreamSource(0, last.water != 0 ? m_pShadowVB.get() : m_pTerrainVB.get(), sizeof(TerrainVertex));
 }
 
 void CMapBase::RenderShadowMapBlocks(int nCellX, int nCellZ) {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace imagefiles;
 
@@ -248,6 +249,123 @@ TEST_F(GlStateCacheTest, PositionsFromTheirOwnBufferPlaceTheDraw) {
     ASSERT_EQ(device->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2), plat::kOk);
     device->EndScene();
     EXPECT_TRUE(green(3 * kW / 4));
+}
+
+// Lit draws with vertex colours (the terrain's kind): the colour material
+// stays on from one to the next and the material is not sent again; a lit
+// draw without colours after them gets its material's diffuse back.
+TEST_F(GlStateCacheTest, LitDrawsWithVertexColoursKeepTheColourMaterialOn) {
+    device->SetRenderState(plat::rs::kLighting, 1);
+    device->SetRenderState(plat::rs::kAmbient, 0);
+    plat::GfxLight light;
+    light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.direction[2] = 1.0f;
+    device->SetLight(0, light);
+    device->LightEnable(0, true);
+    plat::GfxMaterial red;
+    red.diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    device->SetMaterial(red);
+    device->SetTexture(0, nullptr);
+    device->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    // Clip space is the vertices' space: a quad over the left or right half,
+    // blue vertices or none.
+    auto half = [&](float x0, bool bBlue) {
+        struct V {
+            float x, y, z, nx, ny, nz;
+            uint32_t argb;
+        } v[4] = {{x0, -1, 0.5f, 0, 0, -1, 0xFF0000FFu},
+                  {x0 + 1, -1, 0.5f, 0, 0, -1, 0xFF0000FFu},
+                  {x0, 1, 0.5f, 0, 0, -1, 0xFF0000FFu},
+                  {x0 + 1, 1, 0.5f, 0, 0, -1, 0xFF0000FFu}};
+        if (bBlue) {
+            device->SetVertexShader(plat::kFvfXyz | plat::kFvfNormal | plat::kFvfDiffuse);
+            return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
+        }
+        struct P {
+            float x, y, z, nx, ny, nz;
+        } p[4];
+        for (int i = 0; i < 4; ++i)
+            p[i] = {v[i].x, v[i].y, v[i].z, v[i].nx, v[i].ny, v[i].nz};
+        device->SetVertexShader(plat::kFvfXyz | plat::kFvfNormal);
+        return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, p, sizeof(P));
+    };
+    // n coloured draws on the left, then one plain on the right.
+    auto frame = [&](int n) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(half(-1.0f, true), plat::kOk);
+        EXPECT_EQ(half(0.0f, false), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts().stateChanges;
+    };
+    frame(1);
+    const uint32_t two = frame(2);
+    EXPECT_EQ(frame(12), two) << "ten more coloured draws send nothing";
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 4)] & 0xFFFFFFu, 0x0000FFu) << "the vertex colour";
+    EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, 0xFF0000u) << "the material";
+}
+
+// Coordinates of four floats from the vertices, (s, t, r, q), projected
+// with the identity: the picture of the same coordinates generated from
+// camera-space positions through a transform.
+TEST_F(GlStateCacheTest, FourFloatCoordinatesProjectLikeGeneratedOnes) {
+    // q varies over the quad; every factor is exact in binary.
+    const plat::Matrix4 t = {{{2.0f, 0.0f, 0.0f, 0.125f},
+                              {0.0f, 2.0f, 0.0f, 0.25f},
+                              {0.0f, 0.0f, 1.0f, 0.0f},
+                              {2.0f, 2.0f, 0.0f, 1.0f}}};
+    device->SetTexture(0, texture.get());
+    device->SetTextureStageState(0, plat::tss::kMagFilter, plat::kFilterPoint);
+    device->SetTextureStageState(0, plat::tss::kMinFilter, plat::kFilterPoint);
+    device->SetTextureStageState(0, plat::tss::kTextureTransformFlags, 4 | plat::kTtfProjected);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    auto picture = [&](bool bFromVertices) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        if (bFromVertices) {
+            struct V {
+                float x, y, z, s, t, r, q;
+            } v[4];
+            for (int i = 0; i < 4; ++i) {
+                const float in[4] = {corners[i][0], corners[i][1], 0.5f, 1.0f};
+                float out[4];
+                for (int j = 0; j < 4; ++j)
+                    out[j] = in[0] * t.m[0][j] + in[1] * t.m[1][j] + in[2] * t.m[2][j] + in[3] * t.m[3][j];
+                v[i] = {in[0], in[1], in[2], out[0], out[1], out[2], out[3]};
+            }
+            device->SetTextureStageState(0, plat::tss::kTexCoordIndex, 0);
+            device->SetTransform(plat::kTransformTexture0, plat::Matrix4::Identity());
+            device->SetVertexShader(plat::kFvfXyz | (1u << plat::kFvfTexCountShift) | (2u << 16));
+            EXPECT_EQ(device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V)), plat::kOk);
+        } else {
+            struct V {
+                float x, y, z;
+            } v[4];
+            for (int i = 0; i < 4; ++i)
+                v[i] = {corners[i][0], corners[i][1], 0.5f};
+            device->SetTextureStageState(0, plat::tss::kTexCoordIndex, plat::kTciCameraSpacePosition);
+            device->SetTransform(plat::kTransformTexture0, t);
+            device->SetVertexShader(plat::kFvfXyz);
+            EXPECT_EQ(device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V)), plat::kOk);
+        }
+        device->EndScene();
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        return px;
+    };
+    const std::vector<uint32_t> generated = picture(false);
+    const std::vector<uint32_t> given = picture(true);
+    ASSERT_EQ(generated.size(), given.size());
+    std::set<uint32_t> colours(generated.begin(), generated.end());
+    EXPECT_GE(colours.size(), 4u) << "the texture repeats across the quad";
+    int differing = 0;
+    for (size_t i = 0; i < given.size(); ++i)
+        differing += given[i] != generated[i];
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(NullFrameCountsTest, DrawsAndStatesThatTookAnotherValue) {

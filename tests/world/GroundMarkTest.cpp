@@ -48,19 +48,37 @@ public:
         return NullDevice::SetStreamSource(stream, buffer, stride);
     }
     plat::HResult SetTransform(uint32_t state, const plat::Matrix4& matrix) override {
-        if (state == plat::kTransformTexture0 + 1)
+        if (state == plat::kTransformTexture0 + 1) {
             matTexture1 = matrix;
+            texture1Log.push_back(matrix);
+        }
         return NullDevice::SetTransform(state, matrix);
     }
     plat::HResult DrawIndexedPrimitive(plat::GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) override {
         draws.push_back({pTexture[0], pTexture[1], pStream, minIndex});
+        indexedTriangles += primitiveCount;
         return NullDevice::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, primitiveCount);
     }
+    // Draws without indices: the stream, its first vertex and the triangles.
+    struct StreamDraw {
+        plat::GfxTexture* tile;
+        plat::GfxTexture* picture;
+        plat::GfxVertexBuffer* stream;
+        uint32_t startVertex, triangles;
+    };
+    plat::HResult DrawPrimitive(plat::GfxPrimitive type, uint32_t startVertex,
+                                uint32_t primitiveCount) override {
+        streamDraws.push_back({pTexture[0], pTexture[1], pStream, startVertex, primitiveCount});
+        return NullDevice::DrawPrimitive(type, startVertex, primitiveCount);
+    }
     std::vector<Draw> draws;
+    uint32_t indexedTriangles = 0;
+    std::vector<StreamDraw> streamDraws;
     plat::GfxTexture* pTexture[2] = {};
     plat::GfxVertexBuffer* pStream = nullptr;
     plat::Matrix4 matTexture1 = plat::Matrix4::Identity();
+    std::vector<plat::Matrix4> texture1Log;
 };
 
 plat::Matrix4 At(float x, float z) {
@@ -421,6 +439,132 @@ TEST_F(GroundMarkTest, TheShadowPassEndsIt) {
     });
     const auto shadowStart = std::find(calls.rbegin(), calls.rend(), "SetTexture 0 null");
     EXPECT_LT(shadowStart - calls.rbegin(), lastDraw - calls.rbegin()) << "the shadows after the marks";
+}
+
+// Blob shadows of several characters: with stage 1 projecting camera-space
+// positions (as the world render leaves it) the pass draws the same
+// triangles as each character's own block draws, in runs of one tile
+// texture from one stream whose second coordinates are the positions as
+// the pipeline would project them; set up otherwise it falls back to the
+// characters' own draws.
+TEST_F(GroundMarkTest, BlobShadowsOfAllCharactersDrawInRunsOfOneTile) {
+    g_Map.m_bLoaded = 1;
+    const int16_t savedShadow = g_App.m_Settings.sShadow;
+    g_App.m_Settings.sShadow = 1;
+    g_Pc.m_MyEntry.byShowBody = 1;
+    CCharacter& own = g_Pc.m_MyCharacter;
+    own.m_bDrawn = 1;
+    // The own character and five players, two of them on one block.
+    const float places[5][2] = {{kMarkX + 16, kMarkZ},
+                                {kMarkX + 20, kMarkZ + 2},
+                                {kMarkX - 40, kMarkZ + 24},
+                                {kMarkX + 64, kMarkZ - 48},
+                                {kMarkX - 8, kMarkZ + 70}};
+    for (int i = 0; i < 5; ++i) {
+        PcTableEntry& entry = g_Pc.m_PcTable[10 + i];
+        entry.byShowBody = 1;
+        CCharacter& pc = g_Pc.m_PcCharacter[10 + i];
+        pc.m_bActive = pc.m_bInView = pc.m_bDrawn = 1;
+        pc.m_matWorld = At(places[i][0], places[i][1]);
+    }
+    g_Camera.m_matView = plat::LookAtLH({kMarkX, 200.0f, kMarkZ - 150.0f}, {kMarkX, 0.0f, kMarkZ}, {0, 1, 0});
+    device->SetTransform(plat::kTransformView, g_Camera.m_matView);
+    struct Pass {
+        std::vector<MarkRecorder::Draw> draws;
+        std::vector<MarkRecorder::StreamDraw> streamDraws;
+        std::vector<plat::Matrix4> transforms;
+        uint32_t indexedTriangles;
+    };
+    auto pass = [&](int preset) {
+        g_Map.SetRenderPreset(preset);
+        recorder->draws.clear();
+        recorder->streamDraws.clear();
+        recorder->texture1Log.clear();
+        recorder->indexedTriangles = 0;
+        g_Map.RenderShadows();
+        return Pass{recorder->draws, recorder->streamDraws, recorder->texture1Log,
+                    recorder->indexedTriangles};
+    };
+    const Pass own16 = pass(16); // stage 1 reads vertex coordinates: each character draws
+    const Pass batch = pass(15);
+    g_App.m_Settings.sShadow = savedShadow;
+    g_Map.m_bLoaded = 0;
+    g_Pc.m_MyEntry.byShowBody = 0;
+    own.m_bDrawn = 0;
+    for (int i = 0; i < 5; ++i) {
+        CPcManager::InitPcEntry(g_Pc.m_PcTable[10 + i]);
+        CCharacter& pc = g_Pc.m_PcCharacter[10 + i];
+        pc.m_bActive = pc.m_bInView = pc.m_bDrawn = 0;
+    }
+
+    EXPECT_TRUE(own16.streamDraws.empty());
+    ASSERT_GE(own16.draws.size(), 6u);
+    EXPECT_EQ(own16.transforms.size(), 6u) << "one shadow transform a character";
+    std::set<plat::GfxTexture*> tiles;
+    for (const MarkRecorder::Draw& d : own16.draws)
+        tiles.insert(d.tile);
+    ASSERT_TRUE(batch.draws.empty()) << "no block drawn on its own";
+    ASSERT_FALSE(batch.streamDraws.empty());
+    EXPECT_LE(batch.streamDraws.size(), tiles.size());
+    EXPECT_LT(batch.streamDraws.size(), own16.draws.size());
+    ASSERT_NE(g_Map.m_pBlobShadowVB, nullptr);
+    // The pass's vertices lie together, wherever the stream's ring is.
+    const uint32_t first = batch.streamDraws.front().startVertex;
+    uint32_t next = first, triangles = 0;
+    for (const MarkRecorder::StreamDraw& d : batch.streamDraws) {
+        EXPECT_EQ(d.stream, g_Map.m_pBlobShadowVB.get());
+        EXPECT_EQ(d.picture, g_Pc.GetCharacterTexture(3));
+        EXPECT_EQ(d.startVertex, next) << "runs follow each other in the stream";
+        EXPECT_TRUE(tiles.count(d.tile) == 1);
+        next += 3 * d.triangles;
+        triangles += d.triangles;
+    }
+    // The blocks of the characters' own draws, two triangles each.
+    EXPECT_EQ(triangles, own16.indexedTriangles);
+    EXPECT_GE(triangles, 5u * 9u * 2u);
+    // Stage 1 and its transform are left as the last character's draws left them.
+    EXPECT_EQ(device->GetTextureStageState(1, plat::tss::kTexCoordIndex), plat::kTciCameraSpacePosition);
+    EXPECT_EQ(std::memcmp(&recorder->matTexture1, &own16.transforms.back(), sizeof(plat::Matrix4)), 0);
+
+    // Each vertex: a terrain vertex and its camera-space position through one
+    // of the characters' shadow transforms.
+    struct V {
+        float x, y, z;
+        uint32_t colour;
+        float u, v, s, t, r, q;
+    };
+    const std::vector<uint8_t> bytes = g_Map.m_pBlobShadowVB->ReadBytes();
+    const std::vector<uint8_t> land = g_Map.m_pTerrainVB->ReadBytes();
+    ASSERT_GE(bytes.size(), next * sizeof(V));
+    auto through = [](const plat::Matrix4& m, const float in[4], float out[4]) {
+        for (int j = 0; j < 4; ++j)
+            out[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + in[3] * m.m[3][j];
+    };
+    int unmatched = 0, notTerrain = 0;
+    for (uint32_t i = first; i < next; ++i) {
+        V v;
+        std::memcpy(&v, bytes.data() + i * sizeof(V), sizeof(V));
+        bool bTerrain = false;
+        for (size_t at = 0; at + sizeof(TerrainVertex) <= land.size() && !bTerrain;
+             at += sizeof(TerrainVertex)) {
+            TerrainVertex t;
+            std::memcpy(&t, land.data() + at, sizeof(t));
+            bTerrain =
+                t.x == v.x && t.y == v.y && t.z == v.z && t.colour == v.colour && t.u == v.u && t.v == v.v;
+        }
+        notTerrain += bTerrain ? 0 : 1;
+        const float position[4] = {v.x, v.y, v.z, 1.0f};
+        float eye[4], tex[4];
+        through(g_Camera.m_matView, position, eye);
+        bool bMatched = false;
+        for (const plat::Matrix4& m : own16.transforms) {
+            through(m, eye, tex);
+            bMatched = bMatched || (tex[0] == v.s && tex[1] == v.t && tex[2] == v.r && tex[3] == v.q);
+        }
+        unmatched += bMatched ? 0 : 1;
+    }
+    EXPECT_EQ(notTerrain, 0);
+    EXPECT_EQ(unmatched, 0);
 }
 
 } // namespace

@@ -186,6 +186,7 @@ void CCharacter::ProjectShadow() {
         g_Map.RenderShadowMapBlocks(cellX, cellZ);
     } else {
         d.SetTexture(1, g_Pc.GetCharacterTexture(3));
-        g_Map.RenderBlobShadowBlocks(cellX, cellZ);
+        if (!g_Map.AddBlobShadow(t, cellX, cellZ))
+            g_Map.RenderBlobShadowBlocks(cellX, cellZ);
     }
 }
