@@ -499,7 +499,8 @@ public:
     std::vector<BlobShadowBlock> m_BlobShadowBlocks;
     std::vector<plat::Matrix4> m_BlobShadowTransforms;
     std::unique_ptr<plat::GfxVertexBuffer> m_pBlobShadowVB;
-    uint32_t m_nBlobShadowRingAt = 0; // bytes: where the next pass writes
+    uint32_t m_nBlobShadowRingAt = 0;   // bytes: where the next pass writes
+    bool m_bBlobShadowsTogether = true; // false: each character draws its own blocks
     bool m_bBlobShadowPass = false;
     // Redraws the window's blocks under the box of two world corners.
     void RenderBlocksUnderBox(const plat::Vec3& vMin, const plat::Vec3& vMax);

@@ -243,8 +243,8 @@ bool CMapBase::BeginBlobShadows() {
     m_BlobShadowBlocks.clear();
     m_BlobShadowTransforms.clear();
     m_bBlobShadowPass = false;
-    if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0 || !m_pTerrainVB || !m_pShadowVB ||
-        !m_pTerrainIB)
+    if (!m_bBlobShadowsTogether || !g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0 ||
+        !m_pTerrainVB || !m_pShadowVB || !m_pTerrainIB)
         return false;
     const plat::GfxDevice& d = *m_pDevice;
     m_bBlobShadowPass =

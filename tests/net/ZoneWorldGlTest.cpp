@@ -234,6 +234,19 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
         if (setting == 2)
             g_Player_Manager.CreateShadowTargets();
         const Pixels shaded = ShadowFrame(setting);
+        if (setting == 1) {
+            // The blob shadows drawn together show what each character's
+            // own draws show.
+            EXPECT_NE(g_Map.m_pBlobShadowVB, nullptr) << "drawn together";
+            g_Map.m_bBlobShadowsTogether = false;
+            const Pixels own = ShadowFrame(setting);
+            g_Map.m_bBlobShadowsTogether = true;
+            size_t differing = 0;
+            for (size_t i = 0; i < own.size() && i < shaded.size(); ++i)
+                differing += own[i] != shaded[i];
+            EXPECT_EQ(own.size(), shaded.size());
+            EXPECT_EQ(differing, 0u);
+        }
         for (const CCharacter* c : drawn) {
             int darker = 0, lighter = 0;
             for (const ScreenSpot& p : Around(Screen(Feet(*c)), 24)) {
