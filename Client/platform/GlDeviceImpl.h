@@ -32,6 +32,7 @@ struct GlDevice::Impl {
     int textureUnits = 0;             // units the draws use (at most kStageCount)
     GlRenderTarget* target = nullptr; // the target of a running target scene
     GlStateCache cache;               // what the draws last sent
+    uint32_t unitsOn = 0;             // the units the last draw textures with, one bit each
     GlSampling blackSampling;         // of the black texture
     // The lights (with the view they went through) and the material last
     // sent to the lighting, by value; each part known or not on its own (the

@@ -387,6 +387,7 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &black);
     }
     bool bOn = true;
+    impl.unitsOn = 0;
     for (int unit = 0; unit < impl.textureUnits; ++unit) {
         const uint32_t* s = m_stageStates[unit];
         auto* texture = bOn ? dynamic_cast<GlTexture*>(m_textures[unit]) : nullptr;
@@ -415,6 +416,7 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
             glBindTexture(GL_TEXTURE_2D, impl.black);
         }
         EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, true);
+        impl.unitsOn |= 1u << unit;
         GLfloat colour[4];
         Colour(s[tss::kBorderColor], colour);
         SelectUnit(cache, unit);
@@ -756,14 +758,23 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     ApplyTransforms(bPretransformed);
     ApplyPoints(type == GfxPrimitive::PointList);
 
-    // Buffers bind (and fill) themselves: the cache forgets what they bound.
+    // Buffers bind (and fill) themselves: the cache forgets what they bound,
+    // unless the buffer is bound already and holds its bytes.
+    auto bind = [&cache](int slot, GLenum target, GlBufferObject& object, const GfxBuffer& buffer) {
+        if (object.Current(buffer) && cache.Holds(slot, object.Name()))
+            return true;
+        cache.Forget(slot);
+        if (!object.Bind(target, buffer))
+            return false;
+        cache.Changes(slot, object.Name());
+        return true;
+    };
     bool bBound = true;
     const GLsizei stride = static_cast<GLsizei>(draw.stride);
     if (positions != nullptr) {
         // The positions come from their own buffer; the other attributes
         // from the stream, bound after it.
-        cache.Forget(C::kArrayBuffer);
-        bBound = positions->Object().Bind(GL_ARRAY_BUFFER, *positions);
+        bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, positions->Object(), *positions);
         if (bBound) {
             ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
             const uintptr_t first = uintptr_t{draw.positionFirst} + draw.baseVertex;
@@ -776,12 +787,10 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         BindBuffer(cache, GL_ARRAY_BUFFER, 0);
         CountUploadBytes(draw.indexCount * draw.stride); // the driver copies the vertices
     } else {
-        cache.Forget(C::kArrayBuffer);
-        bBound = bBound && vertices->Object().Bind(GL_ARRAY_BUFFER, *vertices);
+        bBound = bBound && bind(C::kArrayBuffer, GL_ARRAY_BUFFER, vertices->Object(), *vertices);
     }
     if (indices != nullptr) {
-        cache.Forget(C::kElementBuffer);
-        bBound = bBound && indices->Object().Bind(GL_ELEMENT_ARRAY_BUFFER, *indices);
+        bBound = bBound && bind(C::kElementBuffer, GL_ELEMENT_ARRAY_BUFFER, indices->Object(), *indices);
     } else {
         BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
     }
@@ -834,8 +843,9 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         offset += 4 * static_cast<uintptr_t>(setSize[i]);
     }
     for (int unit = 0; unit < impl.textureUnits; ++unit) {
+        // A unit that does not texture reads no coordinates.
         const uint32_t index = m_stageStates[unit][tss::kTexCoordIndex] & 0xFFFF;
-        const bool bSet = index < sets;
+        const bool bSet = index < sets && (impl.unitsOn & (1u << unit)) != 0;
         if (cache.ChangesOnUnit(unit, C::kTexCoordArray, bSet ? 1u : 0u)) {
             SelectClientUnit(cache, unit);
             if (bSet)
@@ -867,11 +877,6 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         cache.Forget(C::kCurrentColour);
     if (fvf & kFvfNormal)
         cache.Forget(C::kCurrentNormal);
-    // The buffers bound by the draw are known now.
-    if (memory == nullptr)
-        cache.Changes(C::kArrayBuffer, static_cast<uint32_t>(vertices->Object().Name()));
-    if (indices != nullptr)
-        cache.Changes(C::kElementBuffer, static_cast<uint32_t>(indices->Object().Name()));
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
         LogLine("gl: draw failed (0x%x)", err);

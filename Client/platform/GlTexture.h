@@ -58,6 +58,11 @@ public:
     // Drawing thread: binds the buffer to target (GL_ARRAY_BUFFER or
     // GL_ELEMENT_ARRAY_BUFFER), copying changed bytes first.
     bool Bind(unsigned target, const GfxBuffer& buffer);
+    // Drawing thread: the GL copy holds the buffer's bytes (nothing to copy
+    // at the next Bind).
+    bool Current(const GfxBuffer& buffer) const {
+        return m_name != 0 && m_uploaded != 0 && buffer.Revision() == m_uploaded;
+    }
     const GlShared* Shared() const { return m_shared.get(); }
     // The GL name; 0 before the first Bind.
     unsigned Name() const { return m_name; }

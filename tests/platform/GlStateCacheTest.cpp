@@ -309,6 +309,57 @@ TEST_F(GlStateCacheTest, LitDrawsWithVertexColoursKeepTheColourMaterialOn) {
     EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, 0xFF0000u) << "the material";
 }
 
+// Indexed draws from buffers that are bound already and hold their bytes
+// bind nothing again: ten more draws of a frame send no setting.
+TEST_F(GlStateCacheTest, DrawsFromBoundBuffersBindNothingAgain) {
+    struct V {
+        float x, y, z;
+        uint32_t argb;
+    };
+    const V quad[4] = {{-1, -1, 0.5f, 0xFF00FF00u},
+                       {1, -1, 0.5f, 0xFF00FF00u},
+                       {-1, 1, 0.5f, 0xFF00FF00u},
+                       {1, 1, 0.5f, 0xFF00FF00u}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    std::unique_ptr<plat::GfxVertexBuffer> vb;
+    std::unique_ptr<plat::GfxIndexBuffer> ib;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof(quad), 0, plat::kFvfXyz | plat::kFvfDiffuse,
+                                         plat::GfxPool::Managed, vb),
+              plat::kOk);
+    ASSERT_EQ(
+        device->CreateIndexBuffer(sizeof(indices), 0, plat::GfxFormat::Index16, plat::GfxPool::Managed, ib),
+        plat::kOk);
+    void* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p), plat::kOk);
+    std::memcpy(p, quad, sizeof(quad));
+    ASSERT_EQ(vb->Unlock(), plat::kOk);
+    ASSERT_EQ(ib->Lock(0, 0, &p), plat::kOk);
+    std::memcpy(p, indices, sizeof(indices));
+    ASSERT_EQ(ib->Unlock(), plat::kOk);
+    device->SetTexture(0, nullptr);
+    device->SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
+    device->SetStreamSource(0, vb.get(), sizeof(V));
+    device->SetIndices(ib.get(), 0);
+    auto frame = [&](int n) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(device->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts();
+    };
+    frame(1); // the buffers filled
+    const plat::GfxFrameCounts two = frame(2);
+    const plat::GfxFrameCounts twelve = frame(12);
+    EXPECT_EQ(twelve.draws, 12u);
+    EXPECT_EQ(twelve.stateChanges, two.stateChanges);
+    EXPECT_EQ(twelve.uploadBytes, 0u);
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 2)] & 0xFFFFFFu, 0x00FF00u);
+}
+
 // Coordinates of four floats from the vertices, (s, t, r, q), projected
 // with the identity: the picture of the same coordinates generated from
 // camera-space positions through a transform.
