@@ -694,9 +694,12 @@ void GlDevice::ApplyPoints(bool bPoints) {
     const uint32_t* r = m_renderStates;
     const bool bSprite = bPoints && r[rs::kPointSpriteEnable] != 0;
     Enable(cache, C::kPointSprite, GL_POINT_SPRITE, bSprite);
-    for (int unit = 0; unit < m_impl->textureUnits; ++unit)
-        EnvOnUnit(cache, unit, C::kCoordReplace, GL_POINT_SPRITE, GL_COORD_REPLACE,
-                  GLint(bSprite ? GL_TRUE : GL_FALSE));
+    // The replacement acts only on sprites, so it stays on once a texturing
+    // unit drew one.
+    if (bSprite)
+        for (int unit = 0; unit < m_impl->textureUnits; ++unit)
+            if ((m_impl->unitsOn & (1u << unit)) != 0)
+                EnvOnUnit(cache, unit, C::kCoordReplace, GL_POINT_SPRITE, GL_COORD_REPLACE, GLint(GL_TRUE));
     SelectUnit(cache, 0);
     if (!bPoints)
         return;
