@@ -16,13 +16,11 @@ namespace plat {
 
 namespace {
 
-// One second of music queued in quarter-second blocks.
 constexpr int kBlocks = 4;
-constexpr uint32_t kBlocksPerSecond = 4;
+constexpr uint32_t kBlocksPerSecond = 10;
 // The device tells nothing when a block has been played: the feeder looks
-// again after one block's play time (three blocks are still queued then), so
-// it wakes four times a second while music plays.
-constexpr std::chrono::milliseconds kRefillWait{1000 / kBlocksPerSecond};
+// again after half a block (three blocks are still queued then).
+constexpr std::chrono::milliseconds kRefillWait{1000 / kBlocksPerSecond / 2};
 
 class FedMusic : public MusicTrack {
 public:
