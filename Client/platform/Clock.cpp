@@ -103,6 +103,7 @@ void ManualClock::WaitForMessagesUntil(uint64_t deadline) {
     if (HasPendingMessages())
         return;
     std::lock_guard lock(m_mutex);
+    ++m_waits;
     if (deadline > m_now) {
         m_waited += deadline - m_now;
         m_now = deadline;
@@ -117,6 +118,11 @@ void ManualClock::Advance(uint64_t microseconds) {
 uint64_t ManualClock::WaitedMicroseconds() const {
     std::lock_guard lock(m_mutex);
     return m_waited;
+}
+
+uint64_t ManualClock::Waits() const {
+    std::lock_guard lock(m_mutex);
+    return m_waits;
 }
 
 } // namespace plat

@@ -58,6 +58,8 @@ public:
     void Advance(uint64_t microseconds);
     // Total microseconds spent in Sleep and WaitForMessagesUntil.
     uint64_t WaitedMicroseconds() const;
+    // Calls of WaitForMessagesUntil that did wait (no message was pending).
+    uint64_t Waits() const;
 
 private:
     uint64_t Now() const;
@@ -65,6 +67,7 @@ private:
     mutable std::mutex m_mutex;
     uint64_t m_now;
     uint64_t m_waited = 0;
+    uint64_t m_waits = 0;
 };
 
 } // namespace plat

@@ -27,6 +27,22 @@ int GfxFont::DrawText(std::string_view text, const GfxRect& rect, uint32_t flags
     return device->DrawFontText(*this, text, rect, flags, argb);
 }
 
+int GfxFont::TextHeight(std::string_view text, uint32_t flags) {
+    for (auto it = m_heights.begin(); it != m_heights.end(); ++it) {
+        if (it->flags == flags && it->text == text) {
+            m_heights.splice(m_heights.begin(), m_heights, it);
+            return it->height;
+        }
+    }
+    int height = 0;
+    for (const TextExtent& e : m_text->MeasureLines(text, flags))
+        height += e.height;
+    m_heights.push_front({std::string(text), flags, height});
+    if (m_heights.size() > kMaxBlocks)
+        m_heights.pop_back();
+    return height;
+}
+
 const GfxFont::Block* GfxFont::RenderBlock(GfxDevice& device, std::string_view text, uint32_t flags) {
     std::string key(text);
     key.push_back('\0');

@@ -52,12 +52,23 @@ public:
     // or when the device cannot make the texture.
     const Block* RenderBlock(GfxDevice& device, std::string_view text, uint32_t flags);
 
+    // The height of the text's lines by the flags (what DrawText returns when
+    // it draws). The texts measured last are kept, so a text drawn every
+    // frame is laid out once.
+    int TextHeight(std::string_view text, uint32_t flags);
+
 private:
     static constexpr size_t kMaxBlocks = 128;
 
     std::shared_ptr<GfxDeviceLife> m_life;
     std::unique_ptr<TextFont> m_text;
     std::list<Block> m_blocks; // most recently used first
+    struct Height {
+        std::string text;
+        uint32_t flags = 0;
+        int height = 0;
+    };
+    std::list<Height> m_heights; // most recently used first, at most kMaxBlocks
 };
 
 } // namespace plat

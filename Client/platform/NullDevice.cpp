@@ -114,10 +114,7 @@ int NullDevice::DrawFontText(GfxFont& font, std::string_view text, const GfxRect
         m_calls.push_back(buf + Utf8FromCp949(text));
         m_texts.push_back({std::string(text), rect, flags, argb});
     }
-    int height = 0;
-    for (const TextExtent& e : font.Text().MeasureLines(text, flags))
-        height += e.height;
-    return height;
+    return font.TextHeight(text, flags);
 }
 
 HResult NullDevice::SetRenderState(uint32_t state, uint32_t value) {

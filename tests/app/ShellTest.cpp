@@ -179,6 +179,32 @@ TEST_F(ShellTest, TheLoopRunsAHundredUpdatesASecondAndSleepsBetweenThem) {
     EXPECT_EQ(app.Device(), nullptr);
 }
 
+TEST_F(ShellTest, UpdatesThatTakeTimeKeepTheGridAndWaitOncePerUpdate) {
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
+    constexpr size_t kUpdates = 500;
+    // Each update works 3.7 ms; every seventh posts a message for the next pass.
+    app.onUpdate = [&](WatchedApp& a) {
+        clock.Advance(3700);
+        if (a.updateTimes.size() % 7 == 0)
+            plat::PostMessage(plat::kMsgUser + 1, 0, 0);
+        if (a.updateTimes.size() == kUpdates)
+            a.Shutdown();
+    };
+    const uint64_t waitsBefore = clock.Waits();
+    app.Run(100);
+    plat::SetClock(nullptr);
+    ASSERT_EQ(app.updateTimes.size(), kUpdates);
+    // No drift: update i runs exactly i slots after the first.
+    for (size_t i = 1; i < kUpdates; ++i)
+        ASSERT_EQ(app.updateTimes[i], app.updateTimes[0] + i * 10000u) << i;
+    EXPECT_EQ(clock.Waits() - waitsBefore, kUpdates);
+    EXPECT_TRUE(app.userMessageOnMain);
+}
+
 // The times of the updates that follow a third update that takes stallUs.
 std::vector<uint64_t> UpdatesAfterAStall(const std::string& dir, uint64_t stallUs, size_t count) {
     plat::ManualClock clock;

@@ -110,6 +110,37 @@ TEST(NullFont, WithoutACallLogStillMeasuresAndKeepsNothing) {
     EXPECT_EQ(static_cast<plat::NullDevice&>(*logged).CallLog().size(), 1u);
 }
 
+TEST(NullFont, KeptHeightsFollowTheTextAndItsFlags) {
+    auto device = plat::CreateGfxDevice(plat::GfxBackend::Null, {800, 600});
+    auto font = device->CreateFont({plat::Cp949FromUtf8("돋움체"), 12, plat::kFontNormal});
+    ASSERT_NE(font, nullptr);
+    const int line = font->Text().LineHeight();
+    ASSERT_GT(line, 0);
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    const std::string korean = plat::Cp949FromUtf8("서버\n선택");
+    struct Case {
+        std::string text;
+        uint32_t flags;
+        int lines;
+    };
+    const Case cases[] = {{"a\nb", 0, 2},
+                          {"a\nb", plat::kTextSingleLine, 1},
+                          {"a\nb\nc", 0, 3},
+                          {korean, 0, 2},
+                          {korean, plat::kTextSingleLine, 1}};
+    // Twice round, and again after more texts than are kept pushed them out.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const Case& c : cases)
+            EXPECT_EQ(font->DrawText(c.text, {0, 0, 400, 400}, c.flags, 0xFFFFFFFFu), c.lines * line)
+                << c.text << " " << c.flags << " pass " << pass;
+        if (pass == 1)
+            for (int i = 0; i < 300; ++i)
+                font->DrawText(std::string(static_cast<size_t>(i % 4 + 1), '\n') + std::to_string(i),
+                               {0, 0, 400, 400}, 0, 0xFFFFFFFFu);
+    }
+    device->EndScene();
+}
+
 TEST(GfxObjects, OutliveTheirDevice) {
     auto device = plat::CreateGfxDevice(plat::GfxBackend::Null, {64, 64});
     auto tex = device->CreateTexture(8, 8, plat::GfxFormat::A8R8G8B8);
