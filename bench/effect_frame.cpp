@@ -1,6 +1,7 @@
 // One frame of the particle step with 1024 effect instances of kind 13, each
-// owning one quad system (20 particles a second, life 1 s): about 20,000
-// live particles moved and drawn one call each.
+// owning one quad system of one definition (20 particles a second, life
+// 1 s): about 20,000 live particles moved and drawn; the systems are alike
+// neighbours, so the pass sends them as one draw ("draws" counts them).
 //   BM_ParticleFrame/0  the null device, call recording off. Target: at most 2.5 ms.
 //   BM_ParticleFrame/1  the GL device (offscreen window), the frame read back
 //                       so that the time includes the drawing.
@@ -132,6 +133,7 @@ void BM_ParticleFrame(benchmark::State& state) {
     for (const auto& sys : g_ParticleManager.m_vecParticleSystem)
         particles += sys->m_Particles.size();
     state.counters["particles"] = static_cast<double>(particles);
+    state.counters["draws"] = static_cast<double>(g_ParticleManager.m_Batch.DrawsSent());
     g_ParticleManager.ReleaseData();
     for (CEffectInstance& instance : g_EffectManager.m_Instance)
         instance.Clear();

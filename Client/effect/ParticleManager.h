@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effect/EffectBatch.h"
 #include "effect/ParticleData.h"
 #include "effect/ParticleSystem.h"
 #include "platform/GfxBuffer.h"
@@ -111,6 +112,8 @@ public:
     // The vertices of the batch a system draws (kept between frames).
     std::vector<EffectLitTexVertex> m_QuadBatch;
     std::vector<EffectLineVertex> m_LineBatch;
+    // The systems' settings and draws during FrameMove.
+    CEffectBatch m_Batch;
 
     // The point, line and quad buffers every particle is drawn with (the
     // first step of LoadData).

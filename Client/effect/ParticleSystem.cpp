@@ -4,6 +4,7 @@
 #include "app/D3DApplication.h"
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
+#include "effect/EffectBatch.h"
 #include "effect/EffectManager.h"
 #include "effect/MMTManager.h"
 #include "effect/MMTSet.h"
@@ -92,6 +93,10 @@ int CellOf(float v) {
 
 bool IsHiddenOnFlaggedMap(int nType) {
     return g_Map.m_byMapFlag == 1 && (nType == 0 || nType == 1 || nType == 5 || nType == 6);
+}
+
+void DropRefusedParticles(void* pSystem, int nMode) {
+    static_cast<CParticleSystem*>(pSystem)->DropRefusedDraw(nMode);
 }
 
 bool UsesAlphaBlend(int nType) {
@@ -207,6 +212,14 @@ void CParticleSystem::ClearParticles() {
 }
 
 bool CParticleSystem::FrameMove() {
+    CEffectBatch& batch = g_ParticleManager.m_Batch;
+    if (!batch.InPass()) {
+        // Stepped on its own: a pass of one system.
+        batch.Begin(g_pDevice);
+        const bool bDelete = FrameMove();
+        batch.End();
+        return bDelete;
+    }
     m_fElapsed = g_ParticleManager.m_fElapsed;
     if (m_fDelay > 0.0f) {
         m_fDelay -= m_fElapsed;
@@ -225,9 +238,9 @@ bool CParticleSystem::FrameMove() {
         return true;
     const int nType = m_pData->m_Attr.m_iParticleType;
     const bool bBlend = UsesAlphaBlend(nType);
-    if (bBlend && g_pDevice != nullptr) {
-        g_pDevice->SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
-        g_pDevice->SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
+    if (bBlend) {
+        batch.SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+        batch.SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
     }
     if (nType == 11) {
         m_vAttractor = g_Pc.GetActorPointAtHeight(-1, m_nLinkedId, 0.5f);
@@ -247,9 +260,9 @@ bool CParticleSystem::FrameMove() {
                 m_bEnding = 1;
         }
     }
-    if (bBlend && g_pDevice != nullptr) {
-        g_pDevice->SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
-        g_pDevice->SetRenderState(plat::rs::kDestBlend, plat::kBlendDestAlpha);
+    if (bBlend) {
+        batch.SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+        batch.SetRenderState(plat::rs::kDestBlend, plat::kBlendDestAlpha);
     }
     return bDelete;
 }
@@ -485,7 +498,7 @@ bool CParticleSystem::Render() {
         return true;
     if (g_pDevice == nullptr)
         return false;
-    plat::GfxDevice& dev = *g_pDevice;
+    CEffectBatch& dev = g_ParticleManager.m_Batch;
     CParticleManager& mgr = g_ParticleManager;
     const ParticleAttr& attr = m_pData->m_Attr;
     if (attr.m_bAniTexture != 0) {
@@ -496,26 +509,26 @@ bool CParticleSystem::Render() {
             return true;
         m_pData->m_pTexture = pSet->GetFrameTexture(m_AniClock.m_fAniTime);
     }
-    dev.SetTexture(0, m_pData->m_pTexture);
+    dev.SetTexture(m_pData->m_pTexture);
     switch (attr.m_iRenderMode) {
     case kPointRender:
         dev.SetRenderState(plat::rs::kPointSpriteEnable, 1);
         dev.SetRenderState(plat::rs::kPointScaleEnable, 1);
-        dev.SetStreamSource(0, mgr.m_pPointVB.get(), 12);
+        dev.SetStreamSource(mgr.m_pPointVB.get(), 12);
         dev.SetVertexShader(plat::kFvfXyz);
         break;
     case kLineRender:
         dev.SetRenderState(plat::rs::kLighting, 0);
         dev.SetRenderState(plat::rs::kAlphaBlendEnable, 0);
         dev.SetRenderState(plat::rs::kZWriteEnable, 1);
-        dev.SetTexture(0, nullptr);
-        dev.SetStreamSource(0, mgr.m_pLineVB.get(), 16);
+        dev.SetTexture(nullptr);
+        dev.SetStreamSource(mgr.m_pLineVB.get(), 16);
         dev.SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
         break;
     case kSpaceRender:
         dev.SetRenderState(plat::rs::kLighting, 1);
-        dev.SetIndices(mgr.m_pQuadIB.get(), 0);
-        dev.SetStreamSource(0, mgr.m_pQuadVB.get(), 20);
+        dev.SetIndices(mgr.m_pQuadIB.get());
+        dev.SetStreamSource(mgr.m_pQuadVB.get(), 20);
         dev.SetVertexShader(plat::kFvfXyz | (1u << plat::kFvfTexCountShift));
         break;
     default:
@@ -559,23 +572,23 @@ plat::GfxMaterial CParticle::Material() const {
 }
 
 // The particles go to the device in world space, lit on the way (they have
-// no normals: only the ambient terms light them), in one stream per system;
-// points in one stream per run of equal size. The device is left as one draw
-// per particle left it: the last particle's world and material, the
-// system's buffer and vertex format, the lighting as it was.
+// no normals: only the ambient terms light them), in one stream per system
+// (points: per run of equal size) that the pass joins to its neighbours'
+// when they meet the device alike. The settings are left as one draw per
+// particle left them: the last particle's world and material, the system's
+// buffer and vertex format, the lighting as it was.
 void CParticleSystem::DrawBatch() {
-    plat::GfxDevice& dev = *g_pDevice;
+    CEffectBatch& dev = g_ParticleManager.m_Batch;
     CParticleManager& mgr = g_ParticleManager;
     const ParticleAttr& attr = m_pData->m_Attr;
     const int nMode = attr.m_iRenderMode;
-    const plat::NormalFreeLighting lighting(dev);
     const uint32_t lightingState = dev.GetRenderState(plat::rs::kLighting);
+    const plat::NormalFreeLighting lighting(*g_pDevice, lightingState != 0);
     const uint32_t fvf = dev.GetVertexShader();
     const CParticle& last = m_Particles.back();
 
     dev.SetRenderState(plat::rs::kLighting, 0);
-    dev.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
-    plat::HResult hr = plat::kOk;
+    dev.SetWorld(plat::Matrix4::Identity());
     if (nMode == kSpaceRender) {
         std::vector<EffectLitTexVertex>& out = mgr.m_QuadBatch;
         out.resize(m_Particles.size() * 6);
@@ -603,9 +616,8 @@ void CParticleSystem::DrawBatch() {
                 *v++ = corner[index];
         }
         dev.SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse | (1u << plat::kFvfTexCountShift));
-        hr = dev.DrawPrimitiveUP(plat::GfxPrimitive::TriangleList,
-                                 static_cast<uint32_t>(m_Particles.size()) * 2, out.data(),
-                                 sizeof(EffectLitTexVertex));
+        dev.Draw(plat::GfxPrimitive::TriangleList, static_cast<uint32_t>(m_Particles.size()) * 2, out.data(),
+                 sizeof(EffectLitTexVertex), this, &DropRefusedParticles, nMode);
     } else {
         std::vector<EffectLineVertex>& out = mgr.m_LineBatch;
         out.clear();
@@ -618,8 +630,8 @@ void CParticleSystem::DrawBatch() {
                     out.push_back({at.x, at.y, at.z, v.diffuse});
                 }
             }
-            hr = dev.DrawPrimitiveUP(plat::GfxPrimitive::LineList, static_cast<uint32_t>(m_Particles.size()),
-                                     out.data(), sizeof(EffectLineVertex));
+            dev.Draw(plat::GfxPrimitive::LineList, static_cast<uint32_t>(m_Particles.size()), out.data(),
+                     sizeof(EffectLineVertex), this, &DropRefusedParticles, nMode);
         } else {
             out.reserve(m_Particles.size());
             for (const CParticle& p : m_Particles) {
@@ -627,38 +639,39 @@ void CParticleSystem::DrawBatch() {
                 out.push_back({at.x, at.y, at.z, lighting.Colour(p.Material(), at)});
             }
             // One draw per run of particles of the same size.
-            for (size_t first = 0; first < m_Particles.size() && hr != plat::kInvalidCall;) {
+            for (size_t first = 0; first < m_Particles.size();) {
                 const float fSize = m_Particles[first].m_fSize;
                 size_t end = first + 1;
                 while (end < m_Particles.size() &&
                        std::bit_cast<uint32_t>(m_Particles[end].m_fSize) == std::bit_cast<uint32_t>(fSize))
                     ++end;
                 dev.SetRenderState(plat::rs::kPointSize, std::bit_cast<uint32_t>(fSize));
-                hr = dev.DrawPrimitiveUP(plat::GfxPrimitive::PointList, static_cast<uint32_t>(end - first),
-                                         out.data() + first, sizeof(EffectLineVertex));
+                dev.Draw(plat::GfxPrimitive::PointList, static_cast<uint32_t>(end - first),
+                         out.data() + first, sizeof(EffectLineVertex), this, &DropRefusedParticles, nMode);
                 first = end;
             }
         }
     }
     dev.SetRenderState(plat::rs::kLighting, lightingState);
-    dev.SetTransform(plat::kTransformWorld, last.DrawMatrix(nMode));
+    dev.SetWorld(last.DrawMatrix(nMode));
     dev.SetMaterial(last.Material());
     dev.SetVertexShader(fvf);
     if (nMode == kSpaceRender)
-        dev.SetStreamSource(0, mgr.m_pQuadVB.get(), sizeof(EffectTexVertex));
+        dev.SetStreamSource(mgr.m_pQuadVB.get(), sizeof(EffectTexVertex));
     else if (nMode == kLineRender)
-        dev.SetStreamSource(0, mgr.m_pLineVB.get(), sizeof(EffectLineVertex));
+        dev.SetStreamSource(mgr.m_pLineVB.get(), sizeof(EffectLineVertex));
     else
-        dev.SetStreamSource(0, mgr.m_pPointVB.get(), 12);
-    if (hr != plat::kInvalidCall)
-        return;
-    // A refused draw drops the particles it held.
+        dev.SetStreamSource(mgr.m_pPointVB.get(), 12);
+}
+
+void CParticleSystem::DropRefusedDraw(int nMode) {
     const int nLine = nMode == kPointRender ? 164 : nMode == kLineRender ? 175 : 191;
     const char* pszMode = nMode == kPointRender  ? "POINT_RENDER"
                           : nMode == kLineRender ? "LINE_RENDER"
                                                  : "SPACE_RENDER";
     ErrorLogLocation("Particle", nLine);
-    ErrorLogPrintf("Render:: [%s]:%s ERROR:[%d]System", "D3DERR_INVALIDCALL", pszMode, attr.m_iParticleType);
+    ErrorLogPrintf("Render:: [%s]:%s ERROR:[%d]System", "D3DERR_INVALIDCALL", pszMode,
+                   m_pData != nullptr ? m_pData->m_Attr.m_iParticleType : -1);
     m_Particles.clear();
 }
 

@@ -73,6 +73,9 @@ public:
     bool Update();
     bool Render();
     bool IsFinished() const { return m_bEnding != 0 && m_nLiveCount == 0; }
+    // The device refused the draw that held the particles (drawn in nMode):
+    // one log line, the particles go.
+    void DropRefusedDraw(int nMode);
 
     // The particle manager's removal request applied to this system; true
     // only for a system without data.

@@ -2,6 +2,7 @@
 #include "effect/ParticleManager.h"
 
 #include "EngineLibs/OBJ/Character.h"
+#include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
@@ -141,5 +142,7 @@ void CParticleManager::RemoveAllParticleSys() {
 
 void CParticleManager::FrameMove(float fElapsed) {
     m_fElapsed = fElapsed;
+    m_Batch.Begin(g_pDevice);
     DeleteWhere([](CParticleSystem& s) { return s.FrameMove(); });
+    m_Batch.End();
 }

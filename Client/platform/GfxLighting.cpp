@@ -18,8 +18,11 @@ uint32_t Channel(float v) {
 
 } // namespace
 
-NormalFreeLighting::NormalFreeLighting(const GfxDevice& device) {
-    m_bLit = device.GetRenderState(rs::kLighting) != 0;
+NormalFreeLighting::NormalFreeLighting(const GfxDevice& device)
+    : NormalFreeLighting(device, device.GetRenderState(rs::kLighting) != 0) {}
+
+NormalFreeLighting::NormalFreeLighting(const GfxDevice& device, bool bLit) {
+    m_bLit = bLit;
     if (!m_bLit)
         return;
     const uint32_t scene = device.GetRenderState(rs::kAmbient);

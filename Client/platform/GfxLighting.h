@@ -19,6 +19,8 @@ class NormalFreeLighting {
 public:
     // Takes the lighting state of the device as it stands.
     explicit NormalFreeLighting(const GfxDevice& device);
+    // The same with lighting on or off as bLit says.
+    NormalFreeLighting(const GfxDevice& device, bool bLit);
 
     // 0xAARRGGBB of a vertex of the material at a world position.
     uint32_t Colour(const GfxMaterial& material, const Vec3& at) const;

@@ -14,6 +14,7 @@
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
+#include "player/ChatCommandMessages.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
 #include "world/Map.h"
@@ -30,16 +31,6 @@ constexpr int kClickDead = 312;
 constexpr uint16_t kPartyRequest = 332;
 constexpr uint8_t kPartyInvite = 1;
 constexpr int kTalkTurnReach = 16;
-
-#pragma pack(push, 1)
-struct PartyRequestMsg { // CM_332
-    MsgHeader header;
-    uint8_t byRequest; // 0 create, 1 invite, 5 leave
-    uint8_t reserved[3];
-    int32_t nUnique;
-};
-#pragma pack(pop)
-static_assert(sizeof(PartyRequestMsg) == 16 && offsetof(PartyRequestMsg, nUnique) == 12);
 
 bool IsClickCtrlHeld() {
     const CKeyboard* pKeyboard = g_Input.m_pKeyboard.get();

@@ -74,6 +74,33 @@ std::vector<std::string> ParticleFixture::TakeCalls() {
     return calls;
 }
 
+std::vector<std::pair<std::string, std::string>>
+ParticleFixture::DrawsWithTexture(const std::vector<std::string>& calls) {
+    std::vector<std::pair<std::string, std::string>> draws;
+    std::string texture;
+    for (const std::string& call : calls) {
+        if (call.starts_with("SetTexture 0 "))
+            texture = call.substr(13);
+        else if (call.starts_with("Draw"))
+            draws.emplace_back(call, texture);
+    }
+    return draws;
+}
+
+std::vector<uint32_t> ParticleFixture::StateAtDraws(const std::vector<std::string>& calls, uint32_t state,
+                                                    uint32_t before) {
+    const std::string prefix = "SetRenderState " + std::to_string(state) + " ";
+    std::vector<uint32_t> values;
+    uint32_t value = before;
+    for (const std::string& call : calls) {
+        if (call.starts_with(prefix))
+            value = static_cast<uint32_t>(std::stoul(call.substr(prefix.size())));
+        else if (call.starts_with("Draw"))
+            values.push_back(value);
+    }
+    return values;
+}
+
 void ParticleFixture::PlaceNpc(int nSlot, int nKind, int nUnique, const plat::Vec3& vPos) {
     g_Map.m_NpcInfo[nSlot].idx = nKind;
     g_Map.m_NpcInfo[nSlot].uniq = nUnique;

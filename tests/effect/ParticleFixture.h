@@ -8,7 +8,9 @@
 #include "effect/ParticleManager.h"
 #include "effect/ParticleSystem.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace effecttest {
@@ -34,6 +36,14 @@ protected:
     std::vector<std::string> TakeCalls();
     // Puts an NPC of kind nKind and id nUnique at slot nSlot, at vPos.
     static void PlaceNpc(int nSlot, int nKind, int nUnique, const plat::Vec3& vPos);
+    // The draws among the calls, each with the texture of stage 0 then
+    // ("WxH", "null"; "" when the calls never set it).
+    static std::vector<std::pair<std::string, std::string>>
+    DrawsWithTexture(const std::vector<std::string>& calls);
+    // A render state's value at each draw among the calls: the last value
+    // set before it, else before.
+    static std::vector<uint32_t> StateAtDraws(const std::vector<std::string>& calls, uint32_t state,
+                                              uint32_t before);
 };
 
 } // namespace effecttest

@@ -493,15 +493,25 @@ TEST_F(ParticleSystemTest, ALineSystemDrawsUnlitUntexturedWithZWritesAndNoTurn) 
     g_Camera.m_fPitch = 0.5f;
     g_Camera.m_fYaw = 1.0f;
     CParticleSystem& sys = AddAt(3, {0.0f, 0.0f, 0.0f});
+    const auto texture = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    device->SetTexture(0, texture.get());
     TakeCalls();
+    const auto before = [this](uint32_t state) { return device->GetRenderState(state); };
+    const uint32_t lighting = before(plat::rs::kLighting), blend = before(plat::rs::kAlphaBlendEnable),
+                   zWrite = before(plat::rs::kZWriteEnable);
     Step(0.1f);
     const auto calls = TakeCalls();
-    EXPECT_TRUE(
-        InOrder(calls, {State(plat::rs::kLighting, 0), State(plat::rs::kAlphaBlendEnable, 0),
-                        State(plat::rs::kZWriteEnable, 1), "SetTexture 0 null", "SetStreamSource 0 16",
-                        "DrawPrimitiveUP 2 1 16", State(plat::rs::kLighting, 1),
-                        State(plat::rs::kAlphaBlendEnable, 1), State(plat::rs::kZWriteEnable, 0)}))
+    ASSERT_EQ(DrawsWithTexture(calls),
+              (std::vector<std::pair<std::string, std::string>>{{"DrawPrimitiveUP 2 1 16", "null"}}))
         << ::testing::PrintToString(calls);
+    EXPECT_EQ(StateAtDraws(calls, plat::rs::kLighting, lighting), std::vector<uint32_t>{0});
+    EXPECT_EQ(StateAtDraws(calls, plat::rs::kAlphaBlendEnable, blend), std::vector<uint32_t>{0});
+    EXPECT_EQ(StateAtDraws(calls, plat::rs::kZWriteEnable, zWrite), std::vector<uint32_t>{1});
+    EXPECT_TRUE(InOrder(calls, {"DrawPrimitiveUP 2 1 16", "SetStreamSource 0 16"}));
+    EXPECT_EQ(device->GetRenderState(plat::rs::kLighting), 1u);
+    EXPECT_EQ(device->GetRenderState(plat::rs::kAlphaBlendEnable), 1u);
+    EXPECT_EQ(device->GetRenderState(plat::rs::kZWriteEnable), 0u);
+    EXPECT_EQ(device->GetTexture(0), nullptr);
     ASSERT_EQ(sys.m_Particles.size(), 1u);
     const plat::Matrix4& m = sys.m_Particles[0].m_matWorld;
     EXPECT_EQ(m.m[0][0], 1.0f);
@@ -523,8 +533,10 @@ TEST_F(ParticleSystemTest, QuadsTurnTowardTheCamera) {
     EXPECT_NEAR(right.x, std::cos(-1.0f), 1e-6f);
     EXPECT_NEAR(right.z, -std::sin(-1.0f), 1e-6f);
     const auto calls = TakeCalls();
-    EXPECT_TRUE(InOrder(calls, {State(plat::rs::kLighting, 1), "SetIndices 0", "SetStreamSource 0 20",
-                                "DrawPrimitiveUP 4 2 24", "SetTransform 256", "SetMaterial"}));
+    EXPECT_TRUE(InOrder(calls, {State(plat::rs::kLighting, 0), "DrawPrimitiveUP 4 2 24",
+                                State(plat::rs::kLighting, 1), "SetTransform 256", "SetMaterial",
+                                "SetIndices 0", "SetStreamSource 0 20"}))
+        << ::testing::PrintToString(calls);
 }
 
 TEST_F(ParticleSystemTest, AQuadSystemGoesToTheDeviceInOneStreamInWorldSpacePreLit) {
@@ -578,10 +590,9 @@ TEST_F(ParticleSystemTest, PointSpritesAreOnOnlyAroundAPointSystem) {
     Step(0.1f);
     const auto calls = TakeCalls();
     const std::string size = State(plat::rs::kPointSize, std::bit_cast<uint32_t>(0.75f));
-    EXPECT_TRUE(
-        InOrder(calls, {State(plat::rs::kPointSpriteEnable, 1), State(plat::rs::kPointScaleEnable, 1),
-                        "SetStreamSource 0 12", size, "DrawPrimitiveUP 1 2 16",
-                        State(plat::rs::kPointSpriteEnable, 0), State(plat::rs::kPointScaleEnable, 0)}))
+    EXPECT_TRUE(InOrder(calls, {State(plat::rs::kPointSpriteEnable, 1), State(plat::rs::kPointScaleEnable, 1),
+                                size, "DrawPrimitiveUP 1 2 16", State(plat::rs::kPointSpriteEnable, 0),
+                                State(plat::rs::kPointScaleEnable, 0), "SetStreamSource 0 12"}))
         << ::testing::PrintToString(calls);
     EXPECT_EQ(CountOf(calls, "DrawPrimitiveUP 1 2 16"), 1u) << "two points of one size: one draw";
     EXPECT_EQ(device->GetRenderState(plat::rs::kPointSpriteEnable), 0u);
@@ -604,17 +615,23 @@ TEST_F(ParticleSystemTest, SomeTypesDrawWithAlphaBlendingAndRestoreTheAdditiveSe
         bool bSwitch;
     } cases[] = {{5, true}, {9, true}, {52, true}, {3, false}, {10, false}};
     for (const Case& c : cases) {
+        device->SetRenderState(plat::rs::kSrcBlend, plat::kBlendOne);
+        device->SetRenderState(plat::rs::kDestBlend, plat::kBlendOne);
         Def(c.nType).m_iEmitRate = 10;
         AddAt(c.nType, {0.0f, 0.0f, 0.0f});
         TakeCalls();
         Step(0.1f);
         const auto calls = TakeCalls();
-        const bool bSwitched =
-            InOrder(calls, {State(plat::rs::kSrcBlend, plat::kBlendSrcAlpha),
-                            State(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha), "DrawPrimitiveUP 4 2 24",
-                            State(plat::rs::kSrcBlend, plat::kBlendSrcAlpha),
-                            State(plat::rs::kDestBlend, plat::kBlendDestAlpha)});
-        EXPECT_EQ(bSwitched, c.bSwitch) << c.nType;
+        const uint32_t src = c.bSwitch ? plat::kBlendSrcAlpha : plat::kBlendOne;
+        EXPECT_EQ(StateAtDraws(calls, plat::rs::kSrcBlend, plat::kBlendOne), std::vector<uint32_t>{src})
+            << c.nType;
+        EXPECT_EQ(StateAtDraws(calls, plat::rs::kDestBlend, plat::kBlendOne),
+                  std::vector<uint32_t>{c.bSwitch ? plat::kBlendInvSrcAlpha : plat::kBlendOne})
+            << c.nType;
+        EXPECT_EQ(device->GetRenderState(plat::rs::kSrcBlend), src) << c.nType;
+        EXPECT_EQ(device->GetRenderState(plat::rs::kDestBlend),
+                  c.bSwitch ? plat::kBlendDestAlpha : plat::kBlendOne)
+            << c.nType;
         g_ParticleManager.RemoveAllParticleSys();
     }
     // Restored also when the step deletes the system (an absent target).
@@ -628,8 +645,10 @@ TEST_F(ParticleSystemTest, SomeTypesDrawWithAlphaBlendingAndRestoreTheAdditiveSe
 TEST_F(ParticleSystemTest, AnInvalidCallDropsTheParticlesOfTheRefusedDrawWithOneLogLine) {
     Def(3).m_iEmitRate = 30;
     Def(3).m_iParticleType = 42;
+    Def(4).m_iEmitRate = 30;
+    Def(4).m_iRenderMode = kLineRender; // a draw of its own
     CParticleSystem& refused = AddAt(3, {0.0f, 0.0f, 0.0f});
-    CParticleSystem& drawn = AddAt(3, {5.0f, 0.0f, 0.0f});
+    CParticleSystem& drawn = AddAt(4, {5.0f, 0.0f, 0.0f});
     device->AnswerInvalidCallAt(1);
     Step(0.1f);
     EXPECT_EQ(refused.m_Particles.size(), 0u);

@@ -1,0 +1,178 @@
+#include "effect/EffectBatch.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t VerticesPerPrimitive(plat::GfxPrimitive type) {
+    switch (type) {
+    case plat::GfxPrimitive::PointList:
+        return 1;
+    case plat::GfxPrimitive::LineList:
+        return 2;
+    case plat::GfxPrimitive::TriangleList:
+        return 3;
+    default:
+        return 0; // strips and fans are not joined
+    }
+}
+
+bool SameMatrix(const plat::Matrix4& a, const plat::Matrix4& b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+} // namespace
+
+bool CEffectBatch::DrawSettings::operator==(const DrawSettings& o) const {
+    return std::memcmp(states, o.states, sizeof(states)) == 0 && texture == o.texture && fvf == o.fvf &&
+           SameMatrix(world, o.world);
+}
+
+int CEffectBatch::StateSlot(uint32_t state) {
+    for (int i = 0; i < kStateCount; ++i)
+        if (kStates[i] == state)
+            return i;
+    return -1;
+}
+
+void CEffectBatch::Begin(plat::GfxDevice* pDevice) {
+    m_pDevice = pDevice;
+    m_bInPass = true;
+    m_bMaterialSet = m_bStreamSet = m_bIndicesSet = false;
+    m_nDrawCount = 0;
+    m_nDrawsSent = 0;
+    m_vertices.clear();
+    m_held.clear();
+    if (pDevice == nullptr)
+        return;
+    for (int i = 0; i < kStateCount; ++i)
+        m_want.states[i] = pDevice->GetRenderState(kStates[i]);
+    m_want.texture = pDevice->GetTexture(0);
+    m_want.fvf = pDevice->GetVertexShader();
+    pDevice->GetTransform(plat::kTransformWorld, m_want.world);
+}
+
+void CEffectBatch::End() {
+    if (m_pDevice != nullptr) {
+        Flush();
+        Apply(m_want);
+        if (m_bMaterialSet)
+            m_pDevice->SetMaterial(m_material);
+        if (m_bIndicesSet)
+            m_pDevice->SetIndices(m_pIndices, 0);
+        if (m_bStreamSet)
+            m_pDevice->SetStreamSource(0, m_pStream, m_nStreamStride);
+    }
+    m_pDevice = nullptr;
+    m_bInPass = false;
+}
+
+void CEffectBatch::SetRenderState(uint32_t state, uint32_t value) {
+    if (m_pDevice == nullptr)
+        return;
+    const int slot = StateSlot(state);
+    if (slot >= 0) {
+        m_want.states[slot] = value;
+        return;
+    }
+    Flush();
+    m_pDevice->SetRenderState(state, value);
+}
+
+uint32_t CEffectBatch::GetRenderState(uint32_t state) const {
+    const int slot = StateSlot(state);
+    if (slot >= 0)
+        return m_want.states[slot];
+    return m_pDevice != nullptr ? m_pDevice->GetRenderState(state) : 0;
+}
+
+void CEffectBatch::SetTexture(plat::GfxTexture* pTexture) {
+    m_want.texture = pTexture;
+}
+
+void CEffectBatch::SetStreamSource(plat::GfxVertexBuffer* pBuffer, uint32_t stride) {
+    m_pStream = pBuffer;
+    m_nStreamStride = stride;
+    m_bStreamSet = true;
+}
+
+void CEffectBatch::SetIndices(plat::GfxIndexBuffer* pBuffer) {
+    m_pIndices = pBuffer;
+    m_bIndicesSet = true;
+}
+
+void CEffectBatch::SetVertexShader(uint32_t fvf) {
+    m_want.fvf = fvf;
+}
+
+void CEffectBatch::SetWorld(const plat::Matrix4& world) {
+    m_want.world = world;
+}
+
+void CEffectBatch::SetMaterial(const plat::GfxMaterial& material) {
+    m_material = material;
+    m_bMaterialSet = true;
+}
+
+void CEffectBatch::Draw(plat::GfxPrimitive type, uint32_t count, const void* pVertices, uint32_t stride,
+                        void* pOwner, RefusedFn onRefused, int nMode) {
+    if (m_pDevice == nullptr || count == 0)
+        return;
+    // A draw from memory leaves no vertex stream set.
+    m_bStreamSet = false;
+    const uint32_t perPrimitive = VerticesPerPrimitive(type);
+    const bool bJoins = m_nDrawCount > 0 && perPrimitive != 0 && type == m_drawType &&
+                        stride == m_nDrawStride && m_drawSettings == m_want;
+    if (!bJoins) {
+        Flush();
+        m_drawSettings = m_want;
+        m_drawType = type;
+        m_nDrawStride = stride;
+    }
+    if (perPrimitive == 0) {
+        // A strip or fan draws on its own, from the caller's vertices.
+        Apply(m_drawSettings);
+        ++m_nDrawsSent;
+        if (m_pDevice->DrawPrimitiveUP(type, count, pVertices, stride) == plat::kInvalidCall &&
+            onRefused != nullptr)
+            onRefused(pOwner, nMode);
+        return;
+    }
+    const auto* p = static_cast<const uint8_t*>(pVertices);
+    m_vertices.insert(m_vertices.end(), p, p + static_cast<size_t>(perPrimitive) * count * stride);
+    m_nDrawCount += count;
+    if (m_held.empty() || m_held.back().pOwner != pOwner)
+        m_held.push_back({pOwner, onRefused, nMode});
+}
+
+void CEffectBatch::Apply(const DrawSettings& settings) {
+    plat::GfxDevice& dev = *m_pDevice;
+    for (int i = 0; i < kStateCount; ++i)
+        if (dev.GetRenderState(kStates[i]) != settings.states[i])
+            dev.SetRenderState(kStates[i], settings.states[i]);
+    if (dev.GetTexture(0) != settings.texture)
+        dev.SetTexture(0, settings.texture);
+    if (dev.GetVertexShader() != settings.fvf)
+        dev.SetVertexShader(settings.fvf);
+    plat::Matrix4 world;
+    dev.GetTransform(plat::kTransformWorld, world);
+    if (!SameMatrix(world, settings.world))
+        dev.SetTransform(plat::kTransformWorld, settings.world);
+}
+
+void CEffectBatch::Flush() {
+    if (m_pDevice == nullptr || m_nDrawCount == 0)
+        return;
+    Apply(m_drawSettings);
+    ++m_nDrawsSent;
+    const plat::HResult hr =
+        m_pDevice->DrawPrimitiveUP(m_drawType, m_nDrawCount, m_vertices.data(), m_nDrawStride);
+    if (hr == plat::kInvalidCall) {
+        for (const Held& held : m_held)
+            if (held.onRefused != nullptr)
+                held.onRefused(held.pOwner, held.nMode);
+    }
+    m_nDrawCount = 0;
+    m_vertices.clear();
+    m_held.clear();
+}
