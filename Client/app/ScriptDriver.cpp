@@ -447,8 +447,9 @@ void CScriptDriver::Step(CClientApp& app) {
             m_StepStart = std::chrono::steady_clock::now();
         }
         if (!Run(app, step)) {
-            // A pointer step in play sees every update drawn (paced draws).
-            if (m_nPhase > 0 && IsPointerStep(step.kind))
+            // A pointer step in play, and the frames a script lets pass for
+            // the screen to settle, see every update drawn (paced draws).
+            if ((m_nPhase > 0 && IsPointerStep(step.kind)) || step.kind == ScriptStep::Kind::Frames)
                 app.RequestDraw();
             return;
         }

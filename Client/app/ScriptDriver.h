@@ -50,8 +50,9 @@ class CClientApp;
 // Every line is checked by Load before the first step runs. A wait that is
 // not reached in time, or a step that cannot run, ends the client with exit
 // code 3 and a line on standard error naming the step and why.
-// With paced draws (VERHOLT_DRAW_EVERY) a shot, and each update of a step
-// that moves or presses the mouse, is drawn; waits see the paced frames.
+// With paced draws (VERHOLT_DRAW_EVERY) a shot, each update of a step that
+// moves or presses the mouse, and the updates of "frames" are drawn; waits
+// see the paced frames.
 class CScriptDriver {
 public:
     static constexpr int kExitScriptFailed = 3;
