@@ -229,6 +229,15 @@ constexpr uint64_t kCatchUpUpdates = 3;
 
 } // namespace
 
+int CClientApp::DrawEveryFromEnvironment() {
+    const char* value = std::getenv("VERHOLT_DRAW_EVERY");
+    if (value == nullptr)
+        return 1;
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && n >= 1 && n <= 100 ? static_cast<int>(n) : 1;
+}
+
 int CClientApp::Run(int nUpdatesPerSecond) {
     plat::Clock& clock = plat::CurrentClock();
     const uint64_t frequency = clock.Frequency();
@@ -260,8 +269,13 @@ int CClientApp::Run(int nUpdatesPerSecond) {
         }
         FrameUpdate();
         ++m_dwUpdateCount;
-        if (m_pDevice && plat::Failed(Render3DEnvironment()))
-            plat::SendMessage(plat::kMsgClose, 0, 0);
+        if (m_pDevice && IsDrawDue()) {
+            m_bDrawRequested = false;
+            ++m_dwDrawCount;
+            m_dwLastDrawUpdate = m_dwUpdateCount;
+            if (plat::Failed(Render3DEnvironment()))
+                plat::SendMessage(plat::kMsgClose, 0, 0);
+        }
         if (m_pScript)
             m_pScript->Step(*this);
         // The updates keep a fixed grid from the start (no drift): a short

@@ -207,6 +207,21 @@ public:
     CreateFailure GetCreateFailure() const { return m_CreateFailure; }
     bool IsQuitPosted() const { return m_bQuitPosted; }
     uint32_t UpdateCount() const { return m_dwUpdateCount; }
+    // Test runs may draw only every Nth update (VERHOLT_DRAW_EVERY=N, 1 to
+    // 100; default 1) while the updates keep their rate. A screenshot asked
+    // for, or RequestDraw, draws in the next update whatever N is.
+    static int DrawEveryFromEnvironment();
+    void SetDrawEvery(int nEvery) { m_nDrawEvery = nEvery > 1 ? nEvery : 1; }
+    void RequestDraw() { m_bDrawRequested = true; }
+    // Whether this update draws: every Nth update, or one asked for.
+    bool IsDrawDue() const {
+        return m_nDrawEvery <= 1 || m_bDrawRequested || m_bScreenshotRequested != 0 ||
+               m_dwUpdateCount % static_cast<uint32_t>(m_nDrawEvery) == 0;
+    }
+    // The frames drawn by Run so far.
+    uint32_t DrawCount() const { return m_dwDrawCount; }
+    // Whether the current update has drawn its frame (after its update).
+    bool DrewThisUpdate() const { return m_dwDrawCount != 0 && m_dwLastDrawUpdate == m_dwUpdateCount; }
     // How often the shutdown sequence has run (0 or 1).
     int ShutdownCount() const { return m_nShutdownCount; }
 
@@ -308,6 +323,10 @@ private:
     int m_nExitCode = 0;
     int m_nShutdownCount = 0;
     uint32_t m_dwUpdateCount = 0;
+    uint32_t m_dwDrawCount = 0;
+    uint32_t m_dwLastDrawUpdate = 0;
+    int m_nDrawEvery = 1;
+    bool m_bDrawRequested = false;
 };
 
 // Unsigned milliseconds of the frame clock, taken once per update.

@@ -446,12 +446,38 @@ void CScriptDriver::Step(CClientApp& app) {
             m_bWindowSettled = false;
             m_StepStart = std::chrono::steady_clock::now();
         }
-        if (!Run(app, step))
+        if (!Run(app, step)) {
+            // A pointer step in play, and the frames a script lets pass for
+            // the screen to settle, see every update drawn (paced draws).
+            if ((m_nPhase > 0 && IsPointerStep(step.kind)) || step.kind == ScriptStep::Kind::Frames)
+                app.RequestDraw();
             return;
+        }
         ++m_nNext;
         m_bStepStarted = false;
         if (m_nNext == m_Steps.size())
             std::fprintf(stderr, "script: done\n");
+    }
+}
+
+bool CScriptDriver::IsPointerStep(ScriptStep::Kind kind) {
+    using Kind = ScriptStep::Kind;
+    switch (kind) {
+    case Kind::Click:
+    case Kind::Hover:
+    case Kind::Point:
+    case Kind::Sign:
+    case Kind::Cell:
+    case Kind::WindowPoint:
+    case Kind::WindowRightPoint:
+    case Kind::WindowMove:
+    case Kind::WindowDown:
+    case Kind::WindowRightDown:
+    case Kind::WindowUp:
+    case Kind::WindowRightUp:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -468,6 +494,15 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             Fail(app, step, "not reached", true);
         return false;
     };
+    // A pointer step starts on a frame drawn in this update: windows place
+    // themselves, and the hover follows the pointer, as they draw. With
+    // paced draws (VERHOLT_DRAW_EVERY) it asks for one.
+    const auto drawnNow = [&] {
+        if (app.DrewThisUpdate())
+            return true;
+        app.RequestDraw();
+        return waitFor(false);
+    };
     // The window must be up before its places can be hit, and drawn once: a
     // window just opened is placed by its first frame.
     const auto windowSettled = [&](int nWindow) {
@@ -477,9 +512,10 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             return false;
         if (!m_bWindowSettled) {
             m_bWindowSettled = true;
+            app.RequestDraw();
             return false;
         }
-        return true;
+        return drawnNow();
     };
     // While the map-name banner holds the mouse, a player's click does
     // nothing: a click waits for it as a player would.
@@ -583,6 +619,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return true;
     }
     case Kind::Point:
+        if (m_nPhase == 0 && !drawnNow())
+            return false;
         return PlayClick(step.a, step.b);
     case Kind::WaitSign:
         return waitFor((g_ChatManager.FindShopSign(step.a) >= 0) == (step.b == 1));
@@ -594,7 +632,7 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             const bool bShown = g_ChatManager.FindShopSign(step.a) >= 0 && g_Pc.IsPcVisible(step.a);
             if (bShown)
                 g_ChatManager.GetActorScreenPos(head, step.a, -1, 1);
-            if (!waitFor(bShown && head.y > 50))
+            if (!waitFor(bShown && head.y > 50) || !drawnNow())
                 return false;
             m_nCellX = head.x;
             m_nCellY = head.y - 50;
@@ -633,6 +671,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         // A click that would not reach the cell fails at once, saying why.
         int x = 0, y = 0;
         if (m_nPhase == 0) {
+            if (!drawnNow())
+                return false;
             const std::string why = CellClickProblem(step.a, step.b, x, y);
             if (!why.empty()) {
                 Fail(app, step, why.c_str());

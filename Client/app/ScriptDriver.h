@@ -50,6 +50,9 @@ class CClientApp;
 // Every line is checked by Load before the first step runs. A wait that is
 // not reached in time, or a step that cannot run, ends the client with exit
 // code 3 and a line on standard error naming the step and why.
+// With paced draws (VERHOLT_DRAW_EVERY) a shot, each update of a step that
+// moves or presses the mouse, and the updates of "frames" are drawn; waits
+// see the paced frames.
 class CScriptDriver {
 public:
     static constexpr int kExitScriptFailed = 3;
@@ -129,6 +132,9 @@ public:
     // screen, under a window, or another cell (or none) picked there. Empty
     // when the click reaches the cell.
     static std::string CellClickProblem(int nCellX, int nCellZ, int& x, int& y);
+
+    // Steps that move or press the mouse: each of their updates is drawn.
+    static bool IsPointerStep(ScriptStep::Kind kind);
 
 private:
     // True when the step has finished (its phases played or its wait reached).

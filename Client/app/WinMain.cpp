@@ -125,6 +125,7 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
     if (app.m_Settings.bySysMouse == 0)
         plat::CurrentCursorDevice().ShowCursor(false);
 
+    app.SetDrawEvery(CClientApp::DrawEveryFromEnvironment());
     int nExit = app.Run(100);
     plat::QuitVideo();
     plat::RestoreStopSignalHandlers();

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -42,6 +43,10 @@ public:
         ++restored;
         return plat::kOk;
     }
+    plat::HResult RenderScene() override {
+        drawnAt.push_back(updateTimes.size());
+        return CClientApp::RenderScene();
+    }
     intptr_t MsgProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
         if (msg == plat::kMsgUser + 1) {
             userMessageOnMain = std::this_thread::get_id() == mainThread;
@@ -53,6 +58,7 @@ public:
 
     std::vector<uint64_t> updateTimes;
     std::function<void(WatchedApp&)> onUpdate;
+    std::vector<size_t> drawnAt; // the update (counted from 1) each drawn frame followed
     plat::HResult initResult = plat::kOk;
     int invalidated = 0;
     int restored = 0;
@@ -203,6 +209,44 @@ TEST_F(ShellTest, UpdatesThatTakeTimeKeepTheGridAndWaitOncePerUpdate) {
         ASSERT_EQ(app.updateTimes[i], app.updateTimes[0] + i * 10000u) << i;
     EXPECT_EQ(clock.Waits() - waitsBefore, kUpdates);
     EXPECT_TRUE(app.userMessageOnMain);
+}
+
+TEST_F(ShellTest, PacedDrawsFallOnEveryNthUpdateAndAnAskedDrawOrScreenshotComesAtOnce) {
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    WatchedApp app(dir.string());
+    ASSERT_EQ(app.Create(), plat::kOk);
+    WaitForStartupLoader();
+    app.SetDrawEvery(4);
+    app.onUpdate = [](WatchedApp& a) {
+        const size_t n = a.updateTimes.size();
+        if (n == 6)
+            a.RequestDraw();
+        if (n == 9)
+            a.m_bScreenshotRequested = 1;
+        if (n == 13)
+            a.Shutdown();
+    };
+    app.Run(100);
+    EXPECT_EQ(app.drawnAt, (std::vector<size_t>{4, 6, 8, 9, 12}));
+    EXPECT_EQ(app.DrawCount(), 5u);
+    EXPECT_EQ(app.m_bScreenshotRequested, 0);
+}
+
+TEST(DrawPacing, TheEnvironmentSettingIsANumberFromOneToAHundred) {
+    const struct {
+        const char* value; // nullptr: unset
+        int every;
+    } cases[] = {{nullptr, 1}, {"1", 1},  {"5", 5}, {"100", 100}, {"0", 1},
+                 {"101", 1},   {"-3", 1}, {"", 1},  {"4x", 1},    {"many", 1}};
+    for (const auto& c : cases) {
+        if (c.value != nullptr)
+            ::setenv("VERHOLT_DRAW_EVERY", c.value, 1);
+        else
+            ::unsetenv("VERHOLT_DRAW_EVERY");
+        EXPECT_EQ(CClientApp::DrawEveryFromEnvironment(), c.every) << (c.value ? c.value : "unset");
+    }
+    ::unsetenv("VERHOLT_DRAW_EVERY");
 }
 
 // The times of the updates that follow a third update that takes stallUs.

@@ -45,7 +45,7 @@ std::string LoginAs(const std::string& id, const std::string& password) {
 TEST(BoostersE2eTest, AConsumableFromTheInventoryFillsItsBoosterSlot) {
     e2e::SampleRoad road("verholt-e2e-boosters");
     ASSERT_TRUE(road.StartServer({}, {"screen=2"}, true));
-    ASSERT_TRUE(road.StartClient(LoginAs("vial", "vial") + kInWorld));
+    ASSERT_TRUE(road.StartClient(LoginAs("vial", "vial") + kInWorld, "none", {e2e::kNullGfx}));
     e2e::Child& client = road.client;
     e2e::Child& server = road.server;
     const auto& log = road.clientLog;

@@ -5,6 +5,7 @@
 // screenshots show the party tab's name row and the request's lines.
 #include "SampleRoad.h"
 #include "Screenshots.h"
+#include "ServerClock.h"
 
 #include <algorithm>
 #include <csignal>
@@ -41,6 +42,7 @@ wait window 43
 type 하늘
 click 43 1
 wait log SM_458 friend row
+mark friended
 wait window 16
 frames 5
 shot
@@ -75,11 +77,16 @@ TEST(CommunityWindowsE2eTest, PartyFriendAndInvitationWindows) {
     e2e::SampleRoad road{"verholt-e2e-community-windows"};
     const fs::path& dir = road.dir.path;
     std::ofstream(dir / "zone.txt") << kZone;
-    ASSERT_TRUE(road.StartServer({"--zone", (dir / "zone.txt").string()}, {"screen=2"}));
+    ASSERT_TRUE(
+        road.StartServer({"--zone", (dir / "zone.txt").string(), "--stepped-clock"}, {"screen=2"}, true));
     ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kScript));
     Child& server = road.server;
     Child& client = road.client;
     const fs::path& log = road.clientLog;
+    // The bot's friend request comes once the friend was added.
+    ASSERT_TRUE(e2e::WaitForText(log, "script: mark friended", client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(log);
+    ASSERT_TRUE(e2e::ServerClock(server, road.serverOut).Advance(12000));
     ASSERT_TRUE(client.WaitForExit(2 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);
     EXPECT_EQ(client.ExitCode(), 0) << ReadText(log);
     EXPECT_NE(ReadText(log).find("script: done"), std::string::npos) << ReadText(log);

@@ -69,7 +69,8 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     const std::string script = std::string(e2e::kToCharacterSelect) + "frames 5\nclick 2 0\nclick 2 9\n" +
                                "wait mode 2\nwait crowd 256 256\nframes 100\nmark crowded\nframes " +
                                std::to_string(nFrames) + "\nmark measured\nclose\n";
-    ASSERT_TRUE(road.StartClient(script, "none", {"VERHOLT_GFX=" + backend, "VERHOLT_DRAW_COUNTS=1"}));
+    ASSERT_TRUE(road.StartClient(
+        script, "none", {"VERHOLT_GFX=" + backend, "VERHOLT_DRAW_COUNTS=1", "VERHOLT_DRAW_EVERY=1"}));
     auto& client = road.client;
     const auto& log = road.clientLog;
     ASSERT_TRUE(client.WaitForExit(3 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);

@@ -50,7 +50,7 @@ close
 TEST(ItemContainersE2eTest, TheServersItemsLieInTheContainersAndLeaveThem) {
     e2e::SampleRoad road("verholt-e2e-item-containers");
     ASSERT_TRUE(road.StartServer({}, {"screen=2"}, true));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kInWorld));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kInWorld, "none", {e2e::kNullGfx}));
     e2e::Child& client = road.client;
     e2e::Child& server = road.server;
     const auto& log = road.clientLog;

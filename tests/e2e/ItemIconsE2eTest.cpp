@@ -65,7 +65,8 @@ protected:
         }
         ASSERT_TRUE(road.StartServer(
             {"--zone", std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt"}, {"screen=2"}));
-        ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kHorseWindow));
+        ASSERT_TRUE(
+            road.StartClient(std::string(e2e::kToCharacterSelect) + kHorseWindow, "none", {e2e::kNullGfx}));
         Child& client = road.client;
         Child& server = road.server;
         const auto& log = road.clientLog;

@@ -27,7 +27,8 @@ mark ok
 TEST(LostConnectionE2eTest, TheLostConnectionsOkEndsTheClient) {
     e2e::SampleRoad road{"verholt-e2e-lost"};
     ASSERT_TRUE(road.StartServer());
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kIntoTheWorld));
+    ASSERT_TRUE(
+        road.StartClient(std::string(e2e::kToCharacterSelect) + kIntoTheWorld, "none", {e2e::kNullGfx}));
     const auto& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark world", road.client, 2 * e2e::kStartTimeoutMs))
         << ReadText(log);

@@ -46,7 +46,7 @@ TEST(MusicE2eTest, LoginScreenMapOneAndTheLogoutPlayTheirTracks) {
     e2e::SampleRoad road{"verholt-e2e-music"};
     ASSERT_TRUE(road.StartServer());
     ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + "mark select\n" + kMusicIntoTheWorld,
-                                 "record"));
+                                 "record", {e2e::kNullGfx}));
     ASSERT_TRUE(road.client.WaitForExit(2 * e2e::kStartTimeoutMs)) << "the client did not end\n"
                                                                    << ReadText(road.clientLog);
     const std::string err = ReadText(road.clientLog);

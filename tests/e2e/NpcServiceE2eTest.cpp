@@ -60,7 +60,8 @@ TEST(NpcServiceE2eTest, ATravelLineWarpsToItsMap) {
     const fs::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << zoneText;
     ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kServiceScript));
+    ASSERT_TRUE(
+        road.StartClient(std::string(e2e::kToCharacterSelect) + kServiceScript, "none", {e2e::kNullGfx}));
     const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
     EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);

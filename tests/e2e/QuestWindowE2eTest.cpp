@@ -6,6 +6,7 @@
 // party of four that shrinks to three gives the party quest up.
 #include "SampleRoad.h"
 #include "Screenshots.h"
+#include "ServerClock.h"
 
 #include <algorithm>
 #include <csignal>
@@ -42,6 +43,7 @@ constexpr const char* kQuestScript = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
+wait window 7
 frames 30
 shot
 timeout 5000
@@ -55,14 +57,15 @@ open 19
 wait window 19
 frames 10
 shot
+mark windowshot
 timeout 120000
 wait log CP_Quest : cmd(6), class(1), idx(110)
 frames 10
 close
 )";
 
-// A party of four from the start; one member leaves 50 s later, after the
-// quest window's picture.
+// A party of four a second after the arrival; one member leaves 50 s later,
+// after the quest window's picture (the test moves the server's clock).
 constexpr const char* kQuestZone = R"(map 1 64
 patrol 100000
 community 1000 party333 9101 BRENNA 2 80
@@ -82,8 +85,16 @@ TEST(QuestWindowE2eTest, PanelsAreaMapQuestWindowAndThePartyQuestGivenUp) {
     e2e::SampleRoad road{"verholt-e2e-quest-window"};
     const fs::path& dir = road.dir.path;
     std::ofstream(dir / "zone.txt") << kQuestZone;
-    ASSERT_TRUE(road.StartServer({"--zone", (dir / "zone.txt").string()}));
+    ASSERT_TRUE(road.StartServer({"--zone", (dir / "zone.txt").string(), "--stepped-clock"}, {}, true));
     ASSERT_TRUE(road.StartClient(QuestLogin() + kQuestScript));
+    e2e::ServerClock clock(road.server, road.serverOut);
+    // The party's second counts from the arrival.
+    ASSERT_TRUE(WaitForText(road.serverOut, "recv CM_WARP_READY", road.server, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.serverOut);
+    ASSERT_TRUE(clock.Advance(1000));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: mark windowshot", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << ReadText(road.serverOut);
+    ASSERT_TRUE(clock.AdvanceTo(50000));
     ASSERT_TRUE(road.client.WaitForExit(3 * e2e::kStartTimeoutMs)) << "the client did not end\n"
                                                                    << ReadText(road.clientLog);
     EXPECT_EQ(road.client.ExitCode(), 0) << ReadText(road.clientLog);

@@ -32,7 +32,7 @@ TEST(QuestsE2eTest, TheRepeatableQuestIsAskedForAtWorldEntry) {
     const std::filesystem::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << kQuestZone;
     ASSERT_TRUE(road.StartServer({"--zone", zone.string()}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kStartAria));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kStartAria, "none", {e2e::kNullGfx}));
     ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
         << ReadText(road.clientLog) << "\n"
         << ReadText(road.serverOut);

@@ -6,6 +6,7 @@
 // screenshots before and after show the rider, left of the own character,
 // beside its horse and then on it.
 #include "SampleRoad.h"
+#include "ServerClock.h"
 
 #include <algorithm>
 #include <csignal>
@@ -41,6 +42,7 @@ key R
 wait log ModeChange : Mode(2), Flag(1)
 frames 10
 shot
+mark rode
 wait log ModeChange : Mode(15), Flag(1)
 frames 10
 shot
@@ -81,11 +83,15 @@ TEST(RidingE2eTest, AModeRequestWaitsForTheWalkAndABotMountsItsHorse) {
     const fs::path& game = road.game;
     std::ofstream(dir / "zone.txt") << kRidingE2eZone;
     ASSERT_TRUE(road.StartServer(
-        {"--zone", (dir / "zone.txt").string(), "--record", (dir / "record.txt").string()}, {"screen=2"}));
+        {"--zone", (dir / "zone.txt").string(), "--record", (dir / "record.txt").string(), "--stepped-clock"},
+        {"screen=2"}, true));
     ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kRidingScript));
     Child& server = road.server;
     Child& client = road.client;
     const fs::path& log = road.clientLog;
+    // The bot mounts its horse once the own character rode and was shot.
+    ASSERT_TRUE(WaitForText(log, "script: mark rode", client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
+    ASSERT_TRUE(e2e::ServerClock(server, road.serverOut).Advance(12500));
     ASSERT_TRUE(WaitForText(log, "script: done", client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
     EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
 

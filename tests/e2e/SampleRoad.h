@@ -12,6 +12,13 @@
 
 namespace e2e {
 
+// The client draws every so many updates (VERHOLT_DRAW_EVERY): most of a
+// run's CPU time is the software GL driver drawing while a scenario waits.
+// A screenshot and the script's mouse steps are drawn when they need it.
+inline constexpr const char* kDrawEvery = "10";
+// The client of a test that reads no screenshot draws nothing (StartClient's extraEnv).
+inline constexpr const char* kNullGfx = "VERHOLT_GFX=null";
+
 // A script's start: log in as "hero" and choose the first server; it ends on
 // the character select screen (window 2 shown).
 inline constexpr const char* kToCharacterSelect = R"(timeout 120000
@@ -103,8 +110,9 @@ public:
 
     // Starts the client on the folder with the launcher's token alone (no
     // automatic login) and the script, on the sound backend named (see
-    // VERHOLT_SOUND); its standard error goes to clientLog. extraEnv
-    // ("NAME=value") adds to or replaces the environment.
+    // VERHOLT_SOUND), on OpenGL drawing every kDrawEvery updates; its standard
+    // error goes to clientLog. extraEnv ("NAME=value") adds to or replaces the
+    // environment (kNullGfx: no drawing).
     ::testing::AssertionResult StartClient(const std::string& script, const std::string& sound = "none",
                                            const std::vector<std::string>& extraEnv = {}) {
         const fs::path scriptFile = dir.path / "script.txt";
@@ -114,7 +122,8 @@ public:
                                         "VERHOLT_SOUND=" + sound,
                                         "VERHOLT_CONSOLE=1",
                                         "VERHOLT_GAME_DIR=" + game.string(),
-                                        "VERHOLT_SCRIPT=" + scriptFile.string()};
+                                        "VERHOLT_SCRIPT=" + scriptFile.string(),
+                                        std::string("VERHOLT_DRAW_EVERY=") + kDrawEvery};
         for (const std::string& setting : extraEnv) {
             const std::string key = setting.substr(0, setting.find('=') + 1);
             std::erase_if(env, [&](const std::string& kv) { return kv.starts_with(key); });

@@ -89,7 +89,8 @@ TEST(ServiceWindowsE2eTest, TheMailboxReadsTakesAndAnswersALetter) {
     const fs::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << ShopkeeperZone("");
     ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(LoginAs("servicemail") + kToShopkeeper + kMailScript));
+    ASSERT_TRUE(
+        road.StartClient(LoginAs("servicemail") + kToShopkeeper + kMailScript, "none", {e2e::kNullGfx}));
     const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
     EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
@@ -121,7 +122,8 @@ TEST(ServiceWindowsE2eTest, AnAreaMapMarkerTeleports) {
     const fs::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << ShopkeeperZone("service 55 kind 0\nteleport 0 0 2 528\n");
     ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kTeleportScript));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kTeleportScript,
+                                 "none", {e2e::kNullGfx}));
     const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
     EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);

@@ -42,7 +42,8 @@ TEST(SkillUseE2eTest, TheOwnSkillComesBackAndAnotherPlayerLeaps) {
     const std::filesystem::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << "map 1 64\npatrol 100000\n";
     ASSERT_TRUE(road.StartServer({"--zone", zone.string()}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kSkillUseScript));
+    ASSERT_TRUE(
+        road.StartClient(std::string(e2e::kToCharacterSelect) + kSkillUseScript, "none", {e2e::kNullGfx}));
     ASSERT_TRUE(WaitForText(road.clientLog, "script: mark used", road.client, 2 * e2e::kStartTimeoutMs))
         << ReadText(road.clientLog) << "\n"
         << ReadText(road.serverOut);

@@ -50,7 +50,8 @@ TEST(StatesE2eTest, PlayersDieAndTheOwnCharacterComesBack) {
     e2e::SampleRoad road{"verholt-e2e-states"};
     std::ofstream(road.dir.path / "zone.txt") << kStatesZone;
     ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kStatesScript));
+    ASSERT_TRUE(
+        road.StartClient(std::string(e2e::kToCharacterSelect) + kStatesScript, "none", {e2e::kNullGfx}));
     auto& client = road.client;
     auto& server = road.server;
     ASSERT_TRUE(WaitForText(road.clientLog, "script: done", client, 3 * e2e::kStartTimeoutMs))

@@ -39,7 +39,7 @@ TEST(UniteE2eTest, ABotTakesTheOwnCharacterInAndLetsItGoAtTheCell) {
     std::string road2 = e2e::kToCharacterSelect;
     road2 = std::regex_replace(road2, std::regex("type hero\n"), "type twin\n");
     road2 = std::regex_replace(road2, std::regex("type secret\n"), "type twin\n");
-    ASSERT_TRUE(road.StartClient(road2 + kUnite));
+    ASSERT_TRUE(road.StartClient(road2 + kUnite, "none", {e2e::kNullGfx}));
     auto& client = road.client;
     auto& server = road.server;
     ASSERT_TRUE(WaitForText(road.clientLog, "script: done", client, 2 * e2e::kStartTimeoutMs))

@@ -53,7 +53,7 @@ TEST(WorldClicksE2eTest, ClicksOnPlayersAndAMonsterAttackOnlyWhatMayBeAttacked) 
     e2e::SampleRoad road{"verholt-e2e-world-clicks"};
     std::ofstream(road.dir.path / "zone.txt") << kClicksZone;
     ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kClicks));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kClicks, "none", {e2e::kNullGfx}));
     auto& client = road.client;
     auto& server = road.server;
     ASSERT_TRUE(WaitForText(road.clientLog, "script: done", client, 2 * e2e::kStartTimeoutMs))

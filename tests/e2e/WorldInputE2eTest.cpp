@@ -44,7 +44,8 @@ mark moved
 TEST(WorldInputE2eTest, KeysReachTheInputLogAndAGroundClickWalksThere) {
     e2e::SampleRoad road{"verholt-e2e-world-input"};
     ASSERT_TRUE(road.StartServer({"--input-log", "300"}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kWorldInput));
+    ASSERT_TRUE(
+        road.StartClient(std::string(e2e::kToCharacterSelect) + kWorldInput, "none", {e2e::kNullGfx}));
     const auto& log = road.clientLog;
     const auto& serverOut = road.serverOut;
     auto& client = road.client;
