@@ -1,0 +1,51 @@
+# verholt_tsan_left_out(NAME OUT): OUT is TRUE when the suite NAME
+# ("label/Suite") is one the ThreadSanitizer build does not run
+# (VERHOLT_TSAN_LEAVE_OUT and VERHOLT_TSAN_KEEP of tests/tsan_suites.cmake).
+function(verholt_tsan_left_out name out)
+  set(left_out FALSE)
+  foreach(pattern IN LISTS VERHOLT_TSAN_LEAVE_OUT)
+    if(name MATCHES "${pattern}")
+      set(left_out TRUE)
+    endif()
+  endforeach()
+  foreach(pattern IN LISTS VERHOLT_TSAN_KEEP)
+    if(name MATCHES "${pattern}")
+      set(left_out FALSE)
+    endif()
+  endforeach()
+  set(${out} ${left_out} PARENT_SCOPE)
+endfunction()
+
+# verholt_tsan_sources(LABEL SOURCES_VAR): drops from the list SOURCES_VAR the
+# test files of folder LABEL whose every suite is left out, so the
+# ThreadSanitizer build does not compile tests it never runs. A file whose
+# suites are not plain TEST/TEST_F suites (parameterised, typed) or that holds
+# none (fixtures, helpers) stays.
+function(verholt_tsan_sources label sources_var)
+  set(kept "")
+  foreach(src IN LISTS ${sources_var})
+    file(STRINGS "${src}" lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    set(all_left_out FALSE)
+    if(lines)
+      set(all_left_out TRUE)
+      foreach(line IN LISTS lines)
+        if(NOT line MATCHES "^TEST(_F)?\\(([A-Za-z0-9_]+)")
+          set(all_left_out FALSE)
+          break()
+        endif()
+        verholt_tsan_left_out("${label}/${CMAKE_MATCH_2}" left_out)
+        if(NOT left_out)
+          set(all_left_out FALSE)
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(all_left_out)
+      # configured again when a dropped file changes (it may gain a suite that runs)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
+    else()
+      list(APPEND kept "${src}")
+    endif()
+  endforeach()
+  set(${sources_var} "${kept}" PARENT_SCOPE)
+endfunction()
