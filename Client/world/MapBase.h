@@ -481,6 +481,9 @@ public:
     // Shadow redraws around a character's cell (TerrainRender.cpp); the
     // shadow texture is on stage 1 already.
     void RenderBlobShadowBlocks(int nCellX, int nCellZ);
+    // The blocks round a cell a blob shadow falls on: each inside the window
+    // with the texture it is drawn with (the water's blend texture on water).
+    template <typename Visit> void ForBlobShadowBlocks(int nCellX, int nCellZ, Visit visit);
     void RenderShadowMapBlocks(int nCellX, int nCellZ);
     // One pass of blob shadows (TerrainRender.cpp): between Begin and End
     // each character's redraw blocks go with its shadow transform into one
@@ -498,6 +501,9 @@ public:
     };
     std::vector<BlobShadowBlock> m_BlobShadowBlocks;
     std::vector<plat::Matrix4> m_BlobShadowTransforms;
+    // Per terrain block, the last run of the pass holding it (-1: none);
+    // kept between frames, only the touched entries are reset.
+    std::vector<int> m_BlobShadowLastRun;
     std::unique_ptr<plat::GfxVertexBuffer> m_pBlobShadowVB;
     uint32_t m_nBlobShadowRingAt = 0;   // bytes: where the next pass writes
     bool m_bBlobShadowsTogether = true; // false: each character draws its own blocks

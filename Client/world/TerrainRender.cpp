@@ -191,6 +191,21 @@ void DrawWindowBlock(plat::GfxDevice& d, const TerrainBlock& block) {
 
 } // namespace
 
+template <typename Visit> void CMapBase::ForBlobShadowBlocks(int nCellX, int nCellZ, Visit visit) {
+    const bool bWater = nCellX >= 0 && nCellZ >= 0 && nCellX < kGridSide && nCellZ < kGridSide &&
+                        m_HeightGrid[nCellZ][nCellX].kind == 14;
+    const int bx = nCellX >> 1, bz = nCellZ >> 1;
+    for (int z = bz - 1; z <= bz + 1; ++z)
+        for (int x = bx - 1; x <= bx + 1; ++x) {
+            if (!IsInsideWindow(x, z))
+                continue;
+            const TerrainBlock& block = m_TerrainBlocks[z][x];
+            visit(bWater ? g_TileTextureSet.GetBlendTexture()
+                         : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant),
+                  block, x, z, bWater);
+        }
+}
+
 void CMapBase::RenderBlobShadowBlocks(int nCellX, int nCellZ) {
     if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0)
         return;
@@ -201,18 +216,11 @@ void CMapBase::RenderBlobShadowBlocks(int nCellX, int nCellZ) {
     d.SetVertexShader(kTerrainFvf);
     d.SetStreamSource(0, bWater ? m_pShadowVB.get() : m_pTerrainVB.get(), sizeof(TerrainVertex));
     d.SetIndices(m_pTerrainIB.get(), 0);
-    const int bx = nCellX >> 1, bz = nCellZ >> 1;
     BlockRuns runs(d);
-    for (int z = bz - 1; z <= bz + 1; ++z)
-        for (int x = bx - 1; x <= bx + 1; ++x) {
-            if (!IsInsideWindow(x, z))
-                continue;
-            const TerrainBlock& block = m_TerrainBlocks[z][x];
-            runs.Add(bWater
-                         ? g_TileTextureSet.GetBlendTexture()
-                         : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant),
-                     block);
-        }
+    ForBlobShadowBlocks(nCellX, nCellZ,
+                        [&](plat::GfxTexture* texture, const TerrainBlock& block, int, int, bool) {
+                            runs.Add(texture, block);
+                        });
 }
 
 namespace {
@@ -257,22 +265,13 @@ bool CMapBase::BeginBlobShadows() {
 bool CMapBase::AddBlobShadow(const plat::Matrix4& matTexture, int nCellX, int nCellZ) {
     if (!m_bBlobShadowPass)
         return false;
-    const bool bWater = nCellX >= 0 && nCellZ >= 0 && nCellX < kGridSide && nCellZ < kGridSide &&
-                        m_HeightGrid[nCellZ][nCellX].kind == 14;
     const auto transform = static_cast<uint32_t>(m_BlobShadowTransforms.size());
     m_BlobShadowTransforms.push_back(matTexture);
-    const int bx = nCellX >> 1, bz = nCellZ >> 1;
-    for (int z = bz - 1; z <= bz + 1; ++z)
-        for (int x = bx - 1; x <= bx + 1; ++x) {
-            if (!IsInsideWindow(x, z))
-                continue;
-            const TerrainBlock& block = m_TerrainBlocks[z][x];
-            plat::GfxTexture* texture =
-                bWater ? g_TileTextureSet.GetBlendTexture()
-                       : g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant);
+    ForBlobShadowBlocks(
+        nCellX, nCellZ, [&](plat::GfxTexture* texture, const TerrainBlock&, int x, int z, bool bWater) {
             m_BlobShadowBlocks.push_back({texture, static_cast<int16_t>(x), static_cast<int16_t>(z),
                                           bWater ? uint8_t{1} : uint8_t{0}, transform});
-        }
+        });
     return true;
 }
 
@@ -292,11 +291,11 @@ void CMapBase::EndBlobShadows() {
         std::vector<uint32_t> blocks;
     };
     std::vector<Run> runs;
-    std::vector<int> lastRunOfBlock(static_cast<size_t>(kTerrainMaxSize) * kTerrainMaxSize, -1);
+    m_BlobShadowLastRun.resize(static_cast<size_t>(kTerrainMaxSize) * kTerrainMaxSize, -1);
     for (uint32_t i = 0; i < m_BlobShadowBlocks.size(); ++i) {
         const BlobShadowBlock& b = m_BlobShadowBlocks[i];
-        int& last =
-            lastRunOfBlock[static_cast<size_t>(b.blockZ) * kTerrainMaxSize + static_cast<size_t>(b.blockX)];
+        int& last = m_BlobShadowLastRun[static_cast<size_t>(b.blockZ) * kTerrainMaxSize +
+                                        static_cast<size_t>(b.blockX)];
         int run = static_cast<int>(runs.size()) - 1;
         while (run >= 0 && !(runs[static_cast<size_t>(run)].texture == b.texture &&
                              runs[static_cast<size_t>(run)].water == b.water))
@@ -308,6 +307,9 @@ void CMapBase::EndBlobShadows() {
         runs[static_cast<size_t>(run)].blocks.push_back(i);
         last = run;
     }
+    for (const BlobShadowBlock& b : m_BlobShadowBlocks)
+        m_BlobShadowLastRun[static_cast<size_t>(b.blockZ) * kTerrainMaxSize + static_cast<size_t>(b.blockX)] =
+            -1;
 
     // The stream is a ring of a few frames' vertices: each frame writes past
     // the last one's, so that the device need not copy or wait for the rest.
