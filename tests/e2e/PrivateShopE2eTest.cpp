@@ -3,7 +3,10 @@
 // balloon over it) and the test server opens the bot's shop (its sign over
 // it); with all name labels shown a screenshot is taken; a click on the
 // sign visits the shop (window 37 opens), and its closing takes the sign.
+// The bot speaks on the server's stepped clock once the sign is up, so the
+// balloon's eight seconds cannot run out on a slow machine before the shot.
 #include "SampleRoad.h"
+#include "ServerClock.h"
 
 #include <algorithm>
 #include <csignal>
@@ -27,9 +30,11 @@ wait crowd 1 0
 mark inworld
 timeout 20000
 wait sign 9115
-wait chat 물건
 key N
 frames 20
+mark signed
+wait chat 물건
+frames 3
 shot
 mark shown
 sign 9115
@@ -70,7 +75,7 @@ TEST(PrivateShopE2eTest, ASignIsShownClickedAndTakenAway) {
     const fs::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << "map 1 64\nbot 9115 Tradesman 0 0 20 22,24\n"
                            "botstep 3000 say 9115 어서 오세요 좋은 물건 있어요\n";
-    ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}, true));
+    ASSERT_TRUE(road.StartServer({"--zone", zone.string(), "--stepped-clock"}, {"screen=2"}, true));
     ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kScript));
     e2e::Child& client = road.client;
     e2e::Child& server = road.server;
@@ -78,6 +83,8 @@ TEST(PrivateShopE2eTest, ASignIsShownClickedAndTakenAway) {
     // The bot is in the client's player table: the sign has its owner.
     ASSERT_TRUE(WaitForText(log, "script: mark inworld", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
     ASSERT_TRUE(server.Write("privateshop 9115 open 싸게 팝니다\n"));
+    ASSERT_TRUE(WaitForText(log, "script: mark signed", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
+    ASSERT_TRUE(e2e::ServerClock(server, road.serverOut).Advance(3000));
     ASSERT_TRUE(WaitForText(log, "script: mark visited", client, 2 * e2e::kStartTimeoutMs))
         << ReadText(log) << ReadText(road.serverOut);
     ASSERT_TRUE(server.Write("privateshop 9115 close\n"));
