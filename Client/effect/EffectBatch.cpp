@@ -25,7 +25,7 @@ bool SameMatrix(const plat::Matrix4& a, const plat::Matrix4& b) {
 
 bool CEffectBatch::DrawSettings::operator==(const DrawSettings& o) const {
     return std::memcmp(states, o.states, sizeof(states)) == 0 && texture == o.texture && fvf == o.fvf &&
-           SameMatrix(world, o.world);
+           bSizesInVertices == o.bSizesInVertices && SameMatrix(world, o.world);
 }
 
 int CEffectBatch::StateSlot(uint32_t state) {
@@ -45,6 +45,7 @@ void CEffectBatch::Begin(plat::GfxDevice* pDevice) {
     m_held.clear();
     if (pDevice == nullptr)
         return;
+    m_bVertexSizes = pDevice->DrawsVertexPointSizes();
     for (int i = 0; i < kStateCount; ++i)
         m_want.states[i] = pDevice->GetRenderState(kStates[i]);
     m_want.texture = pDevice->GetTexture(0);
@@ -121,13 +122,28 @@ void CEffectBatch::Draw(plat::GfxPrimitive type, uint32_t count, const void* pVe
     // A draw from memory leaves no vertex stream set.
     m_bStreamSet = false;
     const uint32_t perPrimitive = VerticesPerPrimitive(type);
+    // Points of untransformed vertices without sizes take the size state
+    // into their vertices.
+    const uint32_t fvf = m_want.fvf;
+    const uint32_t vertexSize = plat::FvfVertexSize(fvf);
+    const bool bSized = m_bVertexSizes && type == plat::GfxPrimitive::PointList &&
+                        (fvf & 0x00E) == plat::kFvfXyz && (fvf & plat::kFvfPSize) == 0 && vertexSize != 0 &&
+                        stride >= vertexSize;
+    DrawSettings settings = m_want;
+    uint32_t drawStride = stride;
+    if (bSized) {
+        settings.fvf |= plat::kFvfPSize;
+        settings.states[kPointSizeSlot] = 0;
+        settings.bSizesInVertices = true;
+        drawStride = vertexSize + 4;
+    }
     const bool bJoins = m_nDrawCount > 0 && perPrimitive != 0 && type == m_drawType &&
-                        stride == m_nDrawStride && m_drawSettings == m_want;
+                        drawStride == m_nDrawStride && m_drawSettings == settings;
     if (!bJoins) {
         Flush();
-        m_drawSettings = m_want;
+        m_drawSettings = settings;
         m_drawType = type;
-        m_nDrawStride = stride;
+        m_nDrawStride = drawStride;
     }
     if (perPrimitive == 0) {
         // A strip or fan draws on its own, from the caller's vertices.
@@ -139,16 +155,35 @@ void CEffectBatch::Draw(plat::GfxPrimitive type, uint32_t count, const void* pVe
         return;
     }
     const auto* p = static_cast<const uint8_t*>(pVertices);
-    m_vertices.insert(m_vertices.end(), p, p + static_cast<size_t>(perPrimitive) * count * stride);
+    if (bSized)
+        AppendSized(p, count, stride, m_want.states[kPointSizeSlot]);
+    else
+        m_vertices.insert(m_vertices.end(), p, p + static_cast<size_t>(perPrimitive) * count * stride);
     m_nDrawCount += count;
     if (m_held.empty() || m_held.back().pOwner != pOwner)
         m_held.push_back({pOwner, onRefused, nMode});
 }
 
+void CEffectBatch::AppendSized(const uint8_t* p, uint32_t count, uint32_t stride, uint32_t sizeBits) {
+    const uint32_t fvf = m_drawSettings.fvf & ~plat::kFvfPSize;
+    const uint32_t vertexSize = plat::FvfVertexSize(fvf);
+    const uint32_t head = (fvf & plat::kFvfNormal) != 0 ? 24 : 12;
+    const size_t at = m_vertices.size();
+    m_vertices.resize(at + static_cast<size_t>(count) * (vertexSize + 4));
+    uint8_t* out = m_vertices.data() + at;
+    for (uint32_t i = 0; i < count; ++i, p += stride) {
+        std::memcpy(out, p, head);
+        std::memcpy(out + head, &sizeBits, 4);
+        std::memcpy(out + head + 4, p + head, vertexSize - head);
+        out += vertexSize + 4;
+    }
+}
+
 void CEffectBatch::Apply(const DrawSettings& settings) {
     plat::GfxDevice& dev = *m_pDevice;
     for (int i = 0; i < kStateCount; ++i)
-        if (dev.GetRenderState(kStates[i]) != settings.states[i])
+        if (!(settings.bSizesInVertices && i == kPointSizeSlot) &&
+            dev.GetRenderState(kStates[i]) != settings.states[i])
             dev.SetRenderState(kStates[i], settings.states[i]);
     if (dev.GetTexture(0) != settings.texture)
         dev.SetTexture(0, settings.texture);

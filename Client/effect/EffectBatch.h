@@ -13,6 +13,8 @@
 // memory that meets the same settings, primitive list and stride as the
 // draw gathered before it joins that draw: neighbouring systems that look
 // alike go to the device as one vertex stream and one draw, in their order.
+// Where the device takes a size from each vertex, points carry the point
+// size in their vertices, so that points of other sizes join too.
 // At the end the device holds what the pass's settings left. Render states
 // outside kStates, lights and the view go to the device at once (a state
 // sent flushes the gathered draw first).
@@ -24,6 +26,7 @@ public:
         plat::rs::kDestBlend, plat::rs::kPointSpriteEnable, plat::rs::kPointScaleEnable, plat::rs::kPointSize,
     };
     static constexpr int kStateCount = static_cast<int>(std::size(kStates));
+    static constexpr int kPointSizeSlot = 7;
 
     // Opens a pass on the device (null: nothing is drawn or set).
     void Begin(plat::GfxDevice* pDevice);
@@ -60,6 +63,9 @@ private:
         plat::GfxTexture* texture = nullptr;
         uint32_t fvf = 0;
         plat::Matrix4 world = plat::Matrix4::Identity();
+        // The points carry their sizes: the size state is not sent (its
+        // slot holds 0).
+        bool bSizesInVertices = false;
         bool operator==(const DrawSettings& o) const;
     };
     struct Held {
@@ -69,6 +75,9 @@ private:
     };
 
     static int StateSlot(uint32_t state);
+    // Appends count vertices, each with the size written after its
+    // position (and normal).
+    void AppendSized(const uint8_t* p, uint32_t count, uint32_t stride, uint32_t sizeBits);
     // Sends the settings that differ from the device's.
     void Apply(const DrawSettings& settings);
     // Sends the gathered draw, if any.
@@ -76,6 +85,7 @@ private:
 
     plat::GfxDevice* m_pDevice = nullptr;
     bool m_bInPass = false;
+    bool m_bVertexSizes = false; // the device draws sizes from the vertices
     DrawSettings m_want;
     plat::GfxMaterial m_material;
     bool m_bMaterialSet = false;
@@ -94,3 +104,5 @@ private:
     std::vector<Held> m_held;
     uint32_t m_nDrawsSent = 0;
 };
+
+static_assert(CEffectBatch::kStates[CEffectBatch::kPointSizeSlot] == plat::rs::kPointSize);

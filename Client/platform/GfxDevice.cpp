@@ -30,7 +30,7 @@ uint32_t FvfVertexSize(uint32_t fvf) {
     }
     if (fvf & kFvfNormal)
         size += 12;
-    if (fvf & 0x020) // point size
+    if (fvf & kFvfPSize)
         size += 4;
     if (fvf & kFvfDiffuse)
         size += 4;

@@ -240,6 +240,11 @@ public:
     // unknown type.
     static uint64_t IndexCountOf(GfxPrimitive type, uint32_t primitiveCount);
 
+    // Whether point-list draws of a format with kFvfPSize take each point's
+    // size from its vertex (in place of rs::kPointSize, scaled and held like
+    // it); where not, the vertex sizes are passed over.
+    virtual bool DrawsVertexPointSizes() const { return false; }
+
     // The counts of the last presented frame.
     const GfxFrameCounts& LastFrameCounts() const { return m_lastFrame; }
 

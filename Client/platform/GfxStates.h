@@ -190,6 +190,7 @@ enum class GfxPool : uint32_t {
 constexpr uint32_t kFvfXyz = 0x002;
 constexpr uint32_t kFvfXyzRhw = 0x004;
 constexpr uint32_t kFvfNormal = 0x010;
+constexpr uint32_t kFvfPSize = 0x020; // a float point size a vertex, after the normal
 constexpr uint32_t kFvfDiffuse = 0x040;
 constexpr uint32_t kFvfSpecular = 0x080;
 constexpr uint32_t kFvfTexCountMask = 0xF00;

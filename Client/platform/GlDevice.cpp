@@ -85,6 +85,7 @@ GlDevice::~GlDevice() {
         DeleteDeadTextures(*m_impl->shared);
         if (m_impl->black != 0)
             glDeleteTextures(1, &m_impl->black);
+        m_impl->points.Release();
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
         SDL_GL_DeleteContext(m_impl->context);
@@ -120,9 +121,19 @@ std::unique_ptr<GlDevice> GlDevice::Create(const GfxCreateParams& params) {
     LogLine("gl renderer: %s (%s, %s)", d.renderer.c_str(), d.vendor.c_str(), d.version.c_str());
     if (!impl.MakeBuffers(params.backBufferWidth, params.backBufferHeight))
         return nullptr;
+    GLint units = 1, coords = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coords);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    impl.points.Build(std::clamp(std::min(units, coords), 1, static_cast<int>(kStageCount)));
     device->m_width = params.backBufferWidth;
     device->m_height = params.backBufferHeight;
     return device;
+}
+
+bool GlDevice::DrawsVertexPointSizes() const {
+    return m_impl->points.Ready();
 }
 
 HResult GlDevice::ResetBuffers(int width, int height) {

@@ -16,6 +16,8 @@ public:
     ~GlDevice() override;
 
     GfxBackend Backend() const override { return GfxBackend::Gl; }
+    // Where the driver runs a vertex program (GLSL 1.20).
+    bool DrawsVertexPointSizes() const override;
     HResult Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     HResult BeginScene() override;
     HResult EndScene() override;

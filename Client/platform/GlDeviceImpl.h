@@ -2,6 +2,7 @@
 
 #include "platform/GlApi.h"
 #include "platform/GlDevice.h"
+#include "platform/GlPointProgram.h"
 #include "platform/GlRenderTarget.h"
 #include "platform/GlStateCache.h"
 #include "platform/GlTexture.h"
@@ -27,13 +28,15 @@ struct GlDevice::Impl {
     Target back;   // what the game draws into
     Target screen; // what the window shows
     bool bInScene = false;
-    bool bScreenValid = false;        // the screen copy holds what the window shows
-    GLuint black = 0;                 // 1 x 1 opaque black: what a stage without a texture reads
-    int textureUnits = 0;             // units the draws use (at most kStageCount)
-    GlRenderTarget* target = nullptr; // the target of a running target scene
-    GlStateCache cache;               // what the draws last sent
-    uint32_t unitsOn = 0;             // the units the last draw textures with, one bit each
-    GlSampling blackSampling;         // of the black texture
+    bool bScreenValid = false;          // the screen copy holds what the window shows
+    GLuint black = 0;                   // 1 x 1 opaque black: what a stage without a texture reads
+    int textureUnits = 0;               // units the draws use (at most kStageCount)
+    GlRenderTarget* target = nullptr;   // the target of a running target scene
+    GlStateCache cache;                 // what the draws last sent
+    uint32_t unitsOn = 0;               // the units the last draw textures with, one bit each
+    GlSampling blackSampling;           // of the black texture
+    GlPointProgram points;              // point lists with a size in each vertex
+    GlPointProgram::Sizing pointSizing; // as the last point draw's states say
     // The lights (with the view they went through) and the material last
     // sent to the lighting, by value; each part known or not on its own (the
     // diffuse apart: the colour material overwrites it).

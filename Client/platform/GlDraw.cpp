@@ -686,7 +686,9 @@ HResult GlDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, co
 // A point is viewport height x size x sqrt(1 / (A + B d + C d^2)) pixels
 // with scaling on (d the eye distance), size pixels without; both held
 // within the minimum, the maximum and GL's largest point. A sprite takes the
-// whole texture across the point, (0, 0) at its top left.
+// whole texture across the point, (0, 0) at its top left. Vertices with a
+// size of their own take it in place of the size state, through the point
+// program.
 void GlDevice::ApplyPoints(bool bPoints) {
     using C = GlStateCache;
     GlStateCache& cache = m_impl->cache;
@@ -735,6 +737,12 @@ void GlDevice::ApplyPoints(bool bPoints) {
         gl.PointParameterf(GL_POINT_SIZE_MIN, lo);
     if (cache.Changes(C::kPointSizeMax, C::Bits(hi)))
         gl.PointParameterf(GL_POINT_SIZE_MAX, hi);
+    GlPointProgram::Sizing& sizing = m_impl->pointSizing;
+    sizing.factor = bScale ? static_cast<float>(height) : 1.0f;
+    sizing.smallest = lo;
+    sizing.largest = hi;
+    sizing.bHoldFirst = !bScale;
+    std::copy(std::begin(attenuation), std::end(attenuation), sizing.attenuation);
 }
 
 HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory,
@@ -824,8 +832,9 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
             glNormalPointer(GL_FLOAT, stride, at(offset));
         offset += 12;
     }
-    if (fvf & 0x020)
-        offset += 4; // point size
+    const uintptr_t sizeOffset = offset;
+    if (fvf & kFvfPSize)
+        offset += 4;
     ClientArray(cache, C::kColorArray, GL_COLOR_ARRAY, (fvf & kFvfDiffuse) != 0);
     if (fvf & kFvfDiffuse) {
         if (pointerDiffers(C::kColorPointer, 4, offset))
@@ -866,6 +875,10 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];
+    const bool bSizes =
+        (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed && impl.points.Ready();
+    if (bSizes)
+        cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset)));
     if (indices != nullptr) {
         const uint32_t indexSize = indices->IndexSize();
         glDrawElements(mode, static_cast<GLsizei>(draw.indexCount),
@@ -874,6 +887,8 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     } else {
         glDrawArrays(mode, 0, static_cast<GLsizei>(draw.indexCount));
     }
+    if (bSizes)
+        cache.Count(impl.points.End());
     CountDraw();
     // A draw from colour or normal arrays leaves the current ones undefined.
     if (fvf & kFvfDiffuse)

@@ -15,6 +15,7 @@ public:
     explicit NullDevice(const GfxCreateParams& params);
 
     GfxBackend Backend() const override { return GfxBackend::Null; }
+    bool DrawsVertexPointSizes() const override { return true; }
     HResult Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     HResult BeginScene() override;
     HResult EndScene() override;

@@ -105,16 +105,12 @@ TEST_F(ParticleBatchTextures, EachDrawMeetsTheBlendOfItsSystemsAndTheDeviceEndsA
     EXPECT_EQ(world.m[3][0], Last().m_Particles.back().DrawMatrix(kSpaceRender).m[3][0]);
 }
 
-TEST_F(ParticleBatchTextures, PointsOfOneSizeJoinAcrossSystemsAndARefusedDrawDropsAllItHeld) {
-    for (int n : {3, 4}) {
+TEST_F(ParticleBatchTextures, PointsOfAnySizeJoinAcrossSystemsAndARefusedDrawDropsAllItHeld) {
+    for (int n : {3, 4, 7}) {
         Def(n).m_iRenderMode = kPointRender;
         Def(n).m_iEmitRate = 20;
-        Def(n).m_fSizeStart = Def(n).m_fSizeEnd = 0.75f;
+        Def(n).m_fSizeStart = Def(n).m_fSizeEnd = n == 7 ? 2.0f : 0.75f;
     }
-    // Alike but for the size of its points.
-    Def(7).m_iRenderMode = kPointRender;
-    Def(7).m_iEmitRate = 20;
-    Def(7).m_fSizeStart = Def(7).m_fSizeEnd = 2.0f;
     g_ParticleManager.GetData(7)->m_pTexture = m_a.get();
     CParticleSystem& first = AddAt(3, {0.0f, 0.0f, 0.0f});
     CParticleSystem& second = AddAt(4, {5.0f, 0.0f, 0.0f});
@@ -123,23 +119,23 @@ TEST_F(ParticleBatchTextures, PointsOfOneSizeJoinAcrossSystemsAndARefusedDrawDro
     device->AnswerInvalidCallAt(1);
     Step(0.1f);
     const auto calls = TakeCalls();
-    const auto draws = DrawsWithTexture(calls);
-    ASSERT_EQ(draws.size(), 1u) << "the refused draw is not logged" << ::testing::PrintToString(calls);
-    EXPECT_EQ(draws[0].first, "DrawPrimitiveUP 1 2 16") << "the size-2 points";
-    EXPECT_EQ(StateAtDraws(calls, plat::rs::kPointSize, 0),
-              std::vector<uint32_t>{std::bit_cast<uint32_t>(2.0f)});
-    EXPECT_EQ(first.m_Particles.size(), 0u);
-    EXPECT_EQ(second.m_Particles.size(), 0u);
-    EXPECT_EQ(third.m_Particles.size(), 2u);
+    EXPECT_TRUE(DrawsWithTexture(calls).empty())
+        << "the refused draw is not logged" << ::testing::PrintToString(calls);
+    for (const CParticleSystem* s : {&first, &second, &third})
+        EXPECT_EQ(s->m_Particles.size(), 0u);
     const auto lines = ErrorLines();
-    ASSERT_EQ(lines.size(), 2u) << "a line for each system of the refused draw";
+    ASSERT_EQ(lines.size(), 3u) << "a line for each system of the refused draw";
     EXPECT_NE(lines[0].find("POINT_RENDER ERROR:[3]System"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("POINT_RENDER ERROR:[4]System"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("POINT_RENDER ERROR:[7]System"), std::string::npos) << lines[2];
 
     Step(0.1f);
-    const auto next = DrawsWithTexture(TakeCalls());
-    ASSERT_EQ(next.size(), 2u);
-    EXPECT_EQ(next[0].first, "DrawPrimitiveUP 1 4 16") << "two systems' points of one size in one draw";
+    const auto next = TakeCalls();
+    const auto draws = DrawsWithTexture(next);
+    ASSERT_EQ(draws.size(), 1u) << ::testing::PrintToString(next);
+    EXPECT_EQ(draws[0].first, "DrawPrimitiveUP 1 6 20") << "the sizes go in the vertices";
+    EXPECT_EQ(device->GetRenderState(plat::rs::kPointSize), std::bit_cast<uint32_t>(2.0f))
+        << "the size the last system set";
     EXPECT_EQ(device->GetRenderState(plat::rs::kPointSpriteEnable), 0u);
 }
 

@@ -590,11 +590,14 @@ TEST_F(ParticleSystemTest, PointSpritesAreOnOnlyAroundAPointSystem) {
     Step(0.1f);
     const auto calls = TakeCalls();
     const std::string size = State(plat::rs::kPointSize, std::bit_cast<uint32_t>(0.75f));
+    // The sizes go in the vertices; the size state is left as the system set it.
+    const std::string sized =
+        "SetVertexShader " + std::to_string(plat::kFvfXyz | plat::kFvfPSize | plat::kFvfDiffuse);
     EXPECT_TRUE(InOrder(calls, {State(plat::rs::kPointSpriteEnable, 1), State(plat::rs::kPointScaleEnable, 1),
-                                size, "DrawPrimitiveUP 1 2 16", State(plat::rs::kPointSpriteEnable, 0),
-                                State(plat::rs::kPointScaleEnable, 0), "SetStreamSource 0 12"}))
+                                sized, "DrawPrimitiveUP 1 2 20", State(plat::rs::kPointSpriteEnable, 0),
+                                State(plat::rs::kPointScaleEnable, 0), size, "SetStreamSource 0 12"}))
         << ::testing::PrintToString(calls);
-    EXPECT_EQ(CountOf(calls, "DrawPrimitiveUP 1 2 16"), 1u) << "two points of one size: one draw";
+    EXPECT_EQ(CountOf(calls, "DrawPrimitiveUP 1 2 20"), 1u) << "two points: one draw";
     EXPECT_EQ(device->GetRenderState(plat::rs::kPointSpriteEnable), 0u);
 }
 

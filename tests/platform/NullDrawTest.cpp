@@ -47,6 +47,22 @@ TEST(NullDrawTest, LightsMaterialAndDrawsAreRecordedInOrder) {
     EXPECT_EQ(device.SetLight(8, light), kInvalidArg);
 }
 
+TEST(NullDrawTest, PointsWithASizeInEachVertexAreTakenAndCounted) {
+    EXPECT_EQ(FvfVertexSize(kFvfXyz | kFvfPSize | kFvfDiffuse), 20u);
+    EXPECT_EQ(FvfVertexSize(kFvfXyz | kFvfNormal | kFvfPSize | (1u << kFvfTexCountShift)), 36u);
+    NullDevice device({64, 64});
+    EXPECT_TRUE(device.DrawsVertexPointSizes());
+    const float memory[3 * 5] = {};
+    ASSERT_EQ(device.BeginScene(), kOk);
+    device.SetVertexShader(kFvfXyz | kFvfPSize | kFvfDiffuse);
+    EXPECT_EQ(device.DrawPrimitiveUP(GfxPrimitive::PointList, 3, memory, 20), kOk);
+    EXPECT_EQ(device.DrawPrimitiveUP(GfxPrimitive::PointList, 3, memory, 16),
+              kInvalidArg); // no room for the size
+    device.EndScene();
+    device.Present(nullptr, nullptr);
+    EXPECT_EQ(device.LastFrameCounts().draws, 1u);
+}
+
 // An indexed draw is refused when an index it reads leaves the vertices it
 // names; the range of indices a draw reads is remembered between draws only
 // while the index bytes stay as they were.

@@ -1,0 +1,179 @@
+#include "platform/GlPointProgram.h"
+
+#include "platform/Log.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace plat {
+namespace {
+
+// The generic attribute the sizes come in: one that no fixed-function
+// attribute aliases.
+constexpr GLuint kSizeAttribute = 7;
+
+// The GL 2.0 entry points the program needs.
+struct ShaderApi {
+    PFNGLCREATESHADERPROC CreateShader = nullptr;
+    PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
+    PFNGLCOMPILESHADERPROC CompileShader = nullptr;
+    PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
+    PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog = nullptr;
+    PFNGLDELETESHADERPROC DeleteShader = nullptr;
+    PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
+    PFNGLATTACHSHADERPROC AttachShader = nullptr;
+    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation = nullptr;
+    PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
+    PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
+    PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog = nullptr;
+    PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
+    PFNGLUSEPROGRAMPROC UseProgram = nullptr;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
+    PFNGLUNIFORM4FPROC Uniform4f = nullptr;
+    PFNGLUNIFORM3FPROC Uniform3f = nullptr;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
+    PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
+};
+
+ShaderApi g_sh;
+
+template <typename F> bool LoadEntry(F& f, const char* name) {
+    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+    return f != nullptr;
+}
+
+bool LoadShaderApi() {
+    static const bool s_bLoaded = [] {
+        ShaderApi& a = g_sh;
+        return LoadEntry(a.CreateShader, "glCreateShader") && LoadEntry(a.ShaderSource, "glShaderSource") &&
+               LoadEntry(a.CompileShader, "glCompileShader") && LoadEntry(a.GetShaderiv, "glGetShaderiv") &&
+               LoadEntry(a.GetShaderInfoLog, "glGetShaderInfoLog") &&
+               LoadEntry(a.DeleteShader, "glDeleteShader") && LoadEntry(a.CreateProgram, "glCreateProgram") &&
+               LoadEntry(a.AttachShader, "glAttachShader") &&
+               LoadEntry(a.BindAttribLocation, "glBindAttribLocation") &&
+               LoadEntry(a.LinkProgram, "glLinkProgram") && LoadEntry(a.GetProgramiv, "glGetProgramiv") &&
+               LoadEntry(a.GetProgramInfoLog, "glGetProgramInfoLog") &&
+               LoadEntry(a.DeleteProgram, "glDeleteProgram") && LoadEntry(a.UseProgram, "glUseProgram") &&
+               LoadEntry(a.GetUniformLocation, "glGetUniformLocation") &&
+               LoadEntry(a.Uniform4f, "glUniform4f") && LoadEntry(a.Uniform3f, "glUniform3f") &&
+               LoadEntry(a.VertexAttribPointer, "glVertexAttribPointer") &&
+               LoadEntry(a.EnableVertexAttribArray, "glEnableVertexAttribArray") &&
+               LoadEntry(a.DisableVertexAttribArray, "glDisableVertexAttribArray");
+    }();
+    return s_bLoaded;
+}
+
+// ftransform() places the point exactly where the fixed pipeline does. The
+// eye depth is the fixed pipeline's fog coordinate and point distance.
+std::string Source(int textureCoords) {
+    std::string s = "#version 120\n"
+                    "attribute float aSize;\n"
+                    "uniform vec4 uSizing;\n" // factor, smallest, largest, hold first (1)
+                    "uniform vec3 uAttenuation;\n"
+                    "void main() {\n"
+                    "    gl_Position = ftransform();\n"
+                    "    float d = abs((gl_ModelViewMatrix * gl_Vertex).z);\n"
+                    "    gl_FogFragCoord = d;\n"
+                    "    gl_FrontColor = gl_Color;\n"
+                    "    gl_BackColor = gl_Color;\n"
+                    "    gl_FrontSecondaryColor = gl_SecondaryColor;\n"
+                    "    gl_BackSecondaryColor = gl_SecondaryColor;\n";
+    for (int i = 0; i < textureCoords; ++i) {
+        const std::string n = std::to_string(i);
+        s += "    gl_TexCoord[" + n + "] = gl_TextureMatrix[" + n + "] * gl_MultiTexCoord" + n + ";\n";
+    }
+    s += "    float size = aSize * uSizing.x;\n"
+         "    if (uSizing.w > 0.5)\n"
+         "        size = clamp(size, uSizing.y, uSizing.z);\n"
+         "    if (!(size > 0.0) || size > 3.0e38)\n"
+         "        size = uSizing.y > 0.0 ? uSizing.y : 1.0;\n"
+         "    size *= inversesqrt(uAttenuation.x + d * (uAttenuation.y + d * uAttenuation.z));\n"
+         "    gl_PointSize = clamp(size, uSizing.y, uSizing.z);\n"
+         "}\n";
+    return s;
+}
+
+} // namespace
+
+bool GlPointProgram::Build(int textureCoords) {
+    Release();
+    if (!LoadShaderApi()) {
+        LogLine("gl: no vertex programs: points take the size state");
+        return false;
+    }
+    const ShaderApi& a = g_sh;
+    const std::string source = Source(std::clamp(textureCoords, 0, 8));
+    const GLchar* text = source.c_str();
+    const GLuint shader = a.CreateShader(GL_VERTEX_SHADER);
+    a.ShaderSource(shader, 1, &text, nullptr);
+    a.CompileShader(shader);
+    GLint ok = GL_FALSE;
+    char log[512] = {};
+    a.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        a.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        LogLine("gl: the point program does not compile: %s", log);
+        a.DeleteShader(shader);
+        return false;
+    }
+    const GLuint program = a.CreateProgram();
+    a.AttachShader(program, shader);
+    a.BindAttribLocation(program, kSizeAttribute, "aSize");
+    a.LinkProgram(program);
+    a.DeleteShader(shader); // kept while attached
+    a.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        a.GetProgramInfoLog(program, sizeof(log), nullptr, log);
+        LogLine("gl: the point program does not link: %s", log);
+        a.DeleteProgram(program);
+        return false;
+    }
+    m_program = program;
+    m_sizingAt = a.GetUniformLocation(program, "uSizing");
+    m_attenuationAt = a.GetUniformLocation(program, "uAttenuation");
+    m_bSizingKnown = false;
+    // Read only while a program runs.
+    glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return true;
+}
+
+void GlPointProgram::Release() {
+    if (m_program != 0)
+        g_sh.DeleteProgram(m_program);
+    m_program = 0;
+}
+
+uint32_t GlPointProgram::Begin(const Sizing& sizing, GLsizei stride, const void* sizes) {
+    const ShaderApi& a = g_sh;
+    uint32_t sent = 3;
+    a.UseProgram(m_program);
+    a.VertexAttribPointer(kSizeAttribute, 1, GL_FLOAT, GL_FALSE, stride, sizes);
+    a.EnableVertexAttribArray(kSizeAttribute);
+    const float hold = sizing.bHoldFirst ? 1.0f : 0.0f;
+    const Sizing& s = m_sent;
+    if (!m_bSizingKnown || s.factor != sizing.factor || s.smallest != sizing.smallest ||
+        s.largest != sizing.largest || s.bHoldFirst != sizing.bHoldFirst) {
+        a.Uniform4f(m_sizingAt, sizing.factor, sizing.smallest, sizing.largest, hold);
+        ++sent;
+    }
+    if (!m_bSizingKnown || std::memcmp(s.attenuation, sizing.attenuation, sizeof(s.attenuation)) != 0) {
+        a.Uniform3f(m_attenuationAt, sizing.attenuation[0], sizing.attenuation[1], sizing.attenuation[2]);
+        ++sent;
+    }
+    m_sent = sizing;
+    m_bSizingKnown = true;
+    return sent;
+}
+
+uint32_t GlPointProgram::End() {
+    g_sh.DisableVertexAttribArray(kSizeAttribute);
+    g_sh.UseProgram(0);
+    return 2;
+}
+
+} // namespace plat
