@@ -118,6 +118,19 @@ TEST_F(PoseTest, NothingToPose) {
     EXPECT_TRUE(npc.chr.AnimateSkeleton()) << "NPC model 3 is never posed";
 }
 
+TEST_F(PoseTest, BoneWithoutKeysLeavesItsVerticesWhateverItsMatrixHeld) {
+    g_Player_Manager.m_Anis[kAni].m_Bones[1].keys.clear();
+    ScopedPlayer p(3, 0);
+    Ready(p.chr, 0.5f);
+    // A bone's matrix is not reset while unposed.
+    p.chr.m_matBone[1] = plat::Scaling(5.0f, 5.0f, 5.0f);
+    for (int pose = 0; pose < 2; ++pose) {
+        ASSERT_TRUE(p.chr.AnimateSkeleton()) << pose;
+        ExpectNear(Skinned(0), {std::cos(kPi / 4) + 1.0f, 0.0f, -std::sin(kPi / 4)});
+        ExpectNear(Skinned(1), {0.0f, 1.0f, 0.0f});
+    }
+}
+
 TEST_F(PoseTest, OversizedMeshIsNotSkinned) {
     std::vector<plat::Vec3> positions(CCharacter::kMaxPartVertices + 1, plat::Vec3{1, 1, 1});
     SetMesh(positions, std::vector<int32_t>(positions.size(), 1));

@@ -32,10 +32,9 @@ void ExpectFree(const CCharacter& c) {
     EXPECT_EQ(c.m_nDir, 1);
     EXPECT_EQ(c.m_pPcState, nullptr);
     EXPECT_EQ(c.m_pUniteEffect, nullptr);
-    for (int b = 0; b < CCharacter::kBones; ++b) {
-        ASSERT_TRUE(IsIdentity(c.m_matBone[b])) << b;
+    // No bone posed (a bone's matrix counts only once posed).
+    for (int b = 0; b < CCharacter::kBones; ++b)
         ASSERT_EQ(c.m_bBoneDone[b], 0) << b;
-    }
     EXPECT_TRUE(IsIdentity(c.m_matWorld));
     EXPECT_TRUE(IsIdentity(c.m_matHand[0]));
     EXPECT_TRUE(IsIdentity(c.m_matHand[1]));
@@ -75,7 +74,7 @@ TEST(CharacterTest, ConstructedAndDestroyedStates) {
     c->m_bPC = 0;
     c->m_nTableIndex = 12;
     c->m_bActive = c->m_bInView = 1;
-    c->m_matBone[200].m[0][0] = 5.0f;
+    c->m_bBoneDone[200] = 1;
     c->m_matWorld.m[3][0] = 40.0f;
     c->m_matHand[1].m[3][1] = 2.0f;
     c->m_nPartItem[2] = 7;

@@ -57,9 +57,8 @@ int CCharacter::Init() {
     m_pPcState.reset();
     m_Pos.ResetMovement();
     m_LinkInfo.Clear();
+    // No bone posed: the matrices are written when posed, so left as they are.
     std::memset(m_bBoneDone, 0, sizeof(m_bBoneDone));
-    for (plat::Matrix4& m : m_matBone)
-        m = plat::Matrix4::Identity();
     m_Action.Clear();
     m_NextAction.Clear();
     m_EventAction.Clear();

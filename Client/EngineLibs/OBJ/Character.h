@@ -349,6 +349,8 @@ public:
     plat::Matrix4 m_matShadowViewProj;
     plat::Matrix4 m_matShadowView;
     float m_vScale[3];
+    // Bone b's matrix of this pose; it holds a value only while
+    // m_bBoneDone[b] is set (the pose writes it then).
     uint8_t m_bBoneDone[kBones];
     plat::Matrix4 m_matBone[kBones];
     int32_t m_nAniIdx = -1; // current animation table index

@@ -304,7 +304,8 @@ void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float&
         // Each bone's matrix once per pose.
         if (moved && !m_bBoneDone[b]) {
             m_bBoneDone[b] = 1;
-            BlendBone(m_nAniIdx, b, nFrame, nNext, m_fFrac, m_matBone[b]);
+            if (!BlendBone(m_nAniIdx, b, nFrame, nNext, m_fFrac, m_matBone[b]))
+                m_matBone[b] = plat::Matrix4::Identity(); // a bone without keys stays
         }
         const plat::Matrix4& m = moved ? m_matBone[b] : kUnmoved;
         Float4 r0, r1, r2, r3;
@@ -410,12 +411,8 @@ bool CCharacter::AnimateSkeleton() {
                            m_matShadowView);
     }
 
-    // Only the bones of the last pose differ from identity.
-    for (int b = 0; b < kBones; ++b)
-        if (m_bBoneDone[b]) {
-            m_bBoneDone[b] = 0;
-            m_matBone[b] = plat::Matrix4::Identity();
-        }
+    // Every bone anew.
+    std::memset(m_bBoneDone, 0, sizeof(m_bBoneDone));
 
     const int partCount = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
     const bool bModel2Pc = m_bPC && GetModelIndex() == 2;
