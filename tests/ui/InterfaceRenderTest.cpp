@@ -43,10 +43,13 @@ protected:
         MoveMouse(-100, -100);
         StoreFrameTime(kT0);
         ui.m_dwLastFrameTime = kT0;
+        // Texts another suite loaded would show on the login screens.
+        ui.m_InterfaceStrTable = {};
     }
     void TearDown() override {
         CInterfaceManager& ui = g_InterfaceManager;
         ResetRenderState();
+        ui.m_InterfaceStrTable = {};
         ui.m_pBackTex.reset();
         ui.m_pMapNameTex.reset();
         ui.m_pLoadingTex.reset();
