@@ -10,12 +10,21 @@
 #include "ui/InterfaceManager.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
 // The layout the loading picture is made for.
 constexpr float kLayoutWidth = 1920.0f;
 constexpr float kLayoutHeight = 1080.0f;
+
+// The login screen's version line as last made.
+struct VersionLine {
+    bool bTestServer = false;
+    int nVersion = -1;
+    std::string strSite;
+    std::string strText;
+};
 
 } // namespace
 
@@ -84,15 +93,23 @@ void CClientApp::DrawVersionLine() {
     } else {
         return;
     }
-    char szText[128];
-    const int major = m_nClientVersion / 100, minor = m_nClientVersion % 100;
-    if (g_Session.HasLoginAddress())
-        std::snprintf(szText, sizeof(szText), "test server - Version %d.%02d", major, minor);
-    else
-        std::snprintf(szText, sizeof(szText), "%s - Version %d.%02d", g_ServerSettings.strVersionSite.c_str(),
-                      major, minor);
-    m_pFont->DrawText(szText, shadow, plat::kTextLeft, 0xFF000000u);
-    m_pFont->DrawText(szText, text, plat::kTextLeft, 0xFFFFFFFFu);
+    // The text is made again only when what it says changes (drawn on the
+    // main thread only).
+    static VersionLine line;
+    const bool bTestServer = g_Session.HasLoginAddress() != 0;
+    const std::string& site = g_ServerSettings.strVersionSite;
+    if (line.nVersion != m_nClientVersion || line.bTestServer != bTestServer ||
+        (!bTestServer && line.strSite != site)) {
+        char szText[128];
+        const int major = m_nClientVersion / 100, minor = m_nClientVersion % 100;
+        if (bTestServer)
+            std::snprintf(szText, sizeof(szText), "test server - Version %d.%02d", major, minor);
+        else
+            std::snprintf(szText, sizeof(szText), "%s - Version %d.%02d", site.c_str(), major, minor);
+        line = {bTestServer, m_nClientVersion, bTestServer ? std::string() : site, szText};
+    }
+    m_pFont->DrawText(line.strText, shadow, plat::kTextLeft, 0xFF000000u);
+    m_pFont->DrawText(line.strText, text, plat::kTextLeft, 0xFFFFFFFFu);
 }
 
 void CClientApp::DrawStatsText(int x, int y, const char* pszText) {

@@ -530,6 +530,9 @@ std::unique_ptr<AudioDevice> OpenOpenAlDevice() {
         LogLine("sound: no OpenAL device could be opened");
         return nullptr;
     }
+    // The mixer's period is the library's own (its period_size setting;
+    // OpenAL Soft 1.19 ignores ALC_REFRESH): it sets both the effects'
+    // latency and how often the mixer thread wakes.
     const ALCint attributes[] = {ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources, 0};
     context->context = alcCreateContext(context->device, attributes);
     if (context->context == nullptr || alcMakeContextCurrent(context->context) == ALC_FALSE) {

@@ -16,11 +16,15 @@ namespace plat {
 
 namespace {
 
+// A second of music in four blocks. The device tells nothing when a block
+// has been played: the feeder looks again after one block's time, when at
+// least two blocks (half a second) are still queued; it wakes four times a
+// second.
 constexpr int kBlocks = 4;
-constexpr uint32_t kBlocksPerSecond = 10;
-// The device tells nothing when a block has been played: the feeder looks
-// again after half a block (three blocks are still queued then).
-constexpr std::chrono::milliseconds kRefillWait{1000 / kBlocksPerSecond / 2};
+constexpr uint32_t kBlocksPerSecond = 4;
+constexpr std::chrono::milliseconds kRefillWait{1000 / kBlocksPerSecond};
+// Blocks a start decodes on the caller's thread; the feeder decodes the rest.
+constexpr int kStartBlocks = 2;
 
 class FedMusic : public MusicTrack {
 public:
@@ -46,7 +50,8 @@ public:
     HResult Run() override {
         std::lock_guard lock(m_mutex);
         m_bRunning = true;
-        Pump();
+        Pump(kStartBlocks);
+        m_bKick = true;
         m_wake.notify_all();
         return kOk;
     }
@@ -84,15 +89,15 @@ public:
     }
 
 private:
-    // Queues decoded blocks into the free ones and keeps the stream playing.
-    // The samples at the end of the track that do not fill a block wait
-    // there: the rewound track fills the rest, so a loop has no gap. Called
-    // with the lock held.
-    void Pump() {
+    // Queues decoded blocks into the free ones (at most nMost) and keeps the
+    // stream playing. The samples at the end of the track that do not fill a
+    // block wait there: the rewound track fills the rest, so a loop has no
+    // gap. Called with the lock held.
+    void Pump(int nMost = kBlocks) {
         if (!m_bRunning)
             return;
         bool bQueued = false;
-        while (!m_bDrained && m_stream->FreeBlocks() > 0) {
+        for (int n = 0; n < nMost && !m_bDrained && m_stream->FreeBlocks() > 0; ++n) {
             m_nFill += m_decoder->Read(m_block.data() + m_nFill, m_block.size() - m_nFill);
             if (m_nFill < m_block.size()) {
                 m_bDrained = true;
@@ -121,7 +126,8 @@ private:
             if (!m_bRunning || m_bDrained)
                 m_wake.wait(lock, [this] { return m_bQuit || (m_bRunning && !m_bDrained); });
             else
-                m_wake.wait_for(lock, kRefillWait, [this] { return m_bQuit; });
+                m_wake.wait_for(lock, kRefillWait, [this] { return m_bQuit || m_bKick; });
+            m_bKick = false;
             if (!m_bQuit)
                 Pump();
         }
@@ -139,6 +145,7 @@ private:
     bool m_bRunning = false;
     bool m_bDrained = false;
     bool m_bQuit = false;
+    bool m_bKick = false; // a start: fill the free blocks now
     bool m_bBrokenLogged = false;
     std::thread m_thread;
 };

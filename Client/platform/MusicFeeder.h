@@ -10,7 +10,7 @@ namespace plat {
 class MusicDecoder;
 
 // A track that a thread of its own decodes into the blocks of a stream
-// (about 100 ms each) while it runs.
+// (a quarter of a second each) while it runs.
 HResult OpenFedMusic(AudioDevice& device, const std::string& path, uint32_t notifyMessage,
                      std::unique_ptr<MusicTrack>& out);
 

@@ -488,9 +488,15 @@ TEST_F(FrameTest, TheVersionLineNamesTheSiteOfTheSettings) {
     std::memset(g_Session.m_szLoginAddress, 0, sizeof(g_Session.m_szLoginAddress)); // the live server
     app->m_nGameMode = CClientApp::kModeLogin;
     app->RenderScene();
-    g_ServerSettings.strVersionSite = saved;
     ASSERT_EQ(Null().TextDraws().size(), 2u);
     EXPECT_EQ(Null().TextDraws()[1].text, "example.org - Version 1.08");
+    // A new site in the settings shows at the next frame.
+    g_ServerSettings.strVersionSite = "other.net";
+    Null().ClearCallLog();
+    app->RenderScene();
+    g_ServerSettings.strVersionSite = saved;
+    ASSERT_EQ(Null().TextDraws().size(), 2u);
+    EXPECT_EQ(Null().TextDraws()[1].text, "other.net - Version 1.08");
 }
 
 TEST(LoadingText, EachStepClimbsThroughItsRange) {

@@ -62,4 +62,35 @@ TEST_F(MessageQueueTest, ShutdownReleasesAWaitingSender) {
     EXPECT_FALSE(plat::PostMessage(plat::kMsgUser, 0, 0));
 }
 
+// The main thread's wait ends on a wake from another thread whether the
+// wake comes before or while it sleeps (none is lost), and a wait that
+// nothing wakes lasts until its deadline.
+TEST_F(MessageQueueTest, WaitEndsOnAWakeOrAtItsDeadline) {
+    using Steady = std::chrono::steady_clock;
+    constexpr int kRounds = 200;
+    std::atomic<int> round{0};
+    std::thread waker([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            while (round.load() < i)
+                std::this_thread::yield();
+            plat::WakeMessageWait();
+        }
+    });
+    int early = 0;
+    for (int i = 1; i <= kRounds; ++i) {
+        const auto deadline = Steady::now() + std::chrono::seconds(60);
+        round.store(i);
+        plat::WaitForMessagesUntilTime(deadline);
+        early += Steady::now() < deadline;
+    }
+    waker.join();
+    EXPECT_EQ(early, kRounds);
+
+    // The wakes were used up: this wait runs to its deadline.
+    const auto deadline = Steady::now() + std::chrono::milliseconds(20);
+    plat::WaitForMessagesUntilTime(deadline);
+    EXPECT_GE(Steady::now(), deadline);
+    EXPECT_FALSE(plat::HasPendingMessages());
+}
+
 } // namespace
