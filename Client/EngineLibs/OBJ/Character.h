@@ -11,6 +11,7 @@
 #include "platform/MathTypes.h"
 #include "world/BoundingBox.h"
 
+struct AniKey;
 namespace plat {
 class GfxVertexBuffer;
 }
@@ -411,6 +412,11 @@ private:
     bool PlaysForward() const;
     int NextFrameOf(int nFrame, bool bForward) const;
     bool BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const;
+    // The keys of a bone at nFrame (returned) and nNext (k1), each clamped to
+    // the bone's keys; nullptr when the animation has no keys of the bone.
+    const AniKey* BoneKeys(int nAni, int nBone, int nFrame, int nNext, const AniKey*& k1) const;
+    // m_matBone of the listed bones of the current animation by m_fFrac.
+    void BlendBones(const uint8_t* pBones, int nCount, int nFrame, int nNext);
     // The world matrix of one bone of the animation; nFrame -1 the current pose.
     bool BoneWorldMatrix(int nBone, plat::Matrix4& mOut, int nFrame) const;
     // Rendering steps (CharacterRender.cpp).
