@@ -462,6 +462,15 @@ TEST_F(PoseTest, WornItemIsSkinnedIntoItsOwnBuffer) {
     ExpectNear({v[2].x, v[2].y, v[2].z}, {5.0f, 5.0f, 5.0f});
     EXPECT_EQ(v[1].ny, 1.0f) << "the rest of the vertex is copied";
     EXPECT_FALSE(item.m_pVB->IsLocked());
+
+    // A bone without keys leaves its vertex.
+    g_Player_Manager.m_Anis[kAni].m_Bones[1].keys.clear();
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    const std::vector<uint8_t> again = item.m_pVB->ReadBytes();
+    ASSERT_EQ(again.size(), 3u * 32u);
+    const auto* w = reinterpret_cast<const plat::MeshVertex*>(again.data());
+    ExpectNear({w[0].x, w[0].y, w[0].z}, Skinned(0));
+    ExpectNear({w[1].x, w[1].y, w[1].z}, {0.0f, 1.0f, 0.0f});
 }
 
 } // namespace

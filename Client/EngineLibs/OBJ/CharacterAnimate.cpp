@@ -272,6 +272,27 @@ void SetBoneMatrix(const plat::Quat& q, const AniKey& k0, const AniKey& k1, floa
     mOut.m[3][2] = k0.pz + (k1.pz - k0.pz) * t;
 }
 
+// The bones of animation nAni (0 when there is none).
+uint32_t AniBoneCount(int nAni) {
+    if (nAni < 0 || nAni >= Player_Manager::kAniCount)
+        return 0;
+    const CResAni& ani = g_Player_Manager.m_Anis[nAni];
+    return static_cast<uint32_t>(
+        std::min<size_t>({ani.m_nBoneCount, ani.m_Bones.size(), CCharacter::kBones}));
+}
+
+// The bones below nCount not yet blended in this pose, listed in pTodo and
+// marked done; their count.
+int TakePendingBones(uint8_t* pDone, uint32_t nCount, uint8_t* pTodo) {
+    int n = 0;
+    for (uint32_t b = 0; b < nCount; ++b)
+        if (!pDone[b]) {
+            pDone[b] = 1;
+            pTodo[n++] = static_cast<uint8_t>(b);
+        }
+    return n;
+}
+
 // One pass: each vertex by its bone's matrix, a bone outside the animation
 // leaving the vertex where it is. With kShadow also the largest |x / z| and
 // |y / z| of the moved vertices in the shadow camera s, without a division
@@ -378,21 +399,14 @@ void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float&
     const CResAni& ani = g_Player_Manager.m_Anis[m_nAniIdx];
     if (!ani.m_bLoaded)
         return;
-    const auto boneCount =
-        static_cast<uint32_t>(std::min<size_t>({ani.m_nBoneCount, ani.m_Bones.size(), kBones}));
+    const uint32_t boneCount = AniBoneCount(m_nAniIdx);
     const plat::MeshVertex* src = mesh.m_Vertices.data();
     const int32_t* bones = mesh.m_VertexBones.data();
 
     // The animation's bones not yet blended in this pose, before the
     // vertices (the first part posed blends them all).
     uint8_t todo[kBones];
-    int todoCount = 0;
-    for (uint32_t b = 0; b < boneCount; ++b)
-        if (!m_bBoneDone[b]) {
-            m_bBoneDone[b] = 1;
-            todo[todoCount++] = static_cast<uint8_t>(b);
-        }
-    BlendBones(todo, todoCount, nFrame, nNext);
+    BlendBones(todo, TakePendingBones(m_bBoneDone, boneCount, todo), nFrame, nNext);
 
     float* __restrict out = g_SkinnedPositions[nPart];
     if (bShadow)
@@ -416,12 +430,18 @@ void CCharacter::SkinWornItem(int nSlot, int nFrame, int nNext) {
     void* p = nullptr;
     if (count == 0 || !plat::Succeeded(vb->Lock(0, 0, &p)))
         return;
+    // Each bone blended once (the parts of this pose have blended most).
+    const uint32_t boneCount = AniBoneCount(m_nAniIdx);
+    uint8_t todo[kBones];
+    BlendBones(todo, TakePendingBones(m_bBoneDone, boneCount, todo), nFrame, nNext);
+    const AniBone* aniBones = boneCount > 0 ? g_Player_Manager.m_Anis[m_nAniIdx].m_Bones.data() : nullptr;
     auto* dst = static_cast<plat::MeshVertex*>(p);
     for (size_t v = 0; v < count; ++v) {
         plat::MeshVertex out = mesh.m_Vertices[v];
-        plat::Matrix4 m;
-        if (BlendBone(m_nAniIdx, mesh.m_VertexBones[v], nFrame, nNext, m_fFrac, m)) {
-            const plat::Vec4 q = plat::Transform({out.x, out.y, out.z}, m);
+        // A bone outside the animation or without keys leaves the vertex.
+        const auto b = static_cast<uint32_t>(mesh.m_VertexBones[v]);
+        if (b < boneCount && !aniBones[b].keys.empty()) {
+            const plat::Vec4 q = plat::Transform({out.x, out.y, out.z}, m_matBone[b]);
             out.x = q.x;
             out.y = q.y;
             out.z = q.z;
