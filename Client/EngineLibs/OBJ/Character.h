@@ -351,7 +351,8 @@ public:
     plat::Matrix4 m_matShadowView;
     float m_vScale[3];
     uint8_t m_bBoneDone[kBones];
-    plat::Matrix4 m_matBone[kBones];
+    // Rows on 16-byte boundaries: skinning loads them whole, none across a cache line.
+    alignas(16) plat::Matrix4 m_matBone[kBones];
     int32_t m_nAniIdx = -1; // current animation table index
     int32_t m_nAniSpare = -1;
     int m_nMotion = 0;
