@@ -1,6 +1,7 @@
 #include "platform/MathOps.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace plat {
 
@@ -150,14 +151,22 @@ Quat Slerp(const Quat& a, const Quat& b, float t) {
     return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
 }
 
+namespace {
+
+// sin(t x) / sin(x) as a series in cos(x) - 1, its last term corrected for
+// the terms left out: 1 + (u[i] t^2 - v[i]) (cos(x) - 1) (...), i from 7 down.
+constexpr float kMu = 1.90110745351730037f;
+constexpr float u[8] = {1.0f / (1 * 3),  1.0f / (2 * 5),  1.0f / (3 * 7),  1.0f / (4 * 9),
+                        1.0f / (5 * 11), 1.0f / (6 * 13), 1.0f / (7 * 15), kMu / (8 * 17)};
+constexpr float v[8] = {1.0f / 3,  2.0f / 5,  3.0f / 7,  4.0f / 9,
+                        5.0f / 11, 6.0f / 13, 7.0f / 15, kMu * 8 / 17};
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+} // namespace
+
 Quat SlerpPolynomial(const Quat& a, const Quat& b, float t) {
-    // sin(t x) / sin(x) as a series in cos(x) - 1, its last term corrected
-    // for the terms left out.
-    static constexpr float kMu = 1.90110745351730037f;
-    static constexpr float u[8] = {1.0f / (1 * 3),  1.0f / (2 * 5),  1.0f / (3 * 7),  1.0f / (4 * 9),
-                                   1.0f / (5 * 11), 1.0f / (6 * 13), 1.0f / (7 * 15), kMu / (8 * 17)};
-    static constexpr float v[8] = {1.0f / 3,  2.0f / 5,  3.0f / 7,  4.0f / 9,
-                                   5.0f / 11, 6.0f / 13, 7.0f / 15, kMu * 8 / 17};
     float x = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     float sign = 1.0f;
     if (x < 0.0f) {
@@ -176,6 +185,32 @@ Quat SlerpPolynomial(const Quat& a, const Quat& b, float t) {
     }
     const float wb = sign * t * cT, wa = d * cD;
     return {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+}
+
+void SlerpPolynomial4(const Quat a[4], const Quat b[4], float t, Quat out[4]) {
+    // One pair in each lane, the sums in SlerpPolynomial's order.
+    const Float4 ax{a[0].x, a[1].x, a[2].x, a[3].x}, ay{a[0].y, a[1].y, a[2].y, a[3].y};
+    const Float4 az{a[0].z, a[1].z, a[2].z, a[3].z}, aw{a[0].w, a[1].w, a[2].w, a[3].w};
+    const Float4 bx{b[0].x, b[1].x, b[2].x, b[3].x}, by{b[0].y, b[1].y, b[2].y, b[3].y};
+    const Float4 bz{b[0].z, b[1].z, b[2].z, b[3].z}, bw{b[0].w, b[1].w, b[2].w, b[3].w};
+    Float4 x = ax * bx + ay * by + az * bz + aw * bw;
+    // The sign bit of the lanes below zero.
+    const Int4 neg = (x < 0.0f) & static_cast<int32_t>(0x80000000u);
+    const Float4 one{1.0f, 1.0f, 1.0f, 1.0f};
+    x = reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) ^ neg);
+    const Float4 sign = reinterpret_cast<Float4>(reinterpret_cast<Int4>(one) ^ neg);
+    const Float4 xm1 = x - 1.0f;
+    const float d = 1.0f - t, tt = t * t, dd = d * d;
+    Float4 cT = one, cD = one;
+    for (int i = 7; i >= 0; --i) {
+        cT = 1.0f + (u[i] * tt - v[i]) * xm1 * cT;
+        cD = 1.0f + (u[i] * dd - v[i]) * xm1 * cD;
+    }
+    const Float4 wb = sign * t * cT, wa = d * cD;
+    const Float4 qx = wa * ax + wb * bx, qy = wa * ay + wb * by;
+    const Float4 qz = wa * az + wb * bz, qw = wa * aw + wb * bw;
+    for (int i = 0; i < 4; ++i)
+        out[i] = x[i] < 0.5f ? Slerp(a[i], b[i], t) : Quat{qx[i], qy[i], qz[i], qw[i]};
 }
 
 Matrix4 RotationFromQuat(const Quat& q) {

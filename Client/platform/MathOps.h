@@ -68,6 +68,9 @@ Quat Slerp(const Quat& a, const Quat& b, float t);
 // of the exact spherical blend, also for nearly equal quaternions, which
 // Slerp blends linearly); further apart, Slerp. For the per-frame bones.
 Quat SlerpPolynomial(const Quat& a, const Quat& b, float t);
+// SlerpPolynomial of four pairs by the same t, the four blends side by side
+// (each result the one SlerpPolynomial gives).
+void SlerpPolynomial4(const Quat a[4], const Quat b[4], float t, Quat out[4]);
 // The rotation of a unit quaternion.
 Matrix4 RotationFromQuat(const Quat& q);
 // The unit quaternion of the rotation part of m (its upper 3 x 3, assumed

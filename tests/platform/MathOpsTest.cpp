@@ -150,6 +150,31 @@ TEST(MathOpsTest, QuaternionsByHand) {
         }
     }
 
+    // Four pairs side by side: each lane as SlerpPolynomial blends it alone,
+    // near, opposite-sign, nearly equal and far apart (the exact blend) pairs
+    // in every lane.
+    const Quat pairs[4][2] = {{{0, 0, 0, 1}, {0, s, 0, c}},
+                              {{0.2f, 0.1f, -0.3f, 0.927362f}, {0, -s, 0, -c}},
+                              {{0, 0, 0, 1}, {0, 0, 0.01f, 0.99995f}},
+                              {{0, 0, 0, 1}, {0, -std::sin(1.3f), 0, -std::cos(1.3f)}}};
+    for (int shift = 0; shift < 4; ++shift)
+        for (const float t : {0.0f, 0.37f, 0.5f, 1.0f}) {
+            Quat a[4], b[4], got[4];
+            for (int i = 0; i < 4; ++i) {
+                a[i] = pairs[(i + shift) % 4][0];
+                b[i] = pairs[(i + shift) % 4][1];
+            }
+            SlerpPolynomial4(a, b, t, got);
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(testing::Message() << "pair " << (i + shift) % 4 << " lane " << i << " t " << t);
+                const Quat want = SlerpPolynomial(a[i], b[i], t);
+                EXPECT_FLOAT_EQ(got[i].x, want.x);
+                EXPECT_FLOAT_EQ(got[i].y, want.y);
+                EXPECT_FLOAT_EQ(got[i].z, want.z);
+                EXPECT_FLOAT_EQ(got[i].w, want.w);
+            }
+        }
+
     // Round trips through the matrix, through every branch of the trace.
     const Quat turns[] = {
         {0, 0, 0, 1},

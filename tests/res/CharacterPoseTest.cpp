@@ -111,6 +111,78 @@ TEST_F(PoseTest, BoneIsSlerpAndLerpAndVerticesFollowOnlyTheirBone) {
     ExpectNear(Skinned(1), {0.0f, 31.0f, 0.0f});
 }
 
+// Many bones blended between two keys, four at a time: every vertex lands
+// where its bone's own blend (SlerpPolynomial, RotationFromQuat, the lerped
+// position) puts it, for near, far apart (the exact blend) and opposite-sign
+// keys, clamped frames, a bone without keys and bones outside the animation,
+// the vertices in no bone order. Then a bone loses its keys: its vertices
+// stay put, nothing of the last pose's matrix is kept.
+TEST_F(PoseTest, BatchedBonesMatchEachBoneBlendedAlone) {
+    constexpr int kBoneCount = 11;
+    CResAni& ani = g_Player_Manager.m_Anis[kAni];
+    ani.m_nBoneCount = kBoneCount;
+    ani.m_Bones.assign(kBoneCount, {});
+    for (int b = 0; b < kBoneCount; ++b) {
+        // Bone 4 turns 150 degrees a frame (the exact blend); bone 7 has no
+        // keys; bone 9 only two.
+        const float step = b == 4 ? 2.6f : 0.1f + 0.03f * float(b);
+        const int frames = b == 7 ? 0 : b == 9 ? 2 : 3;
+        const float ay = 0.5f * float(b % 3), al = std::sqrt(1.09f + ay * ay);
+        for (int f = 0; f < frames; ++f) {
+            const float h = 0.5f * (step * float(f) + 0.2f * float(b)), sh = std::sin(h);
+            // Odd bones flip the sign of their middle key (the same turn).
+            const float flip = (b % 2 == 1 && f == 1) ? -1.0f : 1.0f;
+            ani.m_Bones[size_t(b)].keys.push_back({flip * sh / al, flip * sh * ay / al, flip * sh * 0.3f / al,
+                                                   flip * std::cos(h), float(b), 0.5f * float(f),
+                                                   -float(f * b)});
+        }
+    }
+    std::vector<plat::Vec3> positions;
+    std::vector<int32_t> bones;
+    for (int v = 0; v < 60; ++v) {
+        positions.push_back({float(v % 7) - 3.0f, float(v % 5) * 0.7f, float(v % 3) + 0.25f});
+        bones.push_back(v % 15 == 14 ? 1000 : v % 15 == 13 ? -1 : (v * 7) % 13); // 11, 12: outside too
+    }
+    SetMesh(positions, bones);
+
+    ScopedPlayer p(3, 0);
+    for (const float t : {0.0f, 0.37f, 0.5f, 0.91f}) {
+        for (const int frame : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "t " << t << " frame " << frame);
+            Ready(p.chr, t);
+            p.chr.m_nFrame = frame;
+            const int next = frame == 2 ? 0 : frame + 1; // a looping motion
+            ASSERT_TRUE(p.chr.AnimateSkeleton());
+            for (size_t v = 0; v < positions.size(); ++v) {
+                plat::Vec3 want = positions[v];
+                if (bones[v] >= 0 && bones[v] < kBoneCount && bones[v] != 7) {
+                    const std::vector<AniKey>& keys = ani.m_Bones[size_t(bones[v])].keys;
+                    const AniKey& k0 = keys[std::min<size_t>(size_t(frame), keys.size() - 1)];
+                    const AniKey& k1 = keys[std::min<size_t>(size_t(next), keys.size() - 1)];
+                    plat::Matrix4 m = plat::RotationFromQuat(
+                        plat::SlerpPolynomial({k0.qx, k0.qy, k0.qz, k0.qw}, {k1.qx, k1.qy, k1.qz, k1.qw}, t));
+                    m.m[3][0] = k0.px + (k1.px - k0.px) * t;
+                    m.m[3][1] = k0.py + (k1.py - k0.py) * t;
+                    m.m[3][2] = k0.pz + (k1.pz - k0.pz) * t;
+                    const plat::Vec4 q = plat::Transform(want, m);
+                    want = {q.x, q.y, q.z};
+                }
+                const plat::Vec3 got = Skinned(int(v));
+                EXPECT_NEAR(got.x, want.x, 2e-6f) << "vertex " << v << " bone " << bones[v];
+                EXPECT_NEAR(got.y, want.y, 2e-6f) << "vertex " << v << " bone " << bones[v];
+                EXPECT_NEAR(got.z, want.z, 2e-6f) << "vertex " << v << " bone " << bones[v];
+            }
+        }
+    }
+
+    // Bone 3 loses its keys: its vertices are not moved by the last pose.
+    ani.m_Bones[3].keys.clear();
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    for (size_t v = 0; v < positions.size(); ++v)
+        if (bones[v] == 3)
+            ExpectNear(Skinned(int(v)), positions[v]);
+}
+
 TEST_F(PoseTest, NothingToPose) {
     ScopedPlayer p(3, 0);
     EXPECT_FALSE(p.chr.AnimateSkeleton()) << "no animation";
@@ -403,6 +475,15 @@ TEST_F(PoseTest, WornItemIsSkinnedIntoItsOwnBuffer) {
     ExpectNear({v[2].x, v[2].y, v[2].z}, {5.0f, 5.0f, 5.0f});
     EXPECT_EQ(v[1].ny, 1.0f) << "the rest of the vertex is copied";
     EXPECT_FALSE(item.m_pVB->IsLocked());
+
+    // A bone without keys leaves its vertex.
+    g_Player_Manager.m_Anis[kAni].m_Bones[1].keys.clear();
+    ASSERT_TRUE(p.chr.AnimateSkeleton());
+    const std::vector<uint8_t> again = item.m_pVB->ReadBytes();
+    ASSERT_EQ(again.size(), 3u * 32u);
+    const auto* w = reinterpret_cast<const plat::MeshVertex*>(again.data());
+    ExpectNear({w[0].x, w[0].y, w[0].z}, Skinned(0));
+    ExpectNear({w[1].x, w[1].y, w[1].z}, {0.0f, 1.0f, 0.0f});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/MathTypes.h"
 #include "world/BoundingBox.h"
 
+struct AniKey;
 namespace plat {
 class GfxVertexBuffer;
 }
@@ -349,10 +350,11 @@ public:
     plat::Matrix4 m_matShadowViewProj;
     plat::Matrix4 m_matShadowView;
     float m_vScale[3];
-    // Bone b's matrix of this pose; it holds a value only while
-    // m_bBoneDone[b] is set (the pose writes it then).
     uint8_t m_bBoneDone[kBones];
-    plat::Matrix4 m_matBone[kBones];
+    // Bone b's matrix of this pose; it holds a value only while
+    // m_bBoneDone[b] is set (the pose writes it then). Rows on 16-byte boundaries: skinning loads them whole,
+    // none across a cache line.
+    alignas(16) plat::Matrix4 m_matBone[kBones];
     int32_t m_nAniIdx = -1; // current animation table index
     int32_t m_nAniSpare = -1;
     int m_nMotion = 0;
@@ -413,6 +415,11 @@ private:
     bool PlaysForward() const;
     int NextFrameOf(int nFrame, bool bForward) const;
     bool BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const;
+    // The keys of a bone at nFrame (returned) and nNext (k1), each clamped to
+    // the bone's keys; nullptr when the animation has no keys of the bone.
+    const AniKey* BoneKeys(int nAni, int nBone, int nFrame, int nNext, const AniKey*& k1) const;
+    // m_matBone of the listed bones of the current animation by m_fFrac.
+    void BlendBones(const uint8_t* pBones, int nCount, int nFrame, int nNext);
     // The world matrix of one bone of the animation; nFrame -1 the current pose.
     bool BoneWorldMatrix(int nBone, plat::Matrix4& mOut, int nFrame) const;
     // Rendering steps (CharacterRender.cpp).

@@ -247,25 +247,138 @@ int CCharacter::NextFrameOf(int nFrame, bool bForward) const {
     return next;
 }
 
-bool CCharacter::BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const {
+const AniKey* CCharacter::BoneKeys(int nAni, int nBone, int nFrame, int nNext, const AniKey*& k1) const {
     if (nAni < 0 || nAni >= Player_Manager::kAniCount)
-        return false;
+        return nullptr;
     const CResAni& ani = g_Player_Manager.m_Anis[nAni];
     const size_t count = std::min<size_t>({ani.m_nBoneCount, ani.m_Bones.size(), kBones});
     if (nBone < 0 || static_cast<size_t>(nBone) >= count)
-        return false;
+        return nullptr;
     const std::vector<AniKey>& keys = ani.m_Bones[static_cast<size_t>(nBone)].keys;
     if (keys.empty())
-        return false;
+        return nullptr;
     const int last = static_cast<int>(keys.size()) - 1;
-    const AniKey& k0 = keys[static_cast<size_t>(std::clamp(nFrame, 0, last))];
-    const AniKey& k1 = keys[static_cast<size_t>(std::clamp(nNext, 0, last))];
-    const plat::Quat q = plat::SlerpPolynomial({k0.qx, k0.qy, k0.qz, k0.qw}, {k1.qx, k1.qy, k1.qz, k1.qw}, t);
+    k1 = &keys[static_cast<size_t>(std::clamp(nNext, 0, last))];
+    return &keys[static_cast<size_t>(std::clamp(nFrame, 0, last))];
+}
+
+namespace {
+
+// The bone's matrix from its turn q and the position between the keys by t.
+void SetBoneMatrix(const plat::Quat& q, const AniKey& k0, const AniKey& k1, float t, plat::Matrix4& mOut) {
     mOut = plat::RotationFromQuat(q);
     mOut.m[3][0] = k0.px + (k1.px - k0.px) * t;
     mOut.m[3][1] = k0.py + (k1.py - k0.py) * t;
     mOut.m[3][2] = k0.pz + (k1.pz - k0.pz) * t;
+}
+
+// The bones of animation nAni (0 when there is none).
+uint32_t AniBoneCount(int nAni) {
+    if (nAni < 0 || nAni >= Player_Manager::kAniCount)
+        return 0;
+    const CResAni& ani = g_Player_Manager.m_Anis[nAni];
+    return static_cast<uint32_t>(
+        std::min<size_t>({ani.m_nBoneCount, ani.m_Bones.size(), CCharacter::kBones}));
+}
+
+// The bones below nCount not yet blended in this pose, listed in pTodo and
+// marked done; their count.
+int TakePendingBones(uint8_t* pDone, uint32_t nCount, uint8_t* pTodo) {
+    int n = 0;
+    for (uint32_t b = 0; b < nCount; ++b)
+        if (!pDone[b]) {
+            pDone[b] = 1;
+            pTodo[n++] = static_cast<uint8_t>(b);
+        }
+    return n;
+}
+
+// One pass: each vertex by its bone's matrix, a bone outside the animation
+// leaving the vertex where it is. With kShadow also the largest |x / z| and
+// |y / z| of the moved vertices in the shadow camera s, without a division
+// per vertex.
+template <bool kShadow>
+void SkinVertices(const plat::MeshVertex* src, const int32_t* bones, size_t count, uint32_t boneCount,
+                  const plat::Matrix4* mats, float* __restrict out, const plat::Matrix4& s, float& fMaxX,
+                  float& fMaxY) {
+    static const plat::Matrix4 kUnmoved = plat::Matrix4::Identity();
+    Float4 s0, s1, s2, s3;
+    std::memcpy(&s0, s.m[0], sizeof s0);
+    std::memcpy(&s1, s.m[1], sizeof s1);
+    std::memcpy(&s2, s.m[2], sizeof s2);
+    std::memcpy(&s3, s.m[3], sizeof s3);
+    typedef int32_t Int4 __attribute__((vector_size(16)));
+    const Int4 kAbs{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    float maxX = fMaxX, maxY = fMaxY;
+    for (size_t v = 0; v < count; ++v) {
+        const auto b = static_cast<uint32_t>(bones[v]);
+        const plat::Matrix4& m = b < boneCount ? mats[b] : kUnmoved;
+        Float4 r0, r1, r2, r3;
+        std::memcpy(&r0, m.m[0], sizeof r0);
+        std::memcpy(&r1, m.m[1], sizeof r1);
+        std::memcpy(&r2, m.m[2], sizeof r2);
+        std::memcpy(&r3, m.m[3], sizeof r3);
+        // The same sums in the same order as x * m00 + y * m10 + z * m20 + m30.
+        const Float4 p = Float4{src[v].x, src[v].x, src[v].x, src[v].x} * r0 +
+                         Float4{src[v].y, src[v].y, src[v].y, src[v].y} * r1 +
+                         Float4{src[v].z, src[v].z, src[v].z, src[v].z} * r2 + r3;
+        std::memcpy(out + v * 3, &p, sizeof p);
+        if constexpr (kShadow) {
+            // |(x, y, z)| in the shadow camera, each x * s0i + y * s1i + z * s2i + s3i.
+            Float4 q = Float4{p[0], p[0], p[0], p[0]} * s0 + Float4{p[1], p[1], p[1], p[1]} * s1 +
+                       Float4{p[2], p[2], p[2], p[2]} * s2 + s3;
+            q = reinterpret_cast<Float4>(reinterpret_cast<Int4>(q) & kAbs);
+            const float sx = q[0], sy = q[1], sz = q[2];
+            // Rare once the maxima have grown.
+            if ((sx > maxX * sz || sy > maxY * sz) && sz != 0.0f && b < boneCount) {
+                if (sx > maxX * sz)
+                    maxX = sx / sz;
+                if (sy > maxY * sz)
+                    maxY = sy / sz;
+            }
+        }
+    }
+    fMaxX = maxX;
+    fMaxY = maxY;
+}
+
+} // namespace
+
+bool CCharacter::BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const {
+    const AniKey* k1 = nullptr;
+    const AniKey* k0 = BoneKeys(nAni, nBone, nFrame, nNext, k1);
+    if (k0 == nullptr)
+        return false;
+    SetBoneMatrix(
+        plat::SlerpPolynomial({k0->qx, k0->qy, k0->qz, k0->qw}, {k1->qx, k1->qy, k1->qz, k1->qw}, t), *k0,
+        *k1, t, mOut);
     return true;
+}
+
+void CCharacter::BlendBones(const uint8_t* pBones, int nCount, int nFrame, int nNext) {
+    // Four bones at a time, their turns blended side by side.
+    for (int i = 0; i < nCount; i += 4) {
+        const int n = std::min(4, nCount - i);
+        const AniKey* k0[4] = {};
+        const AniKey* k1[4] = {};
+        plat::Quat a[4], b[4], q[4];
+        for (int j = 0; j < 4; ++j) {
+            const AniKey* p0 = j < n ? BoneKeys(m_nAniIdx, pBones[i + j], nFrame, nNext, k1[j]) : nullptr;
+            k0[j] = p0;
+            a[j] = p0 != nullptr ? plat::Quat{p0->qx, p0->qy, p0->qz, p0->qw}
+                                 : plat::Quat{0.0f, 0.0f, 0.0f, 1.0f};
+            b[j] = p0 != nullptr ? plat::Quat{k1[j]->qx, k1[j]->qy, k1[j]->qz, k1[j]->qw} : a[j];
+        }
+        plat::SlerpPolynomial4(a, b, m_fFrac, q);
+        for (int j = 0; j < n; ++j) {
+            plat::Matrix4& m = m_matBone[pBones[i + j]];
+            // A bone without keys stays where it is.
+            if (k0[j] == nullptr)
+                m = plat::Matrix4::Identity();
+            else
+                SetBoneMatrix(q[j], *k0[j], *k1[j], m_fFrac, m);
+        }
+    }
 }
 
 void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float& fMaxX, float& fMaxY) {
@@ -286,57 +399,20 @@ void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float&
     const CResAni& ani = g_Player_Manager.m_Anis[m_nAniIdx];
     if (!ani.m_bLoaded)
         return;
-    const int boneCount = static_cast<int>(std::min<size_t>({ani.m_nBoneCount, ani.m_Bones.size(), kBones}));
+    const uint32_t boneCount = AniBoneCount(m_nAniIdx);
     const plat::MeshVertex* src = mesh.m_Vertices.data();
     const int32_t* bones = mesh.m_VertexBones.data();
+
+    // The animation's bones not yet blended in this pose, before the
+    // vertices (the first part posed blends them all).
+    uint8_t todo[kBones];
+    BlendBones(todo, TakePendingBones(m_bBoneDone, boneCount, todo), nFrame, nNext);
+
     float* __restrict out = g_SkinnedPositions[nPart];
-    static const plat::Matrix4 kUnmoved = plat::Matrix4::Identity();
-    const plat::Matrix4 s = m_matShadowViewProj;
-    float maxX = fMaxX, maxY = fMaxY;
-    // Vertices come in runs of one bone: its matrix stays in registers.
-    for (size_t v = 0; v < count;) {
-        const int b = bones[v];
-        size_t end = v + 1;
-        while (end < count && bones[end] == b)
-            ++end;
-        // A bone outside the animation leaves the vertex where it is.
-        const bool moved = static_cast<unsigned>(b) < static_cast<unsigned>(boneCount);
-        // Each bone's matrix once per pose.
-        if (moved && !m_bBoneDone[b]) {
-            m_bBoneDone[b] = 1;
-            if (!BlendBone(m_nAniIdx, b, nFrame, nNext, m_fFrac, m_matBone[b]))
-                m_matBone[b] = plat::Matrix4::Identity(); // a bone without keys stays
-        }
-        const plat::Matrix4& m = moved ? m_matBone[b] : kUnmoved;
-        Float4 r0, r1, r2, r3;
-        std::memcpy(&r0, m.m[0], sizeof r0);
-        std::memcpy(&r1, m.m[1], sizeof r1);
-        std::memcpy(&r2, m.m[2], sizeof r2);
-        std::memcpy(&r3, m.m[3], sizeof r3);
-        const size_t first = v;
-        for (; v < end; ++v) {
-            // The same sums in the same order as x * m00 + y * m10 + z * m20 + m30.
-            const Float4 p = Float4{src[v].x, src[v].x, src[v].x, src[v].x} * r0 +
-                             Float4{src[v].y, src[v].y, src[v].y, src[v].y} * r1 +
-                             Float4{src[v].z, src[v].z, src[v].z, src[v].z} * r2 + r3;
-            std::memcpy(out + v * 3, &p, sizeof p);
-        }
-        if (!bShadow || !moved)
-            continue;
-        for (size_t w = first; w < end; ++w) {
-            const float px = out[w * 3], py = out[w * 3 + 1], pz = out[w * 3 + 2];
-            const float sz = std::fabs(px * s.m[0][2] + py * s.m[1][2] + pz * s.m[2][2] + s.m[3][2]);
-            const float sx = std::fabs(px * s.m[0][0] + py * s.m[1][0] + pz * s.m[2][0] + s.m[3][0]);
-            const float sy = std::fabs(px * s.m[0][1] + py * s.m[1][1] + pz * s.m[2][1] + s.m[3][1]);
-            // |x / z| above the maximum, without a division per vertex.
-            if (sx > maxX * sz && sz != 0.0f)
-                maxX = sx / sz;
-            if (sy > maxY * sz && sz != 0.0f)
-                maxY = sy / sz;
-        }
-    }
-    fMaxX = maxX;
-    fMaxY = maxY;
+    if (bShadow)
+        SkinVertices<true>(src, bones, count, boneCount, m_matBone, out, m_matShadowViewProj, fMaxX, fMaxY);
+    else
+        SkinVertices<false>(src, bones, count, boneCount, m_matBone, out, m_matShadowViewProj, fMaxX, fMaxY);
 }
 
 void CCharacter::SkinWornItem(int nSlot, int nFrame, int nNext) {
@@ -354,12 +430,18 @@ void CCharacter::SkinWornItem(int nSlot, int nFrame, int nNext) {
     void* p = nullptr;
     if (count == 0 || !plat::Succeeded(vb->Lock(0, 0, &p)))
         return;
+    // Each bone blended once (the parts of this pose have blended most).
+    const uint32_t boneCount = AniBoneCount(m_nAniIdx);
+    uint8_t todo[kBones];
+    BlendBones(todo, TakePendingBones(m_bBoneDone, boneCount, todo), nFrame, nNext);
+    const AniBone* aniBones = boneCount > 0 ? g_Player_Manager.m_Anis[m_nAniIdx].m_Bones.data() : nullptr;
     auto* dst = static_cast<plat::MeshVertex*>(p);
     for (size_t v = 0; v < count; ++v) {
         plat::MeshVertex out = mesh.m_Vertices[v];
-        plat::Matrix4 m;
-        if (BlendBone(m_nAniIdx, mesh.m_VertexBones[v], nFrame, nNext, m_fFrac, m)) {
-            const plat::Vec4 q = plat::Transform({out.x, out.y, out.z}, m);
+        // A bone outside the animation or without keys leaves the vertex.
+        const auto b = static_cast<uint32_t>(mesh.m_VertexBones[v]);
+        if (b < boneCount && !aniBones[b].keys.empty()) {
+            const plat::Vec4 q = plat::Transform({out.x, out.y, out.z}, m_matBone[b]);
             out.x = q.x;
             out.y = q.y;
             out.z = q.z;
@@ -411,7 +493,7 @@ bool CCharacter::AnimateSkeleton() {
                            m_matShadowView);
     }
 
-    // Every bone anew.
+    // Every bone is blended anew (a bone's matrix is read only once blended).
     std::memset(m_bBoneDone, 0, sizeof(m_bBoneDone));
 
     const int partCount = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
