@@ -123,14 +123,19 @@ GfxDevice::~GfxDevice() {
 
 void GfxDeviceLife::Released(const void* resource) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (bAlive)
+    if (bAlive) {
         released.push_back(resource);
+        bAnyReleased.store(true, std::memory_order_release);
+    }
 }
 
 std::vector<const void*> GfxDeviceLife::TakeReleased() {
-    std::lock_guard<std::mutex> lock(mutex);
     std::vector<const void*> out;
+    if (!bAnyReleased.load(std::memory_order_acquire))
+        return out;
+    std::lock_guard<std::mutex> lock(mutex);
     out.swap(released);
+    bAnyReleased.store(false, std::memory_order_relaxed);
     return out;
 }
 

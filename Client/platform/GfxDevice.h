@@ -10,6 +10,7 @@
 #include "platform/MathTypes.h"
 #include "platform/Result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,9 @@ struct GfxDeviceLife {
     std::mutex mutex;
     bool bAlive = true;
     std::vector<const void*> released;
+    // Set with the first release since the last take: a take with nothing
+    // released does not lock.
+    std::atomic<bool> bAnyReleased{false};
 };
 
 // D3DX-style "default" for the sizes, levels and filters of GfxImageLoad.

@@ -165,6 +165,15 @@ TEST(NullDrawTest, PositionStreamsAreCheckedAndDropped) {
     device.SetVertexShader(kFvfMeshVertex);
     EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 0, 4, 0, 2), kOk);
     EXPECT_EQ(device.GetPositionStream(), nullptr);
+    // A release after the last one was taken is dropped as well.
+    ASSERT_EQ(device.CreateVertexBuffer(10 * 12, kUsageDynamic, kFvfXyz, GfxPool::Default, positions), kOk);
+    device.SetPositionStream(positions.get(), 0);
+    EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 0, 4, 0, 2), kOk);
+    EXPECT_EQ(device.GetPositionStream(), positions.get());
+    positions.reset();
+    vb.reset();
+    EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 0, 4, 0, 2), kInvalidArg);
+    EXPECT_EQ(device.GetPositionStream(), nullptr);
     device.EndScene();
 }
 

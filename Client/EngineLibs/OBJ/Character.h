@@ -395,8 +395,11 @@ public:
     // the posed vertices of one draw take the next nVertices of it (the
     // first vertex returned), so that the device copies only them and the
     // draws before keep theirs; the ring starts at its front when they do
-    // not fit.
-    static constexpr uint32_t kPartRingVertices = 4 * kMaxPartVertices;
+    // not fit. Each new start gives the buffer a new store on the card,
+    // which costs the driver far more than the copy: the ring holds a
+    // crowded frame's part (256 characters of a few hundred vertices) so
+    // that it starts anew about once in a few frames.
+    static constexpr uint32_t kPartRingVertices = 32 * kMaxPartVertices;
     static uint32_t TakePartRing(int nPart, uint32_t nVertices);
     // The first vertex of the part's last draw in its ring.
     static uint32_t LastPartRingVertex(int nPart);
