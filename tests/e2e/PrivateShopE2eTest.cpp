@@ -4,7 +4,8 @@
 // it); with all name labels shown a screenshot is taken; a click on the
 // sign visits the shop (window 37 opens), and its closing takes the sign.
 // The bot speaks on the server's stepped clock once the sign is up, so the
-// balloon's eight seconds cannot run out on a slow machine before the shot.
+// balloon's eight seconds cannot run out on a slow machine before the shot;
+// the shot waits for the balloon's first fifth of a second, in which it grows.
 #include "SampleRoad.h"
 #include "ServerClock.h"
 
@@ -34,7 +35,7 @@ key N
 frames 20
 mark signed
 wait chat 물건
-frames 3
+frames 40
 shot
 mark shown
 sign 9115
