@@ -38,6 +38,19 @@ bool LoadGlApi() {
         a.MapBufferRange = nullptr;
         a.UnmapBuffer = nullptr;
     }
+    if (g_bLoaded &&
+        !(Load(a.CreateShader, "glCreateShader") && Load(a.ShaderSource, "glShaderSource") &&
+          Load(a.CompileShader, "glCompileShader") && Load(a.GetShaderiv, "glGetShaderiv") &&
+          Load(a.GetShaderInfoLog, "glGetShaderInfoLog") && Load(a.DeleteShader, "glDeleteShader") &&
+          Load(a.CreateProgram, "glCreateProgram") && Load(a.AttachShader, "glAttachShader") &&
+          Load(a.BindAttribLocation, "glBindAttribLocation") && Load(a.LinkProgram, "glLinkProgram") &&
+          Load(a.GetProgramiv, "glGetProgramiv") && Load(a.GetProgramInfoLog, "glGetProgramInfoLog") &&
+          Load(a.DeleteProgram, "glDeleteProgram") && Load(a.UseProgram, "glUseProgram") &&
+          Load(a.GetUniformLocation, "glGetUniformLocation") && Load(a.Uniform4f, "glUniform4f") &&
+          Load(a.Uniform3f, "glUniform3f") && Load(a.VertexAttribPointer, "glVertexAttribPointer") &&
+          Load(a.EnableVertexAttribArray, "glEnableVertexAttribArray") &&
+          Load(a.DisableVertexAttribArray, "glDisableVertexAttribArray")))
+        a.CreateShader = nullptr;
     return g_bLoaded;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/GlPointProgram.h"
 
+#include "platform/GlApi.h"
 #include "platform/Log.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,58 +13,6 @@ namespace {
 // The generic attribute the sizes come in: one that no fixed-function
 // attribute aliases.
 constexpr GLuint kSizeAttribute = 7;
-
-// The GL 2.0 entry points the program needs.
-struct ShaderApi {
-    PFNGLCREATESHADERPROC CreateShader = nullptr;
-    PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
-    PFNGLCOMPILESHADERPROC CompileShader = nullptr;
-    PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
-    PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog = nullptr;
-    PFNGLDELETESHADERPROC DeleteShader = nullptr;
-    PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
-    PFNGLATTACHSHADERPROC AttachShader = nullptr;
-    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation = nullptr;
-    PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
-    PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
-    PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog = nullptr;
-    PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
-    PFNGLUSEPROGRAMPROC UseProgram = nullptr;
-    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
-    PFNGLUNIFORM4FPROC Uniform4f = nullptr;
-    PFNGLUNIFORM3FPROC Uniform3f = nullptr;
-    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
-    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
-    PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
-};
-
-ShaderApi g_sh;
-
-template <typename F> bool LoadEntry(F& f, const char* name) {
-    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    return f != nullptr;
-}
-
-bool LoadShaderApi() {
-    static const bool s_bLoaded = [] {
-        ShaderApi& a = g_sh;
-        return LoadEntry(a.CreateShader, "glCreateShader") && LoadEntry(a.ShaderSource, "glShaderSource") &&
-               LoadEntry(a.CompileShader, "glCompileShader") && LoadEntry(a.GetShaderiv, "glGetShaderiv") &&
-               LoadEntry(a.GetShaderInfoLog, "glGetShaderInfoLog") &&
-               LoadEntry(a.DeleteShader, "glDeleteShader") && LoadEntry(a.CreateProgram, "glCreateProgram") &&
-               LoadEntry(a.AttachShader, "glAttachShader") &&
-               LoadEntry(a.BindAttribLocation, "glBindAttribLocation") &&
-               LoadEntry(a.LinkProgram, "glLinkProgram") && LoadEntry(a.GetProgramiv, "glGetProgramiv") &&
-               LoadEntry(a.GetProgramInfoLog, "glGetProgramInfoLog") &&
-               LoadEntry(a.DeleteProgram, "glDeleteProgram") && LoadEntry(a.UseProgram, "glUseProgram") &&
-               LoadEntry(a.GetUniformLocation, "glGetUniformLocation") &&
-               LoadEntry(a.Uniform4f, "glUniform4f") && LoadEntry(a.Uniform3f, "glUniform3f") &&
-               LoadEntry(a.VertexAttribPointer, "glVertexAttribPointer") &&
-               LoadEntry(a.EnableVertexAttribArray, "glEnableVertexAttribArray") &&
-               LoadEntry(a.DisableVertexAttribArray, "glDisableVertexAttribArray");
-    }();
-    return s_bLoaded;
-}
 
 // ftransform() places the point exactly where the fixed pipeline does. The
 // eye depth is the fixed pipeline's fog coordinate and point distance.
@@ -100,11 +48,11 @@ std::string Source(int textureCoords) {
 
 bool GlPointProgram::Build(int textureCoords) {
     Release();
-    if (!LoadShaderApi()) {
+    if (!Gl().HasVertexPrograms()) {
         LogLine("gl: no vertex programs: points take the size state");
         return false;
     }
-    const ShaderApi& a = g_sh;
+    const GlApi& a = Gl();
     const std::string source = Source(std::clamp(textureCoords, 0, 8));
     const GLchar* text = source.c_str();
     const GLuint shader = a.CreateShader(GL_VERTEX_SHADER);
@@ -144,12 +92,12 @@ bool GlPointProgram::Build(int textureCoords) {
 
 void GlPointProgram::Release() {
     if (m_program != 0)
-        g_sh.DeleteProgram(m_program);
+        Gl().DeleteProgram(m_program);
     m_program = 0;
 }
 
 uint32_t GlPointProgram::Begin(const Sizing& sizing, GLsizei stride, const void* sizes) {
-    const ShaderApi& a = g_sh;
+    const GlApi& a = Gl();
     uint32_t sent = 3;
     a.UseProgram(m_program);
     a.VertexAttribPointer(kSizeAttribute, 1, GL_FLOAT, GL_FALSE, stride, sizes);
@@ -171,8 +119,8 @@ uint32_t GlPointProgram::Begin(const Sizing& sizing, GLsizei stride, const void*
 }
 
 uint32_t GlPointProgram::End() {
-    g_sh.DisableVertexAttribArray(kSizeAttribute);
-    g_sh.UseProgram(0);
+    Gl().DisableVertexAttribArray(kSizeAttribute);
+    Gl().UseProgram(0);
     return 2;
 }
 
