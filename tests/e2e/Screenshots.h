@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,15 +15,48 @@
 
 namespace e2e {
 
-// The BMP files of a folder in the order taken (the names' seconds are not
-// zero-padded, so the name only breaks ties).
+// The order a screenshot was taken in, from the client's name for it:
+// "Y-M-D(Hh.Mm.Ss).bmp", "-2", "-3" ... before ".bmp" for more in the same
+// second (the numbers are not zero-padded, so names do not sort as text).
+// False for another name.
+inline bool ShotOrderKey(const std::string& name, std::vector<int>& key) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    if (std::sscanf(name.c_str(), "%d-%d-%d(%dh.%dm.%ds)%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
+        used <= 0)
+        return false;
+    std::string rest = name.substr(static_cast<size_t>(used));
+    int n = 1;
+    if (!rest.empty() && rest[0] == '-') {
+        size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        if (digits == 1 || digits > 6)
+            return false;
+        n = std::stoi(rest.substr(1, digits - 1));
+        rest.erase(0, digits);
+    }
+    if (rest != ".bmp" && rest != ".BMP")
+        return false;
+    key = {y, mo, d, h, mi, s, n};
+    return true;
+}
+
+// The BMP files of a folder in the order taken: by the time and number in
+// their names, or by modification time when a name is not the client's (file
+// times can tie on a coarse clock).
 inline std::vector<fs::path> Screenshots(const fs::path& folder) {
     std::vector<fs::path> shots;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))
         if (entry.path().extension() == ".bmp" || entry.path().extension() == ".BMP")
             shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
+    std::vector<int> ka, kb;
+    const bool bNamed = std::all_of(shots.begin(), shots.end(), [&ka](const fs::path& p) {
+        return ShotOrderKey(p.filename().string(), ka);
+    });
+    std::sort(shots.begin(), shots.end(), [&](const fs::path& a, const fs::path& b) {
+        if (bNamed && ShotOrderKey(a.filename().string(), ka) && ShotOrderKey(b.filename().string(), kb))
+            return ka < kb;
         std::error_code e1, e2;
         const auto ta = fs::last_write_time(a, e1), tb = fs::last_write_time(b, e2);
         return ta < tb || (ta == tb && a < b);
