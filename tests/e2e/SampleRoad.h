@@ -112,7 +112,8 @@ public:
     // automatic login) and the script, on the sound backend named (see
     // VERHOLT_SOUND), on OpenGL drawing every kDrawEvery updates; its standard
     // error goes to clientLog. extraEnv ("NAME=value") adds to or replaces the
-    // environment (kNullGfx: no drawing).
+    // environment (kNullGfx: no drawing). The client's window socket lies in
+    // the road's own folder, so clients of tests run at once do not meet.
     ::testing::AssertionResult StartClient(const std::string& script, const std::string& sound = "none",
                                            const std::vector<std::string>& extraEnv = {}) {
         const fs::path scriptFile = dir.path / "script.txt";
@@ -123,7 +124,8 @@ public:
                                         "VERHOLT_CONSOLE=1",
                                         "VERHOLT_GAME_DIR=" + game.string(),
                                         "VERHOLT_SCRIPT=" + scriptFile.string(),
-                                        std::string("VERHOLT_DRAW_EVERY=") + kDrawEvery};
+                                        std::string("VERHOLT_DRAW_EVERY=") + kDrawEvery,
+                                        "XDG_RUNTIME_DIR=" + dir.path.string()};
         for (const std::string& setting : extraEnv) {
             const std::string key = setting.substr(0, setting.find('=') + 1);
             std::erase_if(env, [&](const std::string& kv) { return kv.starts_with(key); });
