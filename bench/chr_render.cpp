@@ -1,7 +1,7 @@
 // Posing and drawing characters once per frame: 256 player characters of 6
 // parts (a 4 x 4 texture each), the vertex count per character as the
 // argument, every part drawn from its mesh's buffer with the posed
-// positions from the part's ring of positions. Reports Render alone
+// positions from the shared ring (one block a character). Reports Render alone
 // and posing plus Render, on the null device and on the GL device headless
 // (its figure includes glFinish, so it holds the driver's work too).
 // Target: Render under 1.0 ms of CPU per frame on the null device, under

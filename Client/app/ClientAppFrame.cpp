@@ -160,6 +160,7 @@ plat::HResult CClientApp::RenderScene() {
     case kModeWorld:
         // A view the map loader built waits for this thread to set it.
         g_Camera.ApplyPendingTransforms();
+        m_pDevice->CountPass("world");
         g_Map.Render();
         g_Camera.UpdateShake();
         break;
@@ -176,6 +177,7 @@ plat::HResult CClientApp::RenderScene() {
     }
 
     if (m_nGameMode != kModeStartup) {
+        m_pDevice->CountPass("interface");
         g_InterfaceManager.RenderInterface();
         g_NpcTalk.RenderTalk();
         g_Pc.DrawOverlays();

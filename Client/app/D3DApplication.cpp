@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 CD3DApplication* g_pFrameworkApp = nullptr;
 plat::GfxDevice* g_pDevice = nullptr;
@@ -175,6 +176,16 @@ void CD3DApplication::UpdateFrameStats() {
         const plat::GfxFrameCounts& counts = m_pDevice->LastFrameCounts();
         g_DebugConsole.Log("\n Frame : %u draws, %u state changes, %llu bytes uploaded", counts.draws,
                            counts.stateChanges, static_cast<unsigned long long>(counts.uploadBytes));
+        std::string passes;
+        const plat::GfxDevice::PassCounts* pass = m_pDevice->LastPassCounts();
+        for (size_t i = 0; i < plat::GfxDevice::kCountedPasses && pass[i].name != nullptr; ++i) {
+            char part[160];
+            std::snprintf(part, sizeof(part), "%s%s %u draws, %u changes, %llu bytes", i == 0 ? "" : "; ",
+                          pass[i].name, pass[i].counts.draws, pass[i].counts.stateChanges,
+                          static_cast<unsigned long long>(pass[i].counts.uploadBytes));
+            passes += part;
+        }
+        g_DebugConsole.Log("\n Passes : %s", passes.c_str());
     }
     m_dwStatsStart = now;
     m_dwStatsFrames = 0;

@@ -4,9 +4,11 @@
 #include "platform/Log.h"
 #include "platform/NullDevice.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <utility>
 
@@ -182,6 +184,29 @@ HResult GfxDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, GfxFormat 
     out = MakeIndexBuffer(length, usage, format, pool);
     out->SetDeviceLife(m_life);
     return kOk;
+}
+
+void GfxDevice::CountPass(const char* name) {
+    TakePendingCounts();
+    size_t n = 0;
+    while (n < kCountedPasses && m_passes[n].name != nullptr && std::strcmp(m_passes[n].name, name) != 0)
+        ++n;
+    if (n == kCountedPasses) {
+        m_pass = 0;
+        return;
+    }
+    if (m_passes[n].name == nullptr)
+        m_passes[n].name = name;
+    m_pass = n;
+}
+
+void GfxDevice::EndFrameCounts() {
+    m_lastFrame = m_frame;
+    m_frame = {};
+    std::copy(std::begin(m_passes), std::end(m_passes), std::begin(m_lastPasses));
+    std::fill(std::begin(m_passes), std::end(m_passes), PassCounts{});
+    m_passes[0].name = "other";
+    m_pass = 0;
 }
 
 void GfxDevice::DropReleased() {

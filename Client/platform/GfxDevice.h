@@ -251,16 +251,36 @@ public:
 
     // The counts of the last presented frame.
     const GfxFrameCounts& LastFrameCounts() const { return m_lastFrame; }
+    // What follows counts to the pass named (a string that lives on) as well,
+    // until the next call; "other" at the start of each frame. The last
+    // frame's passes in the order first named (at most kCountedPasses, a
+    // name past those counting as "other").
+    void CountPass(const char* name);
+    struct PassCounts {
+        const char* name = nullptr; // null: unused
+        GfxFrameCounts counts;
+    };
+    static constexpr size_t kCountedPasses = 8;
+    const PassCounts* LastPassCounts() const { return m_lastPasses; }
 
 protected:
-    void CountDraw() { ++m_frame.draws; }
-    void CountStateChanges(uint32_t n) { m_frame.stateChanges += n; }
-    void CountUploadBytes(uint64_t n) { m_frame.uploadBytes += n; }
-    // At Present: the running frame's counts become the last frame's.
-    void EndFrameCounts() {
-        m_lastFrame = m_frame;
-        m_frame = {};
+    void CountDraw() {
+        ++m_frame.draws;
+        ++m_passes[m_pass].counts.draws;
     }
+    void CountStateChanges(uint32_t n) {
+        m_frame.stateChanges += n;
+        m_passes[m_pass].counts.stateChanges += n;
+    }
+    void CountUploadBytes(uint64_t n) {
+        m_frame.uploadBytes += n;
+        m_passes[m_pass].counts.uploadBytes += n;
+    }
+    // Counts the backend keeps apart (state changes, uploaded bytes) into the
+    // running pass's.
+    virtual void TakePendingCounts() {}
+    // At Present: the running frame's counts become the last frame's.
+    void EndFrameCounts();
 
     virtual HResult ResetBuffers(int width, int height) = 0;
     virtual std::unique_ptr<GfxTexture> MakeTexture(int width, int height, GfxFormat format, int levels) = 0;
@@ -331,6 +351,9 @@ protected:
 private:
     GfxFrameCounts m_frame;
     GfxFrameCounts m_lastFrame;
+    PassCounts m_passes[kCountedPasses] = {{"other", {}}};
+    PassCounts m_lastPasses[kCountedPasses];
+    size_t m_pass = 0;
     enum class LostState { None, Lost, NotReset };
     LostState m_lostState = LostState::None;
 };

@@ -195,9 +195,13 @@ HResult GlDevice::EndScene() {
     return kOk;
 }
 
-HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
+void GlDevice::TakePendingCounts() {
     CountStateChanges(m_impl->cache.TakeChanges());
     CountUploadBytes(std::exchange(m_impl->shared->uploadBytes, 0));
+}
+
+HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
+    TakePendingCounts();
     EndFrameCounts();
     Impl& impl = *m_impl;
     int w = 0, h = 0;
@@ -300,7 +304,7 @@ bool GlDevice::QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) {
 HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
     if (!m_impl->bInScene)
         return kFail;
-    auto* texture = dynamic_cast<GlTexture*>(draw.texture);
+    auto* texture = AsGl<GlTexture>(draw.texture);
     if (texture == nullptr || texture->Shared() != m_impl->shared.get())
         return kInvalidArg;
     GfxVec2 corner[4];

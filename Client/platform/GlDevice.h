@@ -24,6 +24,7 @@ public:
     HResult Present(const GfxRect* source, const GfxRect* destination) override;
     HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
+    HResult SetRenderState(uint32_t state, uint32_t value) override;
     // From GL_NVX_gpu_memory_info or GL_ATI_meminfo where the driver has one
     // (the ATI query tells no total: it is given as the free amount).
     bool QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) override;
@@ -37,6 +38,7 @@ public:
     HResult EndTargetScene() override;
 
 protected:
+    void TakePendingCounts() override;
     HResult ResetBuffers(int width, int height) override;
     std::unique_ptr<GfxTexture> MakeTexture(int width, int height, GfxFormat format, int levels) override;
     std::unique_ptr<GfxVertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
@@ -49,8 +51,10 @@ protected:
 private:
     struct Impl;
     GlDevice();
-    // GlDraw.cpp: the device's states into GL before a draw.
+    // GlDraw.cpp: the device's states into GL before a draw; the render
+    // states only when they or the pipeline's settings of them changed.
     void ApplyRenderStates();
+    void ApplyRenderStatesNow();
     void ApplyStages(const IndexedDraw& draw);
     void ApplyTransforms(bool bPretransformed);
     void ApplyLighting(uint32_t fvf, bool bPretransformed);

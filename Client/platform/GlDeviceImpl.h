@@ -28,11 +28,20 @@ struct GlDevice::Impl {
     Target back;   // what the game draws into
     Target screen; // what the window shows
     bool bInScene = false;
-    bool bScreenValid = false;          // the screen copy holds what the window shows
-    GLuint black = 0;                   // 1 x 1 opaque black: what a stage without a texture reads
-    int textureUnits = 0;               // units the draws use (at most kStageCount)
-    GlRenderTarget* target = nullptr;   // the target of a running target scene
-    GlStateCache cache;                 // what the draws last sent
+    bool bScreenValid = false;        // the screen copy holds what the window shows
+    GLuint black = 0;                 // 1 x 1 opaque black: what a stage without a texture reads
+    int textureUnits = 0;             // units the draws use (at most kStageCount)
+    GlRenderTarget* target = nullptr; // the target of a running target scene
+    GlStateCache cache;               // what the draws last sent
+    // The render states are in the pipeline as they were at the last apply
+    // while none changed (renderSerial), no render-state setting was sent or
+    // forgotten elsewhere (the cache's epoch) and the target is the same.
+    uint64_t renderSerial = 1;
+    struct AppliedRenderStates {
+        uint64_t serial = 0; // 0: none applied
+        uint64_t epoch = 0;
+        const GlRenderTarget* target = nullptr;
+    } appliedRenderStates;
     uint32_t unitsOn = 0;               // the units the last draw textures with, one bit each
     GlSampling blackSampling;           // of the black texture
     GlPointProgram points;              // point lists with a size in each vertex

@@ -292,7 +292,23 @@ Matrix4 TextureMatrix(const Matrix4& m, uint32_t flags, bool bFromVertex) {
 
 } // namespace
 
+HResult GlDevice::SetRenderState(uint32_t state, uint32_t value) {
+    if (state < rs::kCount && m_renderStates[state] != value)
+        ++m_impl->renderSerial;
+    return GfxDevice::SetRenderState(state, value);
+}
+
 void GlDevice::ApplyRenderStates() {
+    GlStateCache& cache = m_impl->cache;
+    Impl::AppliedRenderStates& applied = m_impl->appliedRenderStates;
+    if (applied.serial == m_impl->renderSerial && applied.epoch == cache.RenderEpoch() &&
+        applied.target == m_impl->target)
+        return;
+    ApplyRenderStatesNow();
+    applied = {m_impl->renderSerial, cache.RenderEpoch(), m_impl->target};
+}
+
+void GlDevice::ApplyRenderStatesNow() {
     using C = GlStateCache;
     GlStateCache& cache = m_impl->cache;
     const uint32_t* r = m_renderStates;
@@ -390,7 +406,7 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
     impl.unitsOn = 0;
     for (int unit = 0; unit < impl.textureUnits; ++unit) {
         const uint32_t* s = m_stageStates[unit];
-        auto* texture = bOn ? dynamic_cast<GlTexture*>(m_textures[unit]) : nullptr;
+        auto* texture = bOn ? AsGl<GlTexture>(m_textures[unit]) : nullptr;
         if (texture != nullptr && texture->Shared() != impl.shared.get())
             texture = nullptr;
         if (texture != nullptr &&
@@ -750,9 +766,9 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     using C = GlStateCache;
     Impl& impl = *m_impl;
     GlStateCache& cache = impl.cache;
-    auto* vertices = dynamic_cast<GlVertexBuffer*>(draw.vertices);
-    auto* indices = dynamic_cast<GlIndexBuffer*>(draw.indices);
-    auto* positions = dynamic_cast<GlVertexBuffer*>(draw.positions);
+    auto* vertices = AsGl<GlVertexBuffer>(draw.vertices);
+    auto* indices = AsGl<GlIndexBuffer>(draw.indices);
+    auto* positions = AsGl<GlVertexBuffer>(draw.positions);
     if (memory == nullptr && (vertices == nullptr || vertices->Object().Shared() != impl.shared.get()))
         return kInvalidArg;
     if (draw.positions != nullptr &&

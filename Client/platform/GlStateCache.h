@@ -47,7 +47,7 @@ public:
         kFogColour,
         kStencilFunc,
         kStencilWriteMask,
-        kStencilOp,
+        kStencilOp, // the last render-state setting (kRenderStateSlots)
         kActiveTexture,
         kClientActiveTexture,
         kVertexArray,
@@ -94,6 +94,15 @@ public:
         kUnitCount
     };
 
+    // The settings that follow the device's render states alone (depth,
+    // alpha test, blending, culling, fill, shading, dithering, colour mask,
+    // fog, stencil), one bit each.
+    static constexpr uint64_t kRenderStateSlots =
+        (1ull << kDepthTest) | (1ull << kAlphaTest) | (1ull << kBlend) | (1ull << kCullFace) |
+        (1ull << kFog) | (1ull << kStencilTest) | (1ull << kDither) |
+        (((1ull << (kStencilOp + 1)) - 1) & ~((1ull << kDepthMask) - 1));
+    static bool IsRenderStateSlot(int slot) { return slot < 64 && ((kRenderStateSlots >> slot) & 1) != 0; }
+
     // True when the value differs from the kept one (or none is kept): the
     // caller sends the setting; the value is kept and the change counted.
     bool Changes(int slot, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
@@ -102,6 +111,8 @@ public:
             return false;
         e = {true, {a, b, c, d}};
         ++m_changes;
+        if (IsRenderStateSlot(slot))
+            ++m_renderEpoch;
         return true;
     }
     // The same for a setting not counted as a state change (array pointers).
@@ -130,12 +141,21 @@ public:
         return Holds(kGlobalCount + unit * kUnitCount + slot, a);
     }
     // Forgets one setting: the next one is sent.
-    void Forget(int slot) { m_slots[static_cast<size_t>(slot)].bKnown = false; }
+    void Forget(int slot) {
+        m_slots[static_cast<size_t>(slot)].bKnown = false;
+        if (IsRenderStateSlot(slot))
+            ++m_renderEpoch;
+    }
     void ForgetOnUnit(int unit, int slot) { Forget(kGlobalCount + unit * kUnitCount + slot); }
     void Invalidate() {
         for (Entry& e : m_slots)
             e.bKnown = false;
+        ++m_renderEpoch;
     }
+    // Grows whenever a render-state setting is sent or forgotten: while it
+    // stands still, the pipeline's render-state settings are those last
+    // kept.
+    uint64_t RenderEpoch() const { return m_renderEpoch; }
 
     // Settings sent that the cache does not keep (matrices, pointers).
     void Count(uint32_t n = 1) { m_changes += n; }
@@ -151,6 +171,7 @@ private:
     };
     std::array<Entry, kGlobalCount + kUnits * kUnitCount> m_slots{};
     uint32_t m_changes = 0;
+    uint64_t m_renderEpoch = 0;
 };
 
 // The sampling parameters of one texture object as last sent.

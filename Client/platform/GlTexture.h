@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 // The OpenGL side of textures and buffers: objects made, filled and freed on
@@ -24,7 +26,7 @@ struct GlShared {
     uint64_t uploadBytes = 0;                // copied to GL since the last frame (drawing thread)
 };
 
-class GlTexture : public GfxTexture {
+class GlTexture final : public GfxTexture {
 public:
     GlTexture(int width, int height, GfxFormat format, int levels, std::shared_ptr<GlShared> shared);
     ~GlTexture() override;
@@ -73,7 +75,7 @@ private:
     uint64_t m_uploaded = 0;
 };
 
-class GlVertexBuffer : public GfxVertexBuffer {
+class GlVertexBuffer final : public GfxVertexBuffer {
 public:
     GlVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GfxPool pool,
                    std::shared_ptr<GlShared> shared)
@@ -84,7 +86,7 @@ private:
     GlBufferObject m_object;
 };
 
-class GlIndexBuffer : public GfxIndexBuffer {
+class GlIndexBuffer final : public GfxIndexBuffer {
 public:
     GlIndexBuffer(uint32_t length, uint32_t usage, GfxFormat format, GfxPool pool,
                   std::shared_ptr<GlShared> shared)
@@ -94,6 +96,14 @@ public:
 private:
     GlBufferObject m_object;
 };
+
+// p as the GL class T (final) when it is one, else null: a draw asks this
+// of each texture and buffer, where a type comparison does the work of a
+// dynamic_cast.
+template <typename T, typename Base> T* AsGl(Base* p) {
+    static_assert(std::is_final_v<T> && std::is_base_of_v<Base, T>);
+    return p != nullptr && typeid(*p) == typeid(T) ? static_cast<T*>(p) : nullptr;
+}
 
 // Drawing thread, context current: deletes the names released meanwhile.
 void DeleteDeadTextures(GlShared& shared);

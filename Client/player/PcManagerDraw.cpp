@@ -93,6 +93,7 @@ void CPcManager::RenderCharacters() {
     if (g_App.m_nGameMode != CClientApp::kModeWorld || g_pDevice == nullptr)
         return;
     plat::GfxDevice& d = *g_pDevice;
+    d.CountPass("characters");
     d.SetVertexShader(kMeshFvf);
     const ChrSortEntry* list = g_Player_Manager.m_pSortList.get();
     for (int n = 0; list != nullptr && n < Player_Manager::kSortEntryCount; ++n) {
@@ -157,6 +158,7 @@ void CPcManager::RenderCharacters() {
             pc.UpdateWeaponTrail();
     }
     g_Map.SetRenderPreset(19);
+    d.CountPass("world");
 }
 
 void CPcManager::RenderPcShadows() {

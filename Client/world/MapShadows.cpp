@@ -11,6 +11,7 @@ void CMap::RenderShadows() {
     if (m_bLoaded == 0 || shadow <= 0 || g_pDevice == nullptr)
         return;
     plat::GfxDevice& d = *g_pDevice;
+    d.CountPass("shadows");
     SetRenderPreset(39);
     d.SetTexture(0, nullptr);
     SetRenderPreset(shadow == 1 ? 40 : 41);
@@ -24,4 +25,5 @@ void CMap::RenderShadows() {
     d.SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
     d.SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
     d.SetRenderState(plat::rs::kLighting, 1);
+    d.CountPass("world");
 }

@@ -94,14 +94,20 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     for (auto it = std::sregex_iterator(err.begin(), err.end(), countsLine); it != std::sregex_iterator();
          ++it)
         lastCounts = it->str();
+    std::string lastPasses = "none";
+    const std::regex passesLine("Passes : [^\n]*");
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), passesLine); it != std::sregex_iterator();
+         ++it)
+        lastPasses = it->str();
+    lastPasses = lastPasses.substr(0, lastPasses.find("script:")); // the console's next line follows
     const double updates = static_cast<double>(to.updates - from.updates);
     const double seconds = static_cast<double>(to.ms - from.ms) / 1000.0;
     std::printf(
         "crowded world (%s): %.0f updates in %.2f s = %.1f updates/s; main thread %.2f ms, process %.2f ms "
-        "of CPU an update; last counts: %s\n",
+        "of CPU an update; last counts: %s\n%s\n",
         backend.c_str(), updates, seconds, seconds > 0 ? updates / seconds : 0.0,
         static_cast<double>(to.mainCpu - from.mainCpu) / updates,
-        static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str());
+        static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str(), lastPasses.c_str());
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 

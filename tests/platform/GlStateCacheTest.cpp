@@ -99,6 +99,61 @@ TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
     EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * 2u);
 }
 
+// The render states go to the pipeline again only when one changed or a
+// setting of theirs was sent past them: a clear between two draws with
+// colour writes off turns them on, the second draw turns them off again.
+TEST_F(GlStateCacheTest, RenderStatesSetPastTheDrawsAreSentAgain) {
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    device->SetRenderState(plat::rs::kColorWriteEnable, 0);
+    ASSERT_EQ(Quad(0), plat::kOk);
+    ASSERT_EQ(device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0), plat::kOk);
+    ASSERT_EQ(Quad(0), plat::kOk);
+    ASSERT_EQ(Quad(0), plat::kOk);
+    device->SetRenderState(plat::rs::kColorWriteEnable, 0xF);
+    ASSERT_EQ(Quad(32), plat::kOk);
+    device->EndScene();
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    int left = 0, right = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            left += (px[static_cast<size_t>(y * kW + x)] & 0xFFFFFFu) != 0;
+            right += (px[static_cast<size_t>(y * kW + x + 32)] & 0xFFFFFFu) != 0;
+        }
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(right, 0);
+}
+
+TEST_F(GlStateCacheTest, PassCountsSplitTheFrameAndStartAfreshEachFrame) {
+    auto frame = [&](int named) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        EXPECT_EQ(Quad(0), plat::kOk); // "other": the first draw sends the most
+        device->CountPass("quads");
+        for (int i = 0; i < named; ++i)
+            EXPECT_EQ(Quad(static_cast<float>(i)), plat::kOk);
+        device->CountPass("other");
+        EXPECT_EQ(Quad(0), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+    };
+    frame(3);
+    frame(2);
+    const plat::GfxFrameCounts& all = device->LastFrameCounts();
+    const plat::GfxDevice::PassCounts* pass = device->LastPassCounts();
+    ASSERT_STREQ(pass[0].name, "other");
+    ASSERT_STREQ(pass[1].name, "quads");
+    EXPECT_EQ(pass[2].name, nullptr);
+    EXPECT_EQ(pass[0].counts.draws, 2u);
+    EXPECT_EQ(pass[1].counts.draws, 2u); // the last frame's only
+    // Every setting and byte sent belongs to one pass; the named quads send
+    // their model-view at least.
+    EXPECT_EQ(pass[0].counts.stateChanges + pass[1].counts.stateChanges, all.stateChanges);
+    EXPECT_EQ(pass[0].counts.uploadBytes + pass[1].counts.uploadBytes, all.uploadBytes);
+    EXPECT_GT(pass[1].counts.stateChanges, 0u);
+    EXPECT_GT(pass[1].counts.uploadBytes, 0u); // vertices from memory
+}
+
 // Lit draws of transformed vertices: a draw like the one before sends
 // nothing again, a new material only the material (not the lights), a new
 // world matrix only the model-view; each draw is lit with its own material.

@@ -245,6 +245,40 @@ TEST_F(RenderTest, EachPartDrawTakesTheNextPlaceOfItsRing) {
     EXPECT_TRUE(posedAt(0));
 }
 
+// A character's parts share one block of the ring, written in one lock: the
+// device copies the character's positions to the card once.
+TEST_F(RenderTest, ACharactersPartsGoIntoTheRingAsOneBlock) {
+    ScopedPlayer a(3, 0);
+    Dress(a.chr);
+    for (int m = 0; m < Player_Manager::kPlayerModelCount; ++m)
+        g_Player_Manager.m_pPcModelInfo[m].m_nPartCount = 3;
+    a.chr.m_nPartItem[1] = -1;
+    a.chr.m_nPartItem[2] = body;
+    plat::GfxVertexBuffer* ring = CCharacter::SharedPartBuffer(0);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(CCharacter::SharedPartBuffer(2), ring);
+    // Different positions for the two parts.
+    for (int i = 0; i < 9; ++i) {
+        CCharacter::SkinnedPositions(0)[i] = static_cast<float>(i);
+        CCharacter::SkinnedPositions(2)[i] = static_cast<float>(100 + i);
+    }
+    const uint64_t revision = ring->Revision();
+    a.chr.Render(0, 0);
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_EQ(ring->Revision(), revision + 1);
+    EXPECT_EQ(device.draws[0].positions, ring);
+    EXPECT_EQ(device.draws[1].positions, ring);
+    EXPECT_EQ(device.draws[1].positionFirst, device.draws[0].positionFirst + 3);
+    EXPECT_EQ(CCharacter::LastPartRingVertex(2), device.draws[1].positionFirst);
+    const std::vector<uint8_t> bytes = ring->ReadBytes();
+    for (const auto& [draw, part] : {std::pair{0, 0}, std::pair{1, 2}})
+        EXPECT_EQ(
+            std::memcmp(bytes.data() + size_t{device.draws[static_cast<size_t>(draw)].positionFirst} * 12,
+                        CCharacter::SkinnedPositions(part), 3 * 12),
+            0)
+            << part;
+}
+
 TEST_F(RenderTest, SummonWithoutMasterIsNotDrawn) {
     ScopedNpc npc(5, 0);
     g_Map.m_NpcInfo[5].race = -4;

@@ -381,29 +381,37 @@ public:
     float m_fHeading = 0.0f; // radians
 
     // The process-wide skinned positions of part slot n (7680 x 3 floats)
-    // and the six dynamic position buffers of the parts (null before the
-    // first pose or without a device): a part is drawn with its mesh's own
-    // vertex buffer (normals, texture coordinates) as stream 0 and its posed
-    // positions (3 floats a vertex) from the part's buffer.
+    // and the dynamic position buffer the parts share (null before the
+    // first pose or without a device; the same for every part): a part is
+    // drawn with its mesh's own vertex buffer (normals, texture coordinates)
+    // as stream 0 and its posed positions (3 floats a vertex) from the
+    // shared buffer.
     static constexpr int kMaxPartVertices = 7680;
     static float* SkinnedPositions(int nPart);
     static plat::GfxVertexBuffer* SharedPartBuffer(int nPart);
     // The vertex buffer of a posed part's mesh (its vertex copy, made on the
     // device once); null without a device or a copy.
     static plat::GfxVertexBuffer* PartMeshBuffer(int nMesh);
-    // Each part's shared buffer is a ring of kPartRingVertices positions:
-    // the posed vertices of one draw take the next nVertices of it (the
-    // first vertex returned), so that the device copies only them and the
-    // draws before keep theirs; the ring starts at its front when they do
-    // not fit. Each new start gives the buffer a new store on the card,
-    // which costs the driver far more than the copy: the ring holds a
-    // crowded frame's part (256 characters of a few hundred vertices) so
-    // that it starts anew about once in a few frames.
+    // The shared buffer is a ring of kPartRingVertices positions: the
+    // posed vertices of one draw (or of one character's parts) take the
+    // next nVertices of it (the first vertex returned), so that the device
+    // copies only them and the draws before keep theirs; the ring starts at
+    // its front when they do not fit. Each new start gives the buffer a new
+    // store on the card, which costs the driver far more than the copy: the
+    // ring holds a few crowded frames' parts (512 characters of a few
+    // hundred vertices each part) so that it starts anew once in a few
+    // frames. nPart says whose last place the vertices are.
     static constexpr uint32_t kPartRingVertices = 32 * kMaxPartVertices;
     static uint32_t TakePartRing(int nPart, uint32_t nVertices);
     // The first vertex of the part's last draw in its ring.
     static uint32_t LastPartRingVertex(int nPart);
-    // Drops the six buffers and the mesh buffers made for parts (the device
+    // Copies the posed positions of the parts whose bit is set (part n with
+    // nVertices[n] vertices) into the ring as one block, part after part, so
+    // that a character's positions go to the card in one copy; each part's
+    // place is its last one (LastPartRingVertex). False, nothing taken,
+    // without a ring or when the block is larger than the ring.
+    static bool StagePartPositions(uint32_t nPartBits, const uint32_t* nVertices);
+    // Drops the shared buffer and the mesh buffers made for parts (the device
     // goes); the next pose and draw make them anew on the device of that
     // time.
     static void ReleaseSharedPartBuffers();
@@ -426,8 +434,13 @@ private:
     // The world matrix of one bone of the animation; nFrame -1 the current pose.
     bool BoneWorldMatrix(int nBone, plat::Matrix4& mOut, int nFrame) const;
     // Rendering steps (CharacterRender.cpp).
-    void DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha);
-    bool DrawPartVertices(int nPart, int nModel);
+    void DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha, bool bStaged = false);
+    // bStaged: the part's positions are in the ring already
+    // (StagePartPositions), at its last place.
+    bool DrawPartVertices(int nPart, int nModel, bool bStaged = false);
+    // The posed vertices the part's draw reads from the ring; 0 when the
+    // part is not drawn from it.
+    int PosedPartVertexCount(int nPart, int nModel) const;
     // False when a sheathed worn item has no twin: the character ends there.
     bool DrawHeldItems(float fAlpha);
     // Part mesh and texture anew, without the hair-style rule.

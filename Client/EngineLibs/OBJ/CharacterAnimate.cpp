@@ -25,10 +25,10 @@ constexpr uint32_t kPartBufferBytes = CCharacter::kPartRingVertices * 12;
 // One float more than the vertices need: a posed vertex is stored as four
 // floats, the fourth overwritten by the next vertex.
 float g_SkinnedPositions[CCharacter::kParts][CCharacter::kMaxPartVertices * 3 + 1];
-std::unique_ptr<plat::GfxVertexBuffer> g_pPartBuffers[CCharacter::kParts];
-// Where in each part's ring the next posed vertices go, and where the last
+std::unique_ptr<plat::GfxVertexBuffer> g_pPartRing;
+// Where in the ring the next posed vertices go, and where each part's last
 // ones went.
-uint32_t g_nPartRingNext[CCharacter::kParts] = {};
+uint32_t g_nPartRingNext = 0;
 uint32_t g_nPartRingLast[CCharacter::kParts] = {};
 std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
 // The meshes whose vertex buffer a part draw made (dropped with the rings).
@@ -38,11 +38,10 @@ std::vector<int> g_PartMeshBuffersMade;
 typedef float Float4 __attribute__((vector_size(16)));
 
 void CreatePartBuffers() {
-    if (g_pDevice == nullptr || g_pPartBuffers[0] != nullptr)
+    if (g_pDevice == nullptr || g_pPartRing != nullptr)
         return;
-    for (auto& vb : g_pPartBuffers)
-        (void)g_pDevice->CreateVertexBuffer(kPartBufferBytes, plat::kUsageDynamic | plat::kUsageWriteOnly,
-                                            plat::kFvfXyz, plat::GfxPool::Default, vb);
+    (void)g_pDevice->CreateVertexBuffer(kPartBufferBytes, plat::kUsageDynamic | plat::kUsageWriteOnly,
+                                        plat::kFvfXyz, plat::GfxPool::Default, g_pPartRing);
 }
 
 bool IsHeightSkill(int nSkill) {
@@ -155,19 +154,18 @@ float* CCharacter::SkinnedPositions(int nPart) {
 }
 
 void CCharacter::ReleaseSharedPartBuffers() {
-    for (auto& vb : g_pPartBuffers)
-        vb.reset();
+    g_pPartRing.reset();
     for (const int nMesh : g_PartMeshBuffersMade)
         g_Player_Manager.m_Meshes[nMesh].m_pVB.reset();
     g_PartMeshBuffersMade.clear();
-    std::memset(g_nPartRingNext, 0, sizeof(g_nPartRingNext));
+    g_nPartRingNext = 0;
     std::memset(g_nPartRingLast, 0, sizeof(g_nPartRingLast));
 }
 
 uint32_t CCharacter::TakePartRing(int nPart, uint32_t nVertices) {
     if (nPart < 0 || nPart >= kParts || nVertices > kPartRingVertices)
         return 0;
-    uint32_t& next = g_nPartRingNext[nPart];
+    uint32_t& next = g_nPartRingNext;
     if (nVertices > kPartRingVertices - next)
         next = 0; // from the front again: the device gives the buffer a new store
     g_nPartRingLast[nPart] = next;
@@ -179,8 +177,40 @@ uint32_t CCharacter::LastPartRingVertex(int nPart) {
     return nPart >= 0 && nPart < kParts ? g_nPartRingLast[nPart] : 0;
 }
 
+bool CCharacter::StagePartPositions(uint32_t nPartBits, const uint32_t* nVertices) {
+    uint64_t total = 0;
+    int first = -1;
+    for (int i = 0; i < kParts; ++i) {
+        if ((nPartBits & (1u << i)) == 0)
+            continue;
+        if (nVertices[i] > static_cast<uint32_t>(kMaxPartVertices))
+            return false;
+        total += nVertices[i];
+        if (first < 0)
+            first = i;
+    }
+    if (g_pPartRing == nullptr || first < 0 || total > kPartRingVertices)
+        return false;
+    const auto count = static_cast<uint32_t>(total);
+    uint32_t at = TakePartRing(first, count);
+    void* p = nullptr;
+    if (!plat::Succeeded(g_pPartRing->Lock(at * 12, count * 12, &p)))
+        return false;
+    auto* out = static_cast<uint8_t*>(p);
+    for (int i = 0; i < kParts; ++i) {
+        if ((nPartBits & (1u << i)) == 0)
+            continue;
+        std::memcpy(out, g_SkinnedPositions[i], size_t{nVertices[i]} * 12);
+        out += size_t{nVertices[i]} * 12;
+        g_nPartRingLast[i] = at;
+        at += nVertices[i];
+    }
+    (void)g_pPartRing->Unlock();
+    return true;
+}
+
 plat::GfxVertexBuffer* CCharacter::SharedPartBuffer(int nPart) {
-    return nPart >= 0 && nPart < kParts ? g_pPartBuffers[nPart].get() : nullptr;
+    return nPart >= 0 && nPart < kParts ? g_pPartRing.get() : nullptr;
 }
 
 plat::GfxVertexBuffer* CCharacter::PartMeshBuffer(int nMesh) {

@@ -280,7 +280,22 @@ void CCharacter::DrawStaticNpc(int nMesh) {
     g_pDevice->SetTransform(plat::kTransformWorld, m);
 }
 
-bool CCharacter::DrawPartVertices(int nPart, int nModel) {
+int CCharacter::PosedPartVertexCount(int nPart, int nModel) const {
+    if (!m_bPC && nModel == 3)
+        return 0;
+    const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
+    if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
+        return 0;
+    const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
+    const size_t count = mesh.m_Vertices.size();
+    if (!mesh.m_bLoaded || mesh.m_pIB == nullptr || count == 0 ||
+        count > static_cast<size_t>(kMaxPartVertices) || SharedPartBuffer(nPart) == nullptr ||
+        PartMeshBuffer(meshIdx) == nullptr)
+        return 0;
+    return static_cast<int>(count);
+}
+
+bool CCharacter::DrawPartVertices(int nPart, int nModel, bool bStaged) {
     const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
     if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
         return false;
@@ -305,16 +320,19 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel) {
         if (count == 0 || ring == nullptr || vb == nullptr || count > static_cast<size_t>(kMaxPartVertices))
             return false;
         // Only the part's positions are written (and copied to the card),
-        // at the next place of the part's ring.
-        const uint32_t bytes = static_cast<uint32_t>(count * 12);
-        const uint32_t at = TakePartRing(nPart, static_cast<uint32_t>(count)) * 12;
-        void* p = nullptr;
-        if (!plat::Succeeded(ring->Lock(at, bytes, &p)))
-            return false;
-        std::memcpy(p, SkinnedPositions(nPart), bytes);
-        (void)ring->Unlock();
+        // at the next place of the ring, unless they are there already.
+        uint32_t first = LastPartRingVertex(nPart);
+        if (!bStaged) {
+            const uint32_t bytes = static_cast<uint32_t>(count * 12);
+            first = TakePartRing(nPart, static_cast<uint32_t>(count));
+            void* p = nullptr;
+            if (!plat::Succeeded(ring->Lock(first * 12, bytes, &p)))
+                return false;
+            std::memcpy(p, SkinnedPositions(nPart), bytes);
+            (void)ring->Unlock();
+        }
         g_pDevice->SetStreamSource(0, vb, sizeof(plat::MeshVertex));
-        g_pDevice->SetPositionStream(ring, at / 12);
+        g_pDevice->SetPositionStream(ring, first);
         vertices = static_cast<int>(count);
     }
     g_pDevice->SetVertexShader(plat::kFvfMeshVertex);
@@ -327,7 +345,7 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel) {
     return true;
 }
 
-void CCharacter::DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha) {
+void CCharacter::DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha, bool bStaged) {
     const int item = g_Player_Manager.GetPartItem(this, nPart);
     uint8_t bHorse = 0;
     g_Player_Manager.MarkHorseItem(item, bHorse);
@@ -340,7 +358,7 @@ void CCharacter::DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float
     } else {
         g_pDevice->SetMaterial(mtrl);
     }
-    (void)DrawPartVertices(nPart, nModel);
+    (void)DrawPartVertices(nPart, nModel, bStaged);
 }
 
 bool CCharacter::DrawHeldItems(float fAlpha) {
@@ -418,13 +436,25 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
     g_pDevice->SetTransform(plat::kTransformWorld, world);
     m_bDrawn = 1;
 
-    // A model with more parts than slots (horses) draws its first six.
+    // A model with more parts than slots (horses) draws its first six. Their
+    // posed positions go into the ring together.
     const int parts = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
+    uint32_t shown = 0, posed = 0;
+    uint32_t vertices[kParts] = {};
     for (int i = 0; i < parts; ++i) {
         if (m_nPartItem[i] == -1 || !g_Player_Manager.IsPartShown(this, i))
             continue;
-        DrawPart(i, model, mtrl, alpha);
+        shown |= 1u << i;
+        const int count = PosedPartVertexCount(i, model);
+        if (count > 0) {
+            posed |= 1u << i;
+            vertices[i] = static_cast<uint32_t>(count);
+        }
     }
+    const bool bStaged = posed != 0 && StagePartPositions(posed, vertices);
+    for (int i = 0; i < parts; ++i)
+        if ((shown & (1u << i)) != 0)
+            DrawPart(i, model, mtrl, alpha, bStaged && (posed & (1u << i)) != 0);
 
     g_pDevice->SetMaterial(mtrl);
     g_Player_Manager.DrawRestItem(this, alpha);
