@@ -16,6 +16,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -682,7 +683,11 @@ std::unique_ptr<AudioDevice> OpenSilentDevice(std::string name) {
                        ALC_FREQUENCY, kSilentRate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0});
     if (!MakeContext(*context, attributes))
         return nullptr;
-    context->silent = std::make_unique<SilentMixer>(context->device, render, kSilentRate);
+    try {
+        context->silent = std::make_unique<SilentMixer>(context->device, render, kSilentRate);
+    } catch (const std::system_error&) {
+        return nullptr; // no thread: the library's own null output then
+    }
     context->paused = true; // nothing plays yet
     return std::make_unique<AlDevice>(context, std::move(name));
 }
