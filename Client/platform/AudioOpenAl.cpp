@@ -11,9 +11,13 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -26,6 +30,14 @@ constexpr ALCint kStereoSources = 64;
 constexpr int kMaxErrorLines = 16;
 // How often a running device looks whether any of its sources still plays.
 constexpr std::chrono::milliseconds kSilenceCheck{1000};
+
+// The silent output's mixing step: sources advance in steps of this length.
+constexpr std::chrono::milliseconds kSilentPeriod{50};
+// A stalled silent mixer catches up at most this much of the time it lost.
+constexpr std::chrono::milliseconds kSilentCatchUp{250};
+constexpr ALCint kSilentRate = 44100;
+// The name OpenAL Soft gives its null output.
+constexpr const char* kNullOutputName = "No Output";
 
 bool Finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -41,6 +53,105 @@ bool ValidOrientation(const Vec3& front, const Vec3& top) {
     return cx * cx + cy * cy + cz * cz > 1e-12f;
 }
 
+// Mixes a loopback device on the real clock for no listener, a period at a
+// time: the sources play on time (to within kSilentPeriod), queued blocks come
+// back, and the thread wakes 20 times a second instead of the twice a mixing
+// period of OpenAL Soft's own null output. It starts paused.
+class SilentMixer {
+    using Clock = std::chrono::steady_clock;
+
+public:
+    SilentMixer(ALCdevice* device, LPALCRENDERSAMPLESSOFT render, ALCint rate)
+        : m_device(device), m_render(render), m_rate(rate),
+          m_buffer(static_cast<size_t>(rate) * kSilentPeriod.count() / 1000 * 2) {
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    ~SilentMixer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bQuit = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    SilentMixer(const SilentMixer&) = delete;
+    SilentMixer& operator=(const SilentMixer&) = delete;
+
+    void Pause() {
+        std::lock_guard lock(m_mutex);
+        m_bPaused = true;
+    }
+
+    void Resume() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_bPaused)
+                return;
+            m_bPaused = false;
+            // The paused time is not mixed afterwards.
+            m_start = Clock::now();
+            m_done = 0;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Run() {
+        ::pthread_setname_np(::pthread_self(), "silent mixer");
+        const int64_t periodFrames = static_cast<int64_t>(m_buffer.size() / 2);
+        const int64_t catchUpFrames = int64_t{m_rate} * kSilentCatchUp.count() / 1000;
+        std::unique_lock lock(m_mutex);
+        while (!m_bQuit) {
+            if (m_bPaused) {
+                m_wake.wait(lock, [this] { return m_bQuit || !m_bPaused; });
+                continue;
+            }
+            m_wake.wait_until(lock, m_start + FramesToTime(m_done + periodFrames),
+                              [this] { return m_bQuit || m_bPaused; });
+            if (m_bQuit || m_bPaused)
+                continue;
+            const int64_t due = TimeToFrames(Clock::now() - m_start);
+            if (due - m_done > catchUpFrames)
+                m_done = due - catchUpFrames;
+            int64_t frames = due - m_done;
+            m_done = due;
+            // Whole seconds move into the start, so the counts stay small.
+            m_start += std::chrono::seconds(m_done / m_rate);
+            m_done %= m_rate;
+            lock.unlock();
+            while (frames > 0) {
+                const int64_t n = std::min(frames, periodFrames);
+                m_render(m_device, m_buffer.data(), static_cast<ALCsizei>(n));
+                frames -= n;
+            }
+            lock.lock();
+        }
+    }
+
+    int64_t TimeToFrames(Clock::duration d) const {
+        const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+        return ns / 1000000000 * m_rate + ns % 1000000000 * m_rate / 1000000000;
+    }
+    Clock::duration FramesToTime(int64_t frames) const {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::nanoseconds(frames * 1000000000 / m_rate));
+    }
+
+    ALCdevice* m_device;
+    LPALCRENDERSAMPLESSOFT m_render;
+    ALCint m_rate;
+    std::vector<float> m_buffer; // one period of stereo frames
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_bPaused = true;
+    bool m_bQuit = false;
+    Clock::time_point m_start{}; // set by Resume
+    int64_t m_done = 0;          // frames mixed since m_start
+    std::thread m_thread;
+};
+
 // The device and its context, shared by the clips so that no source or
 // buffer outlives them.
 struct AlContext {
@@ -54,10 +165,13 @@ struct AlContext {
     // A device with nothing to play is paused so that its mixer does not run.
     LPALCDEVICEPAUSESOFT pauseDevice = nullptr;
     LPALCDEVICERESUMESOFT resumeDevice = nullptr;
+    // The silent output's mixer, in place of the device's own.
+    std::unique_ptr<SilentMixer> silent;
     bool paused = false;
     std::chrono::steady_clock::time_point lastSilenceCheck{};
 
     ~AlContext() {
+        silent.reset();
         if (context != nullptr) {
             if (alcGetCurrentContext() == context)
                 alcMakeContextCurrent(nullptr);
@@ -76,10 +190,15 @@ struct AlContext {
         return lock;
     }
 
+    bool CanPause() const { return pauseDevice != nullptr || silent != nullptr; }
+
     void Pause() {
-        if (pauseDevice == nullptr || paused)
+        if (!CanPause() || paused)
             return;
-        pauseDevice(device);
+        if (silent != nullptr)
+            silent->Pause();
+        else
+            pauseDevice(device);
         paused = true;
     }
 
@@ -87,14 +206,17 @@ struct AlContext {
     void Resume() {
         if (!paused)
             return;
-        resumeDevice(device);
+        if (silent != nullptr)
+            silent->Resume();
+        else
+            resumeDevice(device);
         paused = false;
     }
 
     // Pauses the device once none of its sources plays; looks at most once
     // per kSilenceCheck.
     void PauseWhenSilent() {
-        if (pauseDevice == nullptr || paused)
+        if (!CanPause() || paused)
             return;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastSilenceCheck < kSilenceCheck)
@@ -523,6 +645,59 @@ private:
 
 } // namespace
 
+namespace {
+
+// The context on the opened device; false (logged) when it cannot be made.
+bool MakeContext(AlContext& context, const std::vector<ALCint>& attributes) {
+    context.context = alcCreateContext(context.device, attributes.data());
+    if (context.context == nullptr || alcMakeContextCurrent(context.context) == ALC_FALSE) {
+        LogLine("sound: no OpenAL context (error 0x%x)", static_cast<unsigned>(alcGetError(context.device)));
+        return false;
+    }
+    alGetError();
+    context.efx = alcIsExtensionPresent(context.device, "ALC_EXT_EFX") == ALC_TRUE;
+    return true;
+}
+
+std::vector<ALCint> SourceAttributes() {
+    return {ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources};
+}
+
+std::unique_ptr<AudioDevice> OpenSilentDevice(std::string name) {
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
+        return nullptr;
+    const auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    const auto render =
+        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (open == nullptr || render == nullptr)
+        return nullptr;
+    auto context = std::make_shared<AlContext>();
+    context->device = open(nullptr);
+    if (context->device == nullptr)
+        return nullptr;
+    // Stereo floats as the null output mixes; no limiter, as no one listens.
+    std::vector<ALCint> attributes = SourceAttributes();
+    attributes.insert(attributes.end(),
+                      {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                       ALC_FREQUENCY, kSilentRate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0});
+    if (!MakeContext(*context, attributes))
+        return nullptr;
+    try {
+        context->silent = std::make_unique<SilentMixer>(context->device, render, kSilentRate);
+    } catch (const std::system_error&) {
+        return nullptr; // no thread: the library's own null output then
+    }
+    context->paused = true; // nothing plays yet
+    return std::make_unique<AlDevice>(context, std::move(name));
+}
+
+} // namespace
+
+std::unique_ptr<AudioDevice> OpenSilentOpenAlDevice() {
+    return OpenSilentDevice(kNullOutputName);
+}
+
 std::unique_ptr<AudioDevice> OpenOpenAlDevice() {
     auto context = std::make_shared<AlContext>();
     context->device = alcOpenDevice(nullptr);
@@ -530,22 +705,33 @@ std::unique_ptr<AudioDevice> OpenOpenAlDevice() {
         LogLine("sound: no OpenAL device could be opened");
         return nullptr;
     }
+    const bool bAll = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const char* opened =
+        alcGetString(context->device, bAll ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    const std::string name = opened != nullptr ? opened : "OpenAL";
+    // The null output is mixed by a thread of ours at a fraction of its
+    // mixer's wakes (nothing is heard from it either way).
+    if (name == kNullOutputName) {
+        alcCloseDevice(context->device);
+        context->device = nullptr;
+        if (auto silent = OpenSilentDevice(name))
+            return silent;
+        context->device = alcOpenDevice(nullptr);
+        if (context->device == nullptr) {
+            LogLine("sound: no OpenAL device could be opened");
+            return nullptr;
+        }
+    }
     // The mixer's period is the library's own (its period_size setting;
     // OpenAL Soft 1.19 ignores ALC_REFRESH): it sets both the effects'
     // latency and how often the mixer thread wakes.
-    const ALCint attributes[] = {ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources, 0};
-    context->context = alcCreateContext(context->device, attributes);
-    if (context->context == nullptr || alcMakeContextCurrent(context->context) == ALC_FALSE) {
-        LogLine("sound: no OpenAL context (error 0x%x)", static_cast<unsigned>(alcGetError(context->device)));
+    std::vector<ALCint> attributes = SourceAttributes();
+    attributes.push_back(0);
+    if (!MakeContext(*context, attributes))
         return nullptr;
-    }
-    alGetError();
-    context->efx = alcIsExtensionPresent(context->device, "ALC_EXT_EFX") == ALC_TRUE;
-    const bool bAll = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    const char* name = alcGetString(context->device, bAll ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
     // OpenAL Soft's wave file writer (1.19) writes its mix over the file's
     // header when it is resumed: a recording device is never paused.
-    const bool bWaveWriter = name != nullptr && std::strstr(name, "Wave File Writer") != nullptr;
+    const bool bWaveWriter = name.find("Wave File Writer") != std::string::npos;
     if (!bWaveWriter && alcIsExtensionPresent(context->device, "ALC_SOFT_pause_device") == ALC_TRUE) {
         context->pauseDevice =
             reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(context->device, "alcDevicePauseSOFT"));
@@ -556,7 +742,7 @@ std::unique_ptr<AudioDevice> OpenOpenAlDevice() {
         // Nothing plays yet.
         context->Pause();
     }
-    return std::make_unique<AlDevice>(context, name != nullptr ? name : "OpenAL");
+    return std::make_unique<AlDevice>(context, name);
 }
 
 } // namespace plat

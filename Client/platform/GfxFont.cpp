@@ -27,35 +27,40 @@ int GfxFont::DrawText(std::string_view text, const GfxRect& rect, uint32_t flags
     return device->DrawFontText(*this, text, rect, flags, argb);
 }
 
-int GfxFont::TextHeight(std::string_view text, uint32_t flags) {
-    for (auto it = m_heights.begin(); it != m_heights.end(); ++it) {
-        if (it->flags == flags && it->text == text) {
-            m_heights.splice(m_heights.begin(), m_heights, it);
-            return it->height;
-        }
+template <class Entry> Entry* GfxFont::Recent<Entry>::Find(std::string_view text, uint32_t flags) {
+    const auto found = m_index.find(Key{text, flags});
+    if (found == m_index.end())
+        return nullptr;
+    m_list.splice(m_list.begin(), m_list, found->second);
+    return &m_list.front();
+}
+
+template <class Entry> Entry& GfxFont::Recent<Entry>::Add(Entry entry) {
+    m_list.push_front(std::move(entry));
+    // The key views the text inside the list's node, which never moves.
+    m_index[Key{m_list.front().text, m_list.front().flags}] = m_list.begin();
+    if (m_list.size() > kMaxBlocks) {
+        m_index.erase(Key{m_list.back().text, m_list.back().flags});
+        m_list.pop_back();
     }
+    return m_list.front();
+}
+
+int GfxFont::TextHeight(std::string_view text, uint32_t flags) {
+    if (const Height* kept = m_heights.Find(text, flags))
+        return kept->height;
     int height = 0;
     for (const TextExtent& e : m_text->MeasureLines(text, flags))
         height += e.height;
-    m_heights.push_front({std::string(text), flags, height});
-    if (m_heights.size() > kMaxBlocks)
-        m_heights.pop_back();
+    m_heights.Add({std::string(text), flags, height});
     return height;
 }
 
 const GfxFont::Block* GfxFont::RenderBlock(GfxDevice& device, std::string_view text, uint32_t flags) {
-    std::string key(text);
-    key.push_back('\0');
-    key += std::to_string(flags);
-    for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-        if (it->key == key) {
-            m_blocks.splice(m_blocks.begin(), m_blocks, it);
-            return &m_blocks.front();
-        }
-    }
+    if (const Block* kept = m_blocks.Find(text, flags))
+        return kept;
     const std::vector<TextExtent> lines = m_text->MeasureLines(text, flags);
     Block block;
-    block.key = std::move(key);
     for (const TextExtent& e : lines) {
         block.width = std::max(block.width, e.width);
         block.height += e.height;
@@ -73,10 +78,9 @@ const GfxFont::Block* GfxFont::RenderBlock(GfxDevice& device, std::string_view t
     const GfxRect all{0, 0, w, h};
     m_text->Draw(bitmap, layout, text, flags & ~kTextVCenter, 0xFFFFFFFFu, &all);
     block.texture->Update(pixels.data(), w);
-    m_blocks.push_front(std::move(block));
-    if (m_blocks.size() > kMaxBlocks)
-        m_blocks.pop_back();
-    return &m_blocks.front();
+    block.text = std::string(text);
+    block.flags = flags;
+    return &m_blocks.Add(std::move(block));
 }
 
 } // namespace plat

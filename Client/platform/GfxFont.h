@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // The device font: draws code-page-949 text into a rectangle of the back
 // buffer in a colour (GfxDevice::CreateFont makes it). Rendered texts are kept
@@ -42,7 +43,8 @@ public:
     // block of its lines, aligned among themselves by the flags, with a margin
     // for ink outside the advance.
     struct Block {
-        std::string key;
+        std::string text;
+        uint32_t flags = 0;
         std::unique_ptr<GfxTexture> texture;
         int width = 0; // the block without the margin
         int height = 0;
@@ -60,15 +62,40 @@ public:
 private:
     static constexpr size_t kMaxBlocks = 128;
 
+    // The entries (each with its text and flags) used last, at most
+    // kMaxBlocks, found by text and flags through a hash index.
+    template <class Entry> class Recent {
+    public:
+        // The entry, now the most recently used; nullptr when not kept.
+        Entry* Find(std::string_view text, uint32_t flags);
+        // Keeps the entry as the most recently used (its text and flags not
+        // kept yet); drops the least recently used past kMaxBlocks.
+        Entry& Add(Entry entry);
+
+    private:
+        struct Key {
+            std::string_view text; // the entry's own text
+            uint32_t flags = 0;
+            bool operator==(const Key&) const = default;
+        };
+        struct KeyHash {
+            size_t operator()(const Key& k) const {
+                return std::hash<std::string_view>()(k.text) ^ (size_t{k.flags} * 0x9E3779B97F4A7C15ull);
+            }
+        };
+        std::list<Entry> m_list; // most recently used first
+        std::unordered_map<Key, typename std::list<Entry>::iterator, KeyHash> m_index;
+    };
+
     std::shared_ptr<GfxDeviceLife> m_life;
     std::unique_ptr<TextFont> m_text;
-    std::list<Block> m_blocks; // most recently used first
+    Recent<Block> m_blocks;
     struct Height {
         std::string text;
         uint32_t flags = 0;
         int height = 0;
     };
-    std::list<Height> m_heights; // most recently used first, at most kMaxBlocks
+    Recent<Height> m_heights;
 };
 
 } // namespace plat

@@ -7,6 +7,7 @@
 
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
+#include "platform/AudioOpenAl.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "sound/MusicPlayer.h"
@@ -17,12 +18,14 @@
 #include "sound/SoundSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace soundtest;
@@ -53,6 +56,58 @@ protected:
     static inline TempDir* deviceDir = nullptr;
     std::string output;
 };
+
+// The silent output (in place of OpenAL Soft's null output; a loopback device,
+// whatever the driver) starts paused and mixes on its own thread: what is
+// started plays in real time to its end, also after the output paused again
+// for want of sound.
+TEST_F(OpenAlTest, SilentOutputPlaysInRealTimeAndResumesWhenPaused) {
+    using Clock = std::chrono::steady_clock;
+    auto device = plat::OpenSilentOpenAlDevice();
+    ASSERT_NE(device, nullptr) << "OpenAL Soft without loopback devices";
+    const plat::AudioFormat mono; // 22050 Hz, 16-bit
+    // Waits until done() holds; the time it took, or -1 ms after 5 s.
+    const auto waitFor = [](const auto& done) {
+        const auto start = Clock::now();
+        while (!done()) {
+            if (Clock::now() - start > std::chrono::seconds(5))
+                return std::chrono::milliseconds(-1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    };
+
+    std::unique_ptr<plat::AudioClip> clip; // 0.2 s
+    ASSERT_EQ(device->CreateClip(mono, 8820, 1, false, clip), plat::kOk);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(clip->Play(0, false), plat::kOk);
+        EXPECT_TRUE(clip->IsPlaying(0));
+        // The first look at the stopped voice pauses the output for the next round.
+        EXPECT_GE(waitFor([&] { return !clip->IsPlaying(0); }).count(), 150) << "not played in real time";
+    }
+
+    std::unique_ptr<plat::AudioStream> stream; // four blocks of 0.1 s
+    ASSERT_EQ(device->CreateStream(mono, 4410, 4, stream), plat::kOk);
+    const std::vector<uint8_t> block(4410, 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(stream->Stop(), plat::kOk); // takes every block back (and pauses when silent)
+        for (int n = 0; n < 4; ++n)
+            ASSERT_EQ(stream->QueueBlock(block.data(), 4410), plat::kOk);
+        ASSERT_EQ(stream->Play(), plat::kOk);
+        EXPECT_GE(waitFor([&] { return stream->FreeBlocks() == 4 && !stream->IsPlaying(); }).count(), 300)
+            << "the blocks did not come back in real time";
+        EXPECT_EQ(stream->PlayedBytes(), 4u * 4410u);
+    }
+
+    // A looping voice still mixing when the device goes.
+    ASSERT_EQ(clip->Play(0, true), plat::kOk);
+    EXPECT_TRUE(clip->IsPlaying(0));
+    stream.reset();
+    clip.reset();
+    device.reset();
+}
 
 // The largest sample of a 16-bit PCM (or extensible) wave file.
 int PeakOf(const std::string& bytes) {
