@@ -6,6 +6,7 @@
 #include "app/DrawHelpers.h"
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
+#include "app/PassCounts.h"
 #include "app/WorldLock.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
@@ -177,9 +178,12 @@ plat::HResult CClientApp::RenderScene() {
 
     if (m_nGameMode != kModeStartup) {
         g_InterfaceManager.RenderInterface();
+        passcounts::Mark(*m_pDevice, "interface");
         g_NpcTalk.RenderTalk();
         g_Pc.DrawOverlays();
+        passcounts::Mark(*m_pDevice, "labels");
         g_InterfaceManager.RenderInterfaceOverlay();
+        passcounts::Mark(*m_pDevice, "interface overlay");
         g_Guide.Render(m_pSprite.get(), m_pFont.get());
         g_NpcTalk.RenderServiceMenu(m_MiniMap.LabelTexture());
         // The help popups draw with the conversation window's sprite and font.
@@ -192,6 +196,7 @@ plat::HResult CClientApp::RenderScene() {
 
     DrawVersionLine();
     m_pDevice->EndScene();
+    passcounts::EndFrame(*m_pDevice);
     g_nDrawnTriangles = 0;
     std::memset(g_nFrameDrawCounts, 0, sizeof(g_nFrameDrawCounts));
 

@@ -2,6 +2,7 @@
 
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
+#include "app/PassCounts.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
@@ -175,6 +176,9 @@ void CD3DApplication::UpdateFrameStats() {
         const plat::GfxFrameCounts& counts = m_pDevice->LastFrameCounts();
         g_DebugConsole.Log("\n Frame : %u draws, %u state changes, %llu bytes uploaded", counts.draws,
                            counts.stateChanges, static_cast<unsigned long long>(counts.uploadBytes));
+        const std::string passes = passcounts::LastFrameLine();
+        if (!passes.empty())
+            g_DebugConsole.Log("\n Passes (draws/state changes/bytes) : %s", passes.c_str());
     }
     m_dwStatsStart = now;
     m_dwStatsFrames = 0;

@@ -3,6 +3,7 @@
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
+#include "app/PassCounts.h"
 #include "app/WorldLock.h"
 #include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
@@ -297,11 +298,15 @@ int CEffectManager::Render() {
 
     UpdateInstances(dt);
     UpdateSceneSequence(dt);
+    plat::GfxDevice* d = g_pDevice;
+    if (d != nullptr)
+        passcounts::Mark(*d, "effects");
 
     g_Map.SetRenderPreset(23);
     m_Trails.Render();
+    if (d != nullptr)
+        passcounts::Mark(*d, "trails");
 
-    plat::GfxDevice* d = g_pDevice;
     if (d != nullptr) {
         d->SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
         d->SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
@@ -323,15 +328,21 @@ int CEffectManager::Render() {
     if (d != nullptr)
         d->SetRenderState(plat::rs::kCullMode, plat::kCullNone);
     RenderEffectObjects(dt);
+    if (d != nullptr)
+        passcounts::Mark(*d, "effect objects");
 
     g_Map.SetRenderPreset(24);
     g_ParticleManager.FrameMove(dt);
+    if (d != nullptr)
+        passcounts::Mark(*d, "particles");
     if (d != nullptr) {
         d->SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
         d->SetRenderState(plat::rs::kDestBlend, plat::kBlendDestAlpha);
     }
     g_Map.SetRenderPreset(25);
     g_BillboardManager.FrameMove(dt);
+    if (d != nullptr)
+        passcounts::Mark(*d, "billboards");
     g_Map.SetRenderPreset(26);
     return 0;
 }

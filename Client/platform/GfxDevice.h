@@ -251,6 +251,8 @@ public:
 
     // The counts of the last presented frame.
     const GfxFrameCounts& LastFrameCounts() const { return m_lastFrame; }
+    // The counts of the frame being drawn, so far.
+    const GfxFrameCounts& RunningFrameCounts() const { return m_frame; }
 
 protected:
     void CountDraw() { ++m_frame.draws; }

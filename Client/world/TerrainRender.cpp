@@ -2,6 +2,7 @@
 // receivers and the occupancy overlay.
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
+#include "app/PassCounts.h"
 #include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "platform/GfxBuffer.h"
@@ -84,6 +85,7 @@ void CMap::Render() {
     SetRenderPreset(0);
     UpdateTerrainTint();
     g_SkyDome.Render(m_nLoadedMap);
+    passcounts::Mark(d, "sky");
     SetRenderPreset(1);
     SetRenderPreset(2);
 
@@ -94,28 +96,36 @@ void CMap::Render() {
         d.SetVertexShader(kTerrainFvf);
         d.DrawPrimitive(plat::GfxPrimitive::TriangleList, 0, static_cast<uint32_t>(m_nFarTerrainTriangles));
     }
+    passcounts::Mark(d, "far terrain");
 
     SetRenderPreset(3);
     SetRenderPreset(4);
     RenderNearTerrain();
+    passcounts::Mark(d, "terrain");
 
     SetRenderPreset(5);
     if (g_Pc.m_bDebugDisplay != 0)
         RenderOccupancyOverlay();
     SetRenderPreset(6);
     RenderObjects();
+    passcounts::Mark(d, "objects");
     RenderDroppedItems();
+    passcounts::Mark(d, "items");
     g_Pc.RenderCharacters();
     g_Player_Manager.RenderFlyingItems();
+    passcounts::Mark(d, "characters");
     SetRenderPreset(7);
     SetRenderPreset(8);
     RenderEnvironment();
+    passcounts::Mark(d, "environment");
     SetRenderPreset(9);
     SetRenderPreset(15);
     RenderGroundMarks();
+    passcounts::Mark(d, "ground marks");
     SetRenderPreset(16);
     UpdateObjectEffects();
     g_EffectManager.Render();
+    passcounts::Mark(d, "effects");
 
     if (m_bWaveGrid != 0)
         RenderWaveGrid();
@@ -123,6 +133,7 @@ void CMap::Render() {
     SetRenderPreset(13);
     RenderObjectsBlended();
     SetRenderPreset(14);
+    passcounts::Mark(d, "blended objects");
 }
 
 void CMap::RenderNearTerrain() {

@@ -94,6 +94,10 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     for (auto it = std::sregex_iterator(err.begin(), err.end(), countsLine); it != std::sregex_iterator();
          ++it)
         lastCounts = it->str();
+    std::string lastPasses;
+    const std::regex passesLine("Passes [^\n]*? other [0-9]+/[0-9]+/[0-9]+");
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), passesLine); it != std::sregex_iterator(); ++it)
+        lastPasses = it->str();
     const double updates = static_cast<double>(to.updates - from.updates);
     const double seconds = static_cast<double>(to.ms - from.ms) / 1000.0;
     std::printf(
@@ -102,6 +106,8 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
         backend.c_str(), updates, seconds, seconds > 0 ? updates / seconds : 0.0,
         static_cast<double>(to.mainCpu - from.mainCpu) / updates,
         static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str());
+    if (!lastPasses.empty())
+        std::printf("crowded world (%s) by pass: %s\n", backend.c_str(), lastPasses.c_str());
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
