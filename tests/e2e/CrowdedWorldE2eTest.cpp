@@ -96,7 +96,8 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
         lastCounts = it->str();
     std::string lastPasses;
     const std::regex passesLine("Passes [^\n]*? other [0-9]+/[0-9]+/[0-9]+");
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), passesLine); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), passesLine); it != std::sregex_iterator();
+         ++it)
         lastPasses = it->str();
     const double updates = static_cast<double>(to.updates - from.updates);
     const double seconds = static_cast<double>(to.ms - from.ms) / 1000.0;
