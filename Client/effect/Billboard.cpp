@@ -1,6 +1,7 @@
 #include "effect/Billboard.h"
 
 #include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "effect/BillboardData.h"
@@ -216,12 +217,15 @@ bool CBillboard::PlayerAnchor(int nSet, int nOwnerKind, plat::Vec3& A, float& h,
 
 bool CBillboard::NpcAnchor(int nSet, plat::Vec3& A, float& h, float& a) const {
     const int nKind = m_nTargetIndex, nId = m_lTargetUnique;
-    if (g_Map.FindNpc(nKind, nId) >= CMapBase::kNpcSlots)
+    // One look-up in the NPC table for the place, height and facing.
+    const int slot = g_Map.FindNpc(nKind, nId);
+    if (slot < 0 || slot >= CMapBase::kNpcSlots)
         return false;
-    const plat::Matrix4 m = g_Map.GetNpcMatrix(nKind, nId);
+    const CCharacter& npc = g_Map.m_NpcTable[slot];
+    const plat::Matrix4& m = npc.m_matWorld;
     A = {m.m[3][0], m.m[3][1], m.m[3][2]};
-    h = g_Map.GetNpcBoundsMax(nKind, nId).y;
-    a = g_Map.GetNpcFacing(nKind, nId);
+    h = g_Player_Manager.GetBoundMax(&npc).y;
+    a = npc.m_fHeading;
     for (const NpcSetOffset& o : kNpcSetOffsets) {
         if (o.nSet != nSet)
             continue;

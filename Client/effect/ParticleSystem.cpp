@@ -1,6 +1,7 @@
 #include "effect/ParticleSystem.h"
 
 #include "EngineLibs/OBJ/Character.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/D3DApplication.h"
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
@@ -276,10 +277,13 @@ void CParticleSystem::UpdateParticles() {
 
 bool CParticleSystem::LocateTarget(plat::Vec3& A, float& h) const {
     if (m_nTargetIndex != -1) {
-        if (g_Map.FindNpc(m_nTargetIndex, m_lTargetUnique, -1) == kNoNpc)
+        // One look-up in the NPC table for the place and the height.
+        const int slot = g_Map.FindNpc(m_nTargetIndex, m_lTargetUnique, -1);
+        if (slot < 0 || slot >= kNoNpc)
             return false;
-        A = TranslationOf(g_Map.GetNpcMatrix(m_nTargetIndex, m_lTargetUnique));
-        h = g_Map.GetNpcBoundsMax(m_nTargetIndex, m_lTargetUnique).y;
+        const CCharacter& npc = g_Map.m_NpcTable[slot];
+        A = TranslationOf(npc.m_matWorld);
+        h = g_Player_Manager.GetBoundMax(&npc).y;
         return true;
     }
     const CCharacter* pChr = FindPlayer(m_lTargetUnique);

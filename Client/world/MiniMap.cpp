@@ -161,6 +161,7 @@ plat::HResult CMiniMap::Create() {
     if (!m_pDotLayer || !m_pAreaLayer || !m_pWindowImage || !m_pArrowLayer || !m_pWhite)
         return plat::kFail;
     m_pWhite->Fill(0xffffffffu);
+    m_bWindowShown = m_bDotsShown = m_bArrowShown = false;
     std::unique_ptr<plat::GfxTexture>* targets[4] = {&m_pOwnArrow, &m_pNpcArrow, &m_pMask, &m_pBorder};
     for (int i = 0; i < 4; ++i) {
         *targets[i] = LoadPackTexture(kPictures[i], plat::kImageFilterTriangle, 0);
@@ -196,6 +197,7 @@ void CMiniMap::Release() {
     m_pPictureSource = nullptr;
     m_PicturePixels.clear();
     m_nPictureW = m_nPictureH = 0;
+    m_bWindowShown = m_bDotsShown = m_bArrowShown = false;
 }
 
 plat::HResult CMiniMap::RestoreDeviceObjects(plat::GfxDevice* pDevice) {
@@ -374,6 +376,7 @@ bool CMiniMap::RefreshPicture() {
         m_nPictureW = pPicture->Width();
         m_nPictureH = pPicture->Height();
         m_pPictureSource = pPicture;
+        ++m_nPictureCopy;
     }
     return !m_PicturePixels.empty();
 }
@@ -410,14 +413,23 @@ void CMiniMap::RenderWindow() {
             fScreenX = static_cast<float>(pControl->m_rcScreen[0] - 3);
             fScreenY = static_cast<float>(pControl->m_rcScreen[1] - 3);
         }
-    // 2. The window image through the mask; 3. the dot layer.
-    m_WindowBuffer.resize(kWindowSize * kWindowSize);
-    BuildWindowImage(m_PicturePixels.data(), m_nPictureW, m_nPictureH, m_MaskPixels.data(), m_nMaskW,
-                     m_nMaskH, m_nCellLeft, m_nCellTop, m_WindowBuffer.data());
-    m_pWindowImage->Update(m_WindowBuffer.data(), kWindowSize);
-    m_LayerBuffer.resize(kWindowSize * kWindowSize);
-    BuildDotLayer(m_nCellLeft, m_nCellTop, W, m_LayerBuffer.data());
-    m_pDotLayer->Update(m_LayerBuffer.data(), kWindowSize);
+    // 2. The window image through the mask, made again when the window
+    // moves to another cell or the picture changes; 3. the dot layer, sent
+    // to its texture when a dot moved.
+    const WindowKey window{m_nCellLeft, m_nCellTop, m_nPictureCopy};
+    if (!m_bWindowShown || !(window == m_WindowShown)) {
+        m_WindowBuffer.resize(kWindowSize * kWindowSize);
+        BuildWindowImage(m_PicturePixels.data(), m_nPictureW, m_nPictureH, m_MaskPixels.data(), m_nMaskW,
+                         m_nMaskH, m_nCellLeft, m_nCellTop, m_WindowBuffer.data());
+        m_bWindowShown = plat::Succeeded(m_pWindowImage->Update(m_WindowBuffer.data(), kWindowSize));
+        m_WindowShown = window;
+    }
+    m_LayerScratch.resize(kWindowSize * kWindowSize);
+    BuildDotLayer(m_nCellLeft, m_nCellTop, W, m_LayerScratch.data());
+    if (!m_bDotsShown || m_LayerScratch != m_LayerBuffer) {
+        m_LayerBuffer.swap(m_LayerScratch);
+        m_bDotsShown = plat::Succeeded(m_pDotLayer->Update(m_LayerBuffer.data(), kWindowSize));
+    }
 
     // 4. Both turned with the view, then the own arrow at the centre.
     const plat::GfxVec2 centre{63.5f, 63.5f};
@@ -427,13 +439,16 @@ void CMiniMap::RenderWindow() {
     sprite.Draw(m_pWindowImage.get(), &m_rcWindow, nullptr, &centre, -g_Camera.m_fYaw, &at, 0xffffffffu);
     sprite.Draw(m_pDotLayer.get(), &m_rcLayer, nullptr, &centre, -g_Camera.m_fYaw, &at, 0xffffffffu);
     if (m_pArrowLayer && !m_ArrowPixels.empty()) {
-        m_WindowBuffer.assign(kWindowSize * kWindowSize, 0u);
-        const int x0 = kWindowSize / 2 - kArrowSize / 2, y0 = kWindowSize / 2 - kArrowSize / 2;
-        for (int y = 0; y < kArrowSize && y < m_nArrowH; ++y)
-            for (int x = 0; x < kArrowSize && x < m_nArrowW; ++x)
-                m_WindowBuffer[(y0 + y) * kWindowSize + x0 + x] =
-                    m_ArrowPixels[static_cast<size_t>(y) * m_nArrowW + x];
-        m_pArrowLayer->Update(m_WindowBuffer.data(), kWindowSize);
+        // The arrow picture in the middle of the layer, made once.
+        if (!m_bArrowShown) {
+            std::vector<uint32_t> arrow(kWindowSize * kWindowSize, 0u);
+            const int x0 = kWindowSize / 2 - kArrowSize / 2, y0 = kWindowSize / 2 - kArrowSize / 2;
+            for (int y = 0; y < kArrowSize && y < m_nArrowH; ++y)
+                for (int x = 0; x < kArrowSize && x < m_nArrowW; ++x)
+                    arrow[(y0 + y) * kWindowSize + x0 + x] =
+                        m_ArrowPixels[static_cast<size_t>(y) * m_nArrowW + x];
+            m_bArrowShown = plat::Succeeded(m_pArrowLayer->Update(arrow.data(), kWindowSize));
+        }
         sprite.Draw(m_pArrowLayer.get(), &m_rcLayer, nullptr, &centre, OwnArrowAngle(), &at, 0xffffffffu);
     }
     sprite.End();

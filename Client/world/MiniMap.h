@@ -87,6 +87,10 @@ public:
     // The arrow's angle: 3.14 minus the own heading, or the unite partner's.
     static float OwnArrowAngle();
 
+    // The window's work textures (open for the tests).
+    plat::GfxTexture* WindowImage() const { return m_pWindowImage.get(); }
+    plat::GfxTexture* DotLayer() const { return m_pDotLayer.get(); }
+
     int32_t m_NpcMarks[kMarkCount] = {};
     uint8_t m_bVisible = 1;
     // The area view's top-left corner of the last frame (the interface's
@@ -126,9 +130,24 @@ private:
     const plat::GfxTexture* m_pPictureSource = nullptr;
     std::vector<uint32_t> m_PicturePixels;
     int m_nPictureW = 0, m_nPictureH = 0;
+    // Grows each time the picture's pixels are copied again.
+    uint64_t m_nPictureCopy = 0;
+    // What the work textures hold: they are filled again only when it
+    // changes (the window image: the corner and the picture copy; the dot
+    // layer: its pixels, kept in m_LayerBuffer; the arrow: once).
+    struct WindowKey {
+        int left = 0, top = 0;
+        uint64_t pictureCopy = 0;
+        bool operator==(const WindowKey&) const = default;
+    };
+    WindowKey m_WindowShown;
+    bool m_bWindowShown = false;
+    bool m_bDotsShown = false;
+    bool m_bArrowShown = false;
     // Work buffers, kept between frames.
     std::vector<uint32_t> m_WindowBuffer;
     std::vector<uint32_t> m_LayerBuffer;
+    std::vector<uint32_t> m_LayerScratch;
     std::vector<uint32_t> m_AreaBuffer;
 
     uint32_t m_dwBlinkStamp = 0;

@@ -1,10 +1,12 @@
 // The minimap on the null device: NPC location marks, the masked window
-// image, the dot layer with its filters and colours, the area layer and the
-// own arrow's angle.
+// image, the dot layer with its filters and colours, the area layer, the own
+// arrow's angle and when the window's textures are filled again.
 #include "world/MiniMap.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxTexture.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Camera.h"
@@ -14,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -291,3 +294,65 @@ TEST_F(MiniMapTest, TheArrowFollowsTheHeadingOrTheUnitePartner) {
 }
 
 } // namespace
+
+TEST_F(MiniMapTest, TheWindowTexturesAreFilledAgainOnlyWhenWhatTheyShowChanges) {
+    g_App.AdoptDevice(plat::CreateGfxDevice(plat::GfxBackend::Null, {800, 600}));
+    g_pDevice = g_App.Device();
+    ASSERT_NE(g_pDevice, nullptr);
+    ASSERT_EQ(map.Create(), plat::kOk);
+    const auto newPicture = [] {
+        std::unique_ptr<plat::GfxTexture> picture = g_pDevice->CreateTexture(W, W, plat::GfxFormat::A8R8G8B8);
+        picture->Fill(0xff204060u);
+        return picture;
+    };
+    g_Map.m_pMiniMapTexture = newPicture();
+    g_Map.m_bLoaded = 1;
+    const int mode = g_App.m_nGameMode;
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    // Own cell column 100, row 100: the window's corner is at (36, 36).
+    g_Pc.m_MyEntry.nCell = (W - 100) * W + 100;
+    // A texture still holding the marker was not filled again.
+    constexpr uint32_t kMarker = 0x12345678u;
+    const auto mark = [&] {
+        map.WindowImage()->Fill(kMarker);
+        map.DotLayer()->Fill(kMarker);
+    };
+    const auto refilled = [](const plat::GfxTexture* texture) {
+        return At(texture->ReadPixels(), 0, 0) != kMarker;
+    };
+    map.Render();
+    mark();
+    map.Render();
+    EXPECT_FALSE(refilled(map.WindowImage())) << "nothing changed";
+    EXPECT_FALSE(refilled(map.DotLayer())) << "nothing changed";
+
+    AddNpc(0, 3, 86, W - 86); // window (50, 50)
+    map.Render();
+    EXPECT_FALSE(refilled(map.WindowImage()));
+    EXPECT_TRUE(refilled(map.DotLayer()));
+    EXPECT_EQ(At(map.DotLayer()->ReadPixels(), 51, 51), CMiniMap::kNpcDot);
+
+    // A step east: the window image is made again and the dot moves west.
+    mark();
+    g_Pc.m_MyEntry.nCell += 1;
+    map.Render();
+    EXPECT_TRUE(refilled(map.WindowImage()));
+    const std::vector<uint32_t> dots = map.DotLayer()->ReadPixels();
+    EXPECT_EQ(At(dots, 49, 50), 0xffffffffu);
+    EXPECT_EQ(At(dots, 50, 51), CMiniMap::kNpcDot);
+    EXPECT_EQ(At(dots, 51, 51), 0u);
+
+    // Another map picture: the window image is made again, the dots stay.
+    mark();
+    g_Map.m_pMiniMapTexture = newPicture();
+    map.Render();
+    EXPECT_TRUE(refilled(map.WindowImage()));
+    EXPECT_FALSE(refilled(map.DotLayer()));
+
+    map.Release();
+    g_Map.m_pMiniMapTexture.reset();
+    g_Map.m_bLoaded = 0;
+    g_App.m_nGameMode = mode;
+    g_App.AdoptDevice(nullptr);
+    g_pDevice = nullptr;
+}
