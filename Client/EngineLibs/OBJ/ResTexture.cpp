@@ -59,6 +59,11 @@ bool CResTexture::MakePath(int nKind, int nFileNumber, char* pszPath, size_t nSi
 }
 
 bool CResTexture::LoadByKind(int nKind, int nFileNumber) {
+    // Called for every drawn part: a loaded texture needs no path made.
+    const int nType = nKind & 0xFF;
+    const bool bKindHasPath = (nType == 0 && nFileNumber >= 1000) || nType == 1 || nType == 2;
+    if (bKindHasPath && (IsLoaded() || m_pTexture))
+        return true;
     char szPath[256];
     if (!MakePath(nKind, nFileNumber, szPath, sizeof(szPath)))
         return false;
