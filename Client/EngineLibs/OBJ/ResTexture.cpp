@@ -13,6 +13,12 @@
 
 namespace {
 
+// Whether a texture of the kind (low byte) and file number has a file path.
+bool KindHasPath(int nKind, int nFileNumber) {
+    const int nType = nKind & 0xFF;
+    return (nType == 0 && nFileNumber >= 1000) || nType == 1 || nType == 2; // NPC textures from 1000
+}
+
 bool IsQuitting() {
     return std::atomic_ref<uint8_t>(g_App.m_bQuitting).load(std::memory_order_relaxed) != 0;
 }
@@ -31,28 +37,17 @@ void CResTexture::Init() {
 }
 
 bool CResTexture::MakePath(int nKind, int nFileNumber, char* pszPath, size_t nSize) {
-    const char* pszFormat = nullptr;
+    if (!KindHasPath(nKind, nFileNumber))
+        return false;
+    const char* pszFormat = "Obj\\Data\\%04d.fnx_tex";
     int nNumber = nFileNumber;
-    switch (nKind & 0xFF) {
-    case 0: // NPC textures are numbered from 1000
-        if (nFileNumber < 1000)
-            return false;
+    // NPC textures are numbered from 1000; two whole-body looks of players
+    // are NPC textures.
+    if ((nKind & 0xFF) == 0 || ((nKind & 0xFF) == 1 && (nFileNumber == 1058 || nFileNumber == 1191))) {
         pszFormat = "Npc\\Data\\%04d.fnx_tex";
         nNumber = nFileNumber - 1000;
-        break;
-    case 1: // two whole-body looks of players are NPC textures
-        if (nFileNumber == 1058 || nFileNumber == 1191) {
-            pszFormat = "Npc\\Data\\%04d.fnx_tex";
-            nNumber = nFileNumber - 1000;
-        } else {
-            pszFormat = "chr\\data\\%04d.fnx_tex";
-        }
-        break;
-    case 2:
-        pszFormat = "Obj\\Data\\%04d.fnx_tex";
-        break;
-    default:
-        return false;
+    } else if ((nKind & 0xFF) == 1) {
+        pszFormat = "chr\\data\\%04d.fnx_tex";
     }
     const int n = std::snprintf(pszPath, nSize, pszFormat, nNumber);
     return n > 0 && static_cast<size_t>(n) < nSize;
@@ -60,9 +55,7 @@ bool CResTexture::MakePath(int nKind, int nFileNumber, char* pszPath, size_t nSi
 
 bool CResTexture::LoadByKind(int nKind, int nFileNumber) {
     // Called for every drawn part: a loaded texture needs no path made.
-    const int nType = nKind & 0xFF;
-    const bool bKindHasPath = (nType == 0 && nFileNumber >= 1000) || nType == 1 || nType == 2;
-    if (bKindHasPath && (IsLoaded() || m_pTexture))
+    if (KindHasPath(nKind, nFileNumber) && (IsLoaded() || m_pTexture))
         return true;
     char szPath[256];
     if (!MakePath(nKind, nFileNumber, szPath, sizeof(szPath)))
