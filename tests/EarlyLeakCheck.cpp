@@ -6,6 +6,12 @@
 // the clients they start: once it has stored a compiled program, the leak
 // checker's walk of the main thread's dynamic TLS reads a stale entry and
 // crashes.
+// The runtime's tracking of dynamic TLS blocks is off: it guesses a block's
+// bounds from the 16 bytes before it when the block starts 16 bytes into a
+// page; under today's C library the block is a heap chunk and those bytes are
+// the allocator's chunk header, so the leak checker read a range made of them
+// and crashed, depending on the heap's layout. The blocks are heap chunks the
+// checker finds through the thread's block table anyway.
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -19,6 +25,12 @@
 
 #ifdef VERHOLT_LSAN
 #include <sanitizer/lsan_interface.h>
+
+// In the program itself: the runtime takes the program's definition, not a
+// library's.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
 
 namespace {
 
