@@ -8,12 +8,42 @@
 #include "world/Map.h"
 #include "world/SceneStartTime.h"
 
+#include <bit>
 #include <cstdio>
 
 // TODO: the operations below are placeholders until their windows are built.
 
 bool CInterfaceManager::IsWindowShown(int nWindow) const {
-    return nWindow >= 0 && nWindow < kWindowCount && m_pInterfaceMenu[nWindow].m_bShown != 0;
+    if (nWindow < 0 || nWindow >= kWindowCount)
+        return false;
+    // Stale bits are not refreshed for one window: the flag itself is read.
+    if (!AreShownBitsCurrent())
+        return m_pInterfaceMenu[nWindow].m_bShown != 0;
+    return (m_ShownBits[nWindow / 64] >> (nWindow % 64) & 1) != 0;
+}
+
+void CInterfaceManager::RefreshShownBits() const {
+    // The count is read first: a change during the walk leaves the bits stale.
+    const uint64_t nChanges = ShownFlag::Changes();
+    m_ShownBits[0] = m_ShownBits[1] = 0;
+    for (int n = 0; n < kWindowCount; ++n)
+        if (m_pInterfaceMenu[n].m_bShown != 0)
+            m_ShownBits[n / 64] |= uint64_t{1} << (n % 64);
+    m_nShownChanges = nChanges;
+}
+
+int CInterfaceManager::NextShownWindow(int nWindow) const {
+    if (nWindow < 0)
+        nWindow = 0;
+    if (nWindow >= kWindowCount)
+        return kWindowCount;
+    if (!AreShownBitsCurrent())
+        RefreshShownBits();
+    int word = nWindow / 64;
+    uint64_t bits = m_ShownBits[word] & ~uint64_t{0} << (nWindow % 64);
+    while (bits == 0 && ++word < 2)
+        bits = m_ShownBits[word];
+    return bits != 0 ? word * 64 + std::countr_zero(bits) : kWindowCount;
 }
 
 plat::HResult CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {

@@ -145,6 +145,8 @@ public:
 
     // True while window nWindow is shown.
     bool IsWindowShown(int nWindow) const;
+    // The first shown window from nWindow on; kWindowCount when none is.
+    int NextShownWindow(int nWindow) const;
     // The party: whether player-table entry nIndex is a member, and the
     // member with that unique id (null when none).
     bool IsInMyParty(int nIndex) const;
@@ -1142,6 +1144,14 @@ public:
     void DrawPasswordBoxContents();
 
 private:
+    // The shown windows as bits (window n is bit n % 64 of word n / 64) as of
+    // m_nShownChanges shown-flag changes; refreshed by a walk of the windows.
+    static_assert(kWindowCount <= 128);
+    mutable uint64_t m_ShownBits[2] = {};
+    mutable uint64_t m_nShownChanges = ~uint64_t{0};
+    // True when the bits are current.
+    bool AreShownBitsCurrent() const { return m_nShownChanges == ShownFlag::Changes(); }
+    void RefreshShownBits() const;
     // The extra drawing of window n after its controls.
     void DrawWindowExtras(int nWindow);
     // Steps of RenderInterface.

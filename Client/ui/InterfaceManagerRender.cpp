@@ -235,8 +235,8 @@ void CInterfaceManager::DrawLoginWindow(int nWindow) {
 }
 
 void CInterfaceManager::DrawGameWindows() {
-    for (int n = 4; n < kWindowCount; ++n) {
-        if (n == 12 || n == 15 || n == 18 || n == 47 || !IsWindowShown(n))
+    for (int n = NextShownWindow(4); n < kWindowCount; n = NextShownWindow(n + 1)) {
+        if (n == 12 || n == 15 || n == 18 || n == 47)
             continue;
         m_pInterfaceMenu[n].DrawControls(n);
         if (m_nScreenMode == 6 && m_bLoadingScreen == 0)

@@ -241,11 +241,8 @@ int CInterfaceManager::RenderInterfaceOverlay() {
 void CInterfaceManager::FindHover(int x, int y, int& nWindow, int& nControl) {
     nWindow = -1;
     nControl = -1;
-    for (int n = 0; n < kWindowCount; ++n) {
-        CInterfaceMenu& menu = m_pInterfaceMenu[n];
-        if (!menu.IsShown())
-            continue;
-        const int c = menu.HitTest(x, y, n);
+    for (int n = NextShownWindow(0); n < kWindowCount; n = NextShownWindow(n + 1)) {
+        const int c = m_pInterfaceMenu[n].HitTest(x, y, n);
         if (c >= 0 && nWindow != 12) {
             nWindow = n;
             nControl = c;

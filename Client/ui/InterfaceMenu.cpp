@@ -32,6 +32,8 @@ int SelectedBodyModel() {
 
 } // namespace
 
+std::atomic<uint64_t> ShownFlag::s_changes{0};
+
 CInterfaceMenu::CInterfaceMenu() = default;
 
 int CInterfaceMenu::Create(const char* /*pszFolder*/, int nWindow) {

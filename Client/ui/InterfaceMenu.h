@@ -3,6 +3,7 @@
 #include "ui/MenuControl.h"
 #include "ui/MenuTexture.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,34 @@ struct MenuScreen {
     // the chat size of that mode.
     static MenuScreen ForSize(int nSize);
 };
+
+// A window's shown flag (0 or 1): a byte that reads and assigns like one.
+// Every change of any window's flag bumps one shared count, so a list of the
+// shown windows built at one count holds until the count moves.
+class ShownFlag {
+public:
+    ShownFlag() = default;
+    ShownFlag(const ShownFlag& other) : m_byValue(other.m_byValue) { Changed(); }
+    ShownFlag& operator=(const ShownFlag& other) { return *this = other.m_byValue; }
+    ShownFlag& operator=(uint8_t byValue) {
+        if (byValue != m_byValue) {
+            m_byValue = byValue;
+            Changed();
+        }
+        return *this;
+    }
+    operator uint8_t() const { return m_byValue; }
+
+    // The changes of all flags so far.
+    static uint64_t Changes() { return s_changes.load(std::memory_order_acquire); }
+
+private:
+    static void Changed() { s_changes.fetch_add(1, std::memory_order_acq_rel); }
+
+    uint8_t m_byValue = 0;
+    static std::atomic<uint64_t> s_changes;
+};
+static_assert(sizeof(ShownFlag) == 1);
 
 // One of the 91 interface windows: up to two textures and up to 256
 // controls read from "interface\\<n>.menu" and laid out for the screen.
@@ -71,7 +100,7 @@ public:
     uint32_t m_nTextureCount = 0;
     char m_szTexDir[256] = {};
     char m_szMenuDir[256] = {};
-    uint8_t m_bShown = 0;
+    ShownFlag m_bShown;
     int m_nHitExtent = 10000;
     int m_nOffsetX = 0;
     int m_nOffsetY = 0;

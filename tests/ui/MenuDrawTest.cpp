@@ -4,8 +4,10 @@
 
 #include "ui/InterfaceManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -177,6 +179,63 @@ TEST_F(MenuDrawTest, SmallestControlUnderTheMouseIsHovered) {
     ui.m_pInterfaceMenu[23].m_nOffsetX = 200;
     ui.FindHover(15, 15, w, c);
     EXPECT_EQ(w, 22);
+}
+
+TEST_F(MenuDrawTest, ShownWindowWalkFollowsEveryShowAndHide) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    const auto walk = [&ui](int from) {
+        std::vector<int> shown;
+        for (int n = ui.NextShownWindow(from); n < CInterfaceManager::kWindowCount;
+             n = ui.NextShownWindow(n + 1))
+            shown.push_back(n);
+        return shown;
+    };
+    for (CInterfaceMenu& menu : ui.m_pInterfaceMenu)
+        menu.m_bShown = 0;
+    // Each step shows and hides windows, then the walk from window 0 and from
+    // window 4 and the single-window answers must agree with the flags.
+    struct Step {
+        std::vector<int> show, hide;
+        std::vector<int> expected;
+    };
+    const Step steps[] = {
+        {{}, {}, {}},
+        {{0, 63, 64, 90}, {}, {0, 63, 64, 90}}, // both words and their edges
+        {{12}, {63}, {0, 12, 64, 90}},
+        {{12}, {}, {0, 12, 64, 90}}, // shown again: no change
+        {{}, {0, 64, 90}, {12}},
+        {{3, 4, 5}, {12}, {3, 4, 5}},
+    };
+    for (const Step& step : steps) {
+        for (int n : step.show)
+            ui.m_pInterfaceMenu[n].m_bShown = 1;
+        for (int n : step.hide)
+            ui.m_pInterfaceMenu[n].m_bShown = 0;
+        EXPECT_EQ(walk(0), step.expected);
+        std::vector<int> from4;
+        for (int n : step.expected)
+            if (n >= 4)
+                from4.push_back(n);
+        EXPECT_EQ(walk(4), from4);
+        for (int n = 0; n < CInterfaceManager::kWindowCount; ++n)
+            EXPECT_EQ(ui.IsWindowShown(n), std::count(step.expected.begin(), step.expected.end(), n) == 1)
+                << n;
+    }
+    // A window made anew is hidden.
+    ui.m_pInterfaceMenu[5] = CInterfaceMenu();
+    EXPECT_EQ(walk(0), (std::vector<int>{3, 4}));
+    // Windows shown and hidden during a walk count when it reaches them.
+    std::vector<int> seen;
+    for (int n = ui.NextShownWindow(0); n < CInterfaceManager::kWindowCount; n = ui.NextShownWindow(n + 1)) {
+        seen.push_back(n);
+        if (n == 3) {
+            ui.m_pInterfaceMenu[4].m_bShown = 0;
+            ui.m_pInterfaceMenu[70].m_bShown = 1;
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<int>{3, 70}));
+    EXPECT_FALSE(ui.IsWindowShown(-1));
+    EXPECT_FALSE(ui.IsWindowShown(CInterfaceManager::kWindowCount));
 }
 
 TEST_F(MenuDrawTest, OverlayDrawsTheMessageBoxOnly) {
