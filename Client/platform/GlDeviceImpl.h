@@ -79,13 +79,18 @@ struct GlDevice::Impl {
         bool bColourMaterial = false;
     } lighting;
     // The projection and model-view matrices last loaded by a draw of
-    // transformed vertices; unknown after anything else loads them.
+    // transformed vertices; unknown after anything else loads them. They
+    // hold while the world, view and projection stay (transformSerial as
+    // at that draw) and so does the target.
     struct TransformKey {
         bool bProjectionKnown = false;
         bool bModelViewKnown = false;
         Matrix4 projection;
         Matrix4 modelView;
+        uint64_t serial = 0;
+        const GlRenderTarget* target = nullptr;
     } xform;
+    uint64_t transformSerial = 1; // grows with every world, view or projection set
     // The texture matrix of each unit last loaded when it is not the
     // identity (the state cache's texture-matrix slot holds 0 then).
     Matrix4 textureMatrix[GlStateCache::kUnits];

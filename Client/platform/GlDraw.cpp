@@ -310,6 +310,8 @@ HResult GlDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t v
 HResult GlDevice::SetTransform(uint32_t state, const Matrix4& matrix) {
     if (state == kTransformView && std::memcmp(&m_transforms.view, &matrix, sizeof(Matrix4)) != 0)
         ++m_impl->lightingSerial;
+    if (state == kTransformWorld || state == kTransformView || state == kTransformProjection)
+        ++m_impl->transformSerial;
     else if (state >= kTransformTexture0 && state < kTransformTexture0 + kStageCount)
         ++m_impl->stageSerial;
     return GfxDevice::SetTransform(state, matrix);
@@ -590,6 +592,11 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
         glTranslatef(0.5f, 0.5f, 0.0f);
         return;
     }
+    if (key.bProjectionKnown && key.bModelViewKnown && key.serial == m_impl->transformSerial &&
+        key.target == m_impl->target) {
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
     // Depth 0 .. 1 of the game's projections into GL's -1 .. 1.
     Matrix4 depth = Matrix4::Identity();
     depth.m[2][2] = 2.0f;
@@ -613,6 +620,8 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
         key.modelView = modelView;
         key.bModelViewKnown = true;
     }
+    key.serial = m_impl->transformSerial;
+    key.target = m_impl->target;
 }
 
 void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
