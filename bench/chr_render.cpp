@@ -1,5 +1,5 @@
 // Posing and drawing characters once per frame: 256 player characters of 6
-// parts (a 4 x 4 texture each), the vertex count per character as the
+// parts (a 4 x 4 texture of its own each), the vertex count per character as the
 // argument, every part drawn from its mesh's buffer with the posed
 // positions from the shared ring (one block a character). Reports Render alone
 // and posing plus Render, on the null device and on the GL device headless
@@ -63,8 +63,6 @@ void Build(plat::GfxDevice& device, int nVertices) {
                     {0.0f, std::sin(a), 0.0f, std::cos(a), float(b) * 0.1f, float(f) * 0.01f, 0.0f});
             }
     }
-    CResTexture& tex = pm.m_Textures[kTexture];
-    tex.Init();
     // A 4 x 4 white 24-bit bitmap.
     std::vector<uint8_t> bmp(54 + 48, 0);
     bmp[0] = 'B';
@@ -78,7 +76,11 @@ void Build(plat::GfxDevice& device, int nVertices) {
     bmp[26] = 1;
     bmp[28] = 24;
     std::memset(&bmp[54], 0xFF, 48);
-    tex.LoadFromMemory(bmp.data(), bmp.size());
+    for (int p = 0; p < kParts; ++p) {
+        CResTexture& tex = pm.m_Textures[kTexture + p];
+        tex.Init();
+        tex.LoadFromMemory(bmp.data(), bmp.size());
+    }
     for (int p = 0; p < kParts; ++p) {
         const int n = nVertices / kParts;
         CResMesh& mesh = pm.m_Meshes[kMeshBase + p];
@@ -103,7 +105,7 @@ void Build(plat::GfxDevice& device, int nVertices) {
         mesh.m_Header.nFaceCount = faces;
         mesh.m_bLoaded = 1;
         pm.m_ItemModels[kItemBase + p].m_nMesh = kMeshBase + p;
-        pm.m_ItemModels[kItemBase + p].m_nTexture = kTexture;
+        pm.m_ItemModels[kItemBase + p].m_nTexture = kTexture + p;
     }
     for (int c = 0; c < kCharacters; ++c) {
         g_Pc.m_PcTable[c].nIndex = 0;

@@ -209,7 +209,7 @@ void GfxDevice::EndFrameCounts() {
     m_pass = 0;
 }
 
-void GfxDevice::DropReleased() {
+void GfxDevice::DropReleasedNow() {
     for (const void* gone : m_life->TakeReleased()) {
         for (GfxTexture*& t : m_textures)
             if (t == gone)
@@ -262,9 +262,11 @@ HResult GfxDevice::SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertexIndex) 
 }
 
 HResult GfxDevice::SetVertexShader(uint32_t fvf) {
-    if (FvfVertexSize(fvf) == 0)
+    const uint32_t size = FvfVertexSize(fvf);
+    if (size == 0)
         return kInvalidArg;
     m_fvf = fvf;
+    m_fvfSize = size;
     return kOk;
 }
 
@@ -316,7 +318,7 @@ HResult GfxDevice::CheckStreamDraw(GfxPrimitive type, uint32_t startVertex, uint
     draw.vertices = m_stream;
     draw.stride = m_streamStride;
     draw.fvf = m_fvf;
-    const uint32_t vertexSize = FvfVertexSize(draw.fvf);
+    const uint32_t vertexSize = m_fvfSize;
     if (draw.indexCount == 0 || draw.vertices == nullptr || vertexSize == 0 || draw.stride < vertexSize)
         return kInvalidArg;
     const uint64_t streamVertices =
@@ -350,7 +352,7 @@ HResult GfxDevice::CheckMemoryDraw(GfxPrimitive type, uint32_t primitiveCount, c
     draw.indexCount = IndexCountOf(type, primitiveCount);
     draw.stride = stride;
     draw.fvf = m_fvf;
-    const uint32_t vertexSize = FvfVertexSize(draw.fvf);
+    const uint32_t vertexSize = m_fvfSize;
     if (draw.indexCount == 0 || vertices == nullptr || vertexSize == 0 || stride < vertexSize)
         return kInvalidArg;
     return kOk;
@@ -382,7 +384,7 @@ HResult GfxDevice::CheckIndexedDraw(GfxPrimitive type, uint32_t minIndex, uint32
     draw.stride = m_streamStride;
     draw.fvf = m_fvf;
     draw.baseVertex = m_baseVertex;
-    const uint32_t vertexSize = FvfVertexSize(draw.fvf);
+    const uint32_t vertexSize = m_fvfSize;
     if (draw.vertices == nullptr || draw.indices == nullptr || vertexSize == 0 || draw.stride < vertexSize)
         return kInvalidArg;
     // Whole vertices in the stream.

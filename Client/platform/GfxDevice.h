@@ -293,7 +293,11 @@ protected:
     // Checks a texture size and format for CreateTexture.
     static bool IsTextureSizeValid(int width, int height, GfxFormat format);
     // Forgets the textures and buffers released since the last look.
-    void DropReleased();
+    void DropReleased() {
+        if (m_life->bAnyReleased.load(std::memory_order_acquire))
+            DropReleasedNow();
+    }
+    void DropReleasedNow();
     // Checks an indexed draw against the set buffers: every index it reads
     // lies in its buffer, and every vertex they name (plus the base vertex)
     // in the stream. Fills the draw's stream facts on success.
@@ -343,6 +347,7 @@ protected:
     GfxIndexBuffer* m_indices = nullptr;
     uint32_t m_baseVertex = 0;
     uint32_t m_fvf = 0;
+    uint32_t m_fvfSize = 0; // FvfVertexSize(m_fvf)
     GfxLight m_lights[kLightCount] = {};
     bool m_lightOn[kLightCount] = {};
     GfxMaterial m_material;

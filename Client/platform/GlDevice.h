@@ -25,6 +25,13 @@ public:
     HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
     HResult SetRenderState(uint32_t state, uint32_t value) override;
+    // These note a change of the stages or the lighting (GlDraw.cpp), so
+    // that a draw after none sends nothing of them.
+    HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    HResult SetTransform(uint32_t state, const Matrix4& matrix) override;
+    HResult SetLight(uint32_t index, const GfxLight& light) override;
+    HResult LightEnable(uint32_t index, bool bEnable) override;
+    HResult SetMaterial(const GfxMaterial& material) override;
     // From GL_NVX_gpu_memory_info or GL_ATI_meminfo where the driver has one
     // (the ATI query tells no total: it is given as the free amount).
     bool QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) override;
@@ -56,6 +63,7 @@ private:
     void ApplyRenderStates();
     void ApplyRenderStatesNow();
     void ApplyStages(const IndexedDraw& draw);
+    void ApplyStageSettings(const IndexedDraw& draw);
     void ApplyTransforms(bool bPretransformed);
     void ApplyLighting(uint32_t fvf, bool bPretransformed);
     // Point size, scaling and sprites for a point draw; sprites off for others.

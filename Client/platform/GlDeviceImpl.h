@@ -42,6 +42,21 @@ struct GlDevice::Impl {
         uint64_t epoch = 0;
         const GlRenderTarget* target = nullptr;
     } appliedRenderStates;
+    // The stage settings (all but the textures) are in the pipeline as they
+    // were at the last apply while no stage state, texture transform or
+    // texture factor changed (stageSerial), none of their settings was sent
+    // or forgotten elsewhere (the cache's stage epoch) and the same units
+    // texture, from the same vertex format.
+    uint64_t stageSerial = 1;
+    struct AppliedStages {
+        uint64_t serial = 0; // 0: none applied
+        uint64_t epoch = 0;
+        uint32_t unitsOn = 0;
+        uint32_t fvf = 0;
+    } appliedStages;
+    // Grows with every change of a light, its switch, the material or the
+    // view: while it stands still the lighting sends nothing new.
+    uint64_t lightingSerial = 1;
     uint32_t unitsOn = 0;               // the units the last draw textures with, one bit each
     GlSampling blackSampling;           // of the black texture
     GlPointProgram points;              // point lists with a size in each vertex
@@ -57,15 +72,25 @@ struct GlDevice::Impl {
         bool on[GfxDevice::kLightCount];
         GfxMaterial material;
         Matrix4 view;
+        // Of the last lighting sent or found the same: the lighting serial
+        // then (0 none) and whether the vertex colours stood in for the
+        // diffuse.
+        uint64_t serial = 0;
+        bool bColourMaterial = false;
     } lighting;
     // The projection and model-view matrices last loaded by a draw of
-    // transformed vertices; unknown after anything else loads them.
+    // transformed vertices; unknown after anything else loads them. They
+    // hold while the world, view and projection stay (transformSerial as
+    // at that draw) and so does the target.
     struct TransformKey {
         bool bProjectionKnown = false;
         bool bModelViewKnown = false;
         Matrix4 projection;
         Matrix4 modelView;
+        uint64_t serial = 0;
+        const GlRenderTarget* target = nullptr;
     } xform;
+    uint64_t transformSerial = 1; // grows with every world, view or projection set
     // The texture matrix of each unit last loaded when it is not the
     // identity (the state cache's texture-matrix slot holds 0 then).
     Matrix4 textureMatrix[GlStateCache::kUnits];

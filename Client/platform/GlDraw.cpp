@@ -293,9 +293,46 @@ Matrix4 TextureMatrix(const Matrix4& m, uint32_t flags, bool bFromVertex) {
 } // namespace
 
 HResult GlDevice::SetRenderState(uint32_t state, uint32_t value) {
-    if (state < rs::kCount && m_renderStates[state] != value)
+    if (state < rs::kCount && m_renderStates[state] != value) {
         ++m_impl->renderSerial;
+        if (state == rs::kTextureFactor)
+            ++m_impl->stageSerial;
+    }
     return GfxDevice::SetRenderState(state, value);
+}
+
+HResult GlDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    if (stage < kStageCount && type < tss::kCount && m_stageStates[stage][type] != value)
+        ++m_impl->stageSerial;
+    return GfxDevice::SetTextureStageState(stage, type, value);
+}
+
+HResult GlDevice::SetTransform(uint32_t state, const Matrix4& matrix) {
+    if (state == kTransformView && std::memcmp(&m_transforms.view, &matrix, sizeof(Matrix4)) != 0)
+        ++m_impl->lightingSerial;
+    if (state == kTransformWorld || state == kTransformView || state == kTransformProjection)
+        ++m_impl->transformSerial;
+    else if (state >= kTransformTexture0 && state < kTransformTexture0 + kStageCount)
+        ++m_impl->stageSerial;
+    return GfxDevice::SetTransform(state, matrix);
+}
+
+HResult GlDevice::SetLight(uint32_t index, const GfxLight& light) {
+    if (index < kLightCount && std::memcmp(&m_lights[index], &light, sizeof(GfxLight)) != 0)
+        ++m_impl->lightingSerial;
+    return GfxDevice::SetLight(index, light);
+}
+
+HResult GlDevice::LightEnable(uint32_t index, bool bEnable) {
+    if (index < kLightCount && m_lightOn[index] != bEnable)
+        ++m_impl->lightingSerial;
+    return GfxDevice::LightEnable(index, bEnable);
+}
+
+HResult GlDevice::SetMaterial(const GfxMaterial& material) {
+    if (std::memcmp(&m_material, &material, sizeof(GfxMaterial)) != 0)
+        ++m_impl->lightingSerial;
+    return GfxDevice::SetMaterial(material);
 }
 
 void GlDevice::ApplyRenderStates() {
@@ -423,16 +460,15 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         // cascade like a disabled one; other reads of it see opaque black.
         bOn = bOn && s[tss::kColorOp] != kTopDisable &&
               !(texture == nullptr && (s[tss::kColorArg1] & kTaSelectMask) == kTaTexture);
-        if (!bOn) {
-            EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, false);
-            continue;
-        }
+        if (!bOn)
+            break;
         if (texture == nullptr && cache.ChangesOnUnit(unit, C::kBoundTexture, impl.black)) {
             SelectUnit(cache, unit);
             glBindTexture(GL_TEXTURE_2D, impl.black);
         }
-        EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, true);
         impl.unitsOn |= 1u << unit;
+        // The sampling is the texture's own: another texture (or a sprite
+        // draw meanwhile) may hold other settings.
         GLfloat colour[4];
         Colour(s[tss::kBorderColor], colour);
         SelectUnit(cache, unit);
@@ -441,7 +477,28 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
                                    texture != nullptr ? MinFilter(s[tss::kMinFilter], s[tss::kMipFilter])
                                                       : GL_NEAREST,
                                    Wrap(s[tss::kAddressU]), Wrap(s[tss::kAddressV]), colour));
+    }
+    Impl::AppliedStages& applied = impl.appliedStages;
+    if (applied.serial != impl.stageSerial || applied.epoch != cache.StageEpoch() ||
+        applied.unitsOn != impl.unitsOn || applied.fvf != draw.fvf) {
+        ApplyStageSettings(draw);
+        applied = {impl.stageSerial, cache.StageEpoch(), impl.unitsOn, draw.fvf};
+    }
+    SelectUnit(cache, 0);
+}
 
+void GlDevice::ApplyStageSettings(const IndexedDraw& draw) {
+    using C = GlStateCache;
+    Impl& impl = *m_impl;
+    GlStateCache& cache = impl.cache;
+    for (int unit = 0; unit < impl.textureUnits; ++unit) {
+        const uint32_t* s = m_stageStates[unit];
+        if ((impl.unitsOn & (1u << unit)) == 0) {
+            EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, false);
+            continue;
+        }
+        EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, true);
+        GLfloat colour[4];
         EnvOnUnit(cache, unit, C::kEnvMode, GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_COMBINE));
         if (cache.ChangesOnUnit(unit, C::kEnvColour, m_renderStates[rs::kTextureFactor])) {
             SelectUnit(cache, unit);
@@ -535,6 +592,11 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
         glTranslatef(0.5f, 0.5f, 0.0f);
         return;
     }
+    if (key.bProjectionKnown && key.bModelViewKnown && key.serial == m_impl->transformSerial &&
+        key.target == m_impl->target) {
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
     // Depth 0 .. 1 of the game's projections into GL's -1 .. 1.
     Matrix4 depth = Matrix4::Identity();
     depth.m[2][2] = 2.0f;
@@ -558,6 +620,8 @@ void GlDevice::ApplyTransforms(bool bPretransformed) {
         key.modelView = modelView;
         key.bModelViewKnown = true;
     }
+    key.serial = m_impl->transformSerial;
+    key.target = m_impl->target;
 }
 
 void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
@@ -587,6 +651,9 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
     // material only when it changed: its diffuse only matters without the
     // colour material, which moves it to the vertex colours.
     Impl::LightingKey& key = m_impl->lighting;
+    if (key.serial == m_impl->lightingSerial && key.bColourMaterial == bColourMaterial &&
+        (!bColourMaterial || cache.Holds(C::kColorMaterial, 1)))
+        return;
     const bool bLightsSame = key.bLightsKnown && std::memcmp(key.lights, m_lights, sizeof(m_lights)) == 0 &&
                              std::memcmp(key.on, m_lightOn, sizeof(m_lightOn)) == 0 &&
                              std::memcmp(&key.view, &m_transforms.view, sizeof(Matrix4)) == 0;
@@ -597,6 +664,8 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
         key.bMaterialKnown && same(key.material.ambient, m_material.ambient) &&
         same(key.material.emissive, m_material.emissive) &&
         (bColourMaterial || (key.bDiffuseKnown && same(key.material.diffuse, m_material.diffuse)));
+    key.serial = m_impl->lightingSerial;
+    key.bColourMaterial = bColourMaterial;
     if (bLightsSame && bMaterialSame && (!bColourMaterial || cache.Holds(C::kColorMaterial, 1)))
         return;
     const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};

@@ -102,6 +102,14 @@ public:
         (1ull << kFog) | (1ull << kStencilTest) | (1ull << kDither) |
         (((1ull << (kStencilOp + 1)) - 1) & ~((1ull << kDepthMask) - 1));
     static bool IsRenderStateSlot(int slot) { return slot < 64 && ((kRenderStateSlots >> slot) & 1) != 0; }
+    // The settings of a unit that follow its stage states alone (all but the
+    // bound texture, the coordinate array and pointer, the sprite
+    // coordinates).
+    static constexpr uint64_t kUnitTextureSlots = (1ull << kBoundTexture) | (1ull << kTexCoordArray) |
+                                                  (1ull << kCoordReplace) | (1ull << kTexCoordPointer);
+    static bool IsStageSlot(int slot) {
+        return slot >= kGlobalCount && ((kUnitTextureSlots >> ((slot - kGlobalCount) % kUnitCount)) & 1) == 0;
+    }
 
     // True when the value differs from the kept one (or none is kept): the
     // caller sends the setting; the value is kept and the change counted.
@@ -113,6 +121,8 @@ public:
         ++m_changes;
         if (IsRenderStateSlot(slot))
             ++m_renderEpoch;
+        else if (IsStageSlot(slot))
+            ++m_stageEpoch;
         return true;
     }
     // The same for a setting not counted as a state change (array pointers).
@@ -145,17 +155,22 @@ public:
         m_slots[static_cast<size_t>(slot)].bKnown = false;
         if (IsRenderStateSlot(slot))
             ++m_renderEpoch;
+        else if (IsStageSlot(slot))
+            ++m_stageEpoch;
     }
     void ForgetOnUnit(int unit, int slot) { Forget(kGlobalCount + unit * kUnitCount + slot); }
     void Invalidate() {
         for (Entry& e : m_slots)
             e.bKnown = false;
         ++m_renderEpoch;
+        ++m_stageEpoch;
     }
     // Grows whenever a render-state setting is sent or forgotten: while it
     // stands still, the pipeline's render-state settings are those last
     // kept.
     uint64_t RenderEpoch() const { return m_renderEpoch; }
+    // The same for the units' stage settings (IsStageSlot).
+    uint64_t StageEpoch() const { return m_stageEpoch; }
 
     // Settings sent that the cache does not keep (matrices, pointers).
     void Count(uint32_t n = 1) { m_changes += n; }
@@ -172,6 +187,7 @@ private:
     std::array<Entry, kGlobalCount + kUnits * kUnitCount> m_slots{};
     uint32_t m_changes = 0;
     uint64_t m_renderEpoch = 0;
+    uint64_t m_stageEpoch = 0;
 };
 
 // The sampling parameters of one texture object as last sent.

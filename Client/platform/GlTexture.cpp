@@ -33,6 +33,8 @@ bool GlTexture::Bind() {
         m_sampling.wrapS = m_sampling.wrapT = GL_CLAMP_TO_EDGE;
     }
     glBindTexture(GL_TEXTURE_2D, m_name);
+    if (Revision() == m_uploaded)
+        return true; // nothing changed since the last copy
     bool ok = true;
     WithPixels([&](const std::vector<std::vector<uint32_t>>& levels, uint64_t revision) {
         if (revision == m_uploaded)

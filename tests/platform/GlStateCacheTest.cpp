@@ -246,6 +246,113 @@ TEST_F(GlStateCacheTest, ATextureTransformIsLoadedOnlyWhenItChanges) {
                 << x << "," << y;
 }
 
+// Draws that differ only in their texture send only its binding (and the
+// transforms of their screen quads); a stage state changed between two such
+// draws takes effect for the second and goes back for the next frame.
+TEST_F(GlStateCacheTest, DrawsWithOtherTexturesSendOnlyTheBindingUntilAStageChanges) {
+    const std::string blueFile = Tga(std::vector<uint32_t>(16, 0xFF0000FFu), 4, 4, 2, 32, false, 0);
+    plat::GfxImageLoad load;
+    load.mipLevels = 1;
+    std::unique_ptr<plat::GfxTexture> blue;
+    ASSERT_EQ(device->CreateTextureFromFileInMemory(blueFile.data(), blueFile.size(), load, blue), plat::kOk);
+    std::unique_ptr<plat::GfxTexture> checker = std::move(texture);
+    // Quads 0 .. n - 1 across, the texture alternating; the last after op.
+    auto frame = [&](int quads, uint32_t lastOp) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        for (int i = 0; i < quads; ++i) {
+            texture = i % 2 == 0 ? std::move(checker) : std::move(blue);
+            device->SetTextureStageState(0, plat::tss::kColorOp,
+                                         i == quads - 1 ? lastOp : uint32_t{plat::kTopSelectArg1});
+            EXPECT_EQ(Quad(static_cast<float>(i % 2) * 32.0f), plat::kOk);
+            (i % 2 == 0 ? checker : blue) = std::move(texture);
+        }
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts().stateChanges;
+    };
+    const uint32_t op = plat::kTopSelectArg1;
+    (void)frame(2, op); // the textures filled, their sampling set
+    const uint32_t two = frame(2, op);
+    EXPECT_EQ(frame(12, op) - two, 10u * 3u) << "each further draw: the binding, projection and model-view";
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    const auto at = [&](int x) { return px[static_cast<size_t>(16 * kW + x)] & 0xFFFFFFu; };
+    EXPECT_EQ(at(48), 0x0000FFu);
+    // The second quad's texture read through its diffuse (white: no vertex
+    // colours) instead.
+    EXPECT_GT(frame(2, plat::kTopSelectArg2), two);
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(at(48), 0xFFFFFFu);
+    EXPECT_NE(at(2), 0xFFFFFFu);
+    (void)frame(2, op);
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(at(48), 0x0000FFu);
+    texture = std::move(checker);
+}
+
+// A light changed, switched off or on between two lit draws lights the
+// second draw as it then is; the view moves the lights with it.
+TEST_F(GlStateCacheTest, LightsChangedBetweenDrawsLightTheNextDraw) {
+    device->SetRenderState(plat::rs::kLighting, 1);
+    device->SetRenderState(plat::rs::kAmbient, 0);
+    plat::GfxMaterial white;
+    white.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    device->SetMaterial(white);
+    device->SetTexture(0, nullptr);
+    device->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+    plat::GfxLight red;
+    red.diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    red.direction[2] = 1.0f; // onto the quads' fronts
+    plat::GfxLight green = red;
+    green.diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+    // Clip space is the vertices' space: a quad over the left or right half.
+    auto half = [&](float x0) {
+        struct V {
+            float x, y, z, nx, ny, nz;
+        } v[4] = {{x0, -1, 0.5f, 0, 0, -1},
+                  {x0 + 1, -1, 0.5f, 0, 0, -1},
+                  {x0, 1, 0.5f, 0, 0, -1},
+                  {x0 + 1, 1, 0.5f, 0, 0, -1}};
+        device->SetVertexShader(plat::kFvfXyz | plat::kFvfNormal);
+        return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
+    };
+    struct Case {
+        const char* name;
+        plat::GfxLight second;
+        bool bOn;
+        plat::Matrix4 view;
+        uint32_t want;
+    };
+    const plat::Matrix4 turned = plat::RotationY(3.14159265f); // the light now shines onto the backs
+    const Case cases[] = {{"the same light", red, true, plat::Matrix4::Identity(), 0xFF0000u},
+                          {"another colour", green, true, plat::Matrix4::Identity(), 0x00FF00u},
+                          {"switched off", green, false, plat::Matrix4::Identity(), 0x000000u},
+                          {"the view turned", red, true, turned, 0x000000u},
+                          {"as at first", red, true, plat::Matrix4::Identity(), 0xFF0000u}};
+    for (const Case& c : cases) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device->BeginScene(), plat::kOk);
+        device->SetTransform(plat::kTransformView, plat::Matrix4::Identity());
+        device->SetLight(0, red);
+        device->LightEnable(0, true);
+        EXPECT_EQ(half(-1.0f), plat::kOk);
+        device->SetLight(0, c.second);
+        device->LightEnable(0, c.bOn);
+        device->SetTransform(plat::kTransformView, c.view);
+        // The turned view is undone by the world, so the quad stays in place.
+        device->SetTransform(plat::kTransformWorld, c.view.m[0][0] < 0.0f ? plat::RotationY(-3.14159265f)
+                                                                          : plat::Matrix4::Identity());
+        EXPECT_EQ(half(0.0f), plat::kOk);
+        device->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+        device->EndScene();
+        std::vector<uint32_t> px;
+        ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 4)] & 0xFFFFFFu, 0xFF0000u) << c.name;
+        EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, c.want) << c.name;
+    }
+}
+
 // Positions from a buffer of their own: the draw's colours come from stream
 // 0, its places from the position buffer (from the vertex given on); the
 // draw after it, without one, takes stream 0's places again.
