@@ -162,6 +162,50 @@ bool CentreOfProjection(const plat::Matrix4& view, const plat::Matrix4& proj, pl
     return true;
 }
 
+// The planes of the clip volume of view x projection in world space, each
+// scaled to a unit normal: x and y within -w .. w, z within -w .. w (which
+// holds 0 .. w as well).
+struct ClipVolume {
+    float planes[6][4];
+    explicit ClipVolume(const plat::GfxDevice& d) {
+        plat::Matrix4 view, proj;
+        d.GetTransform(plat::kTransformView, view);
+        d.GetTransform(plat::kTransformProjection, proj);
+        const plat::Matrix4 m = plat::Multiply(view, proj);
+        for (int p = 0; p < 6; ++p) {
+            const int c = p / 2;
+            const float sign = p % 2 == 0 ? 1.0f : -1.0f;
+            float* plane = planes[p];
+            for (int r = 0; r < 4; ++r)
+                plane[r] = m.m[r][3] + sign * m.m[r][c];
+            const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            if (length > 0.0f)
+                for (int r = 0; r < 4; ++r)
+                    plane[r] /= length;
+        }
+    }
+    // False only for a block wholly outside one plane by more than a unit
+    // (nothing of it can reach a pixel).
+    bool MayShow(const TerrainBlock& block) const {
+        float yLo = block.corners[0].y, yHi = yLo;
+        for (const TerrainVertex& v : block.corners) {
+            yLo = std::min(yLo, v.y);
+            yHi = std::max(yHi, v.y);
+        }
+        const float xLo = std::min(block.corners[0].x, block.corners[2].x);
+        const float xHi = std::max(block.corners[0].x, block.corners[2].x);
+        const float zLo = std::min(block.corners[0].z, block.corners[2].z);
+        const float zHi = std::max(block.corners[0].z, block.corners[2].z);
+        for (const float(&p)[4] : planes) {
+            const float reach = p[0] * (p[0] > 0.0f ? xHi : xLo) + p[1] * (p[1] > 0.0f ? yHi : yLo) +
+                                p[2] * (p[2] > 0.0f ? zHi : zLo) + p[3];
+            if (reach < -1.0f)
+                return false;
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 bool CMap::CanGroupWindowCore(const plat::GfxDevice& d) const {
@@ -214,13 +258,16 @@ void CMap::RenderNearTerrain() {
         return x >= w.firstX + kTerrainFadeRings && x < w.endX - kTerrainFadeRings &&
                z >= w.firstZ + kTerrainFadeRings && z < w.endZ - kTerrainFadeRings;
     };
+    // Where the inner blocks go by texture, the blocks that lie wholly
+    // outside the view are left out too.
     bool bGrouped = CanGroupWindowCore(d);
+    const ClipVolume view(d);
     if (bGrouped) {
         m_TileGroups.Clear();
         for (int z = w.firstZ + kTerrainFadeRings; z < w.endZ - kTerrainFadeRings; ++z)
             for (int x = w.firstX + kTerrainFadeRings; x < w.endX - kTerrainFadeRings; ++x) {
                 const TerrainBlock& block = m_TerrainBlocks[z][x];
-                if (block.visible != 0 && block.firstVertex >= 0)
+                if (block.visible != 0 && block.firstVertex >= 0 && view.MayShow(block))
                     m_TileGroups.Add(
                         g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant),
                         static_cast<uint16_t>(block.firstVertex));
@@ -228,22 +275,35 @@ void CMap::RenderNearTerrain() {
         bGrouped = m_TileGroups.Draw(d);
         d.SetIndices(m_pTerrainIB.get(), 0);
     }
-    BlockRuns runs(d);
-    for (int z = w.firstZ; z < w.endZ; ++z)
-        for (int x = w.firstX; x < w.endX; ++x) {
-            const TerrainBlock& block = m_TerrainBlocks[z][x];
-            if (block.visible == 0 || (bGrouped && isCore(x, z)))
-                continue;
-            const int nTile = TerrainTileIndex(block.tileCode);
-            if (nTile >= nTiles && m_bBadTileLogged == 0) {
-                m_bBadTileLogged = 1;
-                ErrorLogLocation(__FILE__, __LINE__);
-                ErrorLogPrintf("map %d: tile code %u of block (%d, %d) names tile %d of %d", m_nLoadedMap,
-                               block.tileCode, x, z, nTile, nTiles);
+    plat::GfxTexture* pLast = nullptr;
+    bool bAnyLeftOut = false;
+    {
+        BlockRuns runs(d);
+        for (int z = w.firstZ; z < w.endZ; ++z)
+            for (int x = w.firstX; x < w.endX; ++x) {
+                const TerrainBlock& block = m_TerrainBlocks[z][x];
+                if (block.visible == 0)
+                    continue;
+                const int nTile = TerrainTileIndex(block.tileCode);
+                if (nTile >= nTiles && m_bBadTileLogged == 0) {
+                    m_bBadTileLogged = 1;
+                    ErrorLogLocation(__FILE__, __LINE__);
+                    ErrorLogPrintf("map %d: tile code %u of block (%d, %d) names tile %d of %d", m_nLoadedMap,
+                                   block.tileCode, x, z, nTile, nTiles);
+                }
+                pLast = nTile < nTiles ? g_TileTextureSet.GetTileTexture(nTile, block.variant) : nullptr;
+                if (bGrouped && (isCore(x, z) || !view.MayShow(block))) {
+                    bAnyLeftOut = true;
+                    continue;
+                }
+                // The block's own six indices, wherever a hidden block left a gap.
+                runs.Add(pLast, block);
             }
-            // The block's own six indices, wherever a hidden block left a gap.
-            runs.Add(nTile < nTiles ? g_TileTextureSet.GetTileTexture(nTile, block.variant) : nullptr, block);
-        }
+    }
+    // Stage 0 keeps the last block's texture, as drawing every block in
+    // the window's order leaves it.
+    if (bAnyLeftOut)
+        d.SetTexture(0, pLast);
 }
 
 void CMap::RenderWaveGrid() {

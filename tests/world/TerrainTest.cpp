@@ -346,11 +346,13 @@ void Look(plat::GfxDevice& d, const plat::Vec3& eye, const plat::Vec3& at) {
     d.SetTransform(plat::kTransformProjection, plat::PerspectiveFovLH(0.9f, 4.0f / 3.0f, 1.0f, 2000.0f));
 }
 
+// Blocks in view: the inner ones by texture, then the border's in the
+// window's order.
 TEST_F(TerrainTest, InnerBlocksGoByTextureBeforeTheBorderInItsOrder) {
     OpenFrustum open;
     ASSERT_TRUE(g_Map.UpdateVisibleArea(40, 40, 0, 0)); // blocks 2 .. 31, inner 6 .. 27
     const TerrainWindow w = g_Map.m_VisibleArea;
-    g_Map.m_TerrainBlocks[10][12].visible = 0;
+    g_Map.m_TerrainBlocks[20][16].visible = 0;
     Look(*recorder, {260.0f, 90.0f, 200.0f}, {260.0f, 0.0f, 560.0f});
     ASSERT_TRUE(g_Map.CanGroupWindowCore(*recorder));
     const auto inner = [&](int x, int z) {
@@ -370,24 +372,16 @@ TEST_F(TerrainTest, InnerBlocksGoByTextureBeforeTheBorderInItsOrder) {
     // Block of each first vertex.
     std::map<uint32_t, std::pair<int, int>> blockAt;
     std::set<plat::GfxTexture*> innerTextures;
-    std::vector<std::pair<int, int>> border;
     for (int z = w.firstZ; z < w.endZ; ++z)
-        for (int x = w.firstX; x < w.endX; ++x) {
+        for (int x = w.firstX; x < w.endX; ++x)
             blockAt[static_cast<uint32_t>(g_Map.m_TerrainBlocks[z][x].firstVertex)] = {x, z};
-            if (g_Map.m_TerrainBlocks[z][x].visible == 0)
-                continue;
-            if (inner(x, z))
-                innerTextures.insert(TileOf(x, z));
-            else
-                border.push_back({x, z});
-        }
     std::set<std::pair<int, int>> drawnInner;
     std::vector<std::pair<int, int>> drawnBorder;
     size_t nGroupDraws = 0;
     for (const DrawRecorder::Draw& d : draws) {
         ASSERT_EQ(d.indices.size(), 3u * d.primitives);
         const bool bGroup = d.indexBuffer != g_Map.m_pTerrainIB.get();
-        EXPECT_TRUE(bGroup || nGroupDraws == innerTextures.size()) << "the groups come first";
+        EXPECT_TRUE(!bGroup || drawnBorder.empty()) << "the groups come first";
         nGroupDraws += bGroup ? 1 : 0;
         for (size_t i = 0; i < d.indices.size(); i += 6) {
             const uint16_t v = d.indices[i];
@@ -412,10 +406,51 @@ TEST_F(TerrainTest, InnerBlocksGoByTextureBeforeTheBorderInItsOrder) {
                 drawnBorder.push_back({x, z});
         }
     }
+    for (const auto& [x, z] : drawnInner)
+        innerTextures.insert(TileOf(x, z));
     EXPECT_EQ(nGroupDraws, innerTextures.size()) << "one draw a texture";
-    EXPECT_EQ(drawnInner.size(), static_cast<size_t>((w.endX - w.firstX - 8) * (w.endZ - w.firstZ - 8) - 1));
-    EXPECT_EQ(drawnInner.count({12, 10}), 0u) << "a hidden block stays out";
-    EXPECT_EQ(drawnBorder, border) << "the border in the window's order";
+    // The blocks left out lie wholly outside the view: their four corners
+    // outside one side of the clip volume.
+    plat::Matrix4 view, proj;
+    recorder->GetTransform(plat::kTransformView, view);
+    recorder->GetTransform(plat::kTransformProjection, proj);
+    const plat::Matrix4 viewProj = plat::Multiply(view, proj);
+    const auto outside = [&](const TerrainBlock& b) {
+        for (int side = 0; side < 6; ++side) {
+            int n = 0;
+            for (const TerrainVertex& v : b.corners) {
+                const float in[4] = {v.x, v.y, v.z, 1.0f};
+                float c[4] = {};
+                for (int j = 0; j < 4; ++j)
+                    for (int r = 0; r < 4; ++r)
+                        c[j] += in[r] * viewProj.m[r][j];
+                const float f = c[side / 2];
+                n += (side % 2 == 0 ? f < -c[3] : f > c[3]) ? 1 : 0;
+            }
+            if (n == 4)
+                return true;
+        }
+        return false;
+    };
+    size_t nLeftOut = 0;
+    std::vector<std::pair<int, int>> borderShown;
+    for (int z = w.firstZ; z < w.endZ; ++z)
+        for (int x = w.firstX; x < w.endX; ++x) {
+            const TerrainBlock& b = g_Map.m_TerrainBlocks[z][x];
+            const bool bDrawn = inner(x, z) ? drawnInner.count({x, z}) != 0
+                                            : std::find(drawnBorder.begin(), drawnBorder.end(),
+                                                        std::make_pair(x, z)) != drawnBorder.end();
+            if (!bDrawn && b.visible != 0) {
+                ++nLeftOut;
+                EXPECT_TRUE(outside(b)) << x << "," << z << " is left out";
+            }
+            if (bDrawn && !inner(x, z))
+                borderShown.push_back({x, z});
+        }
+    EXPECT_GT(nLeftOut, 100u) << "the view takes in a part of the window";
+    EXPECT_GT(drawnInner.size(), 100u);
+    EXPECT_EQ(drawnInner.count({16, 20}), 0u) << "a hidden block stays out";
+    EXPECT_EQ(drawnBorder, borderShown) << "the border in the window's order";
 
     // The next frame's groups are those written: nothing is written again.
     ASSERT_GT(nGroupDraws, 0u);
@@ -427,7 +462,7 @@ TEST_F(TerrainTest, InnerBlocksGoByTextureBeforeTheBorderInItsOrder) {
     for (size_t i = 0; i < draws.size(); ++i)
         EXPECT_EQ(again[i].indices, draws[i].indices) << i;
     // A block that shows again is written.
-    g_Map.m_TerrainBlocks[10][12].visible = 1;
+    g_Map.m_TerrainBlocks[20][16].visible = 1;
     nearTerrain();
     EXPECT_GT(groups->Revision(), revision);
     recorder->EndScene();
