@@ -238,6 +238,9 @@ public:
     void StepWaterWaves();
     plat::HResult StartWaterWave();
     plat::HResult StartWaterWaveAt(float x, float y, float z);
+    // Whether the window's inner blocks may go to the device by tile texture
+    // this frame (the device's view and projection).
+    bool CanGroupWindowCore(const plat::GfxDevice& d) const;
     CWaterWaveTriple m_WaterWaves[kWaterWaveTriples];
 
 private:

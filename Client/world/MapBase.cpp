@@ -26,6 +26,7 @@ void CMapBase::FreeMap() {
     m_pShadowVB.reset();
     m_pBlobShadowVB.reset();
     m_nBlobShadowRingAt = 0;
+    m_TileGroups.Release();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
     m_pPlainVB.reset();
     m_pPlainIB.reset();
@@ -44,6 +45,7 @@ void CMapBase::DeleteDeviceObjects() {
     m_pShadowVB.reset();
     m_pBlobShadowVB.reset();
     m_nBlobShadowRingAt = 0;
+    m_TileGroups.Release();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
     m_pPlainVB.reset();
     m_pPlainIB.reset();

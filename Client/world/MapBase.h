@@ -14,6 +14,7 @@
 #include "world/MapObject.h"
 #include "world/NpcInfo.h"
 #include "world/Terrain.h"
+#include "world/TerrainTileGroups.h"
 #include "world/WaveGrid.h"
 
 #include <array>
@@ -520,6 +521,11 @@ public:
     TerrainWindow m_VisibleArea;
     TerrainTint m_TerrainTint;
     uint8_t m_bBadTileLogged = 0; // one line a map for a tile code past the tiles
+    // The window's inner blocks (kTerrainFadeRings in from its border) all
+    // have opaque vertices, as the last fill wrote them.
+    bool m_bWindowCoreOpaque = false;
+    // The inner blocks of a frame by tile texture (TerrainRender.cpp).
+    CTerrainTileGroups m_TileGroups;
     // The older builder's buffers.
     std::unique_ptr<plat::GfxVertexBuffer> m_pPlainVB;
     std::unique_ptr<plat::GfxIndexBuffer> m_pPlainIB;

@@ -40,6 +40,8 @@ constexpr int kTerrainWindowReach = 18;
 // The window buffers hold 37 x 37 blocks.
 constexpr int kTerrainWindowVertices = 37 * 37 * 4;
 constexpr int kTerrainWindowIndices = 37 * 37 * 6;
+// The rings of blocks at the window's border whose corners fade.
+constexpr int kTerrainFadeRings = 4;
 
 // The tile texture of a tile code.
 constexpr int TerrainTileIndex(uint16_t wCode) {

@@ -55,6 +55,7 @@ void CMapBase::SetBlockTexCoords(int nBlockX, int nBlockZ) {
 bool CMapBase::CreateTerrainBuffers() {
     m_pTerrainVB.reset();
     m_pTerrainIB.reset();
+    m_TileGroups.Release();
     m_pShadowVB.reset();
     m_nTerrainVertices = m_nTerrainIndices = m_nShadowVertices = 0;
     if (m_pDevice == nullptr)

@@ -6,6 +6,7 @@
 #include "effect/EffectManager.h"
 #include "platform/GfxBuffer.h"
 #include "platform/GfxDevice.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
@@ -125,6 +126,125 @@ void CMap::Render() {
     SetRenderPreset(14);
 }
 
+namespace {
+
+// The centre of projection of view x projection: the world point that both
+// take to x = y = w = 0; false for a projection without one (parallel).
+bool CentreOfProjection(const plat::Matrix4& view, const plat::Matrix4& proj, plat::Vec3& out) {
+    const plat::Matrix4 m = plat::Multiply(view, proj);
+    // Rows: the x, y and w columns; p . column + the column's last entry = 0.
+    double a[3][3], b[3];
+    constexpr int kColumns[3] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        for (int r = 0; r < 3; ++r)
+            a[i][r] = m.m[r][kColumns[i]];
+        b[i] = -static_cast<double>(m.m[3][kColumns[i]]);
+    }
+    const auto det3 = [](const double(&q)[3][3]) {
+        return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) -
+               q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+               q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+    };
+    const double det = det3(a);
+    if (!(std::fabs(det) > 1e-12))
+        return false;
+    double p[3];
+    for (int c = 0; c < 3; ++c) {
+        double q[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < 3; ++r)
+                q[i][r] = r == c ? b[i] : a[i][r];
+        p[c] = det3(q) / det;
+    }
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+        return false;
+    out = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+    return true;
+}
+
+// The planes of the clip volume of view x projection in world space, each
+// scaled to a unit normal: x and y within -w .. w, z within -w .. w (which
+// holds 0 .. w as well).
+struct ClipVolume {
+    float planes[6][4];
+    explicit ClipVolume(const plat::GfxDevice& d) {
+        plat::Matrix4 view, proj;
+        d.GetTransform(plat::kTransformView, view);
+        d.GetTransform(plat::kTransformProjection, proj);
+        const plat::Matrix4 m = plat::Multiply(view, proj);
+        for (int p = 0; p < 6; ++p) {
+            const int c = p / 2;
+            const float sign = p % 2 == 0 ? 1.0f : -1.0f;
+            float* plane = planes[p];
+            for (int r = 0; r < 4; ++r)
+                plane[r] = m.m[r][3] + sign * m.m[r][c];
+            const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            if (length > 0.0f)
+                for (int r = 0; r < 4; ++r)
+                    plane[r] /= length;
+        }
+    }
+    // False only for a block wholly outside one plane by more than a unit
+    // (nothing of it can reach a pixel).
+    bool MayShow(const TerrainBlock& block) const {
+        float yLo = block.corners[0].y, yHi = yLo;
+        for (const TerrainVertex& v : block.corners) {
+            yLo = std::min(yLo, v.y);
+            yHi = std::max(yHi, v.y);
+        }
+        const float xLo = std::min(block.corners[0].x, block.corners[2].x);
+        const float xHi = std::max(block.corners[0].x, block.corners[2].x);
+        const float zLo = std::min(block.corners[0].z, block.corners[2].z);
+        const float zHi = std::max(block.corners[0].z, block.corners[2].z);
+        for (const float(&p)[4] : planes) {
+            const float reach = p[0] * (p[0] > 0.0f ? xHi : xLo) + p[1] * (p[1] > 0.0f ? yHi : yLo) +
+                                p[2] * (p[2] > 0.0f ? zHi : zLo) + p[3];
+            if (reach < -1.0f)
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool CMap::CanGroupWindowCore(const plat::GfxDevice& d) const {
+    // The inner blocks go to the device by texture, before the border's,
+    // only where that leaves the picture as the window's order draws it:
+    // every inner block is opaque (its corners and its texture), so that
+    // among them the nearest wins whatever the order; and the eye stands
+    // over the inner blocks, so that no border block (the only ones that
+    // blend) lies in front of an inner one: a line of sight to an inner
+    // block passes over inner blocks only.
+    const TerrainWindow& w = m_VisibleArea;
+    const int x0 = w.firstX + kTerrainFadeRings, x1 = w.endX - kTerrainFadeRings;
+    const int z0 = w.firstZ + kTerrainFadeRings, z1 = w.endZ - kTerrainFadeRings;
+    if (!m_bWindowCoreOpaque || x0 >= x1 || z0 >= z1)
+        return false;
+    plat::Matrix4 view, proj;
+    d.GetTransform(plat::kTransformView, view);
+    d.GetTransform(plat::kTransformProjection, proj);
+    plat::Vec3 eye;
+    if (!CentreOfProjection(view, proj, eye))
+        return false;
+    constexpr float kMargin = 1.0f;
+    if (!(eye.x > 16.0f * static_cast<float>(x0) + kMargin &&
+          eye.x < 16.0f * static_cast<float>(x1) - kMargin &&
+          eye.z > 16.0f * static_cast<float>(z0) + kMargin &&
+          eye.z < 16.0f * static_cast<float>(z1) - kMargin))
+        return false;
+    const int nTiles = g_TileTextureSet.GetTileCount();
+    for (int z = z0; z < z1; ++z)
+        for (int x = x0; x < x1; ++x) {
+            const TerrainBlock& block = m_TerrainBlocks[z][x];
+            const int nTile = TerrainTileIndex(block.tileCode);
+            if (block.visible != 0 &&
+                (nTile >= nTiles || !g_TileTextureSet.IsTileOpaque(nTile, block.variant)))
+                return false;
+        }
+    return true;
+}
+
 void CMap::RenderNearTerrain() {
     plat::GfxDevice& d = *m_pDevice;
     d.SetMaterial(m_TerrainMaterial);
@@ -134,22 +254,56 @@ void CMap::RenderNearTerrain() {
     d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
     const int nTiles = g_TileTextureSet.GetTileCount();
     const TerrainWindow& w = m_VisibleArea;
-    BlockRuns runs(d);
-    for (int z = w.firstZ; z < w.endZ; ++z)
-        for (int x = w.firstX; x < w.endX; ++x) {
-            const TerrainBlock& block = m_TerrainBlocks[z][x];
-            if (block.visible == 0)
-                continue;
-            const int nTile = TerrainTileIndex(block.tileCode);
-            if (nTile >= nTiles && m_bBadTileLogged == 0) {
-                m_bBadTileLogged = 1;
-                ErrorLogLocation(__FILE__, __LINE__);
-                ErrorLogPrintf("map %d: tile code %u of block (%d, %d) names tile %d of %d", m_nLoadedMap,
-                               block.tileCode, x, z, nTile, nTiles);
+    const auto isCore = [&w](int x, int z) {
+        return x >= w.firstX + kTerrainFadeRings && x < w.endX - kTerrainFadeRings &&
+               z >= w.firstZ + kTerrainFadeRings && z < w.endZ - kTerrainFadeRings;
+    };
+    // Where the inner blocks go by texture, the blocks that lie wholly
+    // outside the view are left out too.
+    bool bGrouped = CanGroupWindowCore(d);
+    const ClipVolume view(d);
+    if (bGrouped) {
+        m_TileGroups.Clear();
+        for (int z = w.firstZ + kTerrainFadeRings; z < w.endZ - kTerrainFadeRings; ++z)
+            for (int x = w.firstX + kTerrainFadeRings; x < w.endX - kTerrainFadeRings; ++x) {
+                const TerrainBlock& block = m_TerrainBlocks[z][x];
+                if (block.visible != 0 && block.firstVertex >= 0 && view.MayShow(block))
+                    m_TileGroups.Add(
+                        g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant),
+                        static_cast<uint16_t>(block.firstVertex));
             }
-            // The block's own six indices, wherever a hidden block left a gap.
-            runs.Add(nTile < nTiles ? g_TileTextureSet.GetTileTexture(nTile, block.variant) : nullptr, block);
-        }
+        bGrouped = m_TileGroups.Draw(d);
+        d.SetIndices(m_pTerrainIB.get(), 0);
+    }
+    plat::GfxTexture* pLast = nullptr;
+    bool bAnyLeftOut = false;
+    {
+        BlockRuns runs(d);
+        for (int z = w.firstZ; z < w.endZ; ++z)
+            for (int x = w.firstX; x < w.endX; ++x) {
+                const TerrainBlock& block = m_TerrainBlocks[z][x];
+                if (block.visible == 0)
+                    continue;
+                const int nTile = TerrainTileIndex(block.tileCode);
+                if (nTile >= nTiles && m_bBadTileLogged == 0) {
+                    m_bBadTileLogged = 1;
+                    ErrorLogLocation(__FILE__, __LINE__);
+                    ErrorLogPrintf("map %d: tile code %u of block (%d, %d) names tile %d of %d", m_nLoadedMap,
+                                   block.tileCode, x, z, nTile, nTiles);
+                }
+                pLast = nTile < nTiles ? g_TileTextureSet.GetTileTexture(nTile, block.variant) : nullptr;
+                if (bGrouped && (isCore(x, z) || !view.MayShow(block))) {
+                    bAnyLeftOut = true;
+                    continue;
+                }
+                // The block's own six indices, wherever a hidden block left a gap.
+                runs.Add(pLast, block);
+            }
+    }
+    // Stage 0 keeps the last block's texture, as drawing every block in
+    // the window's order leaves it.
+    if (bAnyLeftOut)
+        d.SetTexture(0, pLast);
 }
 
 void CMap::RenderWaveGrid() {

@@ -97,15 +97,16 @@ bool CMapBase::FillTerrainWindow(bool bShade) {
     auto* pIndices = static_cast<uint16_t*>(pI);
     const TerrainWindow& w = m_VisibleArea;
     const bool bTint = bShade && m_TerrainTint.on != 0;
+    bool bCoreOpaque = true;
     int v = 0, i = 0;
     for (int z = w.firstZ; z < w.endZ; ++z)
         for (int x = w.firstX; x < w.endX; ++x) {
             TerrainBlock& block = m_TerrainBlocks[z][x];
+            const int nRing = std::min({x - w.firstX, w.endX - 1 - x, z - w.firstZ, w.endZ - 1 - z});
             block.firstVertex = static_cast<int16_t>(v);
             std::memcpy(pVertices + v, block.corners, sizeof(block.corners));
             std::memcpy(pShadow + v, m_FlatBlocks[z][x].corners, sizeof(block.corners));
             if (bShade) {
-                const int nRing = std::min({x - w.firstX, w.endX - 1 - x, z - w.firstZ, w.endZ - 1 - z});
                 const uint32_t dwFade = WindowEdgeFade(nRing);
                 for (int k = v; k < v + 4; ++k) {
                     if (bTint) {
@@ -116,6 +117,9 @@ bool CMapBase::FillTerrainWindow(bool bShade) {
                     pShadow[k].colour |= dwFade;
                 }
             }
+            if (nRing >= kTerrainFadeRings)
+                for (int k = v; k < v + 4; ++k)
+                    bCoreOpaque = bCoreOpaque && (pVertices[k].colour >> 24) == 0xFFu;
             const uint16_t base = static_cast<uint16_t>(v);
             const uint16_t pattern[6] = {base,
                                          static_cast<uint16_t>(base + 1),
@@ -129,6 +133,7 @@ bool CMapBase::FillTerrainWindow(bool bShade) {
         }
     m_nTerrainVertices = m_nShadowVertices = v;
     m_nTerrainIndices = i;
+    m_bWindowCoreOpaque = bCoreOpaque;
     m_pTerrainIB->Unlock();
     m_pShadowVB->Unlock();
     m_pTerrainVB->Unlock();

@@ -41,6 +41,15 @@ std::unique_ptr<plat::GfxTexture> LoadPackTexture(plat::GfxDevice* pDevice, cons
 
 namespace {
 
+// Every pixel of every level has alpha 0xFF.
+bool AllPixelsOpaque(const plat::GfxTexture& texture) {
+    for (int level = 0; level < texture.LevelCount(); ++level)
+        for (const uint32_t pixel : texture.ReadPixels(level))
+            if ((pixel >> 24) != 0xFFu)
+                return false;
+    return true;
+}
+
 void TilePath(char (&szPath)[64], int nTile) {
     std::snprintf(szPath, sizeof(szPath), "map\\tile%08d.tga", nTile);
 }
@@ -72,10 +81,14 @@ plat::HResult CTileTextureSet::Load() {
         return plat::kFail;
     m_First.clear();
     m_Second.clear();
+    m_FirstOpaque.clear();
+    m_SecondOpaque.clear();
     m_pBlend.reset();
     m_nTileCount = CountTiles();
     m_First.resize(static_cast<size_t>(m_nTileCount));
     m_Second.resize(static_cast<size_t>(m_nTileCount));
+    m_FirstOpaque.resize(static_cast<size_t>(m_nTileCount), 0);
+    m_SecondOpaque.resize(static_cast<size_t>(m_nTileCount), 0);
     // Tiles: 4 levels asked as DXT5, no key.
     const plat::GfxImageLoad load = MapTextureLoad(4, plat::GfxFormat::Dxt5, 0);
     std::string error;
@@ -90,6 +103,8 @@ plat::HResult CTileTextureSet::Load() {
                 ErrorLogPrintf("tile texture %s does not load: %s", szPath, error.c_str());
                 return plat::kFail;
             }
+            (variant == 0 ? m_FirstOpaque : m_SecondOpaque)[static_cast<size_t>(i)] =
+                AllPixelsOpaque(*slot) ? 1 : 0;
         }
     }
     const plat::GfxImageLoad blend = MapTextureLoad(5, plat::GfxFormat::Unknown, 0xff000000u);
@@ -107,6 +122,8 @@ plat::HResult CTileTextureSet::Load() {
 void CTileTextureSet::Release() {
     m_First.clear();
     m_Second.clear();
+    m_FirstOpaque.clear();
+    m_SecondOpaque.clear();
     m_pBlend.reset();
     m_nTileCount = 0;
     m_pDevice = nullptr;
@@ -117,4 +134,11 @@ plat::GfxTexture* CTileTextureSet::GetTileTexture(int nTile, uint8_t nVariant) c
         return nullptr;
     const auto& textures = nVariant != 0 ? m_First : m_Second;
     return textures[static_cast<size_t>(nTile)].get();
+}
+
+bool CTileTextureSet::IsTileOpaque(int nTile, uint8_t nVariant) const {
+    const auto& flags = nVariant != 0 ? m_FirstOpaque : m_SecondOpaque;
+    if (nTile < 0 || static_cast<size_t>(nTile) >= flags.size())
+        return false;
+    return flags[static_cast<size_t>(nTile)] != 0;
 }

@@ -42,6 +42,9 @@ public:
     // The first variant when nVariant is nonzero, else the second; null for
     // a tile that is not loaded.
     plat::GfxTexture* GetTileTexture(int nTile, uint8_t nVariant) const;
+    // Whether every pixel of every level of that texture was opaque when it
+    // loaded; false for a tile that is not loaded.
+    bool IsTileOpaque(int nTile, uint8_t nVariant) const;
     plat::GfxTexture* GetBlendTexture() const { return m_pBlend.get(); }
     int GetTileCount() const { return m_nTileCount; }
 
@@ -49,6 +52,7 @@ private:
     plat::GfxDevice* m_pDevice = nullptr;
     std::vector<std::unique_ptr<plat::GfxTexture>> m_First;
     std::vector<std::unique_ptr<plat::GfxTexture>> m_Second;
+    std::vector<uint8_t> m_FirstOpaque, m_SecondOpaque;
     int m_nTileCount = 0;
     std::unique_ptr<plat::GfxTexture> m_pBlend;
 };

@@ -184,6 +184,40 @@ TEST_F(TerrainGlTest, MapOneFromAFixedViewMatchesTheGoldenPicture) {
     fixtures::MatchGoldenImage(px, kW, kH, file, kChannelSlack, kDifferingShare);
 }
 
+// The window's inner blocks drawn by tile texture give the picture of the
+// window's order to the pixel: views from over the inner blocks toward the
+// fading border, across the map, obliquely and straight down on the border.
+// (From beyond the inner blocks, low over the border, they would not: a
+// border block in front of an inner one blends over it instead of over what
+// lies behind.)
+TEST_F(TerrainGlTest, InnerBlocksByTextureDrawTheWindowOrdersPicture) {
+    plat::CrtSrand(3);
+    ASSERT_TRUE(g_Map.LoadMap(1));
+    g_Map.m_bWaveGrid = 0;                              // its waves move from frame to frame
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(40, 40, 0, 0)); // blocks 2 .. 31, inner 6 .. 27
+    const struct {
+        plat::Vec3 eye, at, up;
+    } views[] = {
+        {{260.0f, 90.0f, 200.0f}, {260.0f, 0.0f, 560.0f}, {0.0f, 1.0f, 0.0f}},
+        {{300.0f, 40.0f, 300.0f}, {60.0f, 0.0f, 120.0f}, {0.0f, 1.0f, 0.0f}},
+        {{110.0f, 160.0f, 250.0f}, {70.0f, 0.0f, 250.0f}, {0.0f, 1.0f, 0.0f}},
+        {{104.0f, 150.0f, 250.0f}, {100.0f, 0.0f, 250.0f}, {0.0f, 0.0f, 1.0f}},
+    };
+    for (const auto& v : views) {
+        g_Map.m_bWindowCoreOpaque = true;
+        const std::vector<uint32_t> grouped = Frame(v.eye, v.at, v.up, 420.0f);
+        ASSERT_TRUE(g_Map.CanGroupWindowCore(*device)) << v.eye.x << "," << v.eye.z;
+        g_Map.m_bWindowCoreOpaque = false; // the window's order
+        const std::vector<uint32_t> ordered = Frame(v.eye, v.at, v.up, 420.0f);
+        ASSERT_FALSE(g_Map.CanGroupWindowCore(*device));
+        ASSERT_EQ(grouped.size(), ordered.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < grouped.size(); ++i)
+            differing += grouped[i] != ordered[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << v.eye.x << "," << v.eye.z;
+    }
+}
+
 TEST_F(TerrainGlTest, MapThreeFarTerrainFromAFixedViewMatchesTheGoldenPicture) {
     plat::CrtSrand(1);
     ASSERT_TRUE(g_Map.LoadMap(3));

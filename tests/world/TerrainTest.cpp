@@ -21,7 +21,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -40,6 +42,8 @@ public:
         uint32_t primitives;
         size_t call; // its place in the call log
         uint32_t vertices;
+        plat::GfxIndexBuffer* indexBuffer;
+        std::vector<uint16_t> indices; // the drawn ones
     };
     plat::HResult SetTexture(uint32_t stage, plat::GfxTexture* texture) override {
         if (stage == 0)
@@ -52,11 +56,23 @@ public:
     }
     plat::HResult DrawIndexedPrimitive(plat::GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) override {
-        draws.push_back(
-            {pTexture, pStream, minIndex, startIndex, primitiveCount, CallLog().size(), numVertices});
+        std::vector<uint16_t> indices;
+        if (pIndices != nullptr) {
+            const std::vector<uint8_t> bytes = pIndices->ReadBytes();
+            const size_t end = std::min<size_t>(bytes.size() / 2, startIndex + size_t{3} * primitiveCount);
+            for (size_t i = startIndex; i < end; ++i)
+                indices.push_back(static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        }
+        draws.push_back({pTexture, pStream, minIndex, startIndex, primitiveCount, CallLog().size(),
+                         numVertices, pIndices, std::move(indices)});
         return NullDevice::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, primitiveCount);
     }
+    plat::HResult SetIndices(plat::GfxIndexBuffer* buffer, uint32_t baseVertex) override {
+        pIndices = buffer;
+        return NullDevice::SetIndices(buffer, baseVertex);
+    }
     std::vector<Draw> draws;
+    plat::GfxIndexBuffer* pIndices = nullptr;
     plat::GfxTexture* pTexture = nullptr;
     plat::GfxVertexBuffer* pStream = nullptr;
 };
@@ -322,6 +338,162 @@ TEST_F(TerrainTest, RingsFadeTowardsTheBorderInBothBuffersAndIndicesFollowThePat
                                             base};
         EXPECT_EQ(std::vector<uint16_t>(idx.begin() + 6 * b, idx.begin() + 6 * b + 6), want) << b;
     }
+}
+
+// A perspective view from eye toward at on the recorder.
+void Look(plat::GfxDevice& d, const plat::Vec3& eye, const plat::Vec3& at) {
+    d.SetTransform(plat::kTransformView, plat::LookAtLH(eye, at, {0.0f, 1.0f, 0.0f}));
+    d.SetTransform(plat::kTransformProjection, plat::PerspectiveFovLH(0.9f, 4.0f / 3.0f, 1.0f, 2000.0f));
+}
+
+// Blocks in view: the inner ones by texture, then the border's in the
+// window's order.
+TEST_F(TerrainTest, InnerBlocksGoByTextureBeforeTheBorderInItsOrder) {
+    OpenFrustum open;
+    ASSERT_TRUE(g_Map.UpdateVisibleArea(40, 40, 0, 0)); // blocks 2 .. 31, inner 6 .. 27
+    const TerrainWindow w = g_Map.m_VisibleArea;
+    g_Map.m_TerrainBlocks[20][16].visible = 0;
+    Look(*recorder, {260.0f, 90.0f, 200.0f}, {260.0f, 0.0f, 560.0f});
+    ASSERT_TRUE(g_Map.CanGroupWindowCore(*recorder));
+    const auto inner = [&](int x, int z) {
+        return x >= w.firstX + 4 && x < w.endX - 4 && z >= w.firstZ + 4 && z < w.endZ - 4;
+    };
+    const auto nearTerrain = [&] {
+        recorder->draws.clear();
+        g_Map.Render();
+        std::vector<DrawRecorder::Draw> out;
+        for (DrawRecorder::Draw& d : recorder->draws)
+            if (d.stream == g_Map.m_pTerrainVB.get())
+                out.push_back(std::move(d));
+        return out;
+    };
+    ASSERT_EQ(recorder->BeginScene(), plat::kOk);
+    const std::vector<DrawRecorder::Draw> draws = nearTerrain();
+    // Block of each first vertex.
+    std::map<uint32_t, std::pair<int, int>> blockAt;
+    std::set<plat::GfxTexture*> innerTextures;
+    for (int z = w.firstZ; z < w.endZ; ++z)
+        for (int x = w.firstX; x < w.endX; ++x)
+            blockAt[static_cast<uint32_t>(g_Map.m_TerrainBlocks[z][x].firstVertex)] = {x, z};
+    std::set<std::pair<int, int>> drawnInner;
+    std::vector<std::pair<int, int>> drawnBorder;
+    size_t nGroupDraws = 0;
+    for (const DrawRecorder::Draw& d : draws) {
+        ASSERT_EQ(d.indices.size(), 3u * d.primitives);
+        const bool bGroup = d.indexBuffer != g_Map.m_pTerrainIB.get();
+        EXPECT_TRUE(!bGroup || drawnBorder.empty()) << "the groups come first";
+        nGroupDraws += bGroup ? 1 : 0;
+        for (size_t i = 0; i < d.indices.size(); i += 6) {
+            const uint16_t v = d.indices[i];
+            const std::vector<uint16_t> six(d.indices.begin() + static_cast<std::ptrdiff_t>(i),
+                                            d.indices.begin() + static_cast<std::ptrdiff_t>(i) + 6);
+            const std::vector<uint16_t> want = {v,
+                                                static_cast<uint16_t>(v + 1),
+                                                static_cast<uint16_t>(v + 2),
+                                                static_cast<uint16_t>(v + 2),
+                                                static_cast<uint16_t>(v + 3),
+                                                v};
+            EXPECT_EQ(six, want);
+            EXPECT_GE(v, d.firstVertex);
+            EXPECT_LE(v + 3u, d.firstVertex + d.vertices - 1);
+            ASSERT_EQ(blockAt.count(v), 1u) << v;
+            const auto [x, z] = blockAt[v];
+            EXPECT_EQ(d.texture, TileOf(x, z)) << x << "," << z;
+            EXPECT_EQ(inner(x, z), bGroup) << x << "," << z;
+            if (bGroup)
+                EXPECT_TRUE(drawnInner.insert({x, z}).second) << "drawn once";
+            else
+                drawnBorder.push_back({x, z});
+        }
+    }
+    for (const auto& [x, z] : drawnInner)
+        innerTextures.insert(TileOf(x, z));
+    EXPECT_EQ(nGroupDraws, innerTextures.size()) << "one draw a texture";
+    // The blocks left out lie wholly outside the view: their four corners
+    // outside one side of the clip volume.
+    plat::Matrix4 view, proj;
+    recorder->GetTransform(plat::kTransformView, view);
+    recorder->GetTransform(plat::kTransformProjection, proj);
+    const plat::Matrix4 viewProj = plat::Multiply(view, proj);
+    const auto outside = [&](const TerrainBlock& b) {
+        for (int side = 0; side < 6; ++side) {
+            int n = 0;
+            for (const TerrainVertex& v : b.corners) {
+                const float in[4] = {v.x, v.y, v.z, 1.0f};
+                float c[4] = {};
+                for (int j = 0; j < 4; ++j)
+                    for (int r = 0; r < 4; ++r)
+                        c[j] += in[r] * viewProj.m[r][j];
+                const float f = c[side / 2];
+                n += (side % 2 == 0 ? f < -c[3] : f > c[3]) ? 1 : 0;
+            }
+            if (n == 4)
+                return true;
+        }
+        return false;
+    };
+    size_t nLeftOut = 0;
+    std::vector<std::pair<int, int>> borderShown;
+    for (int z = w.firstZ; z < w.endZ; ++z)
+        for (int x = w.firstX; x < w.endX; ++x) {
+            const TerrainBlock& b = g_Map.m_TerrainBlocks[z][x];
+            const bool bDrawn = inner(x, z) ? drawnInner.count({x, z}) != 0
+                                            : std::find(drawnBorder.begin(), drawnBorder.end(),
+                                                        std::make_pair(x, z)) != drawnBorder.end();
+            if (!bDrawn && b.visible != 0) {
+                ++nLeftOut;
+                EXPECT_TRUE(outside(b)) << x << "," << z << " is left out";
+            }
+            if (bDrawn && !inner(x, z))
+                borderShown.push_back({x, z});
+        }
+    EXPECT_GT(nLeftOut, 100u) << "the view takes in a part of the window";
+    EXPECT_GT(drawnInner.size(), 100u);
+    EXPECT_EQ(drawnInner.count({16, 20}), 0u) << "a hidden block stays out";
+    EXPECT_EQ(drawnBorder, borderShown) << "the border in the window's order";
+
+    // The next frame's groups are those written: nothing is written again.
+    ASSERT_GT(nGroupDraws, 0u);
+    plat::GfxIndexBuffer* groups = draws.front().indexBuffer;
+    const uint64_t revision = groups->Revision();
+    const std::vector<DrawRecorder::Draw> again = nearTerrain();
+    EXPECT_EQ(groups->Revision(), revision);
+    ASSERT_EQ(again.size(), draws.size());
+    for (size_t i = 0; i < draws.size(); ++i)
+        EXPECT_EQ(again[i].indices, draws[i].indices) << i;
+    // A block that shows again is written.
+    g_Map.m_TerrainBlocks[20][16].visible = 1;
+    nearTerrain();
+    EXPECT_GT(groups->Revision(), revision);
+    recorder->EndScene();
+}
+
+TEST_F(TerrainTest, InnerBlocksKeepTheWindowsOrderWhereTheirsCouldShowOtherwise) {
+    const struct {
+        const char* what;
+        plat::Vec3 eye;
+        bool bParallel, bUnshaded, bTileOutside, bWant;
+    } cases[] = {
+        {"the eye over the inner blocks", {260.0f, 90.0f, 200.0f}, false, false, false, true},
+        {"the eye over the border", {80.0f, 90.0f, 200.0f}, false, false, false, false},
+        {"the eye beyond the window", {260.0f, 90.0f, -100.0f}, false, false, false, false},
+        {"a parallel projection", {260.0f, 90.0f, 200.0f}, true, false, false, false},
+        {"unfaded corners (the map's own alpha, 0)", {260.0f, 90.0f, 200.0f}, false, true, false, false},
+        {"an inner block past the tiles", {260.0f, 90.0f, 200.0f}, false, false, true, false},
+    };
+    const uint16_t savedCode = g_Map.m_TerrainBlocks[20][15].tileCode;
+    for (const auto& c : cases) {
+        g_Map.m_TerrainBlocks[20][15].tileCode = c.bTileOutside ? 100 : savedCode;
+        ASSERT_TRUE(g_Map.UpdateVisibleArea(40, 40, 0, 0));
+        if (c.bUnshaded)
+            g_Map.SetVisibleArea(40, 40);
+        Look(*recorder, c.eye, {260.0f, 0.0f, 560.0f});
+        if (c.bParallel)
+            recorder->SetTransform(plat::kTransformProjection,
+                                   plat::Scaling(1.0f / 300, 1.0f / 225, 1.0f / 2000));
+        EXPECT_EQ(g_Map.CanGroupWindowCore(*recorder), c.bWant) << c.what;
+    }
+    g_Map.m_TerrainBlocks[20][15].tileCode = savedCode;
 }
 
 TEST_F(TerrainTest, TintScalesEachChannelAndEndsAsAsked) {
