@@ -34,17 +34,21 @@ int CMapBase::FindGroundMark(int nKey1, int nKey2) const {
 }
 
 void CMapBase::RemoveGroundMark(int nKey1, int nKey2, int nType) {
-    for (GroundMark& mark : m_GroundMarks)
+    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    for (int i = 0; i < nEnd; ++i) {
+        GroundMark& mark = m_GroundMarks[i];
         if (mark.nType != -2 && mark.nKey1 == nKey1 && mark.nKey2 == nKey2 &&
             (nType == -1 || mark.nType == nType))
             mark = GroundMark{};
+    }
     TrimGroundMarkEnd();
 }
 
 void CMapBase::RemoveDungeonMarks() {
-    for (GroundMark& mark : m_GroundMarks)
-        if (IsDungeonMarkType(mark.nType))
-            mark = GroundMark{};
+    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    for (int i = 0; i < nEnd; ++i)
+        if (IsDungeonMarkType(m_GroundMarks[i].nType))
+            m_GroundMarks[i] = GroundMark{};
     TrimGroundMarkEnd();
 }
 
@@ -168,7 +172,8 @@ void CMapBase::RenderGroundMarks() {
             AddGroundMark(pc.m_matWorld, nType, -1, entry.nUnique);
     }
 
-    for (int i = 0; i < m_nGroundMarkEnd; ++i) {
+    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    for (int i = 0; i < nEnd; ++i) {
         GroundMark& mark = m_GroundMarks[i];
         if (mark.nType == -2 || mark.nType == 150)
             continue;
