@@ -66,6 +66,12 @@ bool GfxIndexBuffer::IndexRange(uint32_t start, uint64_t count, uint32_t& lo, ui
     const uint32_t size = IndexSize();
     if (count == 0 || (uint64_t{start} + count) * size > Length())
         return false;
+    // An unlock after the check raises the revision: the next draw looks again.
+    if (m_memo.revision == Revision() && m_memo.start == start && m_memo.count == count) {
+        lo = m_memo.lo;
+        hi = m_memo.hi;
+        return true;
+    }
     WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t revision) {
         if (m_memo.revision != revision || m_memo.start != start || m_memo.count != count) {
             const uint8_t* p = bytes.data() + static_cast<size_t>(start) * size;

@@ -91,7 +91,8 @@ public:
     // The smallest and largest index of count indices from start on; false
     // when they leave the buffer. The last range asked for is remembered
     // until the bytes change (a model's parts draw the same range every
-    // frame).
+    // frame): a range remembered at the current revision is given without
+    // the buffer's lock. Drawing thread only.
     bool IndexRange(uint32_t start, uint64_t count, uint32_t& lo, uint32_t& hi) const;
 
 private:
@@ -103,7 +104,7 @@ private:
         uint32_t lo = 0;
         uint32_t hi = 0;
     };
-    mutable RangeMemo m_memo; // under the buffer's lock
+    mutable RangeMemo m_memo; // of the drawing thread
 };
 
 } // namespace plat

@@ -82,7 +82,7 @@ GlDevice::~GlDevice() {
     }
     if (m_impl->context != nullptr) {
         SDL_GL_MakeCurrent(NativeMainWindow(), m_impl->context);
-        DeleteDeadTextures(*m_impl->shared);
+        DeleteDeadTextures(*m_impl->shared, m_impl->cache);
         if (m_impl->black != 0)
             glDeleteTextures(1, &m_impl->black);
         m_impl->points.Release();
@@ -181,9 +181,7 @@ HResult GlDevice::BeginScene() {
     m_impl->bInScene = true;
     Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
     glViewport(0, 0, m_width, m_height);
-    DeleteDeadTextures(*m_impl->shared);
-    // Names of deleted textures and buffers may come back for new ones.
-    m_impl->cache.Invalidate();
+    DeleteDeadTextures(*m_impl->shared, m_impl->cache);
     m_impl->xform = {};
     return kOk;
 }

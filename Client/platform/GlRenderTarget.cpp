@@ -87,10 +87,16 @@ HResult GlDevice::BeginTargetScene(GfxRenderTarget& target) {
     auto* glTarget = dynamic_cast<GlRenderTarget*>(&target);
     if (glTarget == nullptr || glTarget->Shared() != impl.shared.get())
         return kInvalidArg;
-    DeleteDeadTextures(*impl.shared);
-    impl.cache.Invalidate();
+    DeleteDeadTextures(*impl.shared, impl.cache);
     impl.xform = {};
-    if (!glTarget->BindFramebuffer()) {
+    const bool bMade = glTarget->Framebuffer() != 0;
+    const bool bBound = glTarget->BindFramebuffer();
+    if (!bMade) {
+        // Making it bound its texture on the first unit.
+        impl.cache.Forget(GlStateCache::kActiveTexture);
+        impl.cache.ForgetOnUnit(0, GlStateCache::kBoundTexture);
+    }
+    if (!bBound) {
         Gl().BindFramebuffer(GL_FRAMEBUFFER, impl.back.fbo);
         return kFail;
     }

@@ -6,11 +6,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 // What the GL device last put into the fixed-function pipeline, so that a
-// setting that changes nothing is not sent again. Invalidate() forgets it
-// all (after GL calls that pass by it); every setting sent is counted.
+// setting that changes nothing is not sent again; every setting sent is
+// counted. It holds from scene to scene: only the device's own calls change
+// the pipeline, and those that pass by the cache forget what they touch.
 namespace plat {
 
 class GlStateCache {
@@ -159,11 +161,19 @@ public:
             ++m_stageEpoch;
     }
     void ForgetOnUnit(int unit, int slot) { Forget(kGlobalCount + unit * kUnitCount + slot); }
-    void Invalidate() {
-        for (Entry& e : m_slots)
-            e.bKnown = false;
-        ++m_renderEpoch;
-        ++m_stageEpoch;
+    // After texture names were deleted (a deleted texture leaves its units
+    // and its name may come back): the units' bindings.
+    void ForgetBoundTextures() {
+        for (int unit = 0; unit < kUnits; ++unit)
+            ForgetOnUnit(unit, kBoundTexture);
+    }
+    // The same after buffer names were deleted: the bindings and the array
+    // pointers, which name their buffer.
+    void ForgetBoundBuffers() {
+        for (const int slot : {kArrayBuffer, kElementBuffer, kVertexPointer, kNormalPointer, kColorPointer})
+            Forget(slot);
+        for (int unit = 0; unit < kUnits; ++unit)
+            ForgetOnUnit(unit, kTexCoordPointer);
     }
     // Grows whenever a render-state setting is sent or forgotten: while it
     // stands still, the pipeline's render-state settings are those last

@@ -129,7 +129,7 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
     return ok;
 }
 
-void DeleteDeadTextures(GlShared& shared) {
+void DeleteDeadTextures(GlShared& shared, GlStateCache& cache) {
     std::vector<unsigned> names, buffers, framebuffers, renderbuffers;
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
@@ -142,10 +142,14 @@ void DeleteDeadTextures(GlShared& shared) {
         Gl().DeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
     if (!renderbuffers.empty())
         Gl().DeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
-    if (!names.empty())
+    if (!names.empty()) {
         glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
-    if (!buffers.empty())
+        cache.ForgetBoundTextures();
+    }
+    if (!buffers.empty()) {
         Gl().DeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+        cache.ForgetBoundBuffers();
+    }
 }
 
 } // namespace plat

@@ -105,7 +105,8 @@ template <typename T, typename Base> T* AsGl(Base* p) {
     return p != nullptr && typeid(*p) == typeid(T) ? static_cast<T*>(p) : nullptr;
 }
 
-// Drawing thread, context current: deletes the names released meanwhile.
-void DeleteDeadTextures(GlShared& shared);
+// Drawing thread, context current: deletes the names released meanwhile and
+// forgets the bindings that may have held them.
+void DeleteDeadTextures(GlShared& shared, GlStateCache& cache);
 
 } // namespace plat

@@ -202,7 +202,13 @@ public:
     static int GroundMarkReach(const GroundMark& mark);
     // The texture matrix of stage 1 that projects a mark from above.
     static plat::Matrix4 GroundMarkTextureMatrix(const plat::Matrix4& matInvView, const GroundMark& mark);
+    // Only AddGroundMark fills a free slot; writes elsewhere change marks in
+    // use or free them.
     GroundMark m_GroundMarks[kGroundMarks];
+    // Every slot from here on is free: the lookups stop here. Lowered past
+    // freed slots at the end by the removals and the per-frame pass.
+    int m_nGroundMarkEnd = 0;
+    void TrimGroundMarkEnd();
 
     // The editable ground grid; empty unless filled.
     CGroundTileGrid m_GroundTileGrid;

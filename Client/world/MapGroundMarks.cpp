@@ -14,21 +14,19 @@
 #include <cmath>
 
 void CMapBase::AddGroundMark(const plat::Matrix4& matWorld, int nType, int nKey1, int nKey2) {
-    GroundMark* pFree = nullptr;
-    for (GroundMark& mark : m_GroundMarks) {
-        if (mark.nType == -2) {
-            pFree = &mark;
-            break;
-        }
-    }
-    if (pFree == nullptr)
+    int nFree = 0;
+    while (nFree < kGroundMarks && m_GroundMarks[nFree].nType != -2)
+        ++nFree;
+    if (nFree == kGroundMarks)
         return;
     RemoveGroundMark(nKey1, nKey2, -1);
-    *pFree = GroundMark{nType, 0, nKey1, nKey2, 0.0f, matWorld};
+    m_GroundMarks[nFree] = GroundMark{nType, 0, nKey1, nKey2, 0.0f, matWorld};
+    m_nGroundMarkEnd = std::max(m_nGroundMarkEnd, nFree + 1);
 }
 
 int CMapBase::FindGroundMark(int nKey1, int nKey2) const {
-    for (int i = 0; i < kGroundMarks; ++i)
+    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    for (int i = 0; i < nEnd; ++i)
         if (m_GroundMarks[i].nType != -2 && m_GroundMarks[i].nKey1 == nKey1 &&
             m_GroundMarks[i].nKey2 == nKey2)
             return i;
@@ -36,21 +34,35 @@ int CMapBase::FindGroundMark(int nKey1, int nKey2) const {
 }
 
 void CMapBase::RemoveGroundMark(int nKey1, int nKey2, int nType) {
-    for (GroundMark& mark : m_GroundMarks)
+    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    for (int i = 0; i < nEnd; ++i) {
+        GroundMark& mark = m_GroundMarks[i];
         if (mark.nType != -2 && mark.nKey1 == nKey1 && mark.nKey2 == nKey2 &&
             (nType == -1 || mark.nType == nType))
             mark = GroundMark{};
+    }
+    TrimGroundMarkEnd();
 }
 
 void CMapBase::RemoveDungeonMarks() {
-    for (GroundMark& mark : m_GroundMarks)
-        if (IsDungeonMarkType(mark.nType))
-            mark = GroundMark{};
+    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    for (int i = 0; i < nEnd; ++i)
+        if (IsDungeonMarkType(m_GroundMarks[i].nType))
+            m_GroundMarks[i] = GroundMark{};
+    TrimGroundMarkEnd();
 }
 
 void CMapBase::ClearGroundMarks() {
     for (GroundMark& mark : m_GroundMarks)
         mark = GroundMark{};
+    m_nGroundMarkEnd = 0;
+}
+
+void CMapBase::TrimGroundMarkEnd() {
+    int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    while (nEnd > 0 && m_GroundMarks[nEnd - 1].nType == -2)
+        --nEnd;
+    m_nGroundMarkEnd = nEnd;
 }
 
 namespace {
@@ -160,7 +172,9 @@ void CMapBase::RenderGroundMarks() {
             AddGroundMark(pc.m_matWorld, nType, -1, entry.nUnique);
     }
 
-    for (GroundMark& mark : m_GroundMarks) {
+    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    for (int i = 0; i < nEnd; ++i) {
+        GroundMark& mark = m_GroundMarks[i];
         if (mark.nType == -2 || mark.nType == 150)
             continue;
         if (mark.nType == -1) {
@@ -198,5 +212,6 @@ void CMapBase::RenderGroundMarks() {
         }
     }
 
+    TrimGroundMarkEnd();
     g_Map.RenderShadows();
 }

@@ -5,6 +5,8 @@
 #include "fixtures/ImageFiles.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
+#include "platform/GlApi.h"
+#include "platform/GlTexture.h"
 #include "platform/MathOps.h"
 #include "platform/NullDevice.h"
 #include "platform/Window.h"
@@ -88,13 +90,16 @@ TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
         device->Present(nullptr, nullptr);
         return device->LastFrameCounts();
     };
-    frame(1); // the texture filled and its sampling set once for all
+    // The first frame sets the pipeline up, fills the texture and sets its
+    // sampling; the next ones start from what the last one left.
+    const plat::GfxFrameCounts first = frame(1);
     const plat::GfxFrameCounts one = frame(1);
     const plat::GfxFrameCounts two = frame(2);
     const plat::GfxFrameCounts eleven = frame(11);
     EXPECT_EQ(one.draws, 1u);
     EXPECT_EQ(eleven.draws, 11u);
-    EXPECT_GT(one.stateChanges, 20u);
+    EXPECT_GT(first.stateChanges, 20u);
+    EXPECT_LT(one.stateChanges, 8u) << "the transforms and the colour mask of the clear alone";
     // From the third draw on: the projection and model-view of each.
     EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * 2u);
 }
@@ -236,6 +241,7 @@ TEST_F(GlStateCacheTest, ATextureTransformIsLoadedOnlyWhenItChanges) {
     frame(half, false); // the texture filled and its sampling set
     const uint32_t same = frame(half, false);
     EXPECT_EQ(frame(plat::Matrix4::Identity(), false) - same, 1u) << "the second quad's matrix";
+    EXPECT_EQ(frame(half, false) - same, 1u) << "the first quad's: the last frame ended on another";
     EXPECT_EQ(frame(half, false), same);
     (void)frame(half, true);
     std::vector<uint32_t> px;
@@ -520,6 +526,53 @@ TEST_F(GlStateCacheTest, DrawsFromBoundBuffersBindNothingAgain) {
     std::vector<uint32_t> px;
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 2)] & 0xFFFFFFu, 0x00FF00u);
+}
+
+// The state kept holds from scene to scene. Names released meanwhile are
+// deleted as a scene begins and may come back for new textures or buffers:
+// the bindings and array pointers that named them are forgotten then, and
+// only then.
+TEST_F(GlStateCacheTest, DeletedNamesTakeTheirBindingsFromTheCache) {
+    using C = plat::GlStateCache;
+    const struct {
+        bool bTexture, bBuffer;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        auto shared = std::make_shared<plat::GlShared>();
+        C cache;
+        cache.ChangesOnUnit(3, C::kBoundTexture, 41);
+        cache.Changes(C::kArrayBuffer, 42);
+        cache.Changes(C::kElementBuffer, 43);
+        cache.PointerDiffers(C::kVertexPointer, 42, 12, nullptr);
+        cache.PointerDiffers(C::kGlobalCount + 2 * C::kUnitCount + C::kTexCoordPointer, 42, 8, nullptr);
+        cache.Changes(C::kDepthTest, 1);
+        cache.ChangesOnUnit(3, C::kEnvMode, GL_MODULATE);
+        if (c.bTexture) {
+            GLuint texture = 0;
+            glGenTextures(1, &texture);
+            shared->deadNames.push_back(texture);
+        }
+        if (c.bBuffer) {
+            GLuint buffer = 0;
+            plat::Gl().GenBuffers(1, &buffer);
+            shared->deadBuffers.push_back(buffer);
+        }
+        const uint64_t renderEpoch = cache.RenderEpoch(), stageEpoch = cache.StageEpoch();
+        plat::DeleteDeadTextures(*shared, cache);
+        EXPECT_EQ(cache.HoldsOnUnit(3, C::kBoundTexture, 41), !c.bTexture);
+        EXPECT_EQ(cache.Holds(C::kArrayBuffer, 42), !c.bBuffer);
+        EXPECT_EQ(cache.Holds(C::kElementBuffer, 43), !c.bBuffer);
+        EXPECT_EQ(cache.PointerDiffers(C::kVertexPointer, 42, 12, nullptr), c.bBuffer);
+        EXPECT_EQ(
+            cache.PointerDiffers(C::kGlobalCount + 2 * C::kUnitCount + C::kTexCoordPointer, 42, 8, nullptr),
+            c.bBuffer);
+        // The pipeline's settings stay known.
+        EXPECT_TRUE(cache.Holds(C::kDepthTest, 1));
+        EXPECT_TRUE(cache.HoldsOnUnit(3, C::kEnvMode, GL_MODULATE));
+        EXPECT_EQ(cache.RenderEpoch(), renderEpoch);
+        EXPECT_EQ(cache.StageEpoch(), stageEpoch);
+        EXPECT_TRUE(shared->deadNames.empty() && shared->deadBuffers.empty());
+    }
 }
 
 // Coordinates of four floats from the vertices, (s, t, r, q), projected

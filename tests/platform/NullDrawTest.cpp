@@ -107,6 +107,14 @@ TEST(NullDrawTest, IndexedDrawsAreCheckedAgainstTheCurrentIndices) {
     EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 2, 6, 0, 2), kInvalidArg);
     write({2, 3, 4, 4, 5, 6});
     EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 2, 5, 0, 2), kOk);
+    // A lock of the last index alone counts as well.
+    void* p = nullptr;
+    ASSERT_EQ(ib->Lock(10, 2, &p), kOk);
+    const uint16_t last = 7;
+    std::memcpy(p, &last, sizeof(last));
+    ASSERT_EQ(ib->Unlock(), kOk);
+    EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 2, 5, 0, 2), kInvalidArg);
+    EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 2, 6, 0, 2), kOk);
     device.EndScene();
 }
 

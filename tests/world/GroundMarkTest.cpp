@@ -213,6 +213,64 @@ TEST(GroundMarkSlotTest, AddFindRemoveAndAFullTable) {
         ASSERT_EQ(mark.nType, -2);
 }
 
+// The lookups stop at the last slot in use: after adds and removals in any
+// order they find what a scan of every slot finds.
+TEST(GroundMarkSlotTest, LookupsMatchAScanOfEverySlot) {
+    CMapBase& map = g_Map;
+    map.ClearGroundMarks();
+    const auto scan = [&map](int nKey1, int nKey2) {
+        for (int i = 0; i < CMapBase::kGroundMarks; ++i) {
+            const GroundMark& mark = map.m_GroundMarks[i];
+            if (mark.nType != -2 && mark.nKey1 == nKey1 && mark.nKey2 == nKey2)
+                return i;
+        }
+        return -1;
+    };
+    enum Op { kAdd, kRemove, kRemoveDungeon, kFreeSlot };
+    const struct {
+        Op op;
+        int type, key1, key2;
+    } steps[] = {
+        {kAdd, 0, -1, 1},          {kAdd, 1, 7, 2},      {kAdd, 200, -1, 3},   {kAdd, 0, -1, 4},
+        {kRemove, -1, -1, 4},      {kAdd, 0, -1, 5},     {kRemove, -1, -1, 1}, {kAdd, 104, -1, 6},
+        {kRemoveDungeon, 0, 0, 0}, {kAdd, 201, 7, 2},    {kFreeSlot, 2, 0, 0}, {kAdd, 0, -1, 7},
+        {kRemove, -1, -1, 5},      {kRemove, -1, -1, 7}, {kRemove, -1, 7, 2},  {kRemove, -1, -1, 6},
+        {kAdd, 0, -1, 8},
+    };
+    const plat::Matrix4 m = plat::Matrix4::Identity();
+    int n = 0;
+    for (const auto& step : steps) {
+        switch (step.op) {
+        case kAdd:
+            map.AddGroundMark(m, step.type, step.key1, step.key2);
+            break;
+        case kRemove:
+            map.RemoveGroundMark(step.key1, step.key2, step.type);
+            break;
+        case kRemoveDungeon:
+            map.RemoveDungeonMarks();
+            break;
+        case kFreeSlot:
+            map.m_GroundMarks[step.type] = GroundMark{};
+            break; // as the frame pass frees
+        }
+        for (int key2 = 1; key2 <= 8; ++key2)
+            for (const int key1 : {-1, 7})
+                ASSERT_EQ(map.FindGroundMark(key1, key2), scan(key1, key2))
+                    << "step " << n << " keys " << key1 << " " << key2;
+        ++n;
+    }
+    EXPECT_EQ(map.FindGroundMark(-1, 8), 0) << "the first free slot again";
+    // The last slot of a full table is found, and lost with its mark.
+    for (int i = 0; i < CMapBase::kGroundMarks; ++i)
+        map.AddGroundMark(m, 0, -1, 1000 + i);
+    EXPECT_EQ(map.FindGroundMark(-1, 1000 + CMapBase::kGroundMarks - 2), CMapBase::kGroundMarks - 1);
+    map.RemoveGroundMark(-1, 1000 + CMapBase::kGroundMarks - 2, -1);
+    EXPECT_EQ(map.FindGroundMark(-1, 1000 + CMapBase::kGroundMarks - 2), -1);
+    map.ClearGroundMarks();
+    EXPECT_EQ(map.FindGroundMark(-1, 8), -1);
+}
+
 TEST(GroundMarkSlotTest, PicturesByType) {
     const struct {
         int type, layer, texture;
