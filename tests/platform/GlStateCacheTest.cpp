@@ -53,6 +53,19 @@ protected:
         return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
     }
 
+    // A lit quad over the left (x0 -1) or right (x0 0) half; clip space is
+    // the vertices' space.
+    plat::HResult LitHalf(float x0) {
+        struct V {
+            float x, y, z, nx, ny, nz;
+        } v[4] = {{x0, -1, 0.5f, 0, 0, -1},
+                  {x0 + 1, -1, 0.5f, 0, 0, -1},
+                  {x0, 1, 0.5f, 0, 0, -1},
+                  {x0 + 1, 1, 0.5f, 0, 0, -1}};
+        device->SetVertexShader(plat::kFvfXyz | plat::kFvfNormal);
+        return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
+    }
+
     std::unique_ptr<plat::GfxDevice> device;
     std::unique_ptr<plat::GfxTexture> texture;
 };
@@ -175,27 +188,16 @@ TEST_F(GlStateCacheTest, LitDrawsSendOnlyWhatChanged) {
     green.diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
     const plat::Matrix4 moved = plat::Translation(0.0f, 0.0f, 0.001f);
     device->SetTexture(0, nullptr);
-    // Clip space is the vertices' space: a quad over the left or right half.
-    auto half = [&](float x0) {
-        struct V {
-            float x, y, z, nx, ny, nz;
-        } v[4] = {{x0, -1, 0.5f, 0, 0, -1},
-                  {x0 + 1, -1, 0.5f, 0, 0, -1},
-                  {x0, 1, 0.5f, 0, 0, -1},
-                  {x0 + 1, 1, 0.5f, 0, 0, -1}};
-        device->SetVertexShader(plat::kFvfXyz | plat::kFvfNormal);
-        return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
-    };
     // Two draws a frame; the second after the change given.
     auto frame = [&](const plat::GfxMaterial& second, const plat::Matrix4& world) {
         device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
         EXPECT_EQ(device->BeginScene(), plat::kOk);
         device->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
         device->SetMaterial(red);
-        EXPECT_EQ(half(-1.0f), plat::kOk);
+        EXPECT_EQ(LitHalf(-1.0f), plat::kOk);
         device->SetMaterial(second);
         device->SetTransform(plat::kTransformWorld, world);
-        EXPECT_EQ(half(0.0f), plat::kOk);
+        EXPECT_EQ(LitHalf(0.0f), plat::kOk);
         device->EndScene();
         device->Present(nullptr, nullptr);
         return device->LastFrameCounts().stateChanges;
@@ -312,17 +314,6 @@ TEST_F(GlStateCacheTest, LightsChangedBetweenDrawsLightTheNextDraw) {
     red.direction[2] = 1.0f; // onto the quads' fronts
     plat::GfxLight green = red;
     green.diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
-    // Clip space is the vertices' space: a quad over the left or right half.
-    auto half = [&](float x0) {
-        struct V {
-            float x, y, z, nx, ny, nz;
-        } v[4] = {{x0, -1, 0.5f, 0, 0, -1},
-                  {x0 + 1, -1, 0.5f, 0, 0, -1},
-                  {x0, 1, 0.5f, 0, 0, -1},
-                  {x0 + 1, 1, 0.5f, 0, 0, -1}};
-        device->SetVertexShader(plat::kFvfXyz | plat::kFvfNormal);
-        return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
-    };
     struct Case {
         const char* name;
         plat::GfxLight second;
@@ -342,14 +333,14 @@ TEST_F(GlStateCacheTest, LightsChangedBetweenDrawsLightTheNextDraw) {
         device->SetTransform(plat::kTransformView, plat::Matrix4::Identity());
         device->SetLight(0, red);
         device->LightEnable(0, true);
-        EXPECT_EQ(half(-1.0f), plat::kOk);
+        EXPECT_EQ(LitHalf(-1.0f), plat::kOk);
         device->SetLight(0, c.second);
         device->LightEnable(0, c.bOn);
         device->SetTransform(plat::kTransformView, c.view);
         // The turned view is undone by the world, so the quad stays in place.
         device->SetTransform(plat::kTransformWorld, c.view.m[0][0] < 0.0f ? plat::RotationY(-3.14159265f)
                                                                           : plat::Matrix4::Identity());
-        EXPECT_EQ(half(0.0f), plat::kOk);
+        EXPECT_EQ(LitHalf(0.0f), plat::kOk);
         device->SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
         device->EndScene();
         std::vector<uint32_t> px;
