@@ -183,7 +183,7 @@ TEST_F(MenuDrawTest, SmallestControlUnderTheMouseIsHovered) {
 
 TEST_F(MenuDrawTest, ShownWindowWalkFollowsEveryShowAndHide) {
     CInterfaceManager& ui = g_InterfaceManager;
-    const auto walk = [&ui](int from) {
+    const auto walk = [&](int from) {
         std::vector<int> shown;
         for (int n = ui.NextShownWindow(from); n < CInterfaceManager::kWindowCount;
              n = ui.NextShownWindow(n + 1))

@@ -218,7 +218,7 @@ TEST(GroundMarkSlotTest, AddFindRemoveAndAFullTable) {
 TEST(GroundMarkSlotTest, LookupsMatchAScanOfEverySlot) {
     CMapBase& map = g_Map;
     map.ClearGroundMarks();
-    const auto scan = [&map](int nKey1, int nKey2) {
+    const auto scan = [&](int nKey1, int nKey2) {
         for (int i = 0; i < CMapBase::kGroundMarks; ++i) {
             const GroundMark& mark = map.m_GroundMarks[i];
             if (mark.nType != -2 && mark.nKey1 == nKey1 && mark.nKey2 == nKey2)
