@@ -132,14 +132,7 @@ plat::HResult CLightMapDecal::Update(const plat::Vec3& vCharacter) {
                                         static_cast<float>(i + kCornerX[k]) * kSecondStep,
                                         static_cast<float>(j + kCornerZ[k]) * kSecondStep};
             }
-            const uint16_t v = static_cast<uint16_t>(nFirst);
-            const uint16_t quad[6] = {v,
-                                      static_cast<uint16_t>(v + 1),
-                                      static_cast<uint16_t>(v + 2),
-                                      static_cast<uint16_t>(v + 2),
-                                      static_cast<uint16_t>(v + 3),
-                                      v};
-            std::memcpy(indices + 6 * m_nBlocks, quad, sizeof(quad));
+            BlockQuadIndices(static_cast<uint16_t>(nFirst), indices + 6 * m_nBlocks);
             m_BlockTile[m_nBlocks] = TerrainTileIndex(block.tileCode);
             m_BlockVariant[m_nBlocks] = block.variant;
             ++m_nBlocks;

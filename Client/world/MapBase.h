@@ -17,6 +17,7 @@
 #include "world/TerrainTileGroups.h"
 #include "world/WaveGrid.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -208,6 +209,7 @@ public:
     // Every slot from here on is free: the lookups stop here. Lowered past
     // freed slots at the end by the removals and the per-frame pass.
     int m_nGroundMarkEnd = 0;
+    int GroundMarkEnd() const { return std::clamp(m_nGroundMarkEnd, 0, kGroundMarks); }
     void TrimGroundMarkEnd();
 
     // The editable ground grid; empty unless filled.

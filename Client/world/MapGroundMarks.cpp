@@ -25,7 +25,7 @@ void CMapBase::AddGroundMark(const plat::Matrix4& matWorld, int nType, int nKey1
 }
 
 int CMapBase::FindGroundMark(int nKey1, int nKey2) const {
-    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    const int nEnd = GroundMarkEnd();
     for (int i = 0; i < nEnd; ++i)
         if (m_GroundMarks[i].nType != -2 && m_GroundMarks[i].nKey1 == nKey1 &&
             m_GroundMarks[i].nKey2 == nKey2)
@@ -34,7 +34,7 @@ int CMapBase::FindGroundMark(int nKey1, int nKey2) const {
 }
 
 void CMapBase::RemoveGroundMark(int nKey1, int nKey2, int nType) {
-    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    const int nEnd = GroundMarkEnd();
     for (int i = 0; i < nEnd; ++i) {
         GroundMark& mark = m_GroundMarks[i];
         if (mark.nType != -2 && mark.nKey1 == nKey1 && mark.nKey2 == nKey2 &&
@@ -45,7 +45,7 @@ void CMapBase::RemoveGroundMark(int nKey1, int nKey2, int nType) {
 }
 
 void CMapBase::RemoveDungeonMarks() {
-    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    const int nEnd = GroundMarkEnd();
     for (int i = 0; i < nEnd; ++i)
         if (IsDungeonMarkType(m_GroundMarks[i].nType))
             m_GroundMarks[i] = GroundMark{};
@@ -59,7 +59,7 @@ void CMapBase::ClearGroundMarks() {
 }
 
 void CMapBase::TrimGroundMarkEnd() {
-    int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    int nEnd = GroundMarkEnd();
     while (nEnd > 0 && m_GroundMarks[nEnd - 1].nType == -2)
         --nEnd;
     m_nGroundMarkEnd = nEnd;
@@ -172,7 +172,7 @@ void CMapBase::RenderGroundMarks() {
             AddGroundMark(pc.m_matWorld, nType, -1, entry.nUnique);
     }
 
-    const int nEnd = std::clamp(m_nGroundMarkEnd, 0, kGroundMarks);
+    const int nEnd = GroundMarkEnd();
     for (int i = 0; i < nEnd; ++i) {
         GroundMark& mark = m_GroundMarks[i];
         if (mark.nType == -2 || mark.nType == 150)

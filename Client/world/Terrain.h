@@ -43,6 +43,19 @@ constexpr int kTerrainWindowIndices = 37 * 37 * 6;
 // The rings of blocks at the window's border whose corners fade.
 constexpr int kTerrainFadeRings = 4;
 
+// The two triangles of a block whose four vertices start at v, as the window
+// index buffer holds them: (v, v+1, v+2), (v+2, v+3, v).
+inline void BlockQuadIndices(uint16_t v, uint16_t out[6]) {
+    const uint16_t pattern[6] = {v,
+                                 static_cast<uint16_t>(v + 1),
+                                 static_cast<uint16_t>(v + 2),
+                                 static_cast<uint16_t>(v + 2),
+                                 static_cast<uint16_t>(v + 3),
+                                 v};
+    for (int i = 0; i < 6; ++i)
+        out[i] = pattern[i];
+}
+
 // The tile texture of a tile code.
 constexpr int TerrainTileIndex(uint16_t wCode) {
     return wCode / 10000 + 5 * ((wCode % 10000) / 14);

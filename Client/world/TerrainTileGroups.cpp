@@ -3,6 +3,7 @@
 #include "platform/GfxBuffer.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxStates.h"
+#include "world/Terrain.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,12 +55,8 @@ bool CTerrainTileGroups::Draw(plat::GfxDevice& d) {
         GroupDraw draw{group.texture, static_cast<uint32_t>(m_Indices.size()),
                        static_cast<uint32_t>(group.firstVertices.size()), UINT16_MAX, 0};
         for (const uint16_t v : group.firstVertices) {
-            const uint16_t pattern[6] = {v,
-                                         static_cast<uint16_t>(v + 1),
-                                         static_cast<uint16_t>(v + 2),
-                                         static_cast<uint16_t>(v + 2),
-                                         static_cast<uint16_t>(v + 3),
-                                         v};
+            uint16_t pattern[6];
+            BlockQuadIndices(v, pattern);
             m_Indices.insert(m_Indices.end(), std::begin(pattern), std::end(pattern));
             draw.lowVertex = std::min(draw.lowVertex, v);
             draw.highVertex = std::max(draw.highVertex, static_cast<uint16_t>(v + 3));

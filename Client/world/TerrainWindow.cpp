@@ -120,14 +120,7 @@ bool CMapBase::FillTerrainWindow(bool bShade) {
             if (nRing >= kTerrainFadeRings)
                 for (int k = v; k < v + 4; ++k)
                     bCoreOpaque = bCoreOpaque && (pVertices[k].colour >> 24) == 0xFFu;
-            const uint16_t base = static_cast<uint16_t>(v);
-            const uint16_t pattern[6] = {base,
-                                         static_cast<uint16_t>(base + 1),
-                                         static_cast<uint16_t>(base + 2),
-                                         static_cast<uint16_t>(base + 2),
-                                         static_cast<uint16_t>(base + 3),
-                                         base};
-            std::memcpy(pIndices + i, pattern, sizeof(pattern));
+            BlockQuadIndices(static_cast<uint16_t>(v), pIndices + i);
             v += 4;
             i += 6;
         }

@@ -97,6 +97,16 @@ std::vector<DrawnBlock> DrawnBlocks(const std::vector<DrawRecorder::Draw>& draws
     return out;
 }
 
+// The six indices of the block whose vertices start at v: (v, v+1, v+2), (v+2, v+3, v).
+std::vector<uint16_t> QuadIndices(uint16_t v) {
+    return {v,
+            static_cast<uint16_t>(v + 1),
+            static_cast<uint16_t>(v + 2),
+            static_cast<uint16_t>(v + 2),
+            static_cast<uint16_t>(v + 3),
+            v};
+}
+
 std::vector<TerrainVertex> Vertices(const plat::GfxVertexBuffer& vb, int n) {
     const std::vector<uint8_t> bytes = vb.ReadBytes();
     std::vector<TerrainVertex> out(static_cast<size_t>(n));
@@ -329,14 +339,9 @@ TEST_F(TerrainTest, RingsFadeTowardsTheBorderInBothBuffersAndIndicesFollowThePat
     std::vector<uint16_t> idx(ib.size() / 2);
     std::memcpy(idx.data(), ib.data(), ib.size());
     for (int b : {0, 1, 517, kN * kN - 1}) {
-        const uint16_t base = static_cast<uint16_t>(4 * b);
-        const std::vector<uint16_t> want = {base,
-                                            static_cast<uint16_t>(base + 1),
-                                            static_cast<uint16_t>(base + 2),
-                                            static_cast<uint16_t>(base + 2),
-                                            static_cast<uint16_t>(base + 3),
-                                            base};
-        EXPECT_EQ(std::vector<uint16_t>(idx.begin() + 6 * b, idx.begin() + 6 * b + 6), want) << b;
+        EXPECT_EQ(std::vector<uint16_t>(idx.begin() + 6 * b, idx.begin() + 6 * b + 6),
+                  QuadIndices(static_cast<uint16_t>(4 * b)))
+            << b;
     }
 }
 
@@ -387,13 +392,7 @@ TEST_F(TerrainTest, InnerBlocksGoByTextureBeforeTheBorderInItsOrder) {
             const uint16_t v = d.indices[i];
             const std::vector<uint16_t> six(d.indices.begin() + static_cast<std::ptrdiff_t>(i),
                                             d.indices.begin() + static_cast<std::ptrdiff_t>(i) + 6);
-            const std::vector<uint16_t> want = {v,
-                                                static_cast<uint16_t>(v + 1),
-                                                static_cast<uint16_t>(v + 2),
-                                                static_cast<uint16_t>(v + 2),
-                                                static_cast<uint16_t>(v + 3),
-                                                v};
-            EXPECT_EQ(six, want);
+            EXPECT_EQ(six, QuadIndices(v));
             EXPECT_GE(v, d.firstVertex);
             EXPECT_LE(v + 3u, d.firstVertex + d.vertices - 1);
             ASSERT_EQ(blockAt.count(v), 1u) << v;
