@@ -74,14 +74,21 @@ TEST(CrashHandler, ExceptionCodeFromSignal) {
 
 TEST(CrashHandler, LocalTimeMatchesTheSystemClock) {
     plat::PrimeCrashServices();
+    // std::time reads the coarse clock, which can lag a tick behind the
+    // precise one at a second's turn: both ends read the precise clock.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const time_t now = std::time(nullptr);
+        timespec before{};
+        timespec after{};
+        ::clock_gettime(CLOCK_REALTIME, &before);
         plat::CrashTime t{};
         plat::CrashLocalTime(t);
+        ::clock_gettime(CLOCK_REALTIME, &after);
+        if (before.tv_sec != after.tv_sec)
+            continue; // a second passed in between
+        const time_t now = before.tv_sec;
         struct tm local {};
         ASSERT_NE(::localtime_r(&now, &local), nullptr);
-        if (local.tm_sec != t.nSecond)
-            continue; // a second passed in between
+        EXPECT_EQ(t.nSecond, local.tm_sec);
         EXPECT_EQ(t.nYear, local.tm_year + 1900);
         EXPECT_EQ(t.nMonth, local.tm_mon + 1);
         EXPECT_EQ(t.nDay, local.tm_mday);
