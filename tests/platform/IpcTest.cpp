@@ -7,6 +7,8 @@
 #include "platform/Window.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -54,8 +56,11 @@ protected:
     // A listener that records what reaches it and answers wParam + 1.
     bool Listen(plat::WindowListener& listener, const std::string& title) {
         return listener.Start(title, [this](const plat::Message& m, bool bSend) -> intptr_t {
-            std::lock_guard lock(mutex);
-            got.push_back({m.msg, bSend});
+            {
+                std::lock_guard lock(mutex);
+                got.push_back({m.msg, bSend});
+            }
+            arrived.notify_all();
             return static_cast<intptr_t>(m.wParam) + 1;
         });
     }
@@ -63,8 +68,15 @@ protected:
         std::lock_guard lock(mutex);
         return got;
     }
+    // What reached the listener once n messages did (or after ten seconds).
+    std::vector<std::pair<uint32_t, bool>> WaitForGot(size_t n) {
+        std::unique_lock lock(mutex);
+        arrived.wait_for(lock, std::chrono::seconds(10), [&] { return got.size() >= n; });
+        return got;
+    }
 
     std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<std::pair<uint32_t, bool>> got;
 };
 
@@ -93,10 +105,8 @@ TEST_F(IpcTest, AListenerAnswersSendsAndTakesPosts) {
     EXPECT_FALSE(windows.Exists("Nobody"));
     EXPECT_EQ(windows.Send("RuvoUpdater", plat::kMsgUser + 5, 9, 0), 10);
     EXPECT_TRUE(windows.Post("RuvoUpdater", plat::kMsgUser + 7, 0, 0));
-    for (int i = 0; i < 200 && Got().size() < 2; ++i)
-        ::usleep(5000);
-    EXPECT_EQ(Got(), (std::vector<std::pair<uint32_t, bool>>{{plat::kMsgUser + 5, true},
-                                                             {plat::kMsgUser + 7, false}}));
+    EXPECT_EQ(WaitForGot(2), (std::vector<std::pair<uint32_t, bool>>{{plat::kMsgUser + 5, true},
+                                                                     {plat::kMsgUser + 7, false}}));
 
     // A second program cannot take the title while the first listens.
     plat::WindowListener second;
@@ -149,7 +159,8 @@ TEST_F(IpcTest, TheMainWindowTakesOnlyCloseAndTheProgramsOwnMessages) {
     plat::ProgramWindows& windows = plat::SystemProgramWindows();
     for (uint32_t msg : {plat::kMsgActivateApp, plat::kMsgSize, plat::kMsgUser + 6, plat::kMsgClose})
         EXPECT_TRUE(windows.Post("Verholt", msg, 0, 0));
-    for (int i = 0; i < 200 && seen.size() < 2; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
         plat::WaitForMessages(5);
         plat::DispatchMessages();
     }
