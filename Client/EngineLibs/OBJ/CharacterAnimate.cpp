@@ -436,7 +436,8 @@ void CCharacter::SkinPart(int nPart, int nFrame, int nNext, bool bShadow, float&
     // The animation's bones not yet blended in this pose, before the
     // vertices (the first part posed blends them all).
     uint8_t todo[kBones];
-    BlendBones(todo, TakePendingBones(m_bBoneDone, boneCount, todo), nFrame, nNext);
+    if (const int pending = TakePendingBones(m_bBoneDone, boneCount, todo); pending > 0)
+        BlendBones(todo, pending, nFrame, nNext);
 
     float* __restrict out = g_SkinnedPositions[nPart];
     if (bShadow)
@@ -463,7 +464,8 @@ void CCharacter::SkinWornItem(int nSlot, int nFrame, int nNext) {
     // Each bone blended once (the parts of this pose have blended most).
     const uint32_t boneCount = AniBoneCount(m_nAniIdx);
     uint8_t todo[kBones];
-    BlendBones(todo, TakePendingBones(m_bBoneDone, boneCount, todo), nFrame, nNext);
+    if (const int pending = TakePendingBones(m_bBoneDone, boneCount, todo); pending > 0)
+        BlendBones(todo, pending, nFrame, nNext);
     const AniBone* aniBones = boneCount > 0 ? g_Player_Manager.m_Anis[m_nAniIdx].m_Bones.data() : nullptr;
     auto* dst = static_cast<plat::MeshVertex*>(p);
     for (size_t v = 0; v < count; ++v) {
