@@ -2,6 +2,7 @@
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
 #include "net/ClientSession.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
@@ -33,8 +34,8 @@ bool PickUpNearbyItem() {
             continue;
         int nX = 0, nZ = 0;
         if (item.nItemCode == kPickUpMoneyCode) {
-            nX = static_cast<int>(item.fX * 0.125f);
-            nZ = static_cast<int>(item.fZ * 0.125f);
+            nX = plat::WorldCell(item.fX);
+            nZ = plat::WorldCell(item.fZ);
         } else {
             nX = item.nValue % w;
             nZ = item.nValue / w;

@@ -2,6 +2,8 @@
 
 #include "platform/MathTypes.h"
 
+#include <cmath>
+
 // Matrix, vector and quaternion helpers in the conventions of plat::Matrix4:
 // row vectors multiplied from the left, left-handed coordinates, projected
 // depth 0 .. 1.
@@ -76,5 +78,17 @@ Matrix4 RotationFromQuat(const Quat& q);
 // The unit quaternion of the rotation part of m (its upper 3 x 3, assumed
 // orthonormal); w is kept non-negative where the trace allows.
 Quat QuatFromRotation(const Matrix4& m);
+
+// The whole cell (8 units a side) of a world coordinate, truncated toward zero
+// like a plain conversion. A coordinate far off every map, or not a number,
+// gives a cell just as far off (at most 2^20 either way, 0 for NaN) instead of
+// an out-of-range conversion, so cell arithmetic after it cannot overflow.
+inline int WorldCell(float fCoord) {
+    constexpr float kFar = 1048576.0f;
+    const float cell = fCoord * 0.125f;
+    if (std::isnan(cell))
+        return 0;
+    return static_cast<int>(cell < -kFar ? -kFar : cell > kFar ? kFar : cell);
+}
 
 } // namespace plat

@@ -2,6 +2,7 @@
 // Every scan is linear over the 256 entries; an index from outside is checked.
 #include "app/ClientApp.h"
 #include "net/ClientSession.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -158,7 +159,7 @@ plat::Matrix4 CPcManager::GetPcMatrix(int nId) const {
         const float x = g_Camera.m_vTarget.x;
         const float z = g_Camera.m_vTarget.z;
         m.m[3][0] = x;
-        m.m[3][1] = g_Map.GetTerrainHeight(static_cast<int>(x * 0.125f), static_cast<int>(z * 0.125f));
+        m.m[3][1] = g_Map.GetTerrainHeight(plat::WorldCell(x), plat::WorldCell(z));
         m.m[3][2] = z;
         return m;
     }
@@ -195,7 +196,7 @@ int CPcManager::GetPcCellY(int nId) const {
 int CPcManager::GetMyCellX(int nForce) const {
     if (g_App.m_nGameMode == CClientApp::kModeWorld || nForce == 1)
         return m_nMapWidth > 0 ? m_MyEntry.nCell % m_nMapWidth : 0;
-    return static_cast<int>(g_Camera.m_vTarget.x * 0.125f);
+    return plat::WorldCell(g_Camera.m_vTarget.x);
 }
 
 int CPcManager::GetMyCellY(int nForce) const {

@@ -1,4 +1,5 @@
 // Left clicks in the world: on the ground, on other players and on NPCs.
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
@@ -112,8 +113,8 @@ bool CPcManager::OnGroundClick() {
         pick.uniq = dropped.nUnique;
         if (dropped.nItemCode == 1) {
             // Money keeps its amount where other items keep their cell.
-            pick.cellX = static_cast<int>(dropped.fX * 0.125f);
-            pick.cellZ = static_cast<int>(dropped.fZ * 0.125f);
+            pick.cellX = plat::WorldCell(dropped.fX);
+            pick.cellZ = plat::WorldCell(dropped.fZ);
         } else {
             pick.cellX = dropped.nValue % w;
             pick.cellZ = dropped.nValue / w;

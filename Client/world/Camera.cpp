@@ -272,7 +272,7 @@ void CCamera::ApplyInputMotion() {
     if (InWorld())
         g_Map.UpdateVisibleArea(g_Pc.GetMyCellX(0), g_Pc.GetMyCellY(0));
     else
-        g_Map.UpdateVisibleArea(static_cast<int>(m_vTarget.x / 8.0f), static_cast<int>(m_vTarget.z / 8.0f));
+        g_Map.UpdateVisibleArea(plat::WorldCell(m_vTarget.x), plat::WorldCell(m_vTarget.z));
 }
 
 void CCamera::ClampToMapEdge() {

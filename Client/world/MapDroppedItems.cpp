@@ -10,6 +10,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/GfxStates.h"
 #include "platform/GfxTexture.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/ItemSlot.h"
@@ -46,8 +47,8 @@ bool DropCellInside(const CMap& map, int nCell, int& nX, int& nZ) {
 // The cell an item lies on: money by its position, other items by their value.
 bool DroppedItemCell(const CMap& map, const DroppedItem& item, int& nX, int& nZ) {
     if (item.nItemCode == kDropMoneyCode) {
-        nX = static_cast<int>(item.fX * 0.125f);
-        nZ = static_cast<int>(item.fZ * 0.125f);
+        nX = plat::WorldCell(item.fX);
+        nZ = plat::WorldCell(item.fZ);
         const int nSide = std::min(2 * map.m_nMapSize, CMapBase::kGridSide);
         return nX >= 0 && nZ >= 0 && nX < nSide && nZ < nSide;
     }

@@ -114,8 +114,8 @@ void CMapBase::DrawGroundMark(GroundMark& mark) {
     }
     if (!g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0)
         return;
-    const int cx = std::min(static_cast<int>(x / 8.0f), nSide - 1);
-    const int cz = std::min(static_cast<int>(z / 8.0f), nSide - 1);
+    const int cx = std::min(plat::WorldCell(x), nSide - 1);
+    const int cz = std::min(plat::WorldCell(z), nSide - 1);
     const int bx = cx >> 1, bz = cz >> 1;
     const bool bWater = m_HeightGrid[cz][cx].kind == 14;
 

@@ -1,4 +1,5 @@
 #include "world/MiniMap.h"
+#include "platform/MathOps.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/CharacterShown.h"
@@ -114,8 +115,8 @@ bool DotPlace(const CCharacter& c, int nLeft, int nTop, int nMapWidth, int& x, i
     c.GetPosXZ(fX, fZ);
     if (!std::isfinite(fX) || !std::isfinite(fZ))
         return false;
-    const int column = static_cast<int>(fX * 0.125f);
-    const int row = nMapWidth - static_cast<int>(fZ * 0.125f);
+    const int column = plat::WorldCell(fX);
+    const int row = nMapWidth - plat::WorldCell(fZ);
     x = column - nLeft;
     y = row - nTop;
     return x >= CMiniMap::kDotMin && x <= CMiniMap::kDotMax && y >= CMiniMap::kDotMin &&
@@ -600,8 +601,7 @@ plat::HResult CMiniMap::RenderAreaView() {
     // 7. The own cell and the channel with the map's name.
     if (m_pFont) {
         char szText[96];
-        std::snprintf(szText, sizeof(szText), "X%d,Y%d", static_cast<int>(fX * 0.125f),
-                      static_cast<int>(fZ * 0.125f));
+        std::snprintf(szText, sizeof(szText), "X%d,Y%d", plat::WorldCell(fX), plat::WorldCell(fZ));
         const plat::GfxRect rcCell{x + 180, y + 3, bLarge ? x + 754 : x + 254, y + 23};
         m_pFont->DrawText(szText, rcCell, plat::kTextCenter | plat::kTextSingleLine, kLabelColour);
         std::snprintf(szText, sizeof(szText), "%d%s %s", ui.m_nServerLine, ShortText(kChannelWord),

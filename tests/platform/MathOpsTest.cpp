@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -208,3 +209,19 @@ TEST(MathOpsTest, QuaternionsByHand) {
 }
 
 } // namespace
+
+TEST(MathOpsTest, WorldCellsTruncateAndStayBounded) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float coord;
+        int cell;
+    } cases[] = {
+        {0.0f, 0},       {7.99f, 0},           {8.0f, 1},
+        {165.0f, 20},    {-7.99f, 0},          {-8.0f, -1},
+        {-17.0f, -2},    {1.875e10f, 1 << 20}, {-1.875e10f, -(1 << 20)},
+        {kInf, 1 << 20}, {-kInf, -(1 << 20)},  {kNaN, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plat::WorldCell(c.coord), c.cell) << c.coord;
+}

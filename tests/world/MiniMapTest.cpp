@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -190,6 +191,16 @@ TEST_F(MiniMapTest, OwnCellAndDotsInsideTheirRange) {
         EXPECT_EQ(At(dots, c.x, c.y), c.bDrawn ? 0xffffffffu : 0u) << c.x << "," << c.y;
         EXPECT_EQ(At(dots, c.x + 1, c.y + 1), c.bDrawn ? CMiniMap::kNpcDot : 0u) << c.x << "," << c.y;
     }
+}
+
+// A character stepped far off the map (a long stall catches up thousands of
+// steps) or to no place at all draws no dot.
+TEST_F(MiniMapTest, CharactersFarOffTheMapDrawNoDot) {
+    AddPlayer(0, 7001, 50, W - 50).m_matWorld.m[3][2] = 1.875e10f;
+    AddPlayer(1, 7002, 50, W - 50).m_matWorld.m[3][0] = -1.875e10f;
+    AddNpc(0, 3, 50, W - 50).m_matWorld.m[3][2] = std::numeric_limits<float>::infinity();
+    const std::vector<uint32_t> dots = Dots();
+    EXPECT_EQ(std::count(dots.begin(), dots.end(), 0u), static_cast<long>(dots.size()));
 }
 
 TEST_F(MiniMapTest, DotFiltersAndColours) {

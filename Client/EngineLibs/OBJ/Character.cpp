@@ -281,7 +281,7 @@ plat::Matrix4 CCharacter::GetSecondAttachMatrix() const {
 void CCharacter::SetWorldMatrix(const plat::Matrix4& mat, int nFlag) {
     m_matWorld = mat;
     if (nFlag == 1)
-        m_Pos.SetCell(static_cast<int>(mat.m[3][0] / 8.0f), static_cast<int>(mat.m[3][2] / 8.0f));
+        m_Pos.SetCell(plat::WorldCell(mat.m[3][0]), plat::WorldCell(mat.m[3][2]));
 }
 
 void CCharacter::PlaceAtCell(int nCellX, int nCellY) {

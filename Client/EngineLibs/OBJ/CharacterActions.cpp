@@ -417,8 +417,8 @@ bool CCharacter::ActionStep() {
             CCharacter* horse = GetHorse();
             if (horse != nullptr && horse != this) {
                 horse->m_matWorld = m_matWorld;
-                const int hx = static_cast<int>(m_matWorld.m[3][0] / 8.0f);
-                const int hz = static_cast<int>(m_matWorld.m[3][2] / 8.0f);
+                const int hx = plat::WorldCell(m_matWorld.m[3][0]);
+                const int hz = plat::WorldCell(m_matWorld.m[3][2]);
                 if (m_LinkInfo.lkIdx >= 0 && m_LinkInfo.lkIdx < CMapBase::kNpcSlots)
                     g_Map.m_NpcInfo[m_LinkInfo.lkIdx].cell = hz * std::max(g_Pc.m_nMapWidth, 1) + hx;
             }
@@ -426,8 +426,8 @@ bool CCharacter::ActionStep() {
         if (IsOwnChr(*this)) {
             g_Camera.UpdateView();
             if (m_nFrame % 2 == 0)
-                g_Map.UpdateVisibleArea(static_cast<int>(m_matWorld.m[3][0] / 8.0f),
-                                        static_cast<int>(m_matWorld.m[3][2] / 8.0f));
+                g_Map.UpdateVisibleArea(plat::WorldCell(m_matWorld.m[3][0]),
+                                        plat::WorldCell(m_matWorld.m[3][2]));
         }
         return false;
     }

@@ -604,7 +604,7 @@ void CCharacter::PoseHeldItem(int nSlot, bool bSheathed, int nFrame, int nNext) 
         m.m[3][0] += wx;
         m.m[3][2] += wz;
         if (IsHeightSkill(m_Action.skill))
-            m.m[3][1] += g_Map.GetTerrainHeight(static_cast<int>(wx / 8.0f), static_cast<int>(wz / 8.0f));
+            m.m[3][1] += g_Map.GetTerrainHeight(plat::WorldCell(wx), plat::WorldCell(wz));
         else
             m.m[3][1] += m_matWorld.m[3][1];
     }

@@ -1,4 +1,5 @@
 #include "EngineLibs/OBJ/Character.h"
+#include "platform/MathOps.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
@@ -468,8 +469,8 @@ int CCharacter::UpdateAction() {
     case kStepMove: {
         float x = 0.0f, z = 0.0f;
         GetPosXZ(x, z);
-        m_Pos.cell[0].cellX = static_cast<int>(x / 8.0f);
-        m_Pos.cell[0].cellZ = static_cast<int>(z / 8.0f);
+        m_Pos.cell[0].cellX = plat::WorldCell(x);
+        m_Pos.cell[0].cellZ = plat::WorldCell(z);
         const int tx = m_Pos.cell[2].cellX, tz = m_Pos.cell[2].cellZ;
         if (m_Pos.cell[0].cellX == tx && m_Pos.cell[0].cellZ == tz) {
             SetHeightStep(1);

@@ -193,8 +193,7 @@ plat::Matrix4 CCharacter::GetRenderMatrix() {
             m.m[3][2] = m_pUniteEffect->matWorld.m[3][2];
         }
     } else if (RenderIsDashSkill(m_Action.skill)) {
-        m.m[3][1] =
-            g_Map.GetTerrainHeight(static_cast<int>(m.m[3][0] / 8.0f), static_cast<int>(m.m[3][2] / 8.0f));
+        m.m[3][1] = g_Map.GetTerrainHeight(plat::WorldCell(m.m[3][0]), plat::WorldCell(m.m[3][2]));
     }
     return m;
 }
@@ -506,8 +505,8 @@ bool CCharacter::RenderDashTrail(const CharMaterial& mtrl) {
             const float back = static_cast<float>(m_nFrame - k);
             world.m[3][0] -= m_Action.step[0] * back;
             world.m[3][2] -= m_Action.step[2] * back;
-            world.m[3][1] = g_Map.GetTerrainHeight(static_cast<int>(world.m[3][0] / 8.0f),
-                                                   static_cast<int>(world.m[3][2] / 8.0f));
+            world.m[3][1] =
+                g_Map.GetTerrainHeight(plat::WorldCell(world.m[3][0]), plat::WorldCell(world.m[3][2]));
         }
         m_matWorld = world;
         g_pDevice->SetTransform(plat::kTransformWorld, GetRenderMatrix());

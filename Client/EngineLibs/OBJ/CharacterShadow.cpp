@@ -179,8 +179,8 @@ void CCharacter::ProjectShadow() {
         plat::Multiply(plat::Multiply(plat::Multiply(invView, m_matShadowView), proj), bias);
     plat::GfxDevice& d = *g_pDevice;
     d.SetTransform(plat::kTransformTexture0 + 1, t);
-    const int cellX = static_cast<int>(m_matWorld.m[3][0] * 0.125f);
-    const int cellZ = static_cast<int>(m_matWorld.m[3][2] * 0.125f);
+    const int cellX = plat::WorldCell(m_matWorld.m[3][0]);
+    const int cellZ = plat::WorldCell(m_matWorld.m[3][2]);
     if (bMap) {
         d.SetTexture(1, m_Shadow.GetTexture());
         g_Map.RenderShadowMapBlocks(cellX, cellZ);

@@ -1,4 +1,5 @@
 #include "EngineLibs/OBJ/MyCharacter.h"
+#include "platform/MathOps.h"
 
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
@@ -281,8 +282,8 @@ bool CMyCharacter::UpdateAction() {
 void CMyCharacter::UpdateWalkArrival() {
     float x = 0.0f, z = 0.0f;
     GetPosXZ(x, z);
-    m_Pos.cell[0].cellX = static_cast<int>(x * 0.125f);
-    m_Pos.cell[0].cellZ = static_cast<int>(z * 0.125f);
+    m_Pos.cell[0].cellX = plat::WorldCell(x);
+    m_Pos.cell[0].cellZ = plat::WorldCell(z);
     g_Map.UpdateVisibleArea(m_Pos.cell[0].cellX, m_Pos.cell[0].cellZ);
     if (m_Pos.AdvanceStep()) {
         // The walk ends standing on the middle of its cell.
