@@ -1,5 +1,4 @@
 // Left clicks in the world: on the ground, on other players and on NPCs.
-#include "platform/MathOps.h"
 #include "player/PcManager.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
@@ -15,6 +14,7 @@
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
+#include "platform/MathOps.h"
 #include "player/ChatCommandMessages.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"

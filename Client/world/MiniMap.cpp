@@ -1,5 +1,4 @@
 #include "world/MiniMap.h"
-#include "platform/MathOps.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/CharacterShown.h"
@@ -13,6 +12,7 @@
 #include "platform/GfxFont.h"
 #include "platform/GfxSprite.h"
 #include "platform/GfxTexture.h"
+#include "platform/MathOps.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"

@@ -208,8 +208,6 @@ TEST(MathOpsTest, QuaternionsByHand) {
     ExpectVec(TransformNormal({0, 0, 1}, RotationYawPitchRoll(kPi / 2, 0, 0)), {1, 0, 0}, "yaw turns z to x");
 }
 
-} // namespace
-
 TEST(MathOpsTest, WorldCellsTruncateAndStayBounded) {
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     const float kInf = std::numeric_limits<float>::infinity();
@@ -223,5 +221,7 @@ TEST(MathOpsTest, WorldCellsTruncateAndStayBounded) {
         {kInf, 1 << 20}, {-kInf, -(1 << 20)},  {kNaN, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(plat::WorldCell(c.coord), c.cell) << c.coord;
+        EXPECT_EQ(WorldCell(c.coord), c.cell) << c.coord;
 }
+
+} // namespace

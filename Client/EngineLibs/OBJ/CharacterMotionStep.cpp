@@ -1,5 +1,4 @@
 #include "EngineLibs/OBJ/Character.h"
-#include "platform/MathOps.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
@@ -9,6 +8,7 @@
 #include "app/GameRules.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"

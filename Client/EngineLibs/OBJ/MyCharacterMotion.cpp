@@ -1,9 +1,9 @@
 #include "EngineLibs/OBJ/MyCharacter.h"
-#include "platform/MathOps.h"
 
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
