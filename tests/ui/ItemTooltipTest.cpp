@@ -322,8 +322,8 @@ TEST_F(ItemTooltipTest, MainSequenceDrawsEachLineAtItsPositionAndColour) {
                   .Text(40, "Brighter")
                   .Text(41, "Sharp.")});
     ui.m_Status.nLevel = 30;
-    ui.m_Status.nPow = 10;
-    ui.m_Status.nWis = 5;
+    ui.m_StatusValues[0] = 10;
+    ui.m_StatusValues[2] = 5;
     ShowInventoryItem(kSword, 5, 44, 5);
     const auto texts = Draw();
     const int top = 140;
