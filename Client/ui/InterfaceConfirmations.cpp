@@ -167,6 +167,9 @@ void CInterfaceManager::RunConfirmation(int nAction) {
         msg.header.wType = CM_PRIVATESHOP_437;
         msg.byKind = 1;
         msg.nValue = m_nShopBuySerial;
+        // Paid when the server reports the item sold.
+        m_nShopPaySerial = m_nShopBuySerial;
+        m_nShopPayPrice = GetShopPriceBySerial(m_nShopBuySerial);
         SendConfirmed(&msg, sizeof(msg));
         m_bShopWindowSet = 1;
         m_nShopBuySerial = 0;

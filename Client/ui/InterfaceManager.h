@@ -296,7 +296,8 @@ public:
     // price, a sale the item's selling value, a finished trade the two
     // offers, a warehouse transfer the stored amount's change, a sent letter
     // its money and fee, a taken letter its money, an amount notice its
-    // amount. The amount stays within 0..4294967295.
+    // amount, a private shop's sale its price (to the owner and from the
+    // buyer). The amount stays within 0..4294967295.
     void ChangeOwnMoney(int64_t llDelta);
     void OnSaleConfirmed(const ItemRecord& sold);
     // What sending the letter being written costs: its money and the fee.

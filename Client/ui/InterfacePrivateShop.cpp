@@ -206,6 +206,13 @@ void CInterfaceManager::OnSM__PRIVATESHOPCONNECT(const uint8_t* pMsg) {
     case 2: { // an item of the visited shop was sold
         int32_t serial;
         std::memcpy(&serial, r.packed[0], sizeof(serial));
+        // The own shop's sale brings its price; the own purchase costs it.
+        if (IsOwnOwner(r.dwOwner)) {
+            ChangeOwnMoney(static_cast<uint32_t>(GetShopPriceBySerial(serial)));
+        } else if (serial != 0 && serial == m_nShopPaySerial) {
+            ChangeOwnMoney(-int64_t{static_cast<uint32_t>(m_nShopPayPrice)});
+            m_nShopPaySerial = 0;
+        }
         RemovePrivateShopItemBySerial(serial);
         break;
     }

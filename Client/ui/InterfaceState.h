@@ -258,6 +258,8 @@ struct InterfaceState {
     char m_szShopOwnerName[12] = {};     // the shop's owner, cleared when window 37 closes
     uint8_t m_byShopTitleFilter[2] = {}; // the word filter's result of each set-up box
     int m_nShopBuySerial = 0;
+    int m_nShopPaySerial = 0; // the purchase sent, paid when its item is reported sold
+    int m_nShopPayPrice = 0;
     uint8_t m_byShopSign = 0;
     int m_nShopValues[3] = {};
     uint8_t m_bShopClosedByGame = 0;

@@ -201,4 +201,42 @@ TEST_F(OwnMoneyTest, LettersSentAndTaken) {
     EXPECT_EQ(Money(), 93000u);
 }
 
+TEST_F(OwnMoneyTest, PrivateShopSalesPayTheOwnerAndCostTheBuyer) {
+    // SM__PRIVATESHOPCONNECT: sub-command, the sale list's prices, its
+    // packed items (serial first) and the owner.
+    const auto shopReply = [](uint8_t sub, uint32_t owner, int serial, int price) {
+        Bytes m = Reply(437);
+        m[8] = sub;
+        PutInt(m, 132, price);
+        PutInt(m, 252, serial);
+        PutInt(m, 612, static_cast<int32_t>(owner));
+        return m;
+    };
+    // A visitor sees shop 6100's item 55 for 700 and buys it (question 186);
+    // the purchase is paid when the server reports the item sold.
+    Dispatch(shopReply(0, 6100, 55, 700));
+    ui.m_nShopBuySerial = 55; // the item chosen in window 37
+    ui.m_SysMsgTable[186].byKind = 3;
+    MenuControl& ok = ui.m_pInterfaceMenu[12].m_Controls[1];
+    ok.m_bButton = ok.m_bPush = 1;
+    ui.ShowSystemMessage(186);
+    ui.PressControl(12, 1);
+    ui.OnControlClick(12, 1);
+    ASSERT_EQ(TakeSent().size(), 1u) << "the purchase (437)";
+    EXPECT_EQ(Money(), 100000u);
+    Dispatch(shopReply(1, 6100, 56, 0)); // another visitor's purchase
+    EXPECT_EQ(Money(), 100000u);
+    Dispatch(shopReply(1, 6100, 55, 0));
+    EXPECT_EQ(Money(), 99300u);
+
+    // The own shop's item 66, priced 900, sold: the owner gains the price.
+    PrivateShopBlock& shop = ui.m_PrivateShop;
+    shop.m_ShopSaleList[0].m_Item.nSerial = 66;
+    shop.m_ShopPrices[0] = 900;
+    Dispatch(shopReply(2, kOwnId, 66, 0));
+    EXPECT_EQ(Money(), 100200u);
+    ui.m_PrivateShop = PrivateShopBlock{};
+    ui.m_SysMsgTable[186].byKind = 0;
+}
+
 } // namespace
