@@ -109,8 +109,9 @@ bool CClientSession::OnListMessage(const MessageReader& m) {
         const int id = m.Int(8);
         for (int i = 0; i < lists.nEntryCount && i < ListWindows::kMaxEntries; ++i) {
             ListWindowEntry& e = lists.entries[i];
+            // The letter is read: it keeps the days left the server listed.
             if (e.nId == id && e.bDone == 0) {
-                e.byValue2 = 5;
+                e.nValue = 1;
                 e.bDone = 1;
                 break;
             }

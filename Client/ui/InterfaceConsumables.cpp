@@ -85,9 +85,10 @@ int CInterfaceManager::GetPotionKind(int nItemCode) const {
                                        31, 34, 36, 38, 40, 42, 44, 46, 48, 55, 57};
     static constexpr int kFamily2[] = {4,  5,  6,  7,  17, 18, 19, 20, 21, 22, 32,
                                        33, 35, 37, 39, 41, 43, 45, 47, 49, 56, 58};
-    const int k = nItemCode - kBoosterBase;
-    if (nItemCode < kBoosterBase || k > 58)
+    // Range first: the difference of a code far below the base overflows.
+    if (nItemCode < kBoosterBase || nItemCode > kBoosterBase + 58)
         return 0;
+    const int k = nItemCode - kBoosterBase;
     if (std::find(std::begin(kFamily1), std::end(kFamily1), k) != std::end(kFamily1))
         return 1;
     if (std::find(std::begin(kFamily2), std::end(kFamily2), k) != std::end(kFamily2))

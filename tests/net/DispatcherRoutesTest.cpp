@@ -12,6 +12,7 @@
 #include "ui/windows/NpcTalkWindow.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -220,6 +221,11 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
         // A consumable of the own character (the pattern's id) goes to the interface.
         {281, 12, potion, true, {}},
         {283, 12, potion, true, {}},
+        // Codes far outside the consumable range go to the player manager.
+        {281, 12, INT_MIN, true, {}},
+        {283, 12, INT_MIN, true, {}},
+        {281, 12, INT_MIN + 1, true, {}},
+        {283, 12, INT_MAX, true, {}},
         // The speech flags: the pattern's NPC kind has no speech entry.
         {297, 24, 1, false, {}},
         {298, 16, 1, false, {}},

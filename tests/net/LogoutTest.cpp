@@ -17,6 +17,7 @@
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "world/Camera.h"
 #include "world/Map.h"

@@ -5,6 +5,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 
+#include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -69,12 +70,22 @@ protected:
 
 TEST_F(ConsumablesTest, FamiliesFollowTheKindSets) {
     const std::pair<int, int> cases[] = {
-        {kBoosterBase + 0x08, 0}, {kBoosterBase + 0x37, 1},
-        {kBoosterBase + 0x38, 2}, {kBoosterBase, 1},
-        {kBoosterBase + 4, 2},    {kBoosterBase + 0x3A, 2},
-        {kBoosterBase + 0x3B, 0}, {kBoosterBase - 1, 0},
-        {kBoosterBase + 0x3C, 0}, {0, 0},
-        {0x10009F1B, 0},          {static_cast<int>(0x90009D00u), 0},
+        {kBoosterBase + 0x08, 0},
+        {kBoosterBase + 0x37, 1},
+        {kBoosterBase + 0x38, 2},
+        {kBoosterBase, 1},
+        {kBoosterBase + 4, 2},
+        {kBoosterBase + 0x3A, 2},
+        {kBoosterBase + 0x3B, 0},
+        {kBoosterBase - 1, 0},
+        {kBoosterBase + 0x3C, 0},
+        {0, 0},
+        {0x10009F1B, 0},
+        {static_cast<int>(0x90009D00u), 0},
+        {INT_MIN, 0},
+        {INT_MIN + 1, 0},
+        {INT_MAX, 0},
+        {-1, 0},
     };
     for (const auto& [code, family] : cases)
         EXPECT_EQ(ui.GetPotionKind(code), family) << std::hex << code;

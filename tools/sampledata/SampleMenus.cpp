@@ -35,7 +35,8 @@ constexpr Glyph kFont[] = {
     {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
     {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
     {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}}, {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'^', {0x04, 0x0E, 0x1F, 0x00, 0x00, 0x00, 0x00}},
+    {'v', {0x00, 0x00, 0x00, 0x00, 0x1F, 0x0E, 0x04}},
 };
 
 uint32_t Mix(uint32_t a, uint32_t b, int num, int den) {
@@ -1071,7 +1072,8 @@ MenuBuilder PartyListWindow() {
 // state bars, 15..18 the party buttons (create, invite, mode 10, leave or
 // expel), 19..26 the party rows (24 pixels apart from control 0's y + 75:
 // the names at x + 99, the jobs at x + 197), 27, 28 spare, 29..38
-// the guild rows' online marks, 39..44 the guild and friend buttons,
+// the guild rows' online marks, 39..42 the guild and friend buttons, 43
+// and 44 the list's arrows (up and down, either end of the track),
 // 45..47 the friend buttons, 48..57 the friend rows' marks, 58..67 the ten
 // list rows (20 pixels apart from control 0's y + 71), 68 the cover of the
 // empty rows (one pixel high, scaled to them), 69..72 spare toggles, 73 and
@@ -1105,9 +1107,11 @@ MenuBuilder CommunityWindow() {
     m.Area(0, 0, 0, 0);
     for (int r = 0; r < 10; ++r)
         m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF30C040u);
-    const char* listButtons[6] = {"INFO", "ADD", "REMOVE", "WHISPER", "MEMBERS", "NOTICE"};
-    for (int b = 0; b < 6; ++b)
+    const char* listButtons[4] = {"INFO", "ADD", "REMOVE", "WHISPER"};
+    for (int b = 0; b < 4; ++b)
         m.Button(10 + (b % 3) * 80, 300 + (b / 3) * 22, 76, 18, listButtons[b]);
+    m.Button(284, rows, 12, 12, "^");       // 43: the list up a row while held
+    m.Button(284, rows + 188, 12, 12, "v"); // 44: down
     const char* friendButtons[3] = {"ADD", "REMOVE", "WHERE"};
     for (int b = 0; b < 3; ++b)
         m.Button(10 + b * 80, 346, 76, 18, friendButtons[b]);
@@ -1135,8 +1139,8 @@ MenuBuilder CommunityWindow() {
     for (int r = 0; r < 10; ++r)
         m.Field(158, rows + r * 20 + 5, 10, 10, 0xFFA0A0A0u);
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
-    m.Field(284, rows, 12, 200, 0xFF303848u);
-    m.Button(284, rows, 12, 12, "");
+    m.Field(284, rows + 14, 12, 172, 0xFF303848u);
+    m.Button(284, rows + 14, 12, 12, "");
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
     return m;
 }
