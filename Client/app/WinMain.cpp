@@ -132,6 +132,21 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
     return nExit;
 }
 
+void BlankPasswordArguments(int argc, char** argv) {
+    bool bInPassword = false;
+    for (int i = 1; i < argc; ++i) {
+        char* blank = argv[i];
+        if (!bInPassword) {
+            char* pass = std::strstr(argv[i], "PASS=");
+            if (pass == nullptr)
+                continue;
+            bInPassword = true;
+            blank = pass + 5;
+        }
+        std::memset(blank, 0, std::strlen(blank));
+    }
+}
+
 int WinMain(const char* pszCmdLine) {
     // Only tests read what the null device draws.
     plat::NullDevice::KeepCallLogs(false);

@@ -17,6 +17,11 @@ constexpr int kExitBadScript = 4;
 // Create and the main loop. pszCmdLine is the whole command line without the
 // program name. Returns the process's exit code.
 int WinMain(const char* pszCmdLine);
+// Blanks the password of the launcher's command line in the process's own
+// argument memory, which ps and /proc/PID/cmdline show to every local user:
+// everything after the first "PASS=" of the arguments joined by blanks (what
+// the command line's parse reads as the password) becomes zero bytes.
+void BlankPasswordArguments(int argc, char** argv);
 // The same on a given application object.
 int RunClient(CClientApp& app, const char* pszCmdLine);
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,36 @@ TEST_F(CommandLineTest, ParsesTheLaunchersCommandLine) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(windows.sent.empty());
     EXPECT_EQ(ReadFile("Verholt.ini"), "[Ruvo]\r\nscreen=8\r\n");
+}
+
+// The password is blanked in the argument memory (the bytes, not only the
+// strings): from the first "PASS=" to the end, as the parse reads it.
+TEST_F(CommandLineTest, ThePasswordIsBlankedInTheArguments) {
+    struct Case {
+        std::vector<std::string> args; // without the program name
+        std::vector<std::string> kept; // each argument's bytes afterwards
+    } cases[] = {
+        {{kToken + "/108/1", "ID=hero", "PASS=secret"},
+         {kToken + "/108/1", "ID=hero", "PASS=" + std::string(6, '\0')}},
+        {{kToken, "108", "PASS=my", "secret", "ID=x"},
+         {kToken, "108", "PASS=" + std::string(2, '\0'), std::string(6, '\0'), std::string(4, '\0')}},
+        {{kToken + " 108 1 xPASS=one PASS=two"}, {kToken + " 108 1 xPASS=" + std::string(12, '\0')}},
+        {{kToken + "/108/1", "PASS="}, {kToken + "/108/1", "PASS="}},
+        {{kToken + "/108/1", "ID=PASS"}, {kToken + "/108/1", "ID=PASS"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> store = {"verholt"};
+        store.insert(store.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        BlankPasswordArguments(static_cast<int>(store.size()), argv.data());
+        ASSERT_EQ(store.size(), c.kept.size() + 1);
+        EXPECT_EQ(store[0], "verholt");
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(store[i + 1], c.kept[i]) << c.args[0] << " argument " << i + 1;
+    }
 }
 
 // What the entry point answers to lines that do not start the client: its
