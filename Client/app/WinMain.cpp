@@ -105,8 +105,10 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
         int nExit = 0;
         switch (app.GetCreateFailure()) {
         case CClientApp::CreateFailure::None:
+            break;
         case CClientApp::CreateFailure::TooManyClients:
-            break; // silent, as the launcher expects
+            nExit = kExitTooManyClients; // no message box, as the launcher expects
+            break;
         case CClientApp::CreateFailure::Video:
         case CClientApp::CreateFailure::Device:
         case CClientApp::CreateFailure::InitGame: {

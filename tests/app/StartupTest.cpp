@@ -297,32 +297,28 @@ TEST_F(UpdaterTest, AfterAReplacementTheNoticeShowsAndTheUpdaterStartsAgain) {
 
 class ClientLimitTest : public AppTest {};
 
-TEST_F(ClientLimitTest, TheTenthClientDoesNotStart) {
-    const std::string saved = g_ServerSettings.strClientExeName;
-    g_ServerSettings.strClientExeName = "verholt";
-    processes.names = {"bash", "VERHOLT", "verholt", "Verholt-old", "my_verholt_copy", "init"};
-    for (int i = 0; i < 5; ++i)
-        processes.names.push_back("verHOLT");
+// Only the own user's processes of this executable count: another user's
+// copies, and other programs of the same or a similar name, do not.
+TEST_F(ClientLimitTest, TheTenthOwnClientDoesNotStart) {
+    const uint32_t own = plat::OwnUserId();
+    for (int i = 0; i < 10; ++i) {
+        processes.entries.push_back({"test_app", own + 1, true});  // another user's copies
+        processes.entries.push_back({"test_app", own, false});     // a program of the same name
+        processes.entries.push_back({"TEST_APP_old", own, false}); // a similar name
+    }
+    processes.AddOwnClients(9);
     EXPECT_FALSE(IsTooManyClientsRunning()); // nine
-    processes.names.push_back("verholt");
+    processes.AddOwnClients(1);
     EXPECT_TRUE(IsTooManyClientsRunning()); // ten
     processes.bWorks = false;
     EXPECT_FALSE(IsTooManyClientsRunning()); // no snapshot, no limit
-    g_ServerSettings.strClientExeName = saved;
 }
 
-TEST_F(ClientLimitTest, ByDefaultTheClientCountsCopiesOfItself) {
-    processes.names.assign(10, "TEST_APP");
-    EXPECT_TRUE(IsTooManyClientsRunning());
-    processes.names.assign(10, "other");
-    EXPECT_FALSE(IsTooManyClientsRunning());
-}
-
-TEST_F(ClientLimitTest, CreateRefusesTheTenthClientSilently) {
-    processes.names.assign(10, "test_app");
+TEST_F(ClientLimitTest, CreateRefusesTheTenthClientWithoutABoxAndANonZeroExit) {
+    processes.AddOwnClients(10);
     WriteMainArchive();
     CClientApp app(dir.string());
-    EXPECT_EQ(RunClient(app, (kToken + " 108").c_str()), 0);
+    EXPECT_EQ(RunClient(app, (kToken + " 108").c_str()), kExitTooManyClients);
     EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::TooManyClients);
     EXPECT_TRUE(boxes.empty());
 }
