@@ -125,6 +125,11 @@ void CClientApp::ResetWorld() {
     g_Map.ClearOccupancyKeepBlocked();
     for (int window = 6; window <= 90; ++window)
         ui.CloseWindow(window);
+    // The chat window and the main bar belong to the world too: left shown,
+    // the login screens would draw them and they would take clicks there.
+    // (Closing the chat window only folds it.)
+    for (int window : {4, 5})
+        ui.m_pInterfaceMenu[window].m_bShown = 0;
     // TODO: the interface's world state (the texture, the 12-kind slot table,
     // the list area) comes with the game windows.
     PlaceholderCall("CInterfaceManager::ResetWorldSlots()");
