@@ -206,7 +206,7 @@ void CPcManager::OnSM_283(const uint8_t* pMsg) {
     }
     const int index = FindPresent(id);
     if (index < 0) {
-        g_Session.SendInfoRequest(InfoRequestFields{0, id, 0});
+        g_Session.SendPlayerInfoRequest(id);
         return;
     }
     if (m_PcCharacter[index].m_bActive == 1)
@@ -224,7 +224,7 @@ void CPcManager::OnSM_281(int nId, int nItemCode, int /*nValue*/) {
     }
     const int index = FindPresent(nId);
     if (index < 0) {
-        g_Session.SendInfoRequest(InfoRequestFields{0, nId, 0});
+        g_Session.SendPlayerInfoRequest(nId);
         return;
     }
     if (m_PcCharacter[index].m_bActive == 1)

@@ -142,9 +142,10 @@ void CInterfaceManager::DrawNpcShopContents() {
         const plat::GfxVec2 at{c1.m_fX - 1.0f, c1.m_fY - 192.0f};
         m_pSprite->Draw(pSheet, &source, nullptr, nullptr, 0.0f, &at, 0xFFFFFFFFu);
     }
-    for (CNpcShopPage& page : m_NpcShop)
-        if (page.flag != 0)
-            DrawItemGrid(page, 2, 1.0f);
+    // The page shown is the one its tab chose (opening shows the first).
+    for (int p = 0; p < 3; ++p)
+        if (m_bShopPage[p] != 0)
+            DrawItemGrid(m_NpcShop[p], 2, 1.0f);
 }
 
 void CInterfaceManager::DrawTradeContents() {

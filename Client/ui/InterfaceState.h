@@ -197,16 +197,14 @@ struct InterfaceState {
     // the character it is about, -1 both when free.
     int m_nTargetValues[2] = {-1, -1};
     uint8_t m_bPlayerPopupPending = 0;
-    // Uniting and the rider's link mode: the request waits for its answer;
-    // the unite display value (0 while the own character is in a unite);
-    // 1 while the own character is in the second link mode; the frame
-    // clock before which no further link request goes out.
-    uint8_t m_bUnitePending = 0;
+    // Uniting and the rider's link mode: 1 from sending a unite request
+    // until its answer; the unite display value (0 while the own character
+    // is in a unite); 1 while the own character is in the second link mode;
+    // the frame clock before which no further link request goes out.
+    uint8_t m_bUniteRequestPending = 0;
     int m_nUniteDisplay = 1;
     int m_nLinkMode = 0;
     uint32_t m_dwNextLinkRequest = 0;
-    // 1 from sending a unite request in window 23 until its answer.
-    uint8_t m_bUniteRequestPending = 0;
 
     // Skills and quests.
     uint8_t m_bSkillWindowOpen = 0;

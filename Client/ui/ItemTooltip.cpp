@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -282,9 +283,15 @@ bool TooltipPainter::SpecialCategoryLine(const ItemView& it) {
         return false;
     const int special = CItemSlot::GetSpecialCategory(it.nCode);
     if (special == 15) {
-        std::snprintf(m_sz, sizeof(m_sz), "%s : %d%s%d%s%d%s%d%s", L(74), it.fields[0] + 19, L(51),
-                      it.fields[1], L(52), it.fields[2], L(53), it.fields[3], L(54));
-        Line(m_sz, kColours[1]);
+        // Five texts of up to 127 bytes each: longer than m_sz.
+        std::string line = L(74);
+        line += " : ";
+        const int values[4] = {it.fields[0] + 19, it.fields[1], it.fields[2], it.fields[3]};
+        for (int i = 0; i < 4; ++i) {
+            line += std::to_string(values[i]);
+            line += L(51 + i);
+        }
+        Line(line.c_str(), kColours[1]);
         return true;
     }
     if (special == 13) {
