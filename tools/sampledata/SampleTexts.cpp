@@ -906,6 +906,8 @@ std::string QuestList() {
                                    {0, -1, "7\t1\t110\t5\t15\t1\t0\t0\t0\t광산의 박쥐"},
                                    {0, -1, "13\t3\t503\t10\t30\t3\t0\t0\t0\t견습의 길"},
                                    {255, -1, "1\t1\t62\t0\t0\t3\t0\t0\t0\t마을 안내"},
+                                   // The guard's quest for job 30 (his letter's quest).
+                                   {30, -1, "1\t1\t121\t1\t20\t2\t0\t0\t0\t개 쫓기"},
                                });
 }
 

@@ -87,9 +87,9 @@ bool CZoneQuests::Request(int32_t nCharacter, const uint8_t* pMsg, const Send& s
         std::vector<uint8_t> m = Answer(byCommand, byReason, state);
         return send(m, "SP_Quest");
     };
-    // Command 1 on a repeatable quest that is not held asks for it again.
-    const bool bAccept =
-        command == 0 || (command == 1 && held == ch.quests.end() && quest != nullptr && quest->byClass == 3);
+    // Command 1 on a quest that is not held asks for it (the conversation's
+    // accept, a repeatable quest asked for again).
+    const bool bAccept = command == 0 || (command == 1 && held == ch.quests.end() && quest != nullptr);
     if (bAccept) {
         if (quest == nullptr)
             return answer(3, kRefusedUnknown, "refused, unknown");
