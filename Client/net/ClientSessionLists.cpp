@@ -43,11 +43,18 @@ bool CClientSession::OnListMessage(const MessageReader& m) {
             ui.ShowSystemMessage(274);
             break;
         }
-        case 4:
+        case 4: {
             if (lists.nEntryCount > 0 && lists.entries[0].nId == id && lists.entries[0].bDone == 0)
                 lists.entries[0].bDone = 1;
+            // The letter being read has given its attachment: a second TAKE
+            // says so instead of asking again.
+            int32_t readId = 0;
+            std::memcpy(&readId, lists.detail + 8, sizeof(readId));
+            if (readId == id)
+                lists.byDetail452 = 1;
             ui.ShowSystemMessage(277);
             break;
+        }
         case 5:
             ui.ShowSystemMessage(8);
             break;

@@ -12,6 +12,8 @@
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -148,6 +150,14 @@ void CPcManager::OnSM_424(int nId, int nCodeOrKind, int nSerialOrAmount, uint8_t
     } else {
         const char* item = ui.GetItemIndexName(nCodeOrKind);
         line += std::string(item != nullptr ? item : "") + "] ";
+    }
+    // An amount is the own money (the item changes are always the own too).
+    if (bAmount) {
+        const uint64_t amount = static_cast<uint32_t>(nSerialOrAmount);
+        const uint64_t money = ui.m_Status.dwMoney;
+        ui.m_Status.dwMoney =
+            static_cast<uint32_t>(byGained == 0 ? (money > amount ? money - amount : 0)
+                                                : std::min<uint64_t>(money + amount, UINT32_MAX));
     }
     if (byGained == 0) {
         if (!bAmount) {
