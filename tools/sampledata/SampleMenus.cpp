@@ -833,7 +833,10 @@ MenuBuilder TradeWindow() {
     m.Button(66, 201, 44, 16, "MONEY");
     m.Control(m.Button(114, 201, 60, 16, "LOCK")).m_bPush = 0;
     m.Button(156, 4, 18, 16, "X");
-    m.Control(m.Button(6, 440, 60, 16, "LOCK")).m_bPush = 0;
+    // The partner's lock only shows (pressed once he locked): no button.
+    MenuControl& theirs = m.Control(m.Button(6, 440, 60, 16, "LOCKED"));
+    theirs.m_bPush = 0;
+    theirs.m_bButton = 0;
     m.Area(0, 0, 0, 0);
     m.Area(6, 27, 6 * 28, 6 * 28);
     m.Area(6, 266, 6 * 28, 6 * 28);
