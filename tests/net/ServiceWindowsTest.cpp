@@ -537,10 +537,9 @@ TEST_F(ServiceWindowsTest, MailAttachmentIsTakenOnce) {
     }
 }
 
-// A letter read from the server, its TAKE answered: the letter is marked as
-// given (a second TAKE asks nothing), and the money that came with it, an
-// amount gained for the own character, is in the own money.
-TEST_F(ServiceWindowsTest, TakingALettersAttachmentPaysItOnce) {
+// A letter read from the server, its TAKE answered: its money is in the own
+// money once and the letter is marked as given (a second TAKE asks nothing).
+TEST_F(ServiceWindowsTest, TakingALettersAttachmentIsAnsweredOnce) {
     CInterfaceManager& ui = g_InterfaceManager;
     CClientSession::InitMessageSizes();
     const auto message = [](uint16_t type, size_t size) {
@@ -570,31 +569,18 @@ TEST_F(ServiceWindowsTest, TakingALettersAttachmentPaysItOnce) {
     EXPECT_EQ(IntAt(sent[0], 8), 4);
     EXPECT_EQ(IntAt(sent[0], 12), 700);
 
-    g_Pc.m_MyEntry.nUnique = 4242;
     ui.m_Status.dwMoney = 120;
-    Bytes gained = message(424, 28);
-    put(gained, 8, 4242);
-    put(gained, 12, 100); // an amount
-    put(gained, 16, 5000);
-    gained[20] = 1;
-    ASSERT_TRUE(Dispatch(gained));
-    EXPECT_EQ(ui.m_Status.dwMoney, 5120u);
     Bytes taken = message(457, 16);
     put(taken, 8, 4);
     put(taken, 12, 700);
     ASSERT_TRUE(Dispatch(taken));
     EXPECT_EQ(ShownIds(), std::vector<int>{277});
+    EXPECT_EQ(ui.m_Status.dwMoney, 5120u);
 
     Click(51, 3);
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(ShownIds(), std::vector<int>{278});
-
-    // A lost amount leaves the money, never below nothing.
-    gained[20] = 0;
-    ASSERT_TRUE(Dispatch(gained));
-    ASSERT_TRUE(Dispatch(gained));
-    EXPECT_EQ(ui.m_Status.dwMoney, 0u);
-    g_Pc.m_MyEntry.nUnique = -1;
+    EXPECT_EQ(ui.m_Status.dwMoney, 5120u);
     ui.m_ListWindows = ListWindows{};
 }
 
@@ -713,9 +699,10 @@ TEST_F(ServiceWindowsTest, CharmSlotsAndMakeButton) {
 TEST_F(ServiceWindowsTest, CharmAutoFillTakesTheFirstItemsOfTheMaterial) {
     CInterfaceManager& ui = g_InterfaceManager;
     constexpr int kStone = 0x10009E0F;
-    ui.m_nLastTalkNpcKind = 344;
-    ui.m_Service.nCharmCategory[0] = 31;
-    ui.m_Service.byCharmPage[0] = 0;
+    // The conversation with a charm NPC and its option 31 open the window.
+    g_NpcTalk.StartTalk(344, 9000);
+    g_NpcTalk.DoServiceAction(31, 0);
+    ASSERT_TRUE(ui.IsWindowShown(35));
     Click(35, 21);
     EXPECT_EQ(ui.m_Service.nCharmProduct[0], 0x10009F1B);
     EXPECT_EQ(ui.m_Service.nCharmMaterial[0], kStone);

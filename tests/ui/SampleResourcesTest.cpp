@@ -291,13 +291,20 @@ TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {
 // loads: every menu of a set names the same file, and each window's pieces
 // lie inside it apart from the other windows' pieces (the main bar once drew
 // the chat log's tabs in place of its own buttons).
-// The sample's inventory has buttons over the lower rows of its grid: an
-// item drawn over one is what a click at the item's middle meets and lifts.
+// A window file whose button lies over the inventory grid (as the sample's
+// once did): an item drawn over the button is what a click at the item's
+// middle meets and lifts.
 TEST_F(SampleResourcesTest, AClickOnAnInventoryItemDrawnOverAButtonLiftsIt) {
     ASSERT_TRUE(ui.Open_Item(""));
-    ui.m_pInterfaceMenu[6].Create("", 6);
+    CInterfaceMenu& inventory = ui.m_pInterfaceMenu[6];
+    inventory.Create("", 6);
+    ASSERT_GT(inventory.m_nControlCount, 23u);
     ui.m_nScreenMode = 6;
     ui.OpenWindow(6);
+    // Button 23 over the first three cells of the grid's second row.
+    constexpr int kButton = 23;
+    inventory.m_Controls[kButton].m_fX = inventory.m_Controls[0].m_fX + 9.0f;
+    inventory.m_Controls[kButton].m_fY = inventory.m_Controls[0].m_fY + 315.0f + 28.0f + 4.0f;
     ItemRecord item = {};
     item.nItemCode = ui.m_pItemIndex[0].code;
     item.nSerial = 77;
@@ -317,8 +324,8 @@ TEST_F(SampleResourcesTest, AClickOnAnInventoryItemDrawnOverAButtonLiftsIt) {
     EXPECT_EQ(ui.m_bItemHeld, 1);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, 77);
     // Beside the item the button answers as before.
-    ui.FindHover(static_cast<int>(ui.m_pInterfaceMenu[6].m_Controls[0].m_fX) + 20, y, w, c);
-    EXPECT_NE(c, 16);
+    ui.FindHover(static_cast<int>(inventory.m_Controls[0].m_fX) + 20, y, w, c);
+    EXPECT_EQ(c, kButton);
     ui.ClearHeldItem();
     ui.ClearInventoryPages();
     ui.CloseWindow(6);

@@ -2,9 +2,9 @@
 // letters in the mailbox once the character first arrives (460 each: the
 // even ones unread, the odd ones read with their days left, the marks of
 // what each holds), a letter read
-// (CM_457 2 answers 461), its attachment taken (4: the item and the money
-// come as gains, SM_424, once) or the letter deleted (3), both answered by
-// 457 with the same sub-code, and a letter sent
+// (CM_457 2 answers 461), its attachment taken (4: once, the item as a
+// gain, SM_424) or the letter deleted (3), both answered by 457 with the
+// same sub-code, and a letter sent
 // (CM_459, answered by 457 sub-code 0).
 #include "TestServer.h"
 
@@ -109,20 +109,16 @@ bool CTestServer::HandleMail(Connection& c, int nType, const uint8_t* pMsg) {
     if (command != 3 && command != 4)
         return true;
     if (command == 4) {
-        // What the letter holds comes to the character once, as a gain.
+        // What the letter holds comes to the character once: the item as a
+        // gain (SM_424); its money the client adds on the answer below.
         if (!letter->bTaken) {
             letter->bTaken = true;
-            CZoneDrops::Drop item, money;
+            CZoneDrops::Drop item;
             item.nCode = letter->nItemCode;
-            money.nCode = 1;
-            money.nValue = letter->nMoney;
             if (item.nCode != 0 && !TellPickUpGained(c, item))
                 return false;
-            if (money.nValue > 0) {
-                m_ZoneItems.Earn(CharacterOf(c), static_cast<uint32_t>(money.nValue));
-                if (!TellPickUpGained(c, money))
-                    return false;
-            }
+            if (letter->nMoney > 0)
+                m_ZoneItems.Earn(CharacterOf(c), static_cast<uint32_t>(letter->nMoney));
         }
     } else {
         box.erase(box.begin() + index);
