@@ -108,17 +108,9 @@ ShopPortrait PortraitOfShop(int nShop) {
 } // namespace
 
 void CInterfaceManager::DrawInventoryContents() {
-    for (CInventoryPage& page : m_Inventory) {
-        if (page.flag == 0)
-            continue;
-        // Drawn where the hover finds the cell, wherever the window stands now.
-        for (int i = 0; i < CInventoryPage::kSlotCount; ++i) {
-            const ScreenPos at = InventoryGridToScreen(i % 8, i / 8);
-            page.slots[i].m_nX = at.x;
-            page.slots[i].m_nY = at.y;
-        }
-        DrawItemGrid(page, 0, kSmallScale);
-    }
+    for (CInventoryPage& page : m_Inventory)
+        if (page.flag != 0)
+            DrawItemGrid(page, 0, kSmallScale);
     if (m_bInventoryOpen[0] != 0) {
         m_DigitCounters.DrawInventory(m_fFrameDelta);
         // Slots 0..7 show the second group's item over the first's.
