@@ -48,12 +48,16 @@ bool CClientSession::OnListMessage(const MessageReader& m) {
         case 4: {
             if (lists.nEntryCount > 0 && lists.entries[0].nId == id && lists.entries[0].bDone == 0)
                 lists.entries[0].bDone = 1;
-            // The letter's money is taken with its contents, once.
+            // The letter's money is taken with its contents, once; a second
+            // TAKE of the letter being read says it was taken.
             int32_t detailId = 0;
             std::memcpy(&detailId, lists.detail + 8, sizeof(detailId));
-            if (detailId == id && lists.nDetail448 > 0) {
-                ui.ChangeOwnMoney(lists.nDetail448);
-                lists.nDetail448 = 0;
+            if (detailId == id) {
+                lists.byDetail452 = 1;
+                if (lists.nDetail448 > 0) {
+                    ui.ChangeOwnMoney(lists.nDetail448);
+                    lists.nDetail448 = 0;
+                }
             }
             ui.ShowSystemMessage(277);
             break;

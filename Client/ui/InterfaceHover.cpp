@@ -109,6 +109,21 @@ template <int N> const CItemSlot* GridSlot(const ItemGrid<N>* pPages, int nPages
 
 } // namespace
 
+bool CInterfaceManager::IsInventoryItemDrawnAt(int x, int y) const {
+    constexpr int kCell = 28, kCols = 8;
+    if (!m_pInterfaceMenu[kHoverInventoryWindow].IsShown())
+        return false;
+    const int page = PressedPage(*this, kHoverInventoryWindow, 17, 3);
+    if (page < 0 || m_Inventory[page].flag == 0)
+        return false;
+    const ScreenPos origin = InventoryGridToScreen(0, 0);
+    const int64_t dx = int64_t{x} - origin.x, dy = int64_t{y} - origin.y;
+    if (dx < 0 || dy < 0 || dx >= kCell * kCols || dy >= kCell * CInventoryPage::kSlotCount / kCols)
+        return false;
+    const int index = static_cast<int>(dx / kCell + dy / kCell * kCols);
+    return Holds(m_Inventory[page].slots[index]);
+}
+
 void CInterfaceManager::HoverEquipment() {
     m_nHoverItemSlot = -1;
     m_nHoverItemKind = -1;

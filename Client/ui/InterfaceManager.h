@@ -193,6 +193,9 @@ public:
     // The window under the point: the hovered window and control by the
     // smallest-extent rule (the message box keeps the hover once it has it).
     void FindHover(int x, int y, int& nWindow, int& nControl);
+    // An item of the shown inventory page is drawn at the point (its cell
+    // of the grid, over the window's other controls).
+    bool IsInventoryItemDrawnAt(int x, int y) const;
 
     // The mouse on the interface (InterfaceManagerInput.cpp). Once per input
     // update: the hovered window and control, the cursor-on-interface flag

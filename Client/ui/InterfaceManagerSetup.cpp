@@ -248,4 +248,8 @@ void CInterfaceManager::FindHover(int x, int y, int& nWindow, int& nControl) {
             nControl = c;
         }
     }
+    // The inventory's items are drawn over its buttons: a click on one meets
+    // the item, as it is seen.
+    if (nWindow == 6 && IsInventoryItemDrawnAt(x, y))
+        nControl = 16;
 }

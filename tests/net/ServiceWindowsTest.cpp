@@ -537,6 +537,53 @@ TEST_F(ServiceWindowsTest, MailAttachmentIsTakenOnce) {
     }
 }
 
+// A letter read from the server, its TAKE answered: its money is in the own
+// money once and the letter is marked as given (a second TAKE asks nothing).
+TEST_F(ServiceWindowsTest, TakingALettersAttachmentIsAnsweredOnce) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CClientSession::InitMessageSizes();
+    const auto message = [](uint16_t type, size_t size) {
+        Bytes m(size, 0);
+        m[0] = static_cast<uint8_t>(type);
+        m[1] = static_cast<uint8_t>(type >> 8);
+        return m;
+    };
+    const auto put = [](Bytes& m, size_t at, int32_t v) { std::memcpy(m.data() + at, &v, sizeof(v)); };
+    for (int32_t id : {700, 701}) {
+        Bytes listed = message(460, 56);
+        put(listed, 8, id);
+        ASSERT_TRUE(Dispatch(listed));
+    }
+    ui.m_Service.byMailChosen = 0; // the older letter, on the list's second line
+    Bytes letter = message(461, 464);
+    put(letter, 8, 700);
+    put(letter, 444, kPlainItem);
+    put(letter, 448, 5000);
+    ASSERT_TRUE(Dispatch(letter));
+    ASSERT_TRUE(ui.IsWindowShown(51));
+    TakePlaceholderCalls();
+
+    Click(51, 3);
+    std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(IntAt(sent[0], 8), 4);
+    EXPECT_EQ(IntAt(sent[0], 12), 700);
+
+    ui.m_Status.dwMoney = 120;
+    Bytes taken = message(457, 16);
+    put(taken, 8, 4);
+    put(taken, 12, 700);
+    ASSERT_TRUE(Dispatch(taken));
+    EXPECT_EQ(ShownIds(), std::vector<int>{277});
+    EXPECT_EQ(ui.m_Status.dwMoney, 5120u);
+
+    Click(51, 3);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(ShownIds(), std::vector<int>{278});
+    EXPECT_EQ(ui.m_Status.dwMoney, 5120u);
+    ui.m_ListWindows = ListWindows{};
+}
+
 // Window 62's start: the numbers kept as bytes, the ticket
 // sent with use 282, the pick-up by job; a job that may not play
 // automatically is stopped again with message 43.

@@ -234,6 +234,14 @@ TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {
         menu.Create("", e.nWindow);
         EXPECT_GE(menu.m_nControlCount, e.nControls) << e.nWindow;
     }
+    // The trade window's one lock that acts is the own (3); the partner's
+    // (5) only shows his state and is no button to press.
+    CInterfaceMenu trade;
+    trade.Create("", 10);
+    ASSERT_GE(trade.m_nControlCount, 6u);
+    EXPECT_EQ(trade.m_Controls[3].m_bButton, 1);
+    EXPECT_EQ(trade.m_Controls[5].m_bButton, 0);
+    EXPECT_EQ(trade.m_Controls[5].m_bPush, 0);
     // A character slot is its figure and its name plate (drawn 316 pixels
     // below the slot's top, its guild line 87..102 pixels under that): a
     // click on either chooses the slot, at each screen size.
@@ -283,6 +291,48 @@ TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {
 // loads: every menu of a set names the same file, and each window's pieces
 // lie inside it apart from the other windows' pieces (the main bar once drew
 // the chat log's tabs in place of its own buttons).
+// A window file whose button lies over the inventory grid (as the sample's
+// once did): an item drawn over the button is what a click at the item's
+// middle meets and lifts.
+TEST_F(SampleResourcesTest, AClickOnAnInventoryItemDrawnOverAButtonLiftsIt) {
+    ASSERT_TRUE(ui.Open_Item(""));
+    CInterfaceMenu& inventory = ui.m_pInterfaceMenu[6];
+    inventory.Create("", 6);
+    ASSERT_GT(inventory.m_nControlCount, 23u);
+    ui.m_nScreenMode = 6;
+    ui.OpenWindow(6);
+    // Button 23 over the first three cells of the grid's second row.
+    constexpr int kButton = 23;
+    inventory.m_Controls[kButton].m_fX = inventory.m_Controls[0].m_fX + 9.0f;
+    inventory.m_Controls[kButton].m_fY = inventory.m_Controls[0].m_fY + 315.0f + 28.0f + 4.0f;
+    ItemRecord item = {};
+    item.nItemCode = ui.m_pItemIndex[0].code;
+    item.nSerial = 77;
+    item.nPosition = 9; // the second row
+    ui.PutInventoryItem(item);
+    const CItemSlot& drawn = ui.m_Inventory[0].slots[9];
+    const int x = drawn.m_nX + 14, y = drawn.m_nY + 14;
+    int w = -1, c = -1;
+    ui.FindHover(x, y, w, c);
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(c, 16) << "the grid, not the button under the item";
+    ui.m_ptMouse = {x, y};
+    ui.m_nHoverWindow = w;
+    ui.m_nHoverControl = c;
+    ui.HoverEquipment();
+    ui.PickUpFromGrids();
+    EXPECT_EQ(ui.m_bItemHeld, 1);
+    EXPECT_EQ(ui.m_HeldItem.m_Item.nSerial, 77);
+    // Beside the item the button answers as before.
+    ui.FindHover(static_cast<int>(inventory.m_Controls[0].m_fX) + 20, y, w, c);
+    EXPECT_EQ(c, kButton);
+    ui.ClearHeldItem();
+    ui.ClearInventoryPages();
+    ui.CloseWindow(6);
+    ui.m_nScreenMode = 0;
+    ui.ReleaseItemTable();
+}
+
 TEST_F(SampleResourcesTest, WindowsThatShareATextureFindTheirPiecesInIt) {
     for (int nWindow : {4, 12, 14, 21, 22, 24, 26, 35, 37}) {
         int partners[2];
@@ -411,6 +461,24 @@ TEST_F(SampleResourcesTest, TheConversationWindowLoads) {
     char out[CNpcTalkWindow::kExpandSize];
     EXPECT_EQ(talk.ExpandMacros(talk.m_Pages[32].szText, out, true), 1);
     EXPECT_TRUE(ReadableText(out));
+    // No macro word is drawn as written: not on a page that does not expand
+    // macros, nor as a text's first word (which is never replaced).
+    static constexpr const char* kMacros[] = {"[Pet]",  "[HorseName]",       "[HorseColor1]", "[HorseColor2]",
+                                              "[Time]", "[NextTime]",        "[OpenTime]",    "[Tax]",
+                                              "[ruvo]", "[DungeonGuildName]"};
+    for (int page = 0; page < CNpcTalkWindow::kPageCount; ++page) {
+        const TalkPage& p = talk.m_Pages[page];
+        talk.m_nCurrentPageNumber = page;
+        // What the window draws: the expansion, else the text as written.
+        std::vector<std::string> texts;
+        texts.push_back(talk.ExpandMacros(p.szText, out, true) == 1 ? out : p.szText);
+        for (int o = 0; o < p.byLoadedOptions && o < TalkPage::kOptionCount; ++o)
+            texts.push_back(talk.ExpandMacros(p.Options[o].szText, out, false) == 1 ? out
+                                                                                    : p.Options[o].szText);
+        for (const std::string& text : texts)
+            for (const char* macro : kMacros)
+                EXPECT_EQ(text.find(macro), std::string::npos) << "page " << page << ": " << text;
+    }
     talk.m_nCurrentPageNumber = -1;
     talk.Release();
 }

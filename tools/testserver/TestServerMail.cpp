@@ -2,8 +2,9 @@
 // letters in the mailbox once the character first arrives (460 each: the
 // even ones unread, the odd ones read with their days left, the marks of
 // what each holds), a letter read
-// (CM_457 2 answers 461), its attachment taken (4) or the letter deleted
-// (3), both answered by 457 with the same sub-code, and a letter sent
+// (CM_457 2 answers 461), its attachment taken (4: once, the item as a
+// gain, SM_424) or the letter deleted (3), both answered by 457 with the
+// same sub-code, and a letter sent
 // (CM_459, answered by 457 sub-code 0).
 #include "TestServer.h"
 
@@ -107,10 +108,21 @@ bool CTestServer::HandleMail(Connection& c, int nType, const uint8_t* pMsg) {
     }
     if (command != 3 && command != 4)
         return true;
-    if (command == 4)
-        letter->bTaken = true;
-    else
+    if (command == 4) {
+        // What the letter holds comes to the character once: the item as a
+        // gain (SM_424); its money the client adds on the answer below.
+        if (!letter->bTaken) {
+            letter->bTaken = true;
+            CZoneDrops::Drop item;
+            item.nCode = letter->nItemCode;
+            if (item.nCode != 0 && !TellPickUpGained(c, item))
+                return false;
+            if (letter->nMoney > 0)
+                m_ZoneItems.Earn(CharacterOf(c), static_cast<uint32_t>(letter->nMoney));
+        }
+    } else {
         box.erase(box.begin() + index);
+    }
     std::vector<uint8_t> m = ZoneMessage(457, 16);
     PutZoneInt(m, 8, command);
     PutZoneInt(m, 12, id);
