@@ -5,6 +5,10 @@
 
 int KillAllThreads() {
     g_Session.m_NetClient.StopNetThread();
+    // No thread of the client may outlive the shutdown: the process's exit
+    // destroys what it uses. Its close notice does not wait once the main
+    // window's queue is shut down.
+    g_Session.m_NetClient.JoinNetThread();
     // Every thread is asked first, so that none waits for another that has
     // not been asked yet.
     for (ThreadTableEntry& entry : g_ThreadTable)

@@ -18,7 +18,8 @@ struct ThreadTableEntry {
 
 extern ThreadTableEntry g_ThreadTable[kThreadTableSize];
 
-// Stops the network thread, asks every thread of the table to stop, then
-// waits for each ("\n TerminateThread (Thread No.%d)" for each that ran).
+// Stops the network thread and waits for it (call it with the main window's
+// queue shut down), asks every thread of the table to stop, then waits for
+// each ("\n TerminateThread (Thread No.%d)" for each that ran).
 // Returns 1.
 int KillAllThreads();

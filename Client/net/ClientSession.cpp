@@ -205,6 +205,7 @@ void CClientSession::OnDisconnect() {
     case kStateInWorld:
         if (!m_bZoneLostShown) {
             m_bZoneLostShown = 1;
+            g_InterfaceManager.CloseWindowsWaitingOnServer();
             g_InterfaceManager.ShowSystemMessage(16);
         }
         break;

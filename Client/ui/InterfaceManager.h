@@ -190,6 +190,10 @@ public:
     // Closes the open work windows when the own character is placed anew;
     // window 31 stays open when bKeep31 is 1.
     void CloseGameWindows(uint8_t bKeep31);
+    // The connection is gone: the item on the cursor goes back where it was
+    // taken from, the windows that wait on the server close (the trade's
+    // items show in the inventory again) and no reply is awaited.
+    void CloseWindowsWaitingOnServer();
     // The window under the point: the hovered window and control by the
     // smallest-extent rule (the message box keeps the hover once it has it).
     void FindHover(int x, int y, int& nWindow, int& nControl);

@@ -741,6 +741,29 @@ void CInterfaceManager::CloseGameWindows(uint8_t bKeep31) {
     closeIfShown({64, 65, 66, 67, 71, 72, 73, 74, 76, 77});
 }
 
+void CInterfaceManager::CloseWindowsWaitingOnServer() {
+    if (m_bHeldFromWarehouse != 0 && m_HeldItem.m_Item.nItemCode != 0) {
+        PlaceHeldInWarehouse(m_HeldItem.m_Item, m_nHeldFromPosition);
+    } else if (m_bItemHeld != 0 && m_HeldItem.m_Item.nItemCode != 0) {
+        if (m_HeldItem.m_nState == 0)
+            ReturnHeldToInventory();
+        else
+            DropHeldItem(0); // back to its equipment, booster or horse slot
+    }
+    // Shop and service items never left their grids.
+    if (m_bHeldFromShop != 0 || m_bHeldFromService != 0 || m_bHeldFromWarehouse != 0) {
+        m_bHeldFromShop = m_bHeldFromService = m_bHeldFromWarehouse = 0;
+        ClearHeldItem();
+    }
+    UpdateHeldItemCursor();
+    for (int n : {10, 16})
+        if (IsWindowShown(n))
+            CloseWindow(n);
+    m_nInviteValues[2] = -1;
+    CloseGameWindows(0);
+    m_bWaitingReply = 0;
+}
+
 void CInterfaceManager::SendCP_Item_Billing(uint8_t byCmd, int nAcc) {
     g_Session.SendItemBilling(byCmd, nAcc);
     g_DebugConsole.Log("\n CP_Item_Billing (cmd:%d, acc:%d)", byCmd, nAcc);

@@ -10,11 +10,13 @@
 #include "app/Logout.h"
 #include "app/Placeholder.h"
 #include "app/ServerSettings.h"
+#include "app/ThreadTable.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "net/MsgHeader.h"
 #include "net/StreamCipher.h"
+#include "platform/MessageQueue.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
@@ -107,6 +109,18 @@ protected:
     int m_nSavedMode = 0;
     CServerSettings m_Saved;
 };
+
+// The shutdown's thread stop waits for the connection thread: once it
+// returns the thread has ended (nothing of it runs into the process's exit),
+// and a new connection could start at once.
+TEST_F(LogoutTest, StoppingTheThreadsEndsTheConnectionThread) {
+    nettest::LoopbackServer server;
+    nettest::PeerConnection peer = EnterWorld(server);
+    plat::ShutdownMessageQueue();
+    KillAllThreads();
+    EXPECT_EQ(g_Session.m_NetClient.Connect("127.0.0.1", server.Port()), 1);
+    EXPECT_TRUE(peer.WaitClosed());
+}
 
 TEST_F(LogoutTest, CloseRequestWaitsForTheDeadlineWithACountdown) {
     nettest::LoopbackServer server;

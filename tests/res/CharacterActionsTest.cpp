@@ -298,6 +298,10 @@ TEST_F(CharacterActionsTest, WholeFramesAndFractionsMoveOneStepAFrame) {
         p.chr.m_Pos.step[2] = 0.5f;
         p.chr.StartTurnTo(6, 5);
         const plat::Vec3 start = Position(p.chr);
+        // The step heads for a point beyond the six frames.
+        p.chr.m_fStepEnd[0] = start.x + 100.0f;
+        p.chr.m_fStepEnd[1] = start.y + 100.0f;
+        p.chr.m_fStepEnd[2] = start.z - 100.0f;
         for (int frame = 1; frame <= 6; ++frame) {
             for (float f : split) {
                 p.chr.m_fFrac = f;
