@@ -126,6 +126,11 @@ void CClientApp::ResetWorld() {
     g_Map.ClearOccupancyKeepBlocked();
     for (int window = 6; window <= 90; ++window)
         ui.CloseWindow(window);
+    // The chat window and the main bar belong to the world too: left shown,
+    // the login screens would draw them and they would take clicks there.
+    // (Closing the chat window only folds it.)
+    for (int window : {4, 5})
+        ui.m_pInterfaceMenu[window].m_bShown = 0;
     // The party ends with the stay in the world (window 7 then shows no row),
     // so the next character starts without the last one's members.
     ui.ClearParty();

@@ -149,6 +149,9 @@ void CPcManager::OnSM_424(int nId, int nCodeOrKind, int nSerialOrAmount, uint8_t
         const char* item = ui.GetItemIndexName(nCodeOrKind);
         line += std::string(item != nullptr ? item : "") + "] ";
     }
+    if (bAmount)
+        ui.ChangeOwnMoney(byGained == 0 ? -int64_t{static_cast<uint32_t>(nSerialOrAmount)}
+                                        : int64_t{static_cast<uint32_t>(nSerialOrAmount)});
     if (byGained == 0) {
         if (!bAmount) {
             OnSM_285(nCodeOrKind, nSerialOrAmount);

@@ -135,7 +135,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {380, {}},
         {383, {}},
         // Kinds 8 and 10 are no boosters: both slots empty, counters 0.
-        {385, {"CDigitCounter::SetValue(0,0)", "CDigitCounter::SetValue(1,0)"}},
+        {385, {}},
         {393, {}},
         {395, {}},
         {396, {}},

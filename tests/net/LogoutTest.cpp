@@ -223,8 +223,17 @@ TEST_F(LogoutTest, LogoutByTarget) {
         g_Camera.m_nAutoTime = 5000;
         ui.m_nSelectFadeFrame = 9;
         g_Map.m_bSelectionSent = 1;
+        // The world's chat window and main bar, as the game's start shows them.
+        ui.m_pInterfaceMenu[4].m_Controls[0].m_bHidden = 1;
+        ui.m_nScreenMode = 7;
+        ui.AdvanceScreenMode();
+        ASSERT_TRUE(ui.IsWindowShown(4));
+        ASSERT_TRUE(ui.IsWindowShown(5));
 
         ASSERT_TRUE(g_App.Logout(c.target)) << c.target;
+        // Nothing of the world stays drawn (or takes clicks) over the login screens.
+        EXPECT_FALSE(ui.IsWindowShown(4)) << c.target;
+        EXPECT_FALSE(ui.IsWindowShown(5)) << c.target;
         EXPECT_EQ(g_Camera.m_byAutoPathId, 255) << c.target;
         EXPECT_EQ(g_Camera.m_nAutoTime, 0) << c.target;
         EXPECT_EQ(ui.m_nSelectFadeFrame, 0) << c.target;

@@ -366,6 +366,9 @@ public:
     float m_fPrevFrac = 0.0f;
     float m_fFrameTime = 0.3f; // milliseconds per frame of the motion
     float m_fFrac = 0.0f;      // blend toward the next frame, 0..1
+    // The world point (x, height, z) the current move step heads for: the
+    // step never carries the character past it.
+    float m_fStepEnd[3] = {};
     uint32_t m_dwFrameStart = 0;
     int32_t m_nEmoticon = -1;
     int32_t m_nPrevEmoticon = -1;
