@@ -267,7 +267,12 @@ int CPcManager::RunAutoBuffStep() {
 }
 
 bool CPcManager::HasAmmunitionIfNeeded() const {
-    if ((m_MyEntry.nIndex == 0 || m_MyEntry.nIndex == 1) && FirstKind(m_MyCharacter, 1) == 1)
+    // A second-hand item of kind 1 needs ammunition only when it shoots
+    // (weapon kinds 2 and 3, as the attack's reach takes them); a shield
+    // of that kind does not.
+    const int weapon = WeaponKind(m_MyCharacter, 1);
+    if ((m_MyEntry.nIndex == 0 || m_MyEntry.nIndex == 1) && FirstKind(m_MyCharacter, 1) == 1 &&
+        (weapon == 2 || weapon == 3))
         return HasAmmunition();
     return true;
 }

@@ -594,6 +594,11 @@ TEST_F(PcAttacksTest, ABowInTheSecondHandNeedsAmmunition) {
     ammunition.m_Attr[CItemModel::kAttrType] = 3;
     ammunition.m_Attr[CItemModel::kAttrSubType] = 4;
     ammunition.m_Attr[CItemModel::kAttrNumber] = 1;
+    // A shield (kind 1, weapon kind 0) in the second hand needs none.
+    Reset();
+    Hold(-1, Item(3, 1, 0));
+    std::fill(std::begin(g_Pc.m_MyItem0), std::end(g_Pc.m_MyItem0), ItemRecord{});
+    EXPECT_TRUE(g_Pc.HasAmmunitionIfNeeded());
     for (const bool bArrows : {false, true}) {
         SCOPED_TRACE(bArrows ? "with ammunition" : "without");
         Reset();

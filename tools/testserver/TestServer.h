@@ -141,6 +141,7 @@ private:
     bool HandleAttackMessage(Connection& c, int nConnection, int nType, const uint8_t* pMsg);
     // An archer's attack spends ammunition: SM_417 with its upgrade level and
     // new durability (10 when worn, 60 more a shot, at most 255).
+    bool IsArcher(int nConnection);
     bool SpendAmmunition(int nConnection);
     std::map<int, int> m_AmmunitionDurability; // by connection
     bool LogPickUp(Connection& c, const uint8_t* pMsg);

@@ -46,8 +46,9 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
             answers.push_back({nTo, msg, pszName});
             return true;
         };
-        bOk = m_ZoneNpcs.HitNpc(nConnection, npc, m_ZonePlayers.CellOf(nConnection), true, kHitDamage,
-                                AttackMsgInt(pMsg, 20), NpcClockMs(), keep, bHit);
+        // An archer shoots from afar: its blows are not held to the reach.
+        bOk = m_ZoneNpcs.HitNpc(nConnection, npc, m_ZonePlayers.CellOf(nConnection), !IsArcher(nConnection),
+                                kHitDamage, AttackMsgInt(pMsg, 20), NpcClockMs(), keep, bHit);
         Log(c, "attack on npc %d: %s", npc, bHit ? "hit" : "out of reach or absent");
         for (Answer& a : answers)
             bOk = sendTo(a.nTo, a.msg, a.pszName) && bOk;
@@ -122,10 +123,14 @@ bool CTestServer::LogPickUp(Connection& c, const uint8_t* pMsg) {
     return true;
 }
 
-bool CTestServer::SpendAmmunition(int nConnection) {
+bool CTestServer::IsArcher(int nConnection) {
     const TestCharacter* character = nullptr;
-    if (m_Accounts.FindByCharacter(m_ZonePlayers.OwnUnique(nConnection), &character) == nullptr ||
-        character == nullptr || !character->bArcher)
+    return m_Accounts.FindByCharacter(m_ZonePlayers.OwnUnique(nConnection), &character) != nullptr &&
+           character != nullptr && character->bArcher;
+}
+
+bool CTestServer::SpendAmmunition(int nConnection) {
+    if (!IsArcher(nConnection))
         return true;
     int& durability = m_AmmunitionDurability.try_emplace(nConnection, kAmmunitionStart).first->second;
     durability = std::min(durability + kAmmunitionPerShot, 255);

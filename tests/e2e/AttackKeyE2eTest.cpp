@@ -1,0 +1,187 @@
+// The player's main actions by key and mouse on sample map 1, the client
+// headless on OpenGL: the archer shoots the giant from afar and each shot
+// spends ammunition (SM_417); a skill put on the quick bar is used by two
+// right clicks on its slot; D over a free horse tames and rides it and D
+// gets down; a bot's emoticon shows over its head.
+#include "SampleRoad.h"
+#include "Screenshots.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace attackkeye2e {
+
+using e2e::ReadText;
+using e2e::WaitForText;
+namespace fs = std::filesystem;
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The rock giant six cells from the archer's start cell (20, 24), strong
+// enough for every arrow the ammunition holds; its far cell 27 28 takes the
+// click (the ray meets its body well above the ground).
+constexpr const char* kArcherZone = R"(map 1 64
+patrol 100000
+npc 5021 11 26,27 900 passive
+)";
+
+// The bow drawn (A, mode 4), a click on the giant shoots it from afar; each
+// shot spends ammunition (SM_417).
+constexpr const char* kArcherScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait log SendMsg : CM_WARP_READY
+frames 20
+key A
+wait log ModeChange : Mode(4), Flag(1)
+frames 20
+cell 27 28
+wait action 294
+frames 400
+shot
+mark done
+)";
+
+TEST(AttackKeyE2eTest, TheArchersShotsSpendItsAmmunition) {
+    e2e::SampleRoad road{"verholt-e2e-archer"};
+    std::ofstream(road.dir.path / "zone.txt") << kArcherZone;
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}));
+    ASSERT_TRUE(road.StartClient(e2e::ToCharacterSelectAs("states", "states") + kArcherScript));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
+    EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
+    const std::string served = ReadText(road.serverOut);
+    const size_t hits = Count(served, "attack on npc 5021: hit");
+    EXPECT_GE(hits, 1u) << served;
+    EXPECT_EQ(Count(served, "send SM_417"), hits) << served;
+    EXPECT_EQ(e2e::Screenshots(road.game / "Capture").size(), 1u);
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// The zone teaches skill 2, which goes onto the first slot of the bar; with
+// the camera on the right button (GameType 1) the first right click on the
+// slot chooses the skill and the second uses it (the skill use's log line;
+// the sample's skill 2 is then refused by the skill checks).
+constexpr const char* kQuickBarScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait log SendMsg : CM_WARP_READY
+wait quick 2
+frames 10
+wrpoint 5 752 465
+frames 10
+wrpoint 5 752 465
+wait log skill  2  Level 1
+frames 5
+shot
+mark done
+)";
+
+TEST(AttackKeyE2eTest, ARightClickOnAQuickSlotUsesItsSkill) {
+    e2e::SampleRoad road{"verholt-e2e-quickclick"};
+    std::ofstream(road.dir.path / "zone.txt") << "map 1 64\npatrol 100000\nstep 300 learn 2\n";
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"GameType=1"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kQuickBarScript));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
+    EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// A free horse beside the archer's start cell: with the mouse over it D
+// tames it (the rider sits on it, CM_371), D gets down (CM_350) and D rides
+// it again.
+constexpr const char* kHorseZone = R"(map 1 64
+patrol 100000
+npc 5031 5 21,24 150 passive
+)";
+
+constexpr const char* kHorseScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait log SendMsg : CM_WARP_READY
+frames 40
+wmove 5 615 390
+frames 10
+key D
+frames 150
+shot
+key D
+frames 150
+shot
+key D
+frames 150
+shot
+mark done
+)";
+
+TEST(AttackKeyE2eTest, DTamesAHorseUnderTheMouseGetsDownAndRidesAgain) {
+    e2e::SampleRoad road{"verholt-e2e-dride"};
+    std::ofstream(road.dir.path / "zone.txt") << kHorseZone;
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}));
+    ASSERT_TRUE(road.StartClient(e2e::ToCharacterSelectAs("states", "states") + kHorseScript));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
+    EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
+    const std::string served = ReadText(road.serverOut);
+    const size_t tamed = served.find("mount horse 5031");
+    const size_t down = served.find("get down to cell");
+    ASSERT_NE(tamed, std::string::npos) << served;
+    ASSERT_NE(down, std::string::npos) << served;
+    EXPECT_LT(tamed, down);
+    EXPECT_NE(served.find("mount horse 5031", down), std::string::npos) << "ridden again\n" << served;
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// A bot beside the start shows emoticon 3 (SM_393): the mark of the emoticon
+// sheet over its head, drawn for four seconds.
+constexpr const char* kEmoticonZone = R"(map 1 64
+patrol 100000
+bot 9030 Smiler 0 0 30 21,23
+botstep 1500 head 9030 3
+)";
+
+constexpr const char* kEmoticonScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait log SendMsg : CM_WARP_READY
+wait pc 9030 1493
+frames 40
+shot
+mark done
+)";
+
+TEST(AttackKeyE2eTest, ABotsEmoticonShowsOverItsHead) {
+    static_assert(23 * 64 + 21 == 1493);
+    e2e::SampleRoad road{"verholt-e2e-emoticon"};
+    std::ofstream(road.dir.path / "zone.txt") << kEmoticonZone;
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kEmoticonScript));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
+    EXPECT_NE(ReadText(road.serverOut).find("send SM_393"), std::string::npos) << ReadText(road.serverOut);
+    EXPECT_EQ(e2e::Screenshots(road.game / "Capture").size(), 1u);
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace attackkeye2e
