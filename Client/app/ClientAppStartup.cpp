@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -48,15 +47,6 @@ bool IsLaunchToken(const char* word) {
             return false;
     char last = word[kTokenLength - 1];
     return (last >= '0' && last <= '9') || (last >= 'a' && last <= 'z');
-}
-
-bool CaseInsensitiveContains(const std::string& haystack, const std::string& needle) {
-    if (needle.empty() || needle.size() > haystack.size())
-        return needle.empty();
-    for (size_t i = 0; i + needle.size() <= haystack.size(); ++i)
-        if (::strncasecmp(haystack.c_str() + i, needle.c_str(), needle.size()) == 0)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -100,15 +90,15 @@ bool ReplaceUpdaterFile(const char* pszProgram, const char* pszReplacement, bool
 }
 
 bool IsTooManyClientsRunning() {
-    std::vector<std::string> names;
-    if (!plat::CurrentProcessList().Snapshot(names))
+    std::vector<plat::ProcessEntry> entries;
+    if (!plat::CurrentProcessList().Snapshot(entries))
         return false;
-    std::string fragment = g_ServerSettings.strClientExeName;
-    if (fragment.empty())
-        fragment = plat::OwnExecutableName();
+    // Only the own user's copies of this very program: another user's
+    // processes, or programs of a similar name, never stop the start.
+    const uint32_t uid = plat::OwnUserId();
     int count = 0;
-    for (const std::string& name : names)
-        if (CaseInsensitiveContains(name, fragment))
+    for (const plat::ProcessEntry& entry : entries)
+        if (entry.uid == uid && entry.bOwnExecutable)
             ++count;
     if (count <= kMaxClients)
         return false;

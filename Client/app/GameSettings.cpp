@@ -196,8 +196,6 @@ void ReadServerSettings(const std::string& path, CServerSettings& s) {
              [](const std::string& t) { return IsPlainText(t, 1, 63, false, false); });
     ReadText(path, "VersionWord", s.strVersionWord2,
              [](const std::string& t) { return IsPlainText(t, 1, 63, true, false); });
-    ReadText(path, "ClientExeName", s.strClientExeName,
-             [](const std::string& t) { return IsPlainText(t, 1, 255, false, true); });
     ReadText(path, "HomePage", s.strHomePage, [](const std::string& t) { return plat::IsWebAddress(t); });
     ReadText(path, "SecondFactorPage", s.strSecondFactorPage,
              [](const std::string& t) { return plat::IsWebAddress(t); });

@@ -27,7 +27,6 @@ struct CServerSettings {
     std::string strLaunchTokenLetters = "ABCDEFGHJKLMNPQRSTUVW"; // 21 letters
     std::string strVersionSite = "Verholt";
     std::string strVersionWord2 = "zovo";
-    std::string strClientExeName; // empty: the running program's own name
 
     // Web pages the login screens and the message box open (http or https;
     // empty: none). The item mall's login goes only to an https address or

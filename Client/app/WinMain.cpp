@@ -105,8 +105,10 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
         int nExit = 0;
         switch (app.GetCreateFailure()) {
         case CClientApp::CreateFailure::None:
+            break;
         case CClientApp::CreateFailure::TooManyClients:
-            break; // silent, as the launcher expects
+            nExit = kExitTooManyClients; // no message box, as the launcher expects
+            break;
         case CClientApp::CreateFailure::Video:
         case CClientApp::CreateFailure::Device:
         case CClientApp::CreateFailure::InitGame: {
@@ -130,6 +132,21 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
     plat::QuitVideo();
     plat::RestoreStopSignalHandlers();
     return nExit;
+}
+
+void BlankPasswordArguments(int argc, char** argv) {
+    bool bInPassword = false;
+    for (int i = 1; i < argc; ++i) {
+        char* blank = argv[i];
+        if (!bInPassword) {
+            char* pass = std::strstr(argv[i], "PASS=");
+            if (pass == nullptr)
+                continue;
+            bInPassword = true;
+            blank = pass + 5;
+        }
+        std::memset(blank, 0, std::strlen(blank));
+    }
 }
 
 int WinMain(const char* pszCmdLine) {

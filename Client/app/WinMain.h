@@ -12,11 +12,18 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoGameData = 1;
 // The script of VERHOLT_SCRIPT can not be read or has a bad line.
 constexpr int kExitBadScript = 4;
+// Nine copies of the client already run for this user.
+constexpr int kExitTooManyClients = 5;
 
 // The process entry: version query, updater replacement, command line,
 // Create and the main loop. pszCmdLine is the whole command line without the
 // program name. Returns the process's exit code.
 int WinMain(const char* pszCmdLine);
+// Blanks the password of the launcher's command line in the process's own
+// argument memory, which ps and /proc/PID/cmdline show to every local user:
+// everything after the first "PASS=" of the arguments joined by blanks (what
+// the command line's parse reads as the password) becomes zero bytes.
+void BlankPasswordArguments(int argc, char** argv);
 // The same on a given application object.
 int RunClient(CClientApp& app, const char* pszCmdLine);
 
@@ -25,5 +32,6 @@ int RunClient(CClientApp& app, const char* pszCmdLine);
 // True when the replacement was made.
 bool ReplaceUpdaterFile(const char* pszProgram, const char* pszReplacement, bool bClose);
 
-// True when nine copies of this client already run (this one makes ten).
+// True when nine copies of this client already run for the own user (this
+// one makes ten): processes of the own user and of this executable file.
 bool IsTooManyClientsRunning();

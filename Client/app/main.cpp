@@ -3,7 +3,8 @@
 
 #include <string>
 
-// The launcher's command line is the program's arguments joined by blanks.
+// The launcher's command line is the program's arguments joined by blanks;
+// the password in them is blanked once read.
 int main(int argc, char** argv) {
     InstallCrashHandler();
     std::string cmdLine;
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
             cmdLine += ' ';
         cmdLine += argv[i];
     }
+    BlankPasswordArguments(argc, argv);
     return WinMain(cmdLine.c_str());
 }

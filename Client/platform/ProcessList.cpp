@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -39,17 +40,29 @@ std::string NameOf(const std::string& dir) {
 
 class ProcFsList : public ProcessList {
 public:
-    bool Snapshot(std::vector<std::string>& names) override {
-        names.clear();
+    bool Snapshot(std::vector<ProcessEntry>& entries) override {
+        entries.clear();
+        // The executable file by device and inode: a copy elsewhere or a
+        // program of the same name is another file.
+        struct stat self = {};
+        const bool bSelf = ::stat("/proc/self/exe", &self) == 0;
         DIR* d = ::opendir("/proc");
         if (d == nullptr)
             return false;
         while (dirent* e = ::readdir(d)) {
             if (!std::isdigit(static_cast<unsigned char>(e->d_name[0])))
                 continue;
-            std::string name = NameOf(std::string("/proc/") + e->d_name);
-            if (!name.empty())
-                names.push_back(std::move(name));
+            const std::string dir = std::string("/proc/") + e->d_name;
+            ProcessEntry entry;
+            entry.name = NameOf(dir);
+            struct stat st = {};
+            if (entry.name.empty() || ::stat(dir.c_str(), &st) != 0)
+                continue; // ended meanwhile
+            entry.uid = st.st_uid;
+            struct stat exe = {};
+            entry.bOwnExecutable = bSelf && ::stat((dir + "/exe").c_str(), &exe) == 0 &&
+                                   exe.st_dev == self.st_dev && exe.st_ino == self.st_ino;
+            entries.push_back(std::move(entry));
         }
         ::closedir(d);
         return true;
@@ -76,6 +89,10 @@ void SetProcessList(ProcessList* list) {
 
 std::string OwnExecutableName() {
     return NameOf("/proc/self");
+}
+
+uint32_t OwnUserId() {
+    return ::geteuid();
 }
 
 } // namespace plat

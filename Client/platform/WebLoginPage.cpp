@@ -202,12 +202,14 @@ void OneTimePage::Serve() {
         const int fd = ::accept4(m_nListen, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        ++m_nRequests;
         // Another user's process gets no answer at all; so does any peer
-        // when the owner cannot be read.
+        // when the owner cannot be read. Only the own user's requests count
+        // against the budget: refusals never close the page before the own
+        // browser comes.
         const long owner = FindTcpOwner(ReadTcpTable(), false, ntohs(peer.sin_port), m_nPort);
         if (peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK) && owner >= 0 &&
             static_cast<uid_t>(owner) == ::geteuid()) {
+            ++m_nRequests;
             bServed = Answer(fd);
         }
         ::close(fd);

@@ -53,7 +53,7 @@ long FindTcpOwner(std::string_view table, bool bListen, uint16_t localPort, uint
 struct OneTimePageLimits {
     int nLifetimeMs = 60000;
     int nHeadTimeoutMs = 5000;
-    int nMaxRequests = 16;
+    int nMaxRequests = 16; // requests of the own user
     size_t nMaxHead = 8192;
 };
 

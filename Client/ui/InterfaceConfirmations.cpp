@@ -140,7 +140,7 @@ void CInterfaceManager::RunConfirmation(int nAction) {
             CloseWindow(kGameMenu);
         break;
     case 4: {
-        const int nList = CharmListOfNpc(m_nLastTalkNpcKind);
+        const int nList = CharmListOfNpc(m_nTalkNpcKind[0]);
         if (nList >= 0) {
             Cm435Msg msg = {};
             msg.header.wType = CM_435;

@@ -51,11 +51,16 @@ public:
 
 class FakeProcessList : public plat::ProcessList {
 public:
-    bool Snapshot(std::vector<std::string>& out) override {
-        out = names;
+    bool Snapshot(std::vector<plat::ProcessEntry>& out) override {
+        out = entries;
         return bWorks;
     }
-    std::vector<std::string> names;
+    // n copies of this program of the own user.
+    void AddOwnClients(int n) {
+        for (int i = 0; i < n; ++i)
+            entries.push_back({"test_app", plat::OwnUserId(), true});
+    }
+    std::vector<plat::ProcessEntry> entries;
     bool bWorks = true;
 };
 

@@ -129,7 +129,7 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
               "CipherMultiplier=12345\r\nCipherAddend=0xFFFFFFFF\r\nCipherFactor=5\r\nCipherShift=16\r\n"
               "AccountCheckFirst=-1\r\nAccountCheckRelogin=0x80000000\r\n"
               "LaunchTokenLetters=QWERTYUIOPASDFGHJKLZX\r\nVersionSite=Elsewhere Site\r\n"
-              "VersionWord=ask\r\nClientExeName=verholt-dev\r\nItemMallAddress=https://mall.example/login\r\n"
+              "VersionWord=ask\r\nItemMallAddress=https://mall.example/login\r\n"
               "WikiPage=http://wiki.example/\r\nOperatorCode=1234\r\n");
     testing::internal::CaptureStderr();
     CClientApp app(dir.string());
@@ -149,7 +149,6 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
     EXPECT_EQ(s.strLaunchTokenLetters, "QWERTYUIOPASDFGHJKLZX");
     EXPECT_EQ(s.strVersionSite, "Elsewhere Site");
     EXPECT_EQ(s.strVersionWord2, "ask");
-    EXPECT_EQ(s.strClientExeName, "verholt-dev");
     EXPECT_EQ(s.strItemMallAddress, "https://mall.example/login");
     EXPECT_EQ(s.strWikiPage, "http://wiki.example/");
     EXPECT_EQ(s.nOperatorCode, 1234);
@@ -191,7 +190,6 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
         {"LaunchTokenLetters", "AB/CD"},
         {"VersionWord", "two words"},
         {"VersionSite", "tab\there"},
-        {"ClientExeName", "bin/verholt"},
         {"ItemMallAddress", "file:///etc/passwd"},
         {"WikiPage", "wiki.example"},
         {"OperatorCode", "10000"},
@@ -216,8 +214,8 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
             s.nAccountCheckRelogin == defaults.nAccountCheckRelogin &&
             s.strLaunchTokenLetters == defaults.strLaunchTokenLetters &&
             s.strVersionWord2 == defaults.strVersionWord2 && s.strVersionSite == defaults.strVersionSite &&
-            s.strClientExeName == defaults.strClientExeName && s.strItemMallAddress.empty() &&
-            s.strWikiPage.empty() && s.nOperatorCode == defaults.nOperatorCode)
+            s.strItemMallAddress.empty() && s.strWikiPage.empty() &&
+            s.nOperatorCode == defaults.nOperatorCode)
             << c.key << "=" << c.value;
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,36 @@ TEST_F(CommandLineTest, ParsesTheLaunchersCommandLine) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(windows.sent.empty());
     EXPECT_EQ(ReadFile("Verholt.ini"), "[Ruvo]\r\nscreen=8\r\n");
+}
+
+// The password is blanked in the argument memory (the bytes, not only the
+// strings): from the first "PASS=" to the end, as the parse reads it.
+TEST_F(CommandLineTest, ThePasswordIsBlankedInTheArguments) {
+    struct Case {
+        std::vector<std::string> args; // without the program name
+        std::vector<std::string> kept; // each argument's bytes afterwards
+    } cases[] = {
+        {{kToken + "/108/1", "ID=hero", "PASS=secret"},
+         {kToken + "/108/1", "ID=hero", "PASS=" + std::string(6, '\0')}},
+        {{kToken, "108", "PASS=my", "secret", "ID=x"},
+         {kToken, "108", "PASS=" + std::string(2, '\0'), std::string(6, '\0'), std::string(4, '\0')}},
+        {{kToken + " 108 1 xPASS=one PASS=two"}, {kToken + " 108 1 xPASS=" + std::string(12, '\0')}},
+        {{kToken + "/108/1", "PASS="}, {kToken + "/108/1", "PASS="}},
+        {{kToken + "/108/1", "ID=PASS"}, {kToken + "/108/1", "ID=PASS"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> store = {"verholt"};
+        store.insert(store.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        BlankPasswordArguments(static_cast<int>(store.size()), argv.data());
+        ASSERT_EQ(store.size(), c.kept.size() + 1);
+        EXPECT_EQ(store[0], "verholt");
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(store[i + 1], c.kept[i]) << c.args[0] << " argument " << i + 1;
+    }
 }
 
 // What the entry point answers to lines that do not start the client: its
@@ -266,32 +297,28 @@ TEST_F(UpdaterTest, AfterAReplacementTheNoticeShowsAndTheUpdaterStartsAgain) {
 
 class ClientLimitTest : public AppTest {};
 
-TEST_F(ClientLimitTest, TheTenthClientDoesNotStart) {
-    const std::string saved = g_ServerSettings.strClientExeName;
-    g_ServerSettings.strClientExeName = "verholt";
-    processes.names = {"bash", "VERHOLT", "verholt", "Verholt-old", "my_verholt_copy", "init"};
-    for (int i = 0; i < 5; ++i)
-        processes.names.push_back("verHOLT");
+// Only the own user's processes of this executable count: another user's
+// copies, and other programs of the same or a similar name, do not.
+TEST_F(ClientLimitTest, TheTenthOwnClientDoesNotStart) {
+    const uint32_t own = plat::OwnUserId();
+    for (int i = 0; i < 10; ++i) {
+        processes.entries.push_back({"test_app", own + 1, true});  // another user's copies
+        processes.entries.push_back({"test_app", own, false});     // a program of the same name
+        processes.entries.push_back({"TEST_APP_old", own, false}); // a similar name
+    }
+    processes.AddOwnClients(9);
     EXPECT_FALSE(IsTooManyClientsRunning()); // nine
-    processes.names.push_back("verholt");
+    processes.AddOwnClients(1);
     EXPECT_TRUE(IsTooManyClientsRunning()); // ten
     processes.bWorks = false;
     EXPECT_FALSE(IsTooManyClientsRunning()); // no snapshot, no limit
-    g_ServerSettings.strClientExeName = saved;
 }
 
-TEST_F(ClientLimitTest, ByDefaultTheClientCountsCopiesOfItself) {
-    processes.names.assign(10, "TEST_APP");
-    EXPECT_TRUE(IsTooManyClientsRunning());
-    processes.names.assign(10, "other");
-    EXPECT_FALSE(IsTooManyClientsRunning());
-}
-
-TEST_F(ClientLimitTest, CreateRefusesTheTenthClientSilently) {
-    processes.names.assign(10, "test_app");
+TEST_F(ClientLimitTest, CreateRefusesTheTenthClientWithoutABoxAndANonZeroExit) {
+    processes.AddOwnClients(10);
     WriteMainArchive();
     CClientApp app(dir.string());
-    EXPECT_EQ(RunClient(app, (kToken + " 108").c_str()), 0);
+    EXPECT_EQ(RunClient(app, (kToken + " 108").c_str()), kExitTooManyClients);
     EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::TooManyClients);
     EXPECT_TRUE(boxes.empty());
 }

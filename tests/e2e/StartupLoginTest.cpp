@@ -58,6 +58,11 @@ TEST_F(StartupLoginTest, TheClientLoadsLogsInAndEndsCleanly) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::printf("start to server list: %lld ms\n", static_cast<long long>(elapsed.count()));
+    // Every local user reads the arguments: the password no longer stands there.
+    const std::string cmdline = ReadText("/proc/" + std::to_string(client.pid) + "/cmdline");
+    EXPECT_NE(cmdline.find("ID=hero"), std::string::npos) << cmdline;
+    EXPECT_NE(cmdline.find("PASS="), std::string::npos) << cmdline;
+    EXPECT_EQ(cmdline.find("secret"), std::string::npos) << cmdline;
 
     // The start-up loading ran to its end; the log holds its last step.
     EXPECT_EQ(ReadText(game / "loading_log.txt"), "Grass Loading\n");

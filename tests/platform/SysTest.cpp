@@ -134,12 +134,29 @@ TEST(SharedMemory, TwoViewsOfOneNameShareTheirBytes) {
     EXPECT_EQ(c.Data()[5], 0);
 }
 
-TEST(ProcessList, TheRealListHoldsThisProgram) {
-    std::vector<std::string> names;
-    ASSERT_TRUE(plat::SystemProcessList().Snapshot(names));
-    std::string self = plat::OwnExecutableName();
+// The real list: this program as its own executable and of its user; a
+// child running another program of the same user is not this executable.
+TEST(ProcessList, TheRealListTellsThisProgramAndItsUser) {
+    const std::string self = plat::OwnExecutableName();
     EXPECT_EQ(self, "test_platform");
-    EXPECT_NE(std::find(names.begin(), names.end(), self), names.end());
+    // posix_spawn returns once the child runs cat.
+    e2e::Child cat;
+    ASSERT_TRUE(cat.Start({"/bin/cat"}, {}, "/dev/null", "/dev/null", true));
+    std::vector<plat::ProcessEntry> entries;
+    ASSERT_TRUE(plat::SystemProcessList().Snapshot(entries));
+    int own = 0, cats = 0;
+    for (const plat::ProcessEntry& e : entries) {
+        if (e.bOwnExecutable) {
+            ++own;
+            EXPECT_EQ(e.name, self);
+            EXPECT_EQ(e.uid, plat::OwnUserId());
+        }
+        if (e.name == "cat" && e.uid == plat::OwnUserId())
+            ++cats;
+    }
+    EXPECT_GE(own, 1);
+    EXPECT_GE(cats, 1);
+    EXPECT_TRUE(cat.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
 TEST(Launch, OnlyWebAddressesGoToTheBrowser) {

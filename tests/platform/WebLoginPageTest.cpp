@@ -276,6 +276,8 @@ TEST(WebLoginPage, RefusesTargetsThatAreNotHttpsOrAnOwnLocalListener) {
     }
 }
 
+// Another user's requests get no answer and do not use up the page's
+// requests: more of them than its budget leave the page to the own user.
 TEST(WebLoginPage, AnotherUsersProcessGetsNoAnswer) {
     OpenedPage p;
     ASSERT_TRUE(p.Open("https://mall.example/", "a=b"));
@@ -294,14 +296,19 @@ TEST(WebLoginPage, AnotherUsersProcessGetsNoAnswer) {
         if (pid == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(2);
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
-                ::_exit(3);
-            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(request.size()))
-                ::_exit(4);
-            char buf[64];
-            ::_exit(::recv(fd, buf, sizeof(buf), 0) > 0 ? 1 : 0);
+            for (int i = 0; i < 20; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
+                    ::_exit(3);
+                if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(request.size()))
+                    ::_exit(4);
+                char buf[64];
+                if (::recv(fd, buf, sizeof(buf), 0) > 0)
+                    ::_exit(1);
+                ::close(fd);
+            }
+            ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

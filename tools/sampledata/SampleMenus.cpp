@@ -490,7 +490,7 @@ MenuBuilder ChatWindow() {
 }
 
 // The main bar's buttons from control 21 on: 22 and 23 the quick bar's
-// pages; the chat line's mode button 29, its mode list 30..34, the modes'
+// pages, 24 the quick bar; the chat line's mode button 29, its mode list 30..34, the modes'
 // marks 35..39 and the no-mode mark 40 (one place), 41 whisper, 42 the
 // line; 43..45 the mode requests, 46..51 inventory, character, wiki, game
 // menu, cash shop and billing (52..55 the first four again, for the wider
@@ -504,7 +504,9 @@ void AddMainBarButtons(MenuBuilder& m) {
     m.Area(0, 0, 0, 0); // 21
     m.Button(440, 520, 22, 14, "1");
     m.Button(440, 536, 22, 14, "2");
-    m.Area(0, 0, 0, 0);    // 24
+    // 24: the quick bar's plate: the current skill's box at (4, 4) and the
+    // eight slots from (48, 15), 29 pixels apart.
+    m.Panel(466, 436, 282, 46, "");
     m.Area(680, 40, 0, 0); // 25: the quest panels start 120 left of it and 100 below it: under the minimap
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);

@@ -8,7 +8,8 @@ namespace {
 constexpr int32_t kMap = 1;
 constexpr int32_t kSwordModelCode = 0x01010001;
 constexpr int32_t kShieldModelCode = 0x01011001;
-constexpr int32_t kBowModelCode = 0x01010201;
+// A bow held in the second hand (type 1, sub-type 2): it shoots only with ammunition.
+constexpr int32_t kBowModelCode = 0x01011201;
 constexpr int32_t kAmmunitionCode = 0x10003401;
 constexpr int32_t kFamily1Consumable = 0x10009D00;
 constexpr int32_t kFamily2Consumable = 0x10009D04;
@@ -81,10 +82,12 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     // a weapon, type 1 an off-hand item).
     r.equipment[6] = Item(++serial, kSwordModelCode, 90, 2, 0x21, 6);
     r.equipment[7] = Item(++serial, kShieldModelCode, 80, 0, 0, 7);
-    // An archer's bow (the sample's item model 3020: kind 1, class 1, sub-type 2)
-    // and its ammunition (model 3040: type 3, sub-type 4, grade 1).
+    // An archer's bow (the sample's item model 3021: kind 1, class 1, type 1,
+    // sub-type 2) in the second hand with the first hand empty, and its
+    // ammunition (model 3040: type 3, sub-type 4, grade 1).
     if (c.bArcher) {
-        r.equipment[6] = Item(++serial, kBowModelCode, 90, 0, 0, 6);
+        r.equipment[6] = Item(0, 0, 0, 0, 0, PackedItem::kEmptyPosition);
+        r.equipment[7] = Item(++serial, kBowModelCode, 90, 0, 0, 7);
         r.equipment[8] = Item(++serial, kAmmunitionCode, 10, 0, 0, 8);
     }
     if (c.nHeldSwordSerial != 0)
