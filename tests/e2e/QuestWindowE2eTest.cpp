@@ -36,9 +36,9 @@ std::string QuestLogin() {
     return script;
 }
 
-// The panels lie left of and below the minimap's place (at 904, 8 on the
-// 1024 x 768 screen): the available panel's second line (the wolves' NPC
-// line on this map) at x 784, y 141.
+// The panels lie left of and below their place (at 904, 40 on the 1024 x
+// 768 screen), under the minimap: the available panel's second line (the
+// wolves' NPC line on this map) at x 784, y 173.
 constexpr const char* kQuestScript = R"(frames 5
 click 2 0
 click 2 9
@@ -47,11 +47,11 @@ wait window 7
 frames 30
 shot
 timeout 5000
-point 790 146
+point 790 178
 wait log AreaMap : npc(0) map(1)
 frames 10
 shot
-point 790 146
+point 790 178
 frames 10
 open 19
 wait window 19
@@ -116,7 +116,7 @@ TEST(QuestWindowE2eTest, PanelsAreaMapQuestWindowAndThePartyQuestGivenUp) {
     ASSERT_EQ(panels.w, window.w);
     // The available panel's texts in the column left of the minimap (the
     // party window covers the accepted panel's marks).
-    EXPECT_GT(panels.Count(784, 108, 1024, 240, kWhite), 200);
+    EXPECT_GT(panels.Count(784, 140, 1024, 272, kWhite), 200);
     // The area map covers the screen's middle with the map's picture.
     int changed = 0;
     for (int y = panels.h / 2 - 100; y < panels.h / 2 + 100; ++y)

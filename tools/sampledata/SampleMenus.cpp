@@ -36,7 +36,9 @@ constexpr Glyph kFont[] = {
     {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
     {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}}, {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
     {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'^', {0x04, 0x0E, 0x1F, 0x00, 0x00, 0x00, 0x00}},
-    {'v', {0x00, 0x00, 0x00, 0x00, 0x1F, 0x0E, 0x04}},
+    {'v', {0x00, 0x00, 0x00, 0x00, 0x1F, 0x0E, 0x04}}, {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
+    {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}}, {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+    {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}}, {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
 };
 
 uint32_t Mix(uint32_t a, uint32_t b, int num, int den) {
@@ -162,6 +164,23 @@ public:
                        label, kLabel);
         }
         const int i = Add(ax, ay, w, h, x, y);
+        m_controls.back().m_bButton = 1;
+        m_controls.back().m_bPush = 1;
+        return i;
+    }
+    // A push button on a plate of its own (4 pixels round it, 1 above):
+    // for buttons that stand alone over the scene.
+    int PlatedButton(int x, int y, int w, int h, const char* label) {
+        const int pw = w + 8, ph = h + 5;
+        const auto [ax, ay] = Allocate(pw, 3 * ph);
+        const uint32_t tops[3] = {0xFF4A5A80u, 0xFF6A80B0u, 0xFF20283Cu};
+        for (int row = 0; row < 3; ++row) {
+            m_tex.Panel(ax, ay + row * ph, pw, ph, kPanelTop, kPanelBottom, kEdge);
+            m_tex.Panel(ax + 4, ay + row * ph + 1, w, h, tops[row], 0xFF141A28u, kEdge);
+            m_tex.Text(ax + 4 + (w - m_tex.TextWidth(label)) / 2,
+                       ay + row * ph + 1 + (h - 7) / 2 + (row == 2 ? 1 : 0), label, kLabel);
+        }
+        const int i = Add(ax, ay, pw, ph, x - 4, y - 1);
         m_controls.back().m_bButton = 1;
         m_controls.back().m_bPush = 1;
         return i;
@@ -476,7 +495,7 @@ MenuBuilder ChatWindow() {
 // line; 43..45 the mode requests, 46..51 inventory, character, wiki, game
 // menu, cash shop and billing (52..55 the first four again, for the wider
 // layouts), 63 the lower interface, 65..67 quests, skills and
-// community, 72 the names over the characters.
+// the help (window 15), 72 the names over the characters.
 void AddMainBarButtons(MenuBuilder& m) {
     const auto row = [&](int nFirst, int nLast, int y, const char* const* labels) {
         for (int c = nFirst; c <= nLast; ++c)
@@ -488,7 +507,7 @@ void AddMainBarButtons(MenuBuilder& m) {
     // 24: the quick bar's plate: the current skill's box at (4, 4) and the
     // eight slots from (48, 15), 29 pixels apart.
     m.Panel(466, 436, 282, 46, "");
-    m.Area(680, 8, 0, 0); // 25: the minimap's place (the quest panels lie left of and below it)
+    m.Area(680, 40, 0, 0); // 25: the quest panels start 120 left of it and 100 below it: under the minimap
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
     m.Area(0, 562, 0, 0); // 28, the chat's anchor
@@ -517,7 +536,7 @@ void AddMainBarButtons(MenuBuilder& m) {
         m.Area(0, 0, 0, 0);
     m.Button(470, 500, 34, 14, "HIDE"); // 63
     m.Area(0, 0, 0, 0);
-    const char* const lower[] = {"QUEST", "SKILL", "COMM"};
+    const char* const lower[] = {"QUEST", "SKILL", "HELP"};
     for (int c = 65; c <= 67; ++c)
         m.Button(506 + 36 * (c - 65), 500, 34, 14, lower[c - 65]);
     m.Area(0, 0, 0, 0); // 68
@@ -561,16 +580,91 @@ MenuBuilder ChatNamePopup() {
     return m;
 }
 
+// Window 15, the help over the darkened screen (H or the bar's HELP): 0
+// the keys, 1 the windows; the client places them apart (0 at (31, 107), 1
+// at (201, 107) from 1024 x 768 on, 1 at the right edge on wider screens).
+MenuBuilder HelpWindow() {
+    MenuBuilder m(1024);
+    const char* const keys[] = {
+        "I      INVENTORY",
+        "C      CHARACTER",
+        "S      SKILLS",
+        "Q      QUESTS",
+        "O      PARTY, FRIENDS,",
+        "       GUILD",
+        "T      HORSE EQUIPMENT",
+        "U      AUTO PLAY",
+        "M      MINIMAP",
+        "G      GUIDE",
+        "H      THIS HELP",
+        "",
+        "F1-F8  QUICK SLOTS",
+        "F9 F10 SLOT PAGES",
+        "1 2    FILL BOOSTERS",
+        "4 5    USE BOOSTERS",
+        "",
+        "ENTER  CHAT",
+        "ESC    CLOSE OR MENU",
+        "D      ATTACK",
+        "F      RIDE",
+        "Z X    TURN CAMERA",
+        "SPACE  DEFAULT VIEW",
+        "SHIFT  HIDE THE BAR",
+        "INSERT SCREENSHOT",
+        "",
+        "CTRL AND A CLICK ON",
+        "A PLAYER: TRADE,",
+        "PARTY, FRIEND, GUILD",
+        "",
+        "H OR ESC CLOSES THIS",
+    };
+    const char* const windows[] = {
+        "MAIN BAR: INV, CHAR, QUEST, SKILL, HELP, MENU (OPTIONS, SERVERS, QUIT), SHOP (CASH SHOP), BILL, "
+        "NAMES, HIDE.",
+        "",
+        "INVENTORY: A LEFT CLICK LIFTS AN ITEM, A SECOND CLICK PUTS IT ON A BAG CELL, AN EQUIPMENT SLOT,",
+        "  THE NPC SHOP (SELL), THE STORAGE OR THE OWN TRADE GRID. PAGES 1 2 3 OVER THE BAG CELLS.",
+        "  STORAGE OPENS THE WAREHOUSE, HORSE AND GEAR THE HORSE EQUIPMENT, TRADE ASKS THE NEXT PLAYER "
+        "CLICKED.",
+        "  A RIGHT CLICK USES AN ITEM, OR MOVES IT INTO THE WINDOW OPEN BESIDE THE INVENTORY.",
+        "",
+        "NPC SHOP: TALK TO A SHOP NPC. CLICK GOODS, THEN A BAG CELL TO BUY.",
+        "WAREHOUSE: CLICK AN ITEM, THEN A CELL OF THE OTHER WINDOW. PUT AND TAKE MOVE MONEY.",
+        "TRADE: OFFER ITEMS AND MONEY, LOCK, THEN TRADE WHEN BOTH SIDES ARE LOCKED.",
+        "",
+        "PARTY, FRIENDS, GUILD: KEY O, TABS ON TOP. A RIGHT CLICK ON A NAME OPENS ITS MENU.",
+        "SKILLS: KEY S. DRAG A SKILL ONTO A QUICK SLOT, F1-F8 USE THEM.",
+        "MAIL, UPGRADES, CHARMS, TELEPORTS: TALK TO THE NPCS THAT OFFER THEM.",
+        "AREA MAP: CLICK AN NPC LINE OF THE QUEST PANELS BESIDE THE MINIMAP.",
+        "",
+        "HOVER AN ITEM FOR ITS TOOLTIP, A BUTTON FOR ITS HELP, A PLAYER FOR HIS NAME.",
+    };
+    const int left = m.Panel(0, 0, 164, 520, "KEYS");
+    const int right = m.Panel(0, 0, 760, 520, "WINDOWS");
+    int y = 40;
+    for (const char* line : keys) {
+        m.Label(left, 10, y, line);
+        y += 14;
+    }
+    y = 44;
+    for (const char* line : windows) {
+        m.Label(right, 14, y, line);
+        y += 16;
+    }
+    return m;
+}
+
 // Window 12 (the notice panel draws the text): 0 the box's own button of
 // an informing message, 1 OK and 2 cancel of a question. The text's bubble
 // ends 3 pixels above the window's base point (its channels lie at y 132 to
 // 166, the window at y 169), and the base point lies 61 pixels left of the
-// screen's centre: the buttons sit right under the bubble, centred on it.
+// screen's centre: the buttons sit right under the bubble, centred on it,
+// each on its plate.
 MenuBuilder MessageBoxWindow() {
     MenuBuilder m;
-    m.Button(16, 2, 90, 24, "OK");
-    m.Button(-39, 2, 90, 24, "OK");
-    m.Button(71, 2, 90, 24, "CANCEL");
+    m.PlatedButton(16, 2, 90, 24, "OK");
+    m.PlatedButton(-39, 2, 90, 24, "OK");
+    m.PlatedButton(71, 2, 90, 24, "CANCEL");
     return m;
 }
 
@@ -847,9 +941,11 @@ MenuBuilder CharacterWindow() {
     m.Field(80, 384, 60, 16, kLightField);
     m.Button(10, 400, 70, 16, "SPLIT");
     m.Button(90, 400, 70, 16, "MORE");
-    const std::pair<int, const char*> labels[] = {{58, "NAME"},   {78, "JOB"},     {98, "GUILD"},
-                                                  {118, "TITLE"}, {142, "VALUES"}, {230, "STATS"},
-                                                  {304, "MORE"},  {388, "POINTS"}};
+    // The main stats' names beside their values; the fourth row of the
+    // derived values holds the two gauges' maxima.
+    const std::pair<int, const char*> labels[] = {
+        {58, "NAME"}, {78, "JOB"},  {98, "GUILD"}, {118, "TITLE"}, {142, "VALUES"}, {230, "POW"},
+        {252, "DEX"}, {274, "WIS"}, {304, "MORE"}, {344, "HP MP"}, {388, "POINTS"}};
     for (const auto& [y, label] : labels)
         m.Label(0, 10, y, label);
     return m;
@@ -1678,16 +1774,17 @@ void AddServiceMenus(Members& out) {
 }
 
 // Window 40, the options: 0 panel, 5 the changed mark, 6..9 and 54..60
-// the screen sizes, 10 and 11 full screen or window, 12..16 the effect
-// sound's and 22..26 the music's levels, 32 and 33 the cursor, 34..36 the
-// shadow, 38 and 39 the effects, 40 and 41 the game type, 44 apply, 45
-// cancel, 46 defaults, 47..53 the marks of the chosen screen size.
+// the screen sizes (6..9 sizes 0..3, 54..60 sizes 2..8), 10 and 11 full
+// screen or window, 12..16 the effect sound's and 22..26 the music's
+// levels, 32 and 33 the cursor, 34..36 the shadow, 38 and 39 the effects,
+// 40 and 41 the game type, 44 apply, 45 cancel, 46 defaults, 47..53 the
+// frames round 54..60.
 MenuBuilder OptionsWindow() {
     MenuBuilder m;
     const int panel = m.Panel(0, 0, 500, 330, "OPTIONS");
-    const std::pair<int, const char*> labels[] = {{40, "SCREEN"},   {86, "DISPLAY"},   {110, "EFFECT SOUND"},
-                                                  {134, "MUSIC"},   {158, "CURSOR"},   {182, "SHADOW"},
-                                                  {206, "EFFECTS"}, {230, "GAME TYPE"}};
+    const std::pair<int, const char*> labels[] = {{40, "SCREEN"},   {100, "DISPLAY"},  {122, "EFFECT SOUND"},
+                                                  {144, "MUSIC"},   {166, "CURSOR"},   {188, "SHADOW"},
+                                                  {210, "EFFECTS"}, {232, "GAME TYPE"}};
     for (const auto& [y, label] : labels)
         m.Label(panel, 12, y, label);
     const auto radio = [&](int x, int y, const char* label) { m.CheckBox(x, y, label); };
@@ -1696,36 +1793,43 @@ MenuBuilder OptionsWindow() {
             m.Area(0, 0, 0, 0);
     };
     empty(4);                   // 1..4
-    radio(440, 300, "CHANGED"); // 5
-    const char* sizes[4] = {"800", "1024", "1152", "1280"};
+    radio(380, 304, "CHANGED"); // 5
+    const char* sizes[4] = {"800X600", "800X600 II", "1024X768", "1024X768 II"};
     for (int i = 0; i < 4; ++i)
-        radio(110 + 60 * i, 40, sizes[i]); // 6..9
-    radio(110, 86, "FULL");
-    radio(180, 86, "WINDOW");
+        radio(110 + 90 * i, 40, sizes[i]); // 6..9
+    radio(110, 100, "FULL");
+    radio(200, 100, "WINDOW");
     for (int i = 0; i < 5; ++i)
-        radio(110 + 40 * i, 110, std::to_string(i).c_str()); // 12..16
+        radio(110 + 40 * i, 122, std::to_string(i).c_str()); // 12..16
     empty(5);                                                // 17..21
     for (int i = 0; i < 5; ++i)
-        radio(110 + 40 * i, 134, std::to_string(i).c_str()); // 22..26
+        radio(110 + 40 * i, 144, std::to_string(i).c_str()); // 22..26
     empty(5);                                                // 27..31
-    radio(110, 158, "GAME");
-    radio(180, 158, "SYSTEM");
+    radio(110, 166, "GAME");
+    radio(200, 166, "SYSTEM");
     for (int i = 0; i < 3; ++i)
-        radio(110 + 50 * i, 182, std::to_string(i).c_str()); // 34..36
+        radio(110 + 50 * i, 188, std::to_string(i).c_str()); // 34..36
     empty(1);                                                // 37
-    radio(110, 206, "OFF");
-    radio(180, 206, "ON");
-    radio(110, 230, "0");
-    radio(180, 230, "1");
+    radio(110, 210, "OFF");
+    radio(200, 210, "ON");
+    radio(110, 232, "0");
+    radio(200, 232, "1");
     empty(2); // 42, 43
     m.Button(250, 300, 56, 20, "APPLY");
     m.Button(316, 300, 56, 20, "CANCEL");
     m.Button(12, 300, 70, 20, "DEFAULT");
-    for (int i = 0; i < 7; ++i)
-        m.Frame(108 + 50 * i, 58, 46, 14, 0xFFE0C040u); // 47..53
-    const char* more[7] = {"2", "3", "4", "5", "6", "7", "8"};
-    for (int i = 0; i < 7; ++i)
-        radio(110 + 50 * i, 62, more[i]); // 54..60
+    // Sizes 2..8 in two rows, each in its frame.
+    const auto wide = [](int i) { return std::pair<int, int>{110 + 90 * (i % 4), 60 + 20 * (i / 4)}; };
+    for (int i = 0; i < 7; ++i) {
+        const auto [x, y] = wide(i);
+        m.Frame(x - 3, y - 3, 86, 18, 0xFFE0C040u); // 47..53
+    }
+    const char* more[7] = {"1024X768", "1024X768 II", "1280X800", "1440X900",
+                           "1280X720", "1600X900",    "1920X1080"};
+    for (int i = 0; i < 7; ++i) {
+        const auto [x, y] = wide(i);
+        radio(x, y, more[i]); // 54..60
+    }
     return m;
 }
 
@@ -1851,6 +1955,7 @@ std::vector<std::pair<std::string, std::string>> SampleMenus() {
     AddWindow(out, 88, ChatNamePopup());
     AddWindow(out, 11, GameMenuWindow());
     AddWindow(out, 12, MessageBoxWindow());
+    AddWindow(out, 15, HelpWindow());
     AddWindow(out, 46, PointsAmountWindow());
     AddWindow(out, 20, AmountWindow("MONEY"));
     AddWindow(out, 38, AmountWindow("PRICE"));
