@@ -4,7 +4,6 @@
 #include "app/ErrorLog.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/MessageBox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +66,10 @@ plat::DisplayMode CD3DApplication::CheckDisplayStatus(const std::vector<plat::Di
                                                       const plat::DisplayMode& current) {
     plat::DisplayMode chosen;
     if (!ChooseDisplayMode(modes, m_nBackBufferWidth, m_nBackBufferHeight, current.refreshRate, chosen)) {
-        plat::ShowMessageBox("Check Display Status", "Message");
+        // The display is never switched: the picture is scaled over the
+        // desktop's mode whatever its size, so a missing mode asks nothing.
+        plat::LogLine("display mode: none of %dx%d; the picture is scaled to the desktop's %dx%d",
+                      m_nBackBufferWidth, m_nBackBufferHeight, current.width, current.height);
         m_DisplayMode = current;
         return m_DisplayMode;
     }

@@ -52,9 +52,9 @@ public:
     // The display mode for the back buffer among the display's modes: those of
     // exactly the back buffer's size; of them the first with the current
     // refresh rate, else the first with the highest; with the desktop's bit
-    // depth. When no mode has that size, "Check Display Status" is shown and
-    // the current mode is kept. Run in full-screen mode only: a window never
-    // changes the display. The display is not switched: the fake full screen
+    // depth. When no mode has that size the current mode is kept and logged,
+    // nothing asked. Run in full-screen mode only: a window never changes
+    // the display. The display is not switched: the fake full screen
     // stretches the back buffer over the desktop.
     plat::DisplayMode CheckDisplayStatus(const std::vector<plat::DisplayMode>& modes,
                                          const plat::DisplayMode& current);

@@ -160,8 +160,6 @@ void SendTypedChatLine() {
             const char* target = ui.m_EditBox[2].GetText();
             if (g_ChatManager.m_bFriendTarget != 0)
                 target = g_ChatManager.FriendName(g_ChatManager.m_nFriendTarget);
-            else if (g_ChatManager.m_bListTarget != 0)
-                target = g_ChatManager.WhisperListName(g_ChatManager.m_nListTarget);
             g_Session.SendWhisper(line.c_str(), target);
         } else {
             g_Pc.DoChatCommand(line.c_str());

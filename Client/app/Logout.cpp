@@ -8,7 +8,6 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/GameFunctions.h"
-#include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
@@ -26,7 +25,9 @@
 #include "world/Camera.h"
 #include "world/Map.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace {
 
@@ -125,9 +126,11 @@ void CClientApp::ResetWorld() {
     g_Map.ClearOccupancyKeepBlocked();
     for (int window = 6; window <= 90; ++window)
         ui.CloseWindow(window);
-    // TODO: the interface's world state (the texture, the 12-kind slot table,
-    // the list area) comes with the game windows.
-    PlaceholderCall("CInterfaceManager::ResetWorldSlots()");
+    // The chat window and the main bar belong to the world too: left shown,
+    // the login screens would draw them and they would take clicks there.
+    // (Closing the chat window only folds it.)
+    for (int window : {4, 5})
+        ui.m_pInterfaceMenu[window].m_bShown = 0;
     // The party ends with the stay in the world (window 7 then shows no row),
     // so the next character starts without the last one's members.
     ui.ClearParty();
@@ -148,8 +151,10 @@ void CClientApp::ResetWorld() {
     // Operator mode and the last fight never carry into the next login.
     g_Pc.m_bOperatorMode = 0;
     g_dwPlayerCombatTime = 0;
-    // TODO: the skill bar's icons, the text pairs and the quest tracker rows.
-    PlaceholderCall("CInterfaceManager::ResetSkillBarAndTracker()");
+    // The timed state icons belong to the character that leaves.
+    std::fill(std::begin(ui.m_TimedStateCode), std::end(ui.m_TimedStateCode), 0);
+    std::fill(std::begin(ui.m_TimedStateShowTime), std::end(ui.m_TimedStateShowTime), 0);
+    std::fill(std::begin(ui.m_TimedStateTime), std::end(ui.m_TimedStateTime), 0);
     ui.ResetMapEntryState();
     g_Pc.ClearAcceptedQuests();
     ui.ClearItemContainers();

@@ -49,7 +49,6 @@ void CMouse::TakeWhisperTarget() {
     chat.m_bWhisper = 1;
     chat.m_bTypedTarget = 1;
     chat.m_bFriendTarget = 0;
-    chat.m_bListTarget = 0;
 }
 
 void CMouse::OnRightRelease() {
@@ -70,7 +69,7 @@ void CMouse::OnRightRelease() {
             if (ui.m_nHoverWindow == 17 && g_SkillManager.HitTestSlots() >= 0)
                 g_SkillManager.AddToQuickBar(g_SkillManager.m_nHoverSkill);
         }
-        pending::UseQuickSlot(ui.m_nHoverWindow, ui.m_nHoverControl);
+        g_Pc.UseQuickSlot(ui.m_nHoverWindow, ui.m_nHoverControl);
     }
     g_App.SetPressedCursor(false);
 }

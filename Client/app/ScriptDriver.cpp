@@ -296,6 +296,14 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitDurability;
                 bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 &&
                       step.a < kItemPlaces[0].nPositions;
+            } else if (what == "money") {
+                // The own money is N (0..4294967295).
+                words >> a;
+                step.kind = Kind::WaitMoney;
+                char* end = nullptr;
+                const long long v = std::strtoll(a.c_str(), &end, 10);
+                bOk = !a.empty() && *end == '\0' && v >= 0 && v <= UINT32_MAX;
+                step.b = static_cast<int>(static_cast<uint32_t>(bOk ? v : 0));
             } else if (what == "booster") {
                 std::string c;
                 words >> a >> b >> c;
@@ -556,6 +564,8 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         return waitFor(ui.m_StatusValues[step.a] == step.b);
     case Kind::WaitGoods:
         return waitFor(ui.m_ListWindows.nRecordCount >= step.a);
+    case Kind::WaitMoney:
+        return waitFor(ui.m_Status.dwMoney == static_cast<uint32_t>(step.b));
     case Kind::WaitListed: {
         // The skill window's list of learned skills holds the code.
         const CSkillManager& sm = g_SkillManager;
@@ -589,7 +599,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     }
     case Kind::WaitBooster:
         return waitFor(ui.m_BoosterSlots.slots[step.a].m_Item.nItemCode == step.b &&
-                       ui.m_nBoosterCounter[step.a] == step.c);
+                       ui.m_nBoosterCounter[step.a] == step.c &&
+                       (step.a == 0 ? ui.m_DigitCounters.m_A : ui.m_DigitCounters.m_B).TargetValue() ==
+                           step.c);
     case Kind::WaitCrowd: {
         int nPlayers = 0;
         for (const CCharacter& chr : g_Pc.m_PcCharacter)

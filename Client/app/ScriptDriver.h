@@ -115,7 +115,8 @@ public:
             WaitStat,
             WaitGoods,
             WaitSign,
-            Sign
+            Sign,
+            WaitMoney
         };
         Kind kind;
         int nLine;

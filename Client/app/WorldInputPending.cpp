@@ -1,6 +1,5 @@
 #include "app/WorldInputPending.h"
 
-#include "app/Placeholder.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -11,10 +10,6 @@ int PickNpc() {
 }
 int PickDroppedItem() {
     return g_Map.PickDroppedItem() ? g_Map.m_nHoveredDroppedItem : -1;
-}
-
-void UseQuickSlot(int nWindow, int nControl) {
-    PlaceholderCall("CPcManager::UseQuickSlot(%d,%d)", nWindow, nControl);
 }
 
 } // namespace pending

@@ -33,6 +33,4 @@ namespace pending {
 // The picks: the NPC or the dropped item (CMap) under the cursor, -1 none.
 int PickNpc();
 int PickDroppedItem();
-// CPcManager
-void UseQuickSlot(int nWindow, int nControl);
 } // namespace pending

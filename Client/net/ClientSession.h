@@ -108,6 +108,9 @@ public:
     int SendWhisper(const char* pszText, const char* pszTarget);
     int SendTeleport(uint8_t byValue8, uint8_t byValue9, int nValue12);
     int SendInfoRequest(const InfoRequestFields& fields);
+    // Kind 0: asks about a player who is not in the table (+12 its unique id,
+    // +16 the sender's second value, 0 or -1).
+    int SendPlayerInfoRequest(int32_t nUnique, int32_t nSecond = 0);
     int SendModeChange(uint8_t byMode);
     bool SendNameChange(const char* pszName, int nKind, int nId);
     // A request built by its caller: the header's type is set here, the

@@ -13,6 +13,8 @@ bool CClientSession::OnListMessage(const MessageReader& m) {
         const int id = m.Int(12);
         switch (m.Int(8)) {
         case 0:
+            ui.ChangeOwnMoney(-ui.m_llMailCost);
+            ui.m_llMailCost = 0;
             ui.ShowSystemMessage(272);
             ui.CloseWindow(48);
             ui.CloseWindow(50);
@@ -43,11 +45,19 @@ bool CClientSession::OnListMessage(const MessageReader& m) {
             ui.ShowSystemMessage(274);
             break;
         }
-        case 4:
+        case 4: {
             if (lists.nEntryCount > 0 && lists.entries[0].nId == id && lists.entries[0].bDone == 0)
                 lists.entries[0].bDone = 1;
+            // The letter's money is taken with its contents, once.
+            int32_t detailId = 0;
+            std::memcpy(&detailId, lists.detail + 8, sizeof(detailId));
+            if (detailId == id && lists.nDetail448 > 0) {
+                ui.ChangeOwnMoney(lists.nDetail448);
+                lists.nDetail448 = 0;
+            }
             ui.ShowSystemMessage(277);
             break;
+        }
         case 5:
             ui.ShowSystemMessage(8);
             break;
@@ -109,8 +119,9 @@ bool CClientSession::OnListMessage(const MessageReader& m) {
         const int id = m.Int(8);
         for (int i = 0; i < lists.nEntryCount && i < ListWindows::kMaxEntries; ++i) {
             ListWindowEntry& e = lists.entries[i];
+            // The letter is read: it keeps the days left the server listed.
             if (e.nId == id && e.bDone == 0) {
-                e.byValue2 = 5;
+                e.nValue = 1;
                 e.bDone = 1;
                 break;
             }

@@ -97,6 +97,10 @@ int CClientSession::SendInfoRequest(const InfoRequestFields& fields) {
     return m_NetClient.Send(&msg, sizeof(msg));
 }
 
+int CClientSession::SendPlayerInfoRequest(int32_t nUnique, int32_t nSecond) {
+    return SendInfoRequest({.byKindAt8 = 0, .nUniqueIdAt12 = nUnique, .nValueAt16 = nSecond});
+}
+
 int CClientSession::SendModeChange(uint8_t byMode) {
     ModeChangeMsg msg = {};
     msg.header.wType = CM_MODE_CHANGE;

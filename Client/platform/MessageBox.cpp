@@ -7,8 +7,13 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,6 +46,51 @@ struct DriverAllocations {
 
 std::mutex g_hookMutex;
 MessageBoxHook g_hook;
+std::atomic<bool> g_bBoxWaiting{false};
+
+// While a drawn box waits for its events: a stop signal wakes that wait
+// with an event of its own (the box then sees the pending signal).
+class StopSignalWatch {
+public:
+    StopSignalWatch() {
+        const int stopFd = StopSignalWakeFd();
+        if (stopFd == -1 || m_doneFd == -1)
+            return;
+        static const Uint32 s_wakeEvent = SDL_RegisterEvents(1);
+        m_thread = std::thread([this, stopFd] {
+            for (;;) {
+                pollfd fds[2] = {{m_doneFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+                if (::poll(fds, 2, -1) < 0)
+                    continue;
+                if (fds[0].revents != 0)
+                    return;
+                if (fds[1].revents != 0) {
+                    char buffer[64];
+                    while (::read(stopFd, buffer, sizeof(buffer)) > 0) {
+                    }
+                    SDL_Event wake{};
+                    wake.type = s_wakeEvent;
+                    SDL_PushEvent(&wake);
+                }
+            }
+        });
+    }
+    ~StopSignalWatch() {
+        if (m_thread.joinable()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(m_doneFd, &one, sizeof(one));
+            m_thread.join();
+        }
+        if (m_doneFd != -1)
+            ::close(m_doneFd);
+    }
+    StopSignalWatch(const StopSignalWatch&) = delete;
+    StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+
+private:
+    int m_doneFd = ::eventfd(0, EFD_CLOEXEC);
+    std::thread m_thread;
+};
 
 int DefaultAnswer(MessageBoxButtons buttons) {
     return buttons == MessageBoxButtons::YesNo ? kIdYes : kIdOk;
@@ -120,8 +170,15 @@ void FillBoxRect(TextBitmap& b, const GfxRect& r, uint32_t argb) {
 
 } // namespace
 
+bool MessageBoxWaiting() {
+    return g_bBoxWaiting.load();
+}
+
 int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBoxButtons buttons) {
     const std::vector<BoxButton> list = BoxButtonsOf(buttons);
+    // The program is being stopped: no box waits for an answer.
+    if (StopSignalPending())
+        return list.back().id;
     const std::unique_ptr<TextFont> font = TextFont::Open({Cp949FromUtf8("돋움"), 14, kFontNormal});
     if (!font)
         return -1;
@@ -181,10 +238,16 @@ int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBo
     draw();
 
     const Uint32 id = SDL_GetWindowID(window);
+    SDL_Window* mainWindow = NativeMainWindow();
+    const Uint32 mainId = mainWindow != nullptr ? SDL_GetWindowID(mainWindow) : 0;
     int answer = -1;
     bool bQuit = false;
+    // The main window's close, handed back to the main loop after the box.
+    SDL_Event mainClose{};
     SDL_Event e;
-    while (answer < 0 && SDL_WaitEvent(&e) == 1) {
+    const StopSignalWatch watch;
+    g_bBoxWaiting.store(true);
+    while (answer < 0 && !StopSignalPending() && SDL_WaitEvent(&e) == 1) {
         switch (e.type) {
         case SDL_QUIT:
             bQuit = true;
@@ -204,15 +267,26 @@ int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBo
                         answer = list[i].id;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE)
+            if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 answer = list.back().id;
-            else if (e.window.windowID == id)
+            } else if (e.window.windowID == id) {
                 draw();
+            } else if (mainId != 0 && e.window.windowID == mainId &&
+                       e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                // Closing the game's window ends the game, not just the box.
+                mainClose = e;
+                answer = list.back().id;
+            }
             break;
         default:
             break;
         }
     }
+    g_bBoxWaiting.store(false);
+    // A stop signal answers the box as its last button; the signal itself
+    // stays pending for the main loop.
+    if (answer < 0 && StopSignalPending())
+        answer = list.back().id;
     SDL_FreeSurface(canvas);
     SDL_DestroyWindow(window);
     if (bQuit) {
@@ -221,6 +295,8 @@ int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBo
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
+    if (mainClose.type != 0)
+        SDL_PushEvent(&mainClose);
     if (bStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return answer < 0 ? list.back().id : answer;
@@ -244,9 +320,15 @@ int ShowMessageBox(std::string_view text, std::string_view title, MessageBoxButt
     std::string utf8Title = title.empty() ? std::string("Error") : Utf8FromCp949(title);
     LogLine("[message box] %s: %s", utf8Title.c_str(), utf8Text.c_str());
     if (HasVisibleDisplay()) {
-        int answer = ShowDialog(utf8Text, utf8Title, buttons);
-        if (answer < 0)
-            answer = ShowDrawnMessageBox(text, title, buttons);
+        // The drawn box first: a stop signal and the main window's close end
+        // its wait. The system's dialog waits in a loop of its own, so while
+        // it is up a stop signal ends the process.
+        int answer = ShowDrawnMessageBox(text, title, buttons);
+        if (answer < 0) {
+            SetStopSignalsEndProcess(true);
+            answer = ShowDialog(utf8Text, utf8Title, buttons);
+            SetStopSignalsEndProcess(false);
+        }
         if (answer >= 0)
             return answer;
     }

@@ -4,8 +4,8 @@
 #include <string_view>
 
 // Modal message boxes. Texts are code page 949 bytes as the game holds them.
-// With a display the box is a real dialog; headless it is logged and answered
-// at once with its default button.
+// With a display the box is a window of its own; headless it is logged and
+// answered at once with its default button.
 namespace plat {
 
 enum class MessageBoxButtons { Ok, OkCancel, YesNo };
@@ -22,7 +22,11 @@ int ShowMessageBox(std::string_view text, std::string_view title,
 // X core fonts): the text, the title and the buttons; Return answers the
 // first button, Escape or closing the window the last. -1 when no window
 // can be made. ShowMessageBox falls back to it; tests call it directly.
+// A stop signal (SIGINT, SIGTERM) or the main window's close answers it as
+// its last button and is still seen by the main loop afterwards.
 int ShowDrawnMessageBox(std::string_view text, std::string_view title, MessageBoxButtons buttons);
+// A drawn box is waiting for its answer.
+bool MessageBoxWaiting();
 
 // Tests: every box goes to the hook instead (its result is the answer);
 // nullptr restores the normal boxes.

@@ -8,8 +8,11 @@
 
 #include <SDL.h>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace plat {
@@ -18,6 +21,9 @@ namespace {
 bool g_bVideo = false;
 SDL_Window* g_pWindow = nullptr;
 std::atomic<int> g_stopSignals{0};
+std::atomic<bool> g_bStopEndsProcess{false};
+// The stop signals' wake pipe: made once, kept for the process.
+std::atomic<int> g_stopWakeRead{-1}, g_stopWakeWrite{-1};
 struct sigaction g_oldInt, g_oldTerm;
 bool g_bHandlersInstalled = false;
 
@@ -26,8 +32,26 @@ intptr_t SizeParam(int w, int h) {
                                  ((static_cast<uint32_t>(h) & 0xFFFF) << 16));
 }
 
-void OnStopSignal(int) {
+void OnStopSignal(int nSignal) {
+    if (g_bStopEndsProcess.load()) {
+        // Delivered once this handler returns: the default action ends the process.
+        std::signal(nSignal, SIG_DFL);
+        std::raise(nSignal);
+        return;
+    }
     g_stopSignals.fetch_add(1, std::memory_order_relaxed);
+    const int fd = g_stopWakeWrite.load();
+    if (fd != -1) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+    }
+}
+
+void DrainStopWake() {
+    const int fd = g_stopWakeRead.load();
+    char buffer[64];
+    while (fd != -1 && ::read(fd, buffer, sizeof(buffer)) > 0) {
+    }
 }
 
 int TranslateWindowEvent(const SDL_WindowEvent& e) {
@@ -222,6 +246,7 @@ void SetRaiseWindowHook(std::function<void()> hook) {
 
 int PumpWindowEvents() {
     int posted = 0;
+    DrainStopWake();
     for (int n = g_stopSignals.exchange(0, std::memory_order_relaxed); n > 0; --n)
         posted += PostMessage(kMsgClose, 0, 0);
     if (!g_bVideo)
@@ -246,6 +271,15 @@ int PumpWindowEvents() {
 void InstallStopSignalHandlers() {
     if (g_bHandlersInstalled)
         return;
+    if (g_stopWakeRead.load() == -1) {
+        int fds[2];
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+            g_stopWakeRead.store(fds[0]);
+            g_stopWakeWrite.store(fds[1]);
+        } else {
+            LogLine("stop signals: no wake pipe: %s", std::strerror(errno));
+        }
+    }
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
@@ -260,6 +294,18 @@ void RestoreStopSignalHandlers() {
     ::sigaction(SIGINT, &g_oldInt, nullptr);
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
     g_bHandlersInstalled = false;
+}
+
+bool StopSignalPending() {
+    return g_stopSignals.load(std::memory_order_relaxed) > 0;
+}
+
+int StopSignalWakeFd() {
+    return g_stopWakeRead.load();
+}
+
+void SetStopSignalsEndProcess(bool bEnd) {
+    g_bStopEndsProcess.store(bEnd);
 }
 
 } // namespace plat

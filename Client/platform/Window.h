@@ -82,5 +82,15 @@ int PumpWindowEvents();
 // SIGINT and SIGTERM become one close message each (through PumpWindowEvents).
 void InstallStopSignalHandlers();
 void RestoreStopSignalHandlers();
+// A stop signal has come that PumpWindowEvents has not turned into a close
+// message yet.
+bool StopSignalPending();
+// Becomes readable when a stop signal comes (a byte each, which the reader
+// may drain); -1 before the handlers are installed. For a wait that does
+// not go through PumpWindowEvents, such as a message box's.
+int StopSignalWakeFd();
+// While set, a stop signal ends the process at once (its default action):
+// for a dialog whose own wait nothing can interrupt.
+void SetStopSignalsEndProcess(bool bEnd);
 
 } // namespace plat

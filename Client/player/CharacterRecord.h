@@ -95,7 +95,10 @@ static_assert(offsetof(CharacterRecord, equipment) == 148);
 static_assert(offsetof(CharacterRecord, inventory) == 268);
 static_assert(offsetof(CharacterRecord, secondList) == 2008);
 static_assert(offsetof(CharacterRecord, thirdList) == 2104);
-static_assert(offsetof(CharacterRecord, learnedSkills) == 2200);
+// Where the learned skills sit in the record. An assumption: no record layout
+// names them; the test server writes them there.
+constexpr size_t kLearnedSkillsAt = 2200;
+static_assert(offsetof(CharacterRecord, learnedSkills) == kLearnedSkillsAt);
 static_assert(offsetof(CharacterRecord, byBooster) == 2520);
 static_assert(offsetof(CharacterRecord, dwAppearance) == 2524);
 static_assert(offsetof(CharacterRecord, wGauge2) == 2540);

@@ -1,5 +1,6 @@
 #include "player/PcManager.h"
 
+#include "app/ClientApp.h"
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
 
@@ -179,11 +180,13 @@ void CPcManager::ProcessPendingRemovals() {
 }
 
 void CPcManager::DrawOverlays() {
-    // TODO: the players' names and the rest of the overlay pass.
+    // The names over the characters are the interface's name labels.
     DrawOverheadMarks();
 }
 
 bool CPcManager::OnWorldRelease() {
-    // No world click keeps the release: every release goes to the interface.
-    return false;
+    // A held item released over the world on the own horse is used on it;
+    // every other release goes to the interface.
+    return g_App.m_nGameMode == CClientApp::kModeWorld && g_InterfaceManager.m_nHoverWindow == -1 &&
+           UseHeldItemOnHorse();
 }

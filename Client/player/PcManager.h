@@ -48,7 +48,6 @@ struct RaceRules {
 // values about the own player that the whole client reads. Index 256 stands
 // for the own character wherever a table index is taken; an index outside
 // 0..256 finds nothing.
-// TODO: the world-message handlers and drawing.
 class CPcManager : public CPcManagerServices {
 public:
     static constexpr int kMaxPcs = 256;
@@ -183,7 +182,7 @@ public:
     void RemovePc(int nId);
     // A player's new name (at most 12 bytes) and its name tag; -1 the own character.
     void RenamePc(int nId, const char* pszName);
-    // A player moves (257), appears (260), leaves (262), turns its head
+    // A player moves (257), appears (260), leaves (262), shows an emoticon
     // (393) or changes its display state or variant (398).
     void OnSM_257(const uint8_t* pMsg);
     void OnSM_260(const uint8_t* pMsg);
@@ -252,7 +251,13 @@ public:
     // on a party member shown by a control of window 7 or 14. Each hands the
     // own character an action; none sends a message itself.
     void UseSkill();
+    // A right release over the main bar (window 5) uses the quick slot under
+    // the mouse as its hotkey does; other windows and places do nothing.
+    void UseQuickSlot(int nWindow, int nControl);
     void AttackTarget();
+    // The basic attack on an NPC slot or a table player (-1 none), as a
+    // click on it starts it; false when neither can be aimed at.
+    bool StrikeAtTarget(int nNpc, int nPc);
     void UseSkillOnPartyMember(int nWindow, int nControl);
     // A player's hit on an NPC; a character starts a skill motion toward a target.
     void OnSM_294(int nAttacker, int nNpcId, int nDamage, int nMotion, int nCell, uint8_t byCritical);
@@ -334,6 +339,9 @@ public:
     // NPC slot for 4000 ms, the removal of a character's marks and the
     // per-frame draw with the interface sprite.
     void AddOverheadMark(int nNpcIndex, int nId, int nKind);
+    // A player's emoticon (SM_393): cell nIndex of the sheet over its head
+    // for as long as a mark lasts.
+    void ShowEmoticonMark(int nId, int nIndex);
     void RemoveOverheadMarks(int nNpcIndex, int nId);
     void DrawOverheadMarks();
     uint16_t m_nVisiblePcCount = 0; // other players that passed the view test
@@ -425,7 +433,8 @@ public:
     void AddSelectCharacter();
     // 1: empties all three slots; 0: the slot marked for deletion.
     void ClearSelectCharacters(int nAll);
-    // False: no world click keeps the left button's release from the interface.
+    // True when the left button's release over the world used the held item
+    // on the own horse (then the interface does not take it).
     bool OnWorldRelease();
     // Picks by the model boxes (PcManagerPick.cpp). The player under the
     // cursor: its table index, -1 when none or the own character (then

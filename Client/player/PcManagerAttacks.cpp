@@ -24,9 +24,11 @@ namespace {
 
 constexpr int kStrikeTargetAction = 294;
 constexpr int kStrikeMountAction = 354;
+constexpr int kStrikeWalkAction = 257;
 constexpr int kStrikeSkillAction = 376;
 constexpr int kStrikeCastAction = 341;
 constexpr int kStrikeArenaMap = 98;
+constexpr int kMainBarWindow = 5;
 constexpr uint32_t kStrikeWhite = 0xFFFFFF;
 constexpr int kStrikeCriticalSpark = 52;
 // Kind 3 shows neither numbers nor marks.
@@ -151,8 +153,10 @@ void CPcManager::UseSkill() {
     CharAction a = EmptyAction();
     const int npc = SelectedNpcSlot();
     if (skill == kSkillBasicAttack || skill == kSkillMergedAttack || skill == kSkillHorseAttack) {
+        // The basic action hands over its own request; a second, empty one
+        // would replace the attack it queued.
         AttackTarget();
-        a = NoTargetAction();
+        return;
     } else if (skill == 1 || skill == 12) {
         RequestModeChange(skill == 1 ? 1 : 15);
         return;
@@ -209,6 +213,13 @@ void CPcManager::UseSkill() {
     m_MyCharacter.SetActionEvent(a);
 }
 
+void CPcManager::UseQuickSlot(int nWindow, int /*nControl*/) {
+    // The bar's hit test of this frame names the slot (kind 1..8).
+    const int kind = g_SkillManager.m_nHoverKind;
+    if (nWindow == kMainBarWindow && kind >= 1 && kind <= CSkillManager::kQuickSlots)
+        g_SkillManager.UseQuickSlot(kind - 1);
+}
+
 void CPcManager::AttackTarget() {
     CMyCharacter& me = m_MyCharacter;
     const int horse = me.m_LinkInfo.lkIdx;
@@ -228,7 +239,21 @@ void CPcManager::AttackTarget() {
         return;
 
     int skill = kSkillBasicAttack;
-    const int npc = SelectedNpcSlot();
+    // Without a horse and nothing chosen by the quick bar, the NPC under the
+    // mouse is the selected one, else the own selected target: an NPC, or a
+    // player that may be attacked.
+    int npc = SelectedNpcSlot();
+    int pc = -1;
+    if (horse == -1 && npc < 0) {
+        const int hovered = g_Map.m_nHoveredNpc;
+        if (hovered >= 0 && hovered < CMapBase::kNpcSlots && g_InterfaceManager.m_bCursorOnInterface == 0)
+            npc = hovered;
+        else if (m_bTargetIsPc == 0 && m_nTargetIndex >= 0 && m_nTargetIndex < CMapBase::kNpcSlots)
+            npc = m_nTargetIndex;
+        else if (m_bTargetIsPc == 1 && m_nTargetIndex >= 0 && m_nTargetIndex < kMaxPcs &&
+                 CanAttackPlayer(m_nTargetIndex))
+            pc = m_nTargetIndex;
+    }
     // 3. By the horse's state: true goes on at 4, false skips to 7.
     bool bChooseByTarget = false;
     if (m_MyEntry.byHorseState == 0) {
@@ -291,11 +316,39 @@ void CPcManager::AttackTarget() {
             me.SetActionEvent(mount);
         }
     }
-    // 7.
+    // 7. The basic attack on a target is the click's attack on it.
+    if (skill == kSkillBasicAttack && horse == -1 && StrikeAtTarget(npc, pc))
+        return;
+    // An action without target words sends nothing; behind a walk it would
+    // only replace the request queued at its end (the mount above).
+    if (me.m_Action.code == kStrikeWalkAction && me.m_NextAction.code != 0)
+        return;
     CharAction a = NoTargetAction();
     a.code = kStrikeSkillAction;
     a.skill = skill;
     me.SetActionEvent(a);
+}
+
+bool CPcManager::StrikeAtTarget(int nNpc, int nPc) {
+    CharAction a = EmptyAction();
+    if (nNpc >= 0) {
+        // Horses are ridden, not struck (as a click on them does nothing).
+        if (g_Map.IsNpcMount(nNpc) || GetLinkNpcIdx(nNpc) != -1 || !g_Map.CanTargetNpc(nNpc))
+            return false;
+        g_Map.GetNpcTarget(g_Map.m_NpcInfo[nNpc].idx, g_Map.m_NpcInfo[nNpc].uniq, a);
+    } else if (nPc >= 0) {
+        MakeTableTargetAction(a, nPc);
+    } else {
+        return false;
+    }
+    if (a.uniq == -1)
+        return false;
+    if (m_MyCharacter.GetModelIndex() == 2) {
+        a.code = kStrikeSkillAction;
+        a.skill = 100;
+    }
+    m_MyCharacter.SetActionEvent(a);
+    return true;
 }
 
 void CPcManager::UseSkillOnPartyMember(int nWindow, int nControl) {
@@ -389,7 +442,7 @@ void CPcManager::OnSM_294(int nAttacker, int nNpcId, int nDamage, int nMotion, i
             t = chr.GetMotionTime();
     } else {
         // 4.
-        g_Session.SendInfoRequest(InfoRequestFields{0, 0, nAttacker});
+        g_Session.SendPlayerInfoRequest(nAttacker);
         return;
     }
 

@@ -5,7 +5,6 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
@@ -126,6 +125,7 @@ void CPcManager::OnSM_410(int nId, uint8_t bySkill, uint8_t bySwitch) {
         }
     } else if (lasting != nullptr) {
         fx.RemoveEffect(lasting->effect.nSet, lasting->effect.nKind, nId, -1);
+        // The Part removes 156's effect twice: one removal takes every instance.
         if (on)
             start(lasting->effect);
     } else if (skill == 8 || skill == 17 || skill == 66) {
@@ -180,16 +180,12 @@ void CPcManager::OnSM_312(int nId) {
         g_SkillManager.ClearSkillDelays();
         g_dwPlayerCombatTime = 0;
         ClearTarget();
-        // TODO: the automatic play's target value (0 now) and the game-screen
-        // state byte (2 at the end) of the interface manager.
-        PlaceholderCall("CInterfaceManager: automatic play's target value 0");
         ui.m_nUniteDisplay = 1;
         ui.m_bSlotHoverEnabled = 0;
         m_MyCharacter.ResetActions();
         m_MyCharacter.SetActionEvent(death);
         g_ParticleManager.RemoveParticleSysOfTarget(nId, -1, 100.0f);
         g_BillboardManager.RemoveBillboardsOfTarget(nId, -1, 100.0f);
-        PlaceholderCall("CInterfaceManager: game-screen state byte 2");
         return;
     }
     CCharacter& chr = m_PcCharacter[index];

@@ -194,6 +194,15 @@ void CPcManager::AddOverheadMark(int nNpcIndex, int nId, int nKind) {
         }
 }
 
+void CPcManager::ShowEmoticonMark(int nId, int nIndex) {
+    RemoveOverheadMarks(-1, nId);
+    for (OverheadMark& mark : m_OverheadMark)
+        if (mark.nKind == -1) {
+            mark = {-1, nId, LoadFrameTime() + kMarkLife, nIndex};
+            return;
+        }
+}
+
 void CPcManager::RemoveOverheadMarks(int nNpcIndex, int nId) {
     for (OverheadMark& mark : m_OverheadMark)
         if (mark.nNpcIndex == nNpcIndex && mark.nUnique == nId)

@@ -49,7 +49,7 @@ bool CPcManager::PlayChatEmote(int nSpeakerId, const char* pszText) {
     }
     const int nIndex = FindPcIndex(nSpeakerId);
     if (nIndex < 0 || nIndex >= kMaxPcs || m_PcCharacter[nIndex].m_bActive != 1) {
-        g_Session.SendInfoRequest({.byKindAt8 = 0, .nUniqueIdAt12 = nSpeakerId, .nValueAt16 = 0});
+        g_Session.SendPlayerInfoRequest(nSpeakerId);
         return false;
     }
     CCharacter& chr = m_PcCharacter[nIndex];

@@ -89,7 +89,7 @@ void CPcManager::OnSM_309(int nKind, int nUnique, int nAttacker, int nMotion, in
         m_PcCharacter[i].SetActionEvent(attack);
         bShow = IsBlowArena() || m_PcTable[i].byCombatFlag == 0;
     } else {
-        g_Session.SendInfoRequest(InfoRequestFields{0, 0, nAttacker});
+        g_Session.SendPlayerInfoRequest(nAttacker);
         return;
     }
     if (nDamage > 0) {
@@ -154,7 +154,7 @@ void CPcManager::OnSM_345(const uint8_t* pMsg) {
         // 3. A blow on the own character.
         const int i = FindPresent(attacker);
         if (i < 0) {
-            g_Session.SendInfoRequest(InfoRequestFields{0, 0, attacker});
+            g_Session.SendPlayerInfoRequest(attacker);
             return;
         }
         CCharacter& chr = m_PcCharacter[i];

@@ -283,7 +283,7 @@ void CPcManager::OnSM_351(uint16_t wResult, int nRiderId, int nCell, int nNewKin
     const bool bOwn = nRiderId == m_MyEntry.nUnique;
     const int i = bOwn ? -1 : FindPresent(nRiderId);
     if (!bOwn && i < 0) {
-        g_Session.SendInfoRequest(InfoRequestFields{0, nRiderId, 0});
+        g_Session.SendPlayerInfoRequest(nRiderId);
         return;
     }
     if (!IsCellOnMap(nCell)) {
@@ -334,7 +334,7 @@ void CPcManager::OnHorseKilled(int nResult, int nRiderId) {
     const bool bOwn = nRiderId == -1 || nRiderId == m_MyEntry.nUnique;
     const int i = bOwn ? -1 : FindPresent(nRiderId);
     if (!bOwn && i < 0) {
-        g_Session.SendInfoRequest(InfoRequestFields{0, nRiderId, 0});
+        g_Session.SendPlayerInfoRequest(nRiderId);
         return;
     }
     CCharacter& rider = bOwn ? static_cast<CCharacter&>(m_MyCharacter) : m_PcCharacter[i];

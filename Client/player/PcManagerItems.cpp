@@ -149,6 +149,9 @@ void CPcManager::OnSM_424(int nId, int nCodeOrKind, int nSerialOrAmount, uint8_t
         const char* item = ui.GetItemIndexName(nCodeOrKind);
         line += std::string(item != nullptr ? item : "") + "] ";
     }
+    if (bAmount)
+        ui.ChangeOwnMoney(byGained == 0 ? -int64_t{static_cast<uint32_t>(nSerialOrAmount)}
+                                        : int64_t{static_cast<uint32_t>(nSerialOrAmount)});
     if (byGained == 0) {
         if (!bAmount) {
             OnSM_285(nCodeOrKind, nSerialOrAmount);
@@ -203,7 +206,7 @@ void CPcManager::OnSM_283(const uint8_t* pMsg) {
     }
     const int index = FindPresent(id);
     if (index < 0) {
-        g_Session.SendInfoRequest(InfoRequestFields{0, id, 0});
+        g_Session.SendPlayerInfoRequest(id);
         return;
     }
     if (m_PcCharacter[index].m_bActive == 1)
@@ -221,7 +224,7 @@ void CPcManager::OnSM_281(int nId, int nItemCode, int /*nValue*/) {
     }
     const int index = FindPresent(nId);
     if (index < 0) {
-        g_Session.SendInfoRequest(InfoRequestFields{0, nId, 0});
+        g_Session.SendPlayerInfoRequest(nId);
         return;
     }
     if (m_PcCharacter[index].m_bActive == 1)

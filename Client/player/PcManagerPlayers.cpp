@@ -24,7 +24,6 @@ namespace {
 constexpr int kAttackAction = 294;
 constexpr int kMoveAction = 257;
 constexpr int kUniteKindRider = 101;
-constexpr int kHeadTurnCodes = 19; // 0..18
 constexpr int kStandardBillboardFirst = 16;
 constexpr int kStandardBillboardLast = 19;
 
@@ -54,7 +53,7 @@ bool IsNpcSlot(int nSlot) {
 }
 
 void ClearInterfaceUniteFlag() {
-    g_InterfaceManager.m_bUnitePending = 0;
+    g_InterfaceManager.m_bUniteRequestPending = 0;
 }
 
 // The invitations of a player who leaves: the unite request closes its
@@ -392,13 +391,16 @@ void CPcManager::OnSM_262(const uint8_t* pMsg) {
 }
 
 void CPcManager::OnSM_393(const uint8_t* pMsg) {
-    const int i = FindPresent(MsgInt(pMsg, 8));
-    const uint8_t code = pMsg[12];
-    if (i < 0 || code >= kHeadTurnCodes)
+    const int id = MsgInt(pMsg, 8);
+    const int i = FindPresent(id);
+    if (i < 0)
         return;
     CCharacter& chr = m_PcCharacter[i];
-    if (chr.m_bActive && chr.m_pPcState != nullptr)
-        chr.m_pPcState->SetHeadTurn(code);
+    if (!chr.m_bActive)
+        return;
+    // The emoticon is drawn over the head from the emoticon sheet.
+    chr.SetEmoticon(pMsg[12]);
+    ShowEmoticonMark(id, pMsg[12]);
 }
 
 void CPcManager::OnSM_398(const uint8_t* pMsg) {
@@ -485,7 +487,7 @@ void CPcManager::OnSM_257(const uint8_t* pMsg) {
     const bool bOwn = id == m_MyEntry.nUnique;
     const int i = bOwn ? -1 : FindPresent(id);
     if (!bOwn && i < 0) {
-        g_Session.SendInfoRequest(InfoRequestFields{0, 0, id});
+        g_Session.SendPlayerInfoRequest(id);
         return;
     }
     if (!IsCellOnMap(cell)) {

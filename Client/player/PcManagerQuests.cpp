@@ -9,6 +9,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/NpcTalkWindow.h"
+#include "world/Map.h"
 
 #include <algorithm>
 #include <atomic>
@@ -179,7 +180,7 @@ void CPcManager::OnSP_Quest(const uint8_t* pMsg) {
             if (record == nullptr)
                 break;
             ui.PostNotice(TitleNotice(*record, 43).c_str(), 0);
-            if (record->m_State.byClass == 3) {
+            if (record->Class() == 3) {
                 RemoveQuestSlot(slot);
                 PickNextRepeatQuest(m_nQuestLastReason);
             } else {
@@ -259,6 +260,7 @@ void CPcManager::OnSP_Quest(const uint8_t* pMsg) {
         break;
     }
     ui.BuildAcceptedQuestList();
+    g_Map.RefreshNpcQuestMarks();
 }
 
 void CPcManager::ShowQuestReward(int nReason, int nQuest) {
@@ -354,7 +356,7 @@ bool CPcManager::PickNextRepeatQuest(int n) {
     if (picked->wNumber == OwnRepeatQuestCode(m_MyEntry.nIndex))
         return true;
     for (int i = 0; i < m_nQuestCount && i < kAcceptedQuests; ++i)
-        if (m_QuestRecord[i].m_State.byClass == 3)
+        if (m_QuestRecord[i].Class() == 3)
             return false;
     m_bRepeatQuestPending = 1;
     m_wRepeatQuest = picked->wNumber;

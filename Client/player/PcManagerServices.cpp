@@ -1,18 +1,21 @@
 #include "player/PcManagerServices.h"
 
-#include "app/Placeholder.h"
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 
 #include <cstring>
 
-// TODO: placeholders until the subsystem is built (all but the horse's
-// rename); each reports its call with its arguments (a message or field by
-// its first byte).
-
 void CPcManagerServices::SetMyModelScaleOnce() {
-    PlaceholderCall("CPcManager::SetMyModelScaleOnce()");
+    if (m_bMyScaleSet != 0)
+        return;
+    CMyCharacter& me = g_Pc.m_MyCharacter;
+    const plat::Vec3 scale = g_Player_Manager.GetModelScale(&me);
+    me.m_vScale[0] = scale.x;
+    me.m_vScale[1] = scale.y;
+    me.m_vScale[2] = scale.z;
+    m_bMyScaleSet = 1;
 }
 
 void CPcManagerServices::RenameHorseOfPc(int nId, const char* pszName) {

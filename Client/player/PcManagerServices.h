@@ -6,10 +6,12 @@ class CCharacter;
 
 // Services of the player manager (g_Pc) that the connection object and the
 // dispatcher call, reached through g_Pc (CPcManager derives from it).
-// TODO: each one is a placeholder that reports its call (app/Placeholder.h)
-// until the player manager's handlers are built into CPcManager.
 class CPcManagerServices {
 public:
+    // The own character takes its model's scale at the first warp of the
+    // process; later warps keep it.
     void SetMyModelScaleOnce();
     void RenameHorseOfPc(int nId, const char* pszName);
+
+    uint8_t m_bMyScaleSet = 0;
 };

@@ -124,7 +124,7 @@ void CPcManager::OnSM_323(int nId) {
 void CPcManager::OnSM_325(int nA, int nB) {
     CInterfaceManager& ui = g_InterfaceManager;
     if (nA == -1 && nB == -1) {
-        ui.m_bUniteRequestPending = 0;
+        // Without the asked player in the table nothing changes.
         const int r = FindPresent(ui.m_nInviteValues[1]);
         if (r < 0)
             return;
@@ -133,7 +133,7 @@ void CPcManager::OnSM_325(int nA, int nB) {
         text += ui.GetInterfaceText(1, kRefusedText);
         ui.PostNotice(text.c_str(), 0);
         ui.m_nInviteValues[1] = -1;
-        ui.m_bUnitePending = 0;
+        ui.m_bUniteRequestPending = 0;
         return;
     }
 
@@ -179,7 +179,7 @@ void CPcManager::OnSM_325(int nA, int nB) {
         m_MyEntry.byShowBody = 0;
         m_MyEntry.dwUniteTime = now;
         me.SetUnite(1, nA);
-        ui.m_bUnitePending = 0;
+        ui.m_bUniteRequestPending = 0;
         me.ShowUniteEffect();
         m_nUnitePartner = nA;
     } else if (bOwnA) {

@@ -156,7 +156,7 @@ void CPcManager::PlaceMyCharacterOnMap(PcTableEntry entry) {
         g_Map.m_NpcInfo[horse].fromCell = g_Map.m_NpcInfo[horse].cell = m_MyEntry.nCell;
 
     if (me.m_LinkInfo.uniteUniq != -1) {
-        g_InterfaceManager.m_bUnitePending = 0;
+        g_InterfaceManager.m_bUniteRequestPending = 0;
         g_Map.AddGroundMark(me.m_matWorld, 1, -1, nUnique);
         if (m_MyEntry.nIndex != 2) {
             const int partner = FindPcIndex(me.m_LinkInfo.uniteUniq);

@@ -24,11 +24,11 @@ struct QuestTextBlock {
 // The progress of a quest as the server sends it (the same 12 bytes in the
 // quest answer, in the character record and in the quest record).
 struct QuestState {
-    uint8_t byClass; // 3 a repeatable quest
-    uint8_t byValue;
-    uint16_t wQuest;   // the quest number
-    int32_t nProgress; // its third byte is the count done
-    int32_t nSecond;   // its low word and its third byte show in the detail view
+    uint8_t byClass;    // +0: what CP_Quest carries as the class; 3 a repeatable quest
+    uint8_t byProgress; // +1: 1 in progress, 3 ready to hand in
+    uint16_t wQuest;    // the quest number
+    int32_t nProgress;  // its third byte is the count done
+    int32_t nSecond;    // its low word and its third byte show in the detail view
 
     uint8_t CountDone() const { return static_cast<uint8_t>(static_cast<uint32_t>(nProgress) >> 16); }
     uint16_t SecondWord() const { return static_cast<uint16_t>(static_cast<uint32_t>(nSecond)); }
@@ -104,10 +104,14 @@ public:
     // 16 listed in the quest window, 17 keeps the conversation off the
     // in-progress state, 18 hides the progress map button, 40/44/48 the
     // three target codes, 52..54 their goals, 113 the needed number of the
-    // required item (the first needed item). The state byte is the second
-    // byte of the server's state: 1 in progress, 3 ready to hand in.
+    // required item (the first needed item).
     static constexpr int kTargets = 3;
-    uint8_t StateByte() const { return m_State.byValue; }
+    // The two bytes of the server's state: the class (+0, 3 a repeatable
+    // quest), which every quest request sends back, and the progress state
+    // (+1, 1 in progress, 3 ready to hand in), which the quest window, the
+    // marks and the conversation's start read.
+    uint8_t Class() const { return m_State.byClass; }
+    uint8_t ProgressState() const { return m_State.byProgress; }
     uint16_t QuestNumber() const { return m_State.wQuest; }
     uint8_t RequirementKind() const { return m_Definition[1]; }
     uint8_t IsTimed() const { return m_Definition[2]; }

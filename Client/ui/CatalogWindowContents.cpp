@@ -149,8 +149,8 @@ void CInterfaceManager::DrawOptionLines(int nWindow, int nGroup, int nSubMode, i
 void CInterfaceManager::DrawCharmServiceContents() {
     const Origin o0 = PosOf(m_pInterfaceMenu[35].m_Controls[0]);
     const int x = o0.x + 77, y = o0.y + 30;
-    const int nGroup = CharmServiceGroup(m_nLastTalkNpcKind);
-    const int nSubMode = m_Service.nCharmCategory[0];
+    const int nGroup = CharmServiceGroup(m_nTalkNpcKind[0]);
+    const int nSubMode = m_nLastNpcAction;
     if (m_pFont)
         m_pFont->Begin();
     for (const CharmInstruction& row : kCharmInstructions) {
@@ -182,7 +182,7 @@ void CInterfaceManager::DrawRecipeServiceContents() {
     const bool bRecipe = nChosen >= 0 && nChosen < CharmBlock::kRows;
     if (m_pFont) {
         m_pFont->Begin();
-        if (m_nLastTalkNpcKind == 97) {
+        if (m_nTalkNpcKind[0] == 97) {
             std::string lines[3];
             if (!bTarget) {
                 for (int k = 0; k < 3; ++k)
@@ -198,7 +198,7 @@ void CInterfaceManager::DrawRecipeServiceContents() {
                     m_pFont->DrawText(lines[k], {x + 3, y + 2 + 14 * k, x + 310, y + 16 + 14 * k}, kLeft,
                                       kBlack);
         }
-        DrawOptionLines(36, m_nLastTalkNpcKind, 0, 0);
+        DrawOptionLines(36, m_nTalkNpcKind[0], 0, 0);
         m_pFont->End();
     }
     group[0].DrawIcon(1.0f, 0);

@@ -25,6 +25,13 @@ void CDigitCounter::SetValue(bool bTimes10000, float fValue) {
     SetValue64(bUsable ? static_cast<int64_t>(v) : 0);
 }
 
+int64_t CDigitCounter::TargetValue() const {
+    int64_t v = 0;
+    for (int t : m_Target)
+        v = v * 10 + t;
+    return v;
+}
+
 void CDigitCounter::SetValue64(int64_t llValue) {
     int64_t v = llValue < 0 ? 0 : llValue;
     for (int i = Count() - 1; i >= 0; --i) {

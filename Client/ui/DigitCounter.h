@@ -39,6 +39,8 @@ public:
     // digit always).
     int FirstSignificantDigit() const;
     int Count() const { return static_cast<int>(m_Position.size()); }
+    // The number the digits roll to (their targets read as one value).
+    int64_t TargetValue() const;
     // True while a digit still rolls.
     bool IsRolling() const;
 

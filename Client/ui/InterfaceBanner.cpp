@@ -106,15 +106,19 @@ void CInterfaceManager::SetBonusStat(int n, int nValue) {
         m_nBonusStat[n - 1] = nValue;
 }
 
+// Where the three bonus parts (u16 each) sit in the status block of message
+// 318 (the block starts at +8: message bytes +22, +24, +26). An assumption:
+// no message layout names them; the test server writes them there.
+constexpr int kStatBonusAt = 14;
+
 void CInterfaceManager::RecalcBonusStats() {
     if (!g_Pc.m_MyCharacter.m_pPcState)
         return;
-    // The three main stats less their bonus parts (the u16 after the seven
-    // values of message 318).
+    // The three main stats less their bonus parts.
     double abc[3];
     for (int i = 0; i < 3; ++i) {
         uint16_t wBonus = 0;
-        std::memcpy(&wBonus, m_StatusBlock + 14 + 2 * i, sizeof(wBonus));
+        std::memcpy(&wBonus, m_StatusBlock + kStatBonusAt + 2 * i, sizeof(wBonus));
         abc[i] = static_cast<double>(m_StatusValues[i]) - wBonus + (g_nGuildBonus == 1 ? 30 : 0);
     }
     const double a = abc[0], b = abc[1], c = abc[2];

@@ -82,7 +82,6 @@ void CInterfaceManager::SwitchChatTab(int nFlag) {
         chat.m_bWhisper = 1;
         chat.m_bTypedTarget = 0;
         chat.m_bFriendTarget = 0;
-        chat.m_bListTarget = 0;
         // The whisper's name box takes the keyboard, emptied first.
         CEditBox& name = m_EditBox[2];
         if (name.m_bFocus == 0) {
@@ -288,7 +287,9 @@ void CInterfaceManager::OnMainBarClick(int nControl) {
         }
         break;
     case 43:
-        g_Pc.RequestModeChange(4);
+        // A bow without ammunition does not go into battle.
+        if (g_Pc.HasAmmunitionIfNeeded())
+            g_Pc.RequestModeChange(4);
         break;
     case 44:
         g_Pc.RequestModeChange(2);

@@ -4,7 +4,6 @@
 #include "ui/InterfaceManager.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
-#include "app/Placeholder.h"
 #include "app/Utilities.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
@@ -350,11 +349,8 @@ void CInterfaceManager::DropOnInventoryGrid() {
             msg.nSerial = held.nSerial;
             SendRequest(msg);
             const int kind = GetPotionKind(held.nItemCode);
-            if (kind == 1 || kind == 2) {
-                m_nBoosterCounter[kind - 1] = 0;
-                // TODO: the digit counters show the value (counter A for slot 0, B for slot 1).
-                PlaceholderCall("CDigitCounter::SetValue(%d,%d)", kind - 1, 0);
-            }
+            if (kind == 1 || kind == 2)
+                SetBoosterCounter(kind - 1, 0);
         }
         m_nHeldFromPosition = target;
         m_bWaitingReply = 1;

@@ -99,6 +99,8 @@ void CInterfaceManager::SendMailLetter() {
     msg.nSerial = m_Service.MailAttachment.m_Item.nSerial;
     msg.nItemCode = m_Service.MailAttachment.m_Item.nItemCode;
     msg.nMoney = m_Service.nMailMoney;
+    // Paid when the server confirms the letter.
+    m_llMailCost = int64_t{m_Service.nMailMoney} + MailFee();
     g_Session.m_NetClient.Send(&msg, sizeof(msg));
 }
 

@@ -159,7 +159,7 @@ bool CInterfaceManager::OnServiceWindowClick(int nWindow, int nControl) {
             ShowQuestWindowTab(0, m_byQuestTab);
             break;
         case 6:
-            if (record != nullptr && record->m_State.byClass == 3) {
+            if (record != nullptr && record->Class() == 3) {
                 PostNotice(m_SysMsgTable[208].szText, 0);
                 w.m_Controls[6].m_nPressed = 0;
             } else {

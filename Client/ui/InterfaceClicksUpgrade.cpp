@@ -276,8 +276,8 @@ void CInterfaceManager::OnCharmWindowClick(int nWindow, int nControl) {
 }
 
 void CInterfaceManager::ChooseCharmProduct(int nLine) {
-    const int group = CharmServiceGroup(m_nLastTalkNpcKind);
-    const int category = m_Service.nCharmCategory[0];
+    const int group = CharmServiceGroup(m_nTalkNpcKind[0]);
+    const int category = m_nLastNpcAction;
     const int page = m_Service.byCharmPage[0];
     const CharmLine* found = nullptr;
     for (const CharmLine& line : kCharmLines)

@@ -125,7 +125,6 @@ void SetWhisperName(std::string_view name) {
     chat.m_bWhisper = 1;
     chat.m_bTypedTarget = 1;
     chat.m_bFriendTarget = 0;
-    chat.m_bListTarget = 0;
     g_InterfaceManager.SwitchChatTab(1);
 }
 
@@ -197,7 +196,6 @@ void CInterfaceManager::OnCommunityClick(int nControl) {
         g_ChatManager.m_nFriendTarget = nLine;
         g_ChatManager.m_bFriendTarget = 1;
         g_ChatManager.m_bTypedTarget = 0;
-        g_ChatManager.m_bListTarget = 0;
         g_ChatManager.m_bWhisper = 1;
         m_bWhisperFromCommunity = 1;
         SwitchChatTab(1);
@@ -413,7 +411,6 @@ void CInterfaceManager::OnPlayerActionClick(int nControl) {
                        0);
         } else {
             m_bUniteRequestPending = 1;
-            m_bUnitePending = 1;
             UniteRequestMsg msg = {};
             msg.header.wType = CM_322;
             msg.nUnique = player.nUnique;

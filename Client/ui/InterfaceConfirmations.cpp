@@ -140,7 +140,7 @@ void CInterfaceManager::RunConfirmation(int nAction) {
             CloseWindow(kGameMenu);
         break;
     case 4: {
-        const int nList = CharmListOfNpc(m_nLastTalkNpcKind);
+        const int nList = CharmListOfNpc(m_nTalkNpcKind[0]);
         if (nList >= 0) {
             Cm435Msg msg = {};
             msg.header.wType = CM_435;
@@ -157,8 +157,8 @@ void CInterfaceManager::RunConfirmation(int nAction) {
     case 5: {
         const int nShown = g_Pc.m_nQuestShown;
         if (nShown < g_Pc.m_nQuestCount && nShown < CPcManager::kAcceptedQuests) {
-            const QuestState& state = g_Pc.m_QuestRecord[nShown].m_State;
-            SendCP_Quest(2, state.byClass, state.wQuest);
+            const QuestRecord& quest = g_Pc.m_QuestRecord[nShown];
+            SendCP_Quest(2, quest.Class(), quest.QuestNumber());
         }
         break;
     }

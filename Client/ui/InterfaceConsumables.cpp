@@ -2,7 +2,6 @@
 // automatic use from the inventory, the cooldown timers and the two
 // blinking indicators of window 5.
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "app/WorldInputMessages.h"
 #include "net/ClientSession.h"
 #include "player/PcManager.h"
@@ -146,9 +145,15 @@ void CInterfaceManager::SetBoosterSlot(int nSlot, int nKind, int nSpent) {
     SetHeldDurabilityIfKey(state.nItemCode, state.nSerial, nSpent);
     SetBoosterSlotPosition(nSlot);
     const int left = std::max(0, max - nSpent);
-    m_nBoosterCounter[nSlot] = code != 0 ? GetBoosterCapacity(nKind) * left / max : 0;
-    // TODO: the digit counters show the value (counter A for slot 0, B for slot 1).
-    PlaceholderCall("CDigitCounter::SetValue(%d,%d)", nSlot, m_nBoosterCounter[nSlot]);
+    SetBoosterCounter(nSlot, code != 0 ? GetBoosterCapacity(nKind) * left / max : 0);
+}
+
+void CInterfaceManager::SetBoosterCounter(int nSlot, int nValue) {
+    if (nSlot < 0 || nSlot > 1)
+        return;
+    m_nBoosterCounter[nSlot] = nValue;
+    // Counter A shows slot 0, B slot 1.
+    (nSlot == 0 ? m_DigitCounters.m_A : m_DigitCounters.m_B).SetValue(false, static_cast<float>(nValue));
 }
 
 // The record keeps the spent uses in hundredths for the large kinds, in
@@ -166,7 +171,7 @@ void CInterfaceManager::SetBoostersFromRecord(const uint8_t (&byBooster)[2][2]) 
             m_BoosterSlots.slots[slot].m_Item = {};
             m_BoosterSlots.slots[slot].m_nState = 0;
             m_BoosterState[slot] = {};
-            m_nBoosterCounter[slot] = 0;
+            SetBoosterCounter(slot, 0);
             continue;
         }
         SetBoosterSlot(slot, kind, used / (bLarge ? 100 : 10));
@@ -259,8 +264,9 @@ float CInterfaceManager::GetCooldown(int n) const {
 
 void CInterfaceManager::UpdateBoosterTimers() {
     const CharPcState* pState = g_Pc.m_MyCharacter.m_pPcState.get();
-    const uint8_t bytes[2] = {pState != nullptr ? pState->byIndicatorA : uint8_t{0},
-                              pState != nullptr ? pState->byIndicatorB : uint8_t{0}};
+    // State bytes A and B (the 8th and 9th), which the state switches set.
+    const uint8_t bytes[2] = {pState != nullptr ? pState->flags[7] : uint8_t{0},
+                              pState != nullptr ? pState->flags[8] : uint8_t{0}};
     static constexpr int kControls[2] = {2, 0};
     for (int i = 0; i < 2; ++i) {
         MenuControl& control = m_pInterfaceMenu[5].m_Controls[kControls[i]];

@@ -2,7 +2,6 @@
 // shop (9), trade (10), the warehouse (21), the upgrade windows (24, 54..56),
 // the automatic-play slots (62), the strip (90), the item service (45) and
 // the two private-shop windows (37, 39).
-#include "app/Placeholder.h"
 #include "app/Utilities.h"
 #include "net/ClientSession.h"
 #include "platform/GfxFont.h"
@@ -20,6 +19,8 @@ namespace {
 constexpr float kSmallScale = 0.903f; // the inventory, trade and private-shop cells
 constexpr float kStripScale = 0.4f;
 constexpr uint32_t kItemBlack = 0xFF000000u;
+constexpr int kEquipMarkSide = 28;                 // the slot pictures' side in the grids
+constexpr uint32_t kEquipMarkColour = 0x80FFFFFFu; // half transparent
 constexpr uint32_t kItemLeft = plat::kTextLeft | plat::kTextNoPrefix;
 constexpr uint32_t kItemCentred =
     plat::kTextCenter | plat::kTextVCenter | plat::kTextSingleLine | plat::kTextNoPrefix;
@@ -121,9 +122,8 @@ void CInterfaceManager::DrawInventoryContents() {
         for (CItemSlot& slot : m_BoosterSlots.slots)
             slot.DrawHeld(1.0f, 0, 0);
     }
-    // TODO: the marks on the equipment slots whose items the own character
-    // cannot use.
-    PlaceholderCall("CInterfaceManager::DrawEquipmentMarks()");
+    if (m_bInventoryOpen[0] != 0)
+        DrawEquipmentMarks();
     if (m_bInventoryOpen[1] != 0 && m_pFont) {
         const ItemWindowOrigin o = ItemOriginOf(m_pInterfaceMenu[6]);
         m_pFont->Begin();
@@ -142,9 +142,10 @@ void CInterfaceManager::DrawNpcShopContents() {
         const plat::GfxVec2 at{c1.m_fX - 1.0f, c1.m_fY - 192.0f};
         m_pSprite->Draw(pSheet, &source, nullptr, nullptr, 0.0f, &at, 0xFFFFFFFFu);
     }
-    for (CNpcShopPage& page : m_NpcShop)
-        if (page.flag != 0)
-            DrawItemGrid(page, 2, 1.0f);
+    // The page shown is the one its tab chose (opening shows the first).
+    for (int p = 0; p < 3; ++p)
+        if (m_bShopPage[p] != 0)
+            DrawItemGrid(m_NpcShop[p], 2, 1.0f);
 }
 
 void CInterfaceManager::DrawTradeContents() {
@@ -198,6 +199,31 @@ void CInterfaceManager::DrawWarehouseContents() {
     }
 }
 
+void CInterfaceManager::DrawEquipmentMarks() {
+    // A worn item the own character cannot use (job, level, Pow, Dex, Wis
+    // or the extra requirement) gets the unusable slot picture over the
+    // corner of its icon, half transparent.
+    plat::GfxTexture* pMark = m_pInvenTex[1].get();
+    if (!m_pSprite || pMark == nullptr)
+        return;
+    for (int i = 0; i < CEquipGroup::kSlotCount; ++i) {
+        const CItemSlot& over = m_Equipment[1].slots[i];
+        const CItemSlot& slot = i < 8 && over.m_Item.nItemCode != 0 ? over : m_Equipment[0].slots[i];
+        const int code = slot.m_Item.nItemCode;
+        if (code == 0)
+            continue;
+        // Requirements only: a worn-out item is not marked.
+        const bool bUsable = CItemSlot::IsForOwnJob(code, nullptr, 1) && CItemSlot::MeetsLevel(code) &&
+                             CItemSlot::MeetsPow(code) && CItemSlot::MeetsDex(code) &&
+                             CItemSlot::MeetsWis(code) && CItemSlot::MeetsExtraRequirement(code);
+        if (bUsable)
+            continue;
+        const plat::GfxRect source{0, 0, kEquipMarkSide, kEquipMarkSide};
+        const plat::GfxVec2 position{static_cast<float>(slot.m_nX - 1), static_cast<float>(slot.m_nY - 1)};
+        m_pSprite->Draw(pMark, &source, nullptr, nullptr, 0.0f, &position, kEquipMarkColour);
+    }
+}
+
 void CInterfaceManager::DrawServiceContents() {
     DrawItemGrid(m_ServiceGrid, 3, 1.0f);
     if (m_pFont) {
@@ -210,10 +236,9 @@ void CInterfaceManager::DrawServiceContents() {
 }
 
 void CInterfaceManager::DrawUpgradeContents(int nWindow) {
-    if (nWindow == 24) {
-        // TODO: the upgrade window's own texts and levels.
-        PlaceholderCall("CItemUpgradeWindow::Render()");
-    }
+    // The chosen materials and cost only below a drawn recipe list.
+    if (nWindow == 24 && m_UpgradeWindow.Render())
+        m_UpgradeWindow.RenderLevels();
     CItemSlot* slots = m_UpgradeWindow.slots;
     slots[0].DrawHeld(1.0f, 0, 1);
     if (nWindow == 54)

@@ -267,7 +267,7 @@ bool CInterfaceManager::DropOnWindow35() {
         return false;
     if (m_bWaitingReply != 0)
         return true;
-    return DropLiftAndClick(*this, 35, 12 + m_nCharmNextSlot);
+    return DropLiftAndClick(*this, 35, 12 + m_Charm.m_nCharmCount);
 }
 
 bool CInterfaceManager::DropOnPrivateShop() {
@@ -417,7 +417,7 @@ bool CInterfaceManager::DropOnWindow36() {
     using namespace itemdrops;
     if (!DropOverInventoryItem(*this, 36))
         return false;
-    return DropLiftAndClick(*this, 36, 12 + m_nCharmNextSlot);
+    return DropLiftAndClick(*this, 36, 12 + m_Charm.m_nCharmCount);
 }
 
 void CInterfaceManager::ConfirmMessageBox() {

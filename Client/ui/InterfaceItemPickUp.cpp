@@ -54,12 +54,10 @@ int HorseReturnSlot(int nItemCode) {
     return CItemSlot::GetRequiredDex(nItemCode) == 1 ? first + 2 : first;
 }
 
-// The quick bar's slot test.
-// TODO: the quick-slot bar tells whether its slot may take part in a drag;
-// until it does every slot may.
-bool QuickSlotAccepts(int nSlot) {
-    (void)nSlot;
-    return true;
+// The quick bar's slot test: only a skill that may stand on the bar is
+// lifted for it or put into one of its slots.
+bool QuickSlotAccepts(int nSkill) {
+    return nSkill != -1 && CSkillManager::IsQuickBarSkill(nSkill);
 }
 
 } // namespace
@@ -383,10 +381,10 @@ void CInterfaceManager::DragSkillSlot() {
     const bool bQuickSlot = hover >= 1 && hover <= CSkillManager::kQuickSlots;
     if (skills.m_bDragging == 0) {
         // A skill-window row (0) or a quick slot; an empty slot lifts nothing.
-        if ((hover == 0 || bQuickSlot) && QuickSlotAccepts(hover)) {
+        if (hover == 0 || bQuickSlot) {
             const int skill =
                 bQuickSlot ? skills.m_QuickSlots[character][page][hover - 1] : skills.m_nHoverSkill;
-            if (skill == -1)
+            if (!QuickSlotAccepts(skill))
                 return;
             skills.m_nDragSkill = skill;
             skills.m_nDragFrom = hover;
@@ -398,7 +396,7 @@ void CInterfaceManager::DragSkillSlot() {
         drop();
         return;
     }
-    if (bQuickSlot && QuickSlotAccepts(hover)) {
+    if (bQuickSlot && QuickSlotAccepts(skills.m_nDragSkill)) {
         int32_t& slot = skills.m_QuickSlots[character][page][hover - 1];
         if (slot == -1) {
             slot = skills.m_nDragSkill;

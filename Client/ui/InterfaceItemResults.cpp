@@ -193,8 +193,7 @@ void CInterfaceManager::ClearCharmWindow() {
 
 void CInterfaceManager::ResetCharmWindow() {
     m_Charm.ClearSlots();
-    m_nCharmSecondIndex = 0; // the next charm slot to fill
-    m_Charm.m_nCharmCount = 0;
+    m_Charm.m_nCharmCount = 0; // also the next slot to fill
     m_Charm.m_bCharmFlagB = 0;
     m_Charm.m_bCharmFlagA = 1;
     std::fill(std::begin(m_Charm.m_CharmSlotUsed), std::end(m_Charm.m_CharmSlotUsed), uint8_t{0});

@@ -245,8 +245,6 @@ void CInterfaceManager::UpdateGameScreen() {
             const std::string typed(chat.m_szTypedTarget,
                                     strnlen(chat.m_szTypedTarget, sizeof(chat.m_szTypedTarget)));
             DrawLine(pFont, typed.c_str(), target, plat::kTextLeft, 0xFF000000u);
-        } else if (chat.m_bListTarget == 1) {
-            DrawLine(pFont, chat.WhisperListName(chat.m_nListTarget), target, plat::kTextLeft, 0xFF000000u);
         } else {
             m_EditBox[2].Draw(cx + 26, cy + 7, 0xFF000000u, 3);
         }

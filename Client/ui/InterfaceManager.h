@@ -269,6 +269,8 @@ public:
     void SetBoosterSlot(int nSlot, int nKind, int nSpent);
     // Both booster slots from the character record's kind and used bytes.
     void SetBoostersFromRecord(const uint8_t (&byBooster)[2][2]);
+    // The remaining capacity of booster slot 0 or 1, shown by counter A or B.
+    void SetBoosterCounter(int nSlot, int nValue);
     // Lifts the first inventory item of consumable family 1 or 2 that the
     // own character may use into the held item; false when none.
     bool LiftConsumable(int nFamily, int& nCode, int& nSerial);
@@ -288,6 +290,17 @@ public:
     // The reset at every zone log-in: window 4 shown with its control 0 and
     // control 9 pressed, window 5's controls 43..45 released, the shop view done.
     void ResetSm449Window();
+
+    // The own money during a session. No reply carries the new amount, so
+    // each confirmed change applies what it implies: a purchase its shop
+    // price, a sale the item's selling value, a finished trade the two
+    // offers, a warehouse transfer the stored amount's change, a sent letter
+    // its money and fee, a taken letter its money, an amount notice its
+    // amount. The amount stays within 0..4294967295.
+    void ChangeOwnMoney(int64_t llDelta);
+    void OnSaleConfirmed(const ItemRecord& sold);
+    // What sending the letter being written costs: its money and the fee.
+    int MailFee() const;
 
     // Handlers of received messages.
     void OnLSM_CHARACTER_STORAGE();
@@ -1176,6 +1189,7 @@ private:
     void DrawCharacterStatus();
     // The item windows' contents (InterfaceItemContents.cpp).
     void DrawInventoryContents();
+    void DrawEquipmentMarks();
     void DrawNpcShopContents();
     void DrawTradeContents();
     void DrawWarehouseContents();

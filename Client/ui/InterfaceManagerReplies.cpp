@@ -8,6 +8,7 @@
 #include "net/ClientSession.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceRequests.h"
+#include "ui/ItemPrices.h"
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/SkillManager.h"
 
@@ -119,6 +120,8 @@ void CInterfaceManager::OnSM_283(int nId, int nItemCode, int /*nValue1*/, int nV
 
 void CInterfaceManager::OnSM_291(int nItemCode, int nSerial, int /*nZero*/, int nPosition,
                                  uint8_t byDurability, uint8_t byUpgrade, uint8_t byNibbles) {
+    // The confirmed purchase costs the shop's price.
+    ChangeOwnMoney(-itemprice::ShopPrice(nItemCode));
     m_bHeldFromShop = 0;
     g_Session.ResetCursor();
     m_bWaitingReply = 0;
@@ -153,6 +156,7 @@ void CInterfaceManager::OnSM_292(uint8_t byResult) {
 }
 
 void CInterfaceManager::OnSM_300() {
+    OnSaleConfirmed(m_HeldItem.m_Item);
     RemoveInventoryItem(m_HeldItem.m_Item.nItemCode, m_HeldItem.m_Item.nSerial);
     ClearHeldItem();
     g_Session.ResetCursor();

@@ -282,10 +282,6 @@ void CInterfaceManager::DrawWindowExtras(int nWindow) {
     case 6:
         DrawEquipSlotHint();
         break;
-    case 24:
-        m_UpgradeWindow.Render();
-        m_UpgradeWindow.RenderLevels();
-        break;
     default:
         break;
     }

@@ -249,7 +249,9 @@ void CInterfaceManager::OpenWindow(int n) {
         m_Charm.ClearSlots();
         m_nCharmChosenSlot = 0;
         m_bCharmSecondMark = 1;
-        m_nCharmCounters[0] = m_nCharmCounters[1] = 0;
+        m_Charm.m_nCharmCount = 0;
+        // The close button works until Make sends a request.
+        m_Charm.m_bCharmFlagA = 1;
         m_nCharmResult = -1;
         m_Charm.nChosen = -1;
         CloseWindow(90);
@@ -598,8 +600,7 @@ void CInterfaceManager::CloseWindow(int n) {
         m_Charm.ClearSlots();
         m_nCharmChosenSlot = 0;
         m_bCharmSecondMark = 0;
-        m_nCharmSecondIndex = 0;
-        m_nCharmCounters[0] = m_nCharmCounters[1] = 0;
+        m_Charm.m_nCharmCount = 0;
         m_nCharmResult = -1;
         break;
     case 37:

@@ -151,7 +151,7 @@ void PrepareWindow(CInterfaceMenu& menu, int nWindow) {
         } else {
             mark.m_bHidden = 1;
         }
-        const int m = ui.m_nCharmSecondIndex;
+        const int m = ui.m_Charm.m_nCharmCount; // the next material slot
         MenuControl& second = menu.m_Controls[31];
         if (ui.m_bCharmSecondMark == 1 && m >= 0 && m <= 8) {
             second.m_fX = menu.m_Controls[12 + m].m_fX;

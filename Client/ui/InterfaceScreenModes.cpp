@@ -73,10 +73,13 @@ void CInterfaceManager::AdvanceScreenMode() {
         CInterfaceMenu& bar = m_pInterfaceMenu[5];
         bar.m_bShown = 1;
         if (bar.m_Controls[28].m_bHidden == 0) {
-            if (m_pInterfaceMenu[4].m_Controls[0].m_bHidden == 1)
+            if (m_pInterfaceMenu[4].m_Controls[0].m_bHidden == 1) {
+                // Folded, yet shown (the last stay in the world hid it).
+                m_pInterfaceMenu[4].m_bShown = 1;
                 CloseWindow(4);
-            else
+            } else {
                 OpenWindow(4);
+            }
             // The mark of the chat mode (the player manager's), not the filter bits.
             if (g_ChatManager.m_bChatLineLock == 0 && g_Pc.m_nChatFilter < 5)
                 bar.m_Controls[kChatTabMark[g_Pc.m_nChatFilter]].m_bHidden = 0;

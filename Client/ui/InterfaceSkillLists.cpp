@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kCommunityRows = 10; // rows the friend and guild lists show
+
 // The learnable skills of each list, in list order.
 const std::initializer_list<int> kLearnListCodes[CInterfaceManager::kLearnLists] = {
     {1, 2, 4, 3, 5},
@@ -116,7 +118,8 @@ void CInterfaceManager::RefreshListScrollBar(int nWindow, int nCount) {
         m_pScrollBars->SetWindow49FirstRow(m_nMailFirstRow, nCount);
         break;
     case 71:
-        m_pScrollBars->PlaceThumb(CListScrollBars::kGuildMembers, 0, nCount);
+        m_pScrollBars->PlaceThumb(CListScrollBars::kGuildMembers, m_pGuildUI ? m_pGuildUI->m_byTopRow : 0,
+                                  nCount);
         break;
     default:
         break;
@@ -130,14 +133,23 @@ void CInterfaceManager::DragListThumb(int nWindow, int nControl) {
     const auto on = [nControl](int a, int b) { return nControl == a || nControl == b; };
     const MenuControl* c = m_pInterfaceMenu[14].m_Controls;
     switch (nWindow) {
-    case 14:
-        if (on(111, 112)) {
-            if (c[39].m_bHidden == 0)
-                bars.DragCommunityThumb(1);
-            else if (c[45].m_bHidden == 0)
-                bars.DragCommunityThumb(2);
+    case 14: {
+        // The guild tab shows control 39, the friend tab control 45.
+        const int nKind = c[39].m_bHidden == 0 ? 1 : c[45].m_bHidden == 0 ? 2 : 0;
+        if (on(111, 112) && nKind != 0) {
+            bars.DragCommunityThumb(nKind);
+        } else if (on(43, 44) && nKind != 0) {
+            // The arrows move the list one row per poll while held.
+            const int nRows = nKind == 1 ? m_nGuildMemberCount : m_nFriendCount;
+            uint8_t& top = nKind == 1 ? m_nGuildTop : m_nFriendTop;
+            if (nRows <= kCommunityRows)
+                break;
+            top =
+                static_cast<uint8_t>(std::clamp(top + (nControl == 43 ? -1 : 1), 0, nRows - kCommunityRows));
+            bars.SetCommunityFirstRow(nKind, top);
         }
         break;
+    }
     case 17:
         if (on(18, 19))
             bars.DragSkillThumb();

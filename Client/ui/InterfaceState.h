@@ -31,11 +31,7 @@ struct FriendRequester {
 
 // The own character's values as the interface keeps them.
 struct InterfaceStatus {
-    int32_t nLevel = 0;
-    int32_t nPow = 0;
-    int32_t nDex = 0;
-    int32_t nWis = 0;
-    int32_t nFifth = 0;
+    int32_t nLevel = 0; // the stats live in InterfaceState::m_StatusValues
     uint32_t dwMoney = 0;
     int32_t nLevelValue = 0; // the value of the last own level change
     // Values of the character record at world entry that nothing draws yet.
@@ -153,6 +149,9 @@ struct InterfaceState {
     int64_t m_nProgressNext = 0;
     int32_t m_nServerValueA = 0;
     int32_t m_nServerValueB = 0;
+    // The own stats as message 318 and world entry give them: Pow, Dex, Wis,
+    // the fourth stat (the items' extra requirement), the free stat points
+    // and two further values of window 8.
     int32_t m_StatusValues[7] = {};
     uint8_t m_StatusBlock[56] = {};
     int32_t m_nBonusStat[11] = {};    // the derived values 1..11
@@ -167,6 +166,7 @@ struct InterfaceState {
     // The attachment of the mail being written (window 48), code 0 none;
     // window 48's slot click keeps it with the slot (m_Service.MailAttachment).
     int32_t m_MailAttachment[2] = {}; // item code, serial
+    int64_t m_llMailCost = 0;         // money and fee of the letter sent, paid when the server confirms it
     int32_t m_nAutoPlayTicket = 0;    // serial of the ticket item that opened window 62
     int32_t m_nShopOwnerLevel = 0;    // the own level when the own shop's set-up opened
 
@@ -197,16 +197,14 @@ struct InterfaceState {
     // the character it is about, -1 both when free.
     int m_nTargetValues[2] = {-1, -1};
     uint8_t m_bPlayerPopupPending = 0;
-    // Uniting and the rider's link mode: the request waits for its answer;
-    // the unite display value (0 while the own character is in a unite);
-    // 1 while the own character is in the second link mode; the frame
-    // clock before which no further link request goes out.
-    uint8_t m_bUnitePending = 0;
+    // Uniting and the rider's link mode: 1 from sending a unite request
+    // until its answer; the unite display value (0 while the own character
+    // is in a unite); 1 while the own character is in the second link mode;
+    // the frame clock before which no further link request goes out.
+    uint8_t m_bUniteRequestPending = 0;
     int m_nUniteDisplay = 1;
     int m_nLinkMode = 0;
     uint32_t m_dwNextLinkRequest = 0;
-    // 1 from sending a unite request in window 23 until its answer.
-    uint8_t m_bUniteRequestPending = 0;
 
     // Skills and quests.
     uint8_t m_bSkillWindowOpen = 0;
@@ -245,15 +243,10 @@ struct InterfaceState {
     int m_nWindow24Top = 0;        // and its first visible row
     int m_nCharmChosenSlot = 0;
     uint8_t m_bCharmSecondMark = 0;
-    int m_nCharmSecondIndex = 0;
-    int m_nCharmCounters[2] = {};
     int m_nCharmResult = 0;
     int m_nWindow32Values[2] = {-1, -1};
 
-    // The right release over the item windows: the next slot to fill in the
-    // charm windows 35 and 36, and the warehouse cell under the mouse
-    // (page * 96 + row * 8 + col, -1 none).
-    int m_nCharmNextSlot = 0;
+    // The warehouse cell under the mouse (page * 96 + row * 8 + col, -1 none).
     int m_nMouseWarehouseCell = -1;
 
     // Private shops (37..39).
@@ -281,11 +274,9 @@ struct InterfaceState {
     // the ready flags of the upgrade window and of the item operation.
     // Window 46 sets the amount, the charm windows' make button the product
     // and the item use the use.
-    // TODO: the conversation window sets the NPC kind; until then it stays -1.
     uint8_t m_PendingUseKind = 0;
     int32_t m_PendingUseValue = 0;
     int32_t m_nPointAmount = 0;
-    int32_t m_nLastTalkNpcKind = -1;
     int32_t m_nCharmProduct = 0;
     int32_t m_nCharmMaterial = 0; // the material code the chosen product asks for, 0 none
     uint8_t m_bUpgradeReady = 1;

@@ -1,7 +1,6 @@
 // The contents of the status windows: the quick bar's gauges and progress
 // (5), the party names (7) and the character status page (8).
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "platform/GfxFont.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -67,9 +66,7 @@ void CInterfaceManager::DrawQuickBarContents() {
         m_pFont->DrawText(text, rect, kStatusCentred, kStatusBlack);
         m_pFont->End();
     }
-    // TODO: the booster slots' timers.
-    PlaceholderCall("CInterfaceManager::UpdateBoosterTimers()");
-    PlaceholderCall("CInterfaceManager::TickBoosterTimers(%.3f)", static_cast<double>(m_fFrameDelta));
+    // The booster indicators run with the window's extras.
     g_SkillManager.RenderQuickBar();
 }
 
@@ -140,10 +137,13 @@ void CInterfaceManager::DrawCharacterStatus() {
         {28, GetBonusStat(8), 8}, {29, m_nGauge1Max, 9},      {30, m_nGauge2Max, 7},
         {31, GetBonusStat(5), 5}, {32, GetBonusStat(6), 6},
     };
-    // TODO: the character object's five boost flags (controls 25..29) also
-    // colour a value blue.
-    for (const Row& row : rows)
+    // Controls 25..29 are also blue while the own character's mark of a
+    // raised value is set (byte k marks the value of bonus index k + 4).
+    const uint8_t* raised = g_Pc.m_MyCharacter.m_StatusBytes;
+    for (const Row& row : rows) {
+        const bool bRaised = row.nControl <= 29 && raised[row.nBonus - 4] > 0;
         font.DrawText(StatusFormat("%lld", row.nValue), StatusScreenRect(c[row.nControl]), kStatusRight,
-                      GetBonusStat(row.nBonus) >= 1 ? kStatusBlue : kStatusBlack);
+                      GetBonusStat(row.nBonus) >= 1 || bRaised ? kStatusBlue : kStatusBlack);
+    }
     font.End();
 }

@@ -150,6 +150,9 @@ void CInterfaceManager::OnSM_271(uint8_t byOp, int nValue, const uint8_t* pItem,
             ShowSystemMessage(byValue != 0 ? 49 : 50);
         break;
     case 9:
+        // The finished trade hands over both money offers.
+        ChangeOwnMoney(static_cast<int64_t>(static_cast<uint32_t>(m_nTradeValues[1])) -
+                       static_cast<uint32_t>(m_nTradeValues[0]));
         CloseWindow(kTrTradeWindow);
         ShowSystemMessage(52);
         m_nInviteValues[2] = -1;
@@ -199,8 +202,12 @@ void CInterfaceManager::OnSM_413(const uint8_t* pMsg) {
         break;
     }
     case 3:
-        if (nCode == 1 || nCode == 3)
+        if (nCode == 1 || nCode == 3) {
+            // What the warehouse gained came from the purse, what it lost went there.
+            ChangeOwnMoney(static_cast<int64_t>(static_cast<uint32_t>(m_nStorageMoney)) -
+                           static_cast<uint32_t>(nSerial));
             m_nStorageMoney = nSerial;
+        }
         TrSetPressed(*this, kTrWarehouseWindow, 6, 0);
         TrSetPressed(*this, kTrWarehouseWindow, 7, 0);
         break;

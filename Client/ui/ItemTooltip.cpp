@@ -13,6 +13,7 @@
 #include "platform/TextFont.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/ItemPrices.h"
 #include "ui/windows/ItemIndexRecord.h"
 #include "ui/windows/SkillManager.h"
 
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -88,13 +90,7 @@ bool HasOption(const ItemIndexRecord* r) {
 }
 
 // The class-1 divisor of the durability line and price.
-int ChargeDivisor(int nCode, bool bSecond) {
-    const bool bListed =
-        nCode == 0x10009D22 || nCode == 0x10009D23 || (nCode >= 0x10009D28 && nCode <= 0x10009D2B);
-    if (bSecond)
-        return bListed ? 100 : 10;
-    return bListed || nCode == 0x10009D39 || nCode == 0x10009D3A ? 20 : 10;
-}
+using itemprice::ChargeDivisor;
 
 // One item of the tooltip as its lines read it.
 struct ItemView {
@@ -287,9 +283,15 @@ bool TooltipPainter::SpecialCategoryLine(const ItemView& it) {
         return false;
     const int special = CItemSlot::GetSpecialCategory(it.nCode);
     if (special == 15) {
-        std::snprintf(m_sz, sizeof(m_sz), "%s : %d%s%d%s%d%s%d%s", L(74), it.fields[0] + 19, L(51),
-                      it.fields[1], L(52), it.fields[2], L(53), it.fields[3], L(54));
-        Line(m_sz, kColours[1]);
+        // Five texts of up to 127 bytes each: longer than m_sz.
+        std::string line = L(74);
+        line += " : ";
+        const int values[4] = {it.fields[0] + 19, it.fields[1], it.fields[2], it.fields[3]};
+        for (int i = 0; i < 4; ++i) {
+            line += std::to_string(values[i]);
+            line += L(51 + i);
+        }
+        Line(line.c_str(), kColours[1]);
         return true;
     }
     if (special == 13) {
@@ -411,37 +413,16 @@ void TooltipPainter::UpgradeNameLine(const ItemView& it) {
 
 void TooltipPainter::PriceLine(const ItemView& it, bool bSecond) {
     const int code = it.nCode;
-    const int64_t P = CItemSlot::GetStatValue10(code);
     int64_t p = 0;
     bool bPriced = true;
     if (!bSecond && m_nKind == 3) {
-        p = P;
-        const int shop = m_ui.m_nNpcShopId;
-        if ((shop >= 8 && shop <= 11) || shop == 24) {
-            const int r = m_ui.m_GuildDungeonRate[shop == 24 ? 8 : shop - 8];
-            // The rate's factor is the single-precision 0.01; the sum is cut.
-            p = Trunc(static_cast<double>(P) + static_cast<double>(P) * r * static_cast<double>(0.01f));
-        }
+        p = itemprice::ShopPrice(code);
     } else if (!bSecond && m_nKind == 10) {
         p = m_ui.GetJenyItemValue(it.nSerial);
     } else {
-        const int itemClass = CItemSlot::GetItemClass(code);
-        if (itemClass == 1) {
-            const int64_t q = P / 5 * 2;
-            p = q - q / ChargeDivisor(code, bSecond) * UsedCharge(it);
-        } else if (itemClass == 2) {
-            const int64_t g = GetSpecialItemGrade(code);
-            if (g < 0) {
-                bPriced = false; // no grade: no price
-            } else {
-                const double base = static_cast<double>(P) * 0.4;
-                const double share =
-                    base * (it.nDurability + 1) * (it.nUpgrade + 1) / static_cast<double>((g + 1) * 250);
-                p = static_cast<int64_t>(base - static_cast<double>(static_cast<int64_t>(share)));
-            }
-        } else {
-            p = P / 5 * 2;
-        }
+        // A class-2 item without a grade has no price.
+        bPriced = itemprice::SellingValue(code, UsedCharge(it), ChargeDivisor(code, bSecond), it.nDurability,
+                                          it.nUpgrade, p);
     }
     const bool bCatalogue = m_nKind == 14 || m_nKind == 15;
     if (bPriced && (bSecond || (p > 0 && !bCatalogue))) {

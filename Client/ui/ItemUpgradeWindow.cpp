@@ -464,7 +464,7 @@ bool CItemUpgradeWindow::BuildLevelLines(char (&lines)[2][kLineSize]) {
     return true;
 }
 
-void CItemUpgradeWindow::Render() {
+bool CItemUpgradeWindow::Render() {
     CInterfaceManager& ui = g_InterfaceManager;
     const MenuControl& frame = ui.m_pInterfaceMenu[24].m_Controls[0];
     const int x = static_cast<int>(frame.m_fX), y = static_cast<int>(frame.m_fY);
@@ -475,10 +475,10 @@ void CItemUpgradeWindow::Render() {
 
     DrawLine(ui.GetInterfaceText(2, 7), x + 14, y + 190, x + 264, y + 204, kUpgradeBlack);
     if (Target().m_Item.nItemCode == 0)
-        return;
+        return false;
     if (m_nLineCount <= 0) {
         DrawLine(ui.m_SysMsgTable[kMsgNoLines].szText, x + 14, y + 347, x + 264, y + 361, kNoLinesColour);
-        return;
+        return false;
     }
     int hovered = -1;
     bool bClicked = false;
@@ -496,13 +496,14 @@ void CItemUpgradeWindow::Render() {
         }
     }
     if (bClicked || hovered < 0)
-        return;
+        return true;
     for (int j = first; j < first + kShownLines && j < m_nLineCount && j < kRows; ++j) {
         if (m_LineRecipe[j] != hovered)
             continue;
         const int d = 14 * (j - first);
         DrawLine(m_RecipeLines[j], x + 14, y + 218 + d, x + 214, y + 232 + d, kHoverColour);
     }
+    return true;
 }
 
 void CItemUpgradeWindow::RenderLevels() {

@@ -77,7 +77,8 @@ struct CItemUpgradeWindow {
 
     // The recipe list with its hover and click, and the chosen materials
     // with their cost (while window 24 is shown).
-    void Render();
+    // False when it stopped before the recipe list (no target, no lines).
+    bool Render();
     void RenderLevels();
 
 private:

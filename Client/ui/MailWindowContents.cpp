@@ -7,7 +7,6 @@
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -15,14 +14,13 @@
 namespace {
 
 constexpr uint32_t kMailBlack = 0xFF000000u;
+constexpr int kMailBaseFeeShown = 10000; // the fee before the share of the money
 constexpr uint32_t kMailSenderBlue = 0xFF000096u;
 constexpr uint32_t kMailUnreadGreen = 0xFF009600u;
 constexpr uint32_t kMailLine = plat::kTextLeft | plat::kTextSingleLine | plat::kTextNoPrefix;
 constexpr uint32_t kMailCentredLine = kMailLine | plat::kTextVCenter;
 constexpr int kMailboxRows = 10;
 constexpr int kMailGuildRows = 50;
-constexpr int kMailFee = 10000;
-constexpr int kMailItemFee = 60000;
 // Where message 461 keeps the letter's text, and its size there.
 constexpr size_t kLetterTextAt = 48;
 constexpr size_t kLetterTextSize = 396;
@@ -75,19 +73,12 @@ void CInterfaceManager::DrawMailWriteContents() {
     const int x = static_cast<int>(w.m_Controls[0].m_fX);
     const int y = static_cast<int>(w.m_Controls[0].m_fY);
     CItemSlot& attachment = m_Service.MailAttachment;
-    const bool bItem = attachment.m_nState != CItemSlot::kEmpty && attachment.m_Item.nItemCode != 0;
 
-    // The fee: 2 % of the money sent on top of the base fee; an item costs
-    // more whatever the money. Money the purse cannot cover is dropped.
-    const double f = 0.02 * static_cast<double>(m_Service.nMailMoney);
-    const double total = static_cast<double>(m_Service.nMailMoney) + kMailFee + f;
-    const uint64_t own = m_Status.dwMoney;
-    int fee = kMailFee;
-    if (static_cast<double>(own) >= total)
-        fee = static_cast<int>(std::trunc(f + kMailFee));
-    if (bItem)
-        fee = static_cast<int>(std::trunc(f + kMailItemFee));
-    if (total > static_cast<double>(own) && m_Service.nMailMoney != 0) {
+    // Money the purse cannot cover with the base fee is dropped.
+    const int fee = MailFee();
+    const double money = static_cast<double>(m_Service.nMailMoney);
+    const double total = money + kMailBaseFeeShown + 0.02 * money;
+    if (total > static_cast<double>(m_Status.dwMoney) && m_Service.nMailMoney != 0) {
         ShowSystemMessage(9);
         m_Service.nMailMoney = 0;
     }

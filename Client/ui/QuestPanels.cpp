@@ -259,7 +259,7 @@ void CInterfaceManager::BuildAcceptedQuestList() {
         g_Pc.m_nQuestCount < CPcManager::kAcceptedQuests ? g_Pc.m_nQuestCount : CPcManager::kAcceptedQuests;
     for (int i = 0; i < count && !lines.IsFull(); ++i) {
         const QuestRecord& q = g_Pc.m_QuestRecord[i];
-        const int nState = q.StateByte();
+        const int nState = q.ProgressState();
         if (nState == 1 || nState == 3)
             lines.Add(q.m_szTitle, 100 + nState, i);
         // The main line.

@@ -128,11 +128,11 @@ void CInterfaceManager::DrawAcceptedQuests() {
         if (q.IsListed() != 1)
             continue;
         if (pIcons != nullptr && m_pSprite) {
-            if (q.StateByte() == 3) {
+            if (q.ProgressState() == 3) {
                 const plat::GfxRect src{1, 985, 15, 998};
                 const plat::GfxVec2 at{static_cast<float>(x + 15), static_cast<float>(y + 77 + r)};
                 m_pSprite->Draw(pIcons, &src, nullptr, nullptr, 0.0f, &at, 0xffffffffu);
-            } else if (q.StateByte() == 1) {
+            } else if (q.ProgressState() == 1) {
                 const plat::GfxRect src{1, 998, 9, 1006};
                 const plat::GfxVec2 at{static_cast<float>(x + 18), static_cast<float>(y + 80 + r)};
                 m_pSprite->Draw(pIcons, &src, nullptr, nullptr, 0.0f, &at, 0xffffffffu);
@@ -262,9 +262,9 @@ int CInterfaceManager::GetNpcQuestMark(int nNpcKind) {
         const QuestRecord& q = g_Pc.m_QuestRecord[i];
         if (q.NpcKind() != nNpcKind)
             continue;
-        if (q.StateByte() == 1)
+        if (q.ProgressState() == 1)
             return 2;
-        if (q.StateByte() == 3)
+        if (q.ProgressState() == 3)
             return 3;
     }
     const int nLevel = m_Status.nLevel;
@@ -285,9 +285,10 @@ int CInterfaceManager::GetNpcTalkQuestState(int nNpcKind) {
         const QuestRecord& q = g_Pc.m_QuestRecord[i];
         if (q.NpcKind() != nNpcKind)
             continue;
-        if (q.StateByte() == 3 && (nReady < 0 || q.QuestNumber() <= g_Pc.m_QuestRecord[nReady].QuestNumber()))
+        if (q.ProgressState() == 3 &&
+            (nReady < 0 || q.QuestNumber() <= g_Pc.m_QuestRecord[nReady].QuestNumber()))
             nReady = i;
-        else if (q.StateByte() == 1)
+        else if (q.ProgressState() == 1)
             nInProgress = i;
     }
     if (nReady >= 0) {
@@ -306,10 +307,13 @@ int CInterfaceManager::GetNpcTalkQuestState(int nNpcKind) {
         if (e.byAvailability == 0)
             break;
         if (e.wGiver == nNpcKind && IsQuestEntryOpen(e, nLevel)) {
+            // The offered record takes the list's kind byte as its class (3 a
+            // repeatable quest): the accept request and the letter read it.
             QuestRecord& offered = g_Pc.m_QuestRecord[kOfferedRecord];
             offered.Clear();
             offered.Load(e.wNumber);
             offered.m_State.wQuest = e.wNumber;
+            offered.m_State.byClass = e.byAvailability;
             return 1;
         }
     }
@@ -323,7 +327,7 @@ void CInterfaceManager::AbandonPartyQuests(int nCount) {
         g_Pc.m_nQuestCount < CPcManager::kAcceptedQuests ? g_Pc.m_nQuestCount : CPcManager::kAcceptedQuests;
     for (int i = 0; i < count; ++i) {
         const QuestRecord& q = g_Pc.m_QuestRecord[i];
-        if (q.RequirementKind() == 4 && q.StateByte() == 1)
-            SendCP_Quest(6, q.m_State.byClass, q.m_State.wQuest);
+        if (q.RequirementKind() == 4 && q.ProgressState() == 1)
+            SendCP_Quest(6, q.Class(), q.QuestNumber());
     }
 }

@@ -29,12 +29,11 @@ struct ServiceWindowState {
     }
     // Window 19: the quest tracker is shown.
     uint8_t bQuestTracker = 0;
-    // Windows 35 and 36 (index 0 and 1): the page shown, the category the
-    // service opened the window with (31..36, 41, 42) and the product
-    // chosen (its code and the material code it asks for, 0 none).
-    // TODO: the NPC service that opens the charm windows sets the category.
+    // Windows 35 and 36 (index 0 and 1): the page shown and the product
+    // chosen (its code and the material code it asks for, 0 none). The NPC
+    // kind of the conversation and its action (the category, 31..36, 41, 42)
+    // choose the service.
     uint8_t byCharmPage[2] = {};
-    int nCharmCategory[2] = {};
     int nCharmProduct[2] = {};
     int nCharmMaterial[2] = {};
     // Window 36's fee, set from its first material's level.

@@ -151,6 +151,8 @@ public:
     // OnSM_276 returns the slot or -1.
     void OnSM_275(int nKind, int nUnique, uint8_t byValue);
     int OnSM_276(const uint8_t* pMsg, int nLinkIndex);
+    // Every NPC in view asks its quest mark again (after the quests changed).
+    void RefreshNpcQuestMarks();
     void OnSM_277(int nKind, int nStartCell, int nTargetCell, int nStored, int nUnique, uint8_t byWalkMode);
     void OnSM_297(int nKind, int nCell, int nValue, int nUnique);
     void OnSM_298(int nKind, int nUnique, uint8_t byUnused);

@@ -320,7 +320,7 @@ void CMapBase::OnSM_358(int nAttackerKind, int nAttackerUnique, int nTargetKind,
     FightPlayer target;
     if (playerTarget) {
         if (!FindPlayer(nTargetUnique, target)) {
-            g_Session.SendInfoRequest(InfoRequestFields{0, nTargetUnique, -1});
+            g_Session.SendPlayerInfoRequest(nTargetUnique, -1);
             return;
         }
         if (!target.own)

@@ -104,6 +104,12 @@ void CMapBase::OnSM_275(int nKind, int nUnique, uint8_t byValue) {
     m_NpcTable[slot].SetActionEvent(action);
 }
 
+void CMapBase::RefreshNpcQuestMarks() {
+    for (NpcInfo& info : m_NpcInfo)
+        if (info.idx >= 0 && info.uniq != -1 && info.race != -2)
+            info.questMark = static_cast<uint8_t>(g_InterfaceManager.GetNpcQuestMark(info.idx));
+}
+
 int CMapBase::OnSM_276(const uint8_t* pMsg, int nLinkIndex) {
     const int kind = NpcMsgInt(pMsg, 8);
     const int cell = NpcMsgInt(pMsg, 16);

@@ -138,7 +138,7 @@ TEST(DisplayModeChoice, TheRefreshRateOfTheBackBufferSize) {
     EXPECT_FALSE(ChooseDisplayMode({}, 800, 600, 60, chosen)) << "no modes at all";
 }
 
-TEST_F(ShellTest, AScreenSizeTheDisplayLacksAsksToCheckTheDisplay) {
+TEST_F(ShellTest, AScreenSizeTheDisplayLacksKeepsTheDesktopModeWithoutAsking) {
     WriteFile("Verholt.ini", "[Ruvo]\r\nscreen=2\r\n");
     WatchedApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk);
@@ -155,10 +155,11 @@ TEST_F(ShellTest, AScreenSizeTheDisplayLacksAsksToCheckTheDisplay) {
     EXPECT_EQ(mode.refreshRate, 70);
     EXPECT_EQ(mode.bitsPerPixel, 24);
     EXPECT_TRUE(boxes.empty());
-    // None of that size: the message, and the current mode stays.
+    // None of that size: the current mode stays and no box waits for the
+    // player (the picture is scaled over the desktop).
     mode = app.CheckDisplayStatus({{1920, 1080, 60, 32}, {800, 600, 60, 32}}, desktop);
     plat::SetMessageBoxHook(nullptr);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Message: Check Display Status"});
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(mode.width, 1920);
     EXPECT_EQ(app.ChosenDisplayMode().width, 1920);
     app.Shutdown();

@@ -279,7 +279,7 @@ TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {
             EXPECT_EQ(IntAt(potions[0], 12), c.sentValue) << c.what;
         }
         const std::vector<std::string> calls = TakePlaceholderCalls();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowPotionWarning(0)") == 1,
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowSystemMessage(45)") == 1,
                   c.warned)
             << c.what;
     }

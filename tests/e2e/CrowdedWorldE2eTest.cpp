@@ -89,6 +89,14 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     EXPECT_GE(to.mainCpu, from.mainCpu);
     EXPECT_GE(to.allCpu, to.mainCpu);
 
+    // Every player shown is value-checked (SM_423) and the client echoes the
+    // check (CM_424): bot 20000 of level 10, bot 20255 of level 25.
+    const std::string served = ReadText(road.serverOut);
+    for (const char* answer :
+         {"value check answer for 20000: [0-9]+ 10\n", "value check answer for 20255: [0-9]+ 25\n"})
+        EXPECT_TRUE(std::regex_search(served, std::regex(answer))) << answer << "\n"
+                                                                   << served.substr(0, 4000);
+
     std::string lastCounts = "none";
     const std::regex countsLine("Frame : [0-9]+ draws, [0-9]+ state changes(, [0-9]+ bytes uploaded)?");
     for (auto it = std::sregex_iterator(err.begin(), err.end(), countsLine); it != std::sregex_iterator();

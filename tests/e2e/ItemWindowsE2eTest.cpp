@@ -35,13 +35,11 @@ using Msg = ScriptedZoneClient::Msg;
 constexpr int32_t kTrader = 1113, kDealer = 1114;
 constexpr int32_t kDealerItem = 111409;
 
-// The sample's window 6 has buttons over grid rows 1 and 2 and equipment
-// slots over row 0's first three cells: the steps use positions 3..7.
 // Inventory position p lies at (23 + 28 * (p % 8), 329 + 28 * (p / 8)) of
 // window 6; warehouse cell (3, 4) at (118, 196) of window 21; the own trade
 // grid's first cell at (20, 41) of window 10; the shop's first cell at (24,
-// 23) of window 9; equipment slot 0 (control 4) is clicked at (27, 118) of
-// window 6, below window 90.
+// 23) of window 9; equipment slot 0 (control 4) is clicked at (122, 99) of
+// window 6, the middle of the slot where its item is drawn.
 constexpr const char* kScript = R"(timeout 120000
 wait mode 3
 wait window 0
@@ -70,15 +68,16 @@ wdown 6 107 329
 wup 6 107 329
 wpoint 6 163 329
 wait item inventory 5 111310
-wpoint 6 27 118
+wpoint 6 122 99
 wpoint 6 219 329
 wait item inventory 7 111301
 wpoint 6 219 329
-wpoint 6 27 118
+wpoint 6 122 99
 wait item equip1 1 111301
 mark inventory
 wait window 9
 frames 10
+shot
 wpoint 9 24 23
 wpoint 6 135 329
 wait item inventory 4 1000000003
@@ -180,11 +179,19 @@ TEST(ItemWindowsE2eTest, GridClicksMoveBuySellStoreAndTrade) {
          })
         EXPECT_NE(server.find(line), std::string::npos) << line << "\n" << server;
 
-    // The screenshots: the traded item has left inventory position 6
-    // (window 6 lies at (779, 120) on this screen).
+    // The screenshots: the shop shows its goods (window 9 lies at (546, 94):
+    // its first cell holds an item, its seventh of the same row none); the
+    // traded item has left inventory position 6 (window 6 lies at (779, 120)).
     const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
-    ASSERT_EQ(shots.size(), 2u) << out();
-    const std::string before = ReadText(shots[0]), after = ReadText(shots[1]);
+    ASSERT_EQ(shots.size(), 3u) << out();
+    const e2e::Shot shop = e2e::ReadShot(shots[0]);
+    ASSERT_EQ(shop.w, 1024);
+    int goods = 0;
+    for (int y = 94 + 8; y < 94 + 8 + 31; ++y)
+        for (int x = 546 + 9; x < 546 + 9 + 31; ++x)
+            goods += shop.At(x, y) != shop.At(x + 6 * 31, y) ? 1 : 0;
+    EXPECT_GT(goods, 31 * 31 / 3) << "the shop's first cell shows no item";
+    const std::string before = ReadText(shots[1]), after = ReadText(shots[2]);
     ASSERT_GT(before.size(), 54u);
     ASSERT_EQ(before.size(), after.size());
     const int cellLeft = 779 + 9 + 6 * 28, cellTop = 120 + 315;

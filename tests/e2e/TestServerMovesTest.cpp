@@ -112,7 +112,7 @@ TEST_F(TestServerMovesTest, TwoConnectionsSeeEachOther) {
     const Msg head = a.WaitFor(393);
     EXPECT_EQ(ScriptedZoneClient::IntAt(head, 8), 1101);
     EXPECT_EQ(head[12], 14);
-    ASSERT_TRUE(a.SendInts(391, 20, {{12, 0}, {16, 1101}}));
+    ASSERT_TRUE(a.SendInts(391, 20, {{12, 1101}, {16, 0}}));
     const Msg answer = a.WaitFor(260);
     EXPECT_EQ(ScriptedZoneClient::IntAt(answer, 12), kStart + W) << "where B stands now";
 

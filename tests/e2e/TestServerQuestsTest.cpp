@@ -139,4 +139,14 @@ TEST_F(TestServerQuestsTest, AcceptKillHandInGiveUpAndRepeat) {
               (std::vector<int>{3, 501, 1, 101, 1, 102}));
 }
 
+TEST_F(TestServerQuestsTest, ReadyQuestsReportedAtTheNpcAreHandedIn) {
+    // Handa holds 101 (ready, class 1) and the repeatable 502 (ready, class 3).
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "handin", "handin", 0), 1180) << e2e::ReadText(out);
+    EXPECT_EQ(Answer(Ask(a, 3, 1, 101)), "1 4 1 101 3") << "reported: an item reward";
+    EXPECT_EQ(Answer(Ask(a, 3, 3, 502)), "1 0 3 502 2") << "the repeatable quest is done";
+    EXPECT_EQ(Answer(Ask(a, 3, 1, 101)), "3 11 1 101 0") << "no longer held";
+    EXPECT_TRUE(e2e::WaitForText(out, "quest 502: handed in", server, e2e::kStartTimeoutMs));
+}
+
 } // namespace testserverquests

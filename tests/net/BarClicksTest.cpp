@@ -78,7 +78,7 @@ protected:
         g_Pc.m_nChatFilter = 0;
         g_Pc.m_MyCharacter.ResetActions();
         CChatManager& chat = g_ChatManager;
-        chat.m_bWhisper = chat.m_bTypedTarget = chat.m_bFriendTarget = chat.m_bListTarget = 0;
+        chat.m_bWhisper = chat.m_bTypedTarget = chat.m_bFriendTarget = 0;
         chat.m_nSizeClass = 0;
         chat.m_nVisibleLines = 6;
         chat.m_nLineOffset = 0;

@@ -13,6 +13,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/WebPages.h"
+#include "ui/windows/NpcTalkWindow.h"
 
 #include <cstring>
 #include <functional>
@@ -268,6 +269,16 @@ TEST_F(ConfirmationsTest, OwnShopOpensWithItsTextsInsideTheirFields) {
     }
 }
 
+// The conversation with an NPC of the kind (it closes the charm windows),
+// then the two material lists filled.
+void TalkToCharmNpc(int nKind) {
+    g_NpcTalk.StartTalk(nKind, 9000);
+    for (int i = 0; i < 10; ++i) {
+        g_InterfaceManager.m_Charm.groups[0][i].m_Item = {0x10003000 + i, 100 + i};
+        g_InterfaceManager.m_Charm.groups[1][i].m_Item = {0x10004000 + i, 200 + i};
+    }
+}
+
 TEST_F(ConfirmationsTest, RequestsOfTheOtherConfirmations) {
     CInterfaceManager& ui = g_InterfaceManager;
     g_Pc.m_MyEntry.nUnique = 3001;
@@ -294,19 +305,13 @@ TEST_F(ConfirmationsTest, RequestsOfTheOtherConfirmations) {
     const Case kCases[] = {
         {"charm, first list",
          179,
-         [] { g_InterfaceManager.m_nLastTalkNpcKind = 344; },
+         [] { TalkToCharmNpc(344); },
          435,
          92,
          {{8, 0x10019E3B}, {12, 0x10003000}, {48, 0x10003009}, {52, 100}, {88, 109}},
          {}},
-        {"charm, second list",
-         179,
-         [] { g_InterfaceManager.m_nLastTalkNpcKind = 97; },
-         435,
-         92,
-         {{12, 0x10004000}, {52, 200}},
-         {}},
-        {"charm, no list", 179, [] { g_InterfaceManager.m_nLastTalkNpcKind = 136; }, 0, 0, {}, {}},
+        {"charm, second list", 179, [] { TalkToCharmNpc(97); }, 435, 92, {{12, 0x10004000}, {52, 200}}, {}},
+        {"charm, no list", 179, [] { TalkToCharmNpc(136); }, 0, 0, {}, {}},
         {"give up the shown quest",
          184,
          [] {

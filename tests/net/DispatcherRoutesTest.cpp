@@ -135,7 +135,7 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
         {380, {}},
         {383, {}},
         // Kinds 8 and 10 are no boosters: both slots empty, counters 0.
-        {385, {"CDigitCounter::SetValue(0,0)", "CDigitCounter::SetValue(1,0)"}},
+        {385, {}},
         {393, {}},
         {395, {}},
         {396, {}},
@@ -206,6 +206,29 @@ TEST_F(DispatcherRoutesTest, EveryRouteTakesItsFields) {
 
 void SetInt(Bytes& m, size_t offset, int32_t v) {
     std::memcpy(m.data() + offset, &v, 4);
+}
+
+// Every request about a player who is not in the table has one layout:
+// +8 kind 0, +12 the player's unique id, +16 0 (the test server reads the id
+// at +12 only).
+TEST_F(DispatcherRoutesTest, RequestsForAbsentPlayersNameThemAtTwelve) {
+    constexpr int32_t kAbsent = 4242;
+    const struct {
+        int type;
+        size_t idAt;
+    } cases[] = {{257, 8}, {281, 8}, {283, 8}};
+    for (const auto& c : cases) {
+        Bytes m = PatternMessage(static_cast<uint16_t>(c.type));
+        SetInt(m, c.idAt, kAbsent);
+        chattest::TakeCallsAndChatLines();
+        Dispatch(m);
+        const std::vector<Bytes> sent = TakeSent();
+        ASSERT_EQ(sent.size(), 1u) << c.type;
+        EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 391) << c.type;
+        EXPECT_EQ(sent[0][8], 0) << c.type;
+        EXPECT_EQ(IntAt(sent[0], 12), kAbsent) << c.type;
+        EXPECT_EQ(IntAt(sent[0], 16), 0) << c.type;
+    }
 }
 
 TEST_F(DispatcherRoutesTest, BranchesInsideRows) {

@@ -431,7 +431,8 @@ TEST_F(DispatcherZoneTest, ListEntries) {
     Dispatch(detail);
     EXPECT_EQ(lists.entries[3].nId, 5);
     EXPECT_EQ(lists.entries[3].bDone, 1);
-    EXPECT_EQ(lists.entries[3].byValue2, 5);
+    EXPECT_EQ(lists.entries[3].nValue, 1) << "read";
+    EXPECT_EQ(lists.entries[3].byValue2, 2) << "the days left the list gave, not 5";
     EXPECT_EQ(lists.byDetail452, 9);
     EXPECT_EQ(lists.byDetailHigh, 0xA);
     EXPECT_EQ(lists.byDetailLow, 3);

@@ -332,6 +332,63 @@ TEST_F(InterfaceRepliesTest, StatusAndProgress) {
     }
 }
 
+TEST_F(InterfaceRepliesTest, BoosterReplyRollsTheCountersToTheRemainingCapacity) {
+    // Counter A shows slot 0, B slot 1: capacity x (maximum - spent) / maximum.
+    ui.m_DigitCounters.m_A.Init(7);
+    ui.m_DigitCounters.m_B.Init(7);
+    const auto booster = [](uint8_t kind0, uint8_t spent0, uint8_t kind1, uint8_t spent1) {
+        Bytes m = Message(385);
+        m[8] = kind0;
+        m[9] = spent0;
+        m[10] = kind1;
+        m[11] = spent1;
+        Dispatch(m);
+    };
+    booster(34, 99, 35, 1);
+    EXPECT_EQ(ui.m_DigitCounters.m_A.TargetValue(), 800);
+    EXPECT_EQ(ui.m_DigitCounters.m_B.TargetValue(), 79200);
+    booster(200, 0, 35, 100); // slot 0 unchanged, slot 1 used up
+    EXPECT_EQ(ui.m_DigitCounters.m_A.TargetValue(), 800);
+    EXPECT_EQ(ui.m_DigitCounters.m_B.TargetValue(), 0);
+    ui.m_DigitCounters.m_A.Init(0);
+    ui.m_DigitCounters.m_B.Init(0);
+}
+
+TEST_F(InterfaceRepliesTest, StatRequirementsFollow318) {
+    // An item needing Pow 30, Dex 20, Wis 10 and 5 of the fourth stat: the
+    // checks read the stats that message 318 brought.
+    constexpr int kCode = 0x10001234;
+    ui.m_pItemIndex = std::make_unique<ItemIndexRecord[]>(1);
+    ui.m_pItemIndex[0].code = kCode;
+    ui.m_pItemIndex[0].powRequired = 30;
+    ui.m_pItemIndex[0].dexRequired = 20;
+    ui.m_pItemIndex[0].wisRequired = 10;
+    ui.m_pItemIndex[0].extraRequired = 5;
+    ui.m_nItemIndexCount = 1;
+    struct Case {
+        uint16_t values[4]; // message order: the third and fourth change places
+        bool pow, dex, wis, extra;
+    };
+    const Case cases[] = {
+        {{50, 50, 50, 50}, true, true, true, true},
+        {{30, 20, 5, 10}, true, true, true, true},
+        {{29, 19, 4, 9}, false, false, false, false},
+        {{30, 19, 10, 4}, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Bytes m = Message(318);
+        for (int i = 0; i < 4; ++i)
+            SetU16(m, 8 + 2 * i, c.values[i]);
+        Dispatch(m);
+        SCOPED_TRACE(c.values[0]);
+        EXPECT_EQ(CItemSlot::MeetsPow(kCode), c.pow);
+        EXPECT_EQ(CItemSlot::MeetsDex(kCode), c.dex);
+        EXPECT_EQ(CItemSlot::MeetsWis(kCode), c.wis);
+        EXPECT_EQ(CItemSlot::MeetsExtraRequirement(kCode), c.extra);
+    }
+    ui.ReleaseItemTable();
+}
+
 TEST_F(InterfaceRepliesTest, DurabilityOf336) {
     const int serial = 8080;
     struct Case {

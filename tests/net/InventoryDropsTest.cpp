@@ -13,9 +13,11 @@
 #include "platform/InputFeed.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ItemIndexRecord.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -380,7 +382,7 @@ TEST_F(InventoryDropsTest, SlotWindowsLiftTheItemAndClickTheirSlot) {
         int nWindow;
         bool (CInterfaceManager::*handler)();
         bool bTarget;  // the upgrade target slot holds an item
-        int nNextSlot; // m_nUpgradeNextSlot, or m_nCharmNextSlot for 35 and 36
+        int nNextSlot; // m_nUpgradeNextSlot
         int nFlag;     // window 62: the automatic-play slot flag set, -1 none
         bool bWaiting;
         int nControl; // the control clicked, -1: not taken
@@ -397,14 +399,13 @@ TEST_F(InventoryDropsTest, SlotWindowsLiftTheItemAndClickTheirSlot) {
         {"62 slot 3", 62, &CInterfaceManager::DropOnWindow62, false, 0, 3, false, 13},
         {"62 no slot", 62, &CInterfaceManager::DropOnWindow62, false, 0, -1, false, -1},
         {"62 all filled", 62, &CInterfaceManager::DropOnWindow62, false, 7, 3, false, -1},
-        {"35", 35, &CInterfaceManager::DropOnWindow35, false, 2, -1, false, 14},
-        {"36", 36, &CInterfaceManager::DropOnWindow36, false, 5, -1, false, 17},
+        {"35", 35, &CInterfaceManager::DropOnWindow35, false, 0, -1, false, 12},
+        {"36", 36, &CInterfaceManager::DropOnWindow36, false, 0, -1, false, 12},
     };
     for (const auto& c : kCases) {
         Prepare();
         Show(c.nWindow);
-        ui.m_nUpgradeNextSlot = c.nWindow == 35 || c.nWindow == 36 ? 0 : c.nNextSlot;
-        ui.m_nCharmNextSlot = c.nWindow == 35 || c.nWindow == 36 ? c.nNextSlot : 0;
+        ui.m_nUpgradeNextSlot = c.nNextSlot;
         if (c.bTarget)
             ui.m_UpgradeWindow.Target().m_Item = DropItem(kDropCode, 3, 0);
         std::memset(ui.m_AutoPlay.m_Flags, 0, 6); // a reset sets slot 0's flag
@@ -438,6 +439,31 @@ TEST_F(InventoryDropsTest, SlotWindowsLiftTheItemAndClickTheirSlot) {
     EXPECT_TRUE(ui.DropOnWindow35());
     EXPECT_EQ(ui.m_bItemHeld, 0);
     EXPECT_EQ(ui.m_nPressedWindow, -1);
+}
+
+TEST_F(InventoryDropsTest, CharmReleasesFillTheMaterialSlotsInTurn) {
+    // Items the charm window takes (upgrade target kind 1): each right
+    // release goes to the next material slot, which the slot click counts.
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.ReleaseItemTable();
+    ui.m_pItemIndex = std::make_unique<ItemIndexRecord[]>(1);
+    ui.m_pItemIndex[0].code = kDropCode;
+    ui.m_pItemIndex[0].optional[0] = 1;
+    ui.m_nItemIndexCount = 1;
+    ui.OpenWindow(35);
+    Show(35);
+    ui.PutInventoryItem(DropItem(kDropCode, 71, 0));
+    ui.PutInventoryItem(DropItem(kDropCode, 72, 1));
+    ui.PutInventoryItem(DropItem(kDropCode, 73, 2));
+    for (int n = 0; n < 3; ++n) {
+        HoverInventory(n, 0);
+        Release();
+        EXPECT_EQ(ui.m_Charm.groups[0][n].m_Item.nSerial, 71 + n) << n;
+        EXPECT_EQ(ui.m_Charm.m_nCharmCount, n + 1);
+        EXPECT_EQ(ui.m_bItemHeld, 0) << "the item goes back to the bag";
+    }
+    EXPECT_EQ(ui.m_Charm.groups[0][3].m_Item.nItemCode, 0);
+    ui.ReleaseItemTable();
 }
 
 TEST_F(InventoryDropsTest, ReleaseIsOfferedInOrderAndThenStillUsesTheItem) {

@@ -17,6 +17,7 @@
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -222,8 +223,17 @@ TEST_F(LogoutTest, LogoutByTarget) {
         g_Camera.m_nAutoTime = 5000;
         ui.m_nSelectFadeFrame = 9;
         g_Map.m_bSelectionSent = 1;
+        // The world's chat window and main bar, as the game's start shows them.
+        ui.m_pInterfaceMenu[4].m_Controls[0].m_bHidden = 1;
+        ui.m_nScreenMode = 7;
+        ui.AdvanceScreenMode();
+        ASSERT_TRUE(ui.IsWindowShown(4));
+        ASSERT_TRUE(ui.IsWindowShown(5));
 
         ASSERT_TRUE(g_App.Logout(c.target)) << c.target;
+        // Nothing of the world stays drawn (or takes clicks) over the login screens.
+        EXPECT_FALSE(ui.IsWindowShown(4)) << c.target;
+        EXPECT_FALSE(ui.IsWindowShown(5)) << c.target;
         EXPECT_EQ(g_Camera.m_byAutoPathId, 255) << c.target;
         EXPECT_EQ(g_Camera.m_nAutoTime, 0) << c.target;
         EXPECT_EQ(ui.m_nSelectFadeFrame, 0) << c.target;
@@ -292,6 +302,8 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_Pc.m_nTargetIndex = 3;
     g_Pc.m_wSkillTargetPc = 4;
     g_Pc.m_nSelectedPc = 5;
+    g_InterfaceManager.m_TimedStateCode[7] = 12;
+    g_InterfaceManager.m_TimedStateTime[7] = 3000;
     // An effect still waiting for its start on an actor of the old world.
     g_EffectManager.AddEffect(2.0f, 0, 0, 1.0f, 77, -1);
     ASSERT_FALSE(g_EffectManager.m_Instance[0].IsFree());
@@ -331,7 +343,7 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_EQ(g_Pc.m_nSelectedPc, -1);
     for (const CEffectInstance& inst : g_EffectManager.m_Instance)
         EXPECT_TRUE(inst.IsFree());
-    const Calls calls = TakePlaceholderCalls();
+    TakePlaceholderCalls();
     EXPECT_EQ(g_Map.m_DroppedItems[3].nItemCode, 0) << "the dropped items are freed";
     EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
     EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());
@@ -339,9 +351,8 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_FALSE(g_PathFinder.IsStepSearchReady()) << "and its step search freed";
     EXPECT_EQ(g_NpcTalk.m_bServiceOpen, 0) << "the service menu ends";
     EXPECT_EQ(g_NpcTalk.m_nServiceKind, -1);
-    EXPECT_TRUE(InOrderCalls(
-        calls, {"CInterfaceManager::ResetWorldSlots()", "CInterfaceManager::ResetSkillBarAndTracker()"}))
-        << ::testing::PrintToString(calls);
+    EXPECT_EQ(g_InterfaceManager.m_TimedStateCode[7], 0) << "the timed state icons go";
+    EXPECT_EQ(g_InterfaceManager.m_TimedStateTime[7], 0);
     EXPECT_EQ(g_ChatManager.SignCount(), 0) << "every shop sign goes";
     for (const CGuildSkinSlot& slot : g_GuildSkinSlots)
         EXPECT_FALSE(slot.IsInUse());

@@ -5,11 +5,13 @@
 #include "fixtures/AddedEffects.h"
 #include "fixtures/OpenFrustum.h"
 #include "fixtures/ScopedEffectTypes.h"
+#include "fixtures/TestPack.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "pack/FileManager.h"
 #include "platform/DiskPath.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
@@ -20,10 +22,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -210,7 +214,28 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 4});
 }
 
-TEST_F(MapNpcTableTest, AnArrivingNpcKeepsItsQuestMark) {
+Bytes SpQuest(int nCommand, int nReason, int nClass, int nProgress, int nQuest) {
+    Bytes m(24, 0);
+    m[0] = 434 & 0xFF;
+    m[1] = 434 >> 8;
+    m[8] = static_cast<uint8_t>(nCommand);
+    m[9] = static_cast<uint8_t>(nReason);
+    m[10] = static_cast<uint8_t>(nClass);
+    m[11] = static_cast<uint8_t>(nProgress);
+    m[12] = static_cast<uint8_t>(nQuest & 0xFF);
+    m[13] = static_cast<uint8_t>(nQuest >> 8);
+    return m;
+}
+
+TEST_F(MapNpcTableTest, NpcQuestMarksFollowTheQuestsTheServerSends) {
+    // Quest 62 of the plain NPC: its definition names the NPC kind at +6.
+    std::string qst(244, '\0');
+    qst[6] = static_cast<char>(kPlain);
+    qst[16] = 1;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("verholt-npc-marks-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    fixtures::OpenPackArchive((dir / "main.cvf").string(), {{"Etc\\Quest\\62.qst", qst}});
     CInterfaceManager& ui = g_InterfaceManager;
     ui.ResetMapEntryState();
     ui.m_Status.nLevel = 10;
@@ -218,33 +243,48 @@ TEST_F(MapNpcTableTest, AnArrivingNpcKeepsItsQuestMark) {
     ui.m_QuestList[0].wGiver = kPlain;
     ui.m_QuestList[0].byAvailability = 1;
     ui.m_QuestList[0].wNumber = 62;
+    g_Pc.m_nQuestCount = 0;
     Arrival a;
     a.kind = kPlain;
-    const int offering = Arrive(a);
-    ASSERT_GE(offering, 0);
-    EXPECT_EQ(g_Map.m_NpcInfo[offering].questMark, 1);
-    QuestRecord& ready = g_Pc.m_QuestRecord[0];
-    ready.Clear();
-    ready.m_State.byValue = 3;
-    const uint16_t wKind = kPlain;
-    std::memcpy(ready.m_Definition + 6, &wKind, 2);
-    g_Pc.m_nQuestCount = 1;
+    const int giver = Arrive(a);
+    ASSERT_GE(giver, 0);
+    a.kind = kMonster;
     a.unique = 101;
     a.cell += 2;
-    const int waiting = Arrive(a);
-    ASSERT_GE(waiting, 0);
-    EXPECT_EQ(g_Map.m_NpcInfo[waiting].questMark, 3);
-    EXPECT_EQ(g_Map.m_NpcInfo[offering].questMark, 1) << "kept from its arrival";
-    a.kind = kMonster;
+    const int monster = Arrive(a);
+    ASSERT_GE(monster, 0);
+    EXPECT_EQ(g_Map.m_NpcInfo[giver].questMark, 1) << "offered";
+    EXPECT_EQ(g_Map.m_NpcInfo[monster].questMark, 0);
+
+    // Accepted, ready, handed in: the NPC in view follows each answer.
+    const struct {
+        const char* what;
+        Bytes msg;
+        int mark;
+    } steps[] = {
+        {"accepted", SpQuest(0, 0, 1, 1, 62), 2},
+        {"ready", SpQuest(4, 0, 1, 3, 62), 3},
+        {"handed in", SpQuest(1, 4, 1, 3, 62), 1},
+    };
+    for (const auto& step : steps) {
+        Dispatch(step.msg);
+        EXPECT_EQ(g_Map.m_NpcInfo[giver].questMark, step.mark) << step.what;
+        EXPECT_EQ(g_Map.m_NpcInfo[monster].questMark, 0) << step.what;
+    }
+    // An NPC arriving while the quest is ready shows it too.
+    Dispatch(SpQuest(0, 0, 1, 3, 62));
+    a.kind = kPlain;
     a.unique = 102;
     a.cell += 2;
-    const int plain = Arrive(a);
-    ASSERT_GE(plain, 0);
-    EXPECT_EQ(g_Map.m_NpcInfo[plain].questMark, 0);
-    ready.Clear();
+    const int second = Arrive(a);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(g_Map.m_NpcInfo[second].questMark, 3);
+    g_Pc.m_QuestRecord[0].Clear();
     g_Pc.m_nQuestCount = 0;
     ui.ResetMapEntryState();
     ui.m_Status = {};
+    g_FileManager.CloseAll();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MapNpcTableTest, NamesAreTrimmedAndBounded) {

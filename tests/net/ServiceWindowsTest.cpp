@@ -652,9 +652,10 @@ TEST_F(ServiceWindowsTest, CharmSlotsAndMakeButton) {
 TEST_F(ServiceWindowsTest, CharmAutoFillTakesTheFirstItemsOfTheMaterial) {
     CInterfaceManager& ui = g_InterfaceManager;
     constexpr int kStone = 0x10009E0F;
-    ui.m_nLastTalkNpcKind = 344;
-    ui.m_Service.nCharmCategory[0] = 31;
-    ui.m_Service.byCharmPage[0] = 0;
+    // The conversation with a charm NPC and its option 31 open the window.
+    g_NpcTalk.StartTalk(344, 9000);
+    g_NpcTalk.DoServiceAction(31, 0);
+    ASSERT_TRUE(ui.IsWindowShown(35));
     Click(35, 21);
     EXPECT_EQ(ui.m_Service.nCharmProduct[0], 0x10009F1B);
     EXPECT_EQ(ui.m_Service.nCharmMaterial[0], kStone);

@@ -130,6 +130,7 @@ void ResetSession() {
     ui.m_nSelectedSlot = -1;
     ui.m_nPlaySlot = -1;
     ui.m_nStorageValue = 0;
+    ui.m_nTalkNpcKind[0] = ui.m_nTalkNpcKind[1] = -1;
     ui.m_nPoints = 0;
     ui.m_nProgress = ui.m_nProgressNext = 0;
     ui.m_nGauge1Cur = ui.m_nGauge1Max = ui.m_nGauge2Cur = ui.m_nGauge2Max = 0;

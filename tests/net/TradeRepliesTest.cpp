@@ -487,7 +487,6 @@ TEST_F(TradeRepliesTest, ItemResultSubTypes) {
         ui.m_Charm.m_nCharmCount = 3;
         ui.m_Charm.m_bCharmFlagA = 0;
         ui.m_Charm.m_bCharmFlagB = 1;
-        ui.m_nCharmSecondIndex = 4;
         // Sub-type 3 names its result code in the code field.
         Dispatch(ItemResult(c.sub, c.sub == 3 ? 202 : 0x7FFF0001, 1, 12, 0));
         Calls calls = Take();
@@ -500,7 +499,6 @@ TEST_F(TradeRepliesTest, ItemResultSubTypes) {
         EXPECT_EQ(ui.m_Charm.m_bCharmFlagA, c.reset ? 1 : 0) << c.sub;
         EXPECT_EQ(ui.m_Charm.m_bCharmFlagB, c.reset ? 0 : 1) << c.sub;
         EXPECT_EQ(ui.m_Charm.m_CharmSlotUsed[1], c.reset ? 0 : 1) << c.sub;
-        EXPECT_EQ(ui.m_nCharmSecondIndex, c.reset ? 0 : 4) << c.sub;
         if (c.reset) {
             // The third group keeps its serial; only its code goes.
             EXPECT_EQ(ui.m_Charm.groups[2][1].m_Item.nItemCode, 0);

@@ -22,6 +22,7 @@
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/Guide.h"
 #include "ui/windows/NpcTalkWindow.h"
+#include "ui/windows/SkillManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -741,6 +742,82 @@ TEST_F(WorldKeysTest, CameraButtonTurnsAndTheWheelZooms) {
     Wheel(-1);
     Turn();
     EXPECT_FLOAT_EQ(g_Camera.m_fZoomVelocity, kZoomStep * 250.0f);
+}
+
+// A right click on a quick slot of the main bar: with the camera on the
+// right button (game type 1) its release does what the slot's hotkey does,
+// the first selecting the slot's skill, the second using it (the basic action
+// with a horse elsewhere: message 117). With the right button as the action
+// button (game type 0) its press takes the skill off the bar instead.
+TEST_F(WorldKeysTest, ARightClickOnAQuickSlotUsesItAsItsHotkey) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CSkillManager& sm = g_SkillManager;
+    CInterfaceMenu& bar = ui.m_pInterfaceMenu[5];
+    const MenuControl saved = bar.m_Controls[24];
+    const int savedSlot = ui.m_nSelectedSlot;
+    const uint32_t savedCount = bar.m_nControlCount;
+    const int savedOffset[2] = {bar.m_nOffsetX, bar.m_nOffsetY};
+    bar.m_nControlCount = std::max(bar.m_nControlCount, 25u);
+    bar.m_nOffsetX = bar.m_nOffsetY = 0;
+    // The bar's plate as the sample places it: 282 x 46 at (466, 436).
+    MenuControl& plate = bar.m_Controls[24];
+    plate.m_fX = 466.0f;
+    plate.m_fY = 436.0f;
+    const int source[4] = {0, 0, 282, 46};
+    std::copy(std::begin(source), std::end(source), plate.m_rcSource);
+    plate.m_fScaleX = plate.m_fScaleY = 1.0f;
+    plate.m_bHidden = 0;
+    plate.m_bLayoutHidden = 0;
+    bar.m_bShown = 1;
+    sm.InitSlotPositions();
+    ui.m_nSelectedSlot = 0;
+    sm.m_nQuickPage = 0;
+    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = 5;
+    g_Map.m_NpcInfo[5].fromCell = g_Map.m_nLoadedMap + 1;
+    const std::string elsewhere = "CInterfaceManager::ShowSystemMessage(117)";
+    // Slot 2's middle.
+    s_nX = 466 + 48 + 29 * 2 + 14;
+    s_nY = 436 + 15 + 14;
+    g_Input.m_pMouse->m_nCursorX = s_nX;
+    g_Input.m_pMouse->m_nCursorY = s_nY;
+    const auto rightClick = [] {
+        Motion(0, 0);
+        Button(SDL_BUTTON_RIGHT, true);
+        Turn();
+        Button(SDL_BUTTON_RIGHT, false);
+        Turn();
+    };
+    for (const int gameType : {1, 0}) {
+        SCOPED_TRACE(gameType);
+        g_App.m_Settings.byGameType = static_cast<uint8_t>(gameType);
+        sm.m_QuickSlots[0][0][2] = 0;
+        sm.m_nCurrentSkill[0] = -1;
+        TakePlaceholderCalls();
+        rightClick();
+        EXPECT_EQ(ui.m_nHoverWindow, 5);
+        if (gameType == 1) {
+            EXPECT_EQ(sm.m_nCurrentSkill[0], 0) << "the first click selects";
+            EXPECT_EQ(Count(TakePlaceholderCalls(), elsewhere), 0);
+            rightClick();
+            EXPECT_EQ(Count(TakePlaceholderCalls(), elsewhere), 1) << "the second uses";
+        } else {
+            EXPECT_EQ(sm.m_QuickSlots[0][0][2], -1) << "taken off the bar";
+            EXPECT_EQ(sm.m_nCurrentSkill[0], -1);
+        }
+    }
+    g_App.m_Settings.byGameType = 0;
+    sm.m_QuickSlots[0][0][2] = -1;
+    sm.m_nCurrentSkill[0] = -1;
+    g_Pc.m_MyCharacter.m_LinkInfo.Clear();
+    g_Map.m_NpcInfo[5] = NpcInfo{};
+    bar.m_Controls[24] = saved;
+    bar.m_nControlCount = savedCount;
+    bar.m_nOffsetX = savedOffset[0];
+    bar.m_nOffsetY = savedOffset[1];
+    sm.InitSlotPositions();
+    ui.m_nSelectedSlot = savedSlot;
+    s_nX = 400;
+    s_nY = 300;
 }
 
 class GroundClickTest : public WorldKeysTest {

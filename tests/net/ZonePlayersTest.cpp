@@ -1,7 +1,7 @@
 // Other players, in process against the local test server (a child
 // process): the zone file's bots appear in the player table with their
 // horse, unite link, dead pose and transparency, walk, change their state,
-// variant and head turn, and leave; a second connection (scripted) appears
+// variant and emoticon, and leave; a second connection (scripted) appears
 // in the table and its moves arrive; the own horse is mounted, left, named
 // and sent away while a second connection's horse comes and goes.
 #include "ZoneFixture.h"
@@ -81,7 +81,7 @@ TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
     }
 
     // The rider walks its route and the far bot comes near; a walk later it
-    // goes away again. The scenario changes a variant, a head turn and a
+    // goes away again. The scenario changes a variant, an emoticon and a
     // state, and takes the dead one away.
     ASSERT_TRUE(clock.AdvanceTo(700));
     ASSERT_TRUE(FramesUntil([&] {
@@ -102,7 +102,7 @@ TEST_F(ZonePlayersTest, BotsAndAnotherConnectionFillTheTable) {
         EXPECT_EQ(g_Pc.m_PcTable[g_Pc.FindPcIndex(9002)].byVariant, 5);
         const CCharacter& rider = g_Pc.m_PcCharacter[g_Pc.FindPcIndex(9001)];
         ASSERT_NE(rider.m_pPcState, nullptr);
-        EXPECT_EQ(rider.m_pPcState->headTurn, 12);
+        EXPECT_EQ(rider.m_nEmoticon, 12) << "the bot's emoticon step";
     }
 
     // A second connection's character appears where it stands and moves.

@@ -5,6 +5,7 @@
 #include "platform/TextEncoding.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -106,6 +107,51 @@ TEST_F(WindowTest, TheDrawnMessageBoxAnswersByKeyAndClose) {
     EXPECT_EQ(plat::ShowDrawnMessageBox(text, "", plat::MessageBoxButtons::YesNo), plat::kIdNo);
     EXPECT_EQ(SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
     plat::QuitVideo();
+}
+
+// A box that waits for the player does not hold up a stop signal: it is
+// answered as its last button and the main loop then closes the game; a box
+// asked for while the stop is pending is not shown at all.
+TEST_F(WindowTest, AStopSignalEndsAWaitingMessageBox) {
+    ASSERT_TRUE(plat::InitVideo());
+    plat::InstallStopSignalHandlers();
+    std::thread stopper([] {
+        while (!plat::MessageBoxWaiting())
+            std::this_thread::yield();
+        ::kill(::getpid(), SIGTERM);
+    });
+    EXPECT_EQ(plat::ShowDrawnMessageBox("waits", "Message", plat::MessageBoxButtons::OkCancel),
+              plat::kIdCancel);
+    stopper.join();
+    EXPECT_FALSE(plat::MessageBoxWaiting());
+    EXPECT_EQ(plat::ShowDrawnMessageBox("next", "Message", plat::MessageBoxButtons::YesNo), plat::kIdNo);
+    plat::PumpWindowEvents();
+    plat::DispatchMessages();
+    plat::RestoreStopSignalHandlers();
+    plat::QuitVideo();
+    EXPECT_EQ(seen, std::vector<uint32_t>{plat::kMsgClose});
+}
+
+TEST_F(WindowTest, ClosingTheMainWindowEndsAWaitingMessageBoxAndTheGame) {
+    plat::WindowParams params;
+    params.title = "Verholt";
+    params.width = 320;
+    params.height = 200;
+    params.bOpenGl = false;
+    ASSERT_TRUE(plat::CreateMainWindow(params));
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(plat::NativeMainWindow());
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    EXPECT_EQ(plat::ShowDrawnMessageBox("waits", "Message", plat::MessageBoxButtons::Ok), plat::kIdOk);
+    // The box's own last wait left a poll mark before the close: the main
+    // loop's next pass takes it.
+    plat::PumpWindowEvents();
+    plat::PumpWindowEvents();
+    plat::DispatchMessages();
+    plat::QuitVideo();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), plat::kMsgClose), 1);
 }
 
 TEST_F(WindowTest, APublishedWindowIsFoundAndAnswersOnTheMainThread) {

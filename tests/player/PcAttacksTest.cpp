@@ -8,12 +8,18 @@
 
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
+#include "app/InputManager.h"
+#include "app/Keyboard.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/InputFeed.h"
 #include "ui/windows/RoamPoint.h"
 #include "world/Map.h"
 #include "world/OccupancyCell.h"
 
+#include <SDL.h>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -466,10 +472,17 @@ TEST_F(PcAttacksTest, BasicActionBySelectedKind) {
         PlaceNpc(c.kind, kMonsterId, kMonsterCell, 3);
         g_Pc.m_MyEntry.nIndex = c.body;
         g_Map.m_nSelectedNpc = 3;
+        Flag(4, 0); // reach 1
+        me.m_dwAttackSent = plat::TickCount() - 1000;
         c.set();
         me.m_nSkillCode = -7;
         g_Pc.AttackTarget();
-        EXPECT_EQ(me.m_nSkillCode, c.skill == -1 ? -7 : c.skill) << c.body << " " << c.kind;
+        // The basic attack is the click's attack on the NPC; the others are skills.
+        int attacks = 0;
+        for (const Bytes& m : TakeSends())
+            attacks += TypeOf(m) == 293 ? 1 : 0;
+        EXPECT_EQ(attacks, c.skill == 0 ? 1 : 0) << c.body << " " << c.kind;
+        EXPECT_EQ(me.m_nSkillCode, c.skill <= 0 ? -7 : c.skill) << c.body << " " << c.kind;
         EXPECT_EQ(Calls("CInterfaceManager::ShowSystemMessage"), c.messages) << c.body << " " << c.kind;
     }
     // Nothing selected: skill 0 all the same.
@@ -477,6 +490,139 @@ TEST_F(PcAttacksTest, BasicActionBySelectedKind) {
     me.m_nSkillCode = -7;
     g_Pc.AttackTarget();
     EXPECT_EQ(me.m_nSkillCode, 0);
+}
+
+// The keyboard of the game: keys go in as SDL events through the input layer.
+class KeyInput {
+public:
+    KeyInput() {
+        plat::SetInputFocus(true);
+        g_Input.Create();
+    }
+    ~KeyInput() {
+        g_Input.Destroy();
+        plat::SetInputFocus(false);
+    }
+    KeyInput(const KeyInput&) = delete;
+    KeyInput& operator=(const KeyInput&) = delete;
+    static void Press(int nScanCode) {
+        for (const bool bDown : {true, false}) {
+            SDL_Event e{};
+            e.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode =
+                static_cast<SDL_Scancode>(plat::SdlScanCodeFromGame(static_cast<uint8_t>(nScanCode)));
+            plat::FeedInputEvent(e);
+            g_Input.m_pKeyboard->ProcessKeys();
+        }
+    }
+};
+
+// The attack key D strikes the NPC under the mouse or the own selected target
+// as a click on it does: an NPC beside the character (293), a player that may
+// be attacked (344); without a target, or with a player that may not be
+// attacked, nothing is sent.
+TEST_F(PcAttacksTest, TheAttackKeyStrikesTheSelectedTarget) {
+    KeyInput keys;
+    constexpr int kAttackKey = 0x20;
+    constexpr int kPlayer = 2001;
+    struct Case {
+        const char* what;
+        bool bNpc;             // else the player
+        int nLevel;            // the player's level
+        int nExpected;         // the message sent, 0 none
+        bool bHovered = false; // the NPC is under the mouse, not selected
+    };
+    const Case cases[] = {
+        {"nothing selected", false, 0, 0},
+        {"the NPC beside", true, 0, 293},
+        {"the NPC beside under the mouse", false, 0, 293, true},
+        {"a player of level 30", false, 30, 344},
+        {"a player of level 29", false, 29, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        Flag(4, 0); // the weapon sheathed: reach 1
+        g_Pc.m_MyCharacter.m_dwAttackSent = plat::TickCount() - 1000;
+        PlaceNpc(kMonster, kMonsterId, kMonsterCell, 3);
+        Arrive(kPlayer, kOwnCell + W);
+        Entry(kPlayer).byLevel = static_cast<uint8_t>(c.nLevel);
+        g_Pc.m_bTargetIsPc = 0;
+        g_Pc.m_nTargetIndex = -1;
+        g_Map.m_nHoveredNpc = c.bHovered ? 3 : -1;
+        if (c.bNpc) {
+            g_Pc.m_bTargetIsPc = 0;
+            g_Pc.m_nTargetIndex = 3;
+        } else if (c.nLevel > 0) {
+            g_Pc.m_bTargetIsPc = 1;
+            g_Pc.m_nTargetIndex = g_Pc.FindPcIndex(kPlayer);
+        }
+        keys.Press(kAttackKey);
+        const std::vector<Bytes> sent = TakeSends();
+        int attacks = 0;
+        for (const Bytes& m : sent) {
+            if (TypeOf(m) == 293) {
+                ++attacks;
+                EXPECT_EQ(c.nExpected, 293);
+                EXPECT_EQ(IntAt(m, 8), kMonster);
+                EXPECT_EQ(IntAt(m, 12), kMonsterCell);
+                EXPECT_EQ(IntAt(m, 16), kMonsterId);
+            } else if (TypeOf(m) == 344) {
+                ++attacks;
+                EXPECT_EQ(c.nExpected, 344);
+                EXPECT_EQ(IntAt(m, 8), kPlayer);
+            }
+        }
+        EXPECT_EQ(attacks, c.nExpected != 0 ? 1 : 0);
+    }
+    g_Map.m_nHoveredNpc = -1;
+}
+
+// A bow in the second hand shoots only with ammunition: D sends no attack and
+// the main bar's battle button (window 5, control 43) asks for no mode
+// without it; with ammunition in the equipment both go on.
+TEST_F(PcAttacksTest, ABowInTheSecondHandNeedsAmmunition) {
+    KeyInput keys;
+    ItemRecord saved[10];
+    std::copy(std::begin(g_Pc.m_MyItem0), std::end(g_Pc.m_MyItem0), saved);
+    const int bow = Item(1, 1, 2);
+    Model(1).m_Attr[CItemModel::kAttrRange] = 6;
+    // The ammunition's model: codes 0x100034nn (type 3, sub-type 4), number 1.
+    CItemModel& ammunition = Model(2);
+    std::fill(std::begin(ammunition.m_Attr), std::end(ammunition.m_Attr), 0);
+    ammunition.m_Attr[CItemModel::kAttrType] = 3;
+    ammunition.m_Attr[CItemModel::kAttrSubType] = 4;
+    ammunition.m_Attr[CItemModel::kAttrNumber] = 1;
+    for (const bool bArrows : {false, true}) {
+        SCOPED_TRACE(bArrows ? "with ammunition" : "without");
+        Reset();
+        Hold(-1, bow);
+        std::fill(std::begin(g_Pc.m_MyItem0), std::end(g_Pc.m_MyItem0), ItemRecord{});
+        if (bArrows) {
+            g_Pc.m_MyItem0[8].nItemCode = 0x10003401;
+            g_Pc.m_MyItem0[8].nDurability = 10;
+        }
+        EXPECT_EQ(g_Pc.HasAmmunitionIfNeeded(), bArrows);
+        g_Pc.m_MyCharacter.m_dwAttackSent = plat::TickCount() - 1000;
+        PlaceNpc(kMonster, kMonsterId, kMonsterCell, 3);
+        g_Pc.m_bTargetIsPc = 0;
+        g_Pc.m_nTargetIndex = 3;
+        keys.Press(0x20);
+        int attacks = 0;
+        for (const Bytes& m : TakeSends())
+            attacks += TypeOf(m) == 293 ? 1 : 0;
+        EXPECT_EQ(attacks, bArrows ? 1 : 0);
+
+        CMyCharacter& me = g_Pc.m_MyCharacter;
+        me.m_Action.Clear();
+        me.m_NextAction.Clear();
+        me.m_Action.code = 257; // walking: the mode waits for the walk's end
+        g_InterfaceManager.PressControl(5, 43);
+        g_InterfaceManager.OnControlClick(5, 43);
+        EXPECT_EQ(me.m_NextAction.kind, bArrows ? 4 : 0);
+    }
+    std::copy(std::begin(saved), std::end(saved), g_Pc.m_MyItem0);
 }
 
 // Windows 7 and 14 show the party list from different ends.
@@ -608,7 +754,7 @@ TEST_F(PcAttacksTest, HitsDroppedAskedForAndAutomatic) {
     const std::vector<Bytes> sent = TakeSends();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(TypeOf(sent[0]), 391);
-    EXPECT_EQ(IntAt(sent[0], 16), 4242);
+    EXPECT_EQ(IntAt(sent[0], 12), 4242);
     EXPECT_TRUE(TakeAddedCombatText().empty());
 
     CInterfaceManager& ui = g_InterfaceManager;

@@ -646,7 +646,9 @@ TEST_F(PcClicksTest, AHeldItemIsUsedOnTheOwnHorseOnly) {
         ui.m_HeldItem.m_Item.nItemCode = c.held;
         ui.m_HeldItem.m_Item.nSerial = 77;
         g_Map.m_nHoveredNpc = c.hovered;
-        EXPECT_EQ(g_Pc.UseHeldItemOnHorse(), c.used) << c.what;
+        // The mouse's left release over the world offers the item first.
+        ui.m_nHoverWindow = -1;
+        EXPECT_EQ(g_Pc.OnWorldRelease(), c.used) << c.what;
         const std::vector<Bytes> sent = TakeSends();
         EXPECT_EQ(!sent.empty(), c.used) << c.what;
         if (c.used && !sent.empty()) {
@@ -654,9 +656,15 @@ TEST_F(PcClicksTest, AHeldItemIsUsedOnTheOwnHorseOnly) {
             EXPECT_EQ(IntAt(sent[0], 12), 77) << "the held item's serial";
         }
     }
-    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = -1;
+    // Over a window the release stays the interface's.
     ui.m_bItemHeld = 1;
     ui.m_HeldItem.m_Item.nItemCode = kHorseWhistle;
+    g_Map.m_nHoveredNpc = 6;
+    ui.m_nHoverWindow = 6;
+    EXPECT_FALSE(g_Pc.OnWorldRelease());
+    EXPECT_TRUE(TakeSends().empty());
+    ui.m_nHoverWindow = -1;
+    g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = -1;
     g_Map.m_nHoveredNpc = -1;
     EXPECT_FALSE(g_Pc.UseHeldItemOnHorse()) << "no own horse: the slot -1 is no match";
 }

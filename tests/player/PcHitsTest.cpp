@@ -392,8 +392,8 @@ TEST_F(PcHitsTest, BlowsOnTheOwnCharacter) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 391);
     EXPECT_EQ(sent[0][8], 0);
-    EXPECT_EQ(IntAt(sent[0], 12), 0);
-    EXPECT_EQ(IntAt(sent[0], 16), 2999);
+    EXPECT_EQ(IntAt(sent[0], 12), 2999);
+    EXPECT_EQ(IntAt(sent[0], 16), 0);
     EXPECT_TRUE(TakeAddedCombatText().empty());
     EXPECT_TRUE(TakeAddedEffects().empty());
 }
@@ -551,7 +551,7 @@ TEST_F(PcHitsTest, BlowsOnNpcs) {
     const std::vector<Bytes> sent = TakeSends();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 391);
-    EXPECT_EQ(IntAt(sent[0], 16), 2999);
+    EXPECT_EQ(IntAt(sent[0], 12), 2999);
     // An NPC that is not there (a free slot's kind -1 included) drops the
     // message before anyone is asked for.
     g_Pc.OnSM_309(kKind, kUnique + 1, 2999, kMotion, 30);

@@ -436,7 +436,7 @@ TEST_F(PcPlayersTest, LeavingEmptiesAPresentPartnerAndItsCount) {
     EXPECT_EQ(g_Pc.m_nPcCount, 0) << "the count follows the entries in use";
 }
 
-TEST_F(PcPlayersTest, StateVariantAndHeadTurn) {
+TEST_F(PcPlayersTest, StateVariantAndEmoticon) {
     Arrive({});
     struct Case {
         int id;
@@ -470,12 +470,24 @@ TEST_F(PcPlayersTest, StateVariantAndHeadTurn) {
     }
     EXPECT_EQ(Entry(2001).byState, 7) << "254 is no state";
 
-    const CharPcState& head = *Chr(2001).m_pPcState;
-    for (const auto& [code, expect] : {std::pair{4, 4}, {18, 18}, {19, 18}, {200, 18}}) {
+    // An emoticon: the character keeps it (and the one before) and its cell
+    // of the emoticon sheet shows over the head, one mark per player.
+    const auto marksOf = [](int id) {
+        std::vector<int> kinds;
+        for (const OverheadMark& m : g_Pc.m_OverheadMark)
+            if (m.nKind != -1 && m.nNpcIndex == -1 && m.nUnique == id)
+                kinds.push_back(m.nKind);
+        return kinds;
+    };
+    for (const int code : {4, 7}) {
         g_Pc.OnSM_393(MsgKindValue(393, 2001, static_cast<uint8_t>(code), 0).data());
-        EXPECT_EQ(head.headTurn, expect) << code;
+        EXPECT_EQ(Chr(2001).m_nEmoticon, code);
+        EXPECT_EQ(marksOf(2001), std::vector<int>{code}) << "kind 7 stays 7";
     }
+    EXPECT_EQ(Chr(2001).m_nPrevEmoticon, 4);
     g_Pc.OnSM_393(MsgKindValue(393, 4444, 3, 0).data()); // absent: nothing
+    EXPECT_TRUE(marksOf(4444).empty());
+    g_Pc.RemoveOverheadMarks(-1, 2001);
 }
 
 TEST_F(PcPlayersTest, MovesOfTheOwnCharacterAndOthers) {
@@ -549,8 +561,8 @@ TEST_F(PcPlayersTest, MovesOfTheOwnCharacterAndOthers) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][0] | sent[0][1] << 8, 391);
     EXPECT_EQ(sent[0][8], 0);
-    EXPECT_EQ(IntAt(sent[0], 12), 0);
-    EXPECT_EQ(IntAt(sent[0], 16), 8888);
+    EXPECT_EQ(IntAt(sent[0], 12), 8888);
+    EXPECT_EQ(IntAt(sent[0], 16), 0);
     EXPECT_EQ(g_Pc.FindPcIndex(8888), CPcManager::kMaxPcs);
 }
 

@@ -134,7 +134,7 @@ protected:
         ui.CloseWindow(16);
         for (int& v : ui.m_nInviteValues)
             v = -1;
-        ui.m_bUnitePending = 0;
+        ui.m_bUniteRequestPending = 0;
         ui.m_nUniteDisplay = 1;
         ui.m_nLinkMode = 0;
         ui.m_dwNextLinkRequest = 0;
@@ -246,17 +246,17 @@ TEST_F(PcUniteTest, ARefusalNamesTheAskedPlayer) {
     CInterfaceManager& ui = g_InterfaceManager;
     // The asked player is gone: nothing changes.
     ui.m_nInviteValues[1] = 2001;
-    ui.m_bUnitePending = 1;
+    ui.m_bUniteRequestPending = 1;
     g_Pc.OnSM_325(-1, -1);
     EXPECT_TRUE(g_Shown.empty());
     EXPECT_EQ(ui.m_nInviteValues[1], 2001);
-    EXPECT_EQ(ui.m_bUnitePending, 1);
+    EXPECT_EQ(ui.m_bUniteRequestPending, 1);
 
     Arrive(2001, 3 * W + 4);
     g_Pc.OnSM_325(-1, -1);
     EXPECT_EQ(g_Shown, std::vector<std::string>{"CInterfaceManager::PostNotice(Rowan refused,0)"});
     EXPECT_EQ(ui.m_nInviteValues[1], -1);
-    EXPECT_EQ(ui.m_bUnitePending, 0);
+    EXPECT_EQ(ui.m_bUniteRequestPending, 0);
 }
 
 TEST_F(PcUniteTest, TheOwnCharacterJoinsAHostAndParts) {
@@ -264,7 +264,7 @@ TEST_F(PcUniteTest, TheOwnCharacterJoinsAHostAndParts) {
     Arrive(2001, kHostCell);
     CInterfaceManager& ui = g_InterfaceManager;
     ui.m_nInviteValues[1] = 2001;
-    ui.m_bUnitePending = 1;
+    ui.m_bUniteRequestPending = 1;
     g_Pc.OnSM_325(2001, kOwnId);
 
     const PcTableEntry& me = g_Pc.m_MyEntry;
@@ -279,7 +279,7 @@ TEST_F(PcUniteTest, TheOwnCharacterJoinsAHostAndParts) {
     EXPECT_EQ(Chr(2001).m_LinkInfo.uniteUniq, kOwnId);
     EXPECT_GE(g_Map.FindGroundMark(-1, 2001), 0) << "the host is marked";
     EXPECT_EQ(ui.m_nInviteValues[1], -1);
-    EXPECT_EQ(ui.m_bUnitePending, 0);
+    EXPECT_EQ(ui.m_bUniteRequestPending, 0);
     EXPECT_EQ(ui.m_nUniteDisplay, 0);
     EXPECT_EQ(g_Pc.m_nUnitePartner, 2001);
 

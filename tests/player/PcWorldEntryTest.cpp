@@ -2,6 +2,7 @@
 // character and its horse, and its placing after each map load.
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/HorseList.h"
+#include "EngineLibs/OBJ/ObjManager.h"
 #include "EngineLibs/OBJ/PathFinder.h"
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
@@ -25,10 +26,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-
-bool Has(const Calls& calls, const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
 
 // The character stands on cell (x, z): its cell and its world position.
 bool PlacedAt(const CCharacter& c, int x, int z) {
@@ -158,7 +155,7 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     for (int i = 0; i < 4; ++i)
         g_GuildSkinSlots[i].AddUser(70 + i, 1);
     pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
-    const Calls calls = TakePlaceholderCalls();
+    TakePlaceholderCalls();
     // The first three slots start empty again.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(g_GuildSkinSlots[i].IsInUse(), i == 3) << i;
@@ -171,7 +168,8 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     EXPECT_NE(pc->m_MyCharacter.m_pPcState, nullptr);
     EXPECT_TRUE(g_PathFinder.IsStepSearchReady());
     EXPECT_TRUE(PlacedAt(pc->m_MyCharacter, 210, 2)) << "1234 = 2 * 512 + 210";
-    EXPECT_TRUE(Has(calls, "CObjManager::UnloadSharedTextures()"));
+    for (int i = 0; i < CObjManager::kTitleCount; ++i)
+        EXPECT_EQ(g_ObjManager.GetTitleTexture(i), nullptr) << "the title textures go " << i;
     EXPECT_EQ(g_Map.m_nNpcCount, npcsBefore) << "no horse";
 }
 

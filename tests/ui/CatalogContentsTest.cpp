@@ -9,6 +9,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +102,16 @@ protected:
     static void Place(CInterfaceMenu& w, int k, int x, int y) {
         w.m_Controls[k].m_fX = static_cast<float>(x);
         w.m_Controls[k].m_fY = static_cast<float>(y);
+    }
+    // The charm service as the game reaches it: a conversation with an NPC
+    // of the kind, then its option's action (-1 none); window n is laid out
+    // again for the test.
+    void TalkToCharmNpc(int nKind, int nAction, int nWindow) {
+        g_NpcTalk.StartTalk(nKind, 9000);
+        if (nAction >= 0)
+            g_NpcTalk.DoServiceAction(nAction, 0);
+        ui.CloseWindow(6);
+        ShowWindow(nWindow, 31, 100, 100);
     }
     void Render() {
         device->ClearCallLog();
@@ -491,8 +502,7 @@ TEST_F(CatalogContentsTest, CharmServiceLinesByModeAndSubMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.sub));
-        ui.m_nLastTalkNpcKind = c.kind;
-        ui.m_Service.nCharmCategory[0] = c.sub;
+        TalkToCharmNpc(c.kind, c.sub, 35);
         ui.m_nCharmFee = -7;
         Render();
         std::vector<std::string> shown;
@@ -505,8 +515,6 @@ TEST_F(CatalogContentsTest, CharmServiceLinesByModeAndSubMode) {
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(ui.m_nCharmFee, c.price);
     }
-    ui.m_nLastTalkNpcKind = -1;
-    ui.m_Service.nCharmCategory[0] = 0;
 }
 
 // Window 36: for the recipe service (97) the three lines without a target
@@ -533,7 +541,7 @@ TEST_F(CatalogContentsTest, RecipeServiceLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.chosen));
-        ui.m_nLastTalkNpcKind = c.kind;
+        TalkToCharmNpc(c.kind, -1, 36);
         ui.m_Charm.groups[1][0].m_Item.nItemCode = c.bTarget ? kAnyJob : 0;
         ui.m_Charm.nChosen = c.chosen;
         Render();
@@ -543,7 +551,6 @@ TEST_F(CatalogContentsTest, RecipeServiceLines) {
                 shown.push_back(t);
         EXPECT_EQ(shown, c.lines);
     }
-    ui.m_nLastTalkNpcKind = -1;
     ui.m_Charm = CharmBlock{};
 }
 
@@ -552,9 +559,7 @@ TEST_F(CatalogContentsTest, CharmOptionLinesNameTheKnownRecords) {
     for (int i = 0; i < 620; ++i)
         items.push_back({"r" + std::to_string(i), 0x10100000 + i, 0, -1, "0"});
     UseItems(items, false);
-    ShowWindow(35, 31, 100, 100);
-    ui.m_nLastTalkNpcKind = 345;
-    ui.m_Service.nCharmCategory[0] = 33;
+    TalkToCharmNpc(345, 33, 35);
     for (int grade : {0, 1}) {
         ui.m_Service.byCharmPage[0] = static_cast<uint8_t>(grade);
         Render();
@@ -566,8 +571,6 @@ TEST_F(CatalogContentsTest, CharmOptionLinesNameTheKnownRecords) {
                 << k;
         }
     }
-    ui.m_nLastTalkNpcKind = -1;
-    ui.m_Service.nCharmCategory[0] = 0;
     ui.m_Service.byCharmPage[0] = 0;
 }
 

@@ -46,6 +46,9 @@ protected:
             t = 0.0f;
         ui.m_dwCooldown3Base = 0;
         ui.m_byCooldownLimit = 2;
+        // The booster counters' seven digits, as loading their strips makes them.
+        ui.m_DigitCounters.m_A.Init(7);
+        ui.m_DigitCounters.m_B.Init(7);
         g_ConsumableCalls.clear();
         ui.m_pfnMessageObserver = ObserveConsumables;
         uitest::TakeSentMessages();
@@ -120,6 +123,8 @@ TEST_F(ConsumablesTest, TheReplySetsEachSlotAndItsCounter) {
         const CItemSlot& slot = ui.m_BoosterSlots.slots[c.slot];
         EXPECT_EQ(slot.m_Item.nItemCode, c.code) << c.what;
         EXPECT_EQ(ui.m_nBoosterCounter[c.slot], c.counter) << c.what;
+        const CDigitCounter& shown = c.slot == 0 ? ui.m_DigitCounters.m_A : ui.m_DigitCounters.m_B;
+        EXPECT_EQ(shown.TargetValue(), c.counter) << c.what;
         EXPECT_EQ(slot.m_Item.nDurability, c.spent) << c.what;
         EXPECT_EQ(g_ConsumableCalls, c.message != 0 ? std::vector<std::string>{SysMsgCall(c.message)}
                                                     : std::vector<std::string>{})
@@ -158,6 +163,7 @@ TEST_F(ConsumablesTest, TheRecordFillsTheSlotsAtEntry) {
         EXPECT_EQ(ui.m_BoosterSlots.slots[0].m_Item.nItemCode, c.code0);
         EXPECT_EQ(ui.m_BoosterState[0].nSpent, c.spent0);
         EXPECT_EQ(ui.m_nBoosterCounter[0], c.counter0);
+        EXPECT_EQ(ui.m_DigitCounters.m_A.TargetValue(), c.counter0);
         EXPECT_EQ(ui.m_BoosterSlots.slots[1].m_Item.nItemCode, c.code1);
     }
     // Slot 1 kind 35 with 120: 1 spent of 100.
@@ -258,9 +264,11 @@ TEST_F(ConsumablesTest, CooldownsRunToTheirLimits) {
 }
 
 TEST_F(ConsumablesTest, IndicatorsBlinkWhileTheirStateIsSet) {
-    CharPcState& state = g_Pc.m_MyCharacter.CreatePcState();
-    state.byIndicatorA = 1;
-    state.byIndicatorB = 0;
+    // The state switches of kinds 8 and 14 set the own state bytes A and B.
+    g_Pc.m_MyCharacter.CreatePcState();
+    const int own = g_Pc.m_MyEntry.nUnique;
+    g_Pc.SetPcStateByte(own, 8, 1);
+    g_Pc.SetPcStateByte(own, 14, 0);
     MenuControl* controls = ui.m_pInterfaceMenu[5].m_Controls;
     controls[0].m_bHidden = 0;
     controls[2].m_bHidden = 1;
@@ -277,7 +285,7 @@ TEST_F(ConsumablesTest, IndicatorsBlinkWhileTheirStateIsSet) {
         ui.UpdateBoosterTimers(); // a running timer is not restarted
         EXPECT_EQ(ui.m_nIndicatorStep[0], step) << ui.m_fIndicatorTimer[0];
     }
-    state.byIndicatorA = 0;
+    g_Pc.SetPcStateByte(own, 8, 0);
     ui.UpdateBoosterTimers();
     EXPECT_EQ(controls[2].m_bHidden, 1);
     EXPECT_EQ(ui.m_fIndicatorTimer[0], 0.0f);

@@ -21,8 +21,10 @@
 #include "ui/InterfaceManager.h"
 #include "ui/MenuTexture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,7 +67,10 @@ protected:
             for (uint32_t c = 0; c < w.m_nControlCount; ++c)
                 w.CalcControlRect(static_cast<int>(c));
         }
-        ui.m_Status = {12, 20, 20, 20, 0};
+        ui.m_Status = {};
+        ui.m_Status.nLevel = 12;
+        const int32_t stats[7] = {20, 20, 20, 0};
+        std::copy(stats, stats + 7, ui.m_StatusValues);
         g_Pc.m_MyEntry.nJob = 0;
         g_Pc.m_MyEntry.nIndex = 0;
         g_HorseList.m_nCurrent = -1;
@@ -80,6 +85,7 @@ protected:
         ui.m_BoosterSlots.ClearGrid();
         ui.m_PrivateShop.m_nShopItemSerial = 0;
         ui.m_Status = {};
+        std::fill(std::begin(ui.m_StatusValues), std::end(ui.m_StatusValues), 0);
         ui.Reset();
         ui.m_DigitCounters.Release();
         ui.ReleaseItemTable();

@@ -723,7 +723,7 @@ TEST_F(ItemPickUpTest, SkillIconsSwapOnTheQuickBar) {
     int32_t(&bar)[CSkillManager::kQuickSlots] = s.m_QuickSlots[1][1];
     for (int32_t& slot : bar)
         slot = -1;
-    bar[0] = 11;
+    bar[0] = 13;
     bar[1] = 12;
     s.m_nCurrentSkill[1] = -1;
 
@@ -731,12 +731,12 @@ TEST_F(ItemPickUpTest, SkillIconsSwapOnTheQuickBar) {
         s.m_nHoverKind = hover;
         ui.DragSkillSlot();
     };
-    click(1); // lift 11 (slot 1 keeps it)
+    click(1); // lift 13 (slot 1 keeps it)
     EXPECT_EQ(s.m_bDragging, 1);
-    EXPECT_EQ(s.m_nDragSkill, 11);
-    EXPECT_EQ(bar[0], 11);
+    EXPECT_EQ(s.m_nDragSkill, 13);
+    EXPECT_EQ(bar[0], 13);
     click(2); // swap with 12
-    EXPECT_EQ(bar[1], 11);
+    EXPECT_EQ(bar[1], 13);
     EXPECT_EQ(s.m_nDragSkill, 12);
     EXPECT_EQ(s.m_nDragFrom, 2);
     click(5); // into an empty slot
@@ -746,17 +746,32 @@ TEST_F(ItemPickUpTest, SkillIconsSwapOnTheQuickBar) {
 
     click(2);
     click(255); // the current skill was none: it takes the icon
-    EXPECT_EQ(s.m_nCurrentSkill[1], 11);
+    EXPECT_EQ(s.m_nCurrentSkill[1], 13);
     EXPECT_EQ(s.m_bDragging, 0);
     click(5);
     click(255); // swap with the current skill
     EXPECT_EQ(s.m_nCurrentSkill[1], 12);
-    EXPECT_EQ(s.m_nDragSkill, 11);
+    EXPECT_EQ(s.m_nDragSkill, 13);
     click(-1); // dropped over nothing
     EXPECT_EQ(s.m_bDragging, 0);
     EXPECT_EQ(s.m_nDragFrom, -1);
     click(3); // an empty slot lifts nothing
     EXPECT_EQ(s.m_bDragging, 0);
+    // Only a skill that may stand on the bar is lifted, from the skill
+    // window (0) or from a slot: 7 and 30 may not, 15 may.
+    bar[2] = 30;
+    click(3);
+    EXPECT_EQ(s.m_bDragging, 0);
+    s.m_nHoverSkill = 7;
+    click(0);
+    EXPECT_EQ(s.m_bDragging, 0);
+    s.m_nHoverSkill = 15;
+    click(0);
+    EXPECT_EQ(s.m_nDragSkill, 15);
+    click(6);
+    EXPECT_EQ(bar[5], 15);
+    EXPECT_EQ(s.m_bDragging, 0);
+    s.m_nHoverSkill = -1;
     // No drag while an item is held.
     ui.m_bItemHeld = 1;
     click(1);

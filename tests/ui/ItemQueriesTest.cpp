@@ -77,6 +77,7 @@ protected:
             slot = {};
         ui.m_HeldItem = {};
         ui.m_Status = {};
+        std::fill(std::begin(ui.m_StatusValues), std::end(ui.m_StatusValues), 0);
         ui.m_nTooltipCompareMode = 0;
         ui.m_bTooltipPreview = 0;
         for (auto& t : ui.m_pInvenTex)
@@ -433,10 +434,13 @@ TEST_F(ItemQueriesTest, LevelCharmsAndStatRequirements) {
     ui.m_Status.nLevel = 79;
     EXPECT_FALSE(CItemSlot::MeetsLevel(kLevel110));
 
-    ui.m_Status = {0, 30, 20, 10, 5};
+    // Pow, Dex, Wis and the fourth stat as message 318 fills them.
+    const int32_t met[7] = {30, 20, 10, 5};
+    std::copy(met, met + 7, ui.m_StatusValues);
     EXPECT_TRUE(CItemSlot::MeetsPow(kStats) && CItemSlot::MeetsDex(kStats) && CItemSlot::MeetsWis(kStats) &&
                 CItemSlot::MeetsExtraRequirement(kStats));
-    ui.m_Status = {0, 29, 19, 9, 4};
+    const int32_t short1[7] = {29, 19, 9, 4};
+    std::copy(short1, short1 + 7, ui.m_StatusValues);
     EXPECT_FALSE(CItemSlot::MeetsPow(kStats));
     EXPECT_FALSE(CItemSlot::MeetsDex(kStats));
     EXPECT_FALSE(CItemSlot::MeetsWis(kStats));

@@ -18,8 +18,10 @@
 #include "ui/InterfaceManager.h"
 #include "ui/MenuTexture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,7 +50,10 @@ protected:
             LoadPackTexture("Interface\\Etc\\RedInvenTex.tga", plat::kImageFilterTriangle, 0xFF000000u);
         ASSERT_TRUE(ui.m_pInvenTex[0] && ui.m_pInvenTex[1]);
         ASSERT_TRUE(ui.Open_Item(""));
-        ui.m_Status = {12, 20, 20, 20, 0};
+        ui.m_Status = {};
+        ui.m_Status.nLevel = 12;
+        const int32_t stats[7] = {20, 20, 20, 0};
+        std::copy(stats, stats + 7, ui.m_StatusValues);
         g_Pc.m_MyEntry.nJob = 0;
         g_HorseList.m_nCurrent = -1;
         g_App.m_Settings.bySysMouse = 0; // cursor pictures of the icons' own size
@@ -59,6 +64,7 @@ protected:
         ui.m_TradeOwn = {};
         ui.m_HeldItem = {};
         ui.m_Status = {};
+        std::fill(std::begin(ui.m_StatusValues), std::end(ui.m_StatusValues), 0);
         ui.ReleaseItemTable();
         for (auto& t : ui.m_pInvenTex)
             t.reset();

@@ -322,8 +322,8 @@ TEST_F(ItemTooltipTest, MainSequenceDrawsEachLineAtItsPositionAndColour) {
                   .Text(40, "Brighter")
                   .Text(41, "Sharp.")});
     ui.m_Status.nLevel = 30;
-    ui.m_Status.nPow = 10;
-    ui.m_Status.nWis = 5;
+    ui.m_StatusValues[0] = 10;
+    ui.m_StatusValues[2] = 5;
     ShowInventoryItem(kSword, 5, 44, 5);
     const auto texts = Draw();
     const int top = 140;
@@ -636,6 +636,27 @@ TEST_F(ItemTooltipTest, ExtremeTableAndItemValuesDrawWithoutOverflow) {
             EXPECT_GT(texts.size(), 10u) << code << " kind " << kind;
         }
     }
+}
+
+TEST_F(ItemTooltipTest, SpecialCategoryLineKeepsItsLongestTextsWhole) {
+    constexpr int kCertificate = 0x100FA111; // special category 15
+    UseItems({TipItemLine("certificate", kCertificate)});
+    // Each of the line's five texts at the table's longest, ending in its number.
+    std::string expected;
+    for (int n : {74, 51, 52, 53, 54}) {
+        char* text = ui.m_InterfaceStrTable.szLong1[n];
+        std::memset(text, 'a' + n % 26, 127);
+        const std::string tag = "<" + std::to_string(n) + ">";
+        std::memcpy(text + 127 - tag.size(), tag.data(), tag.size());
+        expected += text;
+        expected += n == 74 ? " : 19" : n == 54 ? "" : "0";
+    }
+    ASSERT_EQ(expected.size(), 5u * 127 + 3 + 5);
+    ShowInventoryItem(kCertificate, 3, 0, 0);
+    const auto texts = Draw();
+    const Drawn* line = Find(texts, std::string(ui.m_InterfaceStrTable.szLong1[74]) + " : ");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text, expected);
 }
 
 TEST_F(ItemTooltipTest, PlayerPopupsCloseOnceTheMouseLeavesThem) {

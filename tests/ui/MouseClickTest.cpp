@@ -16,6 +16,8 @@
 #include "platform/Input.h"
 #include "platform/Window.h"
 #include "ui/InterfaceManager.h"
+#include "ui/ListScrollBars.h"
+#include "ui/windows/GuildUI.h"
 #include "world/Map.h"
 #include "world/SceneStartTime.h"
 
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -473,6 +477,120 @@ TEST_F(MouseClickTest, LockedTradeOfferKeepsItsButtons) {
     ui.PressControl(10, 2);
     ui.OnControlClick(10, 1);
     EXPECT_EQ(trade.m_Controls[2].m_nPressed, 0);
+}
+
+// A list window's controls: a panel, hidden fillers, the arrows and the
+// track (100 high) with its thumb (20 high) at y 40.
+std::vector<MenuControl> ListWindowControls(int nCount, std::initializer_list<int> arrows, int nTrack) {
+    std::vector<MenuControl> controls(static_cast<size_t>(nCount), Ctl(0, 0, 4, 4, 390, 390));
+    for (MenuControl& c : controls)
+        c.m_bHidden = 1;
+    controls[0] = Ctl(0, 0, 400, 400, 0, 0);
+    int y = 20;
+    for (int a : arrows) {
+        controls[static_cast<size_t>(a)] = Ctl(0, 0, 16, 16, 300, static_cast<float>(y));
+        controls[static_cast<size_t>(a)].m_bButton = 1;
+        y += 180;
+    }
+    controls[static_cast<size_t>(nTrack)] = Ctl(0, 0, 10, 100, 340, 40);
+    controls[static_cast<size_t>(nTrack + 1)] = Ctl(0, 0, 10, 20, 340, 40);
+    return controls;
+}
+
+TEST_F(MouseClickTest, HeldCommunityArrowsScrollOneRowPerPollAndPlaceTheThumb) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& win = Window(14, ListWindowControls(113, {43, 44}, 111));
+    win.m_Controls[45].m_bHidden = 0; // the friend tab
+    win.CalcControlRect(111);
+    win.CalcControlRect(112);
+    ui.m_pScrollBars = std::make_unique<CListScrollBars>();
+    ui.LayoutListScrollBars();
+    const float top = win.m_Controls[111].m_fY;
+    ui.m_nFriendCount = 15; // five rows more than shown: steps of 80 / 5 = 16
+    ui.m_nFriendTop = 0;
+
+    // Held on the down arrow: the press, then one row per poll up to the
+    // last first row.
+    MoveOver(14, 44);
+    Turn();
+    MouseButton(SDL_BUTTON_LEFT, true);
+    Turn();
+    EXPECT_EQ(ui.m_nFriendTop, 0) << "the press itself does not scroll";
+    for (int poll = 1; poll <= 7; ++poll) {
+        Turn();
+        const int row = std::min(poll, 5);
+        EXPECT_EQ(ui.m_nFriendTop, row) << poll;
+        EXPECT_FLOAT_EQ(win.m_Controls[112].m_fY, top + 16.0f * static_cast<float>(row)) << poll;
+    }
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
+    // The up arrow, two polls held.
+    MoveOver(14, 43);
+    Turn();
+    MouseButton(SDL_BUTTON_LEFT, true);
+    for (int n = 0; n < 3; ++n)
+        Turn();
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
+    EXPECT_EQ(ui.m_nFriendTop, 3);
+    EXPECT_FLOAT_EQ(win.m_Controls[112].m_fY, top + 48.0f);
+
+    // The guild tab scrolls the guild list; ten rows or fewer do not move.
+    win.m_Controls[45].m_bHidden = 1;
+    win.m_Controls[39].m_bHidden = 0;
+    ui.m_nGuildMemberCount = 10;
+    ui.m_nGuildTop = 0;
+    MoveOver(14, 44);
+    Turn();
+    MouseButton(SDL_BUTTON_LEFT, true);
+    for (int n = 0; n < 3; ++n)
+        Turn();
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
+    EXPECT_EQ(ui.m_nGuildTop, 0);
+    EXPECT_EQ(ui.m_nFriendTop, 3);
+    ui.m_nGuildMemberCount = 12;
+    MouseButton(SDL_BUTTON_LEFT, true);
+    for (int n = 0; n < 3; ++n)
+        Turn();
+    MouseButton(SDL_BUTTON_LEFT, false);
+    Turn();
+    EXPECT_EQ(ui.m_nGuildTop, 2);
+    EXPECT_FLOAT_EQ(win.m_Controls[112].m_fY, top + 80.0f) << "steps of 80 / 2";
+    ui.m_nFriendCount = 0;
+    ui.m_nGuildMemberCount = 0;
+    ui.m_pScrollBars.reset();
+}
+
+TEST_F(MouseClickTest, TheGuildMemberArrowsMoveTheThumbWithTheRow) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& win = Window(71, ListWindowControls(31, {16, 17}, 29));
+    win.CalcControlRect(29);
+    win.CalcControlRect(30);
+    ui.m_pScrollBars = std::make_unique<CListScrollBars>();
+    ui.LayoutListScrollBars();
+    if (!ui.m_pGuildUI)
+        ui.m_pGuildUI = std::make_unique<CGuildUI>();
+    ui.m_pGuildUI->m_byTopRow = 0;
+    ui.m_nGuildMemberCount = 15;
+    const float top = win.m_Controls[29].m_fY;
+    const auto click = [this](int nControl) {
+        MoveOver(71, nControl);
+        Turn();
+        MouseButton(SDL_BUTTON_LEFT, true);
+        Turn();
+        MouseButton(SDL_BUTTON_LEFT, false);
+        Turn();
+    };
+    // Two clicks down, one up: the thumb stands at row 1, not at the top.
+    const struct { int control, row; } clicks[] = {{17, 1}, {17, 2}, {16, 1}};
+    for (const auto& c : clicks) {
+        click(c.control);
+        EXPECT_EQ(ui.m_pGuildUI->m_byTopRow, c.row) << c.control;
+        EXPECT_FLOAT_EQ(win.m_Controls[30].m_fY, top + 16.0f * static_cast<float>(c.row)) << c.control;
+    }
+    ui.m_nGuildMemberCount = 0;
+    ui.m_pScrollBars.reset();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
+#include "pack/FileManager.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"

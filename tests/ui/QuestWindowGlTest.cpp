@@ -99,7 +99,7 @@ protected:
         q.Clear();
         q.Load(nQuest);
         q.m_State.byClass = 1;
-        q.m_State.byValue = byState;
+        q.m_State.byProgress = byState;
         q.m_State.wQuest = static_cast<uint16_t>(nQuest);
         q.m_dwTime = LoadFrameTime();
         g_Pc.m_nQuestCount = static_cast<uint8_t>(i + 1);

@@ -107,7 +107,7 @@ protected:
         QuestRecord& q = g_Pc.m_QuestRecord[i];
         q.Clear();
         q.m_State.byClass = 1;
-        q.m_State.byValue = byState;
+        q.m_State.byProgress = byState;
         q.m_State.wQuest = wQuest;
         PutWord(q.m_Definition + 6, wNpc);
         q.m_Definition[1] = byKind;
@@ -356,7 +356,7 @@ TEST_F(QuestWindowTest, ConversationStartsOnTheReadyQuestWithTheSmallestNumber) 
 
     // In progress, unless the record keeps the conversation off it.
     for (int i : {0, 1})
-        g_Pc.m_QuestRecord[i].m_State.byValue = 1;
+        g_Pc.m_QuestRecord[i].m_State.byProgress = 1;
     EXPECT_EQ(ui.GetNpcTalkQuestState(7), 2);
     EXPECT_EQ(g_Pc.m_nQuestShown, 2);
     g_Pc.m_QuestRecord[2].m_Definition[17] = 1;

@@ -122,6 +122,7 @@ void UiFixture::TearDown() {
     for (int w = 0; w < CInterfaceManager::kWindowCount; ++w)
         ui.m_pInterfaceMenu[w] = CInterfaceMenu();
     ui.Reset();
+    ui.m_nTalkNpcKind[0] = ui.m_nTalkNpcKind[1] = -1;
     ui.m_pSprite.reset();
     ui.m_pFont.reset();
     ui.m_hFont.reset();

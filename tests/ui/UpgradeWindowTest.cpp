@@ -6,6 +6,7 @@
 #include "ui/windows/ItemIndexRecord.h"
 
 #include <climits>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -318,6 +319,43 @@ TEST_F(UpgradeWindowTest, ChosenMaterialsShowTheirMaskCost) {
     ui.m_UpgradeWindow.Material(0).m_Item.nItemCode = 0;
     char lines[2][CItemUpgradeWindow::kLineSize];
     EXPECT_FALSE(ui.m_UpgradeWindow.BuildLevelLines(lines));
+}
+
+TEST_F(UpgradeWindowTest, TheCostLinesFollowOnlyADrawnRecipeList) {
+    // Window 24 drawn by the interface: below the "no recipe" line (message
+    // 118) the chosen materials' lines are not drawn over it.
+    ui.m_pFont = device->CreateFont({"Courier", 12, plat::kFontNormal});
+    std::snprintf(ui.m_SysMsgTable[118].szText, sizeof(ui.m_SysMsgTable[118].szText), "no recipe");
+    CInterfaceMenu& w24 = ui.m_pInterfaceMenu[24];
+    w24.m_Textures[0].m_pTexture = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    w24.m_nTextureCount = 1;
+    w24.m_nControlCount = 8;
+    w24.m_bShown = 1;
+    ui.m_nScreenMode = 6; // the game screen draws the windows' contents
+    const auto linesAt = [this](int x, int y) {
+        std::vector<std::string> out;
+        for (const plat::NullDevice::TextDraw& t : device->TextDraws())
+            if (t.rect.left == x && t.rect.top == y)
+                out.push_back(t.text);
+        return out;
+    };
+    // Without recipes the line says so; with one for the chosen Dust the
+    // materials' line takes the place.
+    for (const char* recipes : {"", kRecipes}) {
+        CItemUpgradeWindow& w = Window(Table(kMaterials, recipes), kWeapon, 100);
+        w.Material(0).m_Item.nItemCode = kDust;
+        w.Prepare(0);
+        char lines[2][CItemUpgradeWindow::kLineSize];
+        ASSERT_TRUE(w.BuildLevelLines(lines));
+        device->ClearCallLog();
+        device->BeginScene();
+        ui.RenderInterface();
+        device->EndScene();
+        const std::vector<std::string> shown = {recipes[0] == '\0' ? "no recipe" : lines[0]};
+        EXPECT_EQ(linesAt(114, 407), shown) << recipes;
+    }
+    w24.m_bShown = 0;
+    ui.m_nScreenMode = 0;
 }
 
 TEST_F(UpgradeWindowTest, TheCharmTableEndsAtItsCommentOrItsFortyRows) {

@@ -243,6 +243,16 @@ TEST_F(WindowContentsTest, TheCharacterPagePrintsEachValueInItsControl) {
     EXPECT_EQ(TextAt(220, 500), nullptr) << "a stat at its base shows no bonus";
     EXPECT_EQ(TextAt(240, 500), nullptr);
 
+    // The own character's marks of raised values colour controls 25..29
+    // (value 8 is control 28); control 31 (value 5) takes no mark.
+    uint8_t* raised = g_Pc.m_MyCharacter.m_StatusBytes;
+    raised[8 - 4] = 1;
+    raised[5 - 4] = 1;
+    Render();
+    EXPECT_EQ(TextAt(280, 500)->colour, kTextBlue);
+    EXPECT_EQ(TextAt(310, 500)->colour, kTextBlack);
+    std::memset(raised, 0, sizeof(g_Pc.m_MyCharacter.m_StatusBytes));
+
     own.nIndex = 3;
     own.byVariant = 2;
     Render();
@@ -291,6 +301,25 @@ TEST_F(WindowContentsTest, TheInventoryDrawsShownPagesTheOverlaidEquipmentAndThe
     ui.m_Status.dwMoney = 4000000000u;
     Render();
     EXPECT_EQ(TextOf(270, 316), "4000000000");
+
+    // A worn item whose Pow requirement the own stats miss is marked with
+    // the unusable slot picture; the overlaid item shown in slot 3 is not.
+    ui.m_pItemIndex[CItemSlot::FindIndex(kWorn)].powRequired = 30;
+    ui.m_pInvenTex[1] = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    const auto marks = [&] {
+        std::vector<float> out;
+        for (const plat::GfxSpriteDraw& d : device->SpriteDraws())
+            if (d.texture == ui.m_pInvenTex[1].get() && d.colour == 0x80FFFFFFu)
+                out.push_back(d.translation.x);
+        return out;
+    };
+    for (auto [pow, expected] :
+         {std::pair{10, std::vector<float>{27.0f, 28.0f}}, {30, std::vector<float>{}}}) {
+        ui.m_StatusValues[0] = pow;
+        Render();
+        EXPECT_EQ(marks(), expected) << pow;
+    }
+    ui.m_StatusValues[0] = 0;
 }
 
 TEST_F(WindowContentsTest, TradeShowsThePartnerOnlyWhileHeIsInThePlayerTable) {

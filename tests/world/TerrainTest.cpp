@@ -12,6 +12,7 @@
 #include "fixtures/SampleFolder.h"
 #include "platform/GfxBuffer.h"
 #include "platform/GfxStates.h"
+#include "platform/MathOps.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
 #include "world/TerrainLod.h"

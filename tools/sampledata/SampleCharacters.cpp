@@ -108,6 +108,8 @@ constexpr Weapon kWeapons[] = {
     {3001, 2, 1, 0, 0, 0, 1, 12, 100}, // the same sword for models 1 and 4
     {3010, 1, 1, 1, 0, 0, 0, 5, 101},  // shield
     {3020, 1, 1, 0, 2, 2, 6, 9, 102},  // bow: launched from the first launch bone
+    {3021, 1, 1, 1, 2, 2, 6, 9, 102},  // the archer's bow in the second hand: needs ammunition
+    {3022, 2, 1, 1, 2, 2, 6, 9, 102},  // the same bow for models 1 and 4
     {3030, 1, 1, 0, 13, 0, 0, 0, 107}, // a crystal (sub-type 13): drawn with its own model when dropped
     {3040, 0, 0, 3, 4, 0, 0, 0, 101},  // ammunition (codes 0x100034nn, type 3, sub-type 4)
 };

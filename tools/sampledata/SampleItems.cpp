@@ -320,6 +320,10 @@ const SampleItem kItems[] = {
     {.name = "탑 입장권", .code = 0x10009072, .price = 300, .itemClass = 1},
     {.name = "성 입장권", .code = 0x10009073, .price = 300, .itemClass = 1},
     {.name = "개인 상점 허가증", .code = 0x10009F24, .price = 1000, .itemClass = 1},
+    {.name = "경비병에게 가는 편지",
+     .code = 0x10003E03,
+     .price = 10,
+     .itemClass = 1}, // the quest letter to NPC kind 1
     {.name = "얼룩 말", .code = 0x10009F27, .price = 5000, .itemClass = 1},
     {.name = "검은 말", .code = 0x10009F49, .price = 8000, .itemClass = 1},
 

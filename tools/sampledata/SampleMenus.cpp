@@ -35,7 +35,8 @@ constexpr Glyph kFont[] = {
     {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
     {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
     {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}}, {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'^', {0x04, 0x0E, 0x1F, 0x00, 0x00, 0x00, 0x00}},
+    {'v', {0x00, 0x00, 0x00, 0x00, 0x1F, 0x0E, 0x04}},
 };
 
 uint32_t Mix(uint32_t a, uint32_t b, int num, int den) {
@@ -141,6 +142,15 @@ public:
         const MenuControl& c = m_controls[static_cast<size_t>(panel)];
         m_tex.Text(c.m_rcSource[0] + x, c.m_rcSource[1] + y, text, kLabel);
     }
+    // Cells drawn on a panel control: cols x rows outlined cells of the
+    // size, from (x, y) within the panel.
+    void Cells(int panel, int x, int y, int cols, int rows, int cell, uint32_t argb = 0xFF505C78u) {
+        const MenuControl& c = m_controls[static_cast<size_t>(panel)];
+        for (int r = 0; r < rows; ++r)
+            for (int k = 0; k < cols; ++k)
+                m_tex.Outline(c.m_rcSource[0] + x + k * cell, c.m_rcSource[1] + y + r * cell, cell, cell,
+                              argb);
+    }
     // A push button with its three rows: normal, hover (lighter), pressed
     // (darker, label moved down by one pixel).
     int Button(int x, int y, int w, int h, const char* label) {
@@ -155,6 +165,19 @@ public:
         m_controls.back().m_bButton = 1;
         m_controls.back().m_bPush = 1;
         return i;
+    }
+    // A state mark that is no button: its second row (the label on) shows
+    // while it is pressed.
+    int Mark(int x, int y, int w, int h, const char* off, const char* on) {
+        const auto [ax, ay] = Allocate(w, 2 * h);
+        const char* labels[2] = {off, on};
+        const uint32_t fills[2] = {0xFF303848u, 0xFF805020u};
+        for (int row = 0; row < 2; ++row) {
+            m_tex.Panel(ax, ay + row * h, w, h, fills[row], fills[row], 0xFF607090u);
+            m_tex.Text(ax + (w - m_tex.TextWidth(labels[row])) / 2, ay + row * h + (h - 7) / 2, labels[row],
+                       kLabel);
+        }
+        return Add(ax, ay, w, h, x, y);
     }
     // A check box with an optional label on its right: two rows (clear,
     // checked); a toggle.
@@ -448,7 +471,7 @@ MenuBuilder ChatWindow() {
 }
 
 // The main bar's buttons from control 21 on: 22 and 23 the quick bar's
-// pages; the chat line's mode button 29, its mode list 30..34, the modes'
+// pages, 24 the quick bar; the chat line's mode button 29, its mode list 30..34, the modes'
 // marks 35..39 and the no-mode mark 40 (one place), 41 whisper, 42 the
 // line; 43..45 the mode requests, 46..51 inventory, character, wiki, game
 // menu, cash shop and billing (52..55 the first four again, for the wider
@@ -462,7 +485,9 @@ void AddMainBarButtons(MenuBuilder& m) {
     m.Area(0, 0, 0, 0); // 21
     m.Button(440, 520, 22, 14, "1");
     m.Button(440, 536, 22, 14, "2");
-    m.Area(0, 0, 0, 0);   // 24
+    // 24: the quick bar's plate: the current skill's box at (4, 4) and the
+    // eight slots from (48, 15), 29 pixels apart.
+    m.Panel(466, 436, 282, 46, "");
     m.Area(680, 8, 0, 0); // 25: the minimap's place (the quest panels lie left of and below it)
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
@@ -599,66 +624,93 @@ MenuBuilder SecondFactorWindow() {
     return m;
 }
 
-// Window 6, the inventory: 0 panel, 1..3 the pages, 4..13 the equipment
-// cells (the bigger ones for 4..9), 14 the equipment tab, 15 and 17..23
-// the sort and money buttons, 16 the item grid (8 x 6 cells of 28 pixels
-// from (9, 315), where the hover finds the cell), 24 close. "6_d.menu" is the layout of the
-// second body models: the equipment column on the other side.
+// Window 6, the inventory (at the right edge, 245 pixels wide): 0 panel,
+// 1 shown for body models 2..4 only (no room), 2 and 3 the booster slots,
+// 4..13 the equipment slots (where the client draws their items), 14 the
+// horse's equipment window, 15 the trade request, 16 the item grid (8 x 6
+// cells of 28 pixels from (9, 315)), 17..19 its pages, 20 and 21 the view
+// without and with the horse's equipment, 22 close, 23 ride, 24 the
+// warehouse. The booster counters are drawn under the booster slots, the
+// money right of "MONEY". "6_d.menu" is the layout of the second body
+// models (the same places: the client draws the slots there).
 MenuBuilder InventoryWindow(bool bSecondLayout) {
     MenuBuilder m;
-    m.Panel(0, 0, 240, 420, bSecondLayout ? "BAG" : "INVENTORY");
+    const int panel = m.Panel(0, 0, 244, 530, "");
+    m.Label(panel, 105, 5, bSecondLayout ? "BAG" : "INVENTORY");
+    m.Label(panel, 128, 270, "MONEY");
+    m.Label(panel, 130, 296, "PAGE");
+    m.Cells(panel, 9, 315, 8, 6, 28);
+    m.Area(0, 0, 0, 0);
+    // Booster slots, then the equipment: (x, y, w, h) of each slot's item.
+    for (int b = 0; b < 2; ++b)
+        m.Frame(30, 15 + 48 * b, 33, 33, 0xFFE0C040u);
+    constexpr int kEquip[10][4] = {
+        {92, 69, 61, 61},  {92, 169, 61, 92}, {167, 71, 61, 92}, {167, 183, 61, 61}, {16, 113, 61, 61},
+        {16, 184, 61, 61}, {105, 17, 31, 31}, {136, 17, 31, 31}, {167, 17, 31, 31},  {198, 17, 31, 31}};
+    for (const auto& e : kEquip)
+        m.Frame(e[0] - 1, e[1] - 1, e[2] + 2, e[3] + 2, 0xFF8090C0u);
+    const int horse = m.Button(9, 512, 54, 16, "HORSE");
+    m.Control(horse).m_bPush = 0;
+    m.Control(horse).m_bToggle = 1;
+    // Stays pressed until a player is clicked.
+    const int trade = m.Button(9, 492, 74, 16, "TRADE");
+    m.Control(trade).m_bPush = 0;
+    m.Control(trade).m_bToggle = 1;
+    m.Area(9, 315, 8 * 28, 6 * 28);
+    // The tabs keep the page pressed (the hover reads it).
     for (int p = 0; p < 3; ++p) {
-        const std::string label = std::to_string(p + 1);
-        m.Button(12 + p * 40, 36, 36, 16, label.c_str());
+        const int tab = m.Button(9 + 40 * p, 292, 36, 16, std::to_string(p + 1).c_str());
+        m.Control(tab).m_bPush = 0;
+        m.Control(tab).m_bToggle = 1;
     }
-    const int column = bSecondLayout ? 168 : 12;
-    for (int e = 0; e < 10; ++e)
-        m.Frame(column + (e % 2) * 32, 60 + (e / 2) * 64, 31, e < 6 ? 61 : 31, 0xFF8090C0u);
-    m.Button(150, 36, 78, 16, "EQUIP");
-    for (int b = 0; b < 9; ++b) {
-        if (b == 1)
-            m.Area(9, 315, 8 * 28, 6 * 28);
-        else
-            m.Button(12 + (b % 3) * 74, 384 - (b / 3) * 20, 70, 16, b == 0 ? "SORT" : "");
-    }
-    m.Button(204, 8, 24, 16, "X");
+    m.Button(67, 512, 54, 16, "BAG");
+    m.Button(125, 512, 54, 16, "GEAR");
+    m.Button(183, 512, 54, 16, "CLOSE");
+    m.Button(85, 492, 74, 16, "RIDE");
+    m.Button(161, 492, 76, 16, "STORAGE");
     return m;
 }
 
-// Window 28, the horse's equipment beside the inventory: 0 panel, 1 the
-// horse's picture, 2..6 the level buttons, 7..9 empty, 10 and 11 the two
-// gear slots (each the place of a slot and its alternative), 12 and 13
-// empty, 14 the name, 15 the state, 16 the level, 17 and 18 the two bonus
-// values, 19 the progress, 20 and 21 the kind's bonus lines.
+// Window 28, the horse's equipment, left of the inventory (the same base
+// point) under the strip of window 90: 0 panel, 1 the horse's picture,
+// 2..6 the level buttons, 7..9 empty, 10 and 11 the two gear slots (each
+// the place of a slot and its alternative), 12 and 13 empty, 14 the name,
+// 15 the state, 16 the level, 17 and 18 the two bonus values, 19 the
+// progress, 20 and 21 the kind's bonus lines.
 MenuBuilder HorseEquipWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 180, 196, "HORSE");
-    m.Frame(10, 30, 64, 64, 0xFF605040u);
+    constexpr int x = -214, y = 220;
+    m.Panel(x, y, 210, 212, "HORSE");
+    m.Frame(x + 8, y + 30, 64, 64, 0xFF605040u);
     for (int i = 0; i < 5; ++i)
-        m.Button(84 + i * 18, 30, 16, 16, "");
+        m.Button(x + 80 + i * 18, y + 30, 16, 16, std::to_string(i + 1).c_str());
     for (int i = 0; i < 3; ++i)
         m.Area(0, 0, 0, 0);
-    m.Frame(90, 60, 31, 31, 0xFF8090C0u);
-    m.Frame(130, 60, 31, 31, 0xFF8090C0u);
+    // The gear slots take the 61-pixel box that marks where a held gear goes.
+    m.Frame(x + 80, y + 50, 61, 61, 0xFF8090C0u);
+    m.Frame(x + 143, y + 50, 61, 61, 0xFF8090C0u);
     for (int i = 0; i < 2; ++i)
         m.Area(0, 0, 0, 0);
-    m.Field(10, 100, 160, 14, kLightField);
+    m.Field(x + 10, y + 118, 190, 14, kLightField);
     for (int row = 0; row < 2; ++row) {
-        m.Field(10, 118 + 18 * row, 76, 14, kLightField);
-        m.Field(94, 118 + 18 * row, 76, 14, kLightField);
+        m.Field(x + 10, y + 136 + 18 * row, 92, 14, kLightField);
+        m.Field(x + 108, y + 136 + 18 * row, 92, 14, kLightField);
     }
-    m.Field(10, 154, 160, 14, kLightField);
-    m.Field(10, 172, 76, 16, kLightField);
-    m.Field(94, 172, 76, 16, kLightField);
+    m.Field(x + 10, y + 172, 190, 14, kLightField);
+    m.Field(x + 10, y + 190, 92, 16, kLightField);
+    m.Field(x + 108, y + 190, 92, 16, kLightField);
     return m;
 }
 
-// Window 90, the third equipment group: 0 panel, 1..6 its slots.
+// Window 90, the third equipment group, a strip left of the inventory
+// (its base point 55 pixels left of the inventory's): 0 panel, 1..7 its
+// slots (the client draws each item small, 4 pixels inside).
 MenuBuilder ThirdEquipWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 120, 110, "STYLE");
-    for (int e = 0; e < 6; ++e)
-        m.Frame(10 + (e % 3) * 34, 32 + (e / 3) * 36, 31, 31, 0xFF8090C0u);
+    const int panel = m.Panel(0, 0, 52, 196, "");
+    m.Label(panel, 11, 5, "STYLE");
+    for (int e = 0; e < 7; ++e)
+        m.Frame(16, 18 + 25 * e, 20, 20, 0xFF8090C0u);
     return m;
 }
 
@@ -808,32 +860,39 @@ MenuBuilder CharacterWindow() {
 // stay down while their amount is asked), 8 close, 9 the money.
 MenuBuilder WarehouseWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 268, 470, "STORAGE");
+    // 264 wide: it ends where the inventory begins.
+    const int panel = m.Panel(0, 0, 264, 470, "STORAGE");
+    m.Cells(panel, 10, 57, 8, 12, 31);
+    m.Label(panel, 104, 445, "MONEY");
     m.Area(10, 57, 8 * 31, 12 * 31);
     for (int p = 0; p < 4; ++p) {
-        const std::string label = std::to_string(p + 1);
-        m.Button(10 + 40 * p, 34, 36, 16, label.c_str());
+        const int tab = m.Button(10 + 40 * p, 34, 36, 16, std::to_string(p + 1).c_str());
+        m.Control(tab).m_bPush = 0;
+        m.Control(tab).m_bToggle = 1;
     }
     // The amount window opens 134 pixels left of and 408 below the button.
-    m.Control(m.Button(176, 34, 38, 16, "PUT")).m_bPush = 0;
-    m.Control(m.Button(218, 34, 40, 16, "TAKE")).m_bPush = 0;
-    m.Button(244, 8, 18, 16, "X");
-    m.Field(150, 440, 108, 16, kLightField);
+    m.Control(m.Button(172, 34, 38, 16, "PUT")).m_bPush = 0;
+    m.Control(m.Button(214, 34, 40, 16, "TAKE")).m_bPush = 0;
+    m.Button(238, 8, 18, 16, "X");
+    m.Field(146, 440, 108, 16, kLightField);
     return m;
 }
 
-// Window 10, trade: 0 panel (the names and offers where the render writes
-// them), 1 trade (both locked), 2 the money offer, 3 the own lock, 4 cancel,
-// 5 the partner's lock (the replies set both locks), 7 the own grid of 6 x 6
-// cells of 28 pixels from (6, 27), 8 the partner's from (6, 266).
+// Window 10, trade, left of the inventory: 0 panel (the names and offers
+// where the render writes them), 1 trade (both locked), 2 the money offer, 3
+// the own lock, 4 cancel, 5 the partner's lock (a mark the replies set, no
+// button), 7 the own grid of 6 x 6 cells of 28 pixels from (6, 27), 8 the
+// partner's from (6, 266).
 MenuBuilder TradeWindow() {
     MenuBuilder m;
-    const int panel = m.Panel(0, 0, 180, 470, "");
+    const int panel = m.Panel(0, 0, 178, 470, "");
+    m.Cells(panel, 6, 27, 6, 6, 28);
+    m.Cells(panel, 6, 266, 6, 6, 28);
     m.Button(114, 440, 60, 16, "TRADE");
     m.Button(66, 201, 44, 16, "MONEY");
     m.Control(m.Button(114, 201, 60, 16, "LOCK")).m_bPush = 0;
-    m.Button(156, 4, 18, 16, "X");
-    m.Control(m.Button(6, 440, 60, 16, "LOCK")).m_bPush = 0;
+    m.Button(154, 4, 18, 16, "X");
+    m.Mark(66, 440, 44, 16, "OPEN", "LOCKED");
     m.Area(0, 0, 0, 0);
     m.Area(6, 27, 6 * 28, 6 * 28);
     m.Area(6, 266, 6 * 28, 6 * 28);
@@ -884,14 +943,20 @@ MenuBuilder AutoPlayWindow() {
     return m;
 }
 
-// Window 9, the NPC shop: 0 panel (the 7 x 10 cells of 31 pixels from
-// (9, 8)), 1..3 the pages, 4 close.
+// Window 9, the NPC shop, left of the inventory: 0 panel (the goods in 7 x
+// 10 cells of 31 pixels from (9, 8)), 1..3 the pages, 4 close. The
+// portrait of the shop's NPC is drawn 192 pixels above page 1's tab: under
+// the goods, above the tabs.
 MenuBuilder NpcShopWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 236, 344, "");
-    for (int page = 0; page < 3; ++page)
-        m.Button(9 + 36 * page, 322, 32, 16, std::to_string(page + 1).c_str());
-    m.Button(212, 322, 18, 16, "X");
+    const int panel = m.Panel(0, 0, 232, 534, "");
+    m.Cells(panel, 9, 8, 7, 10, 31);
+    for (int page = 0; page < 3; ++page) {
+        const int tab = m.Button(9 + 36 * page, 512, 32, 16, std::to_string(page + 1).c_str());
+        m.Control(tab).m_bPush = 0;
+        m.Control(tab).m_bToggle = 1;
+    }
+    m.Button(204, 512, 20, 16, "X");
     return m;
 }
 
@@ -1009,7 +1074,8 @@ MenuBuilder PartyListWindow() {
 // state bars, 15..18 the party buttons (create, invite, mode 10, leave or
 // expel), 19..26 the party rows (24 pixels apart from control 0's y + 75:
 // the names at x + 99, the jobs at x + 197), 27, 28 spare, 29..38
-// the guild rows' online marks, 39..44 the guild and friend buttons,
+// the guild rows' online marks, 39..42 the guild and friend buttons, 43
+// and 44 the list's arrows (up and down, either end of the track),
 // 45..47 the friend buttons, 48..57 the friend rows' marks, 58..67 the ten
 // list rows (20 pixels apart from control 0's y + 71), 68 the cover of the
 // empty rows (one pixel high, scaled to them), 69..72 spare toggles, 73 and
@@ -1043,9 +1109,11 @@ MenuBuilder CommunityWindow() {
     m.Area(0, 0, 0, 0);
     for (int r = 0; r < 10; ++r)
         m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF30C040u);
-    const char* listButtons[6] = {"INFO", "ADD", "REMOVE", "WHISPER", "MEMBERS", "NOTICE"};
-    for (int b = 0; b < 6; ++b)
+    const char* listButtons[4] = {"INFO", "ADD", "REMOVE", "WHISPER"};
+    for (int b = 0; b < 4; ++b)
         m.Button(10 + (b % 3) * 80, 300 + (b / 3) * 22, 76, 18, listButtons[b]);
+    m.Button(284, rows, 12, 12, "^");       // 43: the list up a row while held
+    m.Button(284, rows + 188, 12, 12, "v"); // 44: down
     const char* friendButtons[3] = {"ADD", "REMOVE", "WHERE"};
     for (int b = 0; b < 3; ++b)
         m.Button(10 + b * 80, 346, 76, 18, friendButtons[b]);
@@ -1073,8 +1141,8 @@ MenuBuilder CommunityWindow() {
     for (int r = 0; r < 10; ++r)
         m.Field(158, rows + r * 20 + 5, 10, 10, 0xFFA0A0A0u);
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
-    m.Field(284, rows, 12, 200, 0xFF303848u);
-    m.Button(284, rows, 12, 12, "");
+    m.Field(284, rows + 14, 12, 172, 0xFF303848u);
+    m.Button(284, rows + 14, 12, 12, "");
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
     return m;
 }

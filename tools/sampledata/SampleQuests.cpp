@@ -36,7 +36,7 @@ struct SampleQuestPlace {
 };
 
 constexpr SampleQuestPlace kSampleQuestPlaces[] = {
-    {101, 1, 0, 0, 0},  {102, 8, 10, 0, 0}, {110, 7, 11, 4, 0}, {501, 13, 0, 0, 0}, {502, 13, 0, 0, 0},
+    {101, 1, 0, 0, 0},  {102, 8, 10, 0, 0}, {110, 7, 11, 4, 0}, {501, 13, 0, 0, 0}, {502, 1, 0, 0, 0},
     {503, 13, 0, 0, 0}, {511, 13, 0, 0, 0}, {120, 1, 0, 0, 45}, {121, 1, 10, 0, 0}, {62, 1, 0, 0, 0},
 };
 
@@ -116,18 +116,21 @@ std::string Texts(const SampleQuest& q) {
     return t;
 }
 
-// The quest talk of a quest: page 0's option offers it (to page 3), page
-// 1's asks how it goes (action 102 reports it; the answer shows page 4 or
-// 5), page 3 asks to accept (action 100) and pages 4 and 5 answer.
+// The quest talk of a quest: page 0's option offers it or, when ready,
+// leads to handing it in (to page 3), page 1's asks how it goes (action 102
+// reports it; the answer shows page 4 or 5), page 2's hands over the letter
+// (to page 3), page 3 accepts (action 100) or reports the quest done
+// (action 102), and pages 4 and 5 answer.
 std::string QuestTalk(const SampleQuest& q) {
     const std::string title = plat::Cp949FromUtf8(q.pszTitle);
     const auto text = [](const char* utf8) { return plat::Cp949FromUtf8(utf8); };
     std::string t = "// quest talk " + std::to_string(q.wNumber) + "\r\n";
     t += ":\t0\t1\r\nA\t" + text("[퀘스트] ") + title + "\t3\t-1\r\n";
     t += ":\t1\t1\r\nA\t" + text("[퀘스트] 진행 상황을 말한다") + "\t-1\t102\t4\t5\r\n";
-    t += ":\t2\t1\r\nA\t" + text("[퀘스트] 편지를 건넨다") + "\t4\t-1\r\n";
-    t += ":\t3\t2\r\nT\t" + text(q.pszHeading) + " - " + title + "\r\n";
+    t += ":\t2\t1\r\nA\t" + text("[퀘스트] 편지를 건넨다") + "\t3\t-1\r\n";
+    t += ":\t3\t3\r\nT\t" + text(q.pszHeading) + " - " + title + "\r\n";
     t += "A\t" + text("받아들인다") + "\t-1\t100\r\n";
+    t += "A\t" + text("다 했다고 알린다") + "\t-1\t102\t4\t5\r\n";
     t += "A\t" + text("거절한다") + "\t5\t-1\r\n";
     t += ":\t4\t1\r\nT\t" + text("고맙네. 잘 부탁하네.") + "\r\nA\t" + text("떠난다") + "\t-1\t110\r\n";
     t += ":\t5\t1\r\nT\t" + text("그렇다면 어쩔 수 없지.") + "\r\nA\t" + text("떠난다") + "\t-1\t110\r\n";

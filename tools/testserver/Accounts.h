@@ -37,6 +37,8 @@ struct TestCharacter {
     // "shop": the private-shop licence (0x10009F24) at inventory position 7
     // and a second item 3010 at position 5 to put on sale.
     bool bShopLicence = false;
+    // "letter": the quest letter to NPC kind 1 (0x10003E03) at inventory position 31.
+    bool bLetter = false;
     // "quests=<number>:<state>:<count>,...": accepted quests held from the
     // server's start (at most three): state 1 in progress, 3 ready.
     struct StartQuest {

@@ -8,7 +8,8 @@ namespace {
 constexpr int32_t kMap = 1;
 constexpr int32_t kSwordModelCode = 0x01010001;
 constexpr int32_t kShieldModelCode = 0x01011001;
-constexpr int32_t kBowModelCode = 0x01010201;
+// A bow held in the second hand (type 1, sub-type 2): it shoots only with ammunition.
+constexpr int32_t kBowModelCode = 0x01011201;
 constexpr int32_t kAmmunitionCode = 0x10003401;
 constexpr int32_t kFamily1Consumable = 0x10009D00;
 constexpr int32_t kFamily2Consumable = 0x10009D04;
@@ -18,6 +19,7 @@ constexpr int32_t kCell = 24 * 64 + 20;
 // Consumable kind 2 of the use-by-kind request.
 constexpr int32_t kRecoveryBooster = 0x10009D09;
 constexpr int32_t kUsableScroll = 0x100D9F19; // category 13: its uses are its durability
+constexpr int32_t kQuestLetter = 0x10003E03;  // the letter to NPC kind 1
 constexpr int32_t kShopLicence = 0x10009F24;  // its use sets up the own private shop
 
 PackedItem Item(int32_t serial, int32_t code, uint8_t attr0, uint8_t attr1, uint8_t nibbles,
@@ -80,10 +82,12 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     // a weapon, type 1 an off-hand item).
     r.equipment[6] = Item(++serial, kSwordModelCode, 90, 2, 0x21, 6);
     r.equipment[7] = Item(++serial, kShieldModelCode, 80, 0, 0, 7);
-    // An archer's bow (the sample's item model 3020: kind 1, class 1, sub-type 2)
-    // and its ammunition (model 3040: type 3, sub-type 4, grade 1).
+    // An archer's bow (the sample's item model 3021: kind 1, class 1, type 1,
+    // sub-type 2) in the second hand with the first hand empty, and its
+    // ammunition (model 3040: type 3, sub-type 4, grade 1).
     if (c.bArcher) {
-        r.equipment[6] = Item(++serial, kBowModelCode, 90, 0, 0, 6);
+        r.equipment[6] = Item(0, 0, 0, 0, 0, PackedItem::kEmptyPosition);
+        r.equipment[7] = Item(++serial, kBowModelCode, 90, 0, 0, 7);
         r.equipment[8] = Item(++serial, kAmmunitionCode, 10, 0, 0, 8);
     }
     if (c.nHeldSwordSerial != 0)
@@ -115,6 +119,8 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     // Numbered after the lists so that the other serials stay.
     if (c.bScroll)
         r.inventory[30] = Item(++serial, kUsableScroll, 10, 0, 0, 30);
+    if (c.bLetter)
+        r.inventory[31] = Item(++serial, kQuestLetter, 0, 0, 0, 31);
     if (c.bShopLicence) {
         r.inventory[7] = Item(++serial, kShopLicence, 0, 0, 0, 7);
         r.inventory[5] = Item(++serial, 3010, 60, 0, 0, 5);

@@ -22,13 +22,9 @@ bool CTestServer::HandlePlayerMessage(int nConnection, int nType, const uint8_t*
     case 269:
     case 270:
         return m_ZonePlayers.GroupChat(nConnection, nType, pMsg + 8);
-    case CM_INFO_REQUEST: {
-        // The player's id is the last field (+16); +12 when that is 0.
-        int32_t last;
-        std::memcpy(&last, pMsg + 16, sizeof(last));
-        const int32_t id = last != 0 ? last : b;
-        return m_ZonePlayers.Answer(nConnection, id);
-    }
+    case CM_INFO_REQUEST:
+        // The player's unique id stands at +12.
+        return m_ZonePlayers.Answer(nConnection, b);
     default:
         return true;
     }

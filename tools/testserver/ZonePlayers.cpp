@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -448,6 +449,22 @@ bool CZonePlayers::Send(int nConnection, std::vector<uint8_t> msg, const char* p
     return m_SendTo(nConnection, msg, pszName);
 }
 
+bool CZonePlayers::SendArrival(int nConnection, std::vector<uint8_t> arrival) {
+    int32_t id = 0, cell = 0;
+    std::memcpy(&id, arrival.data() + 8, sizeof(id));
+    std::memcpy(&cell, arrival.data() + 12, sizeof(cell));
+    const int level = arrival[152];
+    if (!Send(nConnection, std::move(arrival), "SM_260"))
+        return false;
+    // Every shown player is checked: the client echoes the id, cell and
+    // level back in CM_424.
+    std::vector<uint8_t> check = PlayerMessage(423, 20);
+    PutZoneInt(check, 8, id);
+    PutZoneInt(check, 12, cell);
+    PutZoneInt(check, 16, level);
+    return Send(nConnection, check, "SM_423");
+}
+
 CZonePlayers::Bot* CZonePlayers::FindBot(View& v, int32_t nUnique) {
     const auto it =
         std::find_if(v.bots.begin(), v.bots.end(), [&](const Bot& b) { return b.nUnique == nUnique; });
@@ -500,7 +517,7 @@ bool CZonePlayers::RefreshBots(int nConnection, View& v) {
                 return false;
         } else if (!bKnown && !bot.bGone && IsNear(v, bot.nCell, kAnnounceCells)) {
             v.known.insert(bot.nUnique);
-            if (!Send(nConnection, ArrivalOf(bot), "SM_260"))
+            if (!SendArrival(nConnection, ArrivalOf(bot)))
                 return false;
         }
     }
@@ -518,7 +535,7 @@ void CZonePlayers::RefreshPair(int nViewer, View& viewer, const View& other) {
         Send(nViewer, leave, "SM_262");
     } else if (!bKnown && bThere && IsNear(viewer, other.nCell, kAnnounceCells)) {
         viewer.known.insert(id);
-        Send(nViewer, ArrivalOf(other.record, other.nCell), "SM_260");
+        SendArrival(nViewer, ArrivalOf(other.record, other.nCell));
     }
 }
 
@@ -701,13 +718,13 @@ bool CZonePlayers::Answer(int nConnection, int32_t nUnique) {
     View& v = it->second;
     if (Bot* bot = FindBot(v, nUnique); bot != nullptr && v.nMap == m_nMap) {
         v.known.insert(nUnique);
-        return Send(nConnection, ArrivalOf(*bot), "SM_260");
+        return SendArrival(nConnection, ArrivalOf(*bot));
     }
     for (const auto& [otherId, other] : m_Views) {
         if (otherId != nConnection && other.bArrived && other.record.nUnique == nUnique &&
             other.nMap == v.nMap) {
             v.known.insert(nUnique);
-            return Send(nConnection, ArrivalOf(other.record, other.nCell), "SM_260");
+            return SendArrival(nConnection, ArrivalOf(other.record, other.nCell));
         }
     }
     return true;

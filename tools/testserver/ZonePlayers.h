@@ -204,6 +204,9 @@ public:
 
     // The SM_260 of a record or a bot standing on a cell (164 bytes).
     static std::vector<uint8_t> ArrivalOf(const CharacterRecord& record, int nCell);
+    // Sends the arrival (SM_260), then the value check of that player
+    // (SM_423: unique id, cell, level) that the client answers with CM_424.
+    bool SendArrival(int nConnection, std::vector<uint8_t> arrival);
     std::vector<uint8_t> ArrivalOf(const Bot& bot) const;
 
 private:

@@ -101,7 +101,8 @@ bool CZoneQuests::Request(int32_t nCharacter, const uint8_t* pMsg, const Send& s
         return answer(0, 0, "accepted");
     }
     switch (command) {
-    case 1: {
+    case 1:
+    case 3: { // handed in, or reported at the NPC: a ready quest is handed in
         if (held == ch.quests.end())
             return answer(3, kRefusedUnknown, "not accepted");
         if (quest == nullptr || held->byCount < quest->byRequired)

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The quests of the zone's characters: accepting (at most three), the kills
-// of each quest's monster kind, handing in, giving up, and a level for
+// of each quest's monster kind, handing in (command 1, or 3 the report at
+// the NPC), giving up, and a level for
 // every third kill; a quest in progress is ready once its kills are done;
 // a party quest given up (command 6) is taken back. The accepted quests stay with the character for the
 // rest of the server's run and go into its record at the next login.

@@ -45,8 +45,7 @@ struct CharPcState {
     uint32_t headTurnTime;
     uint8_t byHeadTurn; // 1: the head is turned (no cached skinning)
     uint8_t flags[16];
-    uint8_t byIndicatorA; // the own character's two blinking states of window 5
-    uint8_t byIndicatorB;
+    uint8_t reserved1[2];
     uint8_t byShopMode; // 1 while the character keeps a private shop
     int32_t poseCode;
     float poseSpeed;

@@ -55,7 +55,7 @@ void CharPcState::Reset() {
     }
     std::memset(flags, 0, sizeof(flags));
     byHeadTurn = 0;
-    byIndicatorA = byIndicatorB = 0;
+    reserved1[0] = reserved1[1] = 0;
     glowDir = 0;
     glowFrame = 0;
     glowNext = 0;

@@ -255,6 +255,9 @@ public:
     // The pose code, speed and byte of the skills that hold a pose (32, 82).
     void SetSkillPose();
     void SetStateFlag(int nKind, int nValue);
+    // The emoticon shown over the character: the previous one keeps the
+    // last, the start time is the frame clock.
+    void SetEmoticon(int nIndex);
     // The per-frame step of the current action; true when it ended.
     bool ActionStep();
     bool LaunchProjectile(int nItemModel, int nUnused);
@@ -363,7 +366,13 @@ public:
     float m_fPrevFrac = 0.0f;
     float m_fFrameTime = 0.3f; // milliseconds per frame of the motion
     float m_fFrac = 0.0f;      // blend toward the next frame, 0..1
+    // The world point (x, height, z) the current move step heads for: the
+    // step never carries the character past it.
+    float m_fStepEnd[3] = {};
     uint32_t m_dwFrameStart = 0;
+    int32_t m_nEmoticon = -1;
+    int32_t m_nPrevEmoticon = -1;
+    uint32_t m_dwEmoticonStart = 0;
     uint32_t m_dwIdleTime = 0;
     plat::Matrix4 m_matWorld;
     plat::Matrix4 m_matHand[3]; // main hand, off hand, resting pose

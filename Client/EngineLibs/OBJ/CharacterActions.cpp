@@ -295,6 +295,12 @@ void CCharacter::ClearPoseFlag() {
     SetFlag(*this, 9, 0);
 }
 
+void CCharacter::SetEmoticon(int nIndex) {
+    m_nPrevEmoticon = m_nEmoticon;
+    m_nEmoticon = nIndex;
+    m_dwEmoticonStart = LoadFrameTime();
+}
+
 void CCharacter::SetStateFlag(int nKind, int nValue) {
     const bool on = nValue != 0;
     switch (nKind) {

@@ -180,9 +180,20 @@ int CCharacter::GetMoveSteps() const {
             return 12;
         return 6;
     }
+    // The frames of the motion the NPC plays: a row without a frame count
+    // plays its animation's frames (as SetMotion does), and an NPC without a
+    // running motion runs with its walking one.
+    const auto played = [this](int nMotion) {
+        int frames = g_Player_Manager.GetMotionFrames(this, nMotion);
+        const int ani = g_Player_Manager.GetMotionAni(this, nMotion);
+        if (frames <= 0 && ani >= 0 && ani < Player_Manager::kAniCount)
+            frames = g_Player_Manager.m_Anis[ani].m_nFrameCount;
+        return std::max(frames, 0);
+    };
     if (m_LinkInfo.byDisplay != 0)
-        return std::max(g_Player_Manager.GetMotionFrames(this, 7), 0) + 1;
-    return (std::max(g_Player_Manager.GetMotionFrames(this, 8), 0) + 1) / 2;
+        return played(7) + 1;
+    const bool bRunMotion = g_Player_Manager.GetNpcMotionAni(GetModelIndex(), 8) >= 0;
+    return (played(bRunMotion ? 8 : 7) + 1) / 2;
 }
 
 int CCharacter::ChoosePlayerMotion(int a, float& T) {

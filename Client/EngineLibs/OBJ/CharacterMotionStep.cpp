@@ -292,8 +292,11 @@ void CCharacter::ProcessActionEvent() {
     default:
         break;
     }
-    if (bRestart)
+    if (bRestart) {
+        // The frame starts again: no part of it has been stepped yet.
         m_dwFrameStart = LoadFrameTime();
+        m_fPrevFrac = m_fFrac = 0.0f;
+    }
 }
 
 void CCharacter::SetStepCellFromTable() {

@@ -50,13 +50,26 @@ float DropBelowOne(float d) {
     return std::trunc(d) == 0.0f ? 0.0f : d;
 }
 
+// v moved by fPart of a step that heads for fEnd, never past fEnd (a
+// character already beyond it goes no further that way).
+float StepToward(float v, float fStep, float fPart, float fEnd) {
+    const float n = v + fStep * fPart;
+    if (fStep > 0.0f)
+        return std::min(n, std::max(v, fEnd));
+    if (fStep < 0.0f)
+        return std::max(n, std::min(v, fEnd));
+    return n;
+}
+
 // The world matrix from the heading and tilt, moved by the part of a step;
 // a rider's horse takes it too.
 void StepWorldMatrix(CCharacter& c, float fPart) {
     const CharPosition& pos = c.m_Pos;
     const plat::Matrix4& m = c.m_matWorld;
-    const plat::Vec3 p{m.m[3][0] + pos.step[0] * fPart, m.m[3][1] + pos.step[2] * fPart,
-                       m.m[3][2] + pos.step[1] * fPart};
+    const float* end = c.m_fStepEnd;
+    const plat::Vec3 p{StepToward(m.m[3][0], pos.step[0], fPart, end[0]),
+                       StepToward(m.m[3][1], pos.step[2], fPart, end[1]),
+                       StepToward(m.m[3][2], pos.step[1], fPart, end[2])};
     c.m_matWorld = plat::RotationYawPitchRoll(pos.yaw, pos.tilt, 0.0f);
     c.m_matWorld.m[3][0] = p.x;
     c.m_matWorld.m[3][1] = p.y;
@@ -153,8 +166,12 @@ void CCharacter::StartTurnTo(int nCellX, int nCellZ) {
 void CCharacter::ComputeMoveStep(int nCellX, int nCellZ) {
     float px, pz;
     GetPosXZ(px, pz);
-    const float dx = DropBelowOne(static_cast<float>(nCellX) * 8.0f + 4.0f - px);
-    const float dz = DropBelowOne(static_cast<float>(nCellZ) * 8.0f + 4.0f - pz);
+    const float fullX = static_cast<float>(nCellX) * 8.0f + 4.0f - px;
+    const float fullZ = static_cast<float>(nCellZ) * 8.0f + 4.0f - pz;
+    m_fStepEnd[0] = m_matWorld.m[3][0] + fullX;
+    m_fStepEnd[2] = m_matWorld.m[3][2] + fullZ;
+    const float dx = DropBelowOne(fullX);
+    const float dz = DropBelowOne(fullZ);
     int n = 1;
     if (m_bPC)
         n = std::max({std::abs(nCellX - m_Pos.cell[0].cellX), std::abs(nCellZ - m_Pos.cell[0].cellZ), 1});
@@ -186,6 +203,7 @@ void CCharacter::SetHeightStep(int nFlag) {
     }
     const float h = g_Map.GetTerrainHeight(m_Pos.cell[1].cellX, m_Pos.cell[1].cellZ);
     m_Pos.cell[1].height = h;
+    m_fStepEnd[1] = h;
     const float now = m_matWorld.m[3][1];
     if (h != now) {
         m_Pos.step[2] = (h - now) / static_cast<float>(SafeMoveSteps(*this));
@@ -197,7 +215,10 @@ void CCharacter::SetHeightStep(int nFlag) {
 }
 
 void CCharacter::MoveStepFrame() {
-    const float rest = 1.0f - m_fFrac;
+    // The rest of this frame's step; further whole frames of the same update
+    // move a whole step each.
+    const float rest = 1.0f - m_fPrevFrac;
+    m_fPrevFrac = m_fFrac = 0.0f;
     // The turn and the tilt count their four steps together.
     if ((m_Pos.turning || m_Pos.tilting) && m_Pos.turnCount < 4) {
         ++m_Pos.turnCount;

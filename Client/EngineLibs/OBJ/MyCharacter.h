@@ -63,6 +63,10 @@ public:
     bool FindPathToDestination(int nFromX, int nFromZ);
     // One path step per walking cycle: 1 taken, 0 nothing to do, -1 failed.
     int TakePathStep();
+    // Where the walk goes after cell [1]: the place after this cycle and one
+    // more cycle toward cell [3] (ComputeMoveStepBetween), as a neighbour of
+    // cell [1].
+    PathCell PredictNextCell(int nX1, int nZ1) const;
     // The next cell (from nFromX, nFromZ) against the queued request: 0 the
     // walk ends, 1 go on (the cell may become a step round an obstacle), -1
     // no way (both actions cleared).

@@ -252,9 +252,11 @@ int CMyCharacter::GetRequestRange(const CharAction& ev) const {
         else
             range = g_SkillManager.GetSkillRange(ev.skill);
     } else if (HasStateFlag(4)) {
-        const CItemModel* weapon = HeldItemModel(*this, 0);
-        if (weapon == nullptr)
+        // The held weapon as the walk's range takes it: a second-hand bow too.
+        const int model = g_Player_Manager.GetHeldWeaponModel(1, kOwnIndex);
+        if (model < 0 || model >= Player_Manager::kItemModelCount)
             return -1;
+        const CItemModel* weapon = &g_Player_Manager.m_ItemModels[model];
         range = weapon->m_Attr[CItemModel::kAttrRange];
         if (range == 0)
             return -1;

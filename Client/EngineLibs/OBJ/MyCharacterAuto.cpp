@@ -2,7 +2,6 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/Keyboard.h"
-#include "app/Placeholder.h"
 #include "app/WorldInputMessages.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
@@ -36,9 +35,10 @@ bool AutoClickHoveredNpc() {
     return slot >= 0 && slot < CMapBase::kNpcSlots && g_Pc.OnWorldClick(1);
 }
 
-// TODO: the game windows' warning that no potion of the kind is left.
+// No consumable of the gauge's family is left: the message the consumable
+// use shows when it finds none (45 for the first family, 46 the second).
 void AutoShowPotionWarning(int nKind) {
-    PlaceholderCall("CInterfaceManager::ShowPotionWarning(%d)", nKind);
+    g_InterfaceManager.ShowSystemMessage(nKind == 0 ? 45 : 46);
 }
 
 // The unique id of the selected NPC target, -1 none.

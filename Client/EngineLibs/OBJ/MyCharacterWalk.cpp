@@ -201,6 +201,30 @@ bool CMyCharacter::StartWalk(const CharAction& ev, int nFlag) {
     return true;
 }
 
+PathCell CMyCharacter::PredictNextCell(int nX1, int nZ1) const {
+    const int steps = std::max(GetMoveSteps(), 1);
+    const int frame = std::max(m_nFrame, 0);
+    const int left = frame > steps ? 2 * steps - frame : steps - frame;
+    float px = 0.0f, pz = 0.0f;
+    GetPosXZ(px, pz);
+    px += static_cast<float>(left) * m_Pos.step[0];
+    pz += static_cast<float>(left) * m_Pos.step[1];
+    float sx = 0.0f, sz = 0.0f;
+    ComputeMoveStepBetween(m_Pos.cell[3].cellX, m_Pos.cell[3].cellZ, nX1, nZ1, sx, sz);
+    px += static_cast<float>(steps) * sx;
+    pz += static_cast<float>(steps) * sz;
+    const auto toward = [](int from, float pos) {
+        const int cell = static_cast<int>(std::floor(pos / 8.0f));
+        return std::clamp(cell, from - 1, from + 1);
+    };
+    const PathCell next{toward(nX1, px), toward(nZ1, pz)};
+    // A prediction that stays on cell [1] (no movement left in this cycle):
+    // the first cell of the line toward the waypoint.
+    if (next.x == nX1 && next.z == nZ1)
+        return FirstLineStep(nX1, nZ1, m_Pos.cell[3].cellX, m_Pos.cell[3].cellZ);
+    return next;
+}
+
 int CMyCharacter::TakePathStep() {
     const CharCell& c1 = m_Pos.cell[1];
     const CharCell& c2 = m_Pos.cell[2];
@@ -214,16 +238,17 @@ int CMyCharacter::TakePathStep() {
                        !CPathFinder::IsLineBlocked({x1, z1}, wp);
     if (!bKeep && !FindPathToDestination(x1, z1))
         return 0;
-    // The next cell: cell [2] when it is beside cell [1], else the first cell
-    // of the line toward the waypoint.
+    // The next cell: cell [2] when it is beside cell [1], else the cell
+    // where the character stands after this cycle and one more toward the
+    // waypoint, at most one cell from cell [1] in each axis.
     int nx = 0, nz = 0;
     if (std::abs(c2.cellX - x1) <= 1 && std::abs(c2.cellZ - z1) <= 1) {
         nx = c2.cellX;
         nz = c2.cellZ;
     } else {
-        const PathCell first = FirstLineStep(x1, z1, m_Pos.cell[3].cellX, m_Pos.cell[3].cellZ);
-        nx = first.x;
-        nz = first.z;
+        const PathCell ahead = PredictNextCell(x1, z1);
+        nx = ahead.x;
+        nz = ahead.z;
     }
     const int trim = TrimToRange(nx, nz, x1, z1, m_NextAction);
     if (trim != 1)

@@ -111,7 +111,7 @@ public:
     void Reset();
     // At exit: everything.
     void Cleanup();
-    // The textures shared by the select scene's characters released (the world is entered).
+    // The select scene's title textures released (the world is entered).
     void UnloadSharedTextures();
 
     // "Obj\\info.dat": false when it does not open or holds no line at all.

@@ -3,7 +3,6 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
 #include "world/Map.h"
@@ -250,6 +249,7 @@ bool CObjManager::LoadMapResources(int nMap) {
 }
 
 void CObjManager::UnloadSharedTextures() {
-    // TODO: the shared character textures of the select scene.
-    PlaceholderCall("CObjManager::UnloadSharedTextures()");
+    // The select scene's seven title textures are not drawn in the world;
+    // the logout loads them again.
+    ReleaseTitleTextures();
 }

@@ -1,18 +1,11 @@
 #include "ui/windows/ChatManager.h"
 
-#include "app/Placeholder.h"
 #include "ui/InterfaceManager.h"
 
 const char* CChatManager::FriendName(int n) const {
     if (n < 0 || n >= InterfaceState::kFriendRows)
         return "";
     return g_InterfaceManager.m_FriendRows[n].szName;
-}
-
-const char* CChatManager::WhisperListName(int n) const {
-    // TODO: the whisper list's names.
-    PlaceholderCall("CChatManager::WhisperListName(%d)", n);
-    return "";
 }
 
 bool IsDbcsCharBoundary(const char* pszText, int nLength) {

@@ -213,7 +213,7 @@ public:
 
     // The chat line's state that the interface's screen step reads.
     // The community windows set the whisper targets.
-    // TODO: the chat line and the whisper list write the others; until they
+    // TODO: the chat line writes the fixed texts; until it does
     // are built the line is the plain input box.
     static constexpr int kFixedTexts = 8;
     static constexpr int kFixedTextSize = 76;
@@ -224,14 +224,11 @@ public:
     uint8_t m_bWhisper = 0; // a whisper target is shown before the line
     uint8_t m_bFriendTarget = 0;
     uint8_t m_bTypedTarget = 0;
-    uint8_t m_bListTarget = 0;
     int m_nFriendTarget = 0; // entry N of the friend list
-    int m_nListTarget = 0;   // entry N of the whisper list
     char m_szTypedTarget[kTargetNameSize] = {};
     uint8_t m_bChatLineLock = 0; // Enter opens the chat line; set while a chat kind is shown
-    // The names of friend-list and whisper-list entries; an empty text when none.
+    // The name of a friend-list entry; an empty text when none.
     const char* FriendName(int n) const;
-    const char* WhisperListName(int n) const;
 
     // The chat view's layout, set by the game initialisation by screen size.
     int m_nKeptLines = 1024;

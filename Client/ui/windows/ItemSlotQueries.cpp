@@ -324,19 +324,19 @@ bool CItemSlot::MeetsHorseLevel(int nItemCode) {
 }
 
 bool CItemSlot::MeetsPow(int nItemCode) {
-    return g_InterfaceManager.m_Status.nPow >= GetRequiredPow(nItemCode);
+    return g_InterfaceManager.m_StatusValues[0] >= GetRequiredPow(nItemCode);
 }
 
 bool CItemSlot::MeetsDex(int nItemCode) {
-    return g_InterfaceManager.m_Status.nDex >= GetRequiredDex(nItemCode);
+    return g_InterfaceManager.m_StatusValues[1] >= GetRequiredDex(nItemCode);
 }
 
 bool CItemSlot::MeetsWis(int nItemCode) {
-    return g_InterfaceManager.m_Status.nWis >= GetRequiredWis(nItemCode);
+    return g_InterfaceManager.m_StatusValues[2] >= GetRequiredWis(nItemCode);
 }
 
 bool CItemSlot::MeetsExtraRequirement(int nItemCode) {
-    return g_InterfaceManager.m_Status.nFifth >= GetExtraRequired(nItemCode);
+    return g_InterfaceManager.m_StatusValues[3] >= GetExtraRequired(nItemCode);
 }
 
 int CItemSlot::CountTooltipLines() const {

@@ -10,9 +10,9 @@ struct ListWindowEntry {
     int32_t nId;
     char szText1[13];
     char szText2[25];
-    int32_t nValue;
+    int32_t nValue; // a letter's state: 0 unread, 1 read
     uint8_t byValue1;
-    uint8_t byValue2; // 5 once the entry's detail was seen
+    uint8_t byValue2; // a letter's days left
     int32_t bDone;    // 0 or 1
 };
 

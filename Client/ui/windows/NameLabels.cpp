@@ -110,7 +110,8 @@ void CChatManager::GetHeadScreenPosRaised(ScreenPos& out, int nId) const {
 
 bool CChatManager::GetNpcScreenPos(ScreenPos& out, int nSlot, int nFixedPoint) const {
     out = {};
-    // TODO: the labels of selected placed objects (flag 1) once the map keeps a selected object.
+    // Flag 1 (a selected placed object) has nothing to project: no object
+    // of the map is ever selected.
     if (nFixedPoint != 0 || nSlot < 0 || nSlot >= CMapBase::kNpcSlots)
         return false;
     const NpcInfo& info = g_Map.m_NpcInfo[nSlot];
@@ -295,7 +296,6 @@ bool CChatManager::DrawNameLabels() {
     } else {
         drawn = DrawSelectedLabel();
     }
-    // TODO: the label of the map's selected placed object once the map keeps one.
     drawn = DrawNpcTargetLabel() || drawn;
     return drawn;
 }

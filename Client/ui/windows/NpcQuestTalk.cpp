@@ -45,7 +45,7 @@ const QuestRecord* CurrentQuest() {
 
 void ReportCurrentQuest() {
     if (const QuestRecord* pQuest = CurrentQuest())
-        SendCP_Quest(3, pQuest->m_State.byClass, pQuest->m_State.wQuest);
+        SendCP_Quest(3, pQuest->Class(), pQuest->QuestNumber());
 }
 
 void SendClassChange(int nClass) {
@@ -170,13 +170,13 @@ void CNpcTalkWindow::DoQuestAction(int nCode) {
     const int nLevel = ui.m_Status.nLevel;
     switch (nCode) {
     case 100: {
-        const QuestState offered = g_Pc.m_QuestRecord[3].m_State;
-        if (offered.wQuest == kNoQuest)
+        const QuestRecord& offered = g_Pc.m_QuestRecord[3];
+        if (offered.QuestNumber() == kNoQuest)
             return;
-        const int nReason = g_Pc.CheckQuestCondition(g_Pc.m_QuestRecord[3].RequirementKind());
+        const int nReason = g_Pc.CheckQuestCondition(offered.RequirementKind());
         Close();
         if (nReason == 0) {
-            SendCP_Quest(1, offered.byClass, offered.wQuest);
+            SendCP_Quest(1, offered.Class(), offered.QuestNumber());
             return;
         }
         int nText = -1;
@@ -212,10 +212,11 @@ void CNpcTalkWindow::DoQuestAction(int nCode) {
         const QuestRecord* pQuest = CurrentQuest();
         if (pQuest == nullptr)
             return;
-        const QuestState& state = pQuest->m_State;
-        if (state.byClass == 3 && (state.wQuest == 502 || state.wQuest == 513)) {
+        // The repeatable quests 502 and 513 are handed in here by their class.
+        const uint16_t wQuest = pQuest->QuestNumber();
+        if (pQuest->Class() == 3 && (wQuest == 502 || wQuest == 513)) {
             if (nClass != 0 && nClass != 4)
-                SendCP_Quest(3, 3, state.wQuest);
+                SendCP_Quest(3, 3, wQuest);
             Close();
             return;
         }
@@ -229,7 +230,7 @@ void CNpcTalkWindow::DoQuestAction(int nCode) {
             return;
         }
         m_bQuestReport = 1;
-        SendCP_Quest(5, pQuest->m_State.byClass, pQuest->m_State.wQuest);
+        SendCP_Quest(5, pQuest->Class(), pQuest->QuestNumber());
         return;
     }
     case 110:

@@ -75,6 +75,16 @@ int ServicePortrait(int nKind) {
     return -1;
 }
 
+// The control of the first entry of the whole table on the current map, -1
+// none.
+int FirstControlOnMap() {
+    for (const TeleportDestinations& set : g_TeleportTable)
+        for (int i = 0; i < set.byCount && i < TeleportDestinations::kMaxEntries; ++i)
+            if (set.Entries[i].nMap == g_Map.m_nRequestedMap)
+                return set.Entries[i].byControl;
+    return -1;
+}
+
 // The own-place control of a map kind, -1 none.
 int OwnPlaceControl(int nKind) {
     static constexpr struct {
@@ -89,11 +99,7 @@ int OwnPlaceControl(int nKind) {
         return -1;
     if (g_Map.m_nRequestedMap == 18)
         return 28;
-    for (const TeleportDestinations& set : g_TeleportTable)
-        for (int i = 0; i < set.byCount && i < TeleportDestinations::kMaxEntries; ++i)
-            if (set.Entries[i].nMap == g_Map.m_nRequestedMap)
-                return set.Entries[i].byControl;
-    return -1;
+    return FirstControlOnMap();
 }
 
 // Hides normal marker n and shows its highlighted partner; markers outside
@@ -147,6 +153,9 @@ void CNpcTalkWindow::OnSM_272(uint8_t byResult, uint8_t byKind) {
     for (int i = 0; i < set.byCount && i < TeleportDestinations::kMaxEntries; ++i)
         HighlightMarker(menu, set.Entries[i].byControl);
     HighlightMarker(menu, OwnPlaceControl(byKind));
+    // Kind 11 also marks the first entry on the current map (on map 18 too).
+    if (byKind == 11)
+        HighlightMarker(menu, FirstControlOnMap());
 }
 
 void CNpcTalkWindow::EndService() {

@@ -28,6 +28,7 @@ enum class Act : uint8_t {
     Dungeon,  // CM_448 operation a, dungeon b
     DungeonItem,
     ItemService, // 426 service a, choice b
+    Message,     // system message a
 };
 
 struct ActionRow {
@@ -42,6 +43,7 @@ struct ActionRow {
 constexpr ActionRow kActionRows[] = {
     {0, true, Act::None},
     {3, true, Act::Svc, 0}, {4, true, Act::Svc, 1}, {9, true, Act::Svc, 2}, {10, true, Act::Svc, 3},
+    {15, true, Act::Message, 294}, {16, true, Act::Open, 29, -1},
     {27, true, Act::Teleport, 255, 0}, {44, true, Act::Teleport, 255, 1}, {45, true, Act::Teleport, 255, 2},
     {69, true, Act::Teleport, 255, 3},
     {31, true, Act::Open, 35, 6}, {32, true, Act::Open, 35, 6}, {33, true, Act::Open, 35, 6},
@@ -235,6 +237,9 @@ void CNpcTalkWindow::DoServiceAction(int nCode, int nParam) {
             break;
         case Act::DungeonItem:
             SendDungeonItem(row.b);
+            break;
+        case Act::Message:
+            ui.ShowSystemMessage(row.a);
             break;
         case Act::ItemService: {
             ItemServiceChoiceMsg msg = {};

@@ -196,13 +196,17 @@ bool CNpcTalkWindow::HasNpcQuestItem(int nKind) const {
 void CNpcTalkWindow::AddQuestLetter(int nKind) {
     if (!HasNpcQuestItem(nKind))
         return;
+    // No letter while an accepted quest already names this NPC.
+    for (int i = 0; i < g_Pc.m_nQuestCount && i < CPcManager::kAcceptedQuests; ++i)
+        if (g_Pc.m_QuestRecord[i].NpcKind() == nKind)
+            return;
     g_InterfaceManager.GetNpcTalkQuestState(nKind);
     const QuestRecord& offered = g_Pc.m_QuestRecord[3];
     if (offered.m_bLoaded == 0)
         return;
-    LoadQuestTalk(offered.m_State.wQuest);
-    const int nOfferedKind = offered.NpcKind();
-    if (offered.m_State.byClass == 0 || nOfferedKind != nKind)
+    LoadQuestTalk(offered.QuestNumber());
+    // The offered quest's class: 0 until the quest list offered one.
+    if (offered.Class() == 0 || offered.NpcKind() != nKind)
         return;
     TalkOption* pOption = AppendOption();
     if (pOption == nullptr)
