@@ -3,6 +3,7 @@
 // backend measures the loop itself; the gl backend adds drawing a frame per
 // update (Mesa's software renderer when headless). The start-up loading has
 // finished before the loop is measured.
+#include "../tests/fixtures/TempFolder.h"
 #include "app/ClientApp.h"
 #include "app/ThreadTable.h"
 #include "platform/Clock.h"
@@ -30,12 +31,14 @@ void RunLoop(benchmark::State& state, const char* backend) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
     plat::NullDevice::KeepCallLogs(false); // as the client runs
     const uint32_t runMs = static_cast<uint32_t>(state.range(0));
-    std::string dir = std::filesystem::temp_directory_path().string();
+    // An empty game folder of the run's own.
+    const std::filesystem::path folder = fixtures::MakeTempFolder("verholt-bench-loop");
+    const std::string dir = folder.string();
     for (auto _ : state) {
         CClientApp app(dir);
         if (plat::Failed(app.Create())) {
             state.SkipWithError("Create failed");
-            return;
+            break;
         }
         g_ThreadTable[kThreadStartupLoader].thread.Join();
         g_dwFrameTime = plat::TickCount();
@@ -59,6 +62,8 @@ void RunLoop(benchmark::State& state, const char* backend) {
         plat::QuitVideo();
         plat::ResetMessageQueue();
     }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 void BM_LoopNull(benchmark::State& state) {

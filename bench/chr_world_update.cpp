@@ -6,6 +6,7 @@
 // about half of each). Target: the sum at most 0.5 ms per frame.
 // Also the character pass (RenderCharacters) of 256 players of the sample's
 // model 0, skinned, without a target (build sampledata first).
+#include "../tests/fixtures/TempFolder.h"
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -196,7 +197,7 @@ bool OpenSampleFolder(const fs::path& dir) {
 bool DressSamplePlayers() {
     static bool s_bOpened = false;
     if (!s_bOpened) {
-        const fs::path dir = fs::temp_directory_path() / ("verholt-bench-chr-" + std::to_string(::getpid()));
+        const fs::path dir = fixtures::MakeTempFolder("verholt-bench-chr");
         if (!OpenSampleFolder(dir))
             return false;
         g_Player_Manager.m_pPcModelInfo.reset();

@@ -7,6 +7,7 @@
 // and the calling thread's; process_cpu_percent adds the device's mixer.
 #include "SampleMusic.h"
 
+#include "../tests/fixtures/TempFolder.h"
 #include "platform/AudioDevice.h"
 #include "platform/MessageQueue.h"
 #include "platform/MusicDecoder.h"
@@ -110,8 +111,8 @@ void BM_PlayMinute(benchmark::State& state) {
         state.SkipWithError("no track or no OpenAL device");
         return;
     }
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("verholt-music-" + std::to_string(::getpid()) + ".mp3");
+    const std::filesystem::path dir = fixtures::MakeTempFolder("verholt-music");
+    const std::filesystem::path path = dir / "minute.mp3";
     std::ofstream(path, std::ios::binary) << bytes;
     bool bEnded = false;
     plat::SetMessageHandler([&](const plat::Message& m) -> intptr_t {
@@ -140,7 +141,7 @@ void BM_PlayMinute(benchmark::State& state) {
         process += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
     }
     plat::SetMessageHandler(nullptr);
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(dir);
     state.counters["cpu_percent"] = 100.0 * cpu / static_cast<double>(state.iterations()) / kMinute;
     state.counters["process_cpu_percent"] =
         100.0 * process / static_cast<double>(state.iterations()) / kMinute;

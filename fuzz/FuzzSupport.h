@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <zlib.h>
 
 namespace fuzz {
 
@@ -91,6 +92,29 @@ inline void UseOwnIpcNamespace() {
     });
 }
 
+// The bytes deflated as the archive stores a member, by one small
+// compressor kept for the run: zlib's default one allocates and clears a
+// quarter megabyte on every call, most of an input's time.
+inline bool SmallDeflate(std::string_view data, std::vector<uint8_t>& out) {
+    static z_stream* s_pStream = [] {
+        auto* z = new z_stream{};
+        if (deflateInit2(z, 1, Z_DEFLATED, 9, 1, Z_DEFAULT_STRATEGY) != Z_OK)
+            std::abort();
+        return z;
+    }();
+    if (deflateReset(s_pStream) != Z_OK)
+        return false;
+    out.resize(deflateBound(s_pStream, static_cast<uLong>(data.size())));
+    s_pStream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    s_pStream->avail_in = static_cast<uInt>(data.size());
+    s_pStream->next_out = out.data();
+    s_pStream->avail_out = static_cast<uInt>(out.size());
+    if (deflate(s_pStream, Z_FINISH) != Z_STREAM_END)
+        return false;
+    out.resize(s_pStream->total_out);
+    return true;
+}
+
 // Writes a fresh archive holding the members (paths with '\\' between
 // folders) and opens it as the game's data: the main archive and the folder
 // archives. False when it could not be written.
@@ -112,7 +136,14 @@ inline bool OpenGameData(std::initializer_list<std::pair<std::string_view, std::
                 start = sep + 1;
             }
             const std::string file(name.substr(start));
-            if (!ok || archive.AddData(file.c_str(), data.data(), static_cast<int>(data.size())) != 1)
+            if (!ok)
+                return false;
+            if (data.empty())
+                continue; // as AddData: an empty member is not stored
+            static std::vector<uint8_t> packed;
+            if (!SmallDeflate(data, packed) ||
+                archive.AddRawData(file.c_str(), packed.data(), static_cast<int>(packed.size()),
+                                   static_cast<int>(data.size())) != 1)
                 return false;
         }
     }

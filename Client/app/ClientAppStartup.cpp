@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t kReplaceTimeoutMs = 4000;
 constexpr uint32_t kReplacePollMs = 10;
-constexpr int kMaxClients = 9;
 constexpr size_t kTokenLength = 22;
 
 // Copies at most n bytes of src (ending at its first NUL) into a buffer of
@@ -100,7 +99,7 @@ bool IsTooManyClientsRunning() {
     for (const plat::ProcessEntry& entry : entries)
         if (entry.uid == uid && entry.bOwnExecutable)
             ++count;
-    if (count <= kMaxClients)
+    if (count <= g_ServerSettings.nClientLimit)
         return false;
     plat::LogLine("%d clients run already; this one does not start", count - 1);
     return true;

@@ -205,6 +205,7 @@ void ReadServerSettings(const std::string& path, CServerSettings& s) {
     ReadText(path, "BillingPageAddress", s.strBillingPageAddress,
              [](const std::string& t) { return plat::IsWebAddress(t); });
     ReadNumber(path, "OperatorCode", 0, 9999, s.nOperatorCode);
+    ReadNumber(path, "ClientLimit", 1, 1000, s.nClientLimit);
 }
 
 void CClientApp::LoadSettingsFile() {

@@ -1,5 +1,7 @@
 #include "app/Screenshot.h"
 
+#include "platform/DiskPath.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,17 +54,12 @@ bool WriteBmp24(const std::string& path, const std::vector<uint32_t>& pixels, in
             row[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
         }
     }
-    FILE* f = std::fopen(path.c_str(), "wbx");
-    if (f == nullptr)
-        return false;
-    bool ok = std::fwrite(&file, sizeof(file), 1, f) == 1 && std::fwrite(&info, sizeof(info), 1, f) == 1 &&
-              std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::remove(path.c_str());
-        errno = EIO;
-    }
-    return ok;
+    std::vector<uint8_t> bytes(sizeof(file) + sizeof(info) + data.size());
+    std::memcpy(bytes.data(), &file, sizeof(file));
+    std::memcpy(bytes.data() + sizeof(file), &info, sizeof(info));
+    std::memcpy(bytes.data() + sizeof(file) + sizeof(info), data.data(), data.size());
+    // The name holds the whole picture or nothing.
+    return plat::CreateFileOnDisk(path, bytes);
 }
 
 } // namespace

@@ -27,6 +27,8 @@ struct CServerSettings {
     std::string strLaunchTokenLetters = "ABCDEFGHJKLMNPQRSTUVW"; // 21 letters
     std::string strVersionSite = "Verholt";
     std::string strVersionWord2 = "zovo";
+    // Clients of one user that may run at once on the machine.
+    int nClientLimit = 9;
 
     // Web pages the login screens and the message box open (http or https;
     // empty: none). The item mall's login goes only to an https address or

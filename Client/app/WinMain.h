@@ -12,7 +12,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoGameData = 1;
 // The script of VERHOLT_SCRIPT can not be read or has a bad line.
 constexpr int kExitBadScript = 4;
-// Nine copies of the client already run for this user.
+// The limit of clients already runs for this user.
 constexpr int kExitTooManyClients = 5;
 
 // The process entry: version query, updater replacement, command line,
@@ -32,6 +32,7 @@ int RunClient(CClientApp& app, const char* pszCmdLine);
 // True when the replacement was made.
 bool ReplaceUpdaterFile(const char* pszProgram, const char* pszReplacement, bool bClose);
 
-// True when nine copies of this client already run for the own user (this
-// one makes ten): processes of the own user and of this executable file.
+// True when the limit of copies of this client (nine by default: this one
+// makes ten) already runs for the own user: processes of the own user and of
+// this executable file.
 bool IsTooManyClientsRunning();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -106,20 +107,84 @@ bool WriteDiskFile(std::string_view path, std::span<const uint8_t> bytes) {
 }
 
 bool ReplaceDiskFile(std::string_view path, std::span<const uint8_t> bytes) {
-    const std::string disk = ResolveDiskPath(path);
-    std::string temp = disk + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    return ReplaceFileOnDisk(ResolveDiskPath(path), bytes);
+}
+
+namespace {
+
+// The process's umask, read without changing it (umask(2) would, for every
+// thread at once).
+mode_t CurrentUmask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    mode_t mask = 022;
+    if (fd < 0)
+        return mask;
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof(buf) - 1);
+    ::close(fd);
+    if (n <= 0)
+        return mask;
+    buf[n] = '\0';
+    if (const char* at = std::strstr(buf, "\nUmask:"))
+        mask = static_cast<mode_t>(std::strtoul(at + 7, nullptr, 8)) & 0777;
+    return mask;
+}
+
+// Writes the bytes to a temporary file beside disk, with the permissions the
+// result is to have, and flushes it; its name in temp. False (nothing left)
+// on failure, errno kept.
+bool WriteTemporary(const std::string& disk, std::span<const uint8_t> bytes, std::string& temp) {
+    struct stat old = {};
+    const mode_t mode = ::stat(disk.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0644 & ~CurrentUmask());
+    temp = disk + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool bOk = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    bOk = ::close(fd) == 0 && bOk;
+    if (!bOk) {
+        ::unlink(temp.c_str());
+        errno = err;
+    }
+    return bOk;
+}
+
+} // namespace
+
+bool ReplaceFileOnDisk(const std::string& disk, std::span<const uint8_t> bytes) {
+    std::string temp;
+    if (WriteTemporary(disk, bytes, temp)) {
+        if (::rename(temp.c_str(), disk.c_str()) == 0)
+            return true;
+        const int err = errno;
+        ::unlink(temp.c_str());
+        errno = err;
+    }
+    LogLine("writing %s: %s", disk.c_str(), std::strerror(errno));
+    return false;
+}
+
+bool CreateFileOnDisk(const std::string& disk, std::span<const uint8_t> bytes) {
+    if (::access(disk.c_str(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    std::string temp;
+    if (!WriteTemporary(disk, bytes, temp)) {
         LogLine("writing %s: %s", disk.c_str(), std::strerror(errno));
         return false;
     }
-    bool bOk = WriteAll(fd, bytes) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    // A second name that fails when the name is taken, then the temporary
+    // name goes.
+    const int rc = ::link(temp.c_str(), disk.c_str());
     const int err = errno;
-    bOk = ::close(fd) == 0 && bOk;
-    if (bOk && ::rename(temp.c_str(), disk.c_str()) == 0)
-        return true;
-    LogLine("writing %s: %s", disk.c_str(), std::strerror(bOk ? errno : err));
     ::unlink(temp.c_str());
+    if (rc == 0)
+        return true;
+    if (err != EEXIST)
+        LogLine("writing %s: %s", disk.c_str(), std::strerror(err));
+    errno = err;
     return false;
 }
 

@@ -46,12 +46,20 @@ bool MatchesWildcard(std::string_view name, std::string_view wildcard);
 // The first maxBytes bytes of a file at most (all of a shorter file); false
 // when it does not open or cannot be read.
 bool ReadDiskFile(std::string_view path, std::vector<uint8_t>& out, size_t maxBytes);
-// Creates or empties the file and writes the bytes; false on any failure.
+// Creates or empties the file and writes the bytes in place; false on any
+// failure. Only for files nothing is lost in: ReplaceDiskFile otherwise.
 bool WriteDiskFile(std::string_view path, std::span<const uint8_t> bytes);
-// Writes the bytes to a new file in the same folder and renames it over the
-// file, so the file is either the old one or the whole new one; false (the
-// old file kept) on any failure.
+// Writes the bytes to a new file in the same folder, flushes it to the disk
+// and renames it over the file, so the file is either the old one or the
+// whole new one, even after a kill or a crash; the new file keeps the old
+// one's permissions (a new one gets 0644 less the umask). False (the old file
+// kept) on any failure.
 bool ReplaceDiskFile(std::string_view path, std::span<const uint8_t> bytes);
+// The same for a disk path (already resolved).
+bool ReplaceFileOnDisk(const std::string& diskPath, std::span<const uint8_t> bytes);
+// The same, but only when no file of that name exists yet (false with errno
+// EEXIST then): the name holds the whole file or nothing.
+bool CreateFileOnDisk(const std::string& diskPath, std::span<const uint8_t> bytes);
 // Removes a file; false when it is missing or cannot be removed.
 bool DeleteDiskFile(std::string_view path);
 

@@ -222,15 +222,11 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string&
         }
         switch (bpp) {
         case 16:
-            out.format = ma.Present()
-                             ? ImagePixelFormat::A1R5G5B5
-                             : (masks[1] == 0x07E0 ? ImagePixelFormat::R5G6B5 : ImagePixelFormat::X1R5G5B5);
+        case 32:
+            out.format = PackedPixelFormat(bpp, masks);
             break;
         case 24:
             out.format = ImagePixelFormat::R8G8B8;
-            break;
-        case 32:
-            out.format = ma.Present() ? ImagePixelFormat::A8R8G8B8 : ImagePixelFormat::X8R8G8B8;
             break;
         default:
             out.format = ImagePixelFormat::P8;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Image.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -97,6 +99,27 @@ private:
     uint32_t m_bits = 0;
     uint32_t m_max = 1;
 };
+
+// The device format of packed 16 or 32-bit pixels by their channel masks
+// (red, green, blue, alpha; alpha 0 when the file has none): a 16-bit format
+// only when the masks are exactly its layout, else 32 bits, so that a texture
+// made in this format keeps every decoded channel.
+inline ImagePixelFormat PackedPixelFormat(uint32_t bits, const uint32_t masks[4]) {
+    const auto is = [&](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+        return masks[0] == r && masks[1] == g && masks[2] == b && masks[3] == a;
+    };
+    if (bits == 16) {
+        if (is(0xF800, 0x07E0, 0x001F, 0))
+            return ImagePixelFormat::R5G6B5;
+        if (is(0x7C00, 0x03E0, 0x001F, 0))
+            return ImagePixelFormat::X1R5G5B5;
+        if (is(0x7C00, 0x03E0, 0x001F, 0x8000))
+            return ImagePixelFormat::A1R5G5B5;
+        if (is(0x0F00, 0x00F0, 0x000F, 0xF000))
+            return ImagePixelFormat::A4R4G4B4;
+    }
+    return masks[3] != 0 ? ImagePixelFormat::A8R8G8B8 : ImagePixelFormat::X8R8G8B8;
+}
 
 inline uint32_t Argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;

@@ -154,18 +154,16 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage& out, std::string&
     const MaskChannel alphaOnly(masks[3] ? masks[3] : 0xFF);
     if (!bCompressed) {
         if (pfFlags & kPfRgb) {
-            if (bitCount == 32)
-                format = ma.Present() ? ImagePixelFormat::A8R8G8B8 : ImagePixelFormat::X8R8G8B8;
-            else if (bitCount == 24)
+            const uint32_t used[4] = {masks[0], masks[1], masks[2], bAlpha ? masks[3] : 0};
+            if (bitCount == 24)
                 format = ImagePixelFormat::R8G8B8;
-            else if (bitCount == 16)
-                format = ma.Present()
-                             ? (masks[3] == 0xF000 ? ImagePixelFormat::A4R4G4B4 : ImagePixelFormat::A1R5G5B5)
-                             : (masks[1] == 0x07E0 ? ImagePixelFormat::R5G6B5 : ImagePixelFormat::X1R5G5B5);
+            else if (bitCount == 8 && !ma.Present())
+                format = ImagePixelFormat::X8R8G8B8; // packed colour in a byte, kept as decoded
             else
-                format = ImagePixelFormat::L8;
+                format = PackedPixelFormat(bitCount, used);
         } else if (pfFlags & kPfLuminance) {
-            format = bitCount == 16 && ma.Present() ? ImagePixelFormat::A8L8 : ImagePixelFormat::L8;
+            // Luminance with alpha in 8 bits (4 + 4) keeps its alpha too.
+            format = ma.Present() ? ImagePixelFormat::A8L8 : ImagePixelFormat::L8;
         } else {
             format = ImagePixelFormat::A8;
         }

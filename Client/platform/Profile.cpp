@@ -123,21 +123,12 @@ std::optional<std::string> Lookup(std::string_view path, std::string_view sectio
 }
 
 bool WriteLines(const std::string& diskPath, const std::vector<Line>& lines) {
-    std::string tmp = diskPath + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        for (const Line& line : lines)
-            out << line.text << line.ending;
-        if (!out.flush())
-            return false;
+    std::string text;
+    for (const Line& line : lines) {
+        text += line.text;
+        text += line.ending;
     }
-    if (std::rename(tmp.c_str(), diskPath.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileOnDisk(diskPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::string DefaultEnding(const std::vector<Line>& lines) {

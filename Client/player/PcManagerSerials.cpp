@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -184,7 +186,10 @@ void CPcManager::WritePcLog() {
     if (g_App.m_szGameDir[0] != '\0')
         path = std::string(g_App.m_szGameDir, strnlen(g_App.m_szGameDir, sizeof(g_App.m_szGameDir))) +
                "\\PCLOG.txt";
-    std::FILE* f = std::fopen(plat::ResolveDiskPath(path).c_str(), "w");
+    // Written whole in memory, then put in place whole.
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* f = ::open_memstream(&text, &size);
     if (f == nullptr)
         return;
     std::fprintf(f, "%14s %6s %11s %6s\n", plat::Cp949Literal("이름").c_str(), "Idx", "Uniq", "Map");
@@ -202,5 +207,8 @@ void CPcManager::WritePcLog() {
         std::fprintf(f, "%6d %6d %6d %6d %6d %11d %11d\n", chr.m_bPC, chr.m_nTableIndex, link.link,
                      link.lkIdx, link.unite, link.uniteUniq, link.uniteReq);
     }
-    std::fclose(f);
+    if (std::fclose(f) == 0)
+        plat::ReplaceFileOnDisk(plat::ResolveDiskPath(path),
+                                std::span(reinterpret_cast<const uint8_t*>(text), size));
+    std::free(text);
 }

@@ -10,6 +10,7 @@
 #include "app/GameRules.h"
 #include "app/Placeholder.h"
 #include "net/ClientSession.h"
+#include "platform/DiskPath.h"
 #include "platform/GfxSprite.h"
 #include "platform/GfxTexture.h"
 #include "player/PcManager.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace {
@@ -41,15 +43,12 @@ void CInterfaceManager::RememberAccountId(int nWrite) {
     const std::string path = RememberedIdPath(g_App.m_szGameDir);
     MenuControl& check = m_pInterfaceMenu[0].m_Controls[4];
     if (nWrite == 1) {
-        std::FILE* fp = std::fopen(path.c_str(), "wb");
-        if (fp == nullptr)
-            return;
         RememberedIdFile file = {};
         file.nFlag = check.m_nPressed;
         const char* pszId = m_EditBox[0].GetText();
         std::memcpy(file.szId, pszId, strnlen(pszId, sizeof(file.szId) - 1));
-        std::fwrite(&file, sizeof(file), 1, fp);
-        std::fclose(fp);
+        // The old file stays whole until the new one is.
+        plat::ReplaceFileOnDisk(path, std::span(reinterpret_cast<const uint8_t*>(&file), sizeof(file)));
         return;
     }
     std::error_code ec;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -446,7 +447,10 @@ int CMapBase::SpawnLocalNpc(int nKind, int nUnique, int nCell, uint8_t byLook, c
 
 void CMapBase::WriteNpcLog() {
     const std::string path = plat::ResolveDiskPath("NPCLOG.txt");
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    // Written whole in memory, then put in place whole.
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* f = ::open_memstream(&text, &size);
     if (f == nullptr)
         return;
     std::fprintf(f, "%14s %6s %11s %11s %11s\n", plat::Cp949FromUtf8("이름").c_str(), "race", "idx", "uniq",
@@ -466,5 +470,7 @@ void CMapBase::WriteNpcLog() {
         std::fprintf(f, "%6d %6d %6d %6d %6d %11d %11d\n", chr.m_bPC, chr.m_nTableIndex, link.link,
                      link.lkIdx, link.unite, link.uniteUniq, link.uniteReq);
     }
-    std::fclose(f);
+    if (std::fclose(f) == 0)
+        plat::ReplaceFileOnDisk(path, std::span(reinterpret_cast<const uint8_t*>(text), size));
+    std::free(text);
 }

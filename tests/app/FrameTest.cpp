@@ -11,6 +11,7 @@
 #include "app/ServerSettings.h"
 #include "app/SoftwareCursor.h"
 #include "app/ThreadTable.h"
+#include "fixtures/FileSizeLimit.h"
 #include "net/ClientSession.h"
 #include "net/MsgHeader.h"
 #include "net/StreamCipher.h"
@@ -435,6 +436,11 @@ TEST_F(FrameTest, ScreenshotsGoIntoTheCaptureFolderAndAreCounted) {
     EXPECT_EQ(SaveScreenshotBmp(folder, "2020-2-1(9h.5m.3s).bmp", px, 3, 2), "2020-2-1(9h.5m.3s)-2.bmp");
     EXPECT_EQ(ReadFile("Capture/2020-2-1(9h.5m.3s)-2.bmp").size(), 54u + 2 * 12);
     EXPECT_EQ(SaveScreenshotBmp(folder, "bad.bmp", px, 4, 2), ""); // size does not match
+    // A kill during the write leaves no picture of that name.
+    const std::vector<uint32_t> big(64 * 64, 0xFF445566u);
+    EXPECT_TRUE(
+        fixtures::KilledWhileWriting(1000, [&] { SaveScreenshotBmp(folder, "killed.bmp", big, 64, 64); }));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Capture" / "killed.bmp"));
 }
 
 TEST_F(FrameTest, AFailedScreenshotCountsNothing) {

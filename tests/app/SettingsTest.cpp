@@ -129,7 +129,7 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
               "CipherMultiplier=12345\r\nCipherAddend=0xFFFFFFFF\r\nCipherFactor=5\r\nCipherShift=16\r\n"
               "AccountCheckFirst=-1\r\nAccountCheckRelogin=0x80000000\r\n"
               "LaunchTokenLetters=QWERTYUIOPASDFGHJKLZX\r\nVersionSite=Elsewhere Site\r\n"
-              "VersionWord=ask\r\nItemMallAddress=https://mall.example/login\r\n"
+              "VersionWord=ask\r\nClientLimit=3\r\nItemMallAddress=https://mall.example/login\r\n"
               "WikiPage=http://wiki.example/\r\nOperatorCode=1234\r\n");
     testing::internal::CaptureStderr();
     CClientApp app(dir.string());
@@ -149,6 +149,7 @@ TEST_F(SettingsTest, SectionServerFillsTheServerSettings) {
     EXPECT_EQ(s.strLaunchTokenLetters, "QWERTYUIOPASDFGHJKLZX");
     EXPECT_EQ(s.strVersionSite, "Elsewhere Site");
     EXPECT_EQ(s.strVersionWord2, "ask");
+    EXPECT_EQ(s.nClientLimit, 3);
     EXPECT_EQ(s.strItemMallAddress, "https://mall.example/login");
     EXPECT_EQ(s.strWikiPage, "http://wiki.example/");
     EXPECT_EQ(s.nOperatorCode, 1234);
@@ -190,6 +191,8 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
         {"LaunchTokenLetters", "AB/CD"},
         {"VersionWord", "two words"},
         {"VersionSite", "tab\there"},
+        {"ClientLimit", "0"},
+        {"ClientLimit", "1001"},
         {"ItemMallAddress", "file:///etc/passwd"},
         {"WikiPage", "wiki.example"},
         {"OperatorCode", "10000"},
@@ -214,8 +217,8 @@ TEST_F(SettingsTest, AnInvalidServerValueKeepsItsDefaultAndIsNotLogged) {
             s.nAccountCheckRelogin == defaults.nAccountCheckRelogin &&
             s.strLaunchTokenLetters == defaults.strLaunchTokenLetters &&
             s.strVersionWord2 == defaults.strVersionWord2 && s.strVersionSite == defaults.strVersionSite &&
-            s.strItemMallAddress.empty() && s.strWikiPage.empty() &&
-            s.nOperatorCode == defaults.nOperatorCode)
+            s.nClientLimit == defaults.nClientLimit && s.strItemMallAddress.empty() &&
+            s.strWikiPage.empty() && s.nOperatorCode == defaults.nOperatorCode)
             << c.key << "=" << c.value;
     }
 }

@@ -310,6 +310,9 @@ TEST_F(ClientLimitTest, TheTenthOwnClientDoesNotStart) {
     EXPECT_FALSE(IsTooManyClientsRunning()); // nine
     processes.AddOwnClients(1);
     EXPECT_TRUE(IsTooManyClientsRunning()); // ten
+    g_ServerSettings.nClientLimit = 10;     // "[Server] ClientLimit"
+    EXPECT_FALSE(IsTooManyClientsRunning());
+    g_ServerSettings.nClientLimit = CServerSettings{}.nClientLimit;
     processes.bWorks = false;
     EXPECT_FALSE(IsTooManyClientsRunning()); // no snapshot, no limit
 }

@@ -13,6 +13,7 @@
 #include "app/Placeholder.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "platform/DiskPath.h"
 #include "platform/NullDevice.h"
 #include "player/PcManager.h"
@@ -38,7 +39,7 @@ inline int Cell(int x, int z) {
 class NpcFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = std::filesystem::temp_directory_path() / ("verholt-chr-npc-" + std::to_string(::getpid()));
+        s_dir = fixtures::MakeTempFolder("verholt-chr-npc");
         std::filesystem::create_directories(s_dir);
         plat::SetGameFolder(s_dir.string());
         OpenErrorLogs();

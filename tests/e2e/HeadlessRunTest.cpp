@@ -22,7 +22,7 @@ protected:
     void WriteSettings(const std::string& ruvo) {
         std::ofstream(dir.path / "Verholt.ini", std::ios::binary)
             << ruvo << "[Server]\r\nLoginPort=" << login.port << "\r\n"
-            << fixtures::kUncountedClientName;
+            << fixtures::kNoClientLimit;
     }
     bool Start(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {std::string(VERHOLT_BINARY_DIR) + "/verholt"};

@@ -2,6 +2,7 @@
 // their file times tie: the names' numbers are not zero-padded and a second
 // shot in the same second gets "-2".
 #include "Screenshots.h"
+#include "fixtures/TempFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@ namespace screenshotorder {
 namespace fs = std::filesystem;
 
 TEST(ScreenshotOrderTest, NamesOrderShotsWhoseFileTimesTie) {
-    const fs::path dir = fs::temp_directory_path() / ("verholt-shot-order-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = fixtures::MakeTempFolder("verholt-shot-order");
     const std::vector<std::string> taken = {
         "2026-12-17(4h.42m.9s).bmp",     "2026-12-17(4h.42m.10s).bmp", "2026-12-17(4h.42m.10s)-2.bmp",
         "2026-12-17(4h.42m.10s)-10.bmp", "2026-12-17(10h.0m.0s).bmp",  "2027-1-1(0h.0m.0s).bmp",

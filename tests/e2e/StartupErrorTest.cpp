@@ -103,7 +103,7 @@ TEST_F(StartupErrorTest, LogsThatCannotBeWrittenAreReportedOnceAndTheClientGoesO
     }
     e2e::ClosedPort login;
     std::ofstream(game / "Verholt.ini", std::ios::binary) << "[Server]\r\nLoginPort=" << login.port << "\r\n"
-                                                          << fixtures::kUncountedClientName;
+                                                          << fixtures::kNoClientLimit;
     ASSERT_TRUE(client.Start(
         {std::string(VERHOLT_BINARY_DIR) + "/verholt", kLine, "ID=hero", "PASS=secret"},
         {"VERHOLT_GFX=null", "VERHOLT_SOUND=none", "VERHOLT_CONSOLE=1", "VERHOLT_GAME_DIR=" + game.string()},

@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/WorldGlFixture.h"
 #include "pack/FileManager.h"
 #include "platform/Random.h"
@@ -69,8 +70,7 @@ void UnloadCreatureMap() {
 }
 
 void AmbientCreatureFixture::SetUpTestSuite() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("verholt-creatures-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = fixtures::MakeTempFolder("verholt-creatures");
     if (fixtures::WriteSampleFolder(folder))
         CreatureSample() = folder;
 }

@@ -10,6 +10,7 @@
 #include "app/Placeholder.h"
 #include "effect/AmbientCreatures.h"
 #include "effect/EffectManager.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/Clock.h"
 #include "platform/GfxDevice.h"
@@ -41,7 +42,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-creatures-gl-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-creatures-gl");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         plat::SetClock(&clock);

@@ -5,6 +5,7 @@
 #include "fixtures/AddedEffects.h"
 #include "fixtures/OpenFrustum.h"
 #include "fixtures/ScopedEffectTypes.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/TestPack.h"
 
 #include "EngineLibs/OBJ/Player_Manager.h"
@@ -232,9 +233,7 @@ TEST_F(MapNpcTableTest, NpcQuestMarksFollowTheQuestsTheServerSends) {
     std::string qst(244, '\0');
     qst[6] = static_cast<char>(kPlain);
     qst[16] = 1;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("verholt-npc-marks-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = fixtures::MakeTempFolder("verholt-npc-marks");
     fixtures::OpenPackArchive((dir / "main.cvf").string(), {{"Etc\\Quest\\62.qst", qst}});
     CInterfaceManager& ui = g_InterfaceManager;
     ui.ResetMapEntryState();

@@ -6,6 +6,7 @@
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/TestPack.h"
 #include "net/MessageTypes.h"
 #include "platform/Clock.h"
@@ -68,7 +69,7 @@ class SelectSceneTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        m_Dir = std::filesystem::temp_directory_path() / ("select_scene_" + std::to_string(::getpid()));
+        m_Dir = fixtures::MakeTempFolder("select_scene");
         std::filesystem::create_directories(m_Dir);
         m_Device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{800, 600});
         m_pSavedDevice = g_pDevice;

@@ -1,10 +1,12 @@
 // Files and folders by game path: letter case, listing by suffix, reading a
 // prefix, whole-or-nothing replacement and textures from files on disk.
+#include "fixtures/FileSizeLimit.h"
 #include "platform/DiskPath.h"
 #include "platform/GfxTextureFile.h"
 #include "platform/NullDevice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +92,66 @@ TEST_F(DiskFileTest, WritingReplacingAndDeleting) {
     EXPECT_TRUE(plat::DeleteDiskFile("A.dat"));
     EXPECT_FALSE(fs::exists(dir / "a.dat"));
     EXPECT_FALSE(plat::DeleteDiskFile("a.dat"));
+}
+
+// A write killed part-way leaves the old file whole (or, for a new name,
+// no file); the new file has the old one's permissions, whatever the umask.
+TEST_F(DiskFileTest, AReplacedFileIsWholeAndKeepsItsMode) {
+    const Bytes big(20000, 9);
+    fs::create_directory(dir / "killed");
+    Write("killed/keep.dat", "old contents");
+    EXPECT_TRUE(fixtures::KilledWhileWriting(1000, [&] { plat::ReplaceDiskFile("killed\\keep.dat", big); }));
+    Bytes back;
+    ASSERT_TRUE(plat::ReadDiskFile("killed\\keep.dat", back, 100000));
+    EXPECT_EQ(std::string(back.begin(), back.end()), "old contents");
+    EXPECT_TRUE(fixtures::KilledWhileWriting(
+        1000, [&] { plat::CreateFileOnDisk((dir / "killed" / "new.dat").string(), big); }));
+    EXPECT_FALSE(fs::exists(dir / "killed" / "new.dat"));
+
+    using fs::perms;
+    const struct {
+        int oldMode; // -1: no old file
+        mode_t umask;
+        perms mode;
+    } cases[] = {
+        {0600, 0, perms::owner_read | perms::owner_write},
+        {0640, 0, perms::owner_read | perms::owner_write | perms::group_read},
+        {0755, 077,
+         perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec},
+        {-1, 022, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read},
+        {-1, 077, perms::owner_read | perms::owner_write},
+        {-1, 0, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "m.dat");
+        if (c.oldMode >= 0) {
+            Write("m.dat", "old");
+            fs::permissions(dir / "m.dat", static_cast<perms>(c.oldMode));
+        }
+        {
+            fixtures::ScopedUmask umask(c.umask);
+            ASSERT_TRUE(plat::ReplaceDiskFile("m.dat", big));
+        }
+        EXPECT_EQ(fs::status(dir / "m.dat").permissions(), c.mode) << std::oct << c.oldMode << " " << c.umask;
+    }
+    ASSERT_TRUE(plat::ReadDiskFile("m.dat", back, 100000));
+    EXPECT_EQ(back, big);
+
+    // A new name only: an existing file stays as it was.
+    errno = 0;
+    EXPECT_FALSE(plat::CreateFileOnDisk((dir / "m.dat").string(), Bytes{1, 2}));
+    EXPECT_EQ(errno, EEXIST);
+    ASSERT_TRUE(plat::ReadDiskFile("m.dat", back, 100000));
+    EXPECT_EQ(back, big);
+    ASSERT_TRUE(plat::CreateFileOnDisk((dir / "fresh.dat").string(), Bytes{1, 2}));
+    ASSERT_TRUE(plat::ReadDiskFile("fresh.dat", back, 100));
+    EXPECT_EQ(back, (Bytes{1, 2}));
+    // No temporary file stays behind.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fresh.dat", "killed", "m.dat"}));
 }
 
 TEST_F(DiskFileTest, TextureFromABitmapOnDisk) {

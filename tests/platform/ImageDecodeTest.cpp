@@ -4,7 +4,12 @@
 #include "platform/Image.h"
 #include "platform/NullDevice.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
 
 using namespace imagefiles;
 
@@ -347,6 +352,90 @@ TEST_F(ImageTextureTest, TheAskedFormatDecidesWhatAlphaSurvives) {
     }
     Make("garbage", plat::GfxImageLoad{}, plat::kFail);
     Make("", plat::GfxImageLoad{}, plat::kInvalidArg);
+}
+
+} // namespace
+
+namespace {
+
+// Files written by other tools (tests/platform/images, made by its
+// make-fixtures.py with ImageMagick and Pillow): every one decodes, and so
+// does the texture made in the file's own format, to the pixels the tools
+// read, within the listed tolerance per channel.
+struct ForeignFile {
+    std::string name;
+    int width = 0, height = 0, tolerance = 0;
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<ForeignFile> ForeignFiles(const std::string& folder) {
+    std::vector<ForeignFile> files;
+    std::istringstream list(ReadBytes(folder + "/fixtures.txt"));
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        ForeignFile f;
+        std::istringstream(line) >> f.name >> f.width >> f.height >> f.tolerance;
+        files.push_back(f);
+    }
+    return files;
+}
+
+// The first pixel that differs by more than the tolerance ("" when none);
+// the colour of a pixel transparent in both does not count.
+std::string FirstDifference(const std::vector<uint32_t>& got, const std::string& rgba, int width,
+                            int tolerance) {
+    if (got.size() * 4 != rgba.size())
+        return "size " + std::to_string(got.size()) + " for " + std::to_string(rgba.size() / 4);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const auto* e = reinterpret_cast<const uint8_t*>(rgba.data() + 4 * i);
+        const uint32_t want = uint32_t{e[3]} << 24 | uint32_t{e[0]} << 16 | uint32_t{e[1]} << 8 | e[2];
+        if (A(got[i]) == 0 && e[3] == 0)
+            continue;
+        for (int shift = 0; shift < 32; shift += 8) {
+            if (std::abs(static_cast<int>((got[i] >> shift) & 0xFF) -
+                         static_cast<int>((want >> shift) & 0xFF)) > tolerance) {
+                char text[96];
+                std::snprintf(text, sizeof(text), "pixel (%zu, %zu): %08X for %08X",
+                              i % static_cast<size_t>(width), i / static_cast<size_t>(width), got[i], want);
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
+TEST(ImageDecode, FilesOfOtherToolsGiveTheirPixels) {
+    const std::string folder = std::string(VERHOLT_SOURCE_DIR) + "/tests/platform/images";
+    const std::vector<ForeignFile> files = ForeignFiles(folder);
+    ASSERT_GE(files.size(), 40u);
+    plat::NullDevice device{plat::GfxCreateParams{64, 64}};
+    for (const ForeignFile& f : files) {
+        const std::string file = ReadBytes(folder + "/" + f.name);
+        const std::string rgba = ReadBytes(folder + "/" + f.name + ".rgba");
+        ASSERT_FALSE(file.empty()) << f.name;
+        plat::DecodedImage image;
+        std::string error;
+        ASSERT_TRUE(
+            plat::DecodeImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image, error))
+            << f.name << ": " << error;
+        EXPECT_EQ(image.width, f.width) << f.name;
+        EXPECT_EQ(image.height, f.height) << f.name;
+        EXPECT_EQ(FirstDifference(image.levels[0], rgba, f.width, f.tolerance), "") << f.name << " decoded";
+        // The texture keeps what its format (the file's) can hold: all of it.
+        std::unique_ptr<plat::GfxTexture> texture;
+        ASSERT_EQ(device.CreateTextureFromFileInMemory(file.data(), file.size(), plat::GfxImageLoad{},
+                                                       texture, &error),
+                  plat::kOk)
+            << f.name << ": " << error;
+        ASSERT_EQ(texture->LevelWidth(0), f.width) << f.name;
+        EXPECT_EQ(FirstDifference(texture->ReadPixels(), rgba, f.width, f.tolerance), "")
+            << f.name << " as a texture";
+    }
 }
 
 } // namespace

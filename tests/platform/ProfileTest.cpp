@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include "fixtures/FileSizeLimit.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,22 @@ TEST_F(ProfileTest, ALineFeedFileKeepsItsLineEnds) {
     ASSERT_TRUE(plat::WriteProfileString(path, "Ruvo", "windowmode", "1"));
     ASSERT_TRUE(plat::WriteProfileString(path, "Third", "a", "b"));
     EXPECT_EQ(Read(), "[Ruvo]\nscreen=2\nwindowmode=1\n\n[Server]\nLoginPort=3100\n[Third]\na=b\n");
+}
+
+// Rewriting keeps the file's permissions (a private file stays private under
+// any umask); a write killed part-way leaves the old file whole.
+TEST_F(ProfileTest, RewritingKeepsTheModeAndTheOldFileOnAKill) {
+    Write("[Ruvo]\r\nscreen=2\r\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    {
+        fixtures::ScopedUmask umask(0);
+        ASSERT_TRUE(plat::WriteProfileString(path, "Ruvo", "screen", "8"));
+    }
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Read(), "[Ruvo]\r\nscreen=8\r\n");
+    EXPECT_TRUE(fixtures::KilledWhileWriting(
+        20, [&] { plat::WriteProfileString(path, "Ruvo", "name", std::string(100, 'n').c_str()); }));
+    EXPECT_EQ(Read(), "[Ruvo]\r\nscreen=8\r\n");
 }
 
 TEST_F(ProfileTest, GamePathsAreResolvedWithBackslashesAndLetterCase) {

@@ -7,6 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/Placeholder.h"
 #include "app/ServerSettings.h"
+#include "fixtures/TempFolder.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "pack/PackFile.h"
@@ -481,8 +482,7 @@ TEST_F(ChatCommandTest, LocalOperatorCommandsSendNothing) {
 }
 
 TEST_F(ChatCommandTest, RaceRulesAreReadFromTheGameFolder) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("chatcmd-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = fixtures::MakeTempFolder("chatcmd");
     std::filesystem::create_directories(dir);
     char savedDir[sizeof(g_App.m_szGameDir)];
     std::memcpy(savedDir, g_App.m_szGameDir, sizeof(savedDir));

@@ -1,5 +1,6 @@
 // The shared character textures come from the pack; a missing or unreadable
 // member leaves its slot empty.
+#include "fixtures/TempFolder.h"
 #include "fixtures/TestPack.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
@@ -27,8 +28,7 @@ std::string Tga2x1() {
 }
 
 TEST(PcTexture, MissingAndDamagedMembersLeaveEmptySlots) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pc_texture_" + std::to_string(getpid()));
+    const std::filesystem::path dir = fixtures::MakeTempFolder("pc_texture");
     std::filesystem::create_directories(dir);
     const std::string pack = (dir / "main.cvf").string();
     const int missing = 17;

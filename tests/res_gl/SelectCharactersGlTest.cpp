@@ -10,6 +10,7 @@
 #include "app/FrameTime.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "net/ClientSession.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
@@ -50,7 +51,7 @@ protected:
         if (s_device == nullptr)
             return;
         g_pDevice = s_device.get();
-        s_dir = std::filesystem::temp_directory_path() / ("verholt-selchr-gl-" + std::to_string(::getpid()));
+        s_dir = fixtures::MakeTempFolder("verholt-selchr-gl");
         // The character tables are made once a process, on this device
         // (ctest runs each test in a process of its own).
         if (!fixtures::OpenSampleFolder(s_dir) || g_Player_Manager.GetPlayerModelInfo(0) != nullptr)

@@ -8,6 +8,7 @@
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxFont.h"
@@ -47,7 +48,7 @@ protected:
         ASSERT_TRUE(fixtures::OpenHeadlessWindow("catalogue golden test", kScreenW, kScreenH));
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kScreenW, kScreenH});
         ASSERT_TRUE(device) << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-catalogue-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-catalogue");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         savedScreen = g_App.m_nResolutionIndex;

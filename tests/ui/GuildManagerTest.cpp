@@ -2,6 +2,7 @@
 // bitmaps it writes and reads, the guild messages, the dungeon list and the
 // saved friend list.
 #include "UiFixture.h"
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/SampleFolder.h"
 
 #include "EngineLibs/OBJ/GuildFlag.h"
@@ -194,6 +195,9 @@ TEST_F(GuildManagerTest, MarkBitmapIsTheFixedTwentyFourBitFile) {
     ASSERT_EQ(expected.size(), 824u);
 
     ASSERT_TRUE(WriteMarkBitmap("mark.bmp", planes));
+    EXPECT_EQ(Read("mark.bmp"), expected);
+    // A kill during the next write leaves this mark whole.
+    EXPECT_TRUE(fixtures::KilledWhileWriting(100, [] { WriteMarkBitmap("mark.bmp", MarkPlanes{}); }));
     EXPECT_EQ(Read("mark.bmp"), expected);
 
     MarkPlanes back{};

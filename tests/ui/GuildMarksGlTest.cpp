@@ -6,6 +6,7 @@
 #include "app/D3DApplication.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
 #include "platform/GfxDevice.h"
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(fixtures::OpenHeadlessWindow("guild marks test", kW, kH)) << "no video driver";
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
         ASSERT_TRUE(device) << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-guild-marks-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-guild-marks");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         m_savedFolder = plat::GameFolder();

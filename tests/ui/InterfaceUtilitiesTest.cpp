@@ -8,6 +8,7 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/Placeholder.h"
+#include "fixtures/FileSizeLimit.h"
 #include "platform/Random.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
@@ -117,6 +118,17 @@ TEST_F(InterfaceUtilitiesTest, RememberedIdRoundTrip) {
         for (int box : {0, 1})
             EXPECT_EQ(ui.m_EditBox[box].m_bFocus, box == c.focus ? 1 : 0) << c.flag << " box " << box;
     }
+}
+
+// A kill while the remembered id is written leaves the old file whole.
+TEST_F(InterfaceUtilitiesTest, AKilledWriteKeepsTheRememberedId) {
+    WriteInitChr(1, "hero");
+    ui.m_EditBox[0].SetText("another");
+    EXPECT_TRUE(fixtures::KilledWhileWriting(8, [&] { ui.RememberAccountId(1); }));
+    ui.m_EditBox[0].ClearText();
+    ui.RememberAccountId(0);
+    EXPECT_EQ(std::string(ui.m_EditBox[0].GetText()), "hero");
+    EXPECT_EQ(std::filesystem::file_size(dir / "User" / "Init.chr"), sizeof(RememberedIdFile));
 }
 
 TEST_F(InterfaceUtilitiesTest, HorseButtonsFollowTheLevel) {

@@ -10,6 +10,7 @@
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxFont.h"
@@ -41,7 +42,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kInventoryW, kInventoryH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-inventory-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-inventory");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         savedScreen = g_App.m_nResolutionIndex;

@@ -9,6 +9,7 @@
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
@@ -38,7 +39,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kSlotsW, kSlotsH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-item-slots-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-item-slots");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         CInterfaceManager& ui = g_InterfaceManager;

@@ -8,6 +8,7 @@
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "net/ClientSession.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
@@ -58,7 +59,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kGoldenW, kGoldenH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-golden-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-golden");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         savedScreen = g_App.m_nResolutionIndex;

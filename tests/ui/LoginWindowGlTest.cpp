@@ -5,6 +5,7 @@
 #include "app/InputManager.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/Input.h"
@@ -28,7 +29,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-login-gl-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-login-gl");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         savedScreen = g_App.m_nResolutionIndex;

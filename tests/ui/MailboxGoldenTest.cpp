@@ -9,6 +9,7 @@
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxFont.h"
@@ -34,7 +35,7 @@ protected:
         ASSERT_TRUE(fixtures::OpenHeadlessWindow("mailbox golden test", kMailboxW, kMailboxH));
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kMailboxW, kMailboxH});
         ASSERT_TRUE(device) << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-mailbox-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-mailbox");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         savedScreen = g_App.m_nResolutionIndex;

@@ -6,6 +6,7 @@
 #include "app/D3DApplication.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/Window.h"
@@ -30,7 +31,7 @@ protected:
         ASSERT_TRUE(fixtures::OpenHeadlessWindow("npc service test", kMenuW, kMenuH)) << "no video driver";
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kMenuW, kMenuH});
         ASSERT_TRUE(device) << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-npc-service-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-npc-service");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         m_nSavedScreen = g_App.m_nResolutionIndex;

@@ -9,6 +9,7 @@
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/TextEncoding.h"
@@ -37,7 +38,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kTalkW, kTalkH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-npc-talk-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-npc-talk");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         m_nSavedScreen = g_App.m_nResolutionIndex;

@@ -6,6 +6,7 @@
 #include "app/FrameTime.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
@@ -39,7 +40,7 @@ protected:
             << "no video driver";
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kScreenW, kScreenH});
         ASSERT_TRUE(device) << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-quest-window-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-quest-window");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         m_nSavedScreen = g_App.m_nResolutionIndex;

@@ -7,6 +7,7 @@
 #include "app/FrameTime.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "net/ClientSession.h"
 #include "pack/FileManager.h"
 #include "platform/Clock.h"
@@ -34,7 +35,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-select-gl-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-select-gl");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         g_App.m_pSprite = device->CreateSprite();

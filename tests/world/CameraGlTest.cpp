@@ -6,6 +6,7 @@
 #include "app/Placeholder.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/WorldGlFixture.h"
 #include "pack/FileManager.h"
 #include "platform/Clock.h"
@@ -36,7 +37,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-camera-gl-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-camera-gl");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         plat::SetClock(&clock);

@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "platform/MathOps.h"
 #include "world/EnvTextureCount.h"
 #include "world/LensFlare.h"
@@ -304,8 +305,7 @@ TEST_F(SkyDomeTest, TheLensFlareLinesUpThroughTheScreenCentre) {
 namespace {
 
 TEST(SampleEnvironmentTest, TheSampleFolderHasThreeWaterTexturesAndThreeDistinctSkies) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("verholt-sample-env-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = fixtures::MakeTempFolder("verholt-sample-env");
     ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
     plat::NullDevice device(plat::GfxCreateParams{64, 64});
     EXPECT_EQ(CountWaterTextures(), 3);

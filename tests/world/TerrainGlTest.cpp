@@ -14,6 +14,7 @@
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/OpenFrustum.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
 #include "platform/GfxBuffer.h"
@@ -69,7 +70,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kW, kH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-terrain-gl-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-terrain-gl");
         savedFolder = plat::GameFolder();
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         plat::SetGameFolder(dir.string());

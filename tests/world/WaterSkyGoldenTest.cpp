@@ -8,6 +8,7 @@
 #include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "fixtures/SampleFolder.h"
+#include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
@@ -38,7 +39,7 @@ protected:
         device = plat::CreateGfxDevice(plat::GfxBackend::Gl, {kSkyW, kSkyH});
         if (!device)
             GTEST_SKIP() << "no GL context";
-        dir = std::filesystem::temp_directory_path() / ("verholt-water-sky-" + std::to_string(::getpid()));
+        dir = fixtures::MakeTempFolder("verholt-water-sky");
         ASSERT_TRUE(fixtures::OpenSampleFolder(dir));
         g_pDevice = device.get();
         savedTime = g_dwFrameTime;

@@ -73,7 +73,7 @@ std::array<uint8_t, kMarkBitmapSize> BuildMarkBitmap(const MarkPlanes& planes) {
 
 bool WriteMarkBitmap(std::string_view path, const MarkPlanes& planes) {
     const std::array<uint8_t, kMarkBitmapSize> bytes = BuildMarkBitmap(planes);
-    return plat::WriteDiskFile(path, bytes);
+    return plat::ReplaceDiskFile(path, bytes);
 }
 
 int ReadMarkBitmapBytes(std::span<const uint8_t> file, MarkPlanes& planes) {
