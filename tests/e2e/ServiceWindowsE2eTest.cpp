@@ -66,7 +66,7 @@ click 49 8
 wait window 51
 frames 5
 click 51 3
-wait notice 목록에서 지웠습니다.
+wait notice 첨부된 물건을 받았습니다.
 click 51 5
 wait window 48
 frames 5
