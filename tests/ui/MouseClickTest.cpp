@@ -574,7 +574,7 @@ TEST_F(MouseClickTest, TheGuildMemberArrowsMoveTheThumbWithTheRow) {
     ui.m_pGuildUI->m_byTopRow = 0;
     ui.m_nGuildMemberCount = 15;
     const float top = win.m_Controls[29].m_fY;
-    const auto click = [this](int nControl) {
+    const auto click = [](int nControl) {
         MoveOver(71, nControl);
         Turn();
         MouseButton(SDL_BUTTON_LEFT, true);
