@@ -335,9 +335,13 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.b = 1;
                 bOk = ParseInt(a, step.a) &&
                       (b.empty() || (ParseInt(b, step.b) && (step.b == 0 || step.b == 1)));
-            } else if (what == "pc") {
+            } else if (what == "riding") {
+                words >> a;
+                step.kind = Kind::WaitRiding;
+                bOk = ParseInt(a, step.a) && (step.a == 0 || step.a == 1);
+            } else if (what == "pc" || what == "emoticon") {
                 words >> a >> b;
-                step.kind = Kind::WaitPc;
+                step.kind = what == "pc" ? Kind::WaitPc : Kind::WaitEmoticon;
                 bOk = ParseInt(a, step.a) && ParseInt(b, step.b);
             } else if (what == "move" || what == "at" || what == "skill") {
                 words >> a >> b;
@@ -792,6 +796,16 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
                            step.b >= 0 && step.b % w < CMapBase::kGridSide &&
                            step.b / w < CMapBase::kGridSide;
         return waitFor(known && g_Map.m_OccupancyGrid[step.b % w][step.b / w].IsOccupiedBy(0, step.a));
+    }
+    case Kind::WaitRiding: {
+        // On the horse (1) or on foot (0), and free for the next action.
+        CMyCharacter& me = g_Pc.m_MyCharacter;
+        const bool bRides = me.m_LinkInfo.link == 1 && g_Pc.m_MyEntry.byHorseState == 1;
+        return waitFor(bRides == (step.a == 1) && me.m_Action.code != 257 && !me.IsActionLocked(1, 0));
+    }
+    case Kind::WaitEmoticon: {
+        const int i = g_Pc.FindPcIndex(step.a);
+        return waitFor(i >= 0 && i < CPcManager::kMaxPcs && g_Pc.m_PcCharacter[i].m_nEmoticon == step.b);
     }
     }
     return true;

@@ -112,6 +112,8 @@ public:
             Use,
             WaitStrip,
             WaitPc,
+            WaitEmoticon,
+            WaitRiding,
             WaitStat,
             WaitGoods,
             WaitSign,

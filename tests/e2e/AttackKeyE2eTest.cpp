@@ -103,8 +103,8 @@ TEST(AttackKeyE2eTest, ARightClickOnAQuickSlotUsesItsSkill) {
 }
 
 // A free horse beside the archer's start cell: with the mouse over it D
-// tames it (the rider sits on it, CM_371), D gets down (CM_350) and D rides
-// it again.
+// tames it (the rider sits on it, CM_371), D gets down (CM_350) once the
+// rider sits ready, and D rides it again once he stands ready.
 constexpr const char* kHorseZone = R"(map 1 64
 patrol 100000
 npc 5031 5 21,24 150 passive
@@ -119,10 +119,12 @@ frames 40
 wmove 5 615 390
 frames 10
 key D
-frames 150
+wait riding 1
+frames 10
 shot
 key D
-frames 150
+wait riding 0
+frames 10
 shot
 key D
 frames 150
@@ -164,7 +166,8 @@ click 2 9
 wait mode 2
 wait log SendMsg : CM_WARP_READY
 wait pc 9030 1493
-frames 40
+wait emoticon 9030 3
+frames 10
 shot
 mark done
 )";
