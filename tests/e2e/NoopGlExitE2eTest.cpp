@@ -21,7 +21,12 @@ TEST(NoopGlExitE2eTest, TheClientEndsCleanlyRunAfterRun) {
         SCOPED_TRACE("run " + std::to_string(run));
         e2e::SampleRoad road{"verholt-e2e-noop-exit"};
         ASSERT_TRUE(road.StartServer());
-        ASSERT_TRUE(road.StartClient(script, "none", {"GALLIUM_NOOP=1", "VERHOLT_DRAW_EVERY=1"}));
+        // The no-op driver keeps its buffers to the end of the process: the
+        // sanitizer build checks no leaks here (the other runs on Mesa do).
+        ASSERT_TRUE(
+            road.StartClient(script, "none",
+                             {"GALLIUM_NOOP=1", "VERHOLT_DRAW_EVERY=1",
+                              "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:intercept_tls_get_addr=0"}));
         ASSERT_TRUE(road.client.WaitForExit(3 * e2e::kStartTimeoutMs)) << "the client did not end\n"
                                                                        << ReadText(road.clientLog);
         const std::string log = ReadText(road.clientLog);
