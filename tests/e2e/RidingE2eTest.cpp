@@ -121,8 +121,7 @@ TEST(RidingE2eTest, AModeRequestWaitsForTheWalkAndABotMountsItsHorse) {
     ASSERT_EQ(before.size(), after.size());
     // Left of and above the own character (whose ground ring pulses) the
     // bot stood before its horse and now sits on it: much of that area changed
-    // (the ring alone changes a few hundred pixels; a loaded run's rider was
-    // seen with 4584).
+    // (a loaded sanitizer run's rider was seen with 4584).
     size_t changed = 0;
     for (int y = 230; y < 370; ++y)
         for (int x = 300; x < 470; ++x)
