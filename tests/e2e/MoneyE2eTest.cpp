@@ -19,23 +19,7 @@ using e2e::WaitForText;
 // (27, 118) of window 6. The run's purchases take the serials 1000000003 on.
 // The test server's own prices differ (it knows no item table); the client
 // shows what the item table's prices imply.
-constexpr const char* kScript = R"(timeout 120000
-wait mode 3
-wait window 0
-click 0 5
-type itemsone
-click 0 6
-type itemsone
-key Return
-wait screen 1
-wait window 1
-click 1 3
-wait window 47
-click 47 1
-click 1 1
-wait screen 2
-wait window 2
-click 2 0
+constexpr const char* kWorld = R"(click 2 0
 click 2 9
 wait mode 2
 key I
@@ -67,7 +51,8 @@ close
 TEST(MoneyE2eTest, ShopPurchaseSaleAndWearShowTheirAmounts) {
     e2e::SampleRoad road("verholt-e2e-money");
     ASSERT_TRUE(road.StartServer({}, {"screen=2"}, true));
-    ASSERT_TRUE(road.StartClient(kScript, "none", {e2e::kNullGfx}));
+    ASSERT_TRUE(
+        road.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kWorld, "none", {e2e::kNullGfx}));
     e2e::Child& client = road.client;
     const auto& log = road.clientLog;
     const auto out = [&road] { return ReadText(road.clientLog) + ReadText(road.serverOut); };
