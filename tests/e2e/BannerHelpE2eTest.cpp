@@ -37,6 +37,16 @@ int CountInRows(const e2e::Shot& s, int top, int bottom, uint32_t rgb) {
     return s.Count(0, top, s.w, bottom, rgb);
 }
 
+// Pixels of the colour in rows top..bottom - 1 of `now` that were not of it
+// in `before` (names of walkers that left the view do not count against it).
+int NewInRows(const e2e::Shot& now, const e2e::Shot& before, int top, int bottom, uint32_t rgb) {
+    int n = 0;
+    for (int y = top; y < bottom && y < now.h && y < before.h; ++y)
+        for (int x = 0; x < now.w && x < before.w; ++x)
+            n += now.At(x, y) == rgb && before.At(x, y) != rgb ? 1 : 0;
+    return n;
+}
+
 TEST(BannerHelpE2eTest, TheServersBannerShowsAndAMainBarControlBringsItsHelp) {
     e2e::SampleRoad road{"verholt-e2e-banner-help"};
     const fs::path& dir = road.dir.path;
@@ -56,7 +66,7 @@ TEST(BannerHelpE2eTest, TheServersBannerShowsAndAMainBarControlBringsItsHelp) {
     // The banner's text (0xFFFF32) in the band's rows 8..22; the help
     // popup's title in the same colour below the band.
     EXPECT_GE(CountInRows(banner, 8, 23, 0xFFFF32), 20);
-    EXPECT_GE(CountInRows(help, 40, 768, 0xFFFF32) - CountInRows(banner, 40, 768, 0xFFFF32), 20);
+    EXPECT_GE(NewInRows(help, banner, 40, 768, 0xFFFF32), 20);
 
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
