@@ -54,7 +54,9 @@ bool Darkened(uint32_t before, uint32_t after) {
 
 TEST(ItemTooltipE2eTest, HoveringAWornItemShowsItsTooltip) {
     e2e::SampleRoad road("verholt-e2e-item-tooltip");
-    ASSERT_TRUE(road.StartServer({}, {"screen=2"}));
+    // No NPCs or bots: nothing walks between the two shots.
+    std::ofstream(road.dir.path / "zone.txt") << "map 1 64\npatrol 100000\n";
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"screen=2"}));
     ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kTooltipScript));
     e2e::Child& client = road.client;
     const auto& log = road.clientLog;
@@ -75,8 +77,7 @@ TEST(ItemTooltipE2eTest, HoveringAWornItemShowsItsTooltip) {
     ASSERT_EQ(after.h, 768);
     ASSERT_EQ(before.px.size(), after.px.size());
 
-    // The box: a run of about 180 columns each with many darkened pixels
-    // (the world's own motion changes pixels here and there, not whole columns).
+    // The box: a run of about 180 columns each with many darkened pixels.
     std::vector<int> column(static_cast<size_t>(after.w), 0);
     for (int y = 0; y < after.h; ++y)
         for (int x = 0; x < after.w; ++x)
