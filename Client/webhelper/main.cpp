@@ -324,6 +324,7 @@ void Create(int w, int x, int y, int width, int height) {
         gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
         gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
         gtk_window_set_gravity(GTK_WINDOW(window), GDK_GRAVITY_STATIC);
+        gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
     } else {
         gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     }
@@ -347,10 +348,15 @@ void Show(int w, bool bShow) {
     if (win.window == nullptr)
         return;
     if (bShow) {
-        if (w == 0)
+        if (w == 0) {
+            // Over the game, which keeps the keyboard until the page is clicked.
             PlaceInset();
-        gtk_widget_show(win.window);
-        gtk_window_present(GTK_WINDOW(win.window));
+            gtk_widget_show(win.window);
+            gdk_window_raise(gtk_widget_get_window(win.window));
+        } else {
+            gtk_widget_show(win.window);
+            gtk_window_present(GTK_WINDOW(win.window));
+        }
         SendEvent("shown", w);
     } else {
         gtk_widget_hide(win.window);

@@ -6,6 +6,7 @@
 // end with it. The stand-in's certificate is trusted through the helper's
 // test setting only.
 #include "ChildProcess.h"
+#include "ProcessGroup.h"
 #include "fixtures/XDisplay.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
@@ -13,7 +14,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <cstdlib>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
@@ -27,7 +27,7 @@ using e2e::WaitForText;
 namespace fs = std::filesystem;
 
 constexpr const char* kHeroLogin = "user_id=hero&user_pw=5ebe2294ecd0e0f08eab7690d2a6ee69"; // MD5 of "secret"
-constexpr uint32_t kPageColour = 0xFFF3E3B5u; // the stand-in's mall page
+constexpr uint32_t kHelperPageColour = 0xFFF3E3B5u; // the stand-in's mall page
 
 std::vector<std::string> g_events;
 
@@ -51,44 +51,6 @@ bool WaitEvent(const std::string& line, int timeoutMs = 20000) {
             return false;
     }
     return true;
-}
-
-// The processes of a process group, by their /proc entries.
-std::vector<pid_t> GroupMembers(pid_t group) {
-    std::vector<pid_t> members;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* entry = proc != nullptr ? ::readdir(proc) : nullptr) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
-            continue;
-        const std::string stat = ReadText(fs::path("/proc") / entry->d_name / "stat");
-        const size_t paren = stat.rfind(')');
-        if (paren == std::string::npos)
-            continue;
-        // After the name: state, ppid, pgrp.
-        char state = 0;
-        int ppid = 0, pgrp = 0;
-        if (std::sscanf(stat.c_str() + paren + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group &&
-            state != 'Z')
-            members.push_back(std::atoi(entry->d_name));
-    }
-    if (proc != nullptr)
-        ::closedir(proc);
-    return members;
-}
-
-// Waits for each member of the group to end (on its process descriptor).
-bool GroupEnds(pid_t group, int timeoutMs) {
-    for (const pid_t pid : GroupMembers(group)) {
-        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        if (fd < 0)
-            continue; // already gone
-        pollfd p = {fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeoutMs);
-        ::close(fd);
-        if (ready <= 0)
-            return false;
-    }
-    return GroupMembers(group).empty();
 }
 
 class WebHelperTest : public ::testing::Test {
@@ -135,7 +97,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
             const std::vector<uint32_t> px = display.Capture(x, y, 1, 1);
-            if (!px.empty() && px[0] == kPageColour)
+            if (!px.empty() && px[0] == kHelperPageColour)
                 return true;
             plat::PollWebViewEvents(100); // paced by the helper's events
         }
@@ -167,7 +129,7 @@ TEST_F(WebHelperTest, PostsTheLoginOverHttpsOverTheGameWindowAndEndsWithItsProce
     EXPECT_TRUE(HasEvent("placed 0 " + std::to_string(gx) + " " + std::to_string(gy + 14)));
     // The page covers the rectangle's far corner, not the strip above it.
     EXPECT_TRUE(PagePainted(gx + 795, gy + 14 + 580));
-    EXPECT_NE(display.Capture(gx + 400, gy + 5, 1, 1).at(0), kPageColour);
+    EXPECT_NE(display.Capture(gx + 400, gy + 5, 1, 1).at(0), kHelperPageColour);
 
     // The main window moves: the page follows.
     SDL_SysWMinfo info;
@@ -203,7 +165,7 @@ TEST_F(WebHelperTest, PostsTheLoginOverHttpsOverTheGameWindowAndEndsWithItsProce
 
     plat::StopWebViews();
     EXPECT_EQ(plat::WebHelperPid(), 0);
-    EXPECT_TRUE(GroupEnds(helper, 10000)) << GroupMembers(helper).size() << " left";
+    EXPECT_TRUE(e2e::GroupEnds(helper, 10000)) << e2e::GroupMembers(helper).size() << " left";
 }
 
 TEST_F(WebHelperTest, AnUntrustedCertificateStopsThePostAndAMissingHelperIsReported) {

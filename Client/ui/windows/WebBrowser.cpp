@@ -5,7 +5,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/WebLoginPage.h"
 #include "platform/WebView.h"
-#include "ui/InterfaceManager.h"
+#include "ui/windows/ChatManager.h"
 
 namespace {
 
@@ -19,8 +19,9 @@ void FallBackToSystemBrowser(const char* pszWhy) {
         return;
     g_bSystemBrowser = true;
     ErrorLogPrintf("\nNo web view: %s; the system's browser opens the pages", pszWhy);
-    g_InterfaceManager.PostNotice(
-        plat::Cp949Literal("게임 안에서 웹 페이지를 열 수 없어 기본 브라우저로 엽니다.").c_str(), 0);
+    g_ChatManager.AddChatLine(
+        plat::Cp949Literal("게임 안에서 웹 페이지를 열 수 없어 기본 브라우저로 엽니다.").c_str(),
+        CChatManager::kSystem);
 }
 
 bool EmbeddedWebAvailable() {
