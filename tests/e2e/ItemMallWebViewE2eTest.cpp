@@ -99,8 +99,7 @@ TEST(ItemMallWebViewE2eTest, TheMallPageShowsInTheGameWindowPostedTwiceAndHidden
     // The screen once the page is drawn: its colour fills the rectangle's far
     // corner, while the game's strip above the rectangle stays the game's.
     std::vector<uint32_t> shot;
-    ASSERT_TRUE(e2e::WaitInFolder(
-        road.dir.path,
+    ASSERT_TRUE(display.WaitForScreen(
         [&] {
             shot = display.Capture(gx, gy, 800, 600);
             return shot.size() == 800u * 600u && shot[(14 + 580) * 800 + 795] == kMallPageColour;

@@ -94,14 +94,12 @@ protected:
 
     // The page's colour at (x, y) of the screen, once painted.
     bool PagePainted(int x, int y) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            const std::vector<uint32_t> px = display.Capture(x, y, 1, 1);
-            if (!px.empty() && px[0] == kHelperPageColour)
-                return true;
-            plat::PollWebViewEvents(100); // paced by the helper's events
-        }
-        return false;
+        return display.WaitForScreen(
+            [&] {
+                const std::vector<uint32_t> px = display.Capture(x, y, 1, 1);
+                return !px.empty() && px[0] == kHelperPageColour;
+            },
+            20000);
     }
 
     e2e::TempFolder dir{"verholt-web-helper"};
