@@ -195,6 +195,7 @@ HResult GlDevice::EndScene() {
 
 void GlDevice::TakePendingCounts() {
     CountStateChanges(m_impl->cache.TakeChanges());
+    CountStateHits(m_impl->cache.TakeHits());
     CountUploadBytes(std::exchange(m_impl->shared->uploadBytes, 0));
 }
 

@@ -856,7 +856,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
 
     // Buffers bind (and fill) themselves: the cache forgets what they bound,
     // unless the buffer is bound already and holds its bytes.
-    auto bind = [&cache](int slot, GLenum target, GlBufferObject& object, const GfxBuffer& buffer) {
+    auto bind = [&cache](int slot, GLenum target, GlBufferObject& object, GfxBuffer& buffer) {
         if (object.Current(buffer) && cache.Holds(slot, object.Name()))
             return true;
         cache.Forget(slot);
@@ -868,23 +868,42 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     bool bBound = true;
     const GLsizei stride = static_cast<GLsizei>(draw.stride);
     if (positions != nullptr) {
-        // The positions come from their own buffer; the other attributes
-        // from the stream, bound after it.
-        bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, positions->Object(), *positions);
+        // The positions come from their own buffer, bound (like the
+        // stream's below) to copy its changed bytes or to point there.
+        GlBufferObject& object = positions->Object();
+        if (!object.Current(*positions))
+            bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, object, *positions);
         if (bBound) {
             ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
             const uintptr_t first = uintptr_t{draw.positionFirst} + draw.baseVertex;
             const void* at = reinterpret_cast<const void*>(first * kPositionBytes);
-            if (cache.PointerDiffers(C::kVertexPointer, positions->Object().Name(), kPositionBytes, at))
-                glVertexPointer(3, GL_FLOAT, kPositionBytes, at);
+            if (cache.PointerDiffers(C::kVertexPointer, object.Name(), kPositionBytes, at)) {
+                bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, object, *positions);
+                if (bBound)
+                    glVertexPointer(3, GL_FLOAT, kPositionBytes, at);
+                else
+                    cache.Forget(C::kVertexPointer);
+            }
         }
     }
-    if (memory != nullptr) {
-        BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+    // The stream's buffer is bound only for the array pointers that read
+    // elsewhere (or to copy its changed bytes): the draw reads what the
+    // pointers say, whatever is bound.
+    bool bStreamBound = false;
+    auto bindStream = [&] {
+        if (bStreamBound)
+            return true;
+        bStreamBound = true;
+        if (memory != nullptr) {
+            BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+            return true;
+        }
+        return bind(C::kArrayBuffer, GL_ARRAY_BUFFER, vertices->Object(), *vertices);
+    };
+    if (memory != nullptr)
         CountUploadBytes(draw.indexCount * draw.stride); // the driver copies the vertices
-    } else {
-        bBound = bBound && bind(C::kArrayBuffer, GL_ARRAY_BUFFER, vertices->Object(), *vertices);
-    }
+    else if (!vertices->Object().Current(*vertices))
+        bBound = bBound && bindStream();
     if (indices != nullptr) {
         bBound = bBound && bind(C::kElementBuffer, GL_ELEMENT_ARRAY_BUFFER, indices->Object(), *indices);
     } else {
@@ -901,8 +920,16 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     // Array pointers are sent only when they read elsewhere or otherwise
     // (the buffer bound when they are set is part of them).
     const uint32_t arrayBuffer = memory != nullptr ? 0u : vertices->Object().Name();
+    bool bStreamFailed = false;
     auto pointerDiffers = [&](int slot, uint32_t size, uintptr_t offset) {
-        return cache.PointerDiffers(slot, arrayBuffer, size << 16 | draw.stride, at(offset));
+        if (!cache.PointerDiffers(slot, arrayBuffer, size << 16 | draw.stride, at(offset)))
+            return false;
+        if (!bindStream()) {
+            cache.Forget(slot);
+            bStreamFailed = true;
+            return false;
+        }
+        return true;
     };
     uintptr_t offset = 0;
     if (positions == nullptr) {
@@ -957,11 +984,18 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         }
     }
 
+    if (bStreamFailed) {
+        BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+        BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
+        return kFail;
+    }
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];
     const bool bSizes =
         (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed && impl.points.Ready();
+    if (bSizes && !bindStream()) // the sizes' attribute reads the bound buffer
+        return kFail;
     if (bSizes)
         cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset)));
     if (indices != nullptr) {

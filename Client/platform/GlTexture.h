@@ -59,7 +59,7 @@ public:
 
     // Drawing thread: binds the buffer to target (GL_ARRAY_BUFFER or
     // GL_ELEMENT_ARRAY_BUFFER), copying changed bytes first.
-    bool Bind(unsigned target, const GfxBuffer& buffer);
+    bool Bind(unsigned target, GfxBuffer& buffer);
     // Drawing thread: the GL copy holds the buffer's bytes (nothing to copy
     // at the next Bind).
     bool Current(const GfxBuffer& buffer) const {
