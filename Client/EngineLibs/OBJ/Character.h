@@ -424,6 +424,14 @@ public:
     // goes); the next pose and draw make them anew on the device of that
     // time.
     static void ReleaseSharedPartBuffers();
+    // While open (the characters pass), a posed part drawn from the ring
+    // that needs only its texture, material and world waits, and the kept
+    // parts are drawn together, sorted by texture and mesh, at the close,
+    // before the ring starts anew, before a shadow pass or before parts kept
+    // under other settings. Closed, every part is drawn at once.
+    static void OpenPartQueue();
+    static void ClosePartQueue();
+    static void FlushPartQueue();
 
 private:
     int ChoosePlayerMotion(int nKind, float& fFrameTime);
@@ -444,6 +452,9 @@ private:
     bool BoneWorldMatrix(int nBone, plat::Matrix4& mOut, int nFrame) const;
     // Rendering steps (CharacterRender.cpp).
     void DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha, bool bStaged = false);
+    // Keeps the part's draw for the part queue (its texture bound, the
+    // material and world set); false when it is drawn now.
+    bool QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl);
     // bStaged: the part's positions are in the ring already
     // (StagePartPositions), at its last place.
     bool DrawPartVertices(int nPart, int nModel, bool bStaged = false);
