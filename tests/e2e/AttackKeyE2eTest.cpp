@@ -104,7 +104,8 @@ TEST(AttackKeyE2eTest, ARightClickOnAQuickSlotUsesItsSkill) {
 
 // A free horse beside the archer's start cell: with the mouse over it D
 // tames it (the rider sits on it, CM_371), D gets down (CM_350) once the
-// rider sits ready, and D rides it again once he stands ready.
+// rider sits ready, and D tames and rides it again once he stands ready: a
+// horse named into no horse list goes free when its rider gets down.
 constexpr const char* kHorseZone = R"(map 1 64
 patrol 100000
 npc 5031 5 21,24 150 passive
@@ -127,7 +128,8 @@ wait riding 0
 frames 10
 shot
 key D
-frames 150
+wait riding 1
+frames 10
 shot
 mark done
 )";
@@ -147,7 +149,11 @@ TEST(AttackKeyE2eTest, DTamesAHorseUnderTheMouseGetsDownAndRidesAgain) {
     ASSERT_NE(tamed, std::string::npos) << served;
     ASSERT_NE(down, std::string::npos) << served;
     EXPECT_LT(tamed, down);
-    EXPECT_NE(served.find("mount horse 5031", down), std::string::npos) << "ridden again\n" << served;
+    const size_t freed = served.find("horse 5031 goes free", down);
+    ASSERT_NE(freed, std::string::npos) << served;
+    EXPECT_NE(served.find("mount horse 5031 kind 5", freed), std::string::npos) << "tamed again\n" << served;
+    EXPECT_EQ(Count(served, "send SM_TAMING_HORSE"), 2u) << served;
+    EXPECT_EQ(e2e::Screenshots(road.game / "Capture").size(), 3u);
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
