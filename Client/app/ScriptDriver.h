@@ -78,6 +78,7 @@ public:
             WaitSkill,
             WaitListed,
             WaitQuick,
+            WaitReady,
             WaitItem,
             WaitDrop,
             WaitNotice,

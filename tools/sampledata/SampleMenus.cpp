@@ -502,11 +502,13 @@ void AddMainBarButtons(MenuBuilder& m) {
             m.Button(470 + 36 * (c - nFirst), y, 34, 14, labels[c - nFirst]);
     };
     m.Area(0, 0, 0, 0); // 21
-    m.Button(440, 520, 22, 14, "1");
-    m.Button(440, 536, 22, 14, "2");
+    // 22 to 24 move right with the screen's width and keep their height: the
+    // quick bar stands at the top, left of the inventory at every size.
+    m.Button(466, 6, 22, 14, "1");
+    m.Button(466, 22, 22, 14, "2");
     // 24: the quick bar's plate: the current skill's box at (4, 4) and the
     // eight slots from (48, 15), 29 pixels apart.
-    m.Panel(466, 436, 282, 46, "");
+    m.Panel(180, 4, 282, 46, "");
     m.Area(680, 40, 0, 0); // 25: the quest panels start 120 left of it and 100 below it: under the minimap
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
