@@ -1484,19 +1484,20 @@ void AddCommunityMenus(Members& out) {
 
 // Window 13, the area map: 0 panel, 1 close, markers in pairs from control 2
 // (2k the normal marker, 2k + 1 the highlighted one) for eight places, then
-// six controls that are not markers (the map's own buttons).
+// six controls that are not markers (the map's own buttons). A marked
+// place's name is written under its marker (from 30 pixels below its top,
+// 7 pixels a character, centred): the markers stand in staggered rows so
+// that the names do not run into each other.
 MenuBuilder AreaMapWindow() {
     MenuBuilder m;
     const int panel = m.Panel(0, 0, 300, 260, "AREA MAP");
-    // The land under the markers, a road joining their rows; the labels of
-    // the marked places are written under their markers.
     const int32_t* at = m.Control(panel).m_rcSource;
     m.AtlasPicture(at[0] + 8, at[1] + 30, 284, 200, 0xFF3C6A3Cu, 0xFF607090u);
-    m.AtlasPicture(at[0] + 30, at[1] + 114, 240, 6, 0xFFB89868u, 0xFFB89868u);
-    m.AtlasPicture(at[0] + 144, at[1] + 56, 6, 124, 0xFFB89868u, 0xFFB89868u);
+    m.AtlasPicture(at[0] + 150, at[1] + 40, 8, 180, 0xFF5A8AB8u, 0xFF5A8AB8u);
     m.Button(270, 6, 22, 16, "X");
-    for (int k = 0; k < 8; ++k) {
-        const int x = 20 + (k % 4) * 70, y = 40 + (k / 4) * 100;
+    constexpr int kPlaces[8][2] = {{30, 36},  {170, 36},  {100, 86},  {230, 86},
+                                   {30, 136}, {170, 136}, {100, 186}, {230, 186}};
+    for (const auto& [x, y] : kPlaces) {
         m.Frame(x, y, 32, 32, 0xFF8090A0u);
         m.Frame(x, y, 32, 32, 0xFFF0D040u);
     }
