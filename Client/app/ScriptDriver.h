@@ -118,6 +118,8 @@ public:
             WaitGoods,
             WaitSign,
             Sign,
+            Npc,
+            WaitQuest,
             WaitMoney
         };
         Kind kind;

@@ -52,11 +52,13 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "hover 6 10\n"
                              "wait listed 2\n"
                              "wait quick 173\n"
-                             "wait window 37 0\n",
+                             "wait window 37 0\n"
+                             "npc 5051\n"
+                             "wait quest 502 0\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 33u);
+    ASSERT_EQ(steps.size(), 35u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -96,6 +98,8 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WaitListed, 33, 2, 0, ""},
         {Kind::WaitQuick, 34, 173, 0, ""},
         {Kind::WaitWindow, 35, 37, 0, ""},
+        {Kind::Npc, 36, 5051, 0, ""},
+        {Kind::WaitQuest, 37, 502, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -163,6 +167,11 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait window",
         "wait window 37 2",
         "wait window 37 x",
+        "npc",
+        "npc x",
+        "wait quest 502",
+        "wait quest 0 1",
+        "wait quest 502 256",
     };
     for (const char* line : bad) {
         CScriptDriver script;
