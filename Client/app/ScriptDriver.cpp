@@ -1,5 +1,6 @@
 #include "app/ScriptDriver.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/FrameTime.h"
@@ -149,6 +150,15 @@ bool CellScreenPoint(int nCellX, int nCellZ, int& x, int& y) {
     return true;
 }
 
+// A window's control found at a point takes a click there; as the hover
+// step does, the chat log's frame and another screen's windows do not.
+bool IsCoveringWindow(int nWindow, int nControl) {
+    if ((nWindow == 4 && nControl <= 2) ||
+        (nWindow >= 0 && nWindow < 4 && nWindow != g_InterfaceManager.m_nScreenMode))
+        return false;
+    return nWindow >= 0;
+}
+
 // Why a left click on the cell's screen point would not walk to the cell
 // (empty when it would): the point lies off the screen, a window takes the
 // click, or the terrain pick there finds another cell or none (the cell
@@ -159,13 +169,9 @@ std::string WhyPointMissesCell(int nCellX, int nCellZ, int x, int y) {
         std::snprintf(why, sizeof(why), "cell off the screen (at %d,%d)", x, y);
         return why;
     }
-    CInterfaceManager& ui = g_InterfaceManager;
     int nWindow = -1, nControl = -1;
-    ui.FindHover(x, y, nWindow, nControl);
-    // As the hover step does: these answer nothing there.
-    if ((nWindow == 4 && nControl <= 2) || (nWindow >= 0 && nWindow < 4 && nWindow != ui.m_nScreenMode))
-        nWindow = -1;
-    if (nWindow >= 0) {
+    g_InterfaceManager.FindHover(x, y, nWindow, nControl);
+    if (IsCoveringWindow(nWindow, nControl)) {
         std::snprintf(why, sizeof(why), "cell covered by window %d (at %d,%d)", nWindow, x, y);
         return why;
     }
@@ -195,6 +201,27 @@ std::string WhyPointMissesCell(int nCellX, int nCellZ, int x, int y) {
         return why;
     }
     return {};
+}
+
+// Where the middle of the NPC of the unique id shows on the screen (its
+// model box's centre turned and moved with it); false while no such NPC is
+// in view or it lies behind the eye.
+bool NpcScreenPoint(int nUnique, int& x, int& y) {
+    for (int slot = 0; slot < CMapBase::kNpcSlots; ++slot) {
+        const CCharacter& chr = g_Map.m_NpcTable[slot];
+        if (g_Map.m_NpcInfo[slot].uniq != nUnique || chr.m_bActive == 0 || chr.m_bInView == 0)
+            continue;
+        const plat::Vec3 lo = g_Player_Manager.GetBoundMin(&chr), hi = g_Player_Manager.GetBoundMax(&chr);
+        const plat::Vec3 mid = plat::TransformCoord(
+            plat::Vec3{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f}, chr.m_matWorld);
+        const plat::Vec4 clip = plat::Transform(mid, plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
+        if (!(clip.w > 0.0f))
+            return false;
+        x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(g_App.CreationWidth()));
+        y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(g_App.CreationHeight()));
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -293,6 +320,12 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitNotice;
                 step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
                 bOk = !step.text.empty();
+            } else if (what == "quest") {
+                // The own accepted quest Q has progress state S (0: not held).
+                words >> a >> b;
+                step.kind = Kind::WaitQuest;
+                bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a > 0 && step.a <= UINT16_MAX &&
+                      step.b >= 0 && step.b <= UINT8_MAX;
             } else if (what == "durability") {
                 words >> a >> b;
                 step.kind = Kind::WaitDurability;
@@ -390,6 +423,10 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
             words >> a;
             step.kind = Kind::Sign;
             bOk = ParseInt(a, step.a);
+        } else if (verb == "npc") {
+            words >> a;
+            step.kind = Kind::Npc;
+            bOk = ParseInt(a, step.a);
         } else if (verb == "point" || verb == "cell") {
             words >> a >> b;
             step.kind = verb == "point" ? Kind::Point : Kind::Cell;
@@ -481,6 +518,7 @@ bool CScriptDriver::IsPointerStep(ScriptStep::Kind kind) {
     case Kind::Hover:
     case Kind::Point:
     case Kind::Sign:
+    case Kind::Npc:
     case Kind::Cell:
     case Kind::WindowPoint:
     case Kind::WindowRightPoint:
@@ -534,7 +572,7 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     // While the map-name banner holds the mouse, a player's click does
     // nothing: a click waits for it as a player would.
     const bool bClick = step.kind == Kind::Click || step.kind == Kind::Point || step.kind == Kind::Cell ||
-                        step.kind == Kind::Sign || step.kind == Kind::WindowPoint ||
+                        step.kind == Kind::Sign || step.kind == Kind::Npc || step.kind == Kind::WindowPoint ||
                         step.kind == Kind::WindowRightPoint || step.kind == Kind::WindowDown ||
                         step.kind == Kind::WindowRightDown;
     if (bClick && m_nPhase == 0 && ui.IsMapNameBannerDue())
@@ -659,6 +697,29 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             m_nCellY = head.y - 50;
         }
         return PlayClick(m_nCellX, m_nCellY, true);
+    }
+    case Kind::Npc: {
+        // Once the NPC is in view: a left click on its middle, which fails
+        // at once off the screen or under a window.
+        if (m_nPhase == 0) {
+            int x = 0, y = 0;
+            const bool bShown = NpcScreenPoint(step.a, x, y);
+            if (!waitFor(bShown) || !drawnNow())
+                return false;
+            char why[96] = {};
+            int nWindow = -1, nControl = -1;
+            if (x < 0 || y < 0 || x >= g_App.CreationWidth() || y >= g_App.CreationHeight())
+                std::snprintf(why, sizeof(why), "NPC off the screen (at %d,%d)", x, y);
+            else if (ui.FindHover(x, y, nWindow, nControl), IsCoveringWindow(nWindow, nControl))
+                std::snprintf(why, sizeof(why), "NPC covered by window %d (at %d,%d)", nWindow, x, y);
+            if (why[0] != '\0') {
+                Fail(app, step, why);
+                return false;
+            }
+            m_nCellX = x;
+            m_nCellY = y;
+        }
+        return PlayClick(m_nCellX, m_nCellY);
     }
     case Kind::WindowPoint:
     case Kind::WindowRightPoint: {
@@ -801,6 +862,13 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
                            step.b >= 0 && step.b % w < CMapBase::kGridSide &&
                            step.b / w < CMapBase::kGridSide;
         return waitFor(known && g_Map.m_OccupancyGrid[step.b % w][step.b / w].IsOccupiedBy(0, step.a));
+    }
+    case Kind::WaitQuest: {
+        int nState = 0;
+        for (int i = 0; i < g_Pc.m_nQuestCount && i < CPcManager::kAcceptedQuests; ++i)
+            if (g_Pc.m_QuestRecord[i].QuestNumber() == step.a)
+                nState = g_Pc.m_QuestRecord[i].ProgressState();
+        return waitFor(nState == step.b);
     }
     case Kind::WaitRiding: {
         // On the horse (1) or on foot (0), and free for the next action.

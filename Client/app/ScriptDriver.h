@@ -119,6 +119,8 @@ public:
             WaitGoods,
             WaitSign,
             Sign,
+            Npc,
+            WaitQuest,
             WaitMoney
         };
         Kind kind;

@@ -53,11 +53,13 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait listed 2\n"
                              "wait quick 173\n"
                              "wait ready 13\n"
-                             "wait window 37 0\n",
+                             "wait window 37 0\n"
+                             "npc 5051\n"
+                             "wait quest 502 0\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 34u);
+    ASSERT_EQ(steps.size(), 36u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -98,6 +100,8 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WaitQuick, 34, 173, 0, ""},
         {Kind::WaitReady, 35, 13, 0, ""},
         {Kind::WaitWindow, 36, 37, 0, ""},
+        {Kind::Npc, 37, 5051, 0, ""},
+        {Kind::WaitQuest, 38, 502, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -166,6 +170,11 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait window",
         "wait window 37 2",
         "wait window 37 x",
+        "npc",
+        "npc x",
+        "wait quest 502",
+        "wait quest 0 1",
+        "wait quest 502 256",
     };
     for (const char* line : bad) {
         CScriptDriver script;

@@ -96,6 +96,27 @@ TEST_F(NpcPickTest, TheCursorPairs) {
     EXPECT_EQ(g_Map.m_nHoveredNpc, -1);
 }
 
+TEST_F(NpcPickTest, ATurnedNpcIsHitAllOverItsBody) {
+    // The merchant's model box reaches 4.5 units to either hand and 1.7 to
+    // 2.5 units before and behind it: a ray straight down beside its hand or
+    // its chest hits it whichever way it faces.
+    const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    CCharacter& chr = g_Map.m_NpcTable[merchant];
+    for (int dir = 0; dir < 8; ++dir) {
+        chr.m_nDir = dir;
+        chr.PlaceAtCell(kOwnX + 4, kOwnZ);
+        for (const plat::Vec3 body :
+             {plat::Vec3{3.5f, 8.0f, 0.0f}, plat::Vec3{-3.5f, 8.0f, 1.5f}, plat::Vec3{0.0f, 8.0f, -1.2f}}) {
+            const plat::Vec3 at = plat::TransformCoord(body, chr.m_matWorld);
+            EXPECT_EQ(g_Map.PickNpcAlong({at.x, at.y + 500.0f, at.z}, {0, -1, 0}), merchant)
+                << "direction " << dir << ", body point " << body.x << " " << body.z;
+        }
+        // Well beyond its reach: nothing.
+        const plat::Vec3 far = plat::TransformCoord({9.0f, 8.0f, 9.0f}, chr.m_matWorld);
+        EXPECT_EQ(g_Map.PickNpcAlong({far.x, far.y + 500.0f, far.z}, {0, -1, 0}), -1) << "direction " << dir;
+    }
+}
+
 TEST_F(NpcPickTest, TransparentNpcsAndTheDeathAction) {
     const int wolf = MakePickNpc(kPickWolf, -1, kOwnX + 2);
     const struct {
