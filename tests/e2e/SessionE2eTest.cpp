@@ -202,6 +202,47 @@ mark step-whisper
 key Return
 type /귓 Mate 반가워요
 key Return
+mark step-party
+key O
+wait shown 14
+click 14 3
+click 14 15
+wait shown 7
+wait drawnin 14 Rover
+mark step-guild
+keep 14 0 60 300 220
+click 14 4
+wait changed 500
+mark step-friends
+keep 14 0 290 300 90
+click 14 5
+wait changed 500
+click 14 2
+wait shown 14 0
+mark step-trade
+cell 22 24
+wait at 22 24
+hold Left Ctrl
+pc 1191
+wait shown 23
+click 23 1
+wait shown 10
+keep 10 6 27 28 28
+wpoint 6 191 329
+wpoint 10 20 41
+wait item trade 0 119010
+wait changed 150
+click 10 2
+wait shown 20
+type 300
+click 20 2
+wait drawnin 10 300
+wait drawnin 10 200
+click 10 3
+wait drawn 상대방이 거래 물품을 확정했습니다
+click 10 1
+wait shown 10 0
+wait drawnin 6 29930
 mark step-end
 close
 )";
@@ -214,6 +255,25 @@ wait mode 2
 wait shown 5
 mark step-partner-whisper
 wait drawn Rover : 반가워요
+mark step-partner-trade
+key I
+wait shown 6
+wait shown 16
+click 16 5
+wait shown 10
+wpoint 6 107 329
+wpoint 10 20 41
+wait item trade 0 119110
+click 10 2
+wait shown 20
+type 200
+click 20 2
+wait drawnin 10 300
+click 10 3
+wait drawn 상대방이 거래 물품을 확정했습니다
+click 10 1
+wait shown 10 0
+wait drawnin 6 30100
 mark step-partner-end
 close
 )";
