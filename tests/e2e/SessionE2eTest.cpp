@@ -241,10 +241,59 @@ wait drawnin 10 200
 click 10 3
 wait drawn 상대방이 거래 물품을 확정했습니다
 click 10 1
+wait drawn 거래가 끝났습니다
 wait shown 10 0
 wait drawnin 6 29930
-mark step-end
+mark step-mailbox
+npc 55 5070
+wait drawn 어서 오세요
+point 300 416
+wait drawn 이 마을 사람들은
+point 300 431
+wait shown 49
+wait drawnin 49 Letter 12
+click 49 8
+wait shown 51
+wait drawnin 51 A letter of the test server.
+click 51 2
+wait shown 51 0
+mark step-options
+click 5 49
+wait shown 11
+click 11 2
+wait shown 40
+keep 40 100 140 400 20
+click 40 22
+wait changed 20
+click 40 44
+wait shown 40 0
+mark step-leave
+click 5 49
+wait shown 11
+click 11 4
+wait shown 12
+click 12 1
+wait shown 1
+wait shown 5 0
+wait undrawn 견습의 길
+mark step-log-in-again
+click 1 3
+wait shown 47
+click 47 1
+click 1 1
+wait shown 2
+wait drawnin 2 Rover
+click 2 0
+click 2 9
+wait mode 2
+wait shown 5
+wait drawn 견습의 길
+frames 20
+mark step-close
 close
+wait drawn 4...
+wait drawn 3...
+mark step-end
 )";
 
 // Mate's side: in the world, the whisper drawn in the chat.
@@ -269,9 +318,11 @@ wait shown 20
 type 200
 click 20 2
 wait drawnin 10 300
-click 10 3
 wait drawn 상대방이 거래 물품을 확정했습니다
+click 10 3
+wait drawn 상대방이 거래를 승인했습니다
 click 10 1
+wait drawn 거래가 끝났습니다
 wait shown 10 0
 wait drawnin 6 30100
 mark step-partner-end
@@ -321,7 +372,8 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
     e2e::SampleRoad player("verholt-e2e-session-player"), partner("verholt-e2e-session-partner");
     const fs::path zone = player.dir.path / "zone.txt";
     std::ofstream(zone) << kZone;
-    ASSERT_TRUE(player.StartServer({"--zone", zone.string()}, {"screen=2"}));
+    // The logout is answered after four seconds: the countdown shows.
+    ASSERT_TRUE(player.StartServer({"--zone", zone.string(), "--logout-delay", "4000"}, {"screen=2"}));
     ASSERT_TRUE(partner.JoinServerOf(player, {"screen=2"}));
     const std::string playerScript = "timeout 60000\n" + LogIn("servicetour", "tour", "Rover") + kPlayer;
     ASSERT_TRUE(player.StartClient(playerScript, "none", ClientEnvironment(bWindow)));
@@ -346,6 +398,7 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
         ASSERT_TRUE(road->client.WaitForExit(10 * e2e::kStartTimeoutMs)) << "a client did not end\n"
                                                                          << report();
         EXPECT_EQ(road->client.ExitCode(), 0) << report();
+        EXPECT_NE(ReadText(road->clientLog).find("script: done"), std::string::npos) << report();
     }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
