@@ -9,6 +9,7 @@
 #include "app/WorldLock.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
+#include "platform/DrawnFrame.h"
 #include "player/PcManager.h"
 #include "ui/ControlHelp.h"
 #include "ui/InterfaceManager.h"
@@ -196,6 +197,11 @@ plat::HResult CClientApp::RenderScene() {
 
     DrawVersionLine();
     m_pDevice->EndScene();
+    plat::DrawnFrame::FinishFrame();
+    if (m_bFramePixelsRequested && plat::Succeeded(m_pDevice->ReadBackBuffer(m_FramePixels))) {
+        m_bFramePixelsRequested = false;
+        m_dwFramePixelsUpdate = m_dwUpdateCount;
+    }
     g_nDrawnTriangles = 0;
     std::memset(g_nFrameDrawCounts, 0, sizeof(g_nFrameDrawCounts));
 
