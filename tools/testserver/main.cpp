@@ -1,7 +1,7 @@
 // The local test server: a login server and a zone server on 127.0.0.1.
 //   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
 //              [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS] [--stepped-clock]
-//              [--web-port N] [--web-cert FILE]
+//              [--web-port N] [--web-cert FILE] [--logout-delay MS]
 #include "Accounts.h"
 #include "TestServer.h"
 #include "WebStandIn.h"
@@ -33,7 +33,7 @@ int Usage(bool bAsked = false) {
         bAsked ? stdout : stderr,
         "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
         "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]\n"
-        "       [--stepped-clock] [--web-port N] [--web-cert FILE]\n"
+        "       [--stepped-clock] [--web-port N] [--web-cert FILE] [--logout-delay MS]\n"
         "  --port N       login port (default 3100; 0 takes a free port)\n"
         "  --zone-port N  zone port (default: a free port)\n"
         "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
@@ -53,6 +53,7 @@ int Usage(bool bAsked = false) {
         "                 not started when that port is taken; 0 takes a free port)\n"
         "  --web-cert F   the stand-in speaks HTTPS with a fresh self-signed certificate for\n"
         "                 127.0.0.1 and writes that certificate (PEM) to F, for a test to trust\n"
+        "  --logout-delay MS the logout is answered MS milliseconds after the request (default 0)\n"
         "A line \"shout SCOPE TEXT\" on standard input sends the server shout SM_268 with that scope\n"
         "to every zone connection in the world.\n");
     return bAsked ? 0 : 2;
@@ -129,6 +130,12 @@ int main(int argc, char** argv) {
             if (*end != '\0' || ms < 1 || ms > 3600000)
                 return Usage();
             options.nInputLogEveryMs = static_cast<int>(ms);
+        } else if (std::strcmp(argv[i], "--logout-delay") == 0 && more) {
+            char* end = nullptr;
+            const long ms = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || ms < 0 || ms > 60000)
+                return Usage();
+            options.nLogoutDelayMs = static_cast<int>(ms);
         } else if (std::strcmp(argv[i], "--web-port") == 0 && more) {
             if (!ParsePort(argv[++i], wWebPort))
                 return Usage();
