@@ -10,6 +10,7 @@
 #include "fixtures/XDisplay.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
+#include "ui/windows/ItemMallBrowser.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -186,6 +187,33 @@ TEST_F(WebHelperTest, AnUntrustedCertificateStopsThePostAndAMissingHelperIsRepor
     EXPECT_FALSE(plat::StartWebViews(why));
     EXPECT_NE(why.find("no helper program"), std::string::npos) << why;
     EXPECT_FALSE(plat::WebViewsRunning());
+}
+
+// The two mall windows of "Etc\\url.dat" as the game drives them: opened
+// hidden with their page, shown by a toggle, raised while they exist, and
+// gone once closed (as at exit).
+TEST_F(WebHelperTest, TheMallWindowsOpenHiddenShowWhenToggledAndAreGoneOnceClosed) {
+    ::setenv("VERHOLT_WEB_TEST_CERT", cert.c_str(), 1);
+    CItemMallBrowser mall;
+    std::snprintf(mall.m_szAddress[1], sizeof(mall.m_szAddress[1]), "%s/mall/page1", origin.c_str());
+    ASSERT_TRUE(mall.OpenMallWindow(1, nullptr));
+    ASSERT_TRUE(WaitEvent("loaded 2 200 " + origin + "/mall/page1"));
+    EXPECT_FALSE(HasEvent("shown 2"));
+    EXPECT_FALSE(mall.IsMallWindowVisible(1));
+    EXPECT_TRUE(mall.BringMallWindowToFront(1));
+
+    ASSERT_TRUE(mall.ToggleMallWindow(1));
+    ASSERT_TRUE(WaitEvent("shown 2"));
+    EXPECT_TRUE(mall.IsMallWindowVisible(1));
+    ASSERT_TRUE(mall.ToggleMallWindow(1));
+    ASSERT_TRUE(WaitEvent("hidden 2"));
+    EXPECT_FALSE(mall.IsMallWindowVisible(1));
+
+    mall.CloseMallWindow(1);
+    EXPECT_FALSE(mall.BringMallWindowToFront(1));
+    EXPECT_FALSE(plat::WebViewExists(2));
+    // Window 0 was never opened: nothing to raise.
+    EXPECT_FALSE(mall.BringMallWindowToFront(0));
 }
 
 } // namespace
