@@ -216,4 +216,32 @@ TEST_F(WebHelperTest, TheMallWindowsOpenHiddenShowWhenToggledAndAreGoneOnceClose
     EXPECT_FALSE(mall.BringMallWindowToFront(0));
 }
 
+// A helper that dies (a page took it down) leaves the game running: the next
+// operation starts a new helper, which makes window 0 again where it was.
+TEST_F(WebHelperTest, AHelperThatDiesIsStartedAgainWithItsWindow) {
+    ::setenv("VERHOLT_WEB_TEST_CERT", cert.c_str(), 1);
+    std::string why;
+    ASSERT_TRUE(plat::StartWebViews(why)) << why;
+    ASSERT_TRUE(plat::CreateWebView(0, 0, 14, 800, 586));
+    ASSERT_TRUE(plat::ShowWebView(0, true));
+    ASSERT_TRUE(WaitEvent("shown 0"));
+    const pid_t first = plat::WebHelperPid();
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    // The end of its socket is seen as the events are read.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (plat::WebViewsRunning() && std::chrono::steady_clock::now() < end)
+        plat::PollWebViewEvents(1000);
+    ASSERT_FALSE(plat::WebViewsRunning());
+    EXPECT_TRUE(e2e::GroupEnds(first, 10000));
+
+    g_events.clear();
+    ASSERT_TRUE(plat::ShowWebView(0, true));
+    ASSERT_TRUE(plat::PostWebView(0, origin + "/mall/login", kHeroLogin));
+    ASSERT_TRUE(WaitEvent("loaded 0 200 " + origin + "/mall/login"));
+    EXPECT_NE(plat::WebHelperPid(), first);
+    int gx = 0, gy = 0;
+    SDL_GetWindowPosition(plat::NativeMainWindow(), &gx, &gy);
+    EXPECT_TRUE(HasEvent("placed 0 " + std::to_string(gx) + " " + std::to_string(gy + 14)));
+}
+
 } // namespace
