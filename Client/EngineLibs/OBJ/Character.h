@@ -218,6 +218,9 @@ public:
     // Mount (355: kind the horse's NPC slot, the ride cell, skill the side)
     // and dismount (351 toward the target cell) actions, passed by value.
     void StartMount(CharAction action);
+    // The end of a mount from the horse's side: the rider stands where its
+    // horse stands (the mount motion carried it there).
+    void EndMount();
     void Dismount(CharAction action);
     // A united pair parts on a linear cell: both stand there again.
     void MoveUnitedPair(int nCell);
