@@ -262,6 +262,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                     bRead = !std::exchange(c.bShopLicence, true);
                 else if (word == "letter")
                     bRead = !std::exchange(c.bLetter, true);
+                else if (word == "charm")
+                    bRead = !std::exchange(c.bCharmMaterials, true);
                 else if (word.rfind("quests=", 0) == 0)
                     bRead = c.quests.empty() && ReadStartQuests(word, c);
                 else
@@ -273,7 +275,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
                         "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] [heldsword=<serial>] "
                         "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>] [archer] [scroll] [shop] "
-                        "[letter] "
+                        "[letter] [charm] "
                         "[quests=<number>:<state>:<count>,...]";
                 return false;
             }
