@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The client's application object: the main window, the drawing device,
 // start-up from the launcher's command line, the paced main loop and the
@@ -222,6 +223,12 @@ public:
     uint32_t DrawCount() const { return m_dwDrawCount; }
     // Whether the current update has drawn its frame (after its update).
     bool DrewThisUpdate() const { return m_dwDrawCount != 0 && m_dwLastDrawUpdate == m_dwUpdateCount; }
+    // A script's checks of the screen: the next drawn frame's back buffer is
+    // read (0xAARRGGBB, rows top-down) once its scene is drawn.
+    void RequestFramePixels() { m_bFramePixelsRequested = true; }
+    const std::vector<uint32_t>& FramePixels() const { return m_FramePixels; }
+    // The update whose frame FramePixels holds (0: none yet).
+    uint32_t FramePixelsUpdate() const { return m_dwFramePixelsUpdate; }
     // How often the shutdown sequence has run (0 or 1).
     int ShutdownCount() const { return m_nShutdownCount; }
 
@@ -327,6 +334,9 @@ private:
     uint32_t m_dwLastDrawUpdate = 0;
     int m_nDrawEvery = 1;
     bool m_bDrawRequested = false;
+    bool m_bFramePixelsRequested = false;
+    std::vector<uint32_t> m_FramePixels;
+    uint32_t m_dwFramePixelsUpdate = 0;
 };
 
 // Unsigned milliseconds of the frame clock, taken once per update.

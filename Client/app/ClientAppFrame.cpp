@@ -9,6 +9,7 @@
 #include "app/WorldLock.h"
 #include "net/ClientSession.h"
 #include "platform/Clock.h"
+#include "platform/DrawnFrame.h"
 #include "player/PcManager.h"
 #include "ui/ControlHelp.h"
 #include "ui/InterfaceManager.h"
@@ -95,6 +96,8 @@ plat::HResult CClientApp::FrameUpdate() {
         break;
     case kModeLogin:
     case kModeCharacterSelect:
+        // The login window takes the keyboard before the first keys are read.
+        g_Map.OpenSelectSceneWindow();
         g_Input.Update();
         break;
     case kModeZoneLoading:
@@ -194,6 +197,11 @@ plat::HResult CClientApp::RenderScene() {
 
     DrawVersionLine();
     m_pDevice->EndScene();
+    plat::DrawnFrame::FinishFrame();
+    if (m_bFramePixelsRequested && plat::Succeeded(m_pDevice->ReadBackBuffer(m_FramePixels))) {
+        m_bFramePixelsRequested = false;
+        m_dwFramePixelsUpdate = m_dwUpdateCount;
+    }
     g_nDrawnTriangles = 0;
     std::memset(g_nFrameDrawCounts, 0, sizeof(g_nFrameDrawCounts));
 

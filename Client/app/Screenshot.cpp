@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <strings.h>
 
 namespace {
@@ -35,13 +37,13 @@ struct BmpInfoHeader {
 static_assert(sizeof(BmpFileHeader) == 14);
 static_assert(sizeof(BmpInfoHeader) == 40);
 
-// Writes a new file ("x": an existing one is left alone, errno EEXIST).
-bool WriteBmp24(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+// The file's bytes: headers and rows bottom-up.
+std::vector<uint8_t> Bmp24Bytes(const std::vector<uint32_t>& pixels, int width, int height) {
     const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
     const size_t rowBytes = (w * 3 + 3) & ~size_t{3};
     const size_t imageSize = rowBytes * h;
-    if (imageSize + 54 > 0xFFFFFFFFu)
-        return false;
+    if (imageSize + 54 > 0xFFFFFFFFu || pixels.size() != w * h)
+        return {};
     BmpFileHeader file = {{'B', 'M'}, static_cast<uint32_t>(54 + imageSize), 0, 0, 54};
     BmpInfoHeader info = {40, width, height, 1, 24, 0, static_cast<uint32_t>(imageSize), 2835, 2835, 0, 0};
     std::vector<uint8_t> data(imageSize, 0);
@@ -58,8 +60,14 @@ bool WriteBmp24(const std::string& path, const std::vector<uint32_t>& pixels, in
     std::memcpy(bytes.data(), &file, sizeof(file));
     std::memcpy(bytes.data() + sizeof(file), &info, sizeof(info));
     std::memcpy(bytes.data() + sizeof(file) + sizeof(info), data.data(), data.size());
+    return bytes;
+}
+
+// Writes a new file ("x": an existing one is left alone, errno EEXIST).
+bool WriteBmp24(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+    const std::vector<uint8_t> bytes = Bmp24Bytes(pixels, width, height);
     // The name holds the whole picture or nothing.
-    return plat::CreateFileOnDisk(path, bytes);
+    return !bytes.empty() && plat::CreateFileOnDisk(path, bytes);
 }
 
 } // namespace
@@ -99,4 +107,43 @@ int CountBmpFiles(const std::string& diskFolder) {
             ++count;
     }
     return count;
+}
+
+bool WriteBmpFile(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+    const std::vector<uint8_t> bytes = Bmp24Bytes(pixels, width, height);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return !bytes.empty() && static_cast<bool>(out);
+}
+
+bool ReadBmpFile(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < sizeof(BmpFileHeader) + sizeof(BmpInfoHeader) || b[0] != 'B' || b[1] != 'M')
+        return false;
+    BmpFileHeader file;
+    BmpInfoHeader info;
+    std::memcpy(&file, b.data(), sizeof(file));
+    std::memcpy(&info, b.data() + sizeof(file), sizeof(info));
+    const int64_t w = info.width, rows = info.height < 0 ? -static_cast<int64_t>(info.height) : info.height;
+    const int64_t bytesPerPixel = info.bitCount / 8;
+    if (w <= 0 || rows <= 0 || w > 16384 || rows > 16384 || info.compression != 0 ||
+        (info.bitCount != 24 && info.bitCount != 32))
+        return false;
+    const int64_t stride = (w * bytesPerPixel + 3) / 4 * 4;
+    if (file.bitsOffset < sizeof(file) + sizeof(info) ||
+        static_cast<int64_t>(b.size()) < static_cast<int64_t>(file.bitsOffset) + stride * rows)
+        return false;
+    pixels.assign(static_cast<size_t>(w * rows), 0);
+    for (int64_t y = 0; y < rows; ++y) {
+        const int64_t src = info.height > 0 ? rows - 1 - y : y;
+        const uint8_t* p = b.data() + file.bitsOffset + stride * src;
+        for (int64_t x = 0; x < w; ++x, p += bytesPerPixel)
+            pixels[static_cast<size_t>(y * w + x)] = 0xFF000000u | p[0] | p[1] << 8 | p[2] << 16;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(rows);
+    return true;
 }

@@ -17,5 +17,14 @@ std::string ScreenshotFileName(const std::tm& local);
 std::string SaveScreenshotBmp(const std::string& diskFolder, const std::string& name,
                               const std::vector<uint32_t>& pixels, int width, int height);
 
+// Writes the pixels as a 24-bit BMP at the path, replacing a file there;
+// false when it cannot be written.
+bool WriteBmpFile(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
+
+// Reads a 24-bit or 32-bit uncompressed BMP file into 0xFFRRGGBB pixels,
+// rows top-down; false (nothing read) for another file or one shorter than
+// its header says.
+bool ReadBmpFile(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height);
+
 // The number of "*.bmp" files in a disk folder (0 when it does not exist).
 int CountBmpFiles(const std::string& diskFolder);

@@ -5,7 +5,9 @@
 #include "app/DebugConsole.h"
 #include "app/FrameTime.h"
 #include "app/MousePickRay.h"
+#include "app/Screenshot.h"
 #include "platform/Clock.h"
+#include "platform/DrawnFrame.h"
 #include "platform/Input.h"
 #include "platform/MathOps.h"
 #include "platform/MessageQueue.h"
@@ -101,6 +103,69 @@ int SerialAt(int nPlace, int nPosition) {
         return inGrid(&ui.m_TradePartner);
     const ItemRecord& item = ui.m_Equipment[nPlace - 1].slots[nPosition].m_Item;
     return item.nItemCode != 0 ? item.nSerial : 0;
+}
+
+// Two pixels differ when a colour channel is more than this apart (the
+// drivers' rounding of blended sprites stays well below it).
+constexpr int kChannelTolerance = 40;
+
+bool PixelsDiffer(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+        if (d > kChannelTolerance || d < -kChannelTolerance)
+            return true;
+    }
+    return false;
+}
+
+// Whether the text's rectangle has its centre inside the rectangle.
+bool CentreInside(const plat::GfxRect& text, const plat::GfxRect& r) {
+    const int x = (text.left + text.right) / 2, y = (text.top + text.bottom) / 2;
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Whether the last drawn frame drew a text holding the wanted one (code
+// page 949), inside window nWindow's drawn rectangle when nWindow >= 0.
+bool DrawnTextHolds(const std::string& wanted, int nWindow) {
+    plat::GfxRect window{};
+    if (nWindow >= 0 && !plat::DrawnFrame::FindWindow(nWindow, window))
+        return false;
+    for (const plat::DrawnText& t : plat::DrawnFrame::Texts())
+        if (t.text.find(wanted) != std::string::npos && (nWindow < 0 || CentreInside(t.rect, window)))
+            return true;
+    return false;
+}
+
+// The texts of the last drawn frame as a failure names them (UTF-8, the
+// first ones, each cut short), those inside window nWindow when it is >= 0.
+std::string DrawnTextList(int nWindow) {
+    plat::GfxRect window{};
+    if (nWindow >= 0 && !plat::DrawnFrame::FindWindow(nWindow, window))
+        return "window " + std::to_string(nWindow) + " not drawn";
+    std::string list = "the last frame drew";
+    int n = 0;
+    for (const plat::DrawnText& t : plat::DrawnFrame::Texts()) {
+        if (nWindow >= 0 && !CentreInside(t.rect, window))
+            continue;
+        if (++n > 30) {
+            list += " ...";
+            break;
+        }
+        list += " \"" + plat::Utf8FromCp949(t.text.substr(0, 40)) + "\"";
+    }
+    return n == 0 ? list + " no text" : list;
+}
+
+// The windows the last drawn frame drew, as a failure names them.
+std::string DrawnWindowList() {
+    std::string list = "the last frame drew windows";
+    for (const plat::DrawnWindow& w : plat::DrawnFrame::Windows()) {
+        char entry[64];
+        std::snprintf(entry, sizeof(entry), " %d (%d,%d %dx%d)", w.nWindow, w.rect.left, w.rect.top,
+                      w.rect.right - w.rect.left, w.rect.bottom - w.rect.top);
+        list += entry;
+    }
+    return list;
 }
 
 bool ParseInt(const std::string& word, int& value) {
@@ -203,25 +268,38 @@ std::string WhyPointMissesCell(int nCellX, int nCellZ, int x, int y) {
     return {};
 }
 
-// Where the middle of the NPC of the unique id shows on the screen (its
-// model box's centre turned and moved with it); false while no such NPC is
-// in view or it lies behind the eye.
-bool NpcScreenPoint(int nUnique, int& x, int& y) {
-    for (int slot = 0; slot < CMapBase::kNpcSlots; ++slot) {
-        const CCharacter& chr = g_Map.m_NpcTable[slot];
-        if (g_Map.m_NpcInfo[slot].uniq != nUnique || chr.m_bActive == 0 || chr.m_bInView == 0)
-            continue;
-        const plat::Vec3 lo = g_Player_Manager.GetBoundMin(&chr), hi = g_Player_Manager.GetBoundMax(&chr);
-        const plat::Vec3 mid = plat::TransformCoord(
-            plat::Vec3{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f}, chr.m_matWorld);
-        const plat::Vec4 clip = plat::Transform(mid, plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
-        if (!(clip.w > 0.0f))
+// Where the point halfway up an NPC (nKind >= 0) or a player (nKind -1)
+// shows on the screen; false when it is not in the world or lies behind the
+// eye or off the screen.
+bool ActorMiddlePoint(int nKind, int nId, int& x, int& y) {
+    plat::Matrix4 world;
+    plat::Vec3 middle{};
+    if (nKind >= 0) {
+        // The middle of its model box, turned and moved with it: an NPC of
+        // two by two cells stands on the corner of its cell.
+        const int slot = g_Map.FindNpc(nKind, nId);
+        if (slot < 0 || slot >= CMapBase::kNpcSlots)
             return false;
-        x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(g_App.CreationWidth()));
-        y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(g_App.CreationHeight()));
-        return true;
+        const CCharacter& chr = g_Map.m_NpcTable[slot];
+        if (chr.m_bActive == 0 || chr.m_bInView == 0)
+            return false;
+        world = chr.m_matWorld;
+        const plat::Vec3 lo = g_Player_Manager.GetBoundMin(&chr), hi = g_Player_Manager.GetBoundMax(&chr);
+        middle = plat::Vec3{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+    } else {
+        const int index = g_Pc.FindPcIndex(nId);
+        if (index < 0 || index >= CPcManager::kMaxPcs || !g_Pc.IsPcVisible(nId))
+            return false;
+        world = g_Pc.GetPcMatrix(nId);
+        middle.y = (g_Pc.GetPcBoxPoint(nId, 0).y + g_Pc.GetPcBoxPoint(nId, 1).y) * 0.5f;
     }
-    return false;
+    const plat::Matrix4 m = plat::Multiply(plat::Multiply(world, g_Camera.m_matView), g_Camera.m_matProj);
+    const plat::Vec4 clip = plat::Transform(middle, m);
+    if (!(clip.w > 0.0f))
+        return false;
+    x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(g_App.CreationWidth()));
+    y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(g_App.CreationHeight()));
+    return x >= 0 && y >= 0 && x < g_App.CreationWidth() && y < g_App.CreationHeight();
 }
 
 } // namespace
@@ -250,6 +328,10 @@ bool CScriptDriver::Load(const std::string& path, std::string& error) {
         return false;
     }
     g_DebugConsole.SetTextObserver(ScriptLogText);
+    const size_t slash = path.rfind('/');
+    m_strFolder = slash == std::string::npos ? "." : path.substr(0, slash);
+    // The drawn-frame waits read what the frames drew.
+    plat::DrawnFrame::SetOn(true);
     return true;
 }
 
@@ -267,7 +349,7 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
         words >> verb;
         if (verb.empty() || verb[0] == '#')
             continue;
-        ScriptStep step{Kind::Shot, nLine, 0, 0, 0, {}, line};
+        ScriptStep step{Kind::Shot, nLine, 0, 0, 0, 0, 0, {}, line};
         bool bOk = true;
         std::string a, b;
         if (verb == "wait") {
@@ -300,9 +382,11 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                     words >> a;
                     bOk = ParseInt(a, step.a) && step.a >= 0;
                 }
-            } else if (what == "listed" || what == "quick") {
+            } else if (what == "listed" || what == "quick" || what == "ready") {
                 words >> a;
-                step.kind = what == "listed" ? Kind::WaitListed : Kind::WaitQuick;
+                step.kind = what == "listed"  ? Kind::WaitListed
+                            : what == "quick" ? Kind::WaitQuick
+                                              : Kind::WaitReady;
                 bOk = ParseInt(a, step.a);
             } else if (what == "drop") {
                 words >> a;
@@ -312,6 +396,37 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitBanner;
                 step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
                 bOk = !step.text.empty();
+            } else if (what == "drawn" || what == "undrawn") {
+                step.kind = what == "drawn" ? Kind::WaitDrawn : Kind::WaitUndrawn;
+                step.a = -1;
+                step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
+                bOk = !step.text.empty();
+            } else if (what == "drawnin") {
+                // A text drawn inside window N's drawn rectangle.
+                words >> a;
+                step.kind = Kind::WaitDrawn;
+                step.text = plat::Cp949FromUtf8(RestAfter(line, 3));
+                bOk = ParseInt(a, step.a) && step.a >= 0 && step.a < CInterfaceManager::kWindowCount &&
+                      !step.text.empty();
+            } else if (what == "shown") {
+                words >> a >> b;
+                step.kind = Kind::WaitShown;
+                step.b = 1;
+                bOk = ParseInt(a, step.a) && step.a >= 0 && step.a < CInterfaceManager::kWindowCount &&
+                      (b.empty() || (ParseInt(b, step.b) && (step.b == 0 || step.b == 1)));
+            } else if (what == "changed") {
+                words >> a;
+                step.kind = Kind::WaitChanged;
+                bOk = ParseInt(a, step.a) && step.a > 0;
+            } else if (what == "region") {
+                // X Y W H FILE TOL: a region of the screen against a picture file.
+                std::string c, d, tol;
+                words >> a >> b >> c >> d >> step.text >> tol;
+                step.kind = Kind::WaitRegion;
+                bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && ParseInt(c, step.c) &&
+                      ParseInt(d, step.d) && ParseInt(tol, step.e) && step.a >= 0 && step.b >= 0 &&
+                      step.c > 0 && step.d > 0 && step.c <= 4096 && step.d <= 4096 && step.e >= 0 &&
+                      !step.text.empty();
             } else if (what == "help") {
                 step.kind = Kind::WaitHelp;
             } else if (what == "notice") {
@@ -417,13 +532,26 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                                            : Kind::WindowRightUp;
             bOk = ParseInt(n, step.c) && ParseInt(a, step.a) && ParseInt(b, step.b) && step.c >= 0 &&
                   step.c < CInterfaceManager::kWindowCount;
+        } else if (verb == "npc" || verb == "npchover") {
+            words >> a >> b;
+            step.kind = verb == "npc" ? Kind::Npc : Kind::NpcHover;
+            bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0;
+        } else if (verb == "pc") {
+            words >> a;
+            step.kind = Kind::Pc;
+            step.a = -1;
+            bOk = ParseInt(a, step.b);
+        } else if (verb == "keep") {
+            // N DX DY W H: a region at window N's place (N -1: the screen's corner).
+            std::string n, c, d;
+            words >> n >> a >> b >> c >> d;
+            step.kind = Kind::Keep;
+            bOk = ParseInt(n, step.e) && ParseInt(a, step.a) && ParseInt(b, step.b) && ParseInt(c, step.c) &&
+                  ParseInt(d, step.d) && step.e >= -1 && step.e < CInterfaceManager::kWindowCount &&
+                  step.c > 0 && step.d > 0 && step.c <= 4096 && step.d <= 4096;
         } else if (verb == "sign") {
             words >> a;
             step.kind = Kind::Sign;
-            bOk = ParseInt(a, step.a);
-        } else if (verb == "npc") {
-            words >> a;
-            step.kind = Kind::Npc;
             bOk = ParseInt(a, step.a);
         } else if (verb == "point" || verb == "cell") {
             words >> a >> b;
@@ -516,8 +644,10 @@ bool CScriptDriver::IsPointerStep(ScriptStep::Kind kind) {
     case Kind::Hover:
     case Kind::Point:
     case Kind::Sign:
-    case Kind::Npc:
     case Kind::Cell:
+    case Kind::Npc:
+    case Kind::NpcHover:
+    case Kind::Pc:
     case Kind::WindowPoint:
     case Kind::WindowRightPoint:
     case Kind::WindowMove:
@@ -570,9 +700,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     // While the map-name banner holds the mouse, a player's click does
     // nothing: a click waits for it as a player would.
     const bool bClick = step.kind == Kind::Click || step.kind == Kind::Point || step.kind == Kind::Cell ||
-                        step.kind == Kind::Sign || step.kind == Kind::Npc || step.kind == Kind::WindowPoint ||
-                        step.kind == Kind::WindowRightPoint || step.kind == Kind::WindowDown ||
-                        step.kind == Kind::WindowRightDown;
+                        step.kind == Kind::Sign || step.kind == Kind::Npc || step.kind == Kind::Pc ||
+                        step.kind == Kind::WindowPoint || step.kind == Kind::WindowRightPoint ||
+                        step.kind == Kind::WindowDown || step.kind == Kind::WindowRightDown;
     if (bClick && m_nPhase == 0 && ui.IsMapNameBannerDue())
         return waitFor(false);
     switch (step.kind) {
@@ -622,6 +752,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         const int32_t* last = first + sizeof(slots) / sizeof(slots[0][0][0]);
         return waitFor(std::find(first, last, step.a) != last);
     }
+    case Kind::WaitReady:
+        // The skill's delay since its last use is over.
+        return waitFor(g_SkillManager.GetSkillDelayTime(step.a) == 0.0f);
     case Kind::WaitDrop:
         return waitFor(std::any_of(std::begin(g_Map.m_DroppedItems), std::end(g_Map.m_DroppedItems),
                                    [&](const DroppedItem& d) { return d.nItemCode == step.a; }));
@@ -644,6 +777,102 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
                        ui.m_nBoosterCounter[step.a] == step.c &&
                        (step.a == 0 ? ui.m_DigitCounters.m_A : ui.m_DigitCounters.m_B).TargetValue() ==
                            step.c);
+    case Kind::WaitDrawn:
+    case Kind::WaitUndrawn: {
+        // Read on the frames drawn in an update; a failure lists what the last one drew.
+        const bool bReached =
+            app.DrewThisUpdate() && DrawnTextHolds(step.text, step.a) == (step.kind == Kind::WaitDrawn);
+        return WaitDrawn(app, step, bReached, waited, bReached ? std::string() : DrawnTextList(step.a));
+    }
+    case Kind::WaitShown: {
+        plat::GfxRect rect{};
+        const bool bReached =
+            app.DrewThisUpdate() && plat::DrawnFrame::FindWindow(step.a, rect) == (step.b == 1);
+        return WaitDrawn(app, step, bReached, waited, bReached ? std::string() : DrawnWindowList());
+    }
+    case Kind::Keep: {
+        // The region from the next drawn frame, read back once its scene is drawn.
+        if (m_nPhase == 0) {
+            if (step.e >= 0 && !windowSettled(step.e))
+                return false;
+            m_nKeptX = step.a;
+            m_nKeptY = step.b;
+            if (step.e >= 0) {
+                const MenuControl& origin = ui.m_pInterfaceMenu[step.e].m_Controls[0];
+                m_nKeptX += static_cast<int>(origin.m_fX);
+                m_nKeptY += static_cast<int>(origin.m_fY);
+            }
+            m_nKeptW = step.c;
+            m_nKeptH = step.d;
+            m_Kept.clear();
+            m_nPhase = 1;
+            app.RequestFramePixels();
+            app.RequestDraw();
+            return false;
+        }
+        const int fw = app.CreationWidth(), fh = app.CreationHeight();
+        const std::vector<uint32_t>& frame = app.FramePixels();
+        if (app.FramePixelsUpdate() != app.UpdateCount() || fw <= 0 || fh <= 0 ||
+            frame.size() != static_cast<size_t>(fw) * static_cast<size_t>(fh)) {
+            app.RequestFramePixels();
+            return waitFor(false);
+        }
+        m_Kept.assign(static_cast<size_t>(m_nKeptW) * static_cast<size_t>(m_nKeptH), 0);
+        for (int y = 0; y < m_nKeptH; ++y)
+            for (int x = 0; x < m_nKeptW; ++x) {
+                const int fx = m_nKeptX + x, fy = m_nKeptY + y;
+                if (fx >= 0 && fy >= 0 && fx < fw && fy < fh)
+                    m_Kept[static_cast<size_t>(y * m_nKeptW + x)] = frame[static_cast<size_t>(fy * fw + fx)];
+            }
+        return true;
+    }
+    case Kind::WaitChanged: {
+        if (m_Kept.empty()) {
+            Fail(app, step, "no region kept before");
+            return false;
+        }
+        std::string detail;
+        const int nDiffer = CountRegionDiff(app, step, detail);
+        return WaitDrawn(app, step, nDiffer >= step.a, waited, detail);
+    }
+    case Kind::WaitRegion: {
+        const std::string file = step.text[0] == '/' ? step.text : m_strFolder + "/" + step.text;
+        const char* update = std::getenv("VERHOLT_UPDATE_GOLDEN");
+        const bool bUpdate = update != nullptr && std::strcmp(update, "1") == 0;
+        if (m_nPhase == 0) {
+            m_nPhase = 1;
+            m_Reference.clear();
+            if (!bUpdate && (!ReadBmpFile(file, m_Reference, m_nReferenceW, m_nReferenceH) ||
+                             m_nReferenceW != step.c || m_nReferenceH != step.d)) {
+                Fail(app, step, "no picture of the region's size in the file");
+                return false;
+            }
+            app.RequestFramePixels();
+            return false;
+        }
+        if (bUpdate) {
+            // The region of the next drawn frame becomes the picture.
+            const int fw = app.CreationWidth(), fh = app.CreationHeight();
+            const std::vector<uint32_t>& frame = app.FramePixels();
+            if (app.FramePixelsUpdate() != app.UpdateCount() ||
+                frame.size() != static_cast<size_t>(fw) * static_cast<size_t>(fh) || step.a + step.c > fw ||
+                step.b + step.d > fh) {
+                app.RequestFramePixels();
+                return waitFor(false);
+            }
+            std::vector<uint32_t> region(static_cast<size_t>(step.c) * static_cast<size_t>(step.d));
+            for (int y = 0; y < step.d; ++y)
+                for (int x = 0; x < step.c; ++x)
+                    region[static_cast<size_t>(y * step.c + x)] =
+                        frame[static_cast<size_t>((step.b + y) * fw + step.a + x)];
+            if (!WriteBmpFile(file, region, step.c, step.d))
+                Fail(app, step, "the picture file cannot be written");
+            return true;
+        }
+        std::string detail;
+        const int nDiffer = CountRegionDiff(app, step, detail);
+        return WaitDrawn(app, step, nDiffer >= 0 && nDiffer <= step.e, waited, detail);
+    }
     case Kind::WaitCrowd: {
         int nPlayers = 0;
         for (const CCharacter& chr : g_Pc.m_PcCharacter)
@@ -693,28 +922,38 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         }
         return PlayClick(m_nCellX, m_nCellY, true);
     }
-    case Kind::Npc: {
-        // Once the NPC is in view: a left click on its middle, which fails
-        // at once off the screen or under a window.
+    case Kind::Npc:
+    case Kind::NpcHover:
+    case Kind::Pc: {
+        // Once the actor shows on a drawn frame: the point halfway up its
+        // body, which no window may cover.
         if (m_nPhase == 0) {
             int x = 0, y = 0;
-            const bool bShown = NpcScreenPoint(step.a, x, y);
-            if (!waitFor(bShown) || !drawnNow())
+            if (!waitFor(ActorMiddlePoint(step.a, step.b, x, y)) || !drawnNow())
                 return false;
-            char why[96] = {};
             int nWindow = -1, nControl = -1;
-            if (x < 0 || y < 0 || x >= g_App.CreationWidth() || y >= g_App.CreationHeight())
-                std::snprintf(why, sizeof(why), "NPC off the screen (at %d,%d)", x, y);
-            else if (ui.FindHover(x, y, nWindow, nControl), IsCoveringWindow(nWindow, nControl))
-                std::snprintf(why, sizeof(why), "NPC covered by window %d (at %d,%d)", nWindow, x, y);
-            if (why[0] != '\0') {
+            ui.FindHover(x, y, nWindow, nControl);
+            if ((nWindow == 4 && nControl <= 2) ||
+                (nWindow >= 0 && nWindow < 4 && nWindow != ui.m_nScreenMode))
+                nWindow = -1;
+            if (nWindow >= 0) {
+                char why[96];
+                std::snprintf(why, sizeof(why), "covered by window %d (at %d,%d)", nWindow, x, y);
                 Fail(app, step, why);
                 return false;
             }
             m_nCellX = x;
             m_nCellY = y;
         }
-        return PlayClick(m_nCellX, m_nCellY);
+        if (step.kind != Kind::NpcHover)
+            return PlayClick(m_nCellX, m_nCellY);
+        if (m_nPhase++ != 1) {
+            int x = m_nCellX, y = m_nCellY;
+            plat::CursorSpaceToWindow(x, y);
+            plat::PushMouseMove(x, y);
+            return false;
+        }
+        return true;
     }
     case Kind::WindowPoint:
     case Kind::WindowRightPoint: {
@@ -930,13 +1169,58 @@ bool CScriptDriver::PlayButton(int x, int y, ScriptStep::Kind kind) {
     }
 }
 
-void CScriptDriver::Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy, bool bTimedOut) {
+void CScriptDriver::Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy, bool bTimedOut,
+                         const std::string& detail) {
     m_bFailed = true;
+    std::string why = pszWhy;
     if (bTimedOut)
-        std::fprintf(stderr, "script: line %d: %s: %s in %d ms\n", step.nLine, step.source.c_str(), pszWhy,
-                     m_nTimeoutMs);
-    else
-        std::fprintf(stderr, "script: line %d: %s: %s\n", step.nLine, step.source.c_str(), pszWhy);
+        why += " in " + std::to_string(m_nTimeoutMs) + " ms";
+    if (!detail.empty())
+        why += " (" + detail + ")";
+    std::fprintf(stderr, "script: line %d: %s: %s\n", step.nLine, step.source.c_str(), why.c_str());
+    // What the screen showed when it failed.
+    if (app.Device() != nullptr) {
+        app.m_bScreenshotRequested = 1;
+        app.Render3DEnvironment();
+    }
     app.m_nFailExitCode = kExitScriptFailed;
     app.Shutdown();
+}
+
+bool CScriptDriver::WaitDrawn(CClientApp& app, const ScriptStep& step, bool bReached, long long nWaitedMs,
+                              const std::string& detail) {
+    if (bReached)
+        return true;
+    if (nWaitedMs > m_nTimeoutMs)
+        Fail(app, step, "not reached", true, detail);
+    return false;
+}
+
+int CScriptDriver::CountRegionDiff(CClientApp& app, const ScriptStep& step, std::string& detail) {
+    using Kind = ScriptStep::Kind;
+    if (app.FramePixelsUpdate() != app.UpdateCount()) {
+        app.RequestFramePixels();
+        return -1;
+    }
+    const std::vector<uint32_t>& frame = app.FramePixels();
+    const int fw = app.CreationWidth(), fh = app.CreationHeight();
+    if (fw <= 0 || fh <= 0 || frame.size() != static_cast<size_t>(fw) * static_cast<size_t>(fh))
+        return -1;
+    const bool bRegion = step.kind == Kind::WaitRegion;
+    const int x0 = bRegion ? step.a : m_nKeptX, y0 = bRegion ? step.b : m_nKeptY;
+    const int w = bRegion ? step.c : m_nKeptW, h = bRegion ? step.d : m_nKeptH;
+    const std::vector<uint32_t>& other = bRegion ? m_Reference : m_Kept;
+    int nDiffer = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t want = other[static_cast<size_t>(y * w + x)];
+            const int fx = x0 + x, fy = y0 + y;
+            if (fx < 0 || fy < 0 || fx >= fw || fy >= fh) {
+                ++nDiffer;
+                continue;
+            }
+            nDiffer += PixelsDiffer(frame[static_cast<size_t>(fy * fw + fx)], want) ? 1 : 0;
+        }
+    detail = std::to_string(nDiffer) + " of " + std::to_string(w * h) + " pixels differ";
+    return nDiffer;
 }

@@ -25,11 +25,25 @@ class CClientApp;
 //   wait booster N C V   booster slot N (0, 1) holds item code C (0: none) and
 //                        its counter shows V
 //   wait crowd P N       at least P other players and N NPCs are in the world
+//   wait drawn TEXT      the last drawn frame drew a text holding TEXT (UTF-8)
+//   wait drawnin N TEXT  the same inside the rectangle window N was drawn at
+//   wait undrawn TEXT    the last drawn frame drew no text holding TEXT
+//   wait shown N [0]     the last drawn frame drew window N (0: did not draw it)
+//   keep N DX DY W H     keeps the W x H pixels at window N's place moved by DX,
+//                        DY (N -1: the screen's corner) from the next drawn frame
+//   wait changed P       at least P pixels of the kept region differ in a drawn frame
+//   wait region X Y W H FILE TOL   the region of a drawn frame matches the BMP
+//                        FILE (beside the script) but for at most TOL pixels;
+//                        VERHOLT_UPDATE_GOLDEN=1 writes FILE from the frame instead
 //   click N C            window N's control C at its rectangle's centre
 //   point X Y            a left click at a point of the screen (back-buffer pixels)
 //   cell X Z             a left click on map cell X, Z as the camera shows it; fails
 //                        at once when that click would not reach the cell (off the
 //                        screen, under a window, hidden behind terrain or a house)
+//   npc KIND ID          a left click halfway up the NPC's body, once it is on the screen
+//   npchover KIND ID     the mouse moved there without a click (the NPC under it is selected)
+//   pc ID                a left click halfway up the player's body (with "hold Left Ctrl" first:
+//                        the Ctrl-click that opens window 23)
 //   wait move X Z        the own character holds a move event for cell X, Z
 //   wait at X Z          the own character stands on cell X, Z, where the server has it
 //   wait action N [ID]   the own character's current action is N (257 walk, 294 attack,
@@ -78,6 +92,7 @@ public:
             WaitSkill,
             WaitListed,
             WaitQuick,
+            WaitReady,
             WaitItem,
             WaitDrop,
             WaitNotice,
@@ -118,15 +133,25 @@ public:
             WaitGoods,
             WaitSign,
             Sign,
-            Npc,
             WaitQuest,
-            WaitMoney
+            WaitMoney,
+            WaitDrawn,
+            WaitUndrawn,
+            WaitShown,
+            Keep,
+            WaitChanged,
+            WaitRegion,
+            Npc,
+            NpcHover,
+            Pc
         };
         Kind kind;
         int nLine;
         int a = 0;
         int b = 0;
         int c = 0;
+        int d = 0;
+        int e = 0;
         std::string text;
         std::string source; // the line as written
     };
@@ -146,7 +171,18 @@ private:
     bool Run(CClientApp& app, const ScriptStep& step);
     // Ends the run with kExitScriptFailed and a line naming the step and why
     // (with the time-out when a wait ran out).
-    void Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy, bool bTimedOut = false);
+    // The detail follows in brackets when not empty. The frame at the failure
+    // is drawn once more into a screenshot ("Capture").
+    void Fail(CClientApp& app, const ScriptStep& step, const char* pszWhy, bool bTimedOut = false,
+              const std::string& detail = {});
+    // A drawn-frame wait: true once reached; past the time-out it fails
+    // with the detail (what the last frame showed).
+    bool WaitDrawn(CClientApp& app, const ScriptStep& step, bool bReached, long long nWaitedMs,
+                   const std::string& detail);
+    // The kept region's pixels that differ from the frame's (step kind
+    // WaitChanged) or the picture file's region (WaitRegion); -1 while no
+    // fresh frame was read.
+    int CountRegionDiff(CClientApp& app, const ScriptStep& step, std::string& detail);
     // The phases of a left click at a point of the cursor space: true once
     // the release has been taken.
     bool PlayClick(int x, int y, bool bRight = false);
@@ -167,6 +203,12 @@ private:
     int m_nCellX = 0;        // the screen point of the cell being clicked
     int m_nCellY = 0;
     std::string m_strHeldKey; // held through the next click, released after it
+    std::string m_strFolder;  // the script's folder (region files lie beside it)
+    // The region a keep step took: its place and pixels (0xAARRGGBB).
+    int m_nKeptX = 0, m_nKeptY = 0, m_nKeptW = 0, m_nKeptH = 0;
+    std::vector<uint32_t> m_Kept;
+    std::vector<uint32_t> m_Reference; // a region step's picture (0: not read yet)
+    int m_nReferenceW = 0, m_nReferenceH = 0;
 };
 
 // The debug console's texts kept for the script's log waits (any thread).

@@ -297,7 +297,8 @@ void CClientSession::OnCharacterStorage(const MessageReader& m) {
         return;
     }
     m_nStorageValue = m.Int(1172);
-    g_InterfaceManager.m_nStorageValue = m_nStorageValue;
+    // The warehouse window shows it and reckons its PUT and TAKE from it.
+    g_InterfaceManager.m_nStorageMoney = m_nStorageValue;
     std::memcpy(m_Storage[m_nStorageCount], m.At(8), kStoragePageSize);
     if (++m_nStorageCount == kStoragePages)
         g_InterfaceManager.OnLSM_CHARACTER_STORAGE();

@@ -1,5 +1,6 @@
 #include "platform/GfxFont.h"
 
+#include "platform/DrawnFrame.h"
 #include "platform/GfxDevice.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ int GfxFont::DrawText(std::string_view text, const GfxRect& rect, uint32_t flags
     GfxDevice* device = m_life->device;
     if (device == nullptr || text.empty())
         return 0;
+    DrawnFrame::AddText(text, rect);
     return device->DrawFontText(*this, text, rect, flags, argb);
 }
 

@@ -1,11 +1,13 @@
 #include "ui/DigitCounter.h"
 
+#include "platform/DrawnFrame.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
 #include "ui/InterfaceManager.h"
 #include "ui/MenuTexture.h"
 
 #include <cmath>
+#include <string>
 
 void CDigitCounter::Init(int nCount) {
     const size_t n = nCount > 0 ? static_cast<size_t>(nCount) : 0;
@@ -148,6 +150,8 @@ void CDigitCounterSet::SetValue64(int nCounter, int64_t llValue) {
 void CDigitCounterSet::DrawDigits(CDigitCounter& counter, int nFirst, plat::GfxTexture* pStrip, float fX,
                                   float fY, uint32_t dwColour, float fSeconds) {
     plat::GfxSprite* pSprite = g_InterfaceManager.m_pSprite.get();
+    // The digits as drawn, for a script's checks: a digit between two shows '~'.
+    std::string shown;
     for (int i = nFirst; i < counter.Count(); ++i) {
         counter.Step(i, fSeconds);
         if (pSprite == nullptr || pStrip == nullptr)
@@ -155,6 +159,16 @@ void CDigitCounterSet::DrawDigits(CDigitCounter& counter, int nFirst, plat::GfxT
         const plat::GfxRect source = counter.GetSourceRect(i);
         const plat::GfxVec2 at{fX + static_cast<float>(CDigitCounter::kDigitWidth * i), fY};
         pSprite->Draw(pStrip, &source, nullptr, nullptr, 0.0f, &at, dwColour);
+        shown += source.top % CDigitCounter::kDigitHeight == 0
+                     ? static_cast<char>('0' + source.top / CDigitCounter::kDigitHeight % 10)
+                     : '~';
+    }
+    if (!shown.empty() && plat::DrawnFrame::IsOn()) {
+        const int left = static_cast<int>(fX) + CDigitCounter::kDigitWidth * nFirst,
+                  top = static_cast<int>(fY);
+        plat::DrawnFrame::AddText(shown, {left, top,
+                                          left + CDigitCounter::kDigitWidth * static_cast<int>(shown.size()),
+                                          top + CDigitCounter::kDigitHeight});
     }
 }
 

@@ -784,7 +784,7 @@ public:
     int m_nNpcShopId = -1; // the open NPC shop, -1 none
     // The NPC kind of the last conversation (two copies), -1 none.
     int m_nTalkNpcKind[2] = {-1, -1};
-    int m_nStorageMoney = 0;
+    int m_nStorageMoney = 0; // the warehouse's money (the storage pages at login, SM_413)
     int m_nTradeCheck[2] = {};
     std::unique_ptr<plat::GfxTexture> m_pChangedTex;
     uint32_t m_dwChangedNoticeEnd = 0;
@@ -835,8 +835,7 @@ public:
     // The list windows' scroll bars (made by Init).
     std::unique_ptr<CListScrollBars> m_pScrollBars;
 
-    int m_nPlaySlot = -1; // the slot that was started, -1 none
-    int m_nStorageValue = 0;
+    int m_nPlaySlot = -1;   // the slot that was started, -1 none
     uint32_t m_nPoints = 0; // the running total of message 317
     CItemSlot m_HeldItem = {};
     uint8_t m_bItemHeld = 0;

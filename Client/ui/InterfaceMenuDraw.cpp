@@ -5,6 +5,7 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "platform/Clock.h"
+#include "platform/DrawnFrame.h"
 #include "platform/GfxSprite.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -294,6 +295,14 @@ int CInterfaceMenu::DrawControls(int nWindow) {
                                 static_cast<uint32_t>((d.brightness + d.addB) & 255);
         sprite->Draw(m_Textures[c.m_nTexture].m_pTexture.get(), &d.source, &d.scale,
                      d.bRotate ? &d.centre : nullptr, d.angle, &d.pos, colour);
+        if (plat::DrawnFrame::IsOn() && (colour >> 24) != 0) {
+            const int left = static_cast<int>(d.pos.x), top = static_cast<int>(d.pos.y);
+            plat::DrawnFrame::AddWindowPart(
+                nWindow,
+                {left, top,
+                 left + static_cast<int>(static_cast<float>(d.source.right - d.source.left) * d.scale.x),
+                 top + static_cast<int>(static_cast<float>(d.source.bottom - d.source.top) * d.scale.y)});
+        }
     }
     m_nBrightness = 255;
     if (bCloseAfter)

@@ -16,6 +16,7 @@
 #include "net/MsgHeader.h"
 #include "net/StreamCipher.h"
 #include "platform/Clock.h"
+#include "platform/DrawnFrame.h"
 #include "platform/NullDevice.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
@@ -450,6 +451,60 @@ TEST_F(FrameTest, AFailedScreenshotCountsNothing) {
     app->RenderScene();
     EXPECT_EQ(app->m_bScreenshotRequested, 0);
     EXPECT_EQ(app->m_nScreenshotCount, 0);
+}
+
+// While on, a finished frame's texts are what that frame drew, the frame
+// before forgotten; the back buffer is read for a script when asked.
+TEST_F(FrameTest, TheDrawnFrameHoldsTheLastFramesTextsAndPixels) {
+    Start(0);
+    plat::DrawnFrame::SetOn(true);
+    app->m_nGameMode = CClientApp::kModeLogin;
+    app->RequestFramePixels();
+    const uint32_t first = plat::DrawnFrame::FrameNumber();
+    app->RenderScene();
+    EXPECT_EQ(plat::DrawnFrame::FrameNumber(), first + 1);
+    const auto holds = [](const std::string& text) {
+        const auto& texts = plat::DrawnFrame::Texts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const plat::DrawnText& t) { return t.text == text && t.rect.left >= 10; });
+    };
+    EXPECT_TRUE(holds("Verholt - Version 1.08"));
+    EXPECT_EQ(app->FramePixels().size(), static_cast<size_t>(app->CreationWidth()) * app->CreationHeight());
+    // The world's frame draws no version line: the login frame's texts are gone.
+    app->m_nGameMode = CClientApp::kModeWorldLoaded;
+    app->RenderScene();
+    EXPECT_FALSE(holds("Verholt - Version 1.08"));
+    plat::DrawnFrame::SetOn(false);
+    app->m_nGameMode = CClientApp::kModeLogin;
+    app->RenderScene();
+    EXPECT_FALSE(holds("Verholt - Version 1.08")) << "kept while off";
+}
+
+// The region pictures of the script: written and read back; a file cut short
+// or with a size its bytes do not hold is refused.
+TEST_F(FrameTest, RegionPicturesRoundTripAndBadFilesAreRefused) {
+    const std::vector<uint32_t> px = {0xFF102030u, 0xFF405060u, 0xFF708090u,
+                                      0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF010203u};
+    const std::string path = (dir / "region.bmp").string();
+    ASSERT_TRUE(WriteBmpFile(path, px, 3, 2));
+    std::vector<uint32_t> read;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadBmpFile(path, read, w, h));
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(read, px);
+    const std::string bytes = ReadFile("region.bmp");
+    WriteFile("short.bmp", bytes.substr(0, bytes.size() - 1));
+    EXPECT_FALSE(ReadBmpFile((dir / "short.bmp").string(), read, w, h));
+    std::string huge = bytes;
+    huge[18] = '\x7f'; // a width of 127
+    WriteFile("huge.bmp", huge);
+    EXPECT_FALSE(ReadBmpFile((dir / "huge.bmp").string(), read, w, h));
+    std::string offset = bytes;
+    offset[10] = '\xff'; // the pixels past the end
+    WriteFile("offset.bmp", offset);
+    EXPECT_FALSE(ReadBmpFile((dir / "offset.bmp").string(), read, w, h));
+    EXPECT_FALSE(ReadBmpFile((dir / "none.bmp").string(), read, w, h));
 }
 
 TEST_F(FrameTest, TheVersionLineShowsOnTheLoginScreenOnly) {

@@ -5,6 +5,7 @@
 
 #include "app/ClientApp.h"
 #include "platform/MathOps.h"
+#include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
 
@@ -52,13 +53,14 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "hover 6 10\n"
                              "wait listed 2\n"
                              "wait quick 173\n"
+                             "wait ready 13\n"
                              "wait window 37 0\n"
-                             "npc 5051\n"
+                             "npc 1 5051\n"
                              "wait quest 502 0\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 35u);
+    ASSERT_EQ(steps.size(), 36u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -97,9 +99,10 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Hover, 32, 6, 10, ""},
         {Kind::WaitListed, 33, 2, 0, ""},
         {Kind::WaitQuick, 34, 173, 0, ""},
-        {Kind::WaitWindow, 35, 37, 0, ""},
-        {Kind::Npc, 36, 5051, 0, ""},
-        {Kind::WaitQuest, 37, 502, 0, ""},
+        {Kind::WaitReady, 35, 13, 0, ""},
+        {Kind::WaitWindow, 36, 37, 0, ""},
+        {Kind::Npc, 37, 1, 5051, ""},
+        {Kind::WaitQuest, 38, 502, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -164,6 +167,7 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait crowd -1 5",
         "wait listed",
         "wait quick x",
+        "wait ready",
         "wait window",
         "wait window 37 2",
         "wait window 37 x",
@@ -172,6 +176,23 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait quest 502",
         "wait quest 0 1",
         "wait quest 502 256",
+        "wait drawn",
+        "wait undrawn",
+        "wait drawnin 6",
+        "wait drawnin 91 money",
+        "wait drawnin x money",
+        "wait shown",
+        "wait shown 91",
+        "wait shown 6 2",
+        "wait changed 0",
+        "wait changed",
+        "keep 6 0 0 0 5",
+        "keep -2 0 0 5 5",
+        "keep 6 1 2 3",
+        "wait region 0 0 10 10 a.bmp",
+        "wait region 0 0 0 10 a.bmp 5",
+        "wait region -1 0 10 10 a.bmp 5",
+        "wait region 0 0 10 10 a.bmp -1",
     };
     for (const char* line : bad) {
         CScriptDriver script;
@@ -183,6 +204,52 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
     std::string error;
     EXPECT_FALSE(script.Load("/nonexistent/road.txt", error));
     EXPECT_NE(error.find("can not be read"), std::string::npos) << error;
+}
+
+// The steps that read the drawn frame: texts anywhere or inside a window's
+// drawn rectangle (code page 949 as the fonts draw them), windows drawn or
+// not, a kept region and a region against a picture file.
+TEST(ScriptDriver, DrawnFrameSteps) {
+    CScriptDriver script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("wait drawn 소지금 1,500\n"
+                             "wait drawnin 6 30000\n"
+                             "wait undrawn Aria\n"
+                             "wait shown 6\n"
+                             "wait shown 2 0\n"
+                             "keep 6 9 315 28 28\n"
+                             "keep -1 0 0 1024 768\n"
+                             "wait changed 200\n"
+                             "wait region 779 120 245 40 ref/inv.bmp 30\n",
+                             error))
+        << error;
+    const auto& steps = script.Steps();
+    ASSERT_EQ(steps.size(), 9u);
+    struct Expected {
+        Kind kind;
+        int a, b, c, d, e;
+        std::string text;
+    };
+    const Expected expected[] = {
+        {Kind::WaitDrawn, -1, 0, 0, 0, 0, plat::Cp949FromUtf8("소지금 1,500")},
+        {Kind::WaitDrawn, 6, 0, 0, 0, 0, "30000"},
+        {Kind::WaitUndrawn, -1, 0, 0, 0, 0, "Aria"},
+        {Kind::WaitShown, 6, 1, 0, 0, 0, ""},
+        {Kind::WaitShown, 2, 0, 0, 0, 0, ""},
+        {Kind::Keep, 9, 315, 28, 28, 6, ""},
+        {Kind::Keep, 0, 0, 1024, 768, -1, ""},
+        {Kind::WaitChanged, 200, 0, 0, 0, 0, ""},
+        {Kind::WaitRegion, 779, 120, 245, 40, 30, "ref/inv.bmp"},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(steps[i].a, expected[i].a) << i;
+        EXPECT_EQ(steps[i].b, expected[i].b) << i;
+        EXPECT_EQ(steps[i].c, expected[i].c) << i;
+        EXPECT_EQ(steps[i].d, expected[i].d) << i;
+        EXPECT_EQ(steps[i].e, expected[i].e) << i;
+        EXPECT_EQ(steps[i].text, expected[i].text) << i;
+    }
 }
 
 // The window-place mouse steps: a move, and each button pressed or released

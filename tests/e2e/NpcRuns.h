@@ -27,7 +27,7 @@ cell 18 21
 wait at 18 21
 cell 15 20
 wait at 15 20
-npc 5051
+npc 1 5051
 wait log NpcTalk : open kind(1) page(0)
 point 300 461
 wait log NpcTalk : page(
@@ -37,7 +37,7 @@ wait quest 101 0
 mark reported
 point 300 401
 wait log NpcTalk : close
-npc 5051
+npc 1 5051
 wait log NpcTalk : open kind(1) page(0)
 point 300 461
 wait log NpcTalk : page(
@@ -46,7 +46,7 @@ wait notice 활의 길 퀘스트를 마쳤습니다.
 wait quest 502 0
 wait log NpcTalk : close
 mark repeated
-npc 5051
+npc 1 5051
 wait log NpcTalk : open kind(1) page(0)
 point 300 461
 wait log NpcTalk : page(

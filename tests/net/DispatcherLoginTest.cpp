@@ -456,7 +456,7 @@ TEST_F(DispatcherLoginTest, StoragePages) {
     }
     EXPECT_EQ(g_Session.m_nStorageCount, 4);
     EXPECT_EQ(g_Session.m_nStorageValue, 503);
-    EXPECT_EQ(g_InterfaceManager.m_nStorageValue, 503);
+    EXPECT_EQ(g_InterfaceManager.m_nStorageMoney, 503);
     EXPECT_TRUE(TakePlaceholderCalls().empty()) << "no entry holds an item";
     // A fifth page starts the count again and is itself ignored.
     Bytes m = Message(137);

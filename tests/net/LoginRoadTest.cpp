@@ -443,6 +443,7 @@ TEST_F(LoginRoadTest, ScreenModesToCharacterSelectAndBack) {
     EXPECT_EQ(g_Session.m_nCharCount, 2);
     EXPECT_TRUE(ui.IsWindowShown(2));
     EXPECT_EQ(g_Session.m_nStorageValue, 1234);
+    EXPECT_EQ(ui.m_nStorageMoney, 1234) << "the warehouse window's money";
     // The storage's third item (the run's third serial) at cell 232: page 2, row 5, column 0.
     EXPECT_EQ(ui.m_Warehouse[2].slots[40].m_Item.nItemCode, 268448768);
     EXPECT_EQ(ui.m_Warehouse[2].slots[40].m_Item.nSerial, 1000000002);

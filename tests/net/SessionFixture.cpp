@@ -129,7 +129,7 @@ void ResetSession() {
     ui.m_nScreenMode = 0;
     ui.m_nSelectedSlot = -1;
     ui.m_nPlaySlot = -1;
-    ui.m_nStorageValue = 0;
+    ui.m_nStorageMoney = 0;
     ui.m_nTalkNpcKind[0] = ui.m_nTalkNpcKind[1] = -1;
     ui.m_nPoints = 0;
     ui.m_nProgress = ui.m_nProgressNext = 0;

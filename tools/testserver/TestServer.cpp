@@ -297,6 +297,7 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_nWarpMap = options.nWarpMap;
     m_bOneGroup = options.bOneGroup;
     m_nInputLogEveryMs = options.nInputLogEveryMs;
+    m_nLogoutDelayMs = options.nLogoutDelayMs;
     m_nWarpCell = options.nWarpCell;
     m_nClockFd = options.nClockFd;
     m_bSteppedClock = options.bSteppedClock && options.nClockFd != -1;
@@ -725,11 +726,18 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         c.bWarpSent = true;
         return SendWarp(c, m_nWarpMap, m_nWarpCell);
     case kCM_NORMAL_LOGOUT: {
-        // The logout is confirmed at once; the client closes the connection.
-        uint8_t kill[8] = {};
+        // The logout is confirmed (at once, or after the delay asked for);
+        // the client closes the connection.
+        std::vector<uint8_t> kill(8, 0);
         kill[0] = static_cast<uint8_t>(SM_KILL_CLIENT & 0xFF);
         kill[1] = static_cast<uint8_t>(SM_KILL_CLIENT >> 8);
-        return Send(c, kill, sizeof(kill), "SM_KILL_CLIENT");
+        if (m_nLogoutDelayMs > 0) {
+            Log(c, "logout answered in %d ms", m_nLogoutDelayMs);
+            m_ZoneCommunity.Queue(c.id, NpcClockMs() + static_cast<uint64_t>(m_nLogoutDelayMs), kill,
+                                  "SM_KILL_CLIENT");
+            return true;
+        }
+        return Send(c, kill.data(), static_cast<int>(kill.size()), "SM_KILL_CLIENT");
     }
     case CM_INFO_REQUEST: {
         // Kind 4 asks for a guild the client does not know, kind 3 for one

@@ -47,6 +47,7 @@ public:
         // Not 0: every so many milliseconds after the arrival, message 400
         // asks a zone connection for its input log; the answer's records are logged.
         int nInputLogEveryMs = 0;
+        int nLogoutDelayMs = 0; // the logout's answer waits so long (0: at once)
         // Not -1: control lines are read from this descriptor: "shout SCOPE
         // TEXT" (UTF-8) sends SM_268 with the scope to every arrived zone
         // connection; "advance <ms>" moves the stepped clock.
@@ -121,6 +122,7 @@ private:
     int m_nWarpCell = 0;
     bool m_bOneGroup = false;
     int m_nInputLogEveryMs = 0;
+    int m_nLogoutDelayMs = 0;
     // The zone file's NPCs and a sender of their messages to a connection
     // (TestServerNpcs.cpp).
     CZoneNpcs m_ZoneNpcs;

@@ -1,0 +1,410 @@
+// A whole game session played as a player plays it: two clients on the
+// sample against the test server, every step through the script driver's
+// clicks and keys at the controls' places, every step checked on what the
+// client drew (the texts its fonts drew in a frame, the windows drawn, pixel
+// regions of the drawn frame), never on the state a window reads.
+// The player (Rover, account servicetour) logs in, creates a character and
+// deletes it, enters with Rover, walks by a click, kills a wolf by a click
+// and another with D, picks up the coins and the sword with the backquote
+// key, opens the inventory (the money counted in), moves an item and equips
+// the sword, fills a booster slot (its counter drawn), talks to the
+// shopkeeper and buys and sells in his shop (the money drawn after each),
+// stores an item and money in the warehouse and takes them back, chats and
+// whispers to the partner (Mate, account tourmate), who sees the line drawn.
+// Each step starts with "mark step-NAME": a failure names its step, the
+// script line and what the frame showed. The game folders, the logs and the
+// screenshots of the last run stay in the build folder (e2e-session/).
+// VERHOLT_SESSION_WINDOW=1 (scripts/play-session) shows the player's
+// client in a window on the desktop, drawing every update.
+#include "SampleRoad.h"
+#include "Screenshots.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+
+namespace sessione2e {
+
+using e2e::ReadText;
+using e2e::WaitForText;
+namespace fs = std::filesystem;
+
+// The sample's map with the shopkeeper (his talk page's travel option asks
+// for the NPC service: here his shop, kind 1, the smith's goods), two
+// wolves beside the start cell (20, 24), each killed by two blows, the
+// second leaving 120 coins and a sword.
+constexpr const char* kZone = R"(map 1 64
+patrol 100000
+npc 5070 55 22,28 300 passive
+npc 5090 0 18,22 50 passive
+npc 5091 0 17,24 50 passive
+loot 5091 120 0x10001000
+service 55 shop 1
+)";
+
+// The login road of an account, ending on the character select screen
+// with its characters' names drawn on their slots.
+std::string LogIn(const std::string& account, const std::string& password, const std::string& name) {
+    return "mark step-login\n"
+           "wait mode 3\n"
+           "wait shown 0\n"
+           "click 0 5\n"
+           "type " +
+           account +
+           "\n"
+           "click 0 6\n"
+           "type " +
+           password +
+           "\n"
+           "key Return\n"
+           "wait shown 1\n"
+           "click 1 3\n"
+           "wait shown 47\n"
+           "click 47 1\n"
+           "click 1 1\n"
+           "wait shown 2\n"
+           "wait drawnin 2 " +
+           name + "\n";
+}
+
+// Rover's session. The sample's windows at 1024 x 768: the inventory (6)
+// at (779, 120), its bag cell p at (9 + 28 (p % 8), 315 + 28 (p / 8)), the
+// equipment from (10, 20); the shop's first goods cell at (24, 23) of
+// window 9; the warehouse cell (3, 4) at (118, 196) of window 21; the
+// conversation's option 2 at (300, 431) of the screen. Money: 30000 at
+// level 30, 120 picked up, the sword bought for 150 and sold for 60.
+constexpr const char* kPlayer = R"(mark step-create
+click 2 6
+wait shown 3
+click 3 9
+click 3 13
+click 3 17
+click 3 12
+type Newcomer
+click 3 20
+wait shown 2
+wait drawnin 2 Newcomer
+mark step-delete
+click 2 1
+click 2 7
+wait shown 18
+click 18 3
+type tour
+click 18 1
+wait shown 12
+wait drawn 캐릭터를 삭제
+click 12 1
+wait undrawn Newcomer
+wait drawnin 2 Rover
+mark step-enter
+click 2 0
+click 2 9
+wait mode 2
+wait shown 5
+wait drawn 견습의 길
+frames 20
+mark step-walk
+keep -1 0 0 1024 600
+cell 20 22
+wait at 20 22
+wait changed 100000
+mark step-attack-click
+npc 0 5090
+wait action 294
+wait drawn 깨갱
+mark step-attack-key
+cell 18 23
+wait at 18 23
+npchover 0 5091
+key D
+wait drop 268439552
+mark step-pick-up
+key `
+wait drawn [Rover]
+key `
+wait item inventory 2 1000000003
+mark step-inventory
+key I
+wait shown 6
+wait drawnin 6 30120
+mark step-lift
+keep 6 149 315 28 28
+wpoint 6 107 329
+wpoint 6 163 329
+wait item inventory 5 119010
+wait changed 150
+mark step-equip
+keep 6 10 20 230 260
+wpoint 6 79 329
+wpoint 6 27 118
+wait item equip1 1 1000000003
+wait changed 150
+mark step-booster
+key 1
+wait drawn 0000250
+mark step-shop
+cell 20 24
+wait at 20 24
+npc 55 5070
+wait drawn 어서 오세요
+point 300 431
+wait shown 9
+keep 6 121 315 28 28
+wpoint 9 24 23
+wpoint 6 135 329
+wait drawn 낡은 검 을(를) 샀습니다
+wait drawnin 6 29970
+wait changed 150
+wpoint 6 135 329
+wpoint 9 24 23
+wait drawn 물건을 팔았습니다
+wait drawnin 6 30030
+key Escape
+wait shown 9 0
+wait shown 6 0
+mark step-warehouse
+key I
+wait shown 6
+click 6 24
+wait shown 21
+keep 21 104 182 28 28
+wpoint 6 163 329
+wpoint 21 118 196
+wait item warehouse 35 119010
+wait changed 150
+wpoint 21 118 196
+wpoint 6 191 329
+wait item inventory 6 119010
+click 21 6
+wait shown 20
+type 500
+click 20 2
+wait drawnin 6 29530
+click 21 7
+wait shown 20
+type 500
+click 20 2
+wait drawnin 6 30030
+click 21 8
+wait shown 21 0
+mark step-chat
+wait crowd 1 0
+key Return
+type 안녕하세요 여러분
+key Return
+wait drawn Rover : 안녕하세요 여러분
+mark step-whisper
+key Return
+type /귓 Mate 반가워요
+key Return
+mark step-party
+key O
+wait shown 14
+click 14 3
+click 14 15
+wait shown 7
+wait drawnin 14 Rover
+mark step-guild
+keep 14 0 60 300 220
+click 14 4
+wait changed 500
+mark step-friends
+keep 14 0 290 300 90
+click 14 5
+wait changed 500
+click 14 2
+wait shown 14 0
+mark step-trade
+cell 22 24
+wait at 22 24
+hold Left Ctrl
+pc 1191
+wait shown 23
+click 23 1
+wait shown 10
+keep 10 6 27 28 28
+wpoint 6 191 329
+wpoint 10 20 41
+wait item trade 0 119010
+wait changed 150
+click 10 2
+wait shown 20
+type 300
+click 20 2
+wait drawnin 10 300
+wait drawnin 10 200
+click 10 3
+wait drawn 상대방이 거래 물품을 확정했습니다
+click 10 1
+wait drawn 거래가 끝났습니다
+wait shown 10 0
+wait drawnin 6 29930
+mark step-mailbox
+npc 55 5070
+wait drawn 어서 오세요
+point 300 416
+wait drawn 이 마을 사람들은
+point 300 431
+wait shown 49
+wait drawnin 49 Letter 12
+click 49 8
+wait shown 51
+wait drawnin 51 A letter of the test server.
+click 51 2
+wait shown 51 0
+mark step-options
+click 5 49
+wait shown 11
+click 11 2
+wait shown 40
+keep 40 100 140 400 20
+click 40 22
+wait changed 20
+click 40 44
+wait shown 40 0
+mark step-leave
+click 5 49
+wait shown 11
+click 11 4
+wait shown 12
+click 12 1
+wait shown 1
+wait shown 5 0
+wait undrawn 견습의 길
+mark step-log-in-again
+click 1 3
+wait shown 47
+click 47 1
+click 1 1
+wait shown 2
+wait drawnin 2 Rover
+click 2 0
+click 2 9
+wait mode 2
+wait shown 5
+wait drawn 견습의 길
+frames 20
+mark step-close
+close
+wait drawn 4...
+wait drawn 3...
+mark step-end
+)";
+
+// Mate's side: in the world, the whisper drawn in the chat.
+constexpr const char* kPartner = R"(mark step-partner-enter
+click 2 0
+click 2 9
+wait mode 2
+wait shown 5
+mark step-partner-whisper
+wait drawn Rover : 반가워요
+mark step-partner-trade
+key I
+wait shown 6
+wait shown 16
+click 16 5
+wait shown 10
+wpoint 6 107 329
+wpoint 10 20 41
+wait item trade 0 119110
+click 10 2
+wait shown 20
+type 200
+click 20 2
+wait drawnin 10 300
+wait drawn 상대방이 거래 물품을 확정했습니다
+click 10 3
+wait drawn 상대방이 거래를 승인했습니다
+click 10 1
+wait drawn 거래가 끝났습니다
+wait shown 10 0
+wait drawnin 6 30100
+mark step-partner-end
+close
+)";
+
+// The step a failed run stopped in: the last "mark step-..." before the
+// script's failure line, and that line; empty when the script did not fail.
+std::string FailedStep(const std::string& err) {
+    const size_t failure = err.find("script: line ");
+    if (failure == std::string::npos)
+        return {};
+    const size_t mark = err.rfind("script: mark step-", failure);
+    const std::string step = mark == std::string::npos
+                                 ? "(before the first step)"
+                                 : err.substr(mark + 18, err.find(' ', mark + 18) - mark - 18);
+    return "step " + step + " failed: " + err.substr(failure, err.find('\n', failure) - failure);
+}
+
+// The client's window for scripts/play-session: the desktop's video driver.
+std::vector<std::string> ClientEnvironment(bool bWindow) {
+    if (!bWindow)
+        return {};
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    const std::string driver = x11 != nullptr && x11[0] != '\0' ? "x11"
+                               : wayland != nullptr             ? "wayland"
+                                                                : "x11";
+    return {"SDL_VIDEODRIVER=" + driver, "VERHOLT_DRAW_EVERY=1"};
+}
+
+// Copies what a run leaves (the client's log and screenshots, the server's
+// log) into the build folder, replacing the last run's.
+void KeepRecords(const e2e::SampleRoad& road, const fs::path& to) {
+    std::error_code ec;
+    fs::remove_all(to, ec);
+    fs::create_directories(to, ec);
+    fs::copy(road.clientLog, to / "client.err", ec);
+    fs::copy(road.serverOut, to / "server.out", ec);
+    fs::copy(road.game / "Capture", to / "Capture", fs::copy_options::recursive, ec);
+}
+
+TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
+    const char* window = std::getenv("VERHOLT_SESSION_WINDOW");
+    const bool bWindow = window != nullptr && std::string(window) == "1";
+    const auto start = std::chrono::steady_clock::now();
+    e2e::SampleRoad player("verholt-e2e-session-player"), partner("verholt-e2e-session-partner");
+    const fs::path zone = player.dir.path / "zone.txt";
+    std::ofstream(zone) << kZone;
+    // The logout is answered after four seconds: the countdown shows.
+    ASSERT_TRUE(player.StartServer({"--zone", zone.string(), "--logout-delay", "4000"}, {"screen=2"}));
+    ASSERT_TRUE(partner.JoinServerOf(player, {"screen=2"}));
+    const std::string playerScript = "timeout 60000\n" + LogIn("servicetour", "tour", "Rover") + kPlayer;
+    ASSERT_TRUE(player.StartClient(playerScript, "none", ClientEnvironment(bWindow)));
+
+    const fs::path records = fs::path(VERHOLT_BINARY_DIR) / "e2e-session";
+    const auto report = [&] {
+        KeepRecords(player, records / "player");
+        KeepRecords(partner, records / "partner");
+        return "player: " + FailedStep(ReadText(player.clientLog)) +
+               "\npartner: " + FailedStep(ReadText(partner.clientLog)) + "\n(records in " + records.string() +
+               ")\n";
+    };
+    // The partner comes once the player's items are done: its own storage
+    // takes no serials before the player's pick-up.
+    ASSERT_TRUE(
+        WaitForText(player.clientLog, "script: mark step-chat", player.client, 10 * e2e::kStartTimeoutMs))
+        << report();
+    const std::string partnerScript = "timeout 60000\n" + LogIn("tourmate", "mate", "Mate") + kPartner;
+    ASSERT_TRUE(partner.StartClient(partnerScript, "none", {e2e::kNullGfx}));
+
+    for (e2e::SampleRoad* road : {&player, &partner}) {
+        ASSERT_TRUE(road->client.WaitForExit(10 * e2e::kStartTimeoutMs)) << "a client did not end\n"
+                                                                         << report();
+        EXPECT_EQ(road->client.ExitCode(), 0) << report();
+        EXPECT_NE(ReadText(road->clientLog).find("script: done"), std::string::npos) << report();
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    std::printf("the session took %lld s\n", static_cast<long long>(seconds));
+    report();
+    player.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace sessione2e
