@@ -70,7 +70,7 @@ click 2 9
 wait mode 2
 frames 20
 wait money 10000
-npc 5090
+npc 137 5090
 wait log NpcTalk : open kind(137) page(103)
 point 300 401
 wait window 35
