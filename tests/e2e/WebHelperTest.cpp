@@ -195,7 +195,7 @@ TEST_F(WebHelperTest, AnUntrustedCertificateStopsThePostAndAMissingHelperIsRepor
 
 // The two mall windows of "Etc\\url.dat" as the game drives them: opened
 // hidden with their page, shown by a toggle, raised while they exist, and
-// gone once closed (as at exit).
+// gone once the person or the game closed them.
 TEST_F(WebHelperTest, TheMallWindowsOpenHiddenShowWhenToggledAndAreGoneOnceClosed) {
     ::setenv("VERHOLT_WEB_TEST_CERT", cert.c_str(), 1);
     CItemMallBrowser mall;
@@ -213,6 +213,17 @@ TEST_F(WebHelperTest, TheMallWindowsOpenHiddenShowWhenToggledAndAreGoneOnceClose
     ASSERT_TRUE(WaitEvent("hidden 2"));
     EXPECT_FALSE(mall.IsMallWindowVisible(1));
 
+    // The person closes it with the frame's button: the game learns it.
+    ASSERT_TRUE(mall.ToggleMallWindow(1));
+    ASSERT_TRUE(WaitEvent("shown 2"));
+    ASSERT_EQ(display.CloseWindowsNamed("Item mall"), 1);
+    ASSERT_TRUE(WaitEvent("closed 2"));
+    EXPECT_FALSE(mall.IsMallWindowVisible(1));
+    EXPECT_FALSE(mall.BringMallWindowToFront(1));
+
+    // Opened again, then closed by the game (as at exit).
+    ASSERT_TRUE(mall.OpenMallWindow(1, nullptr));
+    EXPECT_TRUE(mall.BringMallWindowToFront(1));
     mall.CloseMallWindow(1);
     EXPECT_FALSE(mall.BringMallWindowToFront(1));
     EXPECT_FALSE(plat::WebViewExists(2));

@@ -282,7 +282,7 @@ void CCharacter::FlushPartQueue() {
     q.order.resize(q.parts.size());
     for (uint32_t i = 0; i < q.order.size(); ++i)
         q.order[i] = i;
-    std::stable_sort(q.order.begin(), q.order.end(), [&q](uint32_t a, uint32_t b) {
+    std::stable_sort(q.order.begin(), q.order.end(), [&](uint32_t a, uint32_t b) {
         const QueuedPart& x = q.parts[a];
         const QueuedPart& y = q.parts[b];
         if (x.nTexture != y.nTexture)
