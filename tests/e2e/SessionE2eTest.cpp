@@ -192,6 +192,37 @@ click 20 2
 wait drawnin 6 30030
 click 21 8
 wait shown 21 0
+mark step-options
+click 5 49
+wait shown 11
+click 11 2
+wait shown 40
+keep 40 100 140 400 20
+click 40 22
+wait changed 20
+keep 40 100 228 400 20
+click 40 41
+wait changed 20
+click 40 44
+wait shown 40 0
+mark step-quick-bar
+key S
+wait shown 17
+keep 5 738 451 28 28
+wpoint 17 31 76
+wpoint 5 752 465
+wait quick 2
+wait changed 100
+click 17 1
+wait shown 17 0
+keep 5 694 440 40 36
+key F1
+wait changed 100
+key F1
+wait log skill  2  Level 1
+wrpoint 5 752 465
+wrpoint 5 752 465
+wait log skill  2  Level 1
 mark step-chat
 wait crowd 1 0
 key Return
@@ -257,16 +288,6 @@ wait shown 51
 wait drawnin 51 A letter of the test server.
 click 51 2
 wait shown 51 0
-mark step-options
-click 5 49
-wait shown 11
-click 11 2
-wait shown 40
-keep 40 100 140 400 20
-click 40 22
-wait changed 20
-click 40 44
-wait shown 40 0
 mark step-leave
 click 5 49
 wait shown 11
