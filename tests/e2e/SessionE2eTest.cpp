@@ -45,6 +45,8 @@ npc 5090 0 18,22 50 passive
 npc 5091 0 17,24 50 passive
 loot 5091 120 0x10001000
 service 55 shop 1
+teleport 0 0 2 528
+teleport 5 0 2 528
 )";
 
 // The login road of an account, ending on the character select screen
@@ -164,12 +166,9 @@ wpoint 6 135 329
 wpoint 9 24 23
 wait drawn 물건을 팔았습니다
 wait drawnin 6 30030
-key Escape
+click 9 4
 wait shown 9 0
-wait shown 6 0
 mark step-warehouse
-key I
-wait shown 6
 click 6 24
 wait shown 21
 keep 21 104 182 28 28
@@ -288,6 +287,26 @@ wait shown 51
 wait drawnin 51 A letter of the test server.
 click 51 2
 wait shown 51 0
+mark step-service-menu
+npc 55 5070
+wait drawn 어서 오세요
+point 300 431
+wait log NpcTalk : service kind(5)
+wait drawn 옛 회관
+wait drawn 닫기
+point 300 490
+wait undrawn 옛 회관
+mark step-area-map
+wait drawn Travel by map
+npc 55 5070
+wait drawn 어서 오세요
+point 300 431
+wait shown 13
+click 13 5
+wait log RecvMsg : SM_WARP, MAP_ID(2)
+wait mode 2
+wait shown 5
+wait drawn 북쪽 숲 지역에 도착했습니다
 mark step-leave
 click 5 49
 wait shown 11
@@ -394,7 +413,7 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
     const fs::path zone = player.dir.path / "zone.txt";
     std::ofstream(zone) << kZone;
     // The logout is answered after four seconds: the countdown shows.
-    ASSERT_TRUE(player.StartServer({"--zone", zone.string(), "--logout-delay", "4000"}, {"screen=2"}));
+    ASSERT_TRUE(player.StartServer({"--zone", zone.string(), "--logout-delay", "4000"}, {"screen=2"}, true));
     ASSERT_TRUE(partner.JoinServerOf(player, {"screen=2"}));
     const std::string playerScript = "timeout 60000\n" + LogIn("servicetour", "tour", "Rover") + kPlayer;
     ASSERT_TRUE(player.StartClient(playerScript, "none", ClientEnvironment(bWindow)));
@@ -414,6 +433,15 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
         << report();
     const std::string partnerScript = "timeout 60000\n" + LogIn("tourmate", "mate", "Mate") + kPartner;
     ASSERT_TRUE(partner.StartClient(partnerScript, "none", {e2e::kNullGfx}));
+    // The shop is done: the shopkeeper's service becomes the travel list.
+    ASSERT_TRUE(player.server.Write("service 55 kind 5\n"));
+
+    // The service menu is seen: the shopkeeper marks his places on the area
+    // map instead; the shout tells the script.
+    ASSERT_TRUE(
+        WaitForText(player.clientLog, "script: mark step-area-map", player.client, 10 * e2e::kStartTimeoutMs))
+        << report();
+    ASSERT_TRUE(player.server.Write("service 55 kind 0\nshout 1 Travel by map\n"));
 
     for (e2e::SampleRoad* road : {&player, &partner}) {
         ASSERT_TRUE(road->client.WaitForExit(10 * e2e::kStartTimeoutMs)) << "a client did not end\n"
