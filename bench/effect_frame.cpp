@@ -1,18 +1,25 @@
-// One frame of the particle step with 1024 effect instances of kind 13, each
+// One frame of the effect pass with 1024 effect instances of kind 13, each
 // owning one quad system of one definition (20 particles a second, life
 // 1 s): about 20,000 live particles moved and drawn; the systems are alike
 // neighbours, so the pass sends them as one draw ("draws" counts them).
-//   BM_ParticleFrame/0  the null device, call recording off. Target: at most 2.5 ms.
-//   BM_ParticleFrame/1  the GL device (offscreen window), the frame read back
-//                       so that the time includes the drawing.
-// TODO: time CEffectManager::Render (the whole effect pass) once it draws the
-// instances; until then the bench steps the particle manager as that pass does.
+//   BM_ParticleFrame/0  the particle step alone, null device, call recording
+//                       off. Target: at most 2.5 ms.
+//   BM_ParticleFrame/1  the same on the GL device (offscreen window), the
+//                       frame read back so that the time includes the drawing.
+//   BM_EffectFrame/0,1  the whole effect pass (CEffectManager::Render: the
+//                       instances stepped, particles and billboards together),
+//                       each instance with a billboard of one of eight kinds
+//                       too; null device and GL as above.
+#include "app/ClientApp.h"
 #include "app/D3DApplication.h"
+#include "app/FrameTime.h"
+#include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 #include "platform/GfxDevice.h"
+#include "platform/MathOps.h"
 #include "platform/NullDevice.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
@@ -140,5 +147,99 @@ void BM_ParticleFrame(benchmark::State& state) {
     g_pDevice = nullptr;
 }
 BENCHMARK(BM_ParticleFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Eight billboard kinds over the meshes and motions billboards use.
+void DefineBillboardKinds() {
+    constexpr int kKinds = 8;
+    const int meshes[kKinds] = {1, 2, 5, 7, 0, 3, 6, 9};
+    g_BillboardManager.m_BillboardData = std::make_unique<CBillboardData[]>(kKinds);
+    for (int k = 0; k < kKinds; ++k) {
+        BillboardAttr& a = g_BillboardManager.m_BillboardData[k].m_Attr;
+        std::memset(&a, 0, sizeof(a));
+        a.m_iNumber = 40 + k;
+        a.m_iType = meshes[k];
+        a.m_iMMTIndex = -1;
+        a.m_bEndless = 1;
+        a.m_iCycleCount = 1;
+        a.m_fCycleTime = 0.5f + 0.25f * float(k);
+        for (int i = 0; i < 3; ++i) {
+            a.m_vStartScale[i] = 0.02f;
+            a.m_vEndScale[i] = 0.05f;
+        }
+        a.m_bFaceCamera = k < 2;
+        a.m_bSpinY = k == 2 || k == 3;
+        a.m_fSpinTurns = 1.0f;
+        a.m_iRotateOrder = k % 6;
+        a.m_bFadeOut = k % 3 == 0;
+        g_BillboardManager.m_BillboardData[k].m_bPresent = 1;
+    }
+    g_BillboardManager.m_nDataCount = g_BillboardManager.m_iBillboard_Data_Count = kKinds;
+}
+
+void BM_EffectFrame(benchmark::State& state) {
+    Folder folder;
+    auto device = MakeDevice(state);
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    g_pDevice = device.get();
+    g_App.m_nGameMode = CClientApp::kModeWorld;
+    g_ParticleManager.m_iParticle_Data_Count = 1;
+    if (plat::Failed(g_ParticleManager.LoadData("bench"))) {
+        state.SkipWithError("no particle data");
+        return;
+    }
+    g_BillboardManager.m_iBillboard_Data_Count = 1;
+    g_BillboardManager.LoadData(""); // the meshes
+    DefineBillboardKinds();
+    plat::CrtSrand(1);
+    // The instances on a 32 x 32 grid across the view, started and living
+    // on (a life over 100 does not run down), each with its system and a
+    // billboard at its place.
+    for (int i = 0; i < CEffectManager::kInstanceCount; ++i) {
+        CEffectInstance& instance = g_EffectManager.m_Instance[i];
+        instance.Clear();
+        instance.m_nKind = 13;
+        instance.m_nSet = 0;
+        instance.m_bStarted = 1;
+        instance.m_fLife = 1000.0f;
+        instance.m_vPos[0] = -0.9f + 1.8f * static_cast<float>(i % 32) / 31.0f;
+        instance.m_vPos[1] = -0.9f + 1.8f * static_cast<float>(i / 32) / 31.0f;
+        instance.m_vPos[2] = 0.5f;
+        g_ParticleManager.AddParticleSys(0, {0.0f, 0.0f, 0.0f}, i, 0.0f, 100.0f);
+        g_BillboardManager.AddBillboard(
+            -1.0f, i % 8, plat::Vec3{instance.m_vPos[0], instance.m_vPos[1], instance.m_vPos[2]}, i);
+    }
+    uint32_t dwNow = 1000000;
+    StoreFrameTime(dwNow);
+    g_EffectManager.m_dwLastFrameTime = dwNow;
+    auto frame = [&] {
+        StoreFrameTime(dwNow += 16);
+        device->BeginScene();
+        g_EffectManager.Render();
+        device->EndScene();
+    };
+    for (int f = 0; f < 120; ++f) // two seconds: the population is steady
+        frame();
+    std::vector<uint32_t> pixels;
+    for (auto _ : state) {
+        frame();
+        if (state.range(0) != 0)
+            device->ReadBackBuffer(pixels); // waits for the drawing
+    }
+    size_t particles = 0;
+    for (const auto& sys : g_ParticleManager.m_vecParticleSystem)
+        particles += sys->m_Particles.size();
+    state.counters["particles"] = static_cast<double>(particles);
+    state.counters["billboards"] = static_cast<double>(g_BillboardManager.m_vecBillboard.size());
+    g_BillboardManager.ReleaseData();
+    g_ParticleManager.ReleaseData();
+    for (CEffectInstance& instance : g_EffectManager.m_Instance)
+        instance.Clear();
+    g_App.m_nGameMode = 0;
+    g_pDevice = nullptr;
+}
+BENCHMARK(BM_EffectFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

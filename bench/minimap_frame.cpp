@@ -91,7 +91,7 @@ void BM_MiniMapWindowGlFinished(benchmark::State& state) {
     auto sprite = device->CreateSprite();
     WindowWork work;
     const plat::GfxVec2 centre{63.5f, 63.5f}, at{0.0f, 0.0f};
-    for (auto _ : state) {
+    const auto frame = [&] {
         work.Build();
         image->Update(work.image.data(), kSize);
         dots->Update(work.dots.data(), kSize);
@@ -102,7 +102,12 @@ void BM_MiniMapWindowGlFinished(benchmark::State& state) {
         sprite->End();
         device->EndScene();
         glFinish();
-    }
+    };
+    // The first frame makes the textures' stores on the card and sets the
+    // pipeline up: a warm-up, not timed.
+    frame();
+    for (auto _ : state)
+        frame();
 }
 BENCHMARK(BM_MiniMapWindowGlFinished)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

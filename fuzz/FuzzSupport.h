@@ -63,12 +63,21 @@ inline void ResetFileManager() {
     std::construct_at(&g_FileManager);
 }
 
-// A folder of this process for the files a target writes, made once.
+// A folder of this process for the files a target writes, made once, on
+// the memory file system (/dev/shm) where there is one: the client flushes
+// each file it rewrites to the disk (fsync), which on a disk costs more than
+// the rest of an input.
 inline const std::string& ScratchFolder() {
     // Never destroyed: the exit handler that removes the folder still reads it.
     static const std::string* folder = [] {
-        char tmpl[] = "/tmp/verholt-fuzz-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr)
+        std::error_code ec;
+        std::string base = std::filesystem::temp_directory_path(ec).string();
+        if (ec)
+            base = "/tmp";
+        if (::access("/dev/shm", W_OK | X_OK) == 0 && std::filesystem::is_directory("/dev/shm", ec))
+            base = "/dev/shm";
+        std::string tmpl = base + "/verholt-fuzz-XXXXXX";
+        if (::mkdtemp(tmpl.data()) == nullptr)
             std::abort();
         auto* made = new std::string(tmpl);
         std::atexit([] {

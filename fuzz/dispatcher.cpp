@@ -116,9 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_App.m_nGameMode = bWorld ? CClientApp::kModeWorld : s_nStartMode;
     g_Map.m_nMapSize = bWorld ? 32 : 0;
     g_Map.ResetDroppedItems();
-    for (auto& column : g_Map.m_OccupancyGrid)
-        for (OccupancyCell& cell : column)
-            cell.Clear();
+    // The occupancy grid from an empty one, in one copy: a loop over its
+    // quarter million cells cost a third of an input.
+    using Grid = decltype(g_Map.m_OccupancyGrid);
+    static const Grid* s_pEmptyGrid = new Grid[1]{};
+    std::memcpy(&g_Map.m_OccupancyGrid, s_pEmptyGrid, sizeof(Grid));
     g_Pc.ClearAllPcs();
     g_Pc.ResetState(0);
     g_Pc.m_MyCharacter.m_LinkInfo.Clear();

@@ -2,7 +2,6 @@
 // frames, each with a finite frame time above 0; the frame lookup stays
 // inside the set for any clock value.
 // Seeds: fuzz/corpus/mmt_set/ holds a sample set of four frames.
-#include "../tests/fixtures/TempFolder.h"
 #include "EffectFuzz.h"
 #include "FuzzSupport.h"
 #include "app/D3DApplication.h"
@@ -20,8 +19,7 @@ namespace {
 
 // A 1 x 1 picture named "mmt0_0.tga" in "fx\\tex\\ani\\".
 void OpenFrameArchive() {
-    static const std::filesystem::path s_dir = fixtures::MakeTempFolder("fuzz-mmt");
-    const std::string path = (s_dir / "frames.cvf").string();
+    const std::string path = fuzz::ScratchFolder() + "/frames.cvf";
     std::filesystem::remove(path);
     CPackArchive archive;
     if (archive.Create(path.c_str()) != 1 || archive.Open(path.c_str()) != 1)
@@ -36,10 +34,6 @@ void OpenFrameArchive() {
     archive.AddData("mmt0_0.tga", tga, sizeof(tga));
     archive.ChangeDir("/");
     g_FileManager.OpenMainArchive(path.c_str());
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(s_dir, ec);
-    });
 }
 
 } // namespace

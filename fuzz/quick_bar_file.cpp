@@ -4,6 +4,7 @@
 // also picks the character name's bytes the file name is made from.
 // Seeds: fuzz/corpus/quick_bar_file/: a whole file, a file of another id, a
 // 71-byte file.
+#include "FuzzSupport.h"
 #include "app/ClientApp.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -23,10 +24,7 @@ namespace {
 
 struct Setup {
     Setup() {
-        char tmpl[] = "/tmp/fuzz-quick-bar-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr)
-            std::abort();
-        dir = tmpl;
+        dir = fuzz::ScratchFolder();
         std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", dir.c_str());
         g_InterfaceManager.m_nSelectedSlot = 2;
         g_Pc.m_MyEntry.nUnique = 0x01020304;

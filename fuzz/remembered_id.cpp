@@ -4,6 +4,7 @@
 // Seeds: fuzz/corpus/remembered_id/: a remembered id, a not remembered
 // one, a 256-byte id without a terminator, Korean text cut inside a
 // character, a short file.
+#include "FuzzSupport.h"
 #include "app/ClientApp.h"
 #include "platform/ImeEditField.h"
 #include "ui/InterfaceManager.h"
@@ -21,10 +22,7 @@ namespace {
 
 struct Setup {
     Setup() {
-        char tmpl[] = "/tmp/fuzz-remembered-id-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr)
-            std::abort();
-        dir = tmpl;
+        dir = fuzz::ScratchFolder();
         std::filesystem::create_directory(dir + "/User");
         std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", dir.c_str());
         g_InterfaceManager.CreateEditBoxWindows();

@@ -23,12 +23,13 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -36,7 +37,8 @@ namespace {
 int g_nCloseMessages = 0;
 
 // One packet to the window socket; the messages it brings are handled here
-// while the listener delivers it, until the listener closes the connection.
+// while the listener delivers it, until the listener closes the connection
+// (a thread of its own waits for that and wakes the message wait).
 void SendPacket(const std::string& socketPath, const uint8_t* bytes, size_t length) {
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -46,15 +48,19 @@ void SendPacket(const std::string& socketPath, const uint8_t* bytes, size_t leng
     std::memcpy(addr.sun_path, socketPath.c_str(), std::min(socketPath.size(), sizeof(addr.sun_path) - 1));
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0 &&
         ::send(fd, bytes, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length)) {
-        for (;;) {
-            plat::DispatchMessages();
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
-                char answer[16];
-                if (::recv(fd, answer, sizeof(answer), 0) <= 0)
-                    break; // the listener is done with it
+        std::atomic<bool> closed{false};
+        std::thread watcher([fd, &closed] {
+            char answer[16];
+            while (::recv(fd, answer, sizeof(answer), 0) > 0) {
             }
+            closed.store(true);
+            plat::WakeMessageWait();
+        });
+        while (!closed.load()) {
+            plat::DispatchMessages();
+            plat::WaitForMessages(1000);
         }
+        watcher.join();
         plat::DispatchMessages();
     }
     ::close(fd);

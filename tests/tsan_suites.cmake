@@ -11,6 +11,7 @@ set(VERHOLT_TSAN_SUITES app e2e effect net pack platform res world)
 set(VERHOLT_TSAN_LEAVE_OUT
     "^e2e/.*E2eTest$"
     "^e2e/TestServer"
+    "^e2e/WebHelperTest$"
     "^net/Zone(WorldGl|Fights|PickUp|Riding|Blows)Test$"
     "^net/ChatKeywordZoneTest$"
     "^pack/PackToolTest$")

@@ -22,6 +22,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/TextEncoding.h"
 #include "platform/WebLoginPage.h"
+#include "platform/WebView.h"
 #include "player/PcManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/InterfaceManager.h"
@@ -355,11 +356,13 @@ void CClientApp::Shutdown() {
     plat::ShutdownMessageQueue();
     plat::UnpublishMainWindow();
     KillAllThreads();
-    // The mall's pages: a login page not yet fetched is taken back.
+    // The mall's pages: a login page not yet fetched is taken back, and the
+    // web views' helper ends with its windows.
     g_ItemMallBrowser.CloseMallWindow(0);
     g_ItemMallBrowser.CloseMallWindow(1);
     g_ItemMallBrowser.Reset();
     plat::CloseWebPages();
+    plat::StopWebViews();
     g_FileManager.CloseAll();
     // What the application made on the device goes before the device; the
     // logo records keep theirs until they are destroyed.

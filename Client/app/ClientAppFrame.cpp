@@ -96,6 +96,8 @@ plat::HResult CClientApp::FrameUpdate() {
         break;
     case kModeLogin:
     case kModeCharacterSelect:
+        // The login window takes the keyboard before the first keys are read.
+        g_Map.OpenSelectSceneWindow();
         g_Input.Update();
         break;
     case kModeZoneLoading:

@@ -176,15 +176,17 @@ void CD3DApplication::UpdateFrameStats() {
     }();
     if (s_bDrawCounts && m_pDevice) {
         const plat::GfxFrameCounts& counts = m_pDevice->LastFrameCounts();
-        g_DebugConsole.Log("\n Frame : %u draws, %u state changes, %llu bytes uploaded", counts.draws,
-                           counts.stateChanges, static_cast<unsigned long long>(counts.uploadBytes));
+        g_DebugConsole.Log("\n Frame : %u draws, %u state changes, %llu bytes uploaded, %u state hits",
+                           counts.draws, counts.stateChanges,
+                           static_cast<unsigned long long>(counts.uploadBytes), counts.stateHits);
         std::string passes;
         const plat::GfxDevice::PassCounts* pass = m_pDevice->LastPassCounts();
         for (size_t i = 0; i < plat::GfxDevice::kCountedPasses && pass[i].name != nullptr; ++i) {
             char part[160];
-            std::snprintf(part, sizeof(part), "%s%s %u draws, %u changes, %llu bytes", i == 0 ? "" : "; ",
-                          pass[i].name, pass[i].counts.draws, pass[i].counts.stateChanges,
-                          static_cast<unsigned long long>(pass[i].counts.uploadBytes));
+            std::snprintf(part, sizeof(part), "%s%s %u draws, %u changes, %llu bytes, %u hits",
+                          i == 0 ? "" : "; ", pass[i].name, pass[i].counts.draws, pass[i].counts.stateChanges,
+                          static_cast<unsigned long long>(pass[i].counts.uploadBytes),
+                          pass[i].counts.stateHits);
             passes += part;
         }
         g_DebugConsole.Log("\n Passes : %s", passes.c_str());

@@ -89,7 +89,8 @@ int CMouse::ProcessButtons() {
         if (m_bLeftPress == 0) {
             ui.PressControl(ui.m_nHoverWindow, ui.m_nHoverControl);
             g_NpcTalk.CloseOnClickOutside();
-            const int nNpc = g_NpcTalk.m_bTalkOpen == 0 ? pending::PickNpc() : -1;
+            // A press on a window is the window's: the NPC behind it is not talked to.
+            const int nNpc = g_NpcTalk.m_bTalkOpen == 0 && ui.m_nHoverWindow == -1 ? pending::PickNpc() : -1;
             if (nNpc >= 0 && nNpc < CMapBase::kNpcSlots && !IsGuildWindowUpForMouse()) {
                 g_NpcTalk.TalkToNpc(g_Map.m_NpcInfo[nNpc].idx, g_Map.m_NpcInfo[nNpc].uniq);
                 m_bTalkOpened = 1;

@@ -1,5 +1,6 @@
 #include "app/ScriptDriver.h"
 
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/FrameTime.h"
@@ -214,6 +215,15 @@ bool CellScreenPoint(int nCellX, int nCellZ, int& x, int& y) {
     return true;
 }
 
+// A window's control found at a point takes a click there; as the hover
+// step does, the chat log's frame and another screen's windows do not.
+bool IsCoveringWindow(int nWindow, int nControl) {
+    if ((nWindow == 4 && nControl <= 2) ||
+        (nWindow >= 0 && nWindow < 4 && nWindow != g_InterfaceManager.m_nScreenMode))
+        return false;
+    return nWindow >= 0;
+}
+
 // Why a left click on the cell's screen point would not walk to the cell
 // (empty when it would): the point lies off the screen, a window takes the
 // click, or the terrain pick there finds another cell or none (the cell
@@ -224,13 +234,9 @@ std::string WhyPointMissesCell(int nCellX, int nCellZ, int x, int y) {
         std::snprintf(why, sizeof(why), "cell off the screen (at %d,%d)", x, y);
         return why;
     }
-    CInterfaceManager& ui = g_InterfaceManager;
     int nWindow = -1, nControl = -1;
-    ui.FindHover(x, y, nWindow, nControl);
-    // As the hover step does: these answer nothing there.
-    if ((nWindow == 4 && nControl <= 2) || (nWindow >= 0 && nWindow < 4 && nWindow != ui.m_nScreenMode))
-        nWindow = -1;
-    if (nWindow >= 0) {
+    g_InterfaceManager.FindHover(x, y, nWindow, nControl);
+    if (IsCoveringWindow(nWindow, nControl)) {
         std::snprintf(why, sizeof(why), "cell covered by window %d (at %d,%d)", nWindow, x, y);
         return why;
     }
@@ -267,21 +273,28 @@ std::string WhyPointMissesCell(int nCellX, int nCellZ, int x, int y) {
 // eye or off the screen.
 bool ActorMiddlePoint(int nKind, int nId, int& x, int& y) {
     plat::Matrix4 world;
-    float fMiddle = 0.0f;
+    plat::Vec3 middle{};
     if (nKind >= 0) {
-        if (g_Map.FindNpc(nKind, nId) >= CMapBase::kNpcSlots)
+        // The middle of its model box, turned and moved with it: an NPC of
+        // two by two cells stands on the corner of its cell.
+        const int slot = g_Map.FindNpc(nKind, nId);
+        if (slot < 0 || slot >= CMapBase::kNpcSlots)
             return false;
-        world = g_Map.GetNpcMatrix(nKind, nId);
-        fMiddle = g_Map.GetNpcBoundsMax(nKind, nId).y * 0.5f;
+        const CCharacter& chr = g_Map.m_NpcTable[slot];
+        if (chr.m_bActive == 0 || chr.m_bInView == 0)
+            return false;
+        world = chr.m_matWorld;
+        const plat::Vec3 lo = g_Player_Manager.GetBoundMin(&chr), hi = g_Player_Manager.GetBoundMax(&chr);
+        middle = plat::Vec3{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
     } else {
         const int index = g_Pc.FindPcIndex(nId);
         if (index < 0 || index >= CPcManager::kMaxPcs || !g_Pc.IsPcVisible(nId))
             return false;
         world = g_Pc.GetPcMatrix(nId);
-        fMiddle = (g_Pc.GetPcBoxPoint(nId, 0).y + g_Pc.GetPcBoxPoint(nId, 1).y) * 0.5f;
+        middle.y = (g_Pc.GetPcBoxPoint(nId, 0).y + g_Pc.GetPcBoxPoint(nId, 1).y) * 0.5f;
     }
     const plat::Matrix4 m = plat::Multiply(plat::Multiply(world, g_Camera.m_matView), g_Camera.m_matProj);
-    const plat::Vec4 clip = plat::Transform(plat::Vec3{0.0f, fMiddle, 0.0f}, m);
+    const plat::Vec4 clip = plat::Transform(middle, m);
     if (!(clip.w > 0.0f))
         return false;
     x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(g_App.CreationWidth()));
@@ -369,9 +382,11 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                     words >> a;
                     bOk = ParseInt(a, step.a) && step.a >= 0;
                 }
-            } else if (what == "listed" || what == "quick") {
+            } else if (what == "listed" || what == "quick" || what == "ready") {
                 words >> a;
-                step.kind = what == "listed" ? Kind::WaitListed : Kind::WaitQuick;
+                step.kind = what == "listed"  ? Kind::WaitListed
+                            : what == "quick" ? Kind::WaitQuick
+                                              : Kind::WaitReady;
                 bOk = ParseInt(a, step.a);
             } else if (what == "drop") {
                 words >> a;
@@ -418,6 +433,12 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitNotice;
                 step.text = plat::Cp949FromUtf8(RestAfter(line, 2));
                 bOk = !step.text.empty();
+            } else if (what == "quest") {
+                // The own accepted quest Q has progress state S (0: not held).
+                words >> a >> b;
+                step.kind = Kind::WaitQuest;
+                bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a > 0 && step.a <= UINT16_MAX &&
+                      step.b >= 0 && step.b <= UINT8_MAX;
             } else if (what == "durability") {
                 words >> a >> b;
                 step.kind = Kind::WaitDurability;
@@ -731,6 +752,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         const int32_t* last = first + sizeof(slots) / sizeof(slots[0][0][0]);
         return waitFor(std::find(first, last, step.a) != last);
     }
+    case Kind::WaitReady:
+        // The skill's delay since its last use is over.
+        return waitFor(g_SkillManager.GetSkillDelayTime(step.a) == 0.0f);
     case Kind::WaitDrop:
         return waitFor(std::any_of(std::begin(g_Map.m_DroppedItems), std::end(g_Map.m_DroppedItems),
                                    [&](const DroppedItem& d) { return d.nItemCode == step.a; }));
@@ -1072,6 +1096,13 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
                            step.b >= 0 && step.b % w < CMapBase::kGridSide &&
                            step.b / w < CMapBase::kGridSide;
         return waitFor(known && g_Map.m_OccupancyGrid[step.b % w][step.b / w].IsOccupiedBy(0, step.a));
+    }
+    case Kind::WaitQuest: {
+        int nState = 0;
+        for (int i = 0; i < g_Pc.m_nQuestCount && i < CPcManager::kAcceptedQuests; ++i)
+            if (g_Pc.m_QuestRecord[i].QuestNumber() == step.a)
+                nState = g_Pc.m_QuestRecord[i].ProgressState();
+        return waitFor(nState == step.b);
     }
     case Kind::WaitRiding: {
         // On the horse (1) or on foot (0), and free for the next action.

@@ -2,6 +2,7 @@
 
 #include "platform/GfxDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat {
@@ -21,8 +22,8 @@ HResult GfxBuffer::Lock(uint32_t offset, uint32_t size, void** data) {
     if (m_bLocked)
         return kFail;
     m_bLocked = true;
-    m_lastBegin = offset;
-    m_lastEnd = size == 0 ? m_length : offset + size;
+    m_lockBegin = offset;
+    m_lockEnd = size == 0 ? m_length : offset + size;
     *data = m_bytes.data() + offset;
     return kOk;
 }
@@ -32,6 +33,15 @@ HResult GfxBuffer::Unlock() {
     if (!m_bLocked)
         return kFail;
     m_bLocked = false;
+    if (m_lockBegin == 0 || m_changedBegin == m_changedEnd) {
+        if (m_lockBegin == 0)
+            m_changedFrom = m_revision.load(std::memory_order_relaxed);
+        m_changedBegin = m_lockBegin;
+        m_changedEnd = m_lockEnd;
+    } else {
+        m_changedBegin = std::min(m_changedBegin, m_lockBegin);
+        m_changedEnd = std::max(m_changedEnd, m_lockEnd);
+    }
     m_revision.fetch_add(1, std::memory_order_release);
     return kOk;
 }

@@ -49,11 +49,17 @@ public:
     // The revision without the lock: a backend whose copy is of this
     // revision has nothing to copy.
     uint64_t Revision() const { return m_revision.load(std::memory_order_acquire); }
-    // The same with the byte range of the last lock: the revision before it
-    // held the rest unchanged.
-    template <typename F> void WithChangedBytes(F&& f) const {
+    // For the backend's one copy: f(bytes, revision, from, begin, end) with
+    // the byte range that holds every write since the last take, which left
+    // the copy at revision from; the rest is as it was then. A lock from
+    // the buffer's start begins the range anew (from: the revision before
+    // it). Afterwards the range is empty from this revision on.
+    template <typename F> void TakeChangedBytes(F&& f) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        f(m_bytes, m_revision.load(std::memory_order_relaxed), m_lastBegin, m_lastEnd);
+        const uint64_t revision = m_revision.load(std::memory_order_relaxed);
+        f(m_bytes, revision, m_changedFrom, m_changedBegin, m_changedEnd);
+        m_changedFrom = revision;
+        m_changedBegin = m_changedEnd = 0;
     }
 
     void SetDeviceLife(std::shared_ptr<GfxDeviceLife> life) { m_life = std::move(life); }
@@ -65,8 +71,12 @@ private:
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_bytes;
     std::atomic<uint64_t> m_revision{1}; // written under the lock
-    uint32_t m_lastBegin = 0;            // the range of the last lock
-    uint32_t m_lastEnd = 0;
+    uint32_t m_lockBegin = 0;            // the range of the running lock
+    uint32_t m_lockEnd = 0;
+    // The bytes written since the revision m_changedFrom (TakeChangedBytes).
+    uint64_t m_changedFrom = 1;
+    uint32_t m_changedBegin = 0;
+    uint32_t m_changedEnd = 0;
     bool m_bLocked = false;
     std::shared_ptr<GfxDeviceLife> m_life;
 };

@@ -61,6 +61,7 @@ struct GfxFrameCounts {
     uint32_t draws = 0;
     uint32_t stateChanges = 0;
     uint64_t uploadBytes = 0; // textures, buffers and vertices from memory copied to the card
+    uint32_t stateHits = 0;   // gl: settings the state cache found in place and did not send
 };
 
 // What the device's sprites, fonts, textures and buffers know of it: the
@@ -172,6 +173,10 @@ public:
     uint32_t GetRenderState(uint32_t state) const;
     virtual HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
     uint32_t GetTextureStageState(uint32_t stage, uint32_t type) const;
+    // All render states (rs::kCount) and one stage's states (tss::kCount,
+    // stage below kStageCount) as kept.
+    const uint32_t* RenderStates() const { return m_renderStates; }
+    const uint32_t* StageStates(uint32_t stage) const { return m_stageStates[stage]; }
 
     // The texture of a stage (null: none), the vertex stream (stream 0 only)
     // with its stride in bytes, the index buffer with the vertex number that
@@ -271,6 +276,10 @@ protected:
     void CountStateChanges(uint32_t n) {
         m_frame.stateChanges += n;
         m_passes[m_pass].counts.stateChanges += n;
+    }
+    void CountStateHits(uint32_t n) {
+        m_frame.stateHits += n;
+        m_passes[m_pass].counts.stateHits += n;
     }
     void CountUploadBytes(uint64_t n) {
         m_frame.uploadBytes += n;

@@ -738,6 +738,7 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
 
 HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) {
+    FlushSprites();
     if (!m_impl->bInScene)
         return kFail;
     IndexedDraw draw;
@@ -748,6 +749,7 @@ HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uin
 }
 
 HResult GlDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount) {
+    FlushSprites();
     if (!m_impl->bInScene)
         return kFail;
     IndexedDraw draw;
@@ -759,6 +761,7 @@ HResult GlDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_
 
 HResult GlDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
                                   uint32_t stride) {
+    FlushSprites();
     if (!m_impl->bInScene)
         return kFail;
     IndexedDraw draw;
@@ -856,7 +859,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
 
     // Buffers bind (and fill) themselves: the cache forgets what they bound,
     // unless the buffer is bound already and holds its bytes.
-    auto bind = [&cache](int slot, GLenum target, GlBufferObject& object, const GfxBuffer& buffer) {
+    auto bind = [&cache](int slot, GLenum target, GlBufferObject& object, GfxBuffer& buffer) {
         if (object.Current(buffer) && cache.Holds(slot, object.Name()))
             return true;
         cache.Forget(slot);
@@ -868,23 +871,42 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     bool bBound = true;
     const GLsizei stride = static_cast<GLsizei>(draw.stride);
     if (positions != nullptr) {
-        // The positions come from their own buffer; the other attributes
-        // from the stream, bound after it.
-        bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, positions->Object(), *positions);
+        // The positions come from their own buffer, bound (like the
+        // stream's below) to copy its changed bytes or to point there.
+        GlBufferObject& object = positions->Object();
+        if (!object.Current(*positions))
+            bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, object, *positions);
         if (bBound) {
             ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
             const uintptr_t first = uintptr_t{draw.positionFirst} + draw.baseVertex;
             const void* at = reinterpret_cast<const void*>(first * kPositionBytes);
-            if (cache.PointerDiffers(C::kVertexPointer, positions->Object().Name(), kPositionBytes, at))
-                glVertexPointer(3, GL_FLOAT, kPositionBytes, at);
+            if (cache.PointerDiffers(C::kVertexPointer, object.Name(), kPositionBytes, at)) {
+                bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, object, *positions);
+                if (bBound)
+                    glVertexPointer(3, GL_FLOAT, kPositionBytes, at);
+                else
+                    cache.Forget(C::kVertexPointer);
+            }
         }
     }
-    if (memory != nullptr) {
-        BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+    // The stream's buffer is bound only for the array pointers that read
+    // elsewhere (or to copy its changed bytes): the draw reads what the
+    // pointers say, whatever is bound.
+    bool bStreamBound = false;
+    auto bindStream = [&] {
+        if (bStreamBound)
+            return true;
+        bStreamBound = true;
+        if (memory != nullptr) {
+            BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+            return true;
+        }
+        return bind(C::kArrayBuffer, GL_ARRAY_BUFFER, vertices->Object(), *vertices);
+    };
+    if (memory != nullptr)
         CountUploadBytes(draw.indexCount * draw.stride); // the driver copies the vertices
-    } else {
-        bBound = bBound && bind(C::kArrayBuffer, GL_ARRAY_BUFFER, vertices->Object(), *vertices);
-    }
+    else if (!vertices->Object().Current(*vertices))
+        bBound = bBound && bindStream();
     if (indices != nullptr) {
         bBound = bBound && bind(C::kElementBuffer, GL_ELEMENT_ARRAY_BUFFER, indices->Object(), *indices);
     } else {
@@ -901,8 +923,16 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     // Array pointers are sent only when they read elsewhere or otherwise
     // (the buffer bound when they are set is part of them).
     const uint32_t arrayBuffer = memory != nullptr ? 0u : vertices->Object().Name();
+    bool bStreamFailed = false;
     auto pointerDiffers = [&](int slot, uint32_t size, uintptr_t offset) {
-        return cache.PointerDiffers(slot, arrayBuffer, size << 16 | draw.stride, at(offset));
+        if (!cache.PointerDiffers(slot, arrayBuffer, size << 16 | draw.stride, at(offset)))
+            return false;
+        if (!bindStream()) {
+            cache.Forget(slot);
+            bStreamFailed = true;
+            return false;
+        }
+        return true;
     };
     uintptr_t offset = 0;
     if (positions == nullptr) {
@@ -957,11 +987,18 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         }
     }
 
+    if (bStreamFailed) {
+        BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+        BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
+        return kFail;
+    }
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];
     const bool bSizes =
         (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed && impl.points.Ready();
+    if (bSizes && !bindStream()) // the sizes' attribute reads the bound buffer
+        return kFail;
     if (bSizes)
         cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset)));
     if (indices != nullptr) {
@@ -1019,6 +1056,112 @@ void GlDevice::PrepareSpriteState() {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
     glMatrixMode(GL_MODELVIEW);
+}
+
+bool GlDevice::OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw) {
+    PrepareSpriteState();
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
+                 GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, m_width, m_height, 0.0, -1.0, 1.0); // top-down pixels
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    if (draw.bClip) {
+        // GL counts scissor rows from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        const int w = std::max(0, draw.clip.right - draw.clip.left);
+        const int h = std::max(0, draw.clip.bottom - draw.clip.top);
+        glScissor(draw.clip.left, m_height - draw.clip.bottom, w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    Gl().ActiveTexture(GL_TEXTURE0);
+    // The revision before the copy: one made meanwhile opens a new run.
+    const uint64_t revision = texture.PixelRevision();
+    Impl::SpriteRun& run = m_impl->sprites;
+    run.texture = &texture;
+    if (!texture.Bind()) {
+        FlushSprites();
+        return false;
+    }
+    m_impl->cache.Count(
+        texture.Sampling().Apply(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, nullptr));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    run.name = texture.Name();
+    run.revision = revision;
+    run.bClip = draw.bClip;
+    run.clip = draw.clip;
+    return true;
+}
+
+void GlDevice::FlushSprites() {
+    using C = GlStateCache;
+    Impl::SpriteRun& run = m_impl->sprites;
+    if (run.texture == nullptr)
+        return;
+    if (!run.vertices.empty()) {
+        GlStateCache& cache = m_impl->cache;
+        using V = Impl::SpriteVertex;
+        const V* v = run.vertices.data();
+        constexpr uint32_t kStride = sizeof(V);
+        BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+        ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
+        ClientArray(cache, C::kNormalArray, GL_NORMAL_ARRAY, false);
+        ClientArray(cache, C::kColorArray, GL_COLOR_ARRAY, true);
+        if (cache.PointerDiffers(C::kVertexPointer, 0, 2u << 16 | kStride, &v->x))
+            glVertexPointer(2, GL_FLOAT, kStride, &v->x);
+        if (cache.PointerDiffers(C::kColorPointer, 0, 4u << 16 | kStride, v->rgba))
+            glColorPointer(4, GL_UNSIGNED_BYTE, kStride, v->rgba);
+        // Only the first unit reads coordinates: the others' arrays may be
+        // shorter than the run.
+        if (cache.ChangesOnUnit(0, C::kTexCoordArray, 1)) {
+            SelectClientUnit(cache, 0);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        for (int unit = 1; unit < m_impl->textureUnits; ++unit)
+            if (cache.ChangesOnUnit(unit, C::kTexCoordArray, 0)) {
+                SelectClientUnit(cache, unit);
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            }
+        if (cache.PointerDiffers(static_cast<int>(C::kGlobalCount) + C::kTexCoordPointer, 0,
+                                 2u << 16 | kStride, &v->u)) {
+            SelectClientUnit(cache, 0);
+            glTexCoordPointer(2, GL_FLOAT, kStride, &v->u);
+        }
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+        CountDraw();
+        CountUploadBytes(run.vertices.size() * kStride); // the driver copies the vertices
+        cache.Forget(C::kCurrentColour);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
+    run.texture = nullptr;
+    run.name = 0;
+    run.vertices.clear();
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR)
+        LogLine("gl: sprite draw failed (0x%x)", err);
 }
 
 } // namespace plat

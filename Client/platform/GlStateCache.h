@@ -115,10 +115,13 @@ public:
 
     // True when the value differs from the kept one (or none is kept): the
     // caller sends the setting; the value is kept and the change counted.
+    // A value found kept counts as a hit.
     bool Changes(int slot, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
         Entry& e = m_slots[static_cast<size_t>(slot)];
-        if (e.bKnown && e.v[0] == a && e.v[1] == b && e.v[2] == c && e.v[3] == d)
+        if (e.bKnown && e.v[0] == a && e.v[1] == b && e.v[2] == c && e.v[3] == d) {
+            ++m_hits;
             return false;
+        }
         e = {true, {a, b, c, d}};
         ++m_changes;
         if (IsRenderStateSlot(slot))
@@ -186,6 +189,8 @@ public:
     void Count(uint32_t n = 1) { m_changes += n; }
     // The settings sent since the last call.
     uint32_t TakeChanges() { return std::exchange(m_changes, 0u); }
+    // The settings found kept (not sent) since the last call.
+    uint32_t TakeHits() { return std::exchange(m_hits, 0u); }
 
     static uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -196,6 +201,7 @@ private:
     };
     std::array<Entry, kGlobalCount + kUnits * kUnitCount> m_slots{};
     uint32_t m_changes = 0;
+    uint32_t m_hits = 0;
     uint64_t m_renderEpoch = 0;
     uint64_t m_stageEpoch = 0;
 };

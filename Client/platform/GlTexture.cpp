@@ -71,7 +71,7 @@ GlBufferObject::~GlBufferObject() {
         m_shared->deadBuffers.push_back(m_name);
 }
 
-bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
+bool GlBufferObject::Bind(unsigned target, GfxBuffer& buffer) {
     const GlApi& gl = Gl();
     if (m_name == 0) {
         GLuint name = 0;
@@ -84,48 +84,48 @@ bool GlBufferObject::Bind(unsigned target, const GfxBuffer& buffer) {
     if (m_uploaded != 0 && buffer.Revision() == m_uploaded)
         return true; // nothing changed since the last copy
     bool ok = true;
-    buffer.WithChangedBytes(
-        [&](const std::vector<uint8_t>& bytes, uint64_t revision, uint32_t begin, uint32_t end) {
-            if (revision == m_uploaded)
-                return;
-            const GLenum usage = (buffer.Usage() & kUsageDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
-            if (m_uploaded != 0 && revision == m_uploaded + 1 && begin < end && end <= bytes.size() &&
-                end - begin < bytes.size()) {
-                // One lock of a part since the last copy: only its bytes. A
-                // dynamic buffer written from its start gets a new store first,
-                // so that the draws still reading the old one need not finish;
-                // written further on (a ring), its bytes go to a range no draw
-                // of the store reads, without waiting for those draws.
-                const bool bDynamic = (buffer.Usage() & kUsageDynamic) != 0;
-                if (bDynamic && begin == 0)
-                    gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), nullptr, usage);
-                void* p = nullptr;
-                if (bDynamic && gl.MapBufferRange != nullptr)
-                    p = gl.MapBufferRange(
-                        target, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(end - begin),
-                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-                m_shared->uploadBytes += end - begin;
-                if (p != nullptr) {
-                    std::memcpy(p, bytes.data() + begin, end - begin);
-                    gl.UnmapBuffer(target);
-                } else {
-                    gl.BufferSubData(target, static_cast<GLintptr>(begin),
-                                     static_cast<GLsizeiptr>(end - begin), bytes.data() + begin);
-                }
+    buffer.TakeChangedBytes([&](const std::vector<uint8_t>& bytes, uint64_t revision, uint64_t from,
+                                uint32_t begin, uint32_t end) {
+        if (revision == m_uploaded)
+            return;
+        const GLenum usage = (buffer.Usage() & kUsageDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+        if (m_uploaded != 0 && from == m_uploaded && begin < end && end <= bytes.size() &&
+            end - begin < bytes.size()) {
+            // Locks of a part since the last copy: only their bytes. A
+            // dynamic buffer written from its start gets a new store first,
+            // so that the draws still reading the old one need not finish;
+            // written further on (a ring), its bytes go to a range no draw
+            // of the store reads, without waiting for those draws.
+            const bool bDynamic = (buffer.Usage() & kUsageDynamic) != 0;
+            if (bDynamic && begin == 0)
+                gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), nullptr, usage);
+            void* p = nullptr;
+            if (bDynamic && gl.MapBufferRange != nullptr)
+                p = gl.MapBufferRange(
+                    target, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(end - begin),
+                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+            m_shared->uploadBytes += end - begin;
+            if (p != nullptr) {
+                std::memcpy(p, bytes.data() + begin, end - begin);
+                gl.UnmapBuffer(target);
             } else {
-                // A whole new store: a draw still reading the old bytes keeps
-                // them (the driver orphans the old store).
-                m_shared->uploadBytes += bytes.size();
-                gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
+                gl.BufferSubData(target, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(end - begin),
+                                 bytes.data() + begin);
             }
-            GLenum err = glGetError();
-            if (err != GL_NO_ERROR) {
-                LogLine("gl: cannot fill a buffer of %zu bytes (0x%x)", bytes.size(), err);
-                ok = false;
-                return;
-            }
-            m_uploaded = revision;
-        });
+        } else {
+            // A whole new store: a draw still reading the old bytes keeps
+            // them (the driver orphans the old store).
+            m_shared->uploadBytes += bytes.size();
+            gl.BufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
+        }
+        GLenum err = glGetError();
+        if (err != GL_NO_ERROR) {
+            LogLine("gl: cannot fill a buffer of %zu bytes (0x%x)", bytes.size(), err);
+            ok = false;
+            return;
+        }
+        m_uploaded = revision;
+    });
     return ok;
 }
 

@@ -37,6 +37,8 @@ public:
     const GlShared* Shared() const { return m_shared.get(); }
     // The GL name; 0 before the first Bind.
     unsigned Name() const { return m_name; }
+    // The revision of the pixels (a copy of it is current while it holds).
+    uint64_t PixelRevision() const { return Revision(); }
     // Made, and its pixels on the card as they are.
     bool Current() const;
     // Its sampling parameters as last sent.
@@ -59,7 +61,7 @@ public:
 
     // Drawing thread: binds the buffer to target (GL_ARRAY_BUFFER or
     // GL_ELEMENT_ARRAY_BUFFER), copying changed bytes first.
-    bool Bind(unsigned target, const GfxBuffer& buffer);
+    bool Bind(unsigned target, GfxBuffer& buffer);
     // Drawing thread: the GL copy holds the buffer's bytes (nothing to copy
     // at the next Bind).
     bool Current(const GfxBuffer& buffer) const {

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/MessageQueue.h"
 #include "platform/TextEncoding.h"
+#include "platform/WebView.h"
 
 #include <SDL.h>
 #include <atomic>
@@ -80,6 +81,9 @@ int TranslateWindowEvent(const SDL_WindowEvent& e) {
         return PostMessage(kMsgActivateApp, 0, 0);
     case SDL_WINDOWEVENT_ENTER:
         return PostMessage(kMsgSetCursor, 0, 0);
+    case SDL_WINDOWEVENT_MOVED:
+        MainWindowMoved(); // the web view over the window follows
+        return 0;
     default:
         return 0;
     }
@@ -251,6 +255,8 @@ int PumpWindowEvents() {
         posted += PostMessage(kMsgClose, 0, 0);
     if (!g_bVideo)
         return posted;
+    if (WebViewsRunning())
+        PollWebViewEvents(0); // logged as they come
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

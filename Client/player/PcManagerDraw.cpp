@@ -95,6 +95,7 @@ void CPcManager::RenderCharacters() {
     plat::GfxDevice& d = *g_pDevice;
     d.CountPass("characters");
     d.SetVertexShader(kMeshFvf);
+    CCharacter::OpenPartQueue();
     const ChrSortEntry* list = g_Player_Manager.m_pSortList.get();
     for (int n = 0; list != nullptr && n < Player_Manager::kSortEntryCount; ++n) {
         const ChrSortEntry entry = list[n];
@@ -148,6 +149,7 @@ void CPcManager::RenderCharacters() {
         }
     }
 
+    CCharacter::ClosePartQueue();
     d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
     d.SetVertexShader(kTrailFvf);
     g_Map.SetRenderPreset(18);

@@ -114,6 +114,7 @@ int CPcManager::CheckSkillWeapon(int nSkill) const {
     const int w = g_SkillManager.GetSkillWeaponType(nSkill);
     const CCharacter& me = m_MyCharacter;
     switch (w) {
+    case -1: // the skill table's "no weapon needed", read as a number
     case 255:
         return 1;
     case 252: {

@@ -39,6 +39,7 @@ constexpr int kWrapWidth = 29;
 constexpr int kWrapLines = 4;
 constexpr int kPriceUnitText = 318;
 constexpr int kLabelTextBase = 300;
+constexpr int kLabelCount = 20;         // short texts 300..319
 constexpr float kCatalogueScale = 1.8f; // 0x3FE66666
 constexpr float kChosenScale = 2.1f;    // 0x40066666
 
@@ -76,7 +77,7 @@ bool LeftButtonHeld() {
 // The label n of goods: short text 300 + n, none outside the short texts
 // (the number comes from the server).
 const char* LabelText(int32_t nLabel) {
-    if (nLabel < 0 || nLabel >= InterfaceStrTable::kShortCount - kLabelTextBase)
+    if (nLabel < 0 || nLabel >= kLabelCount)
         return "";
     return g_InterfaceManager.GetInterfaceText(0, kLabelTextBase + nLabel);
 }

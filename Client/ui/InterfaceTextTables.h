@@ -22,14 +22,16 @@ struct SvrMsgEntry {
 static_assert(sizeof(SvrMsgEntry) == 1025);
 
 // The interface strings in their three sections.
+// The short section holds 352 entries: the area map's and the quest panels'
+// words are entries 340..343.
 struct InterfaceStrTable {
-    static constexpr int kShortCount = 320;
+    static constexpr int kShortCount = 352;
     static constexpr int kLongCount = 256;
     char szShort[kShortCount][32];
     char szLong1[kLongCount][128];
     char szLong2[kLongCount][128];
 };
-static_assert(sizeof(InterfaceStrTable) == 320 * 32 + 2 * 256 * 128);
+static_assert(sizeof(InterfaceStrTable) == 352 * 32 + 2 * 256 * 128);
 
 // One record of the listed items.
 struct JenyItemRecord {

@@ -44,6 +44,11 @@ public:
     // once a character was chosen (camera path 1), a one-second fade that
     // sends LCM_CHARACTER_SELECT once, 800 ms after the choice.
     void RenderSelectScene();
+    // The login scene's window, once: the login window (its ID box takes the
+    // keyboard) or the server select. Called by the update before the input
+    // is read, so that keys typed before the first frame is drawn reach the
+    // box; the draw calls it too.
+    void OpenSelectSceneWindow();
     // The select scene's two flags cleared (construction and logout): the
     // next visit opens its window and may send the selection again.
     void ClearSelectSceneFlags();

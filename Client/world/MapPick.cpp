@@ -40,6 +40,20 @@ plat::Vec3 TransformPoint(const plat::Vec3& v, const plat::Matrix4& m) {
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2]};
 }
 
+// The upright box round a model box turned and moved by m: the two
+// transformed corners alone bound only part of a turned box (an NPC facing
+// sideways could not be clicked at its feet).
+void TurnedBoxBounds(const plat::Vec3& a, const plat::Vec3& b, const plat::Matrix4& m, plat::Vec3& lo,
+                     plat::Vec3& hi) {
+    lo = hi = TransformPoint(a, m);
+    for (int i = 1; i < 8; ++i) {
+        const plat::Vec3 p =
+            TransformPoint({(i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z}, m);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+}
+
 // A quick rejection: the ray in front of its start misses the box grown a
 // little on every side (the faces' own tests decide the rest).
 bool PickSlabsMeet(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& lo,
@@ -169,9 +183,9 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
             (action >= 200 && action <= 203) || action == kPickDeathAction || info.race == -4 ||
             info.race == -5)
             continue;
-        plat::Vec3 lo = TransformPoint(g_Player_Manager.GetBoundMin(&chr), chr.m_matWorld);
-        plat::Vec3 hi = TransformPoint(g_Player_Manager.GetBoundMax(&chr), chr.m_matWorld);
-        OrderBoxCorners(lo, hi);
+        plat::Vec3 lo, hi;
+        TurnedBoxBounds(g_Player_Manager.GetBoundMin(&chr), g_Player_Manager.GetBoundMax(&chr),
+                        chr.m_matWorld, lo, hi);
         if (!IntersectPickBox(vStart, vDir, lo, hi))
             continue;
         m_nHoveredNpc = slot;

@@ -77,6 +77,24 @@ void DrawHighlight(plat::GfxSprite& sprite) {
 
 } // namespace
 
+void CMap::OpenSelectSceneWindow() {
+    if (g_App.m_nGameMode == CClientApp::kModeLogin && m_bSelectWindowOpened == 0) {
+        m_bSelectWindowOpened = 1;
+        const int nState = g_Session.m_nConnectState;
+        if (nState == 0)
+            g_InterfaceManager.OpenWindow(0);
+        else if (nState == 7 || nState == 10 || nState == 11)
+            g_InterfaceManager.OpenWindow(1);
+    }
+    if (g_Camera.m_byAutoPathId == kPathStartup) {
+        // Opened again only when it is not up: a shown login window keeps
+        // its text and the box that has the keyboard.
+        if (!g_InterfaceManager.IsWindowShown(0))
+            g_InterfaceManager.OpenWindow(0);
+        g_Camera.m_byAutoPathId = 255;
+    }
+}
+
 void CMap::RenderSelectScene() {
     CClientApp& app = g_App;
     plat::GfxDevice* pDevice = g_pDevice;
@@ -90,14 +108,7 @@ void CMap::RenderSelectScene() {
         DrawBackground(*pSprite);
         DrawHighlight(*pSprite);
     } else {
-        if (m_bSelectWindowOpened == 0) {
-            m_bSelectWindowOpened = 1;
-            const int nState = g_Session.m_nConnectState;
-            if (nState == 0)
-                g_InterfaceManager.OpenWindow(0);
-            else if (nState == 7 || nState == 10 || nState == 11)
-                g_InterfaceManager.OpenWindow(1);
-        }
+        OpenSelectSceneWindow();
         DrawBackground(*pSprite);
     }
     pSprite->End();
@@ -105,13 +116,11 @@ void CMap::RenderSelectScene() {
     g_Pc.RenderSelectCharacters();
     g_Pc.RenderPreviewCharacter();
 
-    pSprite->Begin();
     if (g_Camera.m_byAutoPathId == kPathStartup) {
-        g_InterfaceManager.OpenWindow(0);
-        g_Camera.m_byAutoPathId = 255;
-        pSprite->End();
+        OpenSelectSceneWindow();
         return;
     }
+    pSprite->Begin();
     if (g_Camera.m_byAutoPathId == kPathChosen)
         RenderStartFade(*pSprite);
     pSprite->End();

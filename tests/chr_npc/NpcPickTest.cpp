@@ -5,7 +5,14 @@
 #include "app/InputManager.h"
 #include "app/Mouse.h"
 #include "app/WorldInputPending.h"
+#include "platform/Input.h"
+#include "platform/InputFeed.h"
+#include "platform/MathOps.h"
+#include "ui/InterfaceManager.h"
 #include "ui/windows/NpcTalkWindow.h"
+#include "world/Camera.h"
+
+#include <SDL.h>
 
 namespace {
 
@@ -89,6 +96,27 @@ TEST_F(NpcPickTest, TheCursorPairs) {
     EXPECT_EQ(g_Map.m_nHoveredNpc, -1);
 }
 
+TEST_F(NpcPickTest, ATurnedNpcIsHitAllOverItsBody) {
+    // The merchant's model box reaches 4.5 units to either hand and 1.7 to
+    // 2.5 units before and behind it: a ray straight down beside its hand or
+    // its chest hits it whichever way it faces.
+    const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    CCharacter& chr = g_Map.m_NpcTable[merchant];
+    for (int dir = 0; dir < 8; ++dir) {
+        chr.m_nDir = dir;
+        chr.PlaceAtCell(kOwnX + 4, kOwnZ);
+        for (const plat::Vec3 body :
+             {plat::Vec3{3.5f, 8.0f, 0.0f}, plat::Vec3{-3.5f, 8.0f, 1.5f}, plat::Vec3{0.0f, 8.0f, -1.2f}}) {
+            const plat::Vec3 at = plat::TransformCoord(body, chr.m_matWorld);
+            EXPECT_EQ(g_Map.PickNpcAlong({at.x, at.y + 500.0f, at.z}, {0, -1, 0}), merchant)
+                << "direction " << dir << ", body point " << body.x << " " << body.z;
+        }
+        // Well beyond its reach: nothing.
+        const plat::Vec3 far = plat::TransformCoord({9.0f, 8.0f, 9.0f}, chr.m_matWorld);
+        EXPECT_EQ(g_Map.PickNpcAlong({far.x, far.y + 500.0f, far.z}, {0, -1, 0}), -1) << "direction " << dir;
+    }
+}
+
 TEST_F(NpcPickTest, TransparentNpcsAndTheDeathAction) {
     const int wolf = MakePickNpc(kPickWolf, -1, kOwnX + 2);
     const struct {
@@ -135,6 +163,62 @@ TEST_F(NpcPickTest, TheRefusals) {
     g_Map.m_pDevice = nullptr;
     EXPECT_EQ(g_Map.PickNpc(), -1);
     EXPECT_EQ(g_Map.m_nHoveredNpc, 7) << "refused before anything changes";
+}
+
+} // namespace
+
+namespace {
+
+// A press over a shown window is the window's: the townsman drawn under it is
+// not asked for a conversation; the same press with no window there asks.
+TEST_F(NpcPickTest, APressOnAWindowAsksNoNpcBehindIt) {
+    const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    const plat::Matrix4& feet = g_Map.m_NpcTable[merchant].m_matWorld;
+    const plat::Vec3 at{feet.m[3][0], feet.m[3][1], feet.m[3][2]};
+    // The camera straight above the merchant; the cursor in the middle of the screen.
+    const CCamera savedCamera = g_Camera;
+    g_Camera.m_matView = plat::LookAtLH({at.x, at.y + 500.0f, at.z}, at, {0.0f, 0.0f, 1.0f});
+    g_Camera.m_matProj = plat::PerspectiveFovLH(0.785f, 1.333f, 1.0f, 5000.0f);
+    plat::SetInputFocus(true);
+    g_Input.Create();
+    const int x = g_App.CreationWidth() / 2, y = g_App.CreationHeight() / 2;
+    const auto button = [x, y](bool bDown) {
+        SDL_Event e{};
+        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        plat::FeedInputEvent(e);
+    };
+    // A window of one control over the whole screen.
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& window = ui.m_pInterfaceMenu[31];
+    const CInterfaceMenu saved = window;
+    window.m_nControlCount = 1;
+    window.m_nOffsetX = window.m_nOffsetY = 0;
+    MenuControl& panel = window.m_Controls[0];
+    panel = MenuControl{};
+    panel.m_rcSource[2] = 2 * x;
+    panel.m_rcSource[3] = 2 * y;
+    panel.m_fScaleX = panel.m_fScaleY = 1.0f;
+    for (const bool bWindow : {true, false}) {
+        window.m_bShown = bWindow ? 1 : 0;
+        g_NpcTalk.Close();
+        CMouse& mouse = *g_Input.m_pMouse;
+        mouse.m_bTalkOpened = 0;
+        button(true);
+        mouse.ProcessButtons();
+        EXPECT_EQ(g_Map.PickNpc(), merchant) << "the merchant lies under the cursor";
+        EXPECT_EQ(mouse.m_bTalkOpened, bWindow ? 0 : 1) << (bWindow ? "over the window" : "over the world");
+        button(false);
+        mouse.ProcessButtons();
+    }
+    window = saved;
+    g_NpcTalk.Close();
+    g_Input.Destroy();
+    plat::SetInputFocus(false);
+    g_Camera = savedCamera;
 }
 
 } // namespace

@@ -168,6 +168,7 @@ TEST_F(RideUniteTest, MountAndDismountRestoreTheLinkAndGlideTheCamera) {
     for (const Case c : {Case{5, 6}, Case{-1, 1}}) {
         ScopedNpc horse(kRideHorseSlot, kRideHorseKind);
         Horse(horse, -1);
+        horse.chr.m_matWorld = plat::Translation((kOwnX + 1) * 8.0f + 4.0f, 2.0f, kOwnZ * 8.0f + 4.0f);
         me.m_matWorld = plat::Translation(kOwnX * 8.0f + 4.0f, 0.0f, kOwnZ * 8.0f + 4.0f);
         me.m_nFrameLast = c.frameLast;
         me.m_nDir = 1;
@@ -189,11 +190,16 @@ TEST_F(RideUniteTest, MountAndDismountRestoreTheLinkAndGlideTheCamera) {
         EXPECT_NEAR(g_Camera.GlideShift().x, 8.0f, 1e-4f) << "at the ride cell";
         EXPECT_NEAR(g_Camera.GlideShift().z, 0.0f, 1e-4f);
         EXPECT_FALSE(g_Camera.StepGlide()) << "the glide has ended";
-        // The mount's end takes the glide's offset away.
+        // The mount's end takes the glide's offset away and puts the rider
+        // where its horse stands, as the camera now shows it.
+        EXPECT_NEAR(me.m_matWorld.m[3][0], kOwnX * 8.0f + 4.0f, 1e-4f) << "beside the horse while mounting";
         me.m_nFrame = me.m_nFrameLast + 1;
         g_Pc.m_MyCharacter.UpdateAction();
         EXPECT_EQ(me.m_Action.code, 0);
         EXPECT_NEAR(g_Camera.GlideShift().x, 0.0f, 1e-6f);
+        EXPECT_NEAR(me.m_matWorld.m[3][0], (kOwnX + 1) * 8.0f + 4.0f, 1e-4f);
+        EXPECT_NEAR(me.m_matWorld.m[3][1], 2.0f, 1e-4f);
+        EXPECT_NEAR(me.m_matWorld.m[3][2], kOwnZ * 8.0f + 4.0f, 1e-4f);
 
         // Back down toward the cell the rider came from.
         me.m_Pos.SetCell(rx, rz);
@@ -206,6 +212,24 @@ TEST_F(RideUniteTest, MountAndDismountRestoreTheLinkAndGlideTheCamera) {
         EXPECT_EQ(g_Camera.m_nGlideFrames, std::max(1, me.m_nFrameLast + 1));
         g_Camera.ResetGlide();
     }
+}
+
+TEST_F(RideUniteTest, AnotherRidersMountEndsOnItsHorse) {
+    ScopedPlayer pc(12, 0);
+    Place(pc, 12, 3012, kOwnX - 2, kOwnZ);
+    ScopedNpc horse(kRideHorseSlot, kRideHorseKind);
+    Horse(horse, -1);
+    horse.chr.m_matWorld = plat::Translation((kOwnX - 1) * 8.0f + 4.0f, 1.5f, kOwnZ * 8.0f + 4.0f);
+    pc.chr.m_nDir = 7;
+    pc.chr.StartMount(RideAction(355, kRideHorseSlot, kOwnX - 1, kOwnZ, 1));
+    ASSERT_EQ(pc.chr.m_Action.code, 355);
+    EXPECT_NEAR(pc.chr.m_matWorld.m[3][0], (kOwnX - 2) * 8.0f + 4.0f, 1e-4f) << "beside it while mounting";
+    pc.chr.m_nFrame = pc.chr.m_nFrameLast + 1;
+    pc.chr.UpdateAction();
+    EXPECT_EQ(pc.chr.m_Action.code, 0);
+    ExpectRideYawAt(pc.chr.m_matWorld, kRideHalfPi, (kOwnX - 1) * 8.0f + 4.0f, kOwnZ * 8.0f + 4.0f,
+                    "on the horse");
+    EXPECT_NEAR(pc.chr.m_matWorld.m[3][1], 1.5f, 1e-4f);
 }
 
 TEST_F(RideUniteTest, KindsThatCannotUniteLoseTheUniteByte) {

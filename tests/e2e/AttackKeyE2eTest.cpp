@@ -1,8 +1,9 @@
 // The player's main actions by key and mouse on sample map 1, the client
 // headless on OpenGL: the archer shoots the giant from afar and each shot
-// spends ammunition (SM_417); a skill put on the quick bar is used by two
-// right clicks on its slot; D over a free horse tames and rides it and D
-// gets down; a bot's emoticon shows over its head.
+// spends ammunition (SM_417); D strikes the wolf under the mouse and a skill
+// dragged onto the quick bar is used on it by F1 or by right clicks; D over a
+// free horse tames and rides it, gets down and rides again; a bot's emoticon
+// shows over its head.
 #include "SampleRoad.h"
 #include "Screenshots.h"
 
@@ -69,42 +70,82 @@ TEST(AttackKeyE2eTest, TheArchersShotsSpendItsAmmunition) {
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
-// The zone teaches skill 2, which goes onto the first slot of the bar; with
-// the camera on the right button (GameType 1) the first right click on the
-// slot chooses the skill and the second uses it (the skill use's log line;
-// the sample's skill 2 is then refused by the skill checks).
-constexpr const char* kQuickBarScript = R"(frames 5
+// The whole chain by real input with the camera on the right button
+// (GameType 1): the mouse over the wolf beside the start cell and D strike
+// it (293, SM_294); the skill window's power strike is clicked up and put
+// down on the quick bar's first slot; then the slot is pressed twice (the
+// first press chooses the skill, the second uses it on the wolf), once by
+// F1 and once by right clicks on the slot.
+constexpr const char* kChainZone = R"(map 1 64
+patrol 100000
+npc 5070 0 21,24 900 passive
+)";
+
+constexpr const char* kChainStart = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
 wait log SendMsg : CM_WARP_READY
-wait quick 2
+frames 40
+wmove 5 615 390
 frames 10
-wrpoint 5 752 465
+key D
+wait action 294
+key S
+wait window 17
 frames 10
-wrpoint 5 752 465
-wait log skill  2  Level 1
-frames 5
+wpoint 17 27 185
+wpoint 5 466 33
+wait quick 13
+frames 10
+)";
+
+constexpr const char* kChainEnd = R"(wait log skill  13  Level 1
+frames 20
 shot
 mark done
 )";
 
-TEST(AttackKeyE2eTest, ARightClickOnAQuickSlotUsesItsSkill) {
-    e2e::SampleRoad road{"verholt-e2e-quickclick"};
-    std::ofstream(road.dir.path / "zone.txt") << "map 1 64\npatrol 100000\nstep 300 learn 2\n";
-    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"GameType=1"}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kQuickBarScript));
-    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
-        << ReadText(road.clientLog) << "\nSERVER:\n"
-        << ReadText(road.serverOut);
-    EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
-    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
-    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+TEST(AttackKeyE2eTest, DStrikesTheWolfAndADraggedSkillIsUsedByKeyOrRightClick) {
+    struct Case {
+        const char* what;
+        const char* presses;
+    };
+    const Case cases[] = {
+        {"F1", "key F1\nkey F1\n"},
+        {"right clicks", "wrpoint 5 466 33\nframes 5\nwrpoint 5 466 33\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::SampleRoad road{"verholt-e2e-chain"};
+        std::ofstream(road.dir.path / "zone.txt") << kChainZone;
+        ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"GameType=1"}));
+        ASSERT_TRUE(
+            road.StartClient(std::string(e2e::kToCharacterSelect) + kChainStart + c.presses + kChainEnd));
+        ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+            << ReadText(road.clientLog) << "\nSERVER:\n"
+            << ReadText(road.serverOut);
+        EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos)
+            << ReadText(road.clientLog);
+        // D's blow came first, then the skill on the wolf.
+        EXPECT_TRUE(
+            WaitForText(road.serverOut, "skill 13 on 5070 (0): played", road.server, e2e::kStartTimeoutMs))
+            << ReadText(road.serverOut);
+        const std::string served = ReadText(road.serverOut);
+        const size_t blow = served.find("attack on npc 5070: hit");
+        ASSERT_NE(blow, std::string::npos) << served;
+        EXPECT_NE(served.find("send SM_294", blow), std::string::npos) << served;
+        EXPECT_LT(blow, served.find("skill 13 on 5070 (0): played"));
+        EXPECT_EQ(e2e::Screenshots(road.game / "Capture").size(), 1u);
+        road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+        road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    }
 }
 
 // A free horse beside the archer's start cell: with the mouse over it D
 // tames it (the rider sits on it, CM_371), D gets down (CM_350) once the
-// rider sits ready, and D rides it again once he stands ready.
+// rider sits ready, and D tames and rides it again once he stands ready: a
+// horse named into no horse list goes free when its rider gets down.
 constexpr const char* kHorseZone = R"(map 1 64
 patrol 100000
 npc 5031 5 21,24 150 passive
@@ -127,7 +168,8 @@ wait riding 0
 frames 10
 shot
 key D
-frames 150
+wait riding 1
+frames 10
 shot
 mark done
 )";
@@ -147,7 +189,11 @@ TEST(AttackKeyE2eTest, DTamesAHorseUnderTheMouseGetsDownAndRidesAgain) {
     ASSERT_NE(tamed, std::string::npos) << served;
     ASSERT_NE(down, std::string::npos) << served;
     EXPECT_LT(tamed, down);
-    EXPECT_NE(served.find("mount horse 5031", down), std::string::npos) << "ridden again\n" << served;
+    const size_t freed = served.find("horse 5031 goes free", down);
+    ASSERT_NE(freed, std::string::npos) << served;
+    EXPECT_NE(served.find("mount horse 5031 kind 5", freed), std::string::npos) << "tamed again\n" << served;
+    EXPECT_EQ(Count(served, "send SM_TAMING_HORSE"), 2u) << served;
+    EXPECT_EQ(e2e::Screenshots(road.game / "Capture").size(), 3u);
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }

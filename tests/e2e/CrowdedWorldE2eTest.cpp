@@ -4,12 +4,15 @@
 // round it, then lets a number of updates pass and closes. Its marks give
 // the updates and the CPU time they took, printed as the figures of one run.
 // VERHOLT_CROWD_GFX (gl, null) and VERHOLT_CROWD_FRAMES change the backend
-// and the number of updates measured (scripts/measure-world).
+// and the number of updates measured (scripts/measure-world);
+// VERHOLT_CROWD_SHOT names a file that gets the client's screenshot of the
+// crowd after the measured updates.
 #include "SampleRoad.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -63,12 +66,15 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     const char* gfx = std::getenv("VERHOLT_CROWD_GFX");
     const std::string backend = gfx != nullptr && gfx[0] != '\0' ? gfx : "null";
     const int nFrames = EnvInt("VERHOLT_CROWD_FRAMES", 100);
+    const char* shotEnv = std::getenv("VERHOLT_CROWD_SHOT");
+    const std::string shot = shotEnv != nullptr ? shotEnv : "";
     e2e::SampleRoad road{"verholt-e2e-crowded"};
     std::ofstream(road.dir.path / "zone.txt") << CrowdedZone();
     ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"screen=2"}));
     const std::string script = std::string(e2e::kToCharacterSelect) + "frames 5\nclick 2 0\nclick 2 9\n" +
                                "wait mode 2\nwait crowd 256 256\nframes 100\nmark crowded\nframes " +
-                               std::to_string(nFrames) + "\nmark measured\nclose\n";
+                               std::to_string(nFrames) + "\nmark measured\n" +
+                               (shot.empty() ? "" : "shot\n") + "close\n";
     ASSERT_TRUE(road.StartClient(
         script, "none", {"VERHOLT_GFX=" + backend, "VERHOLT_DRAW_COUNTS=1", "VERHOLT_DRAW_EVERY=1"}));
     auto& client = road.client;
@@ -98,7 +104,8 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
                                                                    << served.substr(0, 4000);
 
     std::string lastCounts = "none";
-    const std::regex countsLine("Frame : [0-9]+ draws, [0-9]+ state changes(, [0-9]+ bytes uploaded)?");
+    const std::regex countsLine(
+        "Frame : [0-9]+ draws, [0-9]+ state changes(, [0-9]+ bytes uploaded)?(, [0-9]+ state hits)?");
     for (auto it = std::sregex_iterator(err.begin(), err.end(), countsLine); it != std::sregex_iterator();
          ++it)
         lastCounts = it->str();
@@ -116,6 +123,14 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
         backend.c_str(), updates, seconds, seconds > 0 ? updates / seconds : 0.0,
         static_cast<double>(to.mainCpu - from.mainCpu) / updates,
         static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str(), lastPasses.c_str());
+    if (!shot.empty()) {
+        std::error_code ec;
+        bool bCopied = false;
+        for (const auto& entry : std::filesystem::directory_iterator(road.game / "Capture", ec))
+            bCopied = std::filesystem::copy_file(entry.path(), shot,
+                                                 std::filesystem::copy_options::overwrite_existing, ec);
+        EXPECT_TRUE(bCopied) << "no screenshot for " << shot;
+    }
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 

@@ -1,5 +1,7 @@
-// The item mall from the world: its question answered with OK opens window
-// 63 (a screenshot) and hands the system's browser a one-time local page
+// The item mall from the world where no web view can run (the client on
+// SDL's offscreen driver, no X11 window): its question answered with OK
+// opens window 63 (a screenshot), says once in the chat window that the
+// system's browser takes over, and hands that browser a one-time local page
 // that posts the login to the test server's stand-in site. The browser is
 // the form browser tool in PATH as xdg-open.
 #include "SampleRoad.h"
@@ -29,6 +31,7 @@ wait window 12
 frames 2
 click 12 1
 wait window 63
+wait chat 기본 브라우저로 엽니다
 frames 5
 shot
 mark mall
@@ -64,6 +67,12 @@ TEST(ItemMallE2eTest, TheMallQuestionOpensWindow63AndTheBrowserPostsTheLogin) {
                             road.client, e2e::kStartTimeoutMs))
         << ReadText(road.dir.path / "client.out");
     const std::string client = ReadText(road.dir.path / "client.out");
+
+    // Why there is no web view, once.
+    const std::string errors = ReadText(road.game / "error.log");
+    const std::string why = "No web view: the game window is not on an X11 display";
+    EXPECT_NE(errors.find(why), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(why), errors.rfind(why)) << errors;
 
     // Window 63's picture.
     std::error_code ec;

@@ -79,6 +79,9 @@ TEST_F(TestServerRidingTest, TamingGettingDownAndMountingAgain) {
         EXPECT_EQ(IntAt(m, 16), 5);
         EXPECT_EQ(IntAt(m, 20), 5005);
     }
+    // A second taming while the horse is out is refused (result 3).
+    ASSERT_TRUE(a.SendInts(371, 16, {{8, 5}, {12, 5005}}));
+    EXPECT_EQ(NextAbout(a, 372, kHero)[8], 3) << e2e::ReadText(out);
     // Getting down: a cell two away is refused, the cell beside is taken.
     ASSERT_TRUE(a.SendInts(350, 12, {{8, kStart + 3}}));
     m = NextAbout(a, 351, kHero);
@@ -91,21 +94,18 @@ TEST_F(TestServerRidingTest, TamingGettingDownAndMountingAgain) {
         ASSERT_EQ(m.size(), 28u) << e2e::ReadText(out);
         EXPECT_EQ(m[8], 0);
         EXPECT_EQ(IntAt(m, 16), beside);
-        EXPECT_EQ(IntAt(m, 20), 6) << "the ridden kind";
+        EXPECT_EQ(IntAt(m, 20), 5) << "the horse, named into no list, goes free";
         EXPECT_EQ(IntAt(m, 24), 5005);
     }
-    // A second taming while the horse is out is refused (result 3).
-    ASSERT_TRUE(a.SendInts(371, 16, {{8, 5}, {12, 5005}}));
-    EXPECT_EQ(NextAbout(a, 372, kHero)[8], 3) << e2e::ReadText(out);
-    // Mounting the own horse beside; another id is refused.
-    ASSERT_TRUE(a.SendInts(354, 16, {{8, 6}, {12, 4242}}));
-    EXPECT_EQ(NextAbout(a, 355, kHero)[8], 1) << e2e::ReadText(out);
+    // No own horse is left to mount; the free horse is tamed again.
     ASSERT_TRUE(a.SendInts(354, 16, {{8, 6}, {12, 5005}}));
+    EXPECT_EQ(NextAbout(a, 355, kHero)[8], 1) << e2e::ReadText(out);
+    ASSERT_TRUE(a.SendInts(371, 16, {{8, 5}, {12, 5005}}));
     for (ScriptedZoneClient* c : {&a, &b}) {
-        m = NextAbout(*c, 355, kHero);
+        m = NextAbout(*c, 372, kHero);
         ASSERT_EQ(m.size(), 24u) << e2e::ReadText(out);
         EXPECT_EQ(m[8], 0);
-        EXPECT_EQ(IntAt(m, 16), 6);
+        EXPECT_EQ(IntAt(m, 16), 5);
         EXPECT_EQ(IntAt(m, 20), 5005);
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -115,6 +116,11 @@ TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
     EXPECT_LT(one.stateChanges, 8u) << "the transforms and the colour mask of the clear alone";
     // From the third draw on: the projection and model-view of each.
     EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * 2u);
+    // The rest each of them found in place: its texture, its arrays and
+    // the current colour at least.
+    EXPECT_EQ(first.draws, 1u);
+    EXPECT_GE(eleven.stateHits - two.stateHits, 9u * 4u);
+    EXPECT_LT(first.stateHits, first.stateChanges);
 }
 
 // The render states go to the pipeline again only when one changed or a
@@ -517,6 +523,132 @@ TEST_F(GlStateCacheTest, DrawsFromBoundBuffersBindNothingAgain) {
     std::vector<uint32_t> px;
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 2)] & 0xFFFFFFu, 0x00FF00u);
+}
+
+// Sprites of one texture and clip go out together as one draw; a texture
+// changed between two of its sprites ends the run, so each shows the pixels
+// it had when drawn; a draw of another kind between sprites keeps its place.
+TEST_F(GlStateCacheTest, SpritesOfATextureGoOutAsOneDrawEachWithItsPixels) {
+    auto tex = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    ASSERT_NE(tex, nullptr);
+    const auto fill = [&](uint32_t argb) {
+        const std::vector<uint32_t> px(16, argb);
+        ASSERT_EQ(tex->Update(px.data(), 4), plat::kOk);
+    };
+    auto sprite = device->CreateSprite();
+    const plat::GfxVec2 scale{4.0f, 4.0f};
+    const auto draw = [&](float x, float y) {
+        const plat::GfxVec2 at{x, y};
+        EXPECT_EQ(sprite->Draw(tex.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xFFFFFFFFu), plat::kOk);
+    };
+    const auto frame = [&](const std::function<void()>& body) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        body();
+        device->EndScene();
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        device->Present(nullptr, nullptr);
+        return px;
+    };
+    const auto at = [](const std::vector<uint32_t>& px, int x, int y) {
+        return px[static_cast<size_t>(y * kW + x)] & 0xFFFFFFu;
+    };
+    fill(0xFFFF0000u);
+    std::vector<uint32_t> px = frame([&] {
+        for (int i = 0; i < 4; ++i)
+            draw(16.0f * static_cast<float>(i), 0.0f);
+    });
+    EXPECT_EQ(device->LastFrameCounts().draws, 1u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(at(px, 16 * i + 8, 8), 0xFF0000u) << i;
+    px = frame([&] {
+        draw(0.0f, 0.0f);
+        fill(0xFF00FF00u);
+        draw(16.0f, 0.0f);
+        ASSERT_EQ(Quad(32), plat::kOk); // 32 .. 64 across, 0 .. 32 down
+        draw(48.0f, 16.0f);
+    });
+    EXPECT_EQ(device->LastFrameCounts().draws, 4u);
+    EXPECT_EQ(at(px, 8, 8), 0xFF0000u) << "drawn before the change";
+    EXPECT_EQ(at(px, 24, 8), 0x00FF00u);
+    EXPECT_EQ(at(px, 56, 24), 0x00FF00u) << "over the quad drawn before it";
+    int quad = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 32; x < 48; ++x)
+            quad += at(px, x, y) != 0;
+    EXPECT_GT(quad, 64) << "the quad";
+}
+
+// Positions from a ring (a dynamic buffer written piece by piece) beside a
+// buffer of colours: two pieces written before the next draw go to the card
+// as their bytes alone, and a draw from another place of the ring binds
+// nothing anew (neither the ring, bound already, nor the colours, whose
+// pointer holds).
+TEST_F(GlStateCacheTest, RingPiecesGoUpAloneAndItsDrawsBindNothingAnew) {
+    struct V {
+        float x, y, z;
+        uint32_t argb;
+    };
+    const V colours[4] = {
+        {0, 0, 0, 0xFF00FF00u}, {0, 0, 0, 0xFF00FF00u}, {0, 0, 0, 0xFF00FF00u}, {0, 0, 0, 0xFF00FF00u}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    constexpr uint32_t kRingBytes = 16 * 4 * 12;
+    std::unique_ptr<plat::GfxVertexBuffer> vb, ring;
+    std::unique_ptr<plat::GfxIndexBuffer> ib;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof(colours), 0, plat::kFvfXyz | plat::kFvfDiffuse,
+                                         plat::GfxPool::Managed, vb),
+              plat::kOk);
+    ASSERT_EQ(device->CreateVertexBuffer(kRingBytes, plat::kUsageDynamic | plat::kUsageWriteOnly,
+                                         plat::kFvfXyz, plat::GfxPool::Default, ring),
+              plat::kOk);
+    ASSERT_EQ(
+        device->CreateIndexBuffer(sizeof(indices), 0, plat::GfxFormat::Index16, plat::GfxPool::Managed, ib),
+        plat::kOk);
+    void* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p), plat::kOk);
+    std::memcpy(p, colours, sizeof(colours));
+    ASSERT_EQ(vb->Unlock(), plat::kOk);
+    ASSERT_EQ(ib->Lock(0, 0, &p), plat::kOk);
+    std::memcpy(p, indices, sizeof(indices));
+    ASSERT_EQ(ib->Unlock(), plat::kOk);
+    // A quad from x0 to x1 (clip space) as the ring's vertices first .. first + 3.
+    const auto write = [&](uint32_t first, float x0, float x1) {
+        const float q[12] = {x0, -1, 0.5f, x1, -1, 0.5f, x0, 1, 0.5f, x1, 1, 0.5f};
+        void* at = nullptr;
+        ASSERT_EQ(ring->Lock(first * 12, sizeof(q), &at), plat::kOk);
+        std::memcpy(at, q, sizeof(q));
+        ASSERT_EQ(ring->Unlock(), plat::kOk);
+    };
+    device->SetTexture(0, nullptr);
+    device->SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
+    device->SetIndices(ib.get(), 0);
+    const auto frame = [&](std::initializer_list<uint32_t> firsts) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        for (const uint32_t first : firsts) {
+            device->SetStreamSource(0, vb.get(), sizeof(V));
+            device->SetPositionStream(ring.get(), first);
+            EXPECT_EQ(device->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, 4, 0, 2), plat::kOk);
+        }
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts();
+    };
+    write(0, -1.0f, 1.0f);
+    EXPECT_EQ(frame({0}).uploadBytes, kRingBytes + sizeof(colours) + sizeof(indices)) << "the first fill";
+    write(4, -1.0f, 0.0f);
+    write(8, 0.0f, 1.0f);
+    EXPECT_EQ(frame({4, 8}).uploadBytes, 2u * 48u) << "the two pieces";
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 4)] & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, 0x00FF00u);
+    const plat::GfxFrameCounts one = frame({4});
+    const plat::GfxFrameCounts three = frame({4, 8, 0});
+    EXPECT_EQ(three.draws, 3u);
+    EXPECT_EQ(three.stateChanges, one.stateChanges);
+    EXPECT_EQ(three.uploadBytes, 0u);
 }
 
 // The state kept holds from scene to scene. Names released meanwhile are

@@ -60,6 +60,8 @@ TEST_F(PcSkillChecksTest, WeaponCheckAgainstHeldItems) {
     };
     const Case cases[] = {
         {"any", 255, 0, 0, 0, -1, -1, 900, 1},
+        {"no weapon needed (-1 in the skill table)", -1, 0, 0, 0, -1, -1, 900, 1},
+        {"-2 is none", -2, 0, 0, 0, sword, sword, 900, 0},
         {"type 2 in the main hand", 2, 0, 0, 0, sword, -1, 900, 1},
         {"type 2 in the off hand", 2, 0, 0, 0, -1, sword, 900, 1},
         {"riders' body model: off hand does not count", 2, 0, 0, 3, -1, sword, 900, 0},

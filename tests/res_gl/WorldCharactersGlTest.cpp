@@ -182,6 +182,42 @@ private:
 fixtures::WorldGlSuite WorldCharactersGlTest::s_gl;
 bool WorldCharactersGlTest::s_bMap = false;
 
+// A group of players round the own character, one of them the target (its
+// parts lit by their own pass, the others' waiting in the characters pass's
+// queue and drawn sorted by texture): the frame matches the picture drawn
+// when every part went out in the characters' order
+// (tests/res_gl/golden/players_map1.png). Before the map objects load.
+TEST_F(WorldCharactersGlTest, AGroupOfPlayersMatchesItsPicture) {
+    // The tiles' random turns from the generator's first seed.
+    plat::CrtSrand(1);
+    ASSERT_TRUE(g_Map.LoadMap(1));
+    StandOwn();
+    g_Player_Manager.AddChrSortEntry(1, CCharacter::kOwnIndex);
+    constexpr int kPlayers = 6;
+    std::vector<std::unique_ptr<ScopedPlayer>> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        const int slot = kSlot + i;
+        players.push_back(std::make_unique<ScopedPlayer>(slot, 0));
+        g_Pc.m_PcTable[slot].nUnique = 11 + i;
+        g_Pc.m_PcTable[slot].byShowBody = 1;
+        Stand(players.back()->chr, 18 + (i % 3) * 2, 32 + (i / 3) * 2);
+        players.back()->chr.m_matWorld =
+            plat::Multiply(plat::RotationY(0.7f * static_cast<float>(i)), players.back()->chr.m_matWorld);
+        g_Player_Manager.AddChrSortEntry(1, static_cast<int16_t>(slot));
+    }
+    g_Pc.m_bTargetIsPc = 1;
+    g_Pc.m_nTargetIndex = kSlot + 4;
+    // Thrice: the first binds of the part textures start their loads.
+    Frame(false, 60.0f);
+    Frame(false, 60.0f);
+    const std::vector<uint32_t> group = Frame(false, 60.0f);
+    g_Pc.m_nTargetIndex = -1;
+    g_Pc.m_bTargetIsPc = 0;
+    EXPECT_EQ(g_Pc.m_nVisiblePcCount, kPlayers);
+    fixtures::MatchGoldenImage(
+        group, kW, kH, std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests/res_gl/golden/players_map1.png");
+}
+
 // Sample map 1 with its objects' resources: the objects stand at their
 // placements (a fixed view matches tests/res_gl/golden/objects_map1.png), the
 // windmill's blades turn between two frames, and the house between the eye

@@ -140,6 +140,9 @@ TEST_F(CatalogueGoldenTest, ChosenGoodsKeepTheirLongTextInsideTheWindow) {
     ui.m_nCashChosenEntry = 0;
     ui.m_nCashChosenCode = code;
     ui.m_pInterfaceMenu[82].m_bShown = 1;
+    // The quest panels (beside the minimap, their header written) stay out of the picture.
+    ui.m_bAvailPanelShown = 0;
+    ui.m_bAcceptPanelShown = 0;
     const std::vector<uint32_t> px = Draw();
 
     const int32_t* rc = ui.m_pInterfaceMenu[82].m_Controls[0].m_rcScreen;

@@ -553,7 +553,9 @@ TEST_F(QuestWindowTest, PanelLinesOpenTheAreaMapAndTheQuestWindow) {
     ui.m_pInterfaceMenu[5].m_Controls[25].m_fX = 600;
     ui.m_pInterfaceMenu[5].m_Controls[25].m_fY = 10;
     g_Input.m_pMouse = std::make_unique<CMouse>();
-    // The header and close words lie beyond the 320 short texts: empty.
+    // The header: short text 343 and " -", then the close word (341) in brackets.
+    const std::string header = std::string(ui.GetInterfaceText(0, 343)) + " -";
+    const std::string close = "(" + std::string(ui.GetInterfaceText(0, 341)) + ")";
     ui.m_AvailLines.Clear();
     ui.m_AvailLines.Add("H", 0, -1);
     ui.m_AvailLines.Add("see N1", 1, 1);
@@ -571,7 +573,8 @@ TEST_F(QuestWindowTest, PanelLinesOpenTheAreaMapAndTheQuestWindow) {
     const int bottom = ui.m_nAvailPanelBottom;
     EXPECT_EQ(bottom, 110 + 16 + 3 + 2 * 14);
     Strings texts = TextsDrawn();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), " -"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), header), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), close), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Wolves"), texts.end());
 
     // A click on the NPC line shows the area map; on the title opens window 19.
@@ -594,7 +597,7 @@ TEST_F(QuestWindowTest, PanelLinesOpenTheAreaMapAndTheQuestWindow) {
     EXPECT_FALSE(ui.IsWindowShown(19));
 
     // The close text hides a panel; the inventory covers both.
-    ui.m_ptMouse = {480 + 2 * 6 + 1 + 6 + 2, 112};
+    ui.m_ptMouse = {480 + static_cast<int>(6 * header.size()) + 1 + 6 + 2, 112};
     ui.DrawAvailableQuestPanel();
     EXPECT_EQ(ui.m_bAvailPanelShown, 0);
     g_Input.m_pMouse->m_State.rgbButtons[0] = 0;

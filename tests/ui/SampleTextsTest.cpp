@@ -57,10 +57,33 @@ TEST_F(SampleTextsTest, TheLoginRoadsMessagesAreReadableKorean) {
     EXPECT_EQ(tables->m_SysMsgTable[16].byKind, 2);
     EXPECT_NE(plat::Utf8FromCp949(tables->m_SysMsgTable[304].szText).find("인증 번호"), std::string::npos);
     EXPECT_TRUE(Readable(tables->m_SvrMsgTable[1].szText));
-    for (auto [section, entry] :
-         {std::pair{0, 52}, {0, 230}, {0, 262}, {1, 44},  {1, 45}, {1, 46}, {2, 54}, {2, 55},
-          {0, 239},         {0, 243}, {0, 244}, {1, 35},  {1, 36}, {1, 37}, {1, 38}, {1, 47},
-          {1, 48},          {1, 50},  {1, 90},  {1, 250}, {2, 2},  {2, 50}})
+    for (auto [section, entry] : {std::pair{0, 52},
+                                  {0, 230},
+                                  {0, 262},
+                                  {1, 44},
+                                  {1, 45},
+                                  {1, 46},
+                                  {2, 54},
+                                  {2, 55},
+                                  {0, 239},
+                                  {0, 243},
+                                  {0, 244},
+                                  {1, 35},
+                                  {1, 36},
+                                  {1, 37},
+                                  {1, 38},
+                                  {1, 47},
+                                  {1, 48},
+                                  {1, 50},
+                                  {1, 90},
+                                  {1, 250},
+                                  {2, 2},
+                                  {2, 50},
+                                  // The area map's and the quest panels' words, at the short section's end.
+                                  {0, 340},
+                                  {0, 341},
+                                  {0, 342},
+                                  {0, 343}})
         EXPECT_TRUE(Readable(tables->GetInterfaceText(section, entry))) << section << "," << entry;
     EXPECT_TRUE(Readable(tables->GetJobName(1)));
     EXPECT_FALSE(tables->IsCodeUnlisted(268475648));

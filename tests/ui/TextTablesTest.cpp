@@ -117,9 +117,10 @@ TEST_F(TextTablesTest, IdsOutsideTheirTableAreRefused) {
     EXPECT_STREQ(tables->m_szIdFilterStr[0], Cp("가나").c_str());
     EXPECT_STREQ(tables->m_szIdFilterStr[1], Cp("a가").c_str());
 
-    ReadInterfaceStr("{\r\n:\t320\tbeyond\r\n:\t319\t" + ga20 +
+    ReadInterfaceStr("{\r\n:\t352\tbeyond\r\n:\t351\t" + ga20 +
                      "\r\n{\r\n:\t256\tbeyond\r\n{\r\n:\t255\tlast\r\n");
-    EXPECT_EQ(std::strlen(tables->GetInterfaceText(0, 319)), 30u);
+    EXPECT_EQ(std::strlen(tables->GetInterfaceText(0, 351)), 30u);
+    EXPECT_STREQ(tables->GetInterfaceText(0, 352), "");
     EXPECT_STREQ(tables->GetInterfaceText(2, 255), "last");
 }
 

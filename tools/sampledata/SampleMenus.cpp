@@ -502,11 +502,13 @@ void AddMainBarButtons(MenuBuilder& m) {
             m.Button(470 + 36 * (c - nFirst), y, 34, 14, labels[c - nFirst]);
     };
     m.Area(0, 0, 0, 0); // 21
-    m.Button(440, 520, 22, 14, "1");
-    m.Button(440, 536, 22, 14, "2");
+    // 22 to 24 move right with the screen's width and keep their height: the
+    // quick bar stands at the top, left of the inventory at every size.
+    m.Button(466, 6, 22, 14, "1");
+    m.Button(466, 22, 22, 14, "2");
     // 24: the quick bar's plate: the current skill's box at (4, 4) and the
     // eight slots from (48, 15), 29 pixels apart.
-    m.Panel(466, 436, 282, 46, "");
+    m.Panel(180, 4, 282, 46, "");
     m.Area(680, 40, 0, 0); // 25: the quest panels start 120 left of it and 100 below it: under the minimap
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
@@ -543,7 +545,10 @@ void AddMainBarButtons(MenuBuilder& m) {
     m.Panel(700, 520, 96, 36, "");
     m.Area(236, 566, 150, 12);
     m.Area(236, 582, 150, 12);
-    m.Button(614, 500, 34, 14, "NAMES"); // 72
+    // 72: the client moves it by the width over 800 and 85 pixels down (and
+    // half the height over 768): at 1024 x 768 it ends the lower row, right
+    // of HELP, left of and below the windows at the right edge.
+    m.Button(390, 583, 34, 14, "NAMES");
 }
 
 // Window 5, the main bar: 16 the progress counters' plate (shown while 20
@@ -688,7 +693,8 @@ MenuBuilder GameMenuWindow() {
 MenuBuilder AmountWindow(const char* title) {
     MenuBuilder m;
     m.Panel(0, 0, 136, 84, title);
-    m.Field(8, 26, 120, 18);
+    // Amounts under 10000 are written in black.
+    m.Field(8, 26, 120, 18, kLightField);
     m.Button(12, 52, 54, 22, "OK");
     m.Button(70, 52, 54, 22, "CLOSE");
     return m;
@@ -697,7 +703,7 @@ MenuBuilder AmountWindow(const char* title) {
 MenuBuilder PointsAmountWindow() {
     MenuBuilder m;
     m.Panel(0, 0, 136, 84, "AMOUNT");
-    m.Field(12, 24, 112, 18);
+    m.Field(12, 24, 112, 18, kLightField);
     m.Button(12, 52, 54, 22, "OK");
     m.Button(70, 52, 54, 22, "CLOSE");
     return m;
@@ -765,15 +771,16 @@ MenuBuilder InventoryWindow(bool bSecondLayout) {
     return m;
 }
 
-// Window 28, the horse's equipment, left of the inventory (the same base
-// point) under the strip of window 90: 0 panel, 1 the horse's picture,
-// 2..6 the level buttons, 7..9 empty, 10 and 11 the two gear slots (each
-// the place of a slot and its alternative), 12 and 13 empty, 14 the name,
-// 15 the state, 16 the level, 17 and 18 the two bonus values, 19 the
-// progress, 20 and 21 the kind's bonus lines.
+// Window 28, the horse's equipment, opened with the inventory (the same base
+// point): 0 panel, 1 the horse's picture, 2..6 the level buttons, 7..9
+// empty, 10 and 11 the two gear slots (each the place of a slot and its
+// alternative), 12 and 13 empty, 14 the name, 15 the state, 16 the level, 17
+// and 18 the two bonus values, 19 the progress, 20 and 21 the kind's bonus
+// lines. It stands left of the widest window that opens beside the
+// inventory (the warehouse, 265 pixels), so that both can be used at once.
 MenuBuilder HorseEquipWindow() {
     MenuBuilder m;
-    constexpr int x = -214, y = 220;
+    constexpr int x = -484, y = 220;
     m.Panel(x, y, 210, 212, "HORSE");
     m.Frame(x + 8, y + 30, 64, 64, 0xFF605040u);
     for (int i = 0; i < 5; ++i)
@@ -796,46 +803,53 @@ MenuBuilder HorseEquipWindow() {
     return m;
 }
 
-// Window 90, the third equipment group, a strip left of the inventory
-// (its base point 55 pixels left of the inventory's): 0 panel, 1..7 its
-// slots (the client draws each item small, 4 pixels inside).
+// Window 90, the third equipment group (its base point 55 pixels left of the
+// inventory's): 0 panel, 1..7 its slots (the client draws each item small, 4
+// pixels inside). A strip above the inventory's top-left, left of the
+// minimap: the windows that open beside the inventory stay clear of it.
 MenuBuilder ThirdEquipWindow() {
     MenuBuilder m;
-    const int panel = m.Panel(0, 0, 52, 196, "");
-    m.Label(panel, 11, 5, "STYLE");
+    constexpr int x = -48, y = -36;
+    const int panel = m.Panel(x, y, 224, 30, "");
+    m.Label(panel, 6, 12, "STYLE");
     for (int e = 0; e < 7; ++e)
-        m.Frame(16, 18 + 25 * e, 20, 20, 0xFF8090C0u);
+        m.Frame(x + 42 + 25 * e, y + 5, 20, 20, 0xFF8090C0u);
     return m;
 }
 
-// Windows 35 and 36, charm making: 0 panel, 1 close, 2..6 the service
-// buttons, 7 make, 8 close, 9 and 10 the page back and forward, 11 close,
-// 12..20 the nine material slots, 21..30 the ten product lines, 31 the
-// material mark, 32 the product mark, 33 and 34 the product list's scroll
-// track and thumb. The instruction lines lie from (78, 34) over 310
-// pixels; the product slot is placed at (9, 45) or (24, 60).
+// Windows 35 and 36, charm making: 0 panel, 1 nothing, 2..6 nothing (no
+// service buttons), 7 make, 8 close, 9 and 10 the page back and forward, 11
+// close, 12..20 the nine material slots, 21..30 the ten product lines, 31
+// the material mark, 32 the product mark, 33 and 34 the product list's
+// scroll track and thumb. The instruction lines are written in black from
+// (78, 34) over 310 pixels; the product is drawn at (9, 45) or, small, at
+// (24, 60). 388 wide: the window ends where the inventory begins.
 MenuBuilder CharmWindow(bool bSecond) {
     MenuBuilder m;
-    const int panel = m.Panel(0, 0, 400, 420, bSecond ? "CHARM II" : "CHARM");
-    // The instruction lines' light ground, painted on the panel.
+    const int panel = m.Panel(0, 0, 388, 420, bSecond ? "CHARM II" : "CHARM");
+    // The instruction lines' light ground and the product's frame, painted
+    // on the panel.
     const int32_t* at = m.Control(panel).m_rcSource;
-    m.AtlasPicture(at[0] + 78, at[1] + 32, 312, 62, kLightField, 0xFF607090u);
-    m.Button(370, 8, 22, 16, "X");
+    m.AtlasPicture(at[0] + 76, at[1] + 32, 310, 62, kLightField, 0xFF607090u);
+    m.AtlasPicture(at[0] + 6, at[1] + 42, 68, 100, 0xFF1C2234u, 0xFF8090C0u);
+    m.Label(panel, 10, 146, "PRODUCT");
+    m.Label(panel, 14, 288, "MATERIALS");
+    m.Area(0, 0, 0, 0);
     for (int b = 0; b < 5; ++b)
-        m.Button(12 + b * 40, 360, 36, 16, "");
-    m.Button(220, 390, 80, 20, "MAKE");
-    m.Button(308, 390, 80, 20, "CLOSE");
+        m.Area(0, 0, 0, 0);
+    m.Button(212, 390, 80, 20, "MAKE");
+    m.Button(298, 390, 80, 20, "CLOSE");
     m.Button(12, 390, 40, 20, "<");
     m.Button(56, 390, 40, 20, ">");
-    m.Button(376, 30, 16, 16, "X");
+    m.Button(360, 6, 20, 16, "X");
     for (int k = 0; k < 9; ++k)
         m.Frame(110 + (k % 5) * 36, 276 + (k / 5) * 36, 31, 31, 0xFF8090C0u);
     for (int line = 0; line < 10; ++line)
         m.ListRow(78, 100 + line * 17, 240, 16);
     m.Frame(110, 276, 31, 31, 0xFFE0C040u);
     m.Frame(78, 100, 240, 16, 0xFFE0C040u);
-    m.Area(324, 100, 12, 170);
-    m.Area(324, 100, 12, 20);
+    m.Field(324, 100, 12, 170);
+    m.Field(324, 100, 12, 20, 0xFF607090u);
     return m;
 }
 
@@ -997,17 +1011,25 @@ MenuBuilder TradeWindow() {
     return m;
 }
 
-// Windows 37 (the own private shop) and 39 (a visited one): 0 panel (two
-// title lines at (10, 28) and (10, 42)), 1 close, 2 the second close, 3 open
-// (37) or close the shop (39), 4 edit the title and message, 5 the grid of
-// 6 x 10 cells of 28 pixels from (6, 65), 6 the owner's name.
-MenuBuilder PrivateShopWindow(const char* title) {
+// Windows 37 (a private shop: the own one being set up, or another's being
+// visited) and 39 (the own shop while it is open): 0 panel (two title lines
+// written in black at (10, 28) and (10, 42)), 1 close, 2 the second close,
+// 3 open the shop (37, hidden for a visitor) or take it back to its set-up
+// (39), 4 edit the title and message (37), 5 the grid of 6 x 10 cells of 28
+// pixels from (6, 65), 6 the owner's name.
+MenuBuilder PrivateShopWindow(bool bOpenShop) {
     MenuBuilder m;
-    m.Panel(0, 0, 182, 380, "");
+    const int panel = m.Panel(0, 0, 182, 380, "");
+    const int32_t* at = m.Control(panel).m_rcSource;
+    m.AtlasPicture(at[0] + 6, at[1] + 26, 170, 32, kLightField, 0xFF607090u);
+    m.Cells(panel, 6, 65, 6, 10, 28);
     m.Button(160, 4, 18, 16, "X");
     m.Button(6, 352, 54, 16, "CLOSE");
-    m.Button(64, 352, 54, 16, title);
-    m.Button(122, 352, 54, 16, "EDIT");
+    m.Button(64, 352, 54, 16, bOpenShop ? "SET UP" : "OPEN");
+    if (bOpenShop)
+        m.Area(0, 0, 0, 0);
+    else
+        m.Button(122, 352, 54, 16, "EDIT");
     m.Area(6, 65, 6 * 28, 10 * 28);
     m.Field(40, 6, 100, 16, kLightField);
     return m;
@@ -1102,8 +1124,8 @@ void AddShopAndServiceWindows(Members& out) {
 
 // The game windows that show the own character's and his items' values.
 void AddGameValueWindows(Members& out) {
-    AddWindow(out, 37, PrivateShopWindow("SELL"));
-    AddWindow(out, 39, PrivateShopWindow("BUY"));
+    AddWindow(out, 37, PrivateShopWindow(false));
+    AddWindow(out, 39, PrivateShopWindow(true));
     AddWindow(out, 45, ItemServiceWindow());
     AddWindow(out, 62, AutoPlayWindow());
     AddWindow(out, 8, CharacterWindow());
@@ -1464,13 +1486,20 @@ void AddCommunityMenus(Members& out) {
 
 // Window 13, the area map: 0 panel, 1 close, markers in pairs from control 2
 // (2k the normal marker, 2k + 1 the highlighted one) for eight places, then
-// six controls that are not markers (the map's own buttons).
+// six controls that are not markers (the map's own buttons). A marked
+// place's name is written under its marker (from 30 pixels below its top,
+// 7 pixels a character, centred): the markers stand in staggered rows so
+// that the names do not run into each other.
 MenuBuilder AreaMapWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 300, 260, "AREA MAP");
+    const int panel = m.Panel(0, 0, 300, 260, "AREA MAP");
+    const int32_t* at = m.Control(panel).m_rcSource;
+    m.AtlasPicture(at[0] + 8, at[1] + 30, 284, 200, 0xFF3C6A3Cu, 0xFF607090u);
+    m.AtlasPicture(at[0] + 150, at[1] + 40, 8, 180, 0xFF5A8AB8u, 0xFF5A8AB8u);
     m.Button(270, 6, 22, 16, "X");
-    for (int k = 0; k < 8; ++k) {
-        const int x = 20 + (k % 4) * 70, y = 40 + (k / 4) * 100;
+    constexpr int kPlaces[8][2] = {{30, 36},  {170, 36},  {100, 86},  {230, 86},
+                                   {30, 136}, {170, 136}, {100, 186}, {230, 186}};
+    for (const auto& [x, y] : kPlaces) {
         m.Frame(x, y, 32, 32, 0xFF8090A0u);
         m.Frame(x, y, 32, 32, 0xFFF0D040u);
     }
@@ -1620,22 +1649,32 @@ MenuBuilder HorseListWindow() {
 
 // Window 24, the upgrade: 0 panel, 1 the target, 2..6 five materials, 7 and
 // 8 the recipe list up and down, 9 upgrade, 10 X, 11 close, 12 and 13
-// unused, 14 and 15 the recipe list's track and thumb.
+// unused, 14 and 15 the recipe list's track and thumb. The window writes in
+// black on the panel: the instruction line at (14, 190), eight recipe lines
+// from (14, 218), 14 pixels apart, 200 wide, and the chosen materials and
+// their cost at (14, 347) and (14, 361), 250 wide: each on a light ground.
 MenuBuilder UpgradeWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 300, 330, "UPGRADE");
-    m.Frame(12, 30, 64, 96, 0xFF8090C0u);
+    // 228 wide: the window ends where the inventory (opened with it) begins.
+    const int panel = m.Panel(0, 0, 228, 420, "UPGRADE");
+    const int32_t* at = m.Control(panel).m_rcSource;
+    m.AtlasPicture(at[0] + 8, at[1] + 186, 212, 22, kLightField, 0xFF607090u);
+    m.AtlasPicture(at[0] + 8, at[1] + 214, 202, 120, kLightField, 0xFF607090u);
+    m.AtlasPicture(at[0] + 8, at[1] + 343, 212, 36, kLightField, 0xFF607090u);
+    m.Label(panel, 26, 130, "ITEM");
+    m.Label(panel, 80, 112, "MATERIALS");
+    m.Frame(8, 30, 64, 96, 0xFF8090C0u);
     for (int i = 0; i < 5; ++i)
-        m.Frame(90 + 40 * i, 30, 33, 33, 0xFF8090C0u);
-    m.Button(270, 140, 18, 14, "^");
-    m.Button(270, 280, 18, 14, "V");
-    m.Button(12, 302, 80, 18, "UPGRADE");
-    m.Button(276, 6, 18, 16, "X");
-    m.Button(208, 302, 80, 18, "CLOSE");
+        m.Frame(80 + 40 * (i % 3), 30 + 40 * (i / 3), 33, 33, 0xFF8090C0u);
+    m.Button(212, 214, 14, 14, "^");
+    m.Button(212, 320, 14, 14, "V");
+    m.Button(8, 392, 80, 18, "UPGRADE");
+    m.Button(204, 6, 18, 16, "X");
+    m.Button(140, 392, 80, 18, "CLOSE");
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
-    m.Field(272, 156, 14, 120);
-    m.Field(272, 156, 14, 20, 0xFF607090u);
+    m.Field(212, 230, 14, 88);
+    m.Field(212, 230, 14, 16, 0xFF607090u);
     return m;
 }
 
@@ -1657,7 +1696,12 @@ MenuBuilder NameChangeWindow() {
 // attachment's slot, 12 the money sent and 13 the fee.
 MenuBuilder MailWriteWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 400, 330, "LETTER");
+    const int panel = m.Panel(0, 0, 400, 330, "LETTER");
+    const std::pair<int, const char*> labels[] = {{60, "TO"}, {78, "TITLE"}, {98, "TEXT"}, {268, "ITEM"}};
+    for (const auto& [y, label] : labels)
+        m.Label(panel, 14, y, label);
+    m.Label(panel, 214, 254, "MONEY");
+    m.Label(panel, 232, 276, "FEE");
     m.Button(372, 6, 20, 16, "X");
     m.Button(300, 300, 80, 18, "CLOSE");
     m.Button(210, 300, 80, 18, "SEND");
@@ -1667,8 +1711,9 @@ MenuBuilder MailWriteWindow() {
     m.Field(60, 56, 190, 16, kLightField);
     m.Field(60, 74, 320, 16, kLightField);
     m.Field(60, 94, 320, 150, kLightField);
-    m.Button(200, 270, 70, 18, "MONEY");
-    m.Frame(120, 256, 33, 33, 0xFF8090C0u);
+    // The amount window opens at (325, 302) of the window, under the fields.
+    m.Control(m.Button(104, 262, 70, 18, "MONEY")).m_bPush = 0;
+    m.Frame(60, 256, 33, 33, 0xFF8090C0u);
     m.Field(280, 250, 100, 16, kLightField);
     m.Field(280, 272, 100, 16, kLightField);
     return m;
@@ -1746,16 +1791,25 @@ MenuBuilder UpgradeChooserWindow() {
 }
 
 // Windows 54, 55 and 56, the upgrade forms: 0 panel, 1 X, 2 close, 3 the
-// request, 4 the target, 5..10 six materials (window 54 takes none).
-MenuBuilder UpgradeFormWindow(const char* title) {
+// request, 4 the target, 5..10 six materials (window 54 takes none: it is
+// narrower, so that it ends left of the inventory).
+MenuBuilder UpgradeFormWindow(const char* title, bool bMaterials) {
     MenuBuilder m;
-    m.Panel(0, 0, 280, 200, title);
-    m.Button(254, 6, 20, 16, "X");
-    m.Button(190, 172, 80, 18, "CLOSE");
+    const int w = bMaterials ? 280 : 236;
+    const int panel = m.Panel(0, 0, w, 200, title);
+    m.Label(panel, 26, 130, "ITEM");
+    m.Button(w - 26, 6, 20, 16, "X");
+    m.Button(w - 90, 172, 80, 18, "CLOSE");
     m.Button(10, 172, 80, 18, "OK");
     m.Frame(12, 30, 64, 96, 0xFF8090C0u);
-    for (int i = 0; i < 6; ++i)
-        m.Frame(90 + 62 * (i % 3), 30 + 40 * (i / 3), 33, 33, 0xFF8090C0u);
+    if (bMaterials)
+        m.Label(panel, 90, 112, "MATERIALS");
+    for (int i = 0; i < 6; ++i) {
+        if (bMaterials)
+            m.Frame(90 + 62 * (i % 3), 30 + 40 * (i / 3), 33, 33, 0xFF8090C0u);
+        else
+            m.Area(0, 0, 0, 0);
+    }
     return m;
 }
 
@@ -1768,9 +1822,9 @@ void AddServiceMenus(Members& out) {
     AddWindow(out, 51, MailReadWindow());
     AddWindow(out, 52, MailNamesWindow("GUILD"));
     AddWindow(out, 53, UpgradeChooserWindow());
-    AddWindow(out, 54, UpgradeFormWindow("ENCHANT"));
-    AddWindow(out, 55, UpgradeFormWindow("REFINE"));
-    AddWindow(out, 56, UpgradeFormWindow("GRADE"));
+    AddWindow(out, 54, UpgradeFormWindow("ENCHANT", false));
+    AddWindow(out, 55, UpgradeFormWindow("REFINE", true));
+    AddWindow(out, 56, UpgradeFormWindow("GRADE", true));
 }
 
 // Window 40, the options: 0 panel, 5 the changed mark, 6..9 and 54..60

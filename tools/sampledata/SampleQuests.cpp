@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int32_t kRewardItem = 268475648; // the small health potion
+
 struct SampleQuest {
     uint16_t wNumber;
     uint8_t byKind; // 1 a quest for a party of at least four
@@ -21,6 +23,9 @@ struct SampleQuest {
     const char* pszDescription; // "//" between paragraphs
     const char* pszGoals;
     const char* pszNotes;
+    // A quest whose reward item the character holds is refused: the guard's
+    // letter quest (121) rewards money alone, so a potion does not stop it.
+    int32_t nRewardItem = kRewardItem;
 };
 
 // What the quest window and the quest panels read of a quest: the NPC that
@@ -43,8 +48,6 @@ constexpr SampleQuestPlace kSampleQuestPlaces[] = {
 void PutWord(std::string& d, size_t at, uint16_t w) {
     std::memcpy(d.data() + at, &w, 2);
 }
-
-constexpr int32_t kRewardItem = 268475648; // the small health potion
 
 const SampleQuest kSampleQuests[] = {
     {101, 0, 3, "마을 입구의 늑대", "경비병의 부탁",
@@ -69,7 +72,7 @@ const SampleQuest kSampleQuests[] = {
     {120, 0, 3, "늑대 사냥 시합", "경비대장의 시험", "정해진 시간 안에 늑대 세 마리를 잡아 오라.",
      "45분 안에 늑대 3마리", "시간 제한 퀘스트"},
     {121, 0, 2, "개 쫓기", "약초꾼의 부탁", "떠돌이 개가 약초밭을 망치고 있다.", "떠돌이 개 2마리 쫓아내기",
-     "보상: 루보"},
+     "보상: 루보", 0},
     {62, 0, 1, "마을 안내", "처음 온 모험가", "경비병이 마을 이곳저곳을 알려 준다.", "경비병과 이야기하기",
      "안내 퀘스트"},
 };
@@ -89,7 +92,7 @@ std::string Definition(const SampleQuest& q) {
         d[164 + 12 * i] = static_cast<char>(i + 1);
         d[165 + 12 * i] = static_cast<char>(amounts[i]);
     }
-    std::memcpy(d.data() + 188 + 4, &kRewardItem, 4);
+    std::memcpy(d.data() + 188 + 4, &q.nRewardItem, 4);
     for (const SampleQuestPlace& p : kSampleQuestPlaces) {
         if (p.wNumber != q.wNumber)
             continue;

@@ -49,22 +49,28 @@ std::map<int, int> Active(std::map<int, int> extra) {
     return c;
 }
 
+// An active blow at a monster or a player (target type 5).
+std::map<int, int> Blow(std::map<int, int> extra) {
+    extra.emplace(kTarget, 5);
+    return Active(std::move(extra));
+}
+
 const SampleSkill kSkills[] = {
     {0,
      "말 타기",
      {{kJobClass, 4}, {kMaxLevel, 1}, {kRideUse, 1}, {kWalkUse, 1}, {kWeapon, -1}, {kLevelMode, 2}},
      "말에 오르고 내린다"},
     {1, "강타", Active({}), "한 번 세게 벤다"},
-    {2, "연속 베기", Active({{kDelayMs, 2500}, {kBase, 12}}), "두 번 연달아 벤다"},
+    {2, "연속 베기", Blow({{kDelayMs, 2500}, {kBase, 12}}), "두 번 연달아 벤다"},
     {5, "돌진", Active({{kTarget, 0}, {kDelayMs, 8000}, {kRange, 6}}), "적에게 달려간다"},
     {11, "검술 숙련", {{kJobClass, 0}, {kMaxLevel, 15}, {kPointCost, 1}, {kWeapon, -1}}, "검을 다루는 솜씨"},
-    {13, "파워 스트라이크", Active({{kPrereq, 11}, {kPrereqLevel, 1}, {kTimerKind, 2}, {kDelayMs, 3000}}),
+    {13, "파워 스트라이크", Blow({{kPrereq, 11}, {kPrereqLevel, 1}, {kTimerKind, 2}, {kDelayMs, 3000}}),
      "검술 숙련이 필요하다"},
     {15, "방어 태세", Active({{kTimerKind, 1}, {kTarget, 0}, {kDelayMs, 10000}, {kMaxLevel, 15}}),
      "잠시 몸을 지킨다"},
-    {19, "궁극의 일격", Active({{kDelayMs, 60000}, {kMaxLevel, 20}, {kPointCost, 2}}), "가장 강한 기술"},
-    {39, "천둥 베기", Active({{kDelayMs, 30000}, {kMaxLevel, 20}}), "번개처럼 벤다"},
-    {40, "대지 가르기", Active({{kDelayMs, 45000}, {kMaxLevel, 20}}), "땅을 가른다"},
+    {19, "궁극의 일격", Blow({{kDelayMs, 60000}, {kMaxLevel, 20}, {kPointCost, 2}}), "가장 강한 기술"},
+    {39, "천둥 베기", Blow({{kDelayMs, 30000}, {kMaxLevel, 20}}), "번개처럼 벤다"},
+    {40, "대지 가르기", Blow({{kDelayMs, 45000}, {kMaxLevel, 20}}), "땅을 가른다"},
     {100, "휴식", {{kJobClass, 4}, {kMaxLevel, 1}, {kWalkUse, 1}, {kWeapon, -1}}, "앉아서 쉰다"},
     {173, "정령 소환", Active({{kJobClass, 3}, {kTarget, 0}, {kDelayMs, 20000}}), "정령을 불러낸다"},
     {200, "빠른 걸음", Active({{kStateList, 2}, {kTarget, 0}, {kDelayMs, 5000}}), "잠시 빨리 걷는다"},

@@ -668,7 +668,8 @@ std::string ItemTooltipLongTexts() {
 }
 
 // The quest window's and the quest panels' texts: the short texts of the
-// panel lines and the category headings, the window's time-limit texts, and
+// panel lines, the category headings, the panels' header with its close
+// word and the area map's label and close words, the window's time-limit texts, and
 // the message that a finished quest cannot be given up.
 std::string QuestShortTexts() {
     return Table("quest panel texts: id, text", {
@@ -684,6 +685,10 @@ std::string QuestShortTexts() {
                                                     {297, -1, "파티 퀘스트"},
                                                     {298, -1, "반복 퀘스트"},
                                                     {299, -1, "이벤트"},
+                                                    {340, -1, "위치"},
+                                                    {341, -1, "닫기"},
+                                                    {342, -1, "닫기"},
+                                                    {343, -1, "퀘스트 안내"},
                                                 });
 }
 

@@ -106,9 +106,16 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
             result = 1;
         return m_ZonePlayers.Tame(nConnection, result, freeKind, horse, cell);
     }
-    case 350:
+    case 350: {
         Log(c, "get down to cell %d", AttackMsgInt(pMsg, 8));
-        return m_ZonePlayers.Dismount(nConnection, AttackMsgInt(pMsg, 8));
+        CZonePlayers::ReleasedHorse released;
+        bOk = m_ZonePlayers.Dismount(nConnection, AttackMsgInt(pMsg, 8), released);
+        if (released.nHorse >= 0) {
+            m_ZoneNpcs.FreeHorse(released.nHorse, released.nKind, released.nCell);
+            Log(c, "horse %d goes free at cell %d", released.nHorse, released.nCell);
+        }
+        return bOk;
+    }
     case 394:
         Log(c, "target kind %d unique %d", AttackMsgInt(pMsg, 8), AttackMsgInt(pMsg, 12));
         return true;

@@ -4,13 +4,20 @@
 
 #include "platform/WebLoginPage.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <string_view>
 #include <sys/eventfd.h>
@@ -57,16 +64,96 @@ std::string Page(int nStatus, const char* pszReason, const std::string& title) {
            "\r\nConnection: close\r\n\r\n" + html;
 }
 
-void SendText(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        data.remove_prefix(static_cast<size_t>(n));
+// The logged-in page: what a person sees of the mall in the game window.
+std::string MallPage(const std::string& id) {
+    const std::string html =
+        "<!DOCTYPE html>\n<html><head><title>Item mall</title><style>"
+        "body{margin:0;background:#f3e3b5;font-family:sans-serif;color:#3a2a10}"
+        "header{background:#7a2e12;color:#fff;padding:14px 24px;font-size:28px;font-weight:bold}"
+        "ul{list-style:none;padding:0 24px}li{display:inline-block;width:210px;height:120px;margin:12px;"
+        "background:#fff8e0;border:3px solid #b06a20;font-size:20px;text-align:center;line-height:120px}"
+        "</style></head><body><header>Item mall</header><p style=\"padding:0 "
+        "24px;font-size:20px\">Welcome, " +
+        id +
+        "</p><ul><li>Red potion</li><li>Blue potion</li><li>Horse feed</li>"
+        "<li>Wings</li><li>Gift box</li><li>Booster</li></ul></body></html>\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=EUC-KR\r\nContent-Length: " +
+           std::to_string(html.size()) + "\r\nConnection: close\r\n\r\n" + html;
+}
+
+// A fresh P-256 key and a self-signed certificate for 127.0.0.1, valid for a
+// day; the certificate's PEM text goes to certPath.
+ssl_ctx_st* MakeTlsContext(const std::string& certPath, std::string& error) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    bool bOk = key != nullptr && cert != nullptr && ctx != nullptr;
+    if (bOk) {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(::time(nullptr)));
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX v3;
+        X509V3_set_ctx_nodb(&v3);
+        X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_alt_name, "IP:127.0.0.1");
+        bOk = san != nullptr && X509_add_ext(cert, san, -1) == 1 && X509_sign(cert, key, EVP_sha256()) > 0 &&
+              SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, key) == 1;
+        X509_EXTENSION_free(san);
     }
+    if (bOk) {
+        FILE* out = std::fopen(certPath.c_str(), "w");
+        bOk = out != nullptr && PEM_write_X509(out, cert) == 1;
+        if (out != nullptr)
+            bOk = std::fclose(out) == 0 && bOk;
+        if (!bOk)
+            error = "web certificate " + certPath + ": cannot write";
+    } else {
+        error = "web certificate: " + std::string(ERR_error_string(ERR_get_error(), nullptr));
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!bOk) {
+        SSL_CTX_free(ctx);
+        return nullptr;
+    }
+    return ctx;
 }
 
 } // namespace
+
+// One accepted connection, plain or TLS.
+struct CWebStandIn::Conn {
+    int fd = -1;
+    SSL* ssl = nullptr;
+
+    // Waits up to msLeft for bytes; their count, 0 at the end or on a failure.
+    ssize_t Recv(char* buf, size_t size, int msLeft) {
+        if (ssl == nullptr || SSL_pending(ssl) == 0) {
+            pollfd p = {fd, POLLIN, 0};
+            if (msLeft <= 0 || ::poll(&p, 1, msLeft) <= 0)
+                return 0;
+        }
+        if (ssl == nullptr)
+            return std::max<ssize_t>(::recv(fd, buf, size, 0), 0);
+        return std::max(SSL_read(ssl, buf, static_cast<int>(size)), 0);
+    }
+
+    void Send(std::string_view data) {
+        while (!data.empty()) {
+            const ssize_t n = ssl == nullptr ? ::send(fd, data.data(), data.size(), MSG_NOSIGNAL)
+                                             : SSL_write(ssl, data.data(), static_cast<int>(data.size()));
+            if (n <= 0)
+                return;
+            data.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+};
 
 CWebStandIn::~CWebStandIn() {
     if (m_Thread.joinable()) {
@@ -78,10 +165,14 @@ CWebStandIn::~CWebStandIn() {
         ::close(m_nListen);
     if (m_nWake >= 0)
         ::close(m_nWake);
+    SSL_CTX_free(m_pTls);
 }
 
-bool CWebStandIn::Open(uint16_t port, std::map<std::string, std::string> digests, std::string& error) {
+bool CWebStandIn::Open(uint16_t port, std::map<std::string, std::string> digests, std::string& error,
+                       const std::string& certPath) {
     m_Digests = std::move(digests);
+    if (!certPath.empty() && (m_pTls = MakeTlsContext(certPath, error)) == nullptr)
+        return false;
     m_nListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
@@ -115,15 +206,33 @@ void CWebStandIn::Serve() {
             return;
         if ((fds[0].revents & POLLIN) == 0)
             continue;
-        const int fd = ::accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        Conn conn;
+        conn.fd = ::accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn.fd < 0)
             continue;
-        Answer(fd);
-        ::close(fd);
+        if (m_pTls != nullptr) {
+            // The handshake may take as long as a request.
+            timeval tv = {kRequestTimeoutMs / 1000, 0};
+            ::setsockopt(conn.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+            ::setsockopt(conn.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+            conn.ssl = SSL_new(m_pTls);
+            if (conn.ssl == nullptr || SSL_set_fd(conn.ssl, conn.fd) != 1 || SSL_accept(conn.ssl) != 1) {
+                Say("web TLS handshake refused");
+                SSL_free(conn.ssl);
+                ::close(conn.fd);
+                continue;
+            }
+        }
+        Answer(conn);
+        if (conn.ssl != nullptr) {
+            SSL_shutdown(conn.ssl);
+            SSL_free(conn.ssl);
+        }
+        ::close(conn.fd);
     }
 }
 
-void CWebStandIn::Answer(int fd) {
+void CWebStandIn::Answer(Conn& conn) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
     std::string data;
@@ -154,17 +263,14 @@ void CWebStandIn::Answer(int fd) {
             return;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p = {fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
-            return;
-        const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        const ssize_t n = conn.Recv(buf, sizeof(buf), static_cast<int>(left));
         if (n <= 0)
             return;
         data.append(buf, static_cast<size_t>(n));
     }
     plat::RequestHead head;
     if (!plat::ParseRequestHead(std::string_view(data).substr(0, headEnd), head)) {
-        SendText(fd, Page(400, "Bad Request", "Bad request"));
+        conn.Send(Page(400, "Bad Request", "Bad request"));
         return;
     }
     const std::string path(head.target.substr(0, head.target.find('?')));
@@ -176,12 +282,12 @@ void CWebStandIn::Answer(int fd) {
         const auto it = m_Digests.find(id);
         const bool bOk = bFields && it != m_Digests.end() && it->second == digest;
         Say("mall login " + LoggedText(id) + (bOk ? " ok" : " refused"));
-        SendText(fd, bOk ? Page(200, "OK", "Item mall") : Page(403, "Forbidden", "Login refused"));
+        conn.Send(bOk ? MallPage(LoggedText(id)) : Page(403, "Forbidden", "Login refused"));
         return;
     }
     if (head.method == "GET" && (path == "/billing" || path == "/mall/page0" || path == "/mall/page1")) {
-        SendText(fd, Page(200, "OK", path == "/billing" ? "Billing" : "Item mall page"));
+        conn.Send(Page(200, "OK", path == "/billing" ? "Billing" : "Item mall page"));
         return;
     }
-    SendText(fd, Page(404, "Not Found", "Not found"));
+    conn.Send(Page(404, "Not Found", "Not found"));
 }

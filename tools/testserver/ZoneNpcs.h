@@ -125,6 +125,9 @@ public:
     // zone beside the cell: its kind and cell, and it is no NPC of the zone
     // any more, for every connection (ZoneRiding.cpp). False when none.
     bool TakeFreeHorse(int nConnection, int32_t nUnique, int nFromCell, int32_t& nKind, int& nCell);
+    // A tamed horse let go: an NPC of the zone again, of its free kind, at
+    // the cell where its rider got down from it.
+    void FreeHorse(int32_t nUnique, int32_t nKind, int nCell);
 
     // A message to any connection; false when that one cannot take it.
     using SenderTo = std::function<bool(int nConnection, std::vector<uint8_t>& msg, const char* pszName)>;

@@ -157,10 +157,18 @@ public:
     // and the character rides it from its cell. Message 354 on the own
     // horse beside it: SM_HORSE_RIDE. CM_350 (+8 the cell): SM_351 when the
     // character rides and the cell is free and beside it, else result 1.
+    // A tamed horse that was not named into the horse list is let go when
+    // its rider gets down (the client forgets it then): SM_351 gives it its
+    // free kind again and nReleased its id (-1 none), to be tamed anew.
     bool Tame(int nConnection, int nResult, int32_t nFreeKind, int32_t nHorse, int nHorseCell);
     bool HasHorse(int nConnection) const;
     bool RideOwnHorse(int nConnection, int32_t nKind, int32_t nHorse);
-    bool Dismount(int nConnection, int nCell);
+    struct ReleasedHorse {
+        int32_t nHorse = -1;
+        int32_t nKind = 0;
+        int nCell = 0;
+    };
+    bool Dismount(int nConnection, int nCell, ReleasedHorse& released);
     // CM_MODE_CHANGE: the mode's flag switches and ModeChange goes out;
     // mode 6 only for an operator, mode 3 not within 180 s of a fight
     // against a player.
@@ -227,6 +235,7 @@ private:
         bool bHorse = false;
         bool bMounted = false;
         int32_t nHorseKind = 0;
+        int32_t nHorseFreeKind = 0; // the kind it had before it was tamed
         int32_t nHorseId = 0;
         int nHorseCell = 0;
         uint8_t modeFlags[256] = {};

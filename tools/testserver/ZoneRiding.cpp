@@ -86,6 +86,16 @@ bool CZoneNpcs::TakeFreeHorse(int nConnection, int32_t nUnique, int nFromCell, i
     return true;
 }
 
+void CZoneNpcs::FreeHorse(int32_t nUnique, int32_t nKind, int nCell) {
+    for (auto& [id, v] : m_Views)
+        for (Npc& npc : v.npcs)
+            if (npc.nUnique == nUnique) {
+                npc.bGone = false;
+                npc.nKind = nKind;
+                npc.nCell = nCell;
+            }
+}
+
 bool CZonePlayers::IsBeside(int nWidth, int nCellA, int nCellB) {
     const int dx = std::abs(nCellA % nWidth - nCellB % nWidth);
     const int dz = std::abs(nCellA / nWidth - nCellB / nWidth);
@@ -115,6 +125,7 @@ bool CZonePlayers::Tame(int nConnection, int nResult, int32_t nFreeKind, int32_t
     v.bHorse = true;
     v.bMounted = true;
     v.nHorseKind = RiddenKindOf(nFreeKind);
+    v.nHorseFreeKind = nFreeKind;
     v.nHorseId = nHorse;
     v.nHorseCell = nHorseCell;
     v.nCell = nHorseCell;
@@ -142,7 +153,7 @@ bool CZonePlayers::RideOwnHorse(int nConnection, int32_t nKind, int32_t nHorse) 
     return SendToWatchers(nConnection, v, m, "SM_HORSE_RIDE");
 }
 
-bool CZonePlayers::Dismount(int nConnection, int nCell) {
+bool CZonePlayers::Dismount(int nConnection, int nCell, ReleasedHorse& released) {
     const auto it = m_Views.find(nConnection);
     if (it == m_Views.end() || !it->second.bArrived)
         return true;
@@ -156,7 +167,10 @@ bool CZonePlayers::Dismount(int nConnection, int nCell) {
     v.bMounted = false;
     v.nHorseCell = v.nCell;
     v.nCell = nCell;
-    std::vector<uint8_t> m = DismountMessage(0, id, nCell, v.nHorseKind, v.nHorseId);
+    // No horse of the zone's is named into a list: each one tamed goes free.
+    v.bHorse = false;
+    released = {v.nHorseId, v.nHorseFreeKind, v.nHorseCell};
+    std::vector<uint8_t> m = DismountMessage(0, id, nCell, v.nHorseFreeKind, v.nHorseId);
     return SendToWatchers(nConnection, v, m, "SM_351");
 }
 

@@ -1,7 +1,7 @@
 // The local test server: a login server and a zone server on 127.0.0.1.
 //   testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] [--record FILE]
 //              [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS] [--stepped-clock]
-//              [--web-port N] [--logout-delay MS]
+//              [--web-port N] [--web-cert FILE] [--logout-delay MS]
 #include "Accounts.h"
 #include "TestServer.h"
 #include "WebStandIn.h"
@@ -33,7 +33,7 @@ int Usage(bool bAsked = false) {
         bAsked ? stdout : stderr,
         "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
         "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]\n"
-        "       [--stepped-clock] [--web-port N] [--logout-delay MS]\n"
+        "       [--stepped-clock] [--web-port N] [--web-cert FILE] [--logout-delay MS]\n"
         "  --port N       login port (default 3100; 0 takes a free port)\n"
         "  --zone-port N  zone port (default: a free port)\n"
         "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
@@ -51,6 +51,8 @@ int Usage(bool bAsked = false) {
         "                 input; after each line the steps due run and \"clock MS ms\" is printed\n"
         "  --web-port N   the item mall's stand-in site, plain HTTP on 127.0.0.1 (default 3180,\n"
         "                 not started when that port is taken; 0 takes a free port)\n"
+        "  --web-cert F   the stand-in speaks HTTPS with a fresh self-signed certificate for\n"
+        "                 127.0.0.1 and writes that certificate (PEM) to F, for a test to trust\n"
         "  --logout-delay MS the logout is answered MS milliseconds after the request (default 0)\n"
         "A line \"shout SCOPE TEXT\" on standard input sends the server shout SM_268 with that scope\n"
         "to every zone connection in the world.\n");
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     std::string configPath = "Verholt.ini";
     uint16_t wWebPort = 3180;
     bool bWebPortGiven = false;
+    std::string webCertPath;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -137,6 +140,8 @@ int main(int argc, char** argv) {
             if (!ParsePort(argv[++i], wWebPort))
                 return Usage();
             bWebPortGiven = true;
+        } else if (std::strcmp(argv[i], "--web-cert") == 0 && more) {
+            webCertPath = argv[++i];
         } else if (std::strcmp(argv[i], "--stepped-clock") == 0) {
             options.bSteppedClock = true;
         } else if (std::strcmp(argv[i], "--warp") == 0 && more) {
@@ -178,14 +183,14 @@ int main(int argc, char** argv) {
     for (const TestAccount& account : accounts.All())
         digests[account.strId] = PasswordDigest(account.strPassword);
     CWebStandIn web;
-    if (!web.Open(wWebPort, std::move(digests), error)) {
-        if (bWebPortGiven) {
+    if (!web.Open(wWebPort, std::move(digests), error, webCertPath)) {
+        if (bWebPortGiven || !webCertPath.empty()) {
             std::fprintf(stderr, "testserver: %s\n", error.c_str());
             return 1;
         }
         std::printf("testserver: no web stand-in: %s\n", error.c_str());
     } else {
-        std::printf("testserver: web 127.0.0.1:%u\n", web.Port());
+        std::printf("testserver: web 127.0.0.1:%u%s\n", web.Port(), web.IsHttps() ? " https" : "");
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -218,6 +218,9 @@ public:
     // Mount (355: kind the horse's NPC slot, the ride cell, skill the side)
     // and dismount (351 toward the target cell) actions, passed by value.
     void StartMount(CharAction action);
+    // The end of a mount from the horse's side: the rider stands where its
+    // horse stands (the mount motion carried it there).
+    void EndMount();
     void Dismount(CharAction action);
     // A united pair parts on a linear cell: both stand there again.
     void MoveUnitedPair(int nCell);
@@ -424,6 +427,14 @@ public:
     // goes); the next pose and draw make them anew on the device of that
     // time.
     static void ReleaseSharedPartBuffers();
+    // While open (the characters pass), a posed part drawn from the ring
+    // that needs only its texture, material and world waits, and the kept
+    // parts are drawn together, sorted by texture and mesh, at the close,
+    // before the ring starts anew, before a shadow pass or before parts kept
+    // under other settings. Closed, every part is drawn at once.
+    static void OpenPartQueue();
+    static void ClosePartQueue();
+    static void FlushPartQueue();
 
 private:
     int ChoosePlayerMotion(int nKind, float& fFrameTime);
@@ -444,6 +455,9 @@ private:
     bool BoneWorldMatrix(int nBone, plat::Matrix4& mOut, int nFrame) const;
     // Rendering steps (CharacterRender.cpp).
     void DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha, bool bStaged = false);
+    // Keeps the part's draw for the part queue (its texture bound, the
+    // material and world set); false when it is drawn now.
+    bool QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl);
     // bStaged: the part's positions are in the ring already
     // (StagePartPositions), at its last place.
     bool DrawPartVertices(int nPart, int nModel, bool bStaged = false);

@@ -166,8 +166,10 @@ uint32_t CCharacter::TakePartRing(int nPart, uint32_t nVertices) {
     if (nPart < 0 || nPart >= kParts || nVertices > kPartRingVertices)
         return 0;
     uint32_t& next = g_nPartRingNext;
-    if (nVertices > kPartRingVertices - next)
-        next = 0; // from the front again: the device gives the buffer a new store
+    if (nVertices > kPartRingVertices - next) {
+        FlushPartQueue(); // the kept parts read the ring as it is
+        next = 0;         // from the front again: the device gives the buffer a new store
+    }
     g_nPartRingLast[nPart] = next;
     next += nVertices;
     return g_nPartRingLast[nPart];

@@ -510,6 +510,8 @@ int CCharacter::UpdateAction() {
     case kStepMount:
         if ((code == kStepDismount && m_nFrame < 0) || (code == kStepMount && bEnded)) {
             SetYaw(RideHeading(m_nDir), 0);
+            if (code == kStepMount)
+                EndMount();
             clear();
         }
         break;

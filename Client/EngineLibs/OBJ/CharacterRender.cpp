@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 uint32_t CCharacter::s_nDrawnCount = 0;
 
@@ -75,6 +77,8 @@ constexpr int kNpcGlowTexture = 42;
 // pass that applies and remembers it; Off restores exactly those.
 class PartPasses {
 public:
+    // Whether On would apply any pass for the part or item.
+    static bool Apply(const CCharacter& c, int nItem);
     void On(const CCharacter& c, int nItem);
     void Off();
 
@@ -98,6 +102,21 @@ void SetStage1Texture(plat::GfxTexture* pTexture, uint32_t nOp) {
     g_pDevice->SetTexture(1, pTexture);
     g_pDevice->SetTextureStageState(1, plat::tss::kTexCoordIndex, 0);
     g_pDevice->SetTextureStageState(1, plat::tss::kColorOp, nOp);
+}
+
+bool PartPasses::Apply(const CCharacter& c, int nItem) {
+    const NpcInfo* npc = RenderNpcInfo(c);
+    if (HighlightApplies(c) || (npc != nullptr && npc->idx == 355) ||
+        g_Player_Manager.IsItemModelFlagged(nItem))
+        return true;
+    if (!c.m_bPC)
+        return false;
+    const int wc = GetWeaponClass(nItem);
+    if (c.m_LinkInfo.link >= 2 && wc == 2)
+        return true;
+    const PcTableEntry* entry = RenderPcEntry(c);
+    const bool bNoGlow = !IsOwn(c) && entry != nullptr && entry->byCombatFlag == 1;
+    return wc >= 0 && !bNoGlow && g_Pc.GetPcUpgradeLevel(c.m_nTableIndex, wc) >= 3;
 }
 
 void PartPasses::On(const CCharacter& c, int nItem) {
@@ -174,7 +193,173 @@ CharMaterial BlackMaterial(float fAlpha) {
     return m;
 }
 
+// Part draws of the characters pass that need only their texture, material
+// and world matrix, kept until the pass ends (or the ring starts anew) and
+// then sent sorted by texture and mesh: alike parts follow one another and
+// the device sends little between them. The settings they were kept under
+// go with them.
+struct QueuedPart {
+    int nKind = 0; // texture kind and index as BindTexture takes them
+    int nTexture = 0;
+    int nMesh = 0;
+    uint32_t nFirst = 0; // the posed positions' first vertex in the ring
+    uint32_t nVertices = 0;
+    uint32_t nFaces = 0;
+    CharMaterial mtrl{};
+    plat::Matrix4 world;
+};
+
+struct PartQueue {
+    bool bOpen = false;
+    std::vector<QueuedPart> parts;
+    std::vector<uint32_t> order;
+    uint32_t renderStates[plat::rs::kCount] = {};
+    uint32_t stageStates[2][plat::tss::kCount] = {};
+    plat::Matrix4 view, projection;
+
+    // Whether the device's settings are those the kept parts were kept under.
+    bool SameSettings(const plat::GfxDevice& d) const {
+        plat::Matrix4 v, p;
+        d.GetTransform(plat::kTransformView, v);
+        d.GetTransform(plat::kTransformProjection, p);
+        return std::memcmp(renderStates, d.RenderStates(), sizeof(renderStates)) == 0 &&
+               std::memcmp(stageStates[0], d.StageStates(0), sizeof(stageStates[0])) == 0 &&
+               std::memcmp(stageStates[1], d.StageStates(1), sizeof(stageStates[1])) == 0 &&
+               std::memcmp(&v, &view, sizeof(v)) == 0 && std::memcmp(&p, &projection, sizeof(p)) == 0;
+    }
+    void TakeSettings(const plat::GfxDevice& d) {
+        std::memcpy(renderStates, d.RenderStates(), sizeof(renderStates));
+        std::memcpy(stageStates[0], d.StageStates(0), sizeof(stageStates[0]));
+        std::memcpy(stageStates[1], d.StageStates(1), sizeof(stageStates[1]));
+        d.GetTransform(plat::kTransformView, view);
+        d.GetTransform(plat::kTransformProjection, projection);
+    }
+};
+
+PartQueue g_PartQueue;
+
 } // namespace
+
+void CCharacter::OpenPartQueue() {
+    g_PartQueue.bOpen = true;
+}
+
+void CCharacter::ClosePartQueue() {
+    FlushPartQueue();
+    g_PartQueue.bOpen = false;
+}
+
+void CCharacter::FlushPartQueue() {
+    PartQueue& q = g_PartQueue;
+    if (q.parts.empty() || g_pDevice == nullptr) {
+        q.parts.clear();
+        return;
+    }
+    plat::GfxDevice& d = *g_pDevice;
+    // The settings of the kept parts, where others are set now; put back
+    // afterwards with the transforms, material and texture of now.
+    std::vector<std::pair<uint32_t, uint32_t>> renderBack, stageBack[2];
+    for (uint32_t i = 0; i < plat::rs::kCount; ++i)
+        if (d.RenderStates()[i] != q.renderStates[i]) {
+            renderBack.emplace_back(i, d.RenderStates()[i]);
+            d.SetRenderState(i, q.renderStates[i]);
+        }
+    for (uint32_t stage = 0; stage < 2; ++stage)
+        for (uint32_t i = 0; i < plat::tss::kCount; ++i)
+            if (d.StageStates(stage)[i] != q.stageStates[stage][i]) {
+                stageBack[stage].emplace_back(i, d.StageStates(stage)[i]);
+                d.SetTextureStageState(stage, i, q.stageStates[stage][i]);
+            }
+    plat::Matrix4 world, view, projection;
+    d.GetTransform(plat::kTransformWorld, world);
+    d.GetTransform(plat::kTransformView, view);
+    d.GetTransform(plat::kTransformProjection, projection);
+    d.SetTransform(plat::kTransformView, q.view);
+    d.SetTransform(plat::kTransformProjection, q.projection);
+    const CharMaterial mtrl = d.GetMaterial();
+    plat::GfxTexture* texture = d.GetTexture(0);
+
+    q.order.resize(q.parts.size());
+    for (uint32_t i = 0; i < q.order.size(); ++i)
+        q.order[i] = i;
+    std::stable_sort(q.order.begin(), q.order.end(), [&q](uint32_t a, uint32_t b) {
+        const QueuedPart& x = q.parts[a];
+        const QueuedPart& y = q.parts[b];
+        if (x.nTexture != y.nTexture)
+            return x.nTexture < y.nTexture;
+        if (x.nKind != y.nKind)
+            return x.nKind < y.nKind;
+        return x.nMesh < y.nMesh;
+    });
+    d.SetVertexShader(plat::kFvfMeshVertex);
+    plat::GfxVertexBuffer* ring = SharedPartBuffer(0);
+    const QueuedPart* last = nullptr;
+    bool bBound = false;
+    for (const uint32_t i : q.order) {
+        const QueuedPart& part = q.parts[i];
+        const CResMesh& mesh = g_Player_Manager.m_Meshes[part.nMesh];
+        plat::GfxVertexBuffer* vb = PartMeshBuffer(part.nMesh);
+        if (ring == nullptr || vb == nullptr || mesh.m_pIB == nullptr)
+            continue;
+        if (last == nullptr || last->nTexture != part.nTexture || last->nKind != part.nKind)
+            bBound = g_Player_Manager.BindTexture(part.nKind, part.nTexture);
+        d.SetMaterial(bBound ? part.mtrl : BlackMaterial(part.mtrl.diffuse.a));
+        d.SetTransform(plat::kTransformWorld, part.world);
+        d.SetStreamSource(0, vb, sizeof(plat::MeshVertex));
+        d.SetPositionStream(ring, part.nFirst);
+        d.SetIndices(mesh.m_pIB.get(), 0);
+        DrawIndexedTriangles(static_cast<int>(part.nVertices), static_cast<int>(part.nFaces));
+        last = &part;
+    }
+    q.parts.clear();
+    d.SetPositionStream(nullptr, 0);
+    d.SetTexture(0, texture);
+    d.SetMaterial(mtrl);
+    d.SetTransform(plat::kTransformWorld, world);
+    d.SetTransform(plat::kTransformView, view);
+    d.SetTransform(plat::kTransformProjection, projection);
+    for (const auto& [state, value] : renderBack)
+        d.SetRenderState(state, value);
+    for (uint32_t stage = 0; stage < 2; ++stage)
+        for (const auto& [type, value] : stageBack[stage])
+            d.SetTextureStageState(stage, type, value);
+}
+
+bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl) {
+    PartQueue& q = g_PartQueue;
+    if (!q.bOpen || g_pDevice == nullptr)
+        return false;
+    plat::GfxDevice& d = *g_pDevice;
+    // Parts with their own passes, or drawn over what is behind them, go
+    // in order; so do those with a second stage's texture set.
+    if (mtrl.diffuse.a < 1.0f || d.GetTexture(1) != nullptr ||
+        PartPasses::Apply(*this, m_bPC ? m_nPartItem[nPart] : -1))
+        return false;
+    const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
+    if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
+        return false;
+    const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
+    const size_t count = mesh.m_Vertices.size();
+    if (!mesh.m_bLoaded || mesh.m_pIB == nullptr || count == 0 ||
+        count > static_cast<size_t>(kMaxPartVertices) || PartMeshBuffer(meshIdx) == nullptr ||
+        SharedPartBuffer(nPart) == nullptr)
+        return false;
+    if (!q.parts.empty() && !q.SameSettings(d))
+        FlushPartQueue();
+    if (q.parts.empty())
+        q.TakeSettings(d);
+    QueuedPart part;
+    part.nKind = nKind;
+    part.nTexture = nTexture;
+    part.nMesh = meshIdx;
+    part.nFirst = LastPartRingVertex(nPart);
+    part.nVertices = static_cast<uint32_t>(count);
+    part.nFaces = static_cast<uint32_t>(std::max(mesh.m_Header.nFaceCount, 0));
+    part.mtrl = mtrl;
+    d.GetTransform(plat::kTransformWorld, part.world);
+    q.parts.push_back(part);
+    return true;
+}
 
 plat::Matrix4 CCharacter::GetRenderMatrix() {
     plat::Matrix4 m = plat::Multiply(plat::Scaling(m_vScale[0], m_vScale[1], m_vScale[2]), m_matWorld);
@@ -349,14 +534,20 @@ void CCharacter::DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float
     uint8_t bHorse = 0;
     g_Player_Manager.MarkHorseItem(item, bHorse);
     const int tex = g_Player_Manager.GetPartTexture(this, nPart);
-    if (!g_Player_Manager.BindTexture(m_bPC | (bHorse << 8), tex)) {
+    const int kind = m_bPC | (bHorse << 8);
+    const CharMaterial* used = &mtrl;
+    if (!g_Player_Manager.BindTexture(kind, tex)) {
         g_pDevice->SetMaterial(BlackMaterial(fAlpha));
+        used = nullptr;
     } else if (nPart == 4 && nModel != 2 && g_GameRules.IsHairStyleMesh(nModel, m_nPartItem[4])) {
         m_PartMtrl[4].diffuse.a = fAlpha;
-        g_pDevice->SetMaterial(m_PartMtrl[4]);
-    } else {
-        g_pDevice->SetMaterial(mtrl);
+        used = &m_PartMtrl[4];
     }
+    // A posed part already in the ring may wait for the alike ones.
+    if (used != nullptr && bStaged && !(!m_bPC && nModel == 3) && QueuePartDraw(nPart, kind, tex, *used))
+        return;
+    if (used != nullptr)
+        g_pDevice->SetMaterial(*used);
     (void)DrawPartVertices(nPart, nModel, bStaged);
 }
 
@@ -474,6 +665,8 @@ void CCharacter::RenderShadowPass() {
         RenderShadowMap();
         return;
     }
+    // The kept parts are drawn before the scene ends.
+    FlushPartQueue();
     plat::GfxDevice& d = *g_pDevice;
     plat::Matrix4 view, projection;
     d.GetTransform(plat::kTransformView, view);

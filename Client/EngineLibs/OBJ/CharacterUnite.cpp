@@ -198,6 +198,16 @@ void CCharacter::StartMount(CharAction action) {
         m_LinkInfo.byDisplay = 0;
 }
 
+void CCharacter::EndMount() {
+    const CCharacter* horse = m_LinkInfo.link == 1 ? LinkedNpcOf(*this) : nullptr;
+    if (horse == nullptr)
+        return;
+    const plat::Vec3 at = RideTranslation(horse->m_matWorld);
+    m_matWorld.m[3][0] = at.x;
+    m_matWorld.m[3][1] = at.y;
+    m_matWorld.m[3][2] = at.z;
+}
+
 void CCharacter::Dismount(CharAction action) {
     const int tx = action.cellX;
     const int tz = action.cellZ;

@@ -214,6 +214,8 @@ bool CMyCharacter::UpdateAction() {
     case kOwnMount:
         if ((m_Action.code == kOwnDismount && m_nFrame < 0) || (m_Action.code == kOwnMount && bEnded)) {
             SetYaw(OwnRideHeading(m_nDir), 0);
+            if (m_Action.code == kOwnMount)
+                EndMount();
             clearBoth();
             g_Camera.ResetGlide();
             g_Camera.UpdateView();

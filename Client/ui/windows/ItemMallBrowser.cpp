@@ -4,6 +4,8 @@
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"
 #include "platform/Launch.h"
+#include "platform/WebView.h"
+#include "ui/windows/WebBrowser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,14 +65,37 @@ void CItemMallBrowser::LoadLinks(const char* /*pszGameDir*/, void* /*hMainWnd*/)
     m_bLoaded = 1;
 }
 
+namespace {
+
+// Mall window i is web view i + 1, of its own size.
+int ViewOf(int i) {
+    return i + 1;
+}
+
+} // namespace
+
 bool CItemMallBrowser::OpenMallWindow(int i, const char* pszAddress) {
     if (i < 0 || i >= kWindows)
         return false;
     const char* pszUrl = pszAddress != nullptr && pszAddress[0] != '\0' ? pszAddress : m_szAddress[i];
+    if (!plat::IsWebAddress(pszUrl))
+        return false;
+    if (EmbeddedWebAvailable()) {
+        if (plat::CreateWebView(ViewOf(i), 0, 0, i == 0 ? 650 : 615, i == 0 ? 600 : 531) &&
+            plat::LoadWebView(ViewOf(i), pszUrl)) {
+            m_bCreated[i] = 1;
+            m_bVisible[i] = 0;
+            m_bEmbedded = 1;
+            return true;
+        }
+        FallBackToSystemBrowser("the helper could not open a mall window");
+    }
     if (!plat::OpenWebPage(pszUrl))
         return false;
-    m_bCreated[i] = 1;
+    // The system's browser hands back no window.
+    m_bCreated[i] = 0;
     m_bVisible[i] = 0;
+    m_bEmbedded = 0;
     return true;
 }
 
@@ -80,18 +105,39 @@ bool CItemMallBrowser::ToggleMallWindow(int i) {
     if (!BringMallWindowToFront(i) && !OpenMallWindow(i, nullptr))
         return false;
     m_bVisible[i] = m_bVisible[i] != 0 ? 0 : 1;
+    if (m_bCreated[i] != 0 && !plat::ShowWebView(ViewOf(i), m_bVisible[i] != 0))
+        m_bCreated[i] = 0;
     return true;
 }
 
 bool CItemMallBrowser::BringMallWindowToFront(int i) {
-    // The system's browser hands back no window: each open is a new page.
-    if (i >= 0 && i < kWindows)
+    if (i < 0 || i >= kWindows || m_bCreated[i] == 0)
+        return false;
+    if (plat::RaiseWebView(ViewOf(i)))
+        return true;
+    m_bCreated[i] = 0; // the person closed it
+    return false;
+}
+
+bool CItemMallBrowser::IsMallWindowVisible(int i) {
+    if (i < 0 || i >= kWindows || m_bCreated[i] == 0)
+        return false;
+    if (!plat::WebViewExists(ViewOf(i))) {
         m_bCreated[i] = 0;
-    return false;
+        m_bVisible[i] = 0;
+        return false;
+    }
+    return m_bVisible[i] != 0;
 }
 
-bool CItemMallBrowser::IsMallWindowVisible(int /*i*/) const {
-    return false;
+void CItemMallBrowser::CloseMallWindow(int i) {
+    if (i < 0 || i >= kWindows)
+        return;
+    if (m_bCreated[i] != 0)
+        plat::CloseWebView(ViewOf(i));
+    // The pages' own windows (payment, gifts) go with window 0.
+    if (i == 0 && m_bEmbedded != 0)
+        plat::CloseWebPopups();
+    m_bCreated[i] = 0;
+    m_bVisible[i] = 0;
 }
-
-void CItemMallBrowser::CloseMallWindow(int /*i*/) {}

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // The item mall's two page addresses of "Etc\\url.dat" and its two mall
-// windows. The windows are pages of the system's browser: the client can
-// open them but not see, raise or close them.
+// windows: web views 1 and 2 of the helper (platform/WebView.h), or, where
+// no web view runs, pages of the system's browser that the client can open
+// but not see, raise or close.
 class CItemMallBrowser {
 public:
     static constexpr int kWindows = 2;
@@ -19,9 +20,9 @@ public:
     // address i; false for another index or no web address.
     bool OpenMallWindow(int i, const char* pszAddress);
     bool ToggleMallWindow(int i);
-    // The browser's window is not ours: never visible, never raised.
+    // False when window i is not open (or the person closed it).
     bool BringMallWindowToFront(int i);
-    bool IsMallWindowVisible(int i) const;
+    bool IsMallWindowVisible(int i);
     void CloseMallWindow(int i);
 
     const char* Address(int i) const { return i >= 0 && i < kWindows ? m_szAddress[i] : ""; }
@@ -30,6 +31,7 @@ public:
     uint8_t m_bCreated[kWindows] = {};
     uint8_t m_bVisible[kWindows] = {};
     uint8_t m_bLoaded = 0;
+    uint8_t m_bEmbedded = 0; // a window was opened in the web view
     char m_szAddress[kWindows][kAddressSize] = {};
 };
 

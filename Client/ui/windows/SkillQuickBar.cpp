@@ -358,16 +358,28 @@ bool CSkillManager::DrawDelaySweep(int nOverlay, int nSkillCode) {
     const float t = GetSkillDelayTime(nSkillCode), T = GetSkillDelay(nSkillCode);
     if (nOverlay < 0 || nOverlay >= kOverlays || !(t > 0.0f && t < T) || !m_pOverlayTex[nOverlay])
         return false;
+    // The pixels of each of the 360 lines from the centre, worked out once.
+    struct SweepLines {
+        uint16_t at[360][31];
+        SweepLines() {
+            for (int i = 0; i < 360; ++i) {
+                const double a = (i - 90) * 3.14159265358979323846 / 180.0;
+                const double ex = 15.0 * std::cos(a), ey = 15.0 * std::sin(a);
+                for (int s = 0; s <= 30; ++s) {
+                    const int px =
+                        std::clamp(16 + static_cast<int>(std::lround(ex * s / 30.0)), 0, kSweepSize - 1);
+                    const int py =
+                        std::clamp(16 + static_cast<int>(std::lround(ey * s / 30.0)), 0, kSweepSize - 1);
+                    at[i][s] = static_cast<uint16_t>(py * kSweepSize + px);
+                }
+            }
+        }
+    };
+    static const SweepLines s_lines;
     std::vector<uint32_t> pixels(kSweepSize * kSweepSize, 0u);
     const auto line = [&pixels](int i, uint32_t colour) {
-        const double a = (i - 90) * 3.14159265358979323846 / 180.0;
-        const double ex = 15.0 * std::cos(a), ey = 15.0 * std::sin(a);
-        for (int s = 0; s <= 30; ++s) {
-            const int px = 16 + static_cast<int>(std::lround(ex * s / 30.0));
-            const int py = 16 + static_cast<int>(std::lround(ey * s / 30.0));
-            if (px >= 0 && px < kSweepSize && py >= 0 && py < kSweepSize)
-                pixels[static_cast<size_t>(py * kSweepSize + px)] = colour;
-        }
+        for (const uint16_t at : s_lines.at[i])
+            pixels[at] = colour;
     };
     const float u = GetSkillDurationTime(nSkillCode);
     if (u != 0.0f) {

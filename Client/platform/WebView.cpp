@@ -1,0 +1,458 @@
+#include "platform/WebView.h"
+
+#include "platform/Launch.h"
+#include "platform/Log.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+constexpr int kReadyTimeoutMs = 10000;
+constexpr int kReplyTimeoutMs = 3000;
+constexpr int kQuitTimeoutMs = 3000;
+constexpr size_t kMaxEventLine = 4096;
+constexpr int kHelperFd = 3; // the socket's number in the helper
+
+struct ViewRect {
+    bool bKnown = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Helper {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string input;
+    bool exists[kWebViews] = {};
+    ViewRect rect[kWebViews];
+    std::string path;
+    int lastRaised[kWebViews] = {-1, -1, -1}; // the last "raised" answer
+};
+
+Helper g_web;
+void (*g_observer)(const std::string& line) = nullptr;
+
+long long NowMs() {
+    timespec ts = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string HelperPath() {
+    if (!g_web.path.empty())
+        return g_web.path;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return "verholt-web";
+    std::string dir(self, static_cast<size_t>(n));
+    return dir.substr(0, dir.rfind('/') + 1) + "verholt-web";
+}
+
+bool IsFormText(std::string_view body) {
+    for (const char c : body)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              std::string_view("-._~%+=&*").find(c) != std::string_view::npos))
+            return false;
+    return true;
+}
+
+// Waits up to nTimeoutMs for the helper to end, then makes it end; leftover
+// members of its process group (the web engine's own processes) are told
+// to end too.
+void Reap(int nTimeoutMs) {
+    if (g_web.fd >= 0) {
+        ::close(g_web.fd);
+        g_web.fd = -1;
+    }
+    if (g_web.pid > 0) {
+        const pid_t pid = g_web.pid;
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            pollfd p = {pidfd, POLLIN, 0};
+            while (::poll(&p, 1, nTimeoutMs) < 0 && errno == EINTR) {
+            }
+            ::close(pidfd);
+        }
+        if (::waitpid(pid, nullptr, WNOHANG) != pid) {
+            LogLine("web: the helper did not end; stopped");
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::kill(-pid, SIGTERM); // its group: none should be left
+        g_web.pid = -1;
+    }
+    g_web.input.clear();
+    for (bool& e : g_web.exists)
+        e = false;
+}
+
+bool SendLine(std::string& line) {
+    if (g_web.fd < 0)
+        return false;
+    std::string_view data = line;
+    bool bOk = true;
+    while (!data.empty()) {
+        const ssize_t n = ::send(g_web.fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            bOk = false;
+            break;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    std::memset(line.data(), 0, line.size()); // a post's body
+    if (!bOk) {
+        LogLine("web: the helper has gone");
+        Reap(0);
+    }
+    return bOk;
+}
+
+bool SendCommand(const std::string& text) {
+    std::string line = text + "\n";
+    return SendLine(line);
+}
+
+bool ParseWindow(std::string_view s, int& w) {
+    if (s.size() != 1 || s[0] < '0' || s[0] >= '0' + kWebViews)
+        return false;
+    w = s[0] - '0';
+    return true;
+}
+
+void OnEvent(const std::string& line) {
+    const size_t sp = line.find(' ');
+    const std::string_view name = std::string_view(line).substr(0, sp);
+    const std::string_view rest =
+        sp == std::string::npos ? std::string_view() : std::string_view(line).substr(sp + 1);
+    int w = 0;
+    if (!ParseWindow(rest.substr(0, 1), w) || (rest.size() > 1 && rest[1] != ' '))
+        return;
+    if (name == "closed")
+        g_web.exists[w] = false;
+    else if (name == "raised")
+        g_web.lastRaised[w] = rest.size() >= 3 && rest[2] == '1' ? 1 : 0;
+}
+
+// Reads what has come; with nTimeoutMs > 0 waits that long for the first
+// bytes. False when the helper has gone.
+bool ReadEvents(int nTimeoutMs) {
+    if (g_web.fd < 0)
+        return false;
+    pollfd p = {g_web.fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, nTimeoutMs);
+    if (ready <= 0)
+        return ready == 0 || errno == EINTR;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(g_web.fd, buf, sizeof(buf), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n <= 0) {
+            LogLine("web: the helper has ended");
+            Reap(0);
+            return false;
+        }
+        g_web.input.append(buf, static_cast<size_t>(n));
+    }
+    size_t lf = 0;
+    while ((lf = g_web.input.find('\n')) != std::string::npos) {
+        const std::string line = g_web.input.substr(0, lf);
+        g_web.input.erase(0, lf + 1);
+        LogLine("web: %s", line.c_str());
+        OnEvent(line);
+        if (g_observer != nullptr)
+            g_observer(line);
+    }
+    if (g_web.input.size() > kMaxEventLine) {
+        LogLine("web: the helper sent a line too long; stopped");
+        Reap(0);
+        return false;
+    }
+    return true;
+}
+
+bool MainWindowOnX11(unsigned long& xid, int& x, int& y) {
+    SDL_Window* window = NativeMainWindow();
+    if (window == nullptr || VideoDriverName() != "x11")
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    xid = static_cast<unsigned long>(info.info.x11.window);
+    SDL_GetWindowPosition(window, &x, &y);
+    return true;
+}
+
+bool SendOwner() {
+    unsigned long xid = 0;
+    int x = 0, y = 0;
+    if (!MainWindowOnX11(xid, x, y))
+        return true;
+    return SendCommand("owner " + std::to_string(xid) + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
+bool Spawn(const std::string& path, std::string& why) {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        why = std::string("socketpair: ") + std::strerror(errno);
+        return false;
+    }
+    if (sv[1] == kHelperFd) { // dup2 onto itself would keep close-on-exec
+        const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, kHelperFd + 1);
+        ::close(sv[1]);
+        sv[1] = moved;
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "GDK_BACKEND=", 12) != 0 && std::strncmp(*e, "NO_AT_BRIDGE=", 13) != 0)
+            env.emplace_back(*e);
+    env.emplace_back("GDK_BACKEND=x11");
+    env.emplace_back("NO_AT_BRIDGE=1"); // no accessibility bus to wait for
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string fdArg = std::to_string(kHelperFd);
+    std::string fdFlag = "--fd";
+    std::string program = path;
+    char* argv[] = {program.data(), fdFlag.data(), fdArg.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attr);
+    ::posix_spawn_file_actions_adddup2(&actions, sv[1], kHelperFd);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setsigdefault(&attr, &defaults);
+    ::posix_spawnattr_setpgroup(&attr, 0); // its own group, with the engine's processes
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc =
+        sv[1] >= 0 ? ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data()) : EMFILE;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attr);
+    if (sv[1] >= 0)
+        ::close(sv[1]);
+    if (rc != 0) {
+        ::close(sv[0]);
+        why = "start " + path + ": " + std::strerror(rc);
+        return false;
+    }
+    g_web.pid = pid;
+    g_web.fd = sv[0];
+    // The helper says "ready" once its toolkit runs.
+    const long long end = NowMs() + kReadyTimeoutMs;
+    for (;;) {
+        const size_t lf = g_web.input.find('\n');
+        if (lf != std::string::npos) {
+            const bool bReady = g_web.input.compare(0, 6, "ready ") == 0;
+            LogLine("web: %s", g_web.input.substr(0, std::min<size_t>(lf, 200)).c_str());
+            g_web.input.erase(0, lf + 1);
+            if (bReady)
+                return true;
+            why = "the helper did not start";
+            Reap(0);
+            return false;
+        }
+        const long long left = end - NowMs();
+        pollfd p = {g_web.fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) {
+            why = "the helper did not answer";
+            Reap(0);
+            return false;
+        }
+        char buf[512];
+        const ssize_t n = ::recv(g_web.fd, buf, sizeof(buf), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            why = "the helper ended at start (no X display or no web engine)";
+            Reap(0);
+            return false;
+        }
+        if (n > 0)
+            g_web.input.append(buf, static_cast<size_t>(n));
+        if (g_web.input.size() > kMaxEventLine) {
+            why = "the helper did not start";
+            Reap(0);
+            return false;
+        }
+    }
+}
+
+// The helper runs with window w made (anew when it had gone).
+bool EnsureView(int w) {
+    if (w < 0 || w >= kWebViews)
+        return false;
+    std::string why;
+    if (!StartWebViews(why)) {
+        LogLine("web: %s", why.c_str());
+        return false;
+    }
+    ReadEvents(0);
+    if (g_web.exists[w])
+        return true;
+    const ViewRect& r = g_web.rect[w];
+    if (!r.bKnown)
+        return false;
+    if (!SendCommand("create " + std::to_string(w) + " " + std::to_string(r.x) + " " + std::to_string(r.y) +
+                     " " + std::to_string(r.width) + " " + std::to_string(r.height)))
+        return false;
+    g_web.exists[w] = true;
+    return true;
+}
+
+} // namespace
+
+bool StartWebViews(std::string& why) {
+    if (g_web.fd >= 0)
+        return true;
+    unsigned long xid = 0;
+    int x = 0, y = 0;
+    if (!MainWindowOnX11(xid, x, y)) {
+        why = "the game window is not on an X11 display (video driver \"" + VideoDriverName() + "\")";
+        return false;
+    }
+    const std::string path = HelperPath();
+    if (::access(path.c_str(), X_OK) != 0) {
+        why = "no helper program " + path;
+        return false;
+    }
+    if (!Spawn(path, why))
+        return false;
+    return SendOwner();
+}
+
+bool WebViewsRunning() {
+    return g_web.fd >= 0;
+}
+
+void SetWebHelperPath(std::string path) {
+    g_web.path = std::move(path);
+}
+
+bool CreateWebView(int w, int x, int y, int width, int height) {
+    if (w < 0 || w >= kWebViews || width <= 0 || height <= 0)
+        return false;
+    g_web.rect[w] = {true, x, y, width, height};
+    g_web.exists[w] = false; // made anew at this rectangle
+    if (g_web.fd >= 0 && !SendCommand("close " + std::to_string(w)))
+        return false;
+    return EnsureView(w);
+}
+
+bool LoadWebView(int w, std::string_view url) {
+    if (!IsWebAddress(url) || !EnsureView(w))
+        return false;
+    return SendCommand("load " + std::to_string(w) + " " + std::string(url));
+}
+
+bool PostWebView(int w, std::string_view url, std::string_view body) {
+    if (!IsWebAddress(url) || body.empty() || !IsFormText(body) || !EnsureView(w))
+        return false;
+    std::string line = "post " + std::to_string(w) + " ";
+    line += url;
+    line += ' ';
+    line += body;
+    line += '\n';
+    return SendLine(line);
+}
+
+bool ShowWebView(int w, bool bShow) {
+    if (!bShow && (w < 0 || w >= kWebViews || g_web.fd < 0 || !g_web.exists[w]))
+        return true; // nothing to hide
+    if (!EnsureView(w))
+        return false;
+    return SendCommand((bShow ? "show " : "hide ") + std::to_string(w));
+}
+
+bool RaiseWebView(int w) {
+    if (w < 0 || w >= kWebViews || g_web.fd < 0)
+        return false;
+    ReadEvents(0);
+    if (!g_web.exists[w])
+        return false;
+    g_web.lastRaised[w] = -1;
+    if (!SendCommand("raise " + std::to_string(w)))
+        return false;
+    const long long end = NowMs() + kReplyTimeoutMs;
+    while (g_web.lastRaised[w] < 0) {
+        const long long left = end - NowMs();
+        if (left <= 0 || !ReadEvents(static_cast<int>(left)))
+            return false;
+    }
+    return g_web.lastRaised[w] == 1 && g_web.exists[w];
+}
+
+bool WebViewExists(int w) {
+    if (w < 0 || w >= kWebViews || g_web.fd < 0)
+        return false;
+    ReadEvents(0);
+    return g_web.exists[w];
+}
+
+void CloseWebView(int w) {
+    if (w < 0 || w >= kWebViews || g_web.fd < 0 || !g_web.exists[w])
+        return;
+    g_web.exists[w] = false;
+    SendCommand("close " + std::to_string(w));
+}
+
+void CloseWebPopups() {
+    if (g_web.fd >= 0)
+        SendCommand("close-popups");
+}
+
+void StopWebViews() {
+    if (g_web.pid <= 0)
+        return;
+    if (g_web.fd >= 0)
+        SendCommand("quit");
+    Reap(kQuitTimeoutMs);
+    LogLine("web: the helper has ended");
+}
+
+int WebHelperPid() {
+    return g_web.pid > 0 ? static_cast<int>(g_web.pid) : 0;
+}
+
+void MainWindowMoved() {
+    if (g_web.fd >= 0)
+        SendOwner();
+}
+
+bool PollWebViewEvents(int nTimeoutMs) {
+    return ReadEvents(nTimeoutMs);
+}
+
+void SetWebViewObserver(void (*observer)(const std::string& line)) {
+    g_observer = observer;
+}
+
+} // namespace plat

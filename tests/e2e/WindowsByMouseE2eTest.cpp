@@ -1,0 +1,155 @@
+// The service windows used by mouse alone, as a player does, against the
+// test server's sample zone (headless clients): a letter is written with an
+// attachment and money through the amount window and sent; an item placed
+// by mouse on the enchant form is sent for its upgrade; a consumable lifted
+// from the inventory is put into an empty booster slot by a click on it.
+#include "SampleRoad.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace windowsbymousee2etest {
+
+using e2e::ReadText;
+using e2e::WaitForText;
+namespace fs = std::filesystem;
+
+// The sample zone's map with its NPCs.
+const std::string kZone = std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt";
+
+// Into the world and to the shopkeeper, whose talk (page 20) opens.
+constexpr const char* kToShopkeeper = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+frames 20
+cell 20 24
+wait at 20 24
+cell 22 28
+wait log NpcTalk : open kind(55) page(20)
+frames 5
+)";
+
+// The conversation's options at 1024 x 768 lie 15 pixels apart from y 409:
+// page 31 (option 2 of page 20) has "write a letter" as its option 4, which
+// opens window 48 with the inventory. Inventory position 0 lies at (23, 329)
+// of window 6.
+constexpr const char* kLetter = R"(point 300 416
+wait log NpcTalk : page(31)
+frames 5
+point 300 446
+wait window 48
+wait window 6
+frames 5
+click 48 7
+type Brom
+click 48 8
+type Coins
+click 48 9
+type For the road
+wpoint 6 23 329
+click 48 11
+click 48 10
+wait window 20
+type 500
+click 20 2
+wait window 20 0
+frames 10
+mark amount
+click 48 3
+wait window 48 0
+mark sent
+close
+)";
+
+TEST(WindowsByMouseE2eTest, ALetterWithAnItemAndMoneyIsWrittenAndSent) {
+    e2e::SampleRoad road{"verholt-e2e-letter"};
+    ASSERT_TRUE(road.StartServer({"--zone", kZone}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kLetter));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: mark sent", road.client, 3 * e2e::kStartTimeoutMs))
+        << ReadText(log);
+    ASSERT_TRUE(WaitForText(road.serverOut, "CM_459 to", road.server, e2e::kStartTimeoutMs))
+        << ReadText(road.serverOut);
+    const std::string served = ReadText(road.serverOut);
+    // Aria's item at inventory position 0 (serial 100111) goes with 500 money.
+    EXPECT_NE(
+        served.find("CM_459 to Brom title Coins text 12 bytes item 268476195 serial 100111 money 500\n"),
+        std::string::npos)
+        << served;
+
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// Option 5 of page 20 opens the upgrade forms (window 53); ENCHANT opens
+// window 54, whose item slot takes the lifted item and whose OK asks.
+constexpr const char* kEnchant = R"(point 300 461
+wait window 53
+frames 5
+click 53 2
+wait window 54
+key I
+wait window 6
+frames 5
+wpoint 6 23 329
+click 54 4
+frames 3
+click 54 3
+mark asked
+frames 20
+close
+)";
+
+TEST(WindowsByMouseE2eTest, TheEnchantFormSendsTheItemPlacedOnIt) {
+    e2e::SampleRoad road{"verholt-e2e-enchant"};
+    ASSERT_TRUE(road.StartServer({"--zone", kZone}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kEnchant));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: mark asked", road.client, 3 * e2e::kStartTimeoutMs))
+        << ReadText(log);
+    // The item at inventory position 0 (serial 100111) is enchanted.
+    EXPECT_TRUE(WaitForText(road.serverOut, "CM_426 kind 1: item 100111", road.server, e2e::kStartTimeoutMs))
+        << ReadText(road.serverOut);
+
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// Vial's booster slot 0 is empty; the kind-0 consumable (serial 117012) at
+// inventory position 20 lies at (135, 385) of window 6. Lifted and clicked
+// onto booster slot 1's control (2), it fills the slot.
+constexpr const char* kBooster = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait item inventory 20 117012
+key I
+wait window 6
+frames 5
+wpoint 6 135 385
+click 6 2
+wait booster 0 268475648 250
+wait item inventory 20 0
+mark filled
+close
+)";
+
+TEST(WindowsByMouseE2eTest, AConsumableClickedOntoAnEmptyBoosterSlotFillsIt) {
+    e2e::SampleRoad road{"verholt-e2e-booster-click"};
+    ASSERT_TRUE(road.StartServer({}, {"screen=2"}));
+    ASSERT_TRUE(
+        road.StartClient(e2e::ToCharacterSelectAs("vial", "vial") + kBooster, "none", {e2e::kNullGfx}));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: mark filled", road.client, 3 * e2e::kStartTimeoutMs))
+        << ReadText(log);
+    const std::string served = ReadText(road.serverOut);
+    EXPECT_NE(served.find("CM_282 puts item 268475648 serial 117012 into booster slot 0"), std::string::npos)
+        << served;
+
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+} // namespace windowsbymousee2etest
