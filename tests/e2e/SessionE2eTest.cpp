@@ -207,20 +207,20 @@ wait shown 40 0
 mark step-quick-bar
 key S
 wait shown 17
-keep 5 738 451 28 28
+keep 5 452 19 28 28
 wpoint 17 31 76
-wpoint 5 752 465
+wpoint 5 466 33
 wait quick 2
 wait changed 100
 click 17 1
 wait shown 17 0
-keep 5 694 440 40 36
+keep 5 409 9 40 36
 key F1
 wait changed 100
 key F1
 wait log skill  2  Level 1
-wrpoint 5 752 465
-wrpoint 5 752 465
+wrpoint 5 466 33
+wrpoint 5 466 33
 wait log skill  2  Level 1
 mark step-chat
 wait crowd 1 0
