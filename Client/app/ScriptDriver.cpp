@@ -147,7 +147,7 @@ std::string DrawnTextList(int nWindow) {
     for (const plat::DrawnText& t : plat::DrawnFrame::Texts()) {
         if (nWindow >= 0 && !CentreInside(t.rect, window))
             continue;
-        if (++n > 30) {
+        if (++n > 60) {
             list += " ...";
             break;
         }

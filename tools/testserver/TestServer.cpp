@@ -420,7 +420,7 @@ bool CTestServer::ReadClockSteps() {
                 m_qwSteppedMs += ms;
                 bMoved = true;
             } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line) || ShopLine(line) ||
-                       TradeStartLine(line) || PrivateShopLine(line)) {
+                       TradeStartLine(line) || PrivateShopLine(line) || m_ZoneServices.SetFromLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
