@@ -137,12 +137,10 @@ bool GlDevice::DrawsVertexPointSizes() const {
 }
 
 HResult GlDevice::ResetBuffers(int width, int height) {
-    FlushSprites();
     return m_impl->MakeBuffers(width, height) ? kOk : kFail;
 }
 
 HResult GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
-    FlushSprites();
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
         // A target of a format without alpha samples with alpha 1.
@@ -178,7 +176,6 @@ HResult GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil
 }
 
 HResult GlDevice::BeginScene() {
-    FlushSprites();
     if (m_impl->bInScene)
         return kFail;
     m_impl->bInScene = true;
@@ -190,7 +187,6 @@ HResult GlDevice::BeginScene() {
 }
 
 HResult GlDevice::EndScene() {
-    FlushSprites();
     if (!m_impl->bInScene || m_impl->target != nullptr)
         return kFail;
     m_impl->bInScene = false;
@@ -204,7 +200,6 @@ void GlDevice::TakePendingCounts() {
 }
 
 HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
-    FlushSprites();
     TakePendingCounts();
     EndFrameCounts();
     Impl& impl = *m_impl;
@@ -247,7 +242,6 @@ HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
 }
 
 HResult GlDevice::ReadBackBuffer(std::vector<uint32_t>& pixels) {
-    FlushSprites();
     const size_t w = static_cast<size_t>(m_width), h = static_cast<size_t>(m_height);
     std::vector<uint8_t> rgba(w * h * 4);
     Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
@@ -285,7 +279,6 @@ std::unique_ptr<GfxIndexBuffer> GlDevice::MakeIndexBuffer(uint32_t length, uint3
 }
 
 bool GlDevice::QueryVideoMemory(uint32_t& totalKiB, uint32_t& freeKiB) {
-    FlushSprites();
     const char* extensions = GlText(GL_EXTENSIONS);
     GLint values[4] = {0, 0, 0, 0};
     if (std::strstr(extensions, "GL_NVX_gpu_memory_info") != nullptr) {
@@ -315,32 +308,78 @@ HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
         return kInvalidArg;
     GfxVec2 corner[4];
     draw.Corners(corner);
-    Impl::SpriteRun& run = m_impl->sprites;
-    const bool bSameClip =
-        run.bClip == draw.bClip &&
-        (!draw.bClip || (run.clip.left == draw.clip.left && run.clip.top == draw.clip.top &&
-                         run.clip.right == draw.clip.right && run.clip.bottom == draw.clip.bottom));
-    if (run.texture != texture || run.name != texture->Name() || run.revision != texture->PixelRevision() ||
-        !bSameClip) {
-        FlushSprites();
-        if (!OpenSprites(*texture, draw))
-            return kFail;
+    PrepareSpriteState();
+    CountDraw();
+
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
+                 GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, m_width, m_height, 0.0, -1.0, 1.0); // top-down pixels
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    if (draw.bClip) {
+        // GL counts scissor rows from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        const int w = std::max(0, draw.clip.right - draw.clip.left);
+        const int h = std::max(0, draw.clip.bottom - draw.clip.top);
+        glScissor(draw.clip.left, m_height - draw.clip.bottom, w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
     }
-    const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
-    const float u0 = static_cast<float>(draw.source.left) / tw,
-                u1 = static_cast<float>(draw.source.right) / tw;
-    const float v0 = static_cast<float>(draw.source.top) / th,
-                v1 = static_cast<float>(draw.source.bottom) / th;
-    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-    const uint32_t c = draw.colour;
-    for (int i = 0; i < 4; ++i)
-        run.vertices.push_back({corner[i].x,
-                                corner[i].y,
-                                uv[i][0],
-                                uv[i][1],
-                                {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                 static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)}});
-    return kOk;
+
+    HResult hr = kFail;
+    Gl().ActiveTexture(GL_TEXTURE0);
+    if (texture->Bind()) {
+        m_impl->cache.Count(
+            texture->Sampling().Apply(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, nullptr));
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+        const float u0 = static_cast<float>(draw.source.left) / tw,
+                    u1 = static_cast<float>(draw.source.right) / tw;
+        const float v0 = static_cast<float>(draw.source.top) / th,
+                    v1 = static_cast<float>(draw.source.bottom) / th;
+        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        const uint32_t c = draw.colour;
+        glColor4ub(static_cast<GLubyte>(c >> 16), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c),
+                   static_cast<GLubyte>(c >> 24));
+        glBegin(GL_QUADS);
+        for (int i = 0; i < 4; ++i) {
+            glTexCoord2f(uv[i][0], uv[i][1]);
+            glVertex2f(corner[i].x, corner[i].y);
+        }
+        glEnd();
+        hr = kOk;
+    }
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        LogLine("gl: sprite draw failed (0x%x)", err);
+        return kFail;
+    }
+    return hr;
 }
 
 } // namespace plat

@@ -10,8 +10,6 @@
 // the window shows outside them.
 namespace plat {
 
-class GlTexture;
-
 class GlDevice : public GfxDevice {
 public:
     static std::unique_ptr<GlDevice> Create(const GfxCreateParams& params);
@@ -75,12 +73,6 @@ private:
     HResult DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory, uint32_t startIndex);
     // The pipeline as the sprite draw expects it (through the state cache).
     void PrepareSpriteState();
-    // GlDraw.cpp: opens a sprite run of the texture with the draw's clip
-    // (false, none open, when the texture cannot be bound); sends the open
-    // run's quads as one draw and closes it (every other call of the device
-    // that touches GL does this first).
-    bool OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw);
-    void FlushSprites();
 
     std::unique_ptr<Impl> m_impl;
 };

@@ -11,7 +11,6 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <memory>
-#include <vector>
 
 // The OpenGL device's own state, shared by its source files.
 namespace plat {
@@ -95,21 +94,6 @@ struct GlDevice::Impl {
     // The texture matrix of each unit last loaded when it is not the
     // identity (the state cache's texture-matrix slot holds 0 then).
     Matrix4 textureMatrix[GlStateCache::kUnits];
-    // Sprites of one texture (as it was when the run opened) and one clip
-    // drawn one after another: their quads go out as one draw when another
-    // texture or clip comes, or before anything else the device does.
-    struct SpriteVertex {
-        float x, y, u, v;
-        uint8_t rgba[4];
-    };
-    struct SpriteRun {
-        const GlTexture* texture = nullptr; // null: no run open
-        unsigned name = 0;
-        uint64_t revision = 0;
-        bool bClip = false;
-        GfxRect clip;
-        std::vector<SpriteVertex> vertices;
-    } sprites;
 
     // What clears and draws go into.
     GLuint DrawFramebuffer() const { return target ? target->Framebuffer() : back.fbo; }

@@ -738,7 +738,6 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
 
 HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) {
-    FlushSprites();
     if (!m_impl->bInScene)
         return kFail;
     IndexedDraw draw;
@@ -749,7 +748,6 @@ HResult GlDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, uin
 }
 
 HResult GlDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_t primitiveCount) {
-    FlushSprites();
     if (!m_impl->bInScene)
         return kFail;
     IndexedDraw draw;
@@ -761,7 +759,6 @@ HResult GlDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint32_
 
 HResult GlDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
                                   uint32_t stride) {
-    FlushSprites();
     if (!m_impl->bInScene)
         return kFail;
     IndexedDraw draw;
@@ -1056,112 +1053,6 @@ void GlDevice::PrepareSpriteState() {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
     glMatrixMode(GL_MODELVIEW);
-}
-
-bool GlDevice::OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw) {
-    PrepareSpriteState();
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
-                 GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, m_width, m_height, 0.0, -1.0, 1.0); // top-down pixels
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    if (draw.bClip) {
-        // GL counts scissor rows from the bottom.
-        glEnable(GL_SCISSOR_TEST);
-        const int w = std::max(0, draw.clip.right - draw.clip.left);
-        const int h = std::max(0, draw.clip.bottom - draw.clip.top);
-        glScissor(draw.clip.left, m_height - draw.clip.bottom, w, h);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    Gl().ActiveTexture(GL_TEXTURE0);
-    // The revision before the copy: one made meanwhile opens a new run.
-    const uint64_t revision = texture.PixelRevision();
-    Impl::SpriteRun& run = m_impl->sprites;
-    run.texture = &texture;
-    if (!texture.Bind()) {
-        FlushSprites();
-        return false;
-    }
-    m_impl->cache.Count(
-        texture.Sampling().Apply(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, nullptr));
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    run.name = texture.Name();
-    run.revision = revision;
-    run.bClip = draw.bClip;
-    run.clip = draw.clip;
-    return true;
-}
-
-void GlDevice::FlushSprites() {
-    using C = GlStateCache;
-    Impl::SpriteRun& run = m_impl->sprites;
-    if (run.texture == nullptr)
-        return;
-    if (!run.vertices.empty()) {
-        GlStateCache& cache = m_impl->cache;
-        using V = Impl::SpriteVertex;
-        const V* v = run.vertices.data();
-        constexpr uint32_t kStride = sizeof(V);
-        BindBuffer(cache, GL_ARRAY_BUFFER, 0);
-        ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
-        ClientArray(cache, C::kNormalArray, GL_NORMAL_ARRAY, false);
-        ClientArray(cache, C::kColorArray, GL_COLOR_ARRAY, true);
-        if (cache.PointerDiffers(C::kVertexPointer, 0, 2u << 16 | kStride, &v->x))
-            glVertexPointer(2, GL_FLOAT, kStride, &v->x);
-        if (cache.PointerDiffers(C::kColorPointer, 0, 4u << 16 | kStride, v->rgba))
-            glColorPointer(4, GL_UNSIGNED_BYTE, kStride, v->rgba);
-        // Only the first unit reads coordinates: the others' arrays may be
-        // shorter than the run.
-        if (cache.ChangesOnUnit(0, C::kTexCoordArray, 1)) {
-            SelectClientUnit(cache, 0);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        for (int unit = 1; unit < m_impl->textureUnits; ++unit)
-            if (cache.ChangesOnUnit(unit, C::kTexCoordArray, 0)) {
-                SelectClientUnit(cache, unit);
-                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            }
-        if (cache.PointerDiffers(static_cast<int>(C::kGlobalCount) + C::kTexCoordPointer, 0,
-                                 2u << 16 | kStride, &v->u)) {
-            SelectClientUnit(cache, 0);
-            glTexCoordPointer(2, GL_FLOAT, kStride, &v->u);
-        }
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
-        CountDraw();
-        CountUploadBytes(run.vertices.size() * kStride); // the driver copies the vertices
-        cache.Forget(C::kCurrentColour);
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glPopAttrib();
-    run.texture = nullptr;
-    run.name = 0;
-    run.vertices.clear();
-    const GLenum err = glGetError();
-    if (err != GL_NO_ERROR)
-        LogLine("gl: sprite draw failed (0x%x)", err);
 }
 
 } // namespace plat

@@ -81,7 +81,6 @@ std::unique_ptr<GfxRenderTarget> GlDevice::MakeRenderTarget(int width, int heigh
 }
 
 HResult GlDevice::BeginTargetScene(GfxRenderTarget& target) {
-    FlushSprites();
     Impl& impl = *m_impl;
     if (impl.bInScene)
         return kFail;
@@ -108,7 +107,6 @@ HResult GlDevice::BeginTargetScene(GfxRenderTarget& target) {
 }
 
 HResult GlDevice::EndTargetScene() {
-    FlushSprites();
     Impl& impl = *m_impl;
     if (impl.target == nullptr)
         return kFail;

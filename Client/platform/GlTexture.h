@@ -37,8 +37,6 @@ public:
     const GlShared* Shared() const { return m_shared.get(); }
     // The GL name; 0 before the first Bind.
     unsigned Name() const { return m_name; }
-    // The revision of the pixels (a copy of it is current while it holds).
-    uint64_t PixelRevision() const { return Revision(); }
     // Made, and its pixels on the card as they are.
     bool Current() const;
     // Its sampling parameters as last sent.

@@ -12,7 +12,6 @@
 #include "platform/Window.h"
 
 #include <cstring>
-#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -523,61 +522,6 @@ TEST_F(GlStateCacheTest, DrawsFromBoundBuffersBindNothingAgain) {
     std::vector<uint32_t> px;
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 2)] & 0xFFFFFFu, 0x00FF00u);
-}
-
-// Sprites of one texture and clip go out together as one draw; a texture
-// changed between two of its sprites ends the run, so each shows the pixels
-// it had when drawn; a draw of another kind between sprites keeps its place.
-TEST_F(GlStateCacheTest, SpritesOfATextureGoOutAsOneDrawEachWithItsPixels) {
-    auto tex = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
-    ASSERT_NE(tex, nullptr);
-    const auto fill = [&](uint32_t argb) {
-        const std::vector<uint32_t> px(16, argb);
-        ASSERT_EQ(tex->Update(px.data(), 4), plat::kOk);
-    };
-    auto sprite = device->CreateSprite();
-    const plat::GfxVec2 scale{4.0f, 4.0f};
-    const auto draw = [&](float x, float y) {
-        const plat::GfxVec2 at{x, y};
-        EXPECT_EQ(sprite->Draw(tex.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xFFFFFFFFu), plat::kOk);
-    };
-    const auto frame = [&](const std::function<void()>& body) {
-        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
-        EXPECT_EQ(device->BeginScene(), plat::kOk);
-        body();
-        device->EndScene();
-        std::vector<uint32_t> px;
-        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
-        device->Present(nullptr, nullptr);
-        return px;
-    };
-    const auto at = [](const std::vector<uint32_t>& px, int x, int y) {
-        return px[static_cast<size_t>(y * kW + x)] & 0xFFFFFFu;
-    };
-    fill(0xFFFF0000u);
-    std::vector<uint32_t> px = frame([&] {
-        for (int i = 0; i < 4; ++i)
-            draw(16.0f * static_cast<float>(i), 0.0f);
-    });
-    EXPECT_EQ(device->LastFrameCounts().draws, 1u);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(at(px, 16 * i + 8, 8), 0xFF0000u) << i;
-    px = frame([&] {
-        draw(0.0f, 0.0f);
-        fill(0xFF00FF00u);
-        draw(16.0f, 0.0f);
-        ASSERT_EQ(Quad(32), plat::kOk); // 32 .. 64 across, 0 .. 32 down
-        draw(48.0f, 16.0f);
-    });
-    EXPECT_EQ(device->LastFrameCounts().draws, 4u);
-    EXPECT_EQ(at(px, 8, 8), 0xFF0000u) << "drawn before the change";
-    EXPECT_EQ(at(px, 24, 8), 0x00FF00u);
-    EXPECT_EQ(at(px, 56, 24), 0x00FF00u) << "over the quad drawn before it";
-    int quad = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 32; x < 48; ++x)
-            quad += at(px, x, y) != 0;
-    EXPECT_GT(quad, 64) << "the quad";
 }
 
 // Positions from a ring (a dynamic buffer written piece by piece) beside a
