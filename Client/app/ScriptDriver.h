@@ -92,7 +92,6 @@ public:
             WaitSkill,
             WaitListed,
             WaitQuick,
-            WaitReady,
             WaitItem,
             WaitDrop,
             WaitNotice,

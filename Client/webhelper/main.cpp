@@ -330,6 +330,10 @@ void Create(int w, int x, int y, int width, int height) {
         gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     }
     GtkWidget* view = webkit_web_view_new_with_context(g_helper.context);
+    // Pages drawn by the CPU: no GL compositing in the web process, which on
+    // a machine without a GPU left the view unpainted under load.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show(view);
     win.window = window;

@@ -3,19 +3,54 @@
 // clicks and keys at the controls' places, every step checked on what the
 // client drew (the texts its fonts drew in a frame, the windows drawn, pixel
 // regions of the drawn frame), never on the state a window reads.
-// The player (Rover, account servicetour) logs in, creates a character and
-// deletes it, enters with Rover, walks by a click, kills a wolf by a click
-// and another with D, picks up the coins and the sword with the backquote
-// key, opens the inventory (the money counted in), moves an item and equips
-// the sword, fills a booster slot (its counter drawn), talks to the
-// shopkeeper and buys and sells in his shop (the money drawn after each),
-// stores an item and money in the warehouse and takes them back, chats and
-// whispers to the partner (Mate, account tourmate), who sees the line drawn.
-// Each step starts with "mark step-NAME": a failure names its step, the
-// script line and what the frame showed. The game folders, the logs and the
-// screenshots of the last run stay in the build folder (e2e-session/).
-// VERHOLT_SESSION_WINDOW=1 (scripts/play-session) shows the player's
-// client in a window on the desktop, drawing every update.
+// The steps (each starts with "mark step-NAME"; a failure names its step,
+// the script line and what the last frame showed):
+//   login, create, delete    the login road; a character created (its name
+//                            drawn on its slot) and deleted with the password
+//                            and the question (the name gone)
+//   enter                    Rover enters: the main bar and the quest panels drawn
+//   walk                     a click on a cell: the scene redrawn from there
+//   attack-click, attack-key a wolf killed by a click on it (its cry drawn), a
+//                            second hovered and struck with D
+//   pick-up                  the backquote key twice: the gained notice drawn
+//   inventory, lift, equip   I: the money with the coins; an item moved (the
+//                            icon in the new cell), the sword worn
+//   booster                  key 1: booster counter A drawn with 250
+//   shop                     a click on the shopkeeper, his service option: his
+//                            shop; a sword bought and sold, the money after each
+//   warehouse                an item stored and taken back, 500 put and taken
+//   options                  the music level and the game type
+//   quick-bar                a skill dragged onto the quick bar (its icon in the
+//                            slot), chosen by F1 (the current skill's box drawn),
+//                            used by F1 and by two right clicks (the use's log)
+//   chat, whisper            a line said (drawn); a whisper to Mate, drawn in
+//                            Mate's chat
+//   party, guild, friends    O: a party made (Rover's row), the tabs switched
+//   trade                    a Ctrl-click on Mate, TRADE; Mate accepts; each
+//                            offers an item and money, both lock and confirm;
+//                            each side's money drawn after the trade
+//   mailbox                  the shopkeeper's mailbox option: the letters, one read
+//   service-menu, area-map   the shopkeeper's travel list read and closed; then
+//                            his area map (the service switched by the test
+//                            server's standard input) and a journey by its marker
+//   leave, log-in-again      MENU, SERVERS: the server list with no world
+//                            window drawn; the server and Rover again
+//   close                    the window closed in the world: the countdown drawn
+//                            while the server holds the logout (--logout-delay)
+// Left out, with the reason:
+//   - the party invitation to Mate: the test server answers invitations only
+//     for its bots and passes none to another connection;
+//   - accepting a quest by talking to its NPC and handing one in: the sample's
+//     quest NPC (the guard, kind 1) offers neither through his talk pages on
+//     main yet (the repeatable quest is asked for at world entry, seen in the
+//     panels); the quest mark over an NPC is not drawn;
+//   - a charm made at its NPC: no sample NPC offers charm making yet;
+//   - D from afar: the first D walks up to the hovered wolf without striking
+//     (a click does both), so the session walks up first.
+// The game folders' logs and the screenshots of the last run stay in the
+// build folder (e2e-session/). VERHOLT_SESSION_WINDOW=1 (scripts/play-session)
+// shows the player's client in a window, drawing every update. The session
+// runs in the plain build: under the sanitizers its two clients take minutes.
 #include "SampleRoad.h"
 #include "Screenshots.h"
 
@@ -45,6 +80,8 @@ npc 5090 0 18,22 50 passive
 npc 5091 0 17,24 50 passive
 loot 5091 120 0x10001000
 service 55 shop 1
+teleport 0 0 2 528
+teleport 5 0 2 528
 )";
 
 // The login road of an account, ending on the character select screen
@@ -164,12 +201,9 @@ wpoint 6 135 329
 wpoint 9 24 23
 wait drawn 물건을 팔았습니다
 wait drawnin 6 30030
-key Escape
+click 9 4
 wait shown 9 0
-wait shown 6 0
 mark step-warehouse
-key I
-wait shown 6
 click 6 24
 wait shown 21
 keep 21 104 182 28 28
@@ -192,6 +226,37 @@ click 20 2
 wait drawnin 6 30030
 click 21 8
 wait shown 21 0
+mark step-options
+click 5 49
+wait shown 11
+click 11 2
+wait shown 40
+keep 40 100 140 400 20
+click 40 22
+wait changed 20
+keep 40 100 228 400 20
+click 40 41
+wait changed 20
+click 40 44
+wait shown 40 0
+mark step-quick-bar
+key S
+wait shown 17
+keep 5 452 19 28 28
+wpoint 17 31 76
+wpoint 5 466 33
+wait quick 2
+wait changed 100
+click 17 1
+wait shown 17 0
+keep 5 409 9 40 36
+key F1
+wait changed 100
+key F1
+wait log skill  2  Level 1
+wrpoint 5 466 33
+wrpoint 5 466 33
+wait log skill  2  Level 1
 mark step-chat
 wait crowd 1 0
 key Return
@@ -257,16 +322,26 @@ wait shown 51
 wait drawnin 51 A letter of the test server.
 click 51 2
 wait shown 51 0
-mark step-options
-click 5 49
-wait shown 11
-click 11 2
-wait shown 40
-keep 40 100 140 400 20
-click 40 22
-wait changed 20
-click 40 44
-wait shown 40 0
+mark step-service-menu
+npc 55 5070
+wait drawn 어서 오세요
+point 300 431
+wait log NpcTalk : service kind(5)
+wait drawn 옛 회관
+wait drawn 닫기
+point 300 490
+wait undrawn 옛 회관
+mark step-area-map
+wait drawn Travel by map
+npc 55 5070
+wait drawn 어서 오세요
+point 300 431
+wait shown 13
+click 13 5
+wait log RecvMsg : SM_WARP, MAP_ID(2)
+wait mode 2
+wait shown 5
+wait drawn 북쪽 숲 지역에 도착했습니다
 mark step-leave
 click 5 49
 wait shown 11
@@ -365,6 +440,16 @@ void KeepRecords(const e2e::SampleRoad& road, const fs::path& to) {
     fs::copy(road.game / "Capture", to / "Capture", fs::copy_options::recursive, ec);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VERHOLT_SESSION_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VERHOLT_SESSION_SANITIZED 1
+#endif
+
+#ifndef VERHOLT_SESSION_SANITIZED
 TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
     const char* window = std::getenv("VERHOLT_SESSION_WINDOW");
     const bool bWindow = window != nullptr && std::string(window) == "1";
@@ -373,9 +458,9 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
     const fs::path zone = player.dir.path / "zone.txt";
     std::ofstream(zone) << kZone;
     // The logout is answered after four seconds: the countdown shows.
-    ASSERT_TRUE(player.StartServer({"--zone", zone.string(), "--logout-delay", "4000"}, {"screen=2"}));
+    ASSERT_TRUE(player.StartServer({"--zone", zone.string(), "--logout-delay", "4000"}, {"screen=2"}, true));
     ASSERT_TRUE(partner.JoinServerOf(player, {"screen=2"}));
-    const std::string playerScript = "timeout 60000\n" + LogIn("servicetour", "tour", "Rover") + kPlayer;
+    const std::string playerScript = "timeout 120000\n" + LogIn("servicetour", "tour", "Rover") + kPlayer;
     ASSERT_TRUE(player.StartClient(playerScript, "none", ClientEnvironment(bWindow)));
 
     const fs::path records = fs::path(VERHOLT_BINARY_DIR) / "e2e-session";
@@ -391,8 +476,17 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
     ASSERT_TRUE(
         WaitForText(player.clientLog, "script: mark step-chat", player.client, 10 * e2e::kStartTimeoutMs))
         << report();
-    const std::string partnerScript = "timeout 60000\n" + LogIn("tourmate", "mate", "Mate") + kPartner;
+    const std::string partnerScript = "timeout 120000\n" + LogIn("tourmate", "mate", "Mate") + kPartner;
     ASSERT_TRUE(partner.StartClient(partnerScript, "none", {e2e::kNullGfx}));
+    // The shop is done: the shopkeeper's service becomes the travel list.
+    ASSERT_TRUE(player.server.Write("service 55 kind 5\n"));
+
+    // The service menu is seen: the shopkeeper marks his places on the area
+    // map instead; the shout tells the script.
+    ASSERT_TRUE(
+        WaitForText(player.clientLog, "script: mark step-area-map", player.client, 10 * e2e::kStartTimeoutMs))
+        << report();
+    ASSERT_TRUE(player.server.Write("service 55 kind 0\nshout 1 Travel by map\n"));
 
     for (e2e::SampleRoad* road : {&player, &partner}) {
         ASSERT_TRUE(road->client.WaitForExit(10 * e2e::kStartTimeoutMs)) << "a client did not end\n"
@@ -406,5 +500,6 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
     report();
     player.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
+#endif
 
 } // namespace sessione2e

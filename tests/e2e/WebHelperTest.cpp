@@ -5,6 +5,11 @@
 // it, the mall windows are raised and closed, and the helper's processes
 // end with it. The stand-in's certificate is trusted through the helper's
 // test setting only.
+
+// gtest before the X11 headers (XDisplay.h, SDL_syswm.h), whose macros None
+// and Bool break it.
+#include <gtest/gtest.h>
+
 #include "ChildProcess.h"
 #include "ProcessGroup.h"
 #include "fixtures/XDisplay.h"
@@ -15,7 +20,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <vector>

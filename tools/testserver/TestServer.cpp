@@ -420,7 +420,7 @@ bool CTestServer::ReadClockSteps() {
                 m_qwSteppedMs += ms;
                 bMoved = true;
             } else if (ItemLine(line) || BoosterLine(line) || TradeLine(line) || ShopLine(line) ||
-                       TradeStartLine(line) || PrivateShopLine(line)) {
+                       TradeStartLine(line) || PrivateShopLine(line) || m_ZoneServices.SetFromLine(line)) {
             } else if (std::sscanf(line.c_str(), "shout %d %n", &scope, &textAt) == 1 && textAt > 0) {
                 // A shout of the server: "shout SCOPE TEXT" (UTF-8).
                 m_ZonePlayers.ServerShout(scope,
@@ -718,7 +718,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         }
         if (c.pAccount != nullptr && !ArriveForQuests(c, c.id))
             return false;
-        if (c.pAccount != nullptr && !ArriveForMail(c))
+        if (c.pAccount != nullptr && (!ArriveForMail(c) || !ArriveForFriends(c)))
             return false;
         // The configured warp follows the first arrival of a zone login.
         if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)

@@ -2,6 +2,9 @@
 
 #include "ZoneFile.h"
 
+#include <cstdio>
+#include <cstring>
+
 bool CZoneServices::Load(const std::string& path, std::string& error) {
     return ForEachZoneLine(path, error, [&](const std::string& where, const std::vector<std::string>& w) {
         if (w[0] == "service") {
@@ -30,6 +33,20 @@ bool CZoneServices::Load(const std::string& path, std::string& error) {
         }
         return true;
     });
+}
+
+bool CZoneServices::SetFromLine(const std::string& line) {
+    char what[8] = {};
+    int kind = 0, value = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str(), "service %d %7s %d %c", &kind, what, &value, &rest) != 3 || kind < 0 ||
+        kind > 65535 || value < 0 || value > 255 ||
+        (std::strcmp(what, "shop") != 0 && std::strcmp(what, "kind") != 0))
+        return false;
+    m_Services[kind] = Service{std::strcmp(what, "shop") == 0, value};
+    std::printf("testserver: npc kind %d now serves %s %d\n", kind, what, value);
+    std::fflush(stdout);
+    return true;
 }
 
 const CZoneServices::Service* CZoneServices::FindService(int nNpcKind) const {

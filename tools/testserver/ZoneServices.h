@@ -23,6 +23,10 @@ public:
     static bool IsServiceLine(const std::string& word) { return word == "service" || word == "teleport"; }
     bool Load(const std::string& path, std::string& error);
     const Service* FindService(int nNpcKind) const;
+    // A "service <npc kind> shop <shop kind> | kind <service kind>" line (a
+    // zone file's, or one on the server's standard input) sets the NPC
+    // kind's service; false for another line.
+    bool SetFromLine(const std::string& line);
     const Destination* FindDestination(int nKind, int nLine) const;
 
 private:
