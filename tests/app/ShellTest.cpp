@@ -314,12 +314,20 @@ TEST_F(ShellTest, QuitTimeEndsTheClientWithoutAnyMessage) {
     WatchedApp app(dir.string());
     ASSERT_EQ(app.Create(), plat::kOk);
     WaitForStartupLoader();
-    app.onUpdate = [](WatchedApp& a) {
+    // The client runs on until an update's frame time has passed the quit
+    // time and ends before the next (counted in frame times, not updates: a
+    // loaded machine runs fewer updates in the 200 ms).
+    uint32_t dwQuitAt = 0, dwLast = 0, dwBeforeLast = 0;
+    app.onUpdate = [&](WatchedApp& a) {
         if (a.updateTimes.size() == 1)
-            g_dwQuitTime = g_dwFrameTime + 200;
+            g_dwQuitTime = dwQuitAt = g_dwFrameTime + 200;
+        dwBeforeLast = dwLast;
+        dwLast = g_dwFrameTime;
     };
     EXPECT_EQ(app.Run(100), 0);
-    EXPECT_GE(app.updateTimes.size(), 15u);
+    ASSERT_GE(app.updateTimes.size(), 2u);
+    EXPECT_GT(dwLast, dwQuitAt);
+    EXPECT_LE(dwBeforeLast, dwQuitAt);
     EXPECT_LE(app.updateTimes.size(), 40u);
 }
 

@@ -27,15 +27,17 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The rock giant six cells from the archer's start cell (20, 24), strong
-// enough for every arrow the ammunition holds; its far cell 27 28 takes the
-// click (the ray meets its body well above the ground).
+// enough for every arrow the ammunition holds.
 constexpr const char* kArcherZone = R"(map 1 64
 patrol 100000
 npc 5021 11 26,27 900 passive
 )";
 
-// The bow drawn (A, mode 4), a click on the giant shoots it from afar; each
-// shot spends ammunition (SM_417).
+// The bow drawn (A, mode 4) and the archer free for the next action (a click
+// a fixed 20 updates later was at times lost on a loaded machine), a click on the giant's body, once
+// it is drawn, shoots it from afar; each shot spends ammunition (SM_417).
+// The picture is taken once the server has answered a shot (its shout): the
+// shot's action itself may pass between two updates of a loaded machine.
 constexpr const char* kArcherScript = R"(frames 5
 click 2 0
 click 2 9
@@ -44,10 +46,9 @@ wait log SendMsg : CM_WARP_READY
 frames 20
 key A
 wait log ModeChange : Mode(4), Flag(1)
-frames 20
-cell 27 28
-wait action 294
-frames 400
+wait riding 0
+npc 11 5021
+wait chat ammunition-spent
 shot
 mark done
 )";
@@ -55,8 +56,12 @@ mark done
 TEST(AttackKeyE2eTest, TheArchersShotsSpendItsAmmunition) {
     e2e::SampleRoad road{"verholt-e2e-archer"};
     std::ofstream(road.dir.path / "zone.txt") << kArcherZone;
-    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}));
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {}, true));
     ASSERT_TRUE(road.StartClient(e2e::ToCharacterSelectAs("states", "states") + kArcherScript));
+    ASSERT_TRUE(WaitForText(road.serverOut, "send SM_417", road.server, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
+    ASSERT_TRUE(road.server.Write("shout 1 ammunition-spent\n"));
     ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
         << ReadText(road.clientLog) << "\nSERVER:\n"
         << ReadText(road.serverOut);

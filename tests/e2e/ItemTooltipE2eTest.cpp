@@ -6,7 +6,6 @@
 #include "SampleRoad.h"
 #include "Screenshots.h"
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -77,40 +76,46 @@ TEST(ItemTooltipE2eTest, HoveringAWornItemShowsItsTooltip) {
     ASSERT_EQ(after.h, 768);
     ASSERT_EQ(before.px.size(), after.px.size());
 
-    // The box: a run of about 180 columns each with many darkened pixels.
-    std::vector<int> column(static_cast<size_t>(after.w), 0);
+    // The box: a band of rows with at least 140 darkened pixels each, then
+    // within those rows a run of about 180 columns darkened over most of
+    // them. Only the box's rows are looked at: the scene elsewhere (the own
+    // character's idle motion, the map's corner) may darken between the
+    // shots in the same columns.
+    const auto darkened = [&](int x, int y) { return Darkened(before.At(x, y), after.At(x, y)); };
+    const auto longestRun = [](const std::vector<int>& counts, int nAtLeast, int& first) {
+        int best = 0;
+        for (int i = 0; i < static_cast<int>(counts.size());) {
+            if (counts[static_cast<size_t>(i)] < nAtLeast) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < static_cast<int>(counts.size()) && counts[static_cast<size_t>(end)] >= nAtLeast)
+                ++end;
+            if (end - i > best) {
+                first = i;
+                best = end - i;
+            }
+            i = end;
+        }
+        return best;
+    };
+    std::vector<int> row(static_cast<size_t>(after.h), 0);
     for (int y = 0; y < after.h; ++y)
         for (int x = 0; x < after.w; ++x)
-            column[static_cast<size_t>(x)] += Darkened(before.At(x, y), after.At(x, y)) ? 1 : 0;
-    constexpr int kBoxColumn = 20;
-    int bestLeft = -1, bestLength = 0;
-    for (int x = 0; x < after.w;) {
-        if (column[static_cast<size_t>(x)] < kBoxColumn) {
-            ++x;
-            continue;
-        }
-        int end = x;
-        while (end < after.w && column[static_cast<size_t>(end)] >= kBoxColumn)
-            ++end;
-        if (end - x > bestLength) {
-            bestLeft = x;
-            bestLength = end - x;
-        }
-        x = end;
-    }
+            row[static_cast<size_t>(y)] += darkened(x, y) ? 1 : 0;
+    int top = -1;
+    const int height = longestRun(row, 140, top);
+    ASSERT_GE(height, 20) << "no tooltip box";
+    const int bottom = top + height - 1;
+    std::vector<int> column(static_cast<size_t>(after.w), 0);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < after.w; ++x)
+            column[static_cast<size_t>(x)] += darkened(x, y) ? 1 : 0;
+    int bestLeft = -1;
+    const int bestLength = longestRun(column, height * 2 / 3, bestLeft);
     ASSERT_GE(bestLength, 170) << "no tooltip box";
     EXPECT_LE(bestLength, 181);
-    // Its rows: those where most of the run is darkened.
-    int top = after.h, bottom = -1;
-    for (int y = 0; y < after.h; ++y) {
-        int n = 0;
-        for (int x = bestLeft; x < bestLeft + bestLength; ++x)
-            n += Darkened(before.At(x, y), after.At(x, y)) ? 1 : 0;
-        if (n > bestLength / 2) {
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
     ASSERT_GE(bottom - top + 1, 30);
     // Light text inside it that was not there before.
     const auto isLight = [](uint32_t p) {
