@@ -28,6 +28,7 @@ npc 5007 5 23,22 150 passive      # the bot's horse
 botstep 300 mount 9001 5 5007 23,22
 botstep 400 dismount 9001 23,23 6 9100
 botstep 500 mode 9001 15 1
+refusedhorsename Rude
 )";
 
 int32_t IntAt(const Msg& m, size_t at) {
@@ -107,6 +108,55 @@ TEST_F(TestServerRidingTest, TamingGettingDownAndMountingAgain) {
         EXPECT_EQ(m[8], 0);
         EXPECT_EQ(IntAt(m, 16), 5);
         EXPECT_EQ(IntAt(m, 20), 5005);
+    }
+}
+
+// A request with a horse name: 427 (+8 the name, +20 the kind) or 369 (+8
+// the kind, +9 the name).
+bool SendNamed(ScriptedZoneClient& c, uint16_t type, int kind, const std::string& name) {
+    Msg m(24, 0);
+    m[0] = static_cast<uint8_t>(type);
+    m[1] = static_cast<uint8_t>(type >> 8);
+    const size_t at = type == 427 ? 8 : 9;
+    m[type == 427 ? 20 : 8] = static_cast<uint8_t>(kind);
+    std::copy(name.begin(), name.end(), m.begin() + static_cast<std::ptrdiff_t>(at));
+    return c.SendBytes(m.data(), static_cast<int>(m.size()));
+}
+
+TEST_F(TestServerRidingTest, ATamedHorseIsNamedIntoTheListAndRiddenByItsName) {
+    ASSERT_TRUE(a.SendInts(371, 16, {{8, 5}, {12, 5005}}));
+    ASSERT_EQ(NextAbout(a, 372, kHero)[8], 0) << e2e::ReadText(out);
+    // Unnamed, the horse answers to no action.
+    ASSERT_TRUE(SendNamed(a, 369, 0, ""));
+    struct Naming {
+        const char* name;
+        int state; // the record's state: 255 refused, 0 ridden
+        const char* recordName;
+    };
+    for (const Naming& n : {Naming{"Rude", 255, ""}, Naming{"Swift", 0, "Swift"}}) {
+        ASSERT_TRUE(SendNamed(a, 427, 0, n.name));
+        const Msg m = a.WaitFor(427);
+        ASSERT_EQ(m.size(), 144u) << n.name << e2e::ReadText(out);
+        EXPECT_EQ(IntAt(m, 8), kHero) << n.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data() + 12)), n.recordName) << n.name;
+        EXPECT_EQ(m[24], n.state) << n.name;
+        EXPECT_EQ(m[25], 1) << n.name << ": the level";
+    }
+    EXPECT_EQ(std::count_if(a.Seen().begin(), a.Seen().end(),
+                            [](const Msg& m) { return (m[0] | m[1] << 8) == 368; }),
+              0)
+        << "the unnamed horse was left";
+    // Named, it is left and mounted again by its name; both connections hear it.
+    ASSERT_TRUE(SendNamed(a, 369, 0, "Swift"));
+    for (ScriptedZoneClient* c : {&a, &b})
+        ASSERT_FALSE(c->WaitFor(368, [](const Msg& m) { return IntAt(m, 8) == kHero; }).empty())
+            << e2e::ReadText(out);
+    ASSERT_TRUE(SendNamed(a, 369, 1, "Swift"));
+    for (ScriptedZoneClient* c : {&a, &b}) {
+        const Msg m = c->WaitFor(370, [](const Msg& r) { return IntAt(r, 8) == kHero; });
+        ASSERT_EQ(m.size(), 36u) << e2e::ReadText(out);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data() + 12)), "Swift");
+        EXPECT_EQ(m[25], 3);
     }
 }
 

@@ -108,9 +108,10 @@ TEST_F(TestServerTradeTest, UpgradeAndCharmRequestsAreAnsweredByTurns) {
     // The first request: the material leaves, then the named result with
     // the new level in byte 17.
     ASSERT_TRUE(a.SendInts(426, 52, {{12, target.nItemCode}, {16, kFirst}, {28, kSecond}}));
-    const Msg gone = a.WaitFor(285);
-    ASSERT_EQ(gone.size(), 16u) << Out();
+    const Msg gone = a.WaitFor(404);
+    ASSERT_EQ(gone.size(), 20u) << Out();
     EXPECT_EQ(At(gone, 12), kSecond);
+    EXPECT_EQ(At(gone, 16), 0) << "no uses left: the cell empties";
     const Msg rose = a.WaitFor(426);
     ASSERT_EQ(rose.size(), 20u);
     EXPECT_EQ(At(rose, 8), kFirst);

@@ -362,7 +362,7 @@ private:
     // NIBBLES]" (SM_413), "upgrade CHARACTER RESULT SUB AMOUNT" (a plain
     // SM_426), "upgraded CHARACTER SERIAL CODE VALUE" (a named SM_426) and
     // "itemresult CHARACTER SUB CODE SERIAL COUNT PACKED" (SM_288). The
-    // upgrade request (CM_426 kinds 0..3) takes its materials (SM_285 each)
+    // upgrade request (CM_426 kinds 0..3) takes its materials (SM_404 0 each)
     // and is answered by turns: a named SM_426 with the new level, then
     // plain result 1 with sub-codes 1, 2 and 3; the charm request (CM_435)
     // alternately makes its product (SM_288 2 at the first free inventory

@@ -104,7 +104,11 @@ bool CTestServer::HandleAttackMessage(Connection& c, int nConnection, int nType,
         if (result == 0 && !m_ZonePlayers.HasHorse(nConnection) &&
             !m_ZoneNpcs.TakeFreeHorse(nConnection, horse, m_ZonePlayers.CellOf(nConnection), freeKind, cell))
             result = 1;
-        return m_ZonePlayers.Tame(nConnection, result, freeKind, horse, cell);
+        const bool bHad = m_ZonePlayers.HasHorse(nConnection);
+        bOk = m_ZonePlayers.Tame(nConnection, result, freeKind, horse, cell);
+        if (!bHad && m_ZonePlayers.HasHorse(nConnection))
+            m_HorseRules.Tamed(nConnection);
+        return bOk;
     }
     case 350: {
         Log(c, "get down to cell %d", AttackMsgInt(pMsg, 8));

@@ -144,16 +144,17 @@ bool CTestServer::AnswerUpgrade(Connection& c, const uint8_t* pMsg) {
         m[16] = 2;
         return Send(c, m.data(), static_cast<int>(m.size()), "SM_426");
     }
-    // The materials leave, each with its own message.
+    // The materials leave their inventory cells, each with the lost-item
+    // answer (they are not held).
     for (int i = 0; i < kUpgradeMaterials; ++i) {
         const int32_t material = TradeInt(pMsg, 28 + 4 * static_cast<size_t>(i));
         PackedItem item = {};
         if (material == 0 || material == serial || !m_ZoneItems.Gone(character, material, item))
             continue;
-        std::vector<uint8_t> gone = ZoneMessage(285, 16);
+        std::vector<uint8_t> gone = ZoneMessage(404, 20);
         PutZoneInt(gone, 8, item.nItemCode);
         PutZoneInt(gone, 12, item.nSerial);
-        if (!Send(c, gone.data(), static_cast<int>(gone.size()), "SM_285"))
+        if (!Send(c, gone.data(), static_cast<int>(gone.size()), "SM_404"))
             return false;
     }
     // The rule, counted per connection from 0: every fourth request

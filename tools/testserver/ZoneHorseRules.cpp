@@ -168,7 +168,7 @@ bool CZoneHorseRules::Action(int nConnection, int nKind, const char* pszName) {
     const std::string name = HorseRuleName(pszName);
     const auto it =
         std::find_if(v->horses.begin(), v->horses.end(), [&](const Horse& h) { return h.strName == name; });
-    if (it == v->horses.end())
+    if (it == v->horses.end() || name.empty())
         return true;
     Horse& h = *it;
     const int state = h.nState % 20;
@@ -210,6 +210,17 @@ bool CZoneHorseRules::Name(int nConnection, const char* pszName) {
     std::vector<uint8_t> m = ZoneMessage(427, 144);
     std::memcpy(m.data() + 8, record.data(), record.size());
     return Send(nConnection, m, "SM_427");
+}
+
+void CZoneHorseRules::Tamed(int nConnection) {
+    View* v = Find(nConnection);
+    if (v == nullptr || v->horses.size() >= static_cast<size_t>(CZoneHorses::kMaxHorses))
+        return;
+    Horse tamed;
+    tamed.nOwner = v->nCharacter;
+    tamed.nLevel = 1;
+    v->horses.push_back(tamed);
+    v->nCurrent = static_cast<int>(v->horses.size()) - 1;
 }
 
 bool CZoneHorseRules::Dismiss(int nConnection) {

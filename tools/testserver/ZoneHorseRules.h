@@ -16,7 +16,9 @@
 //   369 kind 2 (state 2 or 3): the same with mode 2 (state - 2);
 //   369 kind 0 (state 0 or 1): SM_368 to every connection (state + 4);
 //   427: SM_427 with the current horse's record under the new name, or with
-//       state 255 when the name is on the zone file's refused list;
+//       state 255 when the name is on the zone file's refused list; a horse
+//       just tamed is the current one (ridden, state 0, level 1, no name
+//       until one is given);
 //   429: SM_429 to every connection; the current horse is gone;
 //   338: SM_338 sub-kind 0 with the code of the inventory item of the serial.
 // A request that does not fit is not answered. The current horse is the one
@@ -55,6 +57,8 @@ public:
     bool Name(int nConnection, const char* pszName);
     bool Dismiss(int nConnection);
     bool Gear(int nConnection, int32_t nSerial);
+    // The character tamed a free horse and rides it.
+    void Tamed(int nConnection);
 
 private:
     struct Ride {
