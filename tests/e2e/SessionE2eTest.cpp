@@ -30,6 +30,8 @@
 //                            offers an item and money, both lock and confirm;
 //                            each side's money drawn after the trade
 //   mailbox                  the shopkeeper's mailbox option: the letters, one read
+//   quest-hand-in            the guard's quest line, "report done": the reward
+//                            notice drawn
 //   service-menu, area-map   the shopkeeper's travel list read and closed; then
 //                            his area map (the service switched by the test
 //                            server's standard input) and a journey by its marker
@@ -40,10 +42,11 @@
 // Left out, with the reason:
 //   - the party invitation to Mate: the test server answers invitations only
 //     for its bots and passes none to another connection;
-//   - accepting a quest by talking to its NPC and handing one in: the sample's
-//     quest NPC (the guard, kind 1) offers neither through his talk pages on
-//     main yet (the repeatable quest is asked for at world entry, seen in the
-//     panels); the quest mark over an NPC is not drawn;
+//   - accepting a quest by talking to its NPC: after the hand-in the guard's
+//     quest line leads Rover, who holds the repeatable quest 503 asked for at
+//     world entry (seen in the panels), to a quest page whose lines accept
+//     nothing (the letter's quest is offered only to one holding none of the
+//     guard's); the quest mark over an NPC is not drawn;
 //   - a charm made at its NPC: no sample NPC offers charm making yet;
 //   - D from afar: the first D walks up to the hovered wolf without striking
 //     (a click does both), so the session walks up first.
@@ -76,6 +79,7 @@ namespace fs = std::filesystem;
 constexpr const char* kZone = R"(map 1 64
 patrol 100000
 npc 5070 55 22,28 300 passive
+npc 5051 1 16,19 400 passive
 npc 5090 0 18,22 50 passive
 npc 5091 0 17,24 50 passive
 loot 5091 120 0x10001000
@@ -322,6 +326,23 @@ wait shown 51
 wait drawnin 51 A letter of the test server.
 click 51 2
 wait shown 51 0
+mark step-quest-hand-in
+cell 18 21
+wait at 18 21
+cell 15 20
+wait at 15 20
+npc 1 5051
+wait drawn 어서 오게
+point 300 461
+wait log NpcTalk : page(
+point 300 416
+wait drawn 보상 아이템을 받았습니다
+point 300 401
+wait log NpcTalk : close
+cell 18 21
+wait at 18 21
+cell 20 24
+wait at 20 24
 mark step-service-menu
 npc 55 5070
 wait drawn 어서 오세요
@@ -362,7 +383,7 @@ click 2 0
 click 2 9
 wait mode 2
 wait shown 5
-wait drawn 견습의 길
+wait drawn 주 퀘스트
 frames 20
 mark step-close
 close
