@@ -382,11 +382,9 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                     words >> a;
                     bOk = ParseInt(a, step.a) && step.a >= 0;
                 }
-            } else if (what == "listed" || what == "quick" || what == "ready") {
+            } else if (what == "listed" || what == "quick") {
                 words >> a;
-                step.kind = what == "listed"  ? Kind::WaitListed
-                            : what == "quick" ? Kind::WaitQuick
-                                              : Kind::WaitReady;
+                step.kind = what == "listed" ? Kind::WaitListed : Kind::WaitQuick;
                 bOk = ParseInt(a, step.a);
             } else if (what == "drop") {
                 words >> a;
@@ -752,9 +750,6 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         const int32_t* last = first + sizeof(slots) / sizeof(slots[0][0][0]);
         return waitFor(std::find(first, last, step.a) != last);
     }
-    case Kind::WaitReady:
-        // The skill's delay since its last use is over.
-        return waitFor(g_SkillManager.GetSkillDelayTime(step.a) == 0.0f);
     case Kind::WaitDrop:
         return waitFor(std::any_of(std::begin(g_Map.m_DroppedItems), std::end(g_Map.m_DroppedItems),
                                    [&](const DroppedItem& d) { return d.nItemCode == step.a; }));

@@ -95,7 +95,6 @@ public:
             WaitSkill,
             WaitListed,
             WaitQuick,
-            WaitReady,
             WaitItem,
             WaitDrop,
             WaitNotice,

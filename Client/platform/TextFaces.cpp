@@ -65,8 +65,10 @@ FontFile Match(const std::string& family, bool bBold) {
 
 } // namespace
 
-// fontconfig's configuration parser loses a few blocks once per process;
-// the leak checker of the sanitizer builds is told so.
+// fontconfig's configuration parser loses a few blocks once per process,
+// and so does D-Bus's message loader under SDL's X11 video driver (the
+// screen saver's inhibition); the leak checker of the sanitizer builds is
+// told so.
 #if defined(__SANITIZE_ADDRESS__)
 #define VERHOLT_LSAN 1
 #elif defined(__has_feature)
@@ -76,7 +78,8 @@ FontFile Match(const std::string& family, bool bBold) {
 #endif
 #ifdef VERHOLT_LSAN
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
 }
 #endif
 

@@ -104,13 +104,7 @@ std::mutex g_pageMutex;
 
 } // namespace
 
-OneTimePage::~OneTimePage() {
-    Stop();
-}
-
-bool OneTimePage::Open(std::string_view target, std::string_view body, const WebPageOpener& opener,
-                       const OneTimePageLimits& limits) {
-    Stop();
+bool MayPostLogin(std::string_view target) {
     PostTarget post;
     if (!ParsePostTarget(target, post)) {
         LogLine("login page: the target is neither https nor http on 127.0.0.1; nothing opened");
@@ -123,6 +117,19 @@ bool OneTimePage::Open(std::string_view target, std::string_view body, const Web
             return false;
         }
     }
+    return true;
+}
+
+OneTimePage::~OneTimePage() {
+    Stop();
+}
+
+bool OneTimePage::Open(std::string_view target, std::string_view body, const WebPageOpener& opener,
+                       const OneTimePageLimits& limits) {
+    Stop();
+    PostTarget post;
+    if (!MayPostLogin(target) || !ParsePostTarget(target, post))
+        return false;
     std::string path, nonce;
     if (!RandomHex(32, path) || !RandomHex(16, nonce)) {
         LogLine("login page: getrandom: %s", std::strerror(errno));

@@ -26,6 +26,10 @@ struct PostTarget {
 // False for anything else (user parts, odd host characters, other hosts).
 bool ParsePostTarget(std::string_view url, PostTarget& out);
 
+// Whether a login may be posted to target: https, or http on 127.0.0.1 at a
+// port whose listener belongs to this user (logged when not).
+bool MayPostLogin(std::string_view target);
+
 // The parts of an HTTP request head that the page looks at.
 struct RequestHead {
     std::string_view method;

@@ -2,6 +2,7 @@
 
 #include "platform/Launch.h"
 #include "platform/Log.h"
+#include "platform/WebLoginPage.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
@@ -374,7 +375,7 @@ bool LoadWebView(int w, std::string_view url) {
 }
 
 bool PostWebView(int w, std::string_view url, std::string_view body) {
-    if (!IsWebAddress(url) || body.empty() || !IsFormText(body) || !EnsureView(w))
+    if (!IsWebAddress(url) || body.empty() || !IsFormText(body) || !MayPostLogin(url) || !EnsureView(w))
         return false;
     std::string line = "post " + std::to_string(w) + " ";
     line += url;

@@ -31,8 +31,9 @@ void SetWebHelperPath(std::string path);
 // width x height pixels, not shown yet.
 bool CreateWebView(int w, int x, int y, int width, int height);
 bool LoadWebView(int w, std::string_view url);
-// Posts the url-encoded body to url in window w. The body goes to the
-// helper alone and from there to the page; it is not kept or logged.
+// Posts the url-encoded body to url in window w: only to https, or http on
+// 127.0.0.1 at a port that this user serves. The body goes to the helper
+// alone and from there to the page; it is not kept or logged.
 bool PostWebView(int w, std::string_view url, std::string_view body);
 bool ShowWebView(int w, bool bShow);
 // Raises window w; false when it no longer exists (the person closed it).

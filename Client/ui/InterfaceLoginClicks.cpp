@@ -204,6 +204,9 @@ bool CInterfaceManager::OnServerSelectClick(int nControl) {
             m_nServerLine = static_cast<uint8_t>(i);
             m_nServerIndex = s;
             g_GuildManager.LoadGuildData();
+            // The friends saved in the chosen group's folder: the friend tab
+            // lists them after the rows the server's replies fill.
+            g_GuildManager.LoadFriendList();
             g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
             g_Camera.StartAutoCamera(0); // sends the server choice
             m_bWaitingReply = 1;

@@ -294,6 +294,7 @@ void ConnectView(WebKitWebView* view) {
     g_signal_connect(view, "create", G_CALLBACK(OnCreate), nullptr);
 }
 
+// A window gone otherwise: the person closed it.
 void OnWindowDestroyed(GtkWidget* window, gpointer) {
     const int w = WindowIndex(window);
     if (w < 0)
@@ -302,17 +303,17 @@ void OnWindowDestroyed(GtkWidget* window, gpointer) {
     SendEvent("closed", w);
 }
 
-// A window closed by the person: windows 1 and 2 go (the client learns it
-// from "closed"); window 0 has no frame to close it by.
-gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
-    return FALSE;
+// Destroys window w at the client's word: no "closed" for it.
+void Destroy(int w) {
+    GtkWidget* window = g_helper.windows[w].window;
+    g_helper.windows[w] = {};
+    if (window != nullptr)
+        gtk_widget_destroy(window);
 }
 
 void Create(int w, int x, int y, int width, int height) {
+    Destroy(w);
     WebWindow& win = g_helper.windows[w];
-    if (win.window != nullptr) {
-        gtk_widget_destroy(win.window); // sends "closed"
-    }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
     gtk_window_set_title(GTK_WINDOW(window), "Item mall");
@@ -329,6 +330,10 @@ void Create(int w, int x, int y, int width, int height) {
         gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     }
     GtkWidget* view = webkit_web_view_new_with_context(g_helper.context);
+    // Pages drawn by the CPU: no GL compositing in the web process, which on
+    // a machine without a GPU left the view unpainted under load.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show(view);
     win.window = window;
@@ -337,7 +342,6 @@ void Create(int w, int x, int y, int width, int height) {
     win.y = y;
     ConnectView(win.view);
     g_signal_connect(window, "destroy", G_CALLBACK(OnWindowDestroyed), nullptr);
-    g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), nullptr);
     gtk_widget_realize(window);
     if (w == 0)
         PlaceInset();
@@ -426,8 +430,7 @@ void Command(std::string& line) {
             gtk_window_present(GTK_WINDOW(win.window));
         SendEvent("raised", static_cast<int>(w), win.window != nullptr ? "1" : "0");
     } else if (cmd == "close" && f.size() == 2) {
-        if (win.window != nullptr)
-            gtk_widget_destroy(win.window);
+        Destroy(static_cast<int>(w));
     }
 }
 
@@ -503,9 +506,8 @@ int main(int argc, char** argv) {
     g_unix_fd_add(g_helper.fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnInput, nullptr);
     Send("ready " + std::to_string(::getpid()) + "\n");
     gtk_main();
-    for (WebWindow& win : g_helper.windows)
-        if (win.window != nullptr)
-            gtk_widget_destroy(win.window);
+    for (int w = 0; w < kWindows; ++w)
+        Destroy(w);
     while (!g_helper.popups.empty())
         gtk_widget_destroy(g_helper.popups.back());
     g_object_unref(g_helper.context);

@@ -53,14 +53,13 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "hover 6 10\n"
                              "wait listed 2\n"
                              "wait quick 173\n"
-                             "wait ready 13\n"
                              "wait window 37 0\n"
                              "npc 1 5051\n"
                              "wait quest 502 0\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 36u);
+    ASSERT_EQ(steps.size(), 35u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -99,10 +98,9 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::Hover, 32, 6, 10, ""},
         {Kind::WaitListed, 33, 2, 0, ""},
         {Kind::WaitQuick, 34, 173, 0, ""},
-        {Kind::WaitReady, 35, 13, 0, ""},
-        {Kind::WaitWindow, 36, 37, 0, ""},
-        {Kind::Npc, 37, 1, 5051, ""},
-        {Kind::WaitQuest, 38, 502, 0, ""},
+        {Kind::WaitWindow, 35, 37, 0, ""},
+        {Kind::Npc, 36, 1, 5051, ""},
+        {Kind::WaitQuest, 37, 502, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -167,7 +165,6 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait crowd -1 5",
         "wait listed",
         "wait quick x",
-        "wait ready",
         "wait window",
         "wait window 37 2",
         "wait window 37 x",

@@ -99,6 +99,89 @@ TEST_F(OwnCharacterFixture, AWalkRoundAWallSendsAdjacentFreeCellsAndEndsOnTheDes
     EXPECT_NEAR(Me().m_matWorld.m[3][0], (kOwnX + 9) * 8.0f + 4.0f, 0.01f);
 }
 
+// Each walking cycle searches the way anew from the next cell: round walls
+// of several shapes the walk keeps to one side, never steps on a cell twice
+// and arrives.
+TEST_F(OwnCharacterFixture, EveryStepSearchesAnewAndTheWalkRoundObstaclesArrives) {
+    struct Wall {
+        int x0, z0, x1, z1; // a straight or diagonal line of blocked cells, from the own cell
+    };
+    struct Case {
+        const char* what;
+        std::vector<Wall> walls;
+        int dx, dz; // the destination
+    };
+    const Case cases[] = {
+        {"a wall across the way, centred", {{4, -6, 4, 6}}, 9, 0},
+        {"a wall longer on one side", {{4, -2, 4, 9}}, 9, 1},
+        {"a cup open toward the walker", {{4, -3, 4, 3}, {1, -3, 4, -3}, {1, 3, 4, 3}}, 9, 0},
+        {"a corner", {{3, -5, 3, 3}, {-3, 3, 3, 3}}, 7, 6},
+        {"a diagonal wall", {{1, 5, 7, -1}, {2, 5, 8, -1}}, 9, 3},
+        {"two walls with a gap between them", {{3, -6, 3, -1}, {3, 1, 3, 6}, {6, -3, 6, 3}}, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearGrid();
+        Me().ResetActions();
+        Me().m_Pos.SetCell(kOwnX, kOwnZ);
+        g_Pc.m_MyEntry.nCell = kOwnZ * kW + kOwnX;
+        for (const Wall& w : c.walls) {
+            const int n = std::max(std::abs(w.x1 - w.x0), std::abs(w.z1 - w.z0));
+            for (int i = 0; i <= n; ++i) {
+                const int x = w.x0 + (n == 0 ? 0 : (w.x1 - w.x0) * i / n);
+                const int z = w.z0 + (n == 0 ? 0 : (w.z1 - w.z0) * i / n);
+                g_Map.m_OccupancyGrid[kOwnX + x][kOwnZ + z].type = 1;
+            }
+        }
+        const PathCell dest{kOwnX + c.dx, kOwnZ + c.dz};
+        Me().SetActionEvent(Event(257, dest.x, dest.z));
+        ASSERT_EQ(Me().m_Action.code, 257);
+        std::vector<PathCell> cells;
+        for (const Bytes& m : TakeOwnSent())
+            cells.push_back({IntAt(m, 8) % kW, IntAt(m, 8) / kW});
+        const std::vector<PathCell> rest = WalkUntilIdle();
+        cells.insert(cells.end(), rest.begin(), rest.end());
+        ASSERT_FALSE(cells.empty());
+        PathCell prev{kOwnX, kOwnZ};
+        std::vector<PathCell> seen{prev};
+        for (const PathCell& cell : cells) {
+            EXPECT_LE(std::abs(cell.x - prev.x), 1) << cell.x << "," << cell.z;
+            EXPECT_LE(std::abs(cell.z - prev.z), 1) << cell.x << "," << cell.z;
+            EXPECT_TRUE(CPathFinder::IsPathCellFree(cell.x, cell.z)) << cell.x << "," << cell.z;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), cell), 0) << "back on " << cell.x << "," << cell.z;
+            seen.push_back(cell);
+            prev = cell;
+        }
+        EXPECT_EQ(cells.back(), dest);
+        EXPECT_EQ(Me().m_Action.code, 0);
+    }
+}
+
+// The way is searched anew each cycle: once the wall in the way is gone
+// (the NPCs that stood there walked off) the walk turns straight to its
+// destination instead of going on to the wall's end first.
+TEST_F(OwnCharacterFixture, AWallGoneMidWalkIsNoLongerWalkedRound) {
+    for (int z = kOwnZ - 6; z <= kOwnZ + 6; ++z)
+        g_Map.m_OccupancyGrid[kOwnX + 4][z].type = 1;
+    Me().SetActionEvent(Event(257, kOwnX + 9, kOwnZ));
+    ASSERT_EQ(Me().m_Action.code, 257);
+    TakeOwnSent();
+    int cleared = 0; // the distance from the straight line when the wall went
+    const std::vector<PathCell> cells = WalkUntilIdle(20000, [&cleared](int) {
+        const int off = std::abs(Me().m_Pos.cell[1].cellZ - kOwnZ);
+        if (cleared == 0 && off >= 3) {
+            for (int z = kOwnZ - 6; z <= kOwnZ + 6; ++z)
+                g_Map.m_OccupancyGrid[kOwnX + 4][z].Clear();
+            cleared = off;
+        }
+    });
+    ASSERT_EQ(cleared, 3);
+    ASSERT_FALSE(cells.empty());
+    for (const PathCell& c : cells)
+        EXPECT_LE(std::abs(c.z - kOwnZ), cleared) << c.x << "," << c.z << " is farther round than needed";
+    EXPECT_EQ(cells.back(), (PathCell{kOwnX + 9, kOwnZ}));
+}
+
 TEST_F(OwnCharacterFixture, AnNpcSteppingIntoTheNextCellIsWalkedRound) {
     Me().SetActionEvent(Event(257, kOwnX + 8, kOwnZ));
     std::vector<PathCell> cells;

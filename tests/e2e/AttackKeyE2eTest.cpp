@@ -73,15 +73,15 @@ TEST(AttackKeyE2eTest, TheArchersShotsSpendItsAmmunition) {
 // The whole chain by real input with the camera on the right button
 // (GameType 1): the mouse over the wolf beside the start cell and D strike
 // it (293, SM_294); the skill window's power strike is clicked up and put
-// down on the quick bar's first slot; then the slot is pressed twice (the
-// first press chooses the skill, the second uses it on the wolf), once by
-// F1 and once by right clicks on the slot.
+// down on the quick bar's first slot; F1 twice chooses it and uses it on the
+// wolf; once the skill has played, D strikes the wolf again and a right
+// click on the slot uses the skill on it again.
 constexpr const char* kChainZone = R"(map 1 64
 patrol 100000
 npc 5070 0 21,24 900 passive
 )";
 
-constexpr const char* kChainStart = R"(frames 5
+constexpr const char* kChainScript = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
@@ -98,48 +98,46 @@ wpoint 17 27 185
 wpoint 5 466 33
 wait quick 13
 frames 10
-)";
-
-constexpr const char* kChainEnd = R"(wait log skill  13  Level 1
-frames 20
+key F1
+key F1
+wait log skill  13  Level 1
+wait action 377
+wait action 0
+wmove 5 615 390
+frames 10
+key D
+wait action 294
+wrpoint 5 466 33
+wait log skill  13  Level 1
+wait action 377
+frames 10
 shot
 mark done
 )";
 
-TEST(AttackKeyE2eTest, DStrikesTheWolfAndADraggedSkillIsUsedByKeyOrRightClick) {
-    struct Case {
-        const char* what;
-        const char* presses;
-    };
-    const Case cases[] = {
-        {"F1", "key F1\nkey F1\n"},
-        {"right clicks", "wrpoint 5 466 33\nframes 5\nwrpoint 5 466 33\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        e2e::SampleRoad road{"verholt-e2e-chain"};
-        std::ofstream(road.dir.path / "zone.txt") << kChainZone;
-        ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"GameType=1"}));
-        ASSERT_TRUE(
-            road.StartClient(std::string(e2e::kToCharacterSelect) + kChainStart + c.presses + kChainEnd));
-        ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
-            << ReadText(road.clientLog) << "\nSERVER:\n"
-            << ReadText(road.serverOut);
-        EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos)
-            << ReadText(road.clientLog);
-        // D's blow came first, then the skill on the wolf.
-        EXPECT_TRUE(
-            WaitForText(road.serverOut, "skill 13 on 5070 (0): played", road.server, e2e::kStartTimeoutMs))
-            << ReadText(road.serverOut);
-        const std::string served = ReadText(road.serverOut);
-        const size_t blow = served.find("attack on npc 5070: hit");
-        ASSERT_NE(blow, std::string::npos) << served;
-        EXPECT_NE(served.find("send SM_294", blow), std::string::npos) << served;
-        EXPECT_LT(blow, served.find("skill 13 on 5070 (0): played"));
-        EXPECT_EQ(e2e::Screenshots(road.game / "Capture").size(), 1u);
-        road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
-        road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
-    }
+TEST(AttackKeyE2eTest, DStrikesTheWolfAndADraggedSkillIsUsedByKeyAndByRightClick) {
+    e2e::SampleRoad road{"verholt-e2e-chain"};
+    std::ofstream(road.dir.path / "zone.txt") << kChainZone;
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"GameType=1"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kChainScript));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
+    EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
+    // D's blow came first, then the two uses of the skill on the wolf.
+    const std::string served = ReadText(road.serverOut);
+    const size_t blow = served.find("attack on npc 5070: hit");
+    ASSERT_NE(blow, std::string::npos) << served;
+    EXPECT_NE(served.find("send SM_294", blow), std::string::npos) << served;
+    const size_t first = served.find("skill 13 on 5070 (0): played");
+    ASSERT_NE(first, std::string::npos) << served;
+    EXPECT_LT(blow, first);
+    EXPECT_NE(served.find("skill 13 on 5070 (0): played", first + 1), std::string::npos)
+        << "the right click\n"
+        << served;
+    EXPECT_EQ(e2e::Screenshots(road.game / "Capture").size(), 1u);
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
 // A free horse beside the archer's start cell: with the mouse over it D

@@ -85,31 +85,32 @@ TEST(ItemMallWebViewE2eTest, TheMallPageShowsInTheGameWindowPostedTwiceAndHidden
     EXPECT_TRUE(WaitForText(road.serverOut, "mall login hero ok", road.server, e2e::kStartTimeoutMs))
         << ReadText(road.serverOut);
 
-    // The page's place on the screen: the game window's origin moved by (0, 14).
-    std::string text = ReadText(log);
+    // The screen once the page is drawn where the helper last placed it (the
+    // game window's origin moved by (0, 14)): its colour fills the
+    // rectangle's far corner, while the game's strip above it stays the game's.
     const std::regex placed("web: placed 0 (-?[0-9]+) (-?[0-9]+)");
-    int gx = 0, gy = 0, nPlaced = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), placed); it != std::sregex_iterator();
-         ++it) {
-        gx = std::stoi((*it)[1].str());
-        gy = std::stoi((*it)[2].str()) - 14;
-        ++nPlaced;
-    }
-    ASSERT_GT(nPlaced, 0) << text;
-    // The screen once the page is drawn: its colour fills the rectangle's far
-    // corner, while the game's strip above the rectangle stays the game's.
+    int gx = 0, gy = 0;
     std::vector<uint32_t> shot;
-    ASSERT_TRUE(e2e::WaitInFolder(
-        road.dir.path,
+    const bool bDrawn = display.WaitForScreen(
         [&] {
+            const std::string text = ReadText(log);
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), placed);
+                 it != std::sregex_iterator(); ++it) {
+                gx = std::stoi((*it)[1].str());
+                gy = std::stoi((*it)[2].str()) - 14;
+            }
             shot = display.Capture(gx, gy, 800, 600);
             return shot.size() == 800u * 600u && shot[(14 + 580) * 800 + 795] == kMallPageColour;
         },
-        e2e::kStartTimeoutMs));
-    EXPECT_NE(shot[5 * 800 + 400], kMallPageColour);
-    EXPECT_NE(shot[4 * 800 + 795], kMallPageColour);
+        e2e::kStartTimeoutMs);
+    ASSERT_EQ(shot.size(), 800u * 600u);
     std::ofstream(fs::path(VERHOLT_BINARY_DIR) / "tests" / "mall-in-game.png", std::ios::binary)
         << imagefiles::Png(shot, 800, 600, PNG_COLOR_TYPE_RGB_ALPHA);
+    ASSERT_TRUE(bDrawn) << "at " << gx << ", " << gy << ": " << std::hex << shot[(14 + 580) * 800 + 795]
+                        << "\n"
+                        << ReadText(log);
+    EXPECT_NE(shot[5 * 800 + 400], kMallPageColour);
+    EXPECT_NE(shot[4 * 800 + 795], kMallPageColour);
 
     // Window 63 closes: the page is hidden.
     ASSERT_TRUE(road.server.Write("shout 1 shot-taken\n"));
@@ -127,7 +128,7 @@ TEST(ItemMallWebViewE2eTest, TheMallPageShowsInTheGameWindowPostedTwiceAndHidden
         },
         e2e::kStartTimeoutMs))
         << ReadText(road.serverOut) << ReadText(log);
-    text = ReadText(log);
+    std::string text = ReadText(log);
     EXPECT_EQ(CountOf(text, "web: ready "), 1) << text;
     EXPECT_EQ(CountOf(text, "web: shown 0"), 2) << text;
     EXPECT_EQ(CountOf(text, "web: closed 0"), 0) << text;

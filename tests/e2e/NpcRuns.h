@@ -56,4 +56,38 @@ wait quest 121 1
 mark lettered
 )";
 
+// Charmer (account charm, level 10: 10000 money) at the charm maker (NPC
+// 5090, kind 137, at 17,23, near the start): its page's first line (action
+// 31) opens the charm window (35) beside the inventory. The first product
+// line chooses the shining stone, whose material is the mana crystal; a
+// click on the third material slot fills three crystals from the
+// inventory (positions 32..34); MAKE asks for the fee of 1000 (message box,
+// window 12) and OK sends the request. The server takes the crystals and
+// the fee and puts the stone at the first free inventory position (2).
+inline constexpr const char* kCharmRun = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+frames 20
+wait money 10000
+npc 137 5090
+wait log NpcTalk : open kind(137) page(103)
+point 300 401
+wait window 35
+wait window 6
+frames 5
+click 35 21
+click 35 14
+click 35 7
+wait window 12
+click 12 1
+wait notice 부적을 만들었습니다.
+wait item inventory 2 1000000003
+wait item inventory 32 0
+wait item inventory 33 0
+wait item inventory 34 0
+wait money 9000
+mark made
+)";
+
 } // namespace e2e

@@ -134,11 +134,17 @@ TEST_F(TestServerTradeTest, UpgradeAndCharmRequestsAreAnsweredByTurns) {
     EXPECT_TRUE(
         e2e::WaitForText(dir.path / "server.out", "item service 4 choice 1", server, e2e::kStartTimeoutMs));
 
-    // The charm: made (its material gone, the product at a free position),
-    // then refused with 201.
+    // The charm: made (its material gone, the fee of 1000 lost, the product
+    // at a free position), then refused with 201.
     constexpr int32_t kProduct = 0x10019E3B;
     ASSERT_TRUE(a.SendInts(435, 92, {{8, kProduct}, {12, record.inventory[10].nItemCode}, {52, kThird}}));
-    EXPECT_EQ(At(a.WaitFor(285), 12), kThird);
+    EXPECT_EQ(At(a.WaitFor(404), 12), kThird);
+    const Msg fee = a.WaitFor(424);
+    ASSERT_EQ(fee.size(), 28u) << Out();
+    EXPECT_EQ(At(fee, 8), kAria);
+    EXPECT_EQ(At(fee, 12), 100) << "an amount";
+    EXPECT_EQ(At(fee, 16), 1000);
+    EXPECT_EQ(fee[20], 0) << "lost";
     const Msg made = a.WaitFor(288);
     ASSERT_EQ(made.size(), 28u) << Out();
     EXPECT_EQ(made[16], 2);

@@ -5,16 +5,21 @@
 // it, the mall windows are raised and closed, and the helper's processes
 // end with it. The stand-in's certificate is trusted through the helper's
 // test setting only.
+
+// gtest before the X11 headers (XDisplay.h, SDL_syswm.h), whose macros None
+// and Bool break it.
+#include <gtest/gtest.h>
+
 #include "ChildProcess.h"
 #include "ProcessGroup.h"
 #include "fixtures/XDisplay.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
+#include "ui/windows/ItemMallBrowser.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <vector>
@@ -94,14 +99,12 @@ protected:
 
     // The page's colour at (x, y) of the screen, once painted.
     bool PagePainted(int x, int y) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            const std::vector<uint32_t> px = display.Capture(x, y, 1, 1);
-            if (!px.empty() && px[0] == kHelperPageColour)
-                return true;
-            plat::PollWebViewEvents(100); // paced by the helper's events
-        }
-        return false;
+        return display.WaitForScreen(
+            [&] {
+                const std::vector<uint32_t> px = display.Capture(x, y, 1, 1);
+                return !px.empty() && px[0] == kHelperPageColour;
+            },
+            20000);
     }
 
     e2e::TempFolder dir{"verholt-web-helper"};
@@ -188,6 +191,72 @@ TEST_F(WebHelperTest, AnUntrustedCertificateStopsThePostAndAMissingHelperIsRepor
     EXPECT_FALSE(plat::StartWebViews(why));
     EXPECT_NE(why.find("no helper program"), std::string::npos) << why;
     EXPECT_FALSE(plat::WebViewsRunning());
+}
+
+// The two mall windows of "Etc\\url.dat" as the game drives them: opened
+// hidden with their page, shown by a toggle, raised while they exist, and
+// gone once the person or the game closed them.
+TEST_F(WebHelperTest, TheMallWindowsOpenHiddenShowWhenToggledAndAreGoneOnceClosed) {
+    ::setenv("VERHOLT_WEB_TEST_CERT", cert.c_str(), 1);
+    CItemMallBrowser mall;
+    std::snprintf(mall.m_szAddress[1], sizeof(mall.m_szAddress[1]), "%s/mall/page1", origin.c_str());
+    ASSERT_TRUE(mall.OpenMallWindow(1, nullptr));
+    ASSERT_TRUE(WaitEvent("loaded 2 200 " + origin + "/mall/page1"));
+    EXPECT_FALSE(HasEvent("shown 2"));
+    EXPECT_FALSE(mall.IsMallWindowVisible(1));
+    EXPECT_TRUE(mall.BringMallWindowToFront(1));
+
+    ASSERT_TRUE(mall.ToggleMallWindow(1));
+    ASSERT_TRUE(WaitEvent("shown 2"));
+    EXPECT_TRUE(mall.IsMallWindowVisible(1));
+    ASSERT_TRUE(mall.ToggleMallWindow(1));
+    ASSERT_TRUE(WaitEvent("hidden 2"));
+    EXPECT_FALSE(mall.IsMallWindowVisible(1));
+
+    // The person closes it with the frame's button: the game learns it.
+    ASSERT_TRUE(mall.ToggleMallWindow(1));
+    ASSERT_TRUE(WaitEvent("shown 2"));
+    ASSERT_EQ(display.CloseWindowsNamed("Item mall"), 1);
+    ASSERT_TRUE(WaitEvent("closed 2"));
+    EXPECT_FALSE(mall.IsMallWindowVisible(1));
+    EXPECT_FALSE(mall.BringMallWindowToFront(1));
+
+    // Opened again, then closed by the game (as at exit).
+    ASSERT_TRUE(mall.OpenMallWindow(1, nullptr));
+    EXPECT_TRUE(mall.BringMallWindowToFront(1));
+    mall.CloseMallWindow(1);
+    EXPECT_FALSE(mall.BringMallWindowToFront(1));
+    EXPECT_FALSE(plat::WebViewExists(2));
+    // Window 0 was never opened: nothing to raise.
+    EXPECT_FALSE(mall.BringMallWindowToFront(0));
+}
+
+// A helper that dies (a page took it down) leaves the game running: the next
+// operation starts a new helper, which makes window 0 again where it was.
+TEST_F(WebHelperTest, AHelperThatDiesIsStartedAgainWithItsWindow) {
+    ::setenv("VERHOLT_WEB_TEST_CERT", cert.c_str(), 1);
+    std::string why;
+    ASSERT_TRUE(plat::StartWebViews(why)) << why;
+    ASSERT_TRUE(plat::CreateWebView(0, 0, 14, 800, 586));
+    ASSERT_TRUE(plat::ShowWebView(0, true));
+    ASSERT_TRUE(WaitEvent("shown 0"));
+    const pid_t first = plat::WebHelperPid();
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    // The end of its socket is seen as the events are read.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (plat::WebViewsRunning() && std::chrono::steady_clock::now() < end)
+        plat::PollWebViewEvents(1000);
+    ASSERT_FALSE(plat::WebViewsRunning());
+    EXPECT_TRUE(e2e::GroupEnds(first, 10000));
+
+    g_events.clear();
+    ASSERT_TRUE(plat::ShowWebView(0, true));
+    ASSERT_TRUE(plat::PostWebView(0, origin + "/mall/login", kHeroLogin));
+    ASSERT_TRUE(WaitEvent("loaded 0 200 " + origin + "/mall/login"));
+    EXPECT_NE(plat::WebHelperPid(), first);
+    int gx = 0, gy = 0;
+    SDL_GetWindowPosition(plat::NativeMainWindow(), &gx, &gy);
+    EXPECT_TRUE(HasEvent("placed 0 " + std::to_string(gx) + " " + std::to_string(gy + 14)));
 }
 
 } // namespace

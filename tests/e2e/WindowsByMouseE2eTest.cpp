@@ -4,6 +4,7 @@
 // by mouse on the enchant form is sent for its upgrade; a consumable lifted
 // from the inventory is put into an empty booster slot by a click on it.
 #include "SampleRoad.h"
+#include "Screenshots.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -114,6 +115,45 @@ TEST(WindowsByMouseE2eTest, TheEnchantFormSendsTheItemPlacedOnIt) {
         << ReadText(road.serverOut);
 
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// Option 4 of page 20 opens the upgrade window (24) with the inventory; the
+// item lifted from inventory position 0 goes into its item slot, and the
+// recipes for it are listed. The mouse then rests on the panel, away from
+// the item (whose tooltip would cover the list), for the screenshot.
+constexpr const char* kUpgrade = R"(point 300 446
+wait window 24
+wait window 6
+frames 5
+wpoint 6 23 329
+click 24 1
+wmove 24 110 150
+frames 5
+shot
+close
+)";
+
+TEST(WindowsByMouseE2eTest, TheUpgradeWindowListsTheRecipesOfTheItemPlacedOnIt) {
+    e2e::SampleRoad road{"verholt-e2e-upgrade"};
+    ASSERT_TRUE(road.StartServer({"--zone", kZone}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kUpgrade));
+    ASSERT_TRUE(road.client.WaitForExit(3 * e2e::kStartTimeoutMs)) << ReadText(road.clientLog);
+    EXPECT_EQ(road.client.ExitCode(), 0) << ReadText(road.clientLog);
+    const std::vector<fs::path> shots = e2e::Screenshots(road.game / "Capture");
+    ASSERT_EQ(shots.size(), 1u);
+    const e2e::Shot shot = e2e::ReadShot(shots[0]);
+    ASSERT_EQ(shot.w, 1024);
+    const auto dark = [](uint32_t p) {
+        return (p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+    };
+    const auto light = [](uint32_t p) { return (p >> 16 & 0xFF) > 0xE0 && (p >> 8 & 0xFF) > 0xE0; };
+    // Window 24 at (549, 157), 228 wide: the recipe lines are written in
+    // black from (14, 218) on their light ground, which ends left of the
+    // scroll track.
+    EXPECT_GT(shot.CountIf(563, 375, 757, 487, dark), 300) << "the recipe lines";
+    EXPECT_GT(shot.CountIf(563, 375, 757, 487, light), 10000) << "their ground";
+
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 

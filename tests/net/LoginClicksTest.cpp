@@ -286,6 +286,62 @@ TEST_F(LoginClicksTest, ServerGroupsAndConnect) {
     EXPECT_EQ(g_dwQuitTime, 0u);
 }
 
+TEST_F(LoginClicksTest, TheChosenGroupsSavedFriendsComeBackWithTheNextConnect) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ServerList& list = ui.m_ServerList;
+    list.byGroupCount = 1;
+    list.nServerCount = 1;
+    list.groups[0].byPosition = 6;
+    std::memset(list.slotMap, ServerList::kNoServer, sizeof(list.slotMap));
+    list.slotMap[0][0] = 0;
+    const auto connect = [&] {
+        g_App.m_nGameMode = CClientApp::kModeLogin;
+        ui.m_bWaitingReply = 0;
+        ui.OpenWindow(1);
+        Click(1, 3);
+        Click(47, 1);
+        Click(1, 1);
+        ASSERT_EQ(g_App.m_nGameMode, CClientApp::kModeCharacterSelect);
+    };
+    const auto forgetFriends = [&] {
+        for (FriendEntry& saved : g_GuildManager.m_Friends)
+            saved = FriendEntry{};
+        for (FriendRow& row : ui.m_FriendRows)
+            row = FriendRow{};
+        ui.m_nFriendCount = 0;
+        ui.m_nFriendTop = 0;
+    };
+    forgetFriends();
+    connect();
+    // Fifteen friends added by the server's replies are saved in group 6's folder.
+    for (int i = 0; i < 15; ++i) {
+        Bytes add(28, 0);
+        add[0] = 439 & 0xFF;
+        add[1] = 439 >> 8;
+        const std::string name = "Friend" + std::to_string(10 + i);
+        std::memcpy(add.data() + 8, name.data(), name.size());
+        const int32_t id = 7000 + i;
+        std::memcpy(add.data() + 20, &id, 4);
+        add[25] = 1;
+        ASSERT_TRUE(Dispatch(add));
+    }
+    ASSERT_EQ(ui.m_nFriendCount, 15);
+    EXPECT_EQ(fs::file_size(m_dir / "NGuild" / "6" / "friend.dat"), CGuildManager::kFriendFileSize);
+
+    // The next run starts with no friends; its connect reads them back and
+    // the friend tab lists all fifteen in their order.
+    forgetFriends();
+    connect();
+    ui.ShowFriendTab();
+    ASSERT_EQ(ui.m_nFriendCount, 15);
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(std::string(ui.m_FriendRows[i].szName), "Friend" + std::to_string(10 + i)) << i;
+        EXPECT_EQ(ui.m_FriendRows[i].dwId, 7000u + i) << i;
+    }
+    forgetFriends();
+    ui.m_nFriendSelected = 255;
+}
+
 TEST_F(LoginClicksTest, SlotDoubleClickStartsWithin400Ms) {
     CInterfaceManager& ui = g_InterfaceManager;
     plat::ManualClock clock(uint64_t{1000000} * 1000);

@@ -216,6 +216,26 @@ TEST_F(WorldCharactersGlTest, AGroupOfPlayersMatchesItsPicture) {
     EXPECT_EQ(g_Pc.m_nVisiblePcCount, kPlayers);
     fixtures::MatchGoldenImage(
         group, kW, kH, std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests/res_gl/golden/players_map1.png");
+
+    // All seven stand in one pose: their posed positions go to the card
+    // once. Each in a pose of its own, seven times as many go.
+    const auto charactersUpload = [&] {
+        device->Present(nullptr, nullptr);
+        const plat::GfxDevice::PassCounts* pass = device->LastPassCounts();
+        for (size_t i = 0; i < plat::GfxDevice::kCountedPasses && pass[i].name != nullptr; ++i)
+            if (std::string(pass[i].name) == "characters")
+                return pass[i].counts.uploadBytes;
+        return uint64_t{0};
+    };
+    charactersUpload(); // the counts start here
+    Frame(false, 60.0f);
+    const uint64_t shared = charactersUpload();
+    for (int i = 0; i < kPlayers; ++i)
+        players[static_cast<size_t>(i)]->chr.m_fFrac = 0.1f * static_cast<float>(i + 1);
+    Frame(false, 60.0f);
+    const uint64_t apart = charactersUpload();
+    EXPECT_GT(shared, 0u);
+    EXPECT_GE(apart, 6 * shared);
 }
 
 // Sample map 1 with its objects' resources: the objects stand at their

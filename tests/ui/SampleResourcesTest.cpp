@@ -287,6 +287,31 @@ TEST_F(SampleResourcesTest, LoginScreensHaveEveryButtonTheirClicksRead) {
     EXPECT_TRUE(ErrorLines().empty());
 }
 
+// Window 63 stands over the mall page, which covers the game from 14 rows
+// below the window's top (the client presents only that strip of its own):
+// the close button lies in the strip, at each screen size.
+TEST_F(SampleResourcesTest, TheMallWindowsCloseButtonLiesAboveThePage) {
+    for (int nScreen : {0, 2}) {
+        const int savedScreen = g_App.m_nResolutionIndex;
+        g_App.m_nResolutionIndex = nScreen;
+        CInterfaceMenu mall;
+        mall.Create("", 63);
+        g_App.m_nResolutionIndex = savedScreen;
+        ASSERT_GE(mall.m_nControlCount, 2u) << nScreen;
+        mall.CalcControlRect(0);
+        mall.CalcControlRect(1);
+        const int32_t* panel = mall.m_Controls[0].m_rcScreen;
+        const int32_t* close = mall.m_Controls[1].m_rcScreen;
+        EXPECT_EQ(panel[1], nScreen == 0 ? 0 : 70) << nScreen;
+        EXPECT_EQ(mall.m_Controls[1].m_bButton, 1);
+        EXPECT_GE(close[1], panel[1]) << nScreen;
+        EXPECT_LE(close[3], panel[1] + 14) << nScreen;
+        EXPECT_GT(close[2] - close[0], 8) << nScreen;
+        EXPECT_LE(panel[3], panel[1] + 14) << nScreen;
+    }
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
 // The windows of a texture set draw from the one picture the first of them
 // loads: every menu of a set names the same file, and each window's pieces
 // lie inside it apart from the other windows' pieces (the main bar once drew

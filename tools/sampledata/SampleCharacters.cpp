@@ -219,8 +219,8 @@ const AttackEffectNpc kAttackEffectNpcs[] = {
 
 // NPC kinds that talk (their start pages, "Npc\\npctalk.dat"), on the
 // model of a sample NPC: a shopkeeper with a service, a horse keeper that
-// keeps its heading (appear 3) and a dungeon keeper that stays silent
-// (class 1).
+// keeps its heading (appear 3), a dungeon keeper that stays silent (class
+// 1) and a charm maker (kind 137, the charm windows' service).
 struct TalkingNpc {
     int kind;
     int model; // index into kNpcModels
@@ -231,6 +231,7 @@ const TalkingNpc kTalkingNpcs[] = {
     {55, 12, "잡화상인", 0, 0},
     {57, 4, "마구간지기", 0, 3},
     {85, 1, "던전지기", 1, 0},
+    {137, 8, "부적장인", 0, 0},
 };
 
 // The creatures that the chat keywords and the special summons call, at

@@ -386,6 +386,15 @@ const SampleItem kItems[] = {
     {.name = "봉인된 상자", .code = 0x100F1001, .size = 3, .price = 100, .itemClass = 1, .upgradeClass = 3},
     // Charm and upgrade materials.
     {.name = "마력의 가루", .code = 0x10009E01, .price = 50, .itemClass = 1},
+    // The charm maker's material and what it makes of it (an upgrade stone).
+    {.name = "마력의 결정",
+     .code = 0x10009E0F,
+     .price = 80,
+     .itemClass = 1,
+     .full = true,
+     .optional = {1, 0, -1},
+     .texts = {"0", "0", "부적장인에게 가져가면 빛나는 돌을 만들어 준다."}},
+    {.name = "빛나는 돌", .code = 0x10009F1B, .price = 100, .itemClass = 1, .upgradeClass = 2},
     {.name = "강화석",
      .code = 0x10009E10,
      .price = 200,

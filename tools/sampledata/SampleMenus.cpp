@@ -877,13 +877,14 @@ MenuBuilder ItemBillingWindow() {
     return m;
 }
 
-// Window 63, the item mall: the page shows in the system's browser; 0
-// panel, 1 close.
+// Window 63, the item mall: a strip over the mall page, which covers the
+// game window from 14 pixels below the window's top, so the close button
+// stays in reach in those 14 rows; 0 panel, 1 close.
 MenuBuilder ItemMallWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 240, 90, "ITEM MALL");
-    m.Label(0, 16, 44, "IN THE BROWSER");
-    m.Button(210, 8, 22, 16, "X");
+    m.Panel(0, 0, 240, 14, "");
+    m.Label(0, 6, 4, "ITEM MALL");
+    m.Button(222, 1, 16, 12, "X");
     return m;
 }
 

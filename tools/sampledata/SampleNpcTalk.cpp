@@ -11,7 +11,8 @@ namespace {
 // Talk pages of the sample NPC kinds: 1 (the guard, pages 0 and 1), 0 (page
 // 8), the service kind 55 (page 20; its third option asks for the travel
 // service), the horse keeper 57 (pages 21, 23, 26,
-// 96, 230, 232, 247, 323) and the dungeon keeper 85 (page 49, tax page 138);
+// 96, 230, 232, 247, 323), the dungeon keeper 85 (page 49, tax page 138)
+// and the charm maker 137 (page 103: action 31 opens the charm window);
 // pages 31, 32, 47 and 138 use the text macros; page 31's third option
 // opens the mailbox. Fields are tab-separated:
 // ":" page, option count; "T" text; "A" text, next page, action[, parameter].
@@ -65,6 +66,10 @@ A	세금을 묻는다	138	-1
 :	96	1
 T	말이 아주 건강해 보이는군요.
 A	고맙습니다	-1	0
+:	103	2
+T	부적을 만들어 드리지요. 마력의 결정을 세 개 가져오면 빛나는 돌 하나를 만들어 드립니다.
+A	부적을 만든다	-1	31
+A	떠난다	-1	0
 :	138	1
 T	지금은 [DungeonGuildName] 이 던전을 지키고 있다네. 세금은 [Tax] 퍼센트, 입장료는 [ruvo] 루보일세.
 A	돌아간다	49	-1

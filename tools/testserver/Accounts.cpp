@@ -81,6 +81,17 @@ bool ReadPotions(const std::string& word, TestCharacter& c) {
     return true;
 }
 
+// "friends=<1..20>": the friends the server adds at the first arrival.
+bool ReadFriends(const std::string& word, TestCharacter& c) {
+    int n = 0;
+    char end = 0;
+    if (c.nFriends != 0 || std::sscanf(word.c_str() + std::strlen("friends="), "%d%c", &n, &end) != 1 ||
+        n < 1 || n > 20)
+        return false;
+    c.nFriends = n;
+    return true;
+}
+
 // "boosters=<kind>:<used>,<kind>:<used>": the two booster slots of the
 // record, each a kind byte and a used byte.
 bool ReadBoosters(const std::string& word, TestCharacter& c) {
@@ -262,6 +273,10 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                     bRead = !std::exchange(c.bShopLicence, true);
                 else if (word == "letter")
                     bRead = !std::exchange(c.bLetter, true);
+                else if (word.rfind("friends=", 0) == 0)
+                    bRead = ReadFriends(word, c);
+                else if (word == "charm")
+                    bRead = !std::exchange(c.bCharmMaterials, true);
                 else if (word.rfind("quests=", 0) == 0)
                     bRead = c.quests.empty() && ReadStartQuests(word, c);
                 else
@@ -273,7 +288,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
                         "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] [heldsword=<serial>] "
                         "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>] [archer] [scroll] [shop] "
-                        "[letter] "
+                        "[letter] [charm] [friends=<1..20>] "
                         "[quests=<number>:<state>:<count>,...]";
                 return false;
             }

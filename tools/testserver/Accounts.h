@@ -39,6 +39,12 @@ struct TestCharacter {
     bool bShopLicence = false;
     // "letter": the quest letter to NPC kind 1 (0x10003E03) at inventory position 31.
     bool bLetter = false;
+    // "friends=<1..20>": friends the server adds at the first arrival
+    // (SM_439 0: Friend10, Friend11, ... with ids 7000 on), which the
+    // client keeps in its friend list file.
+    int nFriends = 0;
+    // "charm": three charm materials (0x10009E0F) at inventory positions 32..34.
+    bool bCharmMaterials = false;
     // "quests=<number>:<state>:<count>,...": accepted quests held from the
     // server's start (at most three): state 1 in progress, 3 ready.
     struct StartQuest {

@@ -18,9 +18,10 @@ constexpr int32_t kCell = 24 * 64 + 20;
 
 // Consumable kind 2 of the use-by-kind request.
 constexpr int32_t kRecoveryBooster = 0x10009D09;
-constexpr int32_t kUsableScroll = 0x100D9F19; // category 13: its uses are its durability
-constexpr int32_t kQuestLetter = 0x10003E03;  // the letter to NPC kind 1
-constexpr int32_t kShopLicence = 0x10009F24;  // its use sets up the own private shop
+constexpr int32_t kUsableScroll = 0x100D9F19;  // category 13: its uses are its durability
+constexpr int32_t kQuestLetter = 0x10003E03;   // the letter to NPC kind 1
+constexpr int32_t kCharmMaterial = 0x10009E0F; // what the charm maker (NPC kind 137) takes
+constexpr int32_t kShopLicence = 0x10009F24;   // its use sets up the own private shop
 
 PackedItem Item(int32_t serial, int32_t code, uint8_t attr0, uint8_t attr1, uint8_t nibbles,
                 uint8_t position) {
@@ -121,6 +122,9 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
         r.inventory[30] = Item(++serial, kUsableScroll, 10, 0, 0, 30);
     if (c.bLetter)
         r.inventory[31] = Item(++serial, kQuestLetter, 0, 0, 0, 31);
+    if (c.bCharmMaterials)
+        for (uint8_t position : {32, 33, 34})
+            r.inventory[position] = Item(++serial, kCharmMaterial, 0, 0, 0, position);
     if (c.bShopLicence) {
         r.inventory[7] = Item(++serial, kShopLicence, 0, 0, 0, 7);
         r.inventory[5] = Item(++serial, 3010, 60, 0, 0, 5);

@@ -718,7 +718,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         }
         if (c.pAccount != nullptr && !ArriveForQuests(c, c.id))
             return false;
-        if (c.pAccount != nullptr && !ArriveForMail(c))
+        if (c.pAccount != nullptr && (!ArriveForMail(c) || !ArriveForFriends(c)))
             return false;
         // The configured warp follows the first arrival of a zone login.
         if (c.pAccount == nullptr || m_nWarpMap < 0 || c.bWarpSent)

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,10 @@ private:
         bool bTaken = false;
     };
     bool ArriveForMail(Connection& c);
+    // The friends of a character line's "friends=N" (TestServerCommunity.cpp),
+    // added once per connection.
+    bool ArriveForFriends(Connection& c);
+    std::set<int> m_FriendsSent;
     bool HandleMail(Connection& c, int nType, const uint8_t* pMsg);
     std::map<int, std::vector<Letter>> m_Mailboxes;
 };

@@ -197,3 +197,21 @@ bool CTestServer::HandleCommunity(Connection& c, int nType, const uint8_t* pMsg)
         return true;
     }
 }
+
+bool CTestServer::ArriveForFriends(Connection& c) {
+    const TestCharacter* character = nullptr;
+    if (m_Accounts.FindByCharacter(CharacterOf(c), &character) == nullptr || character == nullptr ||
+        character->nFriends <= 0 || !m_FriendsSent.insert(IdOf(c)).second)
+        return true;
+    for (int i = 0; i < character->nFriends; ++i) {
+        std::vector<uint8_t> m = ZoneMessage(439, 28);
+        PutCommunityName(m, 8, "Friend" + std::to_string(10 + i));
+        PutZoneInt(m, 20, 7000 + i);
+        m[24] = 0; // added
+        m[25] = 1;
+        if (!Send(c, m.data(), static_cast<int>(m.size()), "SM_439"))
+            return false;
+    }
+    Log(c, "friend list of %d", character->nFriends);
+    return true;
+}

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr int kUpgradeMaterials = 6;
+// A made charm costs the fee the sample's charm window names (group 137,
+// category 31), told as a lost amount (SM_424 kind 100).
+constexpr int32_t kCharmFee = 1000;
+constexpr int32_t kLostAmountKind = 100;
 
 int32_t TradeInt(const uint8_t* p, size_t nAt) {
     int32_t v;
@@ -195,15 +199,16 @@ bool CTestServer::AnswerCharm(Connection& c, const uint8_t* pMsg) {
     const TestCharacter* owner = nullptr;
     if (m_Accounts.FindByCharacter(character, &owner) == nullptr || owner == nullptr)
         return true;
-    // The materials go; the product takes the first free inventory position.
+    // The materials go (the lost-item answer: they stay in their inventory
+    // cells, not held); the product takes the first free inventory position.
     for (int i = 0; i < 10; ++i) {
         const int32_t material = TradeInt(pMsg, 52 + 4 * static_cast<size_t>(i));
         PackedItem item = {};
         if (material != 0 && m_ZoneItems.Gone(character, material, item)) {
-            std::vector<uint8_t> gone = ZoneMessage(285, 16);
+            std::vector<uint8_t> gone = ZoneMessage(404, 20);
             PutZoneInt(gone, 8, item.nItemCode);
             PutZoneInt(gone, 12, item.nSerial);
-            if (!Send(c, gone.data(), static_cast<int>(gone.size()), "SM_285"))
+            if (!Send(c, gone.data(), static_cast<int>(gone.size()), "SM_404"))
                 return false;
         }
     }
@@ -230,6 +235,15 @@ bool CTestServer::AnswerCharm(Connection& c, const uint8_t* pMsg) {
     PutZoneInt(m, 12, entry->nSerial);
     PutZoneInt(m, 20, position);
     m[24] = entry->byAttr0;
+    // The maker's fee (what the sample's charm window asks) goes first, as a
+    // lost amount, then the made charm.
+    std::vector<uint8_t> fee = ZoneMessage(424, 28);
+    PutZoneInt(fee, 8, character);
+    PutZoneInt(fee, 12, kLostAmountKind);
+    PutZoneInt(fee, 16, kCharmFee);
+    Log(c, "CM_435 fee %d", kCharmFee);
+    if (!Send(c, fee.data(), static_cast<int>(fee.size()), "SM_424"))
+        return false;
     Log(c, "CM_435 makes item %d serial %d at position %u", product, entry->nSerial, position);
     return Send(c, m.data(), static_cast<int>(m.size()), "SM_288");
 }

@@ -361,7 +361,15 @@ public:
     // m_bBoneDone[b] is set (the pose writes it then). Rows on 16-byte boundaries: skinning loads them whole,
     // none across a cache line.
     alignas(16) plat::Matrix4 m_matBone[kBones];
-    int32_t m_nAniIdx = -1; // current animation table index
+    // Of the last pose: the parts whose posed positions another character
+    // in the same pose put into the ring this frame (one bit each), where,
+    // the ring's start count then, and the characters pass of the pose.
+    uint32_t m_nSharedParts = 0;
+    uint32_t m_nSharedFirst[kParts] = {};
+    uint32_t m_nSharedRingStart = 0;
+    uint32_t m_nSharedPass = 0;
+    int32_t m_PoseKey[4] = {-1, -1, -1, 0}; // animation, frame, next frame, fraction's bits
+    int32_t m_nAniIdx = -1;                 // current animation table index
     int32_t m_nAniSpare = -1;
     int m_nMotion = 0;
     int32_t m_nFrame = -1; // current frame, -1 not started
@@ -423,6 +431,17 @@ public:
     // place is its last one (LastPartRingVertex). False, nothing taken,
     // without a ring or when the block is larger than the ring.
     static bool StagePartPositions(uint32_t nPartBits, const uint32_t* nVertices);
+    // Characters in the same pose (animation, frames and fraction) in one
+    // characters pass (between OpenPoseShare and ClosePoseShare) share
+    // their bones, and on the GL backend the posed positions
+    // of alike part meshes in the ring: the positions of the parts just
+    // staged are offered to the others (ShareStagedParts); a part met again
+    // takes the offered place (TakeSharedParts, false when the ring started
+    // anew since, so that the part is posed and staged itself).
+    static void OpenPoseShare();
+    static void ClosePoseShare();
+    void ShareStagedParts(uint32_t nPartBits);
+    bool TakeSharedParts(uint32_t nPartBits);
     // Drops the shared buffer and the mesh buffers made for parts (the device
     // goes); the next pose and draw make them anew on the device of that
     // time.
@@ -431,7 +450,8 @@ public:
     // that needs only its texture, material and world waits, and the kept
     // parts are drawn together, sorted by texture and mesh, at the close,
     // before the ring starts anew, before a shadow pass or before parts kept
-    // under other settings. Closed, every part is drawn at once.
+    // under other settings. Closed, every part is drawn at once. The pose
+    // share opens and closes with it.
     static void OpenPartQueue();
     static void ClosePartQueue();
     static void FlushPartQueue();

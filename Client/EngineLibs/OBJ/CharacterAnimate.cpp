@@ -12,6 +12,7 @@
 #include "world/Map.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <cstring>
@@ -33,6 +34,52 @@ uint32_t g_nPartRingLast[CCharacter::kParts] = {};
 std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
 // The meshes whose vertex buffer a part draw made (dropped with the rings).
 std::vector<int> g_PartMeshBuffersMade;
+// How often the ring started at its front: places in it from before are gone.
+uint32_t g_nPartRingStarts = 0;
+
+// The poses met this frame with their bones, and the places in the ring of
+// the part meshes posed in them (a few of each are kept).
+struct PoseShare {
+    struct Pose {
+        int32_t key[4];
+        uint32_t boneCount;
+        std::vector<plat::Matrix4> bones;
+    };
+    struct Part {
+        int32_t key[4];
+        int mesh;
+        uint32_t first;
+        uint32_t ringStart;
+    };
+    static constexpr size_t kPoses = 64;
+    static constexpr size_t kPartPlaces = 384;
+    bool bOpen = false; // within a characters pass
+    uint32_t pass = 0;  // grows with every pass
+    std::vector<Pose> poses;
+    std::vector<Part> parts;
+    static bool Same(const int32_t* a, const int32_t* b) {
+        return std::memcmp(a, b, 4 * sizeof(int32_t)) == 0;
+    }
+    const Pose* FindPose(const int32_t* key) const {
+        for (const Pose& p : poses)
+            if (Same(p.key, key))
+                return &p;
+        return nullptr;
+    }
+    const Part* FindPart(const int32_t* key, int mesh) const {
+        for (const Part& p : parts)
+            if (p.mesh == mesh && p.ringStart == g_nPartRingStarts && Same(p.key, key))
+                return &p;
+        return nullptr;
+    }
+};
+PoseShare g_PoseShare;
+
+// Whether posed positions may come from another character's place in the
+// ring: on GL, where no one reads a part's own posed positions afterwards.
+bool SharesPartPositions() {
+    return g_pDevice != nullptr && g_pDevice->Backend() == plat::GfxBackend::Gl;
+}
 
 // Four floats that the compiler keeps in one vector register.
 typedef float Float4 __attribute__((vector_size(16)));
@@ -169,6 +216,7 @@ uint32_t CCharacter::TakePartRing(int nPart, uint32_t nVertices) {
     if (nVertices > kPartRingVertices - next) {
         FlushPartQueue(); // the kept parts read the ring as it is
         next = 0;         // from the front again: the device gives the buffer a new store
+        ++g_nPartRingStarts;
     }
     g_nPartRingLast[nPart] = next;
     next += nVertices;
@@ -208,6 +256,45 @@ bool CCharacter::StagePartPositions(uint32_t nPartBits, const uint32_t* nVertice
         at += nVertices[i];
     }
     (void)g_pPartRing->Unlock();
+    return true;
+}
+
+void CCharacter::OpenPoseShare() {
+    g_PoseShare.bOpen = true;
+    ++g_PoseShare.pass;
+    g_PoseShare.poses.clear();
+    g_PoseShare.parts.clear();
+}
+
+void CCharacter::ClosePoseShare() {
+    g_PoseShare.bOpen = false;
+    g_PoseShare.poses.clear();
+    g_PoseShare.parts.clear();
+}
+
+void CCharacter::ShareStagedParts(uint32_t nPartBits) {
+    if (!SharesPartPositions() || !g_PoseShare.bOpen || m_nSharedPass != g_PoseShare.pass)
+        return;
+    for (int i = 0; i < kParts; ++i) {
+        if ((nPartBits & (1u << i)) == 0 || g_PoseShare.parts.size() >= PoseShare::kPartPlaces)
+            continue;
+        const int mesh = g_Player_Manager.GetPartMesh(this, i);
+        if (g_PoseShare.FindPart(m_PoseKey, mesh) != nullptr)
+            continue;
+        PoseShare::Part part{{m_PoseKey[0], m_PoseKey[1], m_PoseKey[2], m_PoseKey[3]},
+                             mesh,
+                             g_nPartRingLast[i],
+                             g_nPartRingStarts};
+        g_PoseShare.parts.push_back(part);
+    }
+}
+
+bool CCharacter::TakeSharedParts(uint32_t nPartBits) {
+    if (m_nSharedRingStart != g_nPartRingStarts || !g_PoseShare.bOpen || m_nSharedPass != g_PoseShare.pass)
+        return false;
+    for (int i = 0; i < kParts; ++i)
+        if ((nPartBits & (1u << i)) != 0)
+            g_nPartRingLast[i] = m_nSharedFirst[i];
     return true;
 }
 
@@ -527,8 +614,21 @@ bool CCharacter::AnimateSkeleton() {
                            m_matShadowView);
     }
 
-    // Every bone is blended anew (a bone's matrix is read only once blended).
+    // Every bone is blended anew (a bone's matrix is read only once blended),
+    // unless another character took this pose this frame.
     std::memset(m_bBoneDone, 0, sizeof(m_bBoneDone));
+    const int32_t key[4] = {m_nAniIdx, frame, next, static_cast<int32_t>(std::bit_cast<uint32_t>(m_fFrac))};
+    std::memcpy(m_PoseKey, key, sizeof(key));
+    m_nSharedParts = 0;
+    m_nSharedRingStart = g_nPartRingStarts;
+    m_nSharedPass = g_PoseShare.pass;
+    const uint32_t boneCount = AniBoneCount(m_nAniIdx);
+    const PoseShare::Pose* pose = g_PoseShare.bOpen ? g_PoseShare.FindPose(key) : nullptr;
+    if (pose != nullptr && pose->boneCount == boneCount && pose->bones.size() == boneCount) {
+        std::memcpy(m_matBone, pose->bones.data(), boneCount * sizeof(plat::Matrix4));
+        std::memset(m_bBoneDone, 1, boneCount);
+    }
+    const bool bSharePositions = SharesPartPositions();
 
     const int partCount = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
     const bool bModel2Pc = m_bPC && GetModelIndex() == 2;
@@ -539,8 +639,23 @@ bool CCharacter::AnimateSkeleton() {
         uint8_t bHorse = 0;
         g_Player_Manager.MarkHorseItem(g_Player_Manager.GetPartItem(this, i), bHorse);
         m_PartFlag[i].m_byValue = g_Player_Manager.RequestTexture(m_bPC | (bHorse << 8), tex) ? 1 : 0;
-        SkinPart(i, frame, next, bShadow && !(bModel2Pc && i == partCount - 1), fMaxX, fMaxY);
+        const bool bPartShadow = bShadow && !(bModel2Pc && i == partCount - 1);
+        if (bSharePositions && pose != nullptr && !bPartShadow) {
+            if (const PoseShare::Part* part =
+                    g_PoseShare.FindPart(key, g_Player_Manager.GetPartMesh(this, i))) {
+                m_nSharedParts |= 1u << i;
+                m_nSharedFirst[i] = part->first;
+                continue;
+            }
+        }
+        SkinPart(i, frame, next, bPartShadow, fMaxX, fMaxY);
     }
+    if (g_PoseShare.bOpen && pose == nullptr && boneCount > 0 &&
+        g_PoseShare.poses.size() < PoseShare::kPoses &&
+        std::all_of(m_bBoneDone, m_bBoneDone + boneCount, [](uint8_t b) { return b != 0; }))
+        g_PoseShare.poses.push_back({{key[0], key[1], key[2], key[3]},
+                                     boneCount,
+                                     std::vector<plat::Matrix4>(m_matBone, m_matBone + boneCount)});
 
     if (bShadow) {
         m_matShadowProj = plat::PerspectiveFovLH(0.7853982f, 1.3f, 1.0f, 1000.0f);

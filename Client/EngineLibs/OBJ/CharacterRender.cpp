@@ -242,11 +242,13 @@ PartQueue g_PartQueue;
 
 void CCharacter::OpenPartQueue() {
     g_PartQueue.bOpen = true;
+    OpenPoseShare();
 }
 
 void CCharacter::ClosePartQueue() {
     FlushPartQueue();
     g_PartQueue.bOpen = false;
+    ClosePoseShare();
 }
 
 void CCharacter::FlushPartQueue() {
@@ -282,7 +284,7 @@ void CCharacter::FlushPartQueue() {
     q.order.resize(q.parts.size());
     for (uint32_t i = 0; i < q.order.size(); ++i)
         q.order[i] = i;
-    std::stable_sort(q.order.begin(), q.order.end(), [&q](uint32_t a, uint32_t b) {
+    std::stable_sort(q.order.begin(), q.order.end(), [&](uint32_t a, uint32_t b) {
         const QueuedPart& x = q.parts[a];
         const QueuedPart& y = q.parts[b];
         if (x.nTexture != y.nTexture)
@@ -641,10 +643,37 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
             vertices[i] = static_cast<uint32_t>(count);
         }
     }
-    const bool bStaged = posed != 0 && StagePartPositions(posed, vertices);
+    // Parts another character in this pose put into the ring are drawn from
+    // there; where the ring started anew since, they are posed and staged
+    // here after all.
+    uint32_t shared = posed & m_nSharedParts;
+    m_nSharedParts = 0;
+    const auto poseHere = [&](uint32_t bits) {
+        for (int i = 0; i < parts; ++i)
+            if ((bits & (1u << i)) != 0) {
+                float mx = 0.0f, my = 0.0f;
+                SkinPart(i, m_PoseKey[1], m_PoseKey[2], false, mx, my);
+            }
+    };
+    if (shared != 0 && !TakeSharedParts(shared)) {
+        poseHere(shared);
+        shared = 0;
+    }
+    uint32_t own = posed & ~shared;
+    bool bStaged = own == 0 || StagePartPositions(own, vertices);
+    if (own != 0 && bStaged)
+        ShareStagedParts(own);
+    if (shared != 0 && !TakeSharedParts(shared)) {
+        // The staging started the ring anew.
+        poseHere(shared);
+        bStaged = StagePartPositions(posed, vertices);
+        own = posed;
+        shared = 0;
+    }
     for (int i = 0; i < parts; ++i)
         if ((shown & (1u << i)) != 0)
-            DrawPart(i, model, mtrl, alpha, bStaged && (posed & (1u << i)) != 0);
+            DrawPart(i, model, mtrl, alpha,
+                     ((shared & (1u << i)) != 0) || (bStaged && (own & (1u << i)) != 0));
 
     g_pDevice->SetMaterial(mtrl);
     g_Player_Manager.DrawRestItem(this, alpha);

@@ -231,12 +231,7 @@ int CMyCharacter::TakePathStep() {
     if (c1.cellX == c2.cellX && c1.cellZ == c2.cellZ)
         return 0;
     const int x1 = c1.cellX, z1 = c1.cellZ;
-    // A waypoint ahead in a clear line is kept: searching anew from every
-    // step can swap between two ways round an obstacle and never arrive.
-    const PathCell wp{m_Pos.cell[3].cellX, m_Pos.cell[3].cellZ};
-    const bool bKeep = !(wp.x == x1 && wp.z == z1) && CPathFinder::IsPathCellFree(wp.x, wp.z) &&
-                       !CPathFinder::IsLineBlocked({x1, z1}, wp);
-    if (!bKeep && !FindPathToDestination(x1, z1))
+    if (!FindPathToDestination(x1, z1))
         return 0;
     // The next cell: cell [2] when it is beside cell [1], else the cell
     // where the character stands after this cycle and one more toward the
