@@ -32,6 +32,9 @@
 //   mailbox                  the shopkeeper's mailbox option: the letters, one read
 //   quest-hand-in            the guard's quest line, "report done": the reward
 //                            notice drawn
+//   charm                    the charm maker's line: the charm window; a product,
+//                            its three materials, MAKE and OK: the made notice
+//                            and the money less the fee drawn
 //   service-menu, area-map   the shopkeeper's travel list read and closed; then
 //                            his area map (the service switched by the test
 //                            server's standard input) and a journey by its marker
@@ -47,7 +50,6 @@
 //     world entry (seen in the panels), to a quest page whose lines accept
 //     nothing (the letter's quest is offered only to one holding none of the
 //     guard's); the quest mark over an NPC is not drawn;
-//   - a charm made at its NPC: no sample NPC offers charm making yet;
 //   - D from afar: the first D walks up to the hovered wolf without striking
 //     (a click does both), so the session walks up first.
 // The game folders' logs and the screenshots of the last run stay in the
@@ -73,13 +75,15 @@ using e2e::WaitForText;
 namespace fs = std::filesystem;
 
 // The sample's map with the shopkeeper (his talk page's travel option asks
-// for the NPC service: here his shop, kind 1, the smith's goods), two
+// for the NPC service: here his shop, kind 1, the smith's goods), the guard
+// (quests), the charm maker, two
 // wolves beside the start cell (20, 24), each killed by two blows, the
 // second leaving 120 coins and a sword.
 constexpr const char* kZone = R"(map 1 64
 patrol 100000
 npc 5070 55 22,28 300 passive
 npc 5051 1 16,19 400 passive
+npc 5092 137 16,22 300 passive
 npc 5090 0 18,22 50 passive
 npc 5091 0 17,24 50 passive
 loot 5091 120 0x10001000
@@ -341,6 +345,21 @@ point 300 401
 wait log NpcTalk : close
 cell 18 21
 wait at 18 21
+mark step-charm
+npc 137 5092
+wait drawn 부적을 만든다
+point 300 401
+wait shown 35
+wait shown 6
+click 35 21
+click 35 14
+click 35 7
+wait shown 12
+click 12 1
+wait drawn 부적을 만들었습니다
+wait drawnin 6 28930
+key Escape
+wait shown 35 0
 cell 20 24
 wait at 20 24
 mark step-service-menu
