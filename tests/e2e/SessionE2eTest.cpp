@@ -25,7 +25,9 @@
 //                            used by F1 and by two right clicks (the use's log)
 //   chat, whisper            a line said (drawn); a whisper to Mate, drawn in
 //                            Mate's chat
-//   party, guild, friends    O: a party made (Rover's row), the tabs switched
+//   party, guild, friends    O: a party made (Rover's row); Mate invited by a
+//                            Ctrl-click and PARTY, accepts (his party window
+//                            drawn), his row drawn in Rover's; the tabs switched
 //   trade                    a Ctrl-click on Mate, TRADE; Mate accepts; each
 //                            offers an item and money, both lock and confirm;
 //                            each side's money drawn after the trade
@@ -43,8 +45,6 @@
 //   close                    the window closed in the world: the countdown drawn
 //                            while the server holds the logout (--logout-delay)
 // Left out, with the reason:
-//   - the party invitation to Mate: the test server answers invitations only
-//     for its bots and passes none to another connection;
 //   - accepting a quest by talking to its NPC: after the hand-in the guard's
 //     quest line leads Rover, who holds the repeatable quest 503 asked for at
 //     world entry (seen in the panels), to a quest page whose lines accept
@@ -276,12 +276,19 @@ key Return
 type /귓 Mate 반가워요
 key Return
 mark step-party
+cell 22 24
+wait at 22 24
 key O
 wait shown 14
 click 14 3
 click 14 15
 wait shown 7
 wait drawnin 14 Rover
+hold Left Ctrl
+pc 1191
+wait shown 23
+click 23 2
+wait drawnin 14 Mate
 mark step-guild
 keep 14 0 60 300 220
 click 14 4
@@ -293,8 +300,6 @@ wait changed 500
 click 14 2
 wait shown 14 0
 mark step-trade
-cell 22 24
-wait at 22 24
 hold Left Ctrl
 pc 1191
 wait shown 23
@@ -419,6 +424,12 @@ wait mode 2
 wait shown 5
 mark step-partner-whisper
 wait drawn Rover : 반가워요
+mark step-partner-party
+wait shown 16
+click 16 5
+wait shown 16 0
+wait shown 7
+wait drawnin 7 Mate
 mark step-partner-trade
 key I
 wait shown 6
