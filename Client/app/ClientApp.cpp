@@ -287,6 +287,8 @@ int CClientApp::Run(int nUpdatesPerSecond) {
             next += ((now - next) / ticksPerUpdate + 1) * ticksPerUpdate;
     }
     g_DebugConsole.Log("\n Run : %u updates in %u ms", m_dwUpdateCount, clock.Milliseconds() - dwStart);
+    if (m_pScript)
+        m_pScript->ReportUnfinished();
     return m_nFailExitCode != 0 ? m_nFailExitCode : m_nExitCode;
 }
 

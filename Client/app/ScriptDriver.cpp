@@ -1182,6 +1182,14 @@ void CScriptDriver::Fail(CClientApp& app, const ScriptStep& step, const char* ps
     app.Shutdown();
 }
 
+void CScriptDriver::ReportUnfinished() const {
+    if (m_bFailed || IsDone())
+        return;
+    const ScriptStep& step = m_Steps[m_nNext];
+    std::fprintf(stderr, "script: line %d: %s: not reached before the client ended\n", step.nLine,
+                 step.source.c_str());
+}
+
 bool CScriptDriver::WaitDrawn(CClientApp& app, const ScriptStep& step, bool bReached, long long nWaitedMs,
                               const std::string& detail) {
     if (bReached)

@@ -78,6 +78,9 @@ public:
     // Once per update on the main thread, after the frame.
     void Step(CClientApp& app);
     bool IsDone() const { return m_nNext >= m_Steps.size(); }
+    // At the client's end: a script neither done nor failed names the step it
+    // was at ("script: line N: STEP: not reached before the client ended").
+    void ReportUnfinished() const;
     bool HasFailed() const { return m_bFailed; }
 
     struct ScriptStep {

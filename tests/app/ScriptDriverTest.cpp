@@ -190,6 +190,11 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "wait region 0 0 0 10 a.bmp 5",
         "wait region -1 0 10 10 a.bmp 5",
         "wait region 0 0 10 10 a.bmp -1",
+        "npc 5070",
+        "npc -1 5070",
+        "npchover x 1",
+        "pc",
+        "pc x",
     };
     for (const char* line : bad) {
         CScriptDriver script;
@@ -217,11 +222,14 @@ TEST(ScriptDriver, DrawnFrameSteps) {
                              "keep 6 9 315 28 28\n"
                              "keep -1 0 0 1024 768\n"
                              "wait changed 200\n"
-                             "wait region 779 120 245 40 ref/inv.bmp 30\n",
+                             "wait region 779 120 245 40 ref/inv.bmp 30\n"
+                             "npc 55 5070\n"
+                             "npchover 0 5091\n"
+                             "pc 1191\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 9u);
+    ASSERT_EQ(steps.size(), 12u);
     struct Expected {
         Kind kind;
         int a, b, c, d, e;
@@ -237,6 +245,9 @@ TEST(ScriptDriver, DrawnFrameSteps) {
         {Kind::Keep, 0, 0, 1024, 768, -1, ""},
         {Kind::WaitChanged, 200, 0, 0, 0, 0, ""},
         {Kind::WaitRegion, 779, 120, 245, 40, 30, "ref/inv.bmp"},
+        {Kind::Npc, 55, 5070, 0, 0, 0, ""},
+        {Kind::NpcHover, 0, 5091, 0, 0, 0, ""},
+        {Kind::Pc, -1, 1191, 0, 0, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;

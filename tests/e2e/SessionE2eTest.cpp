@@ -25,11 +25,18 @@
 //                            used by F1 and by two right clicks (the use's log)
 //   chat, whisper            a line said (drawn); a whisper to Mate, drawn in
 //                            Mate's chat
-//   party, guild, friends    O: a party made (Rover's row), the tabs switched
+//   party, guild, friends    O: a party made (Rover's row); Mate invited by a
+//                            Ctrl-click and PARTY, accepts (his party window
+//                            drawn), his row drawn in Rover's; the tabs switched
 //   trade                    a Ctrl-click on Mate, TRADE; Mate accepts; each
 //                            offers an item and money, both lock and confirm;
 //                            each side's money drawn after the trade
 //   mailbox                  the shopkeeper's mailbox option: the letters, one read
+//   quest-hand-in            the guard's quest line, "report done": the reward
+//                            notice drawn
+//   charm                    the charm maker's line: the charm window; a product,
+//                            its three materials, MAKE and OK: the made notice
+//                            and the money less the fee drawn
 //   service-menu, area-map   the shopkeeper's travel list read and closed; then
 //                            his area map (the service switched by the test
 //                            server's standard input) and a journey by its marker
@@ -38,13 +45,11 @@
 //   close                    the window closed in the world: the countdown drawn
 //                            while the server holds the logout (--logout-delay)
 // Left out, with the reason:
-//   - the party invitation to Mate: the test server answers invitations only
-//     for its bots and passes none to another connection;
-//   - accepting a quest by talking to its NPC and handing one in: the sample's
-//     quest NPC (the guard, kind 1) offers neither through his talk pages on
-//     main yet (the repeatable quest is asked for at world entry, seen in the
-//     panels); the quest mark over an NPC is not drawn;
-//   - a charm made at its NPC: no sample NPC offers charm making yet;
+//   - accepting a quest by talking to its NPC: after the hand-in the guard's
+//     quest line leads Rover, who holds the repeatable quest 503 asked for at
+//     world entry (seen in the panels), to a quest page whose lines accept
+//     nothing (the letter's quest is offered only to one holding none of the
+//     guard's); the quest mark over an NPC is not drawn;
 //   - D from afar: the first D walks up to the hovered wolf without striking
 //     (a click does both), so the session walks up first.
 // The game folders' logs and the screenshots of the last run stay in the
@@ -70,12 +75,15 @@ using e2e::WaitForText;
 namespace fs = std::filesystem;
 
 // The sample's map with the shopkeeper (his talk page's travel option asks
-// for the NPC service: here his shop, kind 1, the smith's goods), two
+// for the NPC service: here his shop, kind 1, the smith's goods), the guard
+// (quests), the charm maker, two
 // wolves beside the start cell (20, 24), each killed by two blows, the
 // second leaving 120 coins and a sword.
 constexpr const char* kZone = R"(map 1 64
 patrol 100000
 npc 5070 55 22,28 300 passive
+npc 5051 1 16,19 400 passive
+npc 5092 137 16,22 300 passive
 npc 5090 0 18,22 50 passive
 npc 5091 0 17,24 50 passive
 loot 5091 120 0x10001000
@@ -268,12 +276,19 @@ key Return
 type /귓 Mate 반가워요
 key Return
 mark step-party
+cell 22 24
+wait at 22 24
 key O
 wait shown 14
 click 14 3
 click 14 15
 wait shown 7
 wait drawnin 14 Rover
+hold Left Ctrl
+pc 1191
+wait shown 23
+click 23 2
+wait drawnin 14 Mate
 mark step-guild
 keep 14 0 60 300 220
 click 14 4
@@ -285,8 +300,6 @@ wait changed 500
 click 14 2
 wait shown 14 0
 mark step-trade
-cell 22 24
-wait at 22 24
 hold Left Ctrl
 pc 1191
 wait shown 23
@@ -322,6 +335,38 @@ wait shown 51
 wait drawnin 51 A letter of the test server.
 click 51 2
 wait shown 51 0
+mark step-quest-hand-in
+cell 18 21
+wait at 18 21
+cell 15 20
+wait at 15 20
+npc 1 5051
+wait drawn 어서 오게
+point 300 461
+wait log NpcTalk : page(
+point 300 416
+wait drawn 보상 아이템을 받았습니다
+point 300 401
+wait log NpcTalk : close
+cell 18 21
+wait at 18 21
+mark step-charm
+npc 137 5092
+wait drawn 부적을 만든다
+point 300 401
+wait shown 35
+wait shown 6
+click 35 21
+click 35 14
+click 35 7
+wait shown 12
+click 12 1
+wait drawn 부적을 만들었습니다
+wait drawnin 6 28930
+key Escape
+wait shown 35 0
+cell 20 24
+wait at 20 24
 mark step-service-menu
 npc 55 5070
 wait drawn 어서 오세요
@@ -362,7 +407,7 @@ click 2 0
 click 2 9
 wait mode 2
 wait shown 5
-wait drawn 견습의 길
+wait drawn 주 퀘스트
 frames 20
 mark step-close
 close
@@ -379,6 +424,12 @@ wait mode 2
 wait shown 5
 mark step-partner-whisper
 wait drawn Rover : 반가워요
+mark step-partner-party
+wait shown 16
+click 16 5
+wait shown 16 0
+wait shown 7
+wait drawnin 7 Mate
 mark step-partner-trade
 key I
 wait shown 6

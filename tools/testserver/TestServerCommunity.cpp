@@ -104,11 +104,34 @@ bool CTestServer::HandleCommunity(Connection& c, int nType, const uint8_t* pMsg)
                 Log(c, "bot %d takes the party invitation", nTarget);
                 m_ZoneCommunity.Queue(IdOf(c), NpcClockMs() + kBotAnswerMs,
                                       PartyMemberMsg(bot->strName, bot->nUnique, bot->nJob), "SM_333");
+            } else if (Connection* to = ZoneConnectionOf(nTarget)) {
+                // Another player: the invitation goes to him (SM_332 1 with the inviter).
+                std::vector<uint8_t> m = ZoneMessage(332, 16);
+                m[8] = 1;
+                PutZoneInt(m, 12, own);
+                Log(c, "party invitation passed to %d", nTarget);
+                return Send(*to, m.data(), static_cast<int>(m.size()), "SM_332");
             }
             return true;
         case 2: {
             // The inviter leads; the own character joins after it.
             const CZonePlayers::Bot* bot = m_ZonePlayers.FindBotOf(IdOf(c), nTarget);
+            Connection* inviter = bot == nullptr ? ZoneConnectionOf(nTarget) : nullptr;
+            if (inviter != nullptr) {
+                // Another player invited: both see the other join.
+                const TestAccount* other = AccountOf(*inviter);
+                for (const TestCharacter& ch :
+                     other != nullptr ? other->characters : std::vector<TestCharacter>{})
+                    if (ch.nId == nTarget) {
+                        std::vector<uint8_t> leader = PartyMemberMsg(ch.strName, ch.nId, ch.nJob);
+                        std::vector<uint8_t> joined = PartyMemberMsg(ownName, own, ownJob);
+                        std::vector<uint8_t> toInviter = joined;
+                        Log(c, "joins the party of %d", nTarget);
+                        return send(leader, "SM_333") && send(joined, "SM_333") &&
+                               Send(*inviter, toInviter.data(), static_cast<int>(toInviter.size()), "SM_333");
+                    }
+                return true;
+            }
             if (bot == nullptr)
                 return true;
             std::vector<uint8_t> leader = PartyMemberMsg(bot->strName, bot->nUnique, bot->nJob);
