@@ -68,17 +68,20 @@ plat::HResult CSoundStream::Play(uint32_t, uint32_t, int32_t nVolume) {
     if (m_pBlocks == nullptr)
         return plat::kNotInitialized;
     m_pBlocks->SetVolume(nVolume);
-    return m_pBlocks->Play();
+    const plat::HResult hr = m_pBlocks->Play();
+    m_bStarted = plat::Succeeded(hr);
+    return hr;
 }
 
 plat::HResult CSoundStream::Stop() {
     if (m_pBlocks == nullptr)
         return plat::kNotInitialized;
+    m_bStarted = false;
     return m_pBlocks->Stop();
 }
 
 bool CSoundStream::IsPlaying() {
-    return m_pBlocks != nullptr && m_pBlocks->IsPlaying();
+    return m_pBlocks != nullptr && (m_bStarted || m_pBlocks->IsPlaying());
 }
 
 plat::HResult CSoundStream::HandleNotification(bool bLooped) {
@@ -89,8 +92,13 @@ plat::HResult CSoundStream::HandleNotification(bool bLooped) {
     if (plat::Failed(hr))
         return hr;
     m_nPlayProgress = m_pBlocks->PlayedBytes();
-    if (m_bFillNextNotificationWithSilence && m_nPlayProgress >= m_pWave->GetSize())
+    if (m_bFillNextNotificationWithSilence && m_nPlayProgress >= m_pWave->GetSize()) {
         m_pBlocks->Stop();
+        m_bStarted = false;
+    } else if (m_bStarted && !m_pBlocks->IsPlaying()) {
+        // Starved by a stall: the refilled blocks play on.
+        m_pBlocks->Play();
+    }
     return plat::kOk;
 }
 
@@ -98,6 +106,7 @@ plat::HResult CSoundStream::Reset() {
     if (m_pBlocks == nullptr || m_pWave == nullptr)
         return plat::kNotInitialized;
     m_pBlocks->Stop();
+    m_bStarted = false;
     m_nPlayProgress = 0;
     m_dwNextWriteOffset = 0;
     m_bFillNextNotificationWithSilence = false;

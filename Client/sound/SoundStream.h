@@ -50,4 +50,7 @@ private:
     uint32_t m_dwNextWriteOffset = 0;
     uint64_t m_nPlayProgress = 0;
     bool m_bFillNextNotificationWithSilence = false;
+    // Played and not stopped: a stall that let every queued block play out
+    // stops the device's source, not the stream.
+    bool m_bStarted = false;
 };

@@ -332,4 +332,27 @@ TEST_F(OpenAlTest, AStreamPlaysItsWaveThroughTheDevice) {
     EXPECT_LE(peak, 8100);
 }
 
+TEST_F(OpenAlTest, AStreamStarvedByAStallPlaysOnToItsEnd) {
+    // 0.6 s of tone through four blocks of 0.1 s; after the first block the
+    // game stalls for longer than the queued blocks last, so the device's
+    // source runs dry and stops. The stream refills and plays the rest.
+    std::ofstream(dir.File("stall.wav"), std::ios::binary) << Tone(600);
+    CSoundDevice device;
+    ASSERT_EQ(device.Initialize(2, 22050, 16), plat::kOk) << "no OpenAL device";
+    std::unique_ptr<CSoundStream> stream;
+    ASSERT_EQ(device.CreateStreamingSound(stream, "stall.wav", 0, CSoundDevice::Sound3DAlgorithm::HrtfFull, 4,
+                                          4410),
+              plat::kOk);
+    ASSERT_EQ(stream->Play(0, 0, 0), plat::kOk);
+    plat::SleepMs(1000); // the stall itself
+    EXPECT_TRUE(stream->IsPlaying()) << "a starved stream is still under way";
+    const uint32_t start = plat::TickCount();
+    while (stream->IsPlaying() && plat::TickCount() - start < 10000) {
+        ASSERT_EQ(stream->HandleNotification(false), plat::kOk);
+        plat::SleepMs(10);
+    }
+    EXPECT_FALSE(stream->IsPlaying()) << "the stream did not end";
+    EXPECT_TRUE(stream->IsFileFullyRead()) << "the stream stopped before its wave was read";
+}
+
 } // namespace
