@@ -302,6 +302,36 @@ TEST_F(OwnRequestTest, TheComboChainAndItsResetByAQueuedSkill) {
     EXPECT_EQ(Me().m_nComboCount, 0) << "a queued skill resets the combo";
 }
 
+TEST_F(OwnRequestTest, AnAttackOutOfReachQueuedDuringABlowWalksUpAndStrikesAfterIt) {
+    ASSERT_TRUE(Me().OnAttackRequest(AttackOn(901, kOwnX + 1, kOwnZ), 0));
+    Me().m_nFrame = 0;
+    const CharAction far = AttackOn(902, kOwnX + 4, kOwnZ);
+    EXPECT_FALSE(Me().OnAttackRequest(far, 1));
+    ASSERT_EQ(Me().m_NextAction.code, 294) << "waits for the blow's end";
+    TakeOwnSent();
+
+    // The blow ends: a walk toward the far wolf, its attack still queued.
+    Tick(300);
+    Me().m_nFrame = Me().m_nFrameLast + 1;
+    Me().ContinueAttack();
+    ASSERT_EQ(Me().m_Action.code, 257);
+    EXPECT_EQ(Me().m_NextAction.code, 294);
+    EXPECT_EQ(Me().m_NextAction.uniq, 902);
+
+    std::vector<uint16_t> sent;
+    for (int i = 0; i < 4000 && Me().m_Action.code != 294; ++i) {
+        for (const uint16_t type : Types(TakeOwnSent()))
+            sent.push_back(type);
+        Tick(10);
+        Me().UpdateMotionFrame();
+    }
+    for (const uint16_t type : Types(TakeOwnSent()))
+        sent.push_back(type);
+    EXPECT_EQ(Me().m_Action.code, 294) << "struck on arrival";
+    EXPECT_EQ(Me().m_Action.uniq, 902);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), CM_ATTACK_NPC), 1);
+}
+
 TEST_F(OwnRequestTest, APickUpNearSendsAtOnceAFarOneWalksAndWaits) {
     CharAction pick = Event(288, kOwnX + 4, kOwnZ - 4);
     pick.kind = 0x2000;

@@ -145,6 +145,47 @@ TEST(AttackKeyE2eTest, DStrikesTheWolfAndADraggedSkillIsUsedByKeyAndByRightClick
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
+// While the character fights one wolf, D with the mouse over a second wolf
+// two cells away walks up to it and strikes it on arrival, as a click on it
+// does (the key lands during a blow, so the attack waits for the blow's end).
+constexpr const char* kFarWolfZone = R"(map 1 64
+patrol 100000
+npc 5090 0 18,22 900 passive
+npc 5071 0 17,24 900 passive
+)";
+
+constexpr const char* kFarWolfScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait log SendMsg : CM_WARP_READY
+frames 40
+cell 20 22
+wait at 20 22
+npc 0 5090
+wait action 294
+npchover 0 5071
+key D
+wait action 257
+wait action 294
+mark done
+)";
+
+TEST(AttackKeyE2eTest, OneDInAFightWalksUpToAWolfTwoCellsAwayAndStrikesIt) {
+    e2e::SampleRoad road{"verholt-e2e-dfar"};
+    std::ofstream(road.dir.path / "zone.txt") << kFarWolfZone;
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kFarWolfScript));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
+    EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
+    EXPECT_TRUE(WaitForText(road.serverOut, "attack on npc 5071: hit", road.server, e2e::kStartTimeoutMs))
+        << ReadText(road.serverOut);
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
 // A free horse beside the archer's start cell: with the mouse over it D
 // tames it (the rider sits on it, CM_371), D gets down (CM_350) once the
 // rider sits ready, and D tames and rides it again once he stands ready: a

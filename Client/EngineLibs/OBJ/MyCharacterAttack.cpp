@@ -593,6 +593,10 @@ void CMyCharacter::ContinueAttack() {
                 m_NextAction.Clear();
             return;
         }
+        // Out of reach it walks up with the attack queued for the arrival;
+        // the walk is no blow to repeat.
+        if (m_Action.code != kReqAttack)
+            return;
     }
     // A target that is gone or dead takes no further blow.
     if (!RefreshActionTarget()) {
