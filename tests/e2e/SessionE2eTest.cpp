@@ -11,7 +11,8 @@
 //   enter                    Rover enters: the main bar and the quest panels drawn
 //   walk                     a click on a cell: the scene redrawn from there
 //   attack-click, attack-key a wolf killed by a click on it (its cry drawn), a
-//                            second hovered and struck with D
+//                            second two cells away hovered, walked up to and
+//                            struck by one D
 //   pick-up                  the backquote key twice: the gained notice drawn
 //   inventory, lift, equip   I: the money with the coins; an item moved (the
 //                            icon in the new cell), the sword worn
@@ -49,9 +50,7 @@
 //     quest line leads Rover, who holds the repeatable quest 503 asked for at
 //     world entry (seen in the panels), to a quest page whose lines accept
 //     nothing (the letter's quest is offered only to one holding none of the
-//     guard's); the quest mark over an NPC is not drawn;
-//   - D from afar: the first D walks up to the hovered wolf without striking
-//     (a click does both), so the session walks up first.
+//     guard's); the quest mark over an NPC is not drawn.
 // The game folders' logs and the screenshots of the last run stay in the
 // build folder (e2e-session/). VERHOLT_SESSION_WINDOW=1 (scripts/play-session)
 // shows the player's client in a window, drawing every update. The session
@@ -163,8 +162,6 @@ npc 0 5090
 wait action 294
 wait drawn 깨갱
 mark step-attack-key
-cell 18 23
-wait at 18 23
 npchover 0 5091
 key D
 wait drop 268439552
