@@ -157,6 +157,43 @@ TEST(WindowsByMouseE2eTest, TheUpgradeWindowListsTheRecipesOfTheItemPlacedOnIt) 
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
+// Forger's steel gloves (serial 120214) lie at inventory position 35, at
+// (107, 441) of window 6, and the shining stone (serial 120215) at 36, at
+// (135, 441). The gloves go into the item slot, the stone into the first
+// material slot (2), and OK (9) asks; the stone leaves its bag cell.
+constexpr const char* kUpgradeAsked = R"(point 300 446
+wait window 24
+wait window 6
+wait item inventory 36 120215
+frames 5
+wpoint 6 107 441
+click 24 1
+frames 3
+wpoint 6 135 441
+click 24 2
+frames 3
+click 24 9
+wait item inventory 36 0
+mark upgraded
+close
+)";
+
+TEST(WindowsByMouseE2eTest, AnItemAndItsMaterialPlacedByMouseAreUpgraded) {
+    e2e::SampleRoad road{"verholt-e2e-upgrade-asked"};
+    ASSERT_TRUE(road.StartServer({"--zone", kZone}, {"screen=2"}));
+    ASSERT_TRUE(
+        road.StartClient(e2e::ToCharacterSelectAs("upgrade", "upgrade") + kToShopkeeper + kUpgradeAsked));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: mark upgraded", road.client, 3 * e2e::kStartTimeoutMs))
+        << ReadText(log);
+    EXPECT_TRUE(WaitForText(road.serverOut, "CM_426 kind 0: item 120214 rises to level 1", road.server,
+                            e2e::kStartTimeoutMs))
+        << ReadText(road.serverOut);
+
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
 // Vial's booster slot 0 is empty; the kind-0 consumable (serial 117012) at
 // inventory position 20 lies at (135, 385) of window 6. Lifted and clicked
 // onto booster slot 1's control (2), it fills the slot.

@@ -408,6 +408,16 @@ const SampleItem kItems[] = {
      .full = true,
      .optional = {2, 0, -1},
      .texts = {"0", "0", "장비를 강화할 때 쓰는 단단한 돌."}},
+    // The upgrade window's item (upgrade class 0, with values); the shining
+    // stone is the material of the first recipe line for it.
+    {.name = "강철 장갑",
+     .code = 0x10006200,
+     .level = 4,
+     .values = {0, 0, 4},
+     .durability = 100,
+     .price = 400,
+     .full = true,
+     .texts = {"빛나는 강철 장갑", "전설의 강철 장갑", "강화할수록 단단해지는 장갑."}},
     // Skill books (their skill windows: 16 and 17).
     {.name = "검술 교본", .code = 275854973, .level = 10, .job = 0, .price = 2000, .itemClass = 1},
     {.name = "마법 입문서", .code = 286354006, .level = 10, .job = 4, .price = 2000, .itemClass = 1},

@@ -45,6 +45,9 @@ struct TestCharacter {
     int nFriends = 0;
     // "charm": three charm materials (0x10009E0F) at inventory positions 32..34.
     bool bCharmMaterials = false;
+    // "upgrade": steel gloves (0x10006200) at inventory position 35 and a
+    // shining stone (0x10009F1B) at 36, an item and material for the upgrade window.
+    bool bUpgradeItems = false;
     // "quests=<number>:<state>:<count>,...": accepted quests held from the
     // server's start (at most three): state 1 in progress, 3 ready.
     struct StartQuest {

@@ -22,6 +22,8 @@ constexpr int32_t kUsableScroll = 0x100D9F19;  // category 13: its uses are its 
 constexpr int32_t kQuestLetter = 0x10003E03;   // the letter to NPC kind 1
 constexpr int32_t kCharmMaterial = 0x10009E0F; // what the charm maker (NPC kind 137) takes
 constexpr int32_t kShopLicence = 0x10009F24;   // its use sets up the own private shop
+constexpr int32_t kUpgradeItem = 0x10006200;   // steel gloves: the upgrade window's item
+constexpr int32_t kShiningStone = 0x10009F1B;  // the upgrade material of its first recipe
 
 PackedItem Item(int32_t serial, int32_t code, uint8_t attr0, uint8_t attr1, uint8_t nibbles,
                 uint8_t position) {
@@ -128,6 +130,10 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     if (c.bShopLicence) {
         r.inventory[7] = Item(++serial, kShopLicence, 0, 0, 0, 7);
         r.inventory[5] = Item(++serial, 3010, 60, 0, 0, 5);
+    }
+    if (c.bUpgradeItems) {
+        r.inventory[35] = Item(++serial, kUpgradeItem, 100, 0, 0, 35);
+        r.inventory[36] = Item(++serial, kShiningStone, 0, 0, 0, 36);
     }
     std::memcpy(r.byBooster, c.byBooster, sizeof(r.byBooster));
     for (StoredSkill& s : r.learnedSkills)
