@@ -129,9 +129,9 @@ TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
     // The typed Korean name with the chosen class (1, body 1) and hair style 1; the new
     // character (the next id of the accounts file) enters the zone.
     const std::string created =
-        "character 1202 \"" + plat::Cp949FromUtf8("새용사") + "\" created (job 0, body 0, style 0x0020)";
+        "character 1203 \"" + plat::Cp949FromUtf8("새용사") + "\" created (job 0, body 0, style 0x0020)";
     EXPECT_NE(record.find(created), std::string::npos) << record;
-    EXPECT_NE(record.find("character 1202 enters the zone"), std::string::npos) << record;
+    EXPECT_NE(record.find("character 1203 enters the zone"), std::string::npos) << record;
 
     // The screen modes of the road and no data error.
     EXPECT_EQ(ReadText(game / "error.log"),
