@@ -34,6 +34,9 @@
 //   mailbox                  the shopkeeper's mailbox option: the letters, one read
 //   quest-hand-in            the guard's quest line, "report done": the reward
 //                            notice drawn
+//   quest-accept             the guard's quest line again, now offering his
+//                            guide quest, and its accept line: the accepted
+//                            notice drawn
 //   charm                    the charm maker's line: the charm window; a product,
 //                            its three materials, MAKE and OK: the made notice
 //                            and the money less the fee drawn
@@ -45,11 +48,7 @@
 //   close                    the window closed in the world: the countdown drawn
 //                            while the server holds the logout (--logout-delay)
 // Left out, with the reason:
-//   - accepting a quest by talking to its NPC: after the hand-in the guard's
-//     quest line leads Rover, who holds the repeatable quest 503 asked for at
-//     world entry (seen in the panels), to a quest page whose lines accept
-//     nothing (the letter's quest is offered only to one holding none of the
-//     guard's); the quest mark over an NPC is not drawn;
+//   - the quest mark over an NPC: it is not drawn;
 //   - D from afar: the first D walks up to the hovered wolf without striking
 //     (a click does both), so the session walks up first.
 // The game folders' logs and the screenshots of the last run stay in the
@@ -348,6 +347,14 @@ point 300 416
 wait drawn 보상 아이템을 받았습니다
 point 300 401
 wait log NpcTalk : close
+mark step-quest-accept
+npc 1 5051
+wait drawn 어서 오게
+point 300 461
+wait log NpcTalk : page(
+wait drawn 받아들인다
+point 300 401
+wait drawn 마을 안내 퀘스트를 받았습니다
 cell 18 21
 wait at 18 21
 mark step-charm
