@@ -30,7 +30,8 @@
 //                            drawn), his row drawn in Rover's; the tabs switched
 //   trade                    a Ctrl-click on Mate, TRADE; Mate accepts; each
 //                            offers an item and money, both lock and confirm;
-//                            each side's money drawn after the trade
+//                            each side's money drawn after the trade, and the
+//                            gained item's line with its name
 //   mailbox                  the shopkeeper's mailbox option: the letters, one read
 //   quest-hand-in            the guard's quest line, "report done": the reward
 //                            notice drawn
@@ -321,6 +322,7 @@ click 10 1
 wait drawn 거래가 끝났습니다
 wait shown 10 0
 wait drawnin 6 29930
+wait drawn 낡은 활 을(를) 얻었습니다
 mark step-mailbox
 npc 55 5070
 wait drawn 어서 오세요
