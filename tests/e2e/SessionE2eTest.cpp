@@ -31,9 +31,13 @@
 //                            drawn), his row drawn in Rover's; the tabs switched
 //   trade                    a Ctrl-click on Mate, TRADE; Mate accepts; each
 //                            offers an item and money, both lock and confirm;
-//                            each side's money drawn after the trade
+//                            each side's money drawn after the trade, and the
+//                            gained item's line with its name
 //   mailbox                  the shopkeeper's mailbox option: the letters, one read
 //   quest-hand-in            the guard's quest line, "report done": the reward
+//                            notice drawn
+//   quest-accept             the guard's quest line again, now offering his
+//                            guide quest, and its accept line: the accepted
 //                            notice drawn
 //   charm                    the charm maker's line: the charm window; a product,
 //                            its three materials, MAKE and OK: the made notice
@@ -46,11 +50,7 @@
 //   close                    the window closed in the world: the countdown drawn
 //                            while the server holds the logout (--logout-delay)
 // Left out, with the reason:
-//   - accepting a quest by talking to its NPC: after the hand-in the guard's
-//     quest line leads Rover, who holds the repeatable quest 503 asked for at
-//     world entry (seen in the panels), to a quest page whose lines accept
-//     nothing (the letter's quest is offered only to one holding none of the
-//     guard's); the quest mark over an NPC is not drawn.
+//   - the quest mark over an NPC: it is not drawn.
 // The game folders' logs and the screenshots of the last run stay in the
 // build folder (e2e-session/). VERHOLT_SESSION_WINDOW=1 (scripts/play-session)
 // shows the player's client in a window, drawing every update. The session
@@ -319,6 +319,7 @@ click 10 1
 wait drawn 거래가 끝났습니다
 wait shown 10 0
 wait drawnin 6 29930
+wait drawn 낡은 활 을(를) 얻었습니다
 mark step-mailbox
 npc 55 5070
 wait drawn 어서 오세요
@@ -345,6 +346,14 @@ point 300 416
 wait drawn 보상 아이템을 받았습니다
 point 300 401
 wait log NpcTalk : close
+mark step-quest-accept
+npc 1 5051
+wait drawn 어서 오게
+point 300 461
+wait log NpcTalk : page(
+wait drawn 받아들인다
+point 300 401
+wait drawn 마을 안내 퀘스트를 받았습니다
 cell 18 21
 wait at 18 21
 mark step-charm

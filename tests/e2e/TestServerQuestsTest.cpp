@@ -148,6 +148,8 @@ TEST_F(TestServerQuestsTest, ReadyQuestsReportedAtTheNpcAreHandedIn) {
     EXPECT_EQ(Answer(Ask(a, 3, 1, 101)), "3 11 1 101 0") << "no longer held";
     // The conversation's accept (command 1) takes a quest that is not held.
     EXPECT_EQ(Answer(Ask(a, 1, 1, 121)), "0 0 1 121 0");
+    // The guard's guide quest, offered at every level, is known and taken.
+    EXPECT_EQ(Answer(Ask(a, 1, 1, 62)), "0 0 1 62 0");
     EXPECT_TRUE(e2e::WaitForText(out, "quest 502: handed in", server, e2e::kStartTimeoutMs));
 }
 

@@ -2,7 +2,9 @@
 // (SM_288) replies fed through the dispatcher, and the slot checks of the
 // upgrade and charm windows.
 #include "SessionFixture.h"
+#include "e2e/ChildProcess.h"
 #include "fixtures/ChatLines.h"
+#include "fixtures/SampleFolder.h"
 
 #include "app/FrameTime.h"
 #include "player/PcManager.h"
@@ -619,6 +621,23 @@ TEST_F(TradeRepliesTest, CharmAndUpgradeSlotChecks) {
     EXPECT_FALSE(ui.CheckUpgradeSlotClass(1, kMaterial));
     EXPECT_FALSE(ui.CheckUpgradeSlotClass(7, kOther));
     EXPECT_EQ(ui.GetItemTypeGroup(4), 0);
+}
+
+TEST_F(TradeRepliesTest, ItemsTradedOnTheSampleAreNamedInTheGainedLine) {
+    // What a trade hands over arrives as item result 1: the line names the
+    // item from the sample's item table. The test server starts every
+    // character with 3010 and 3020 in its inventory; the sword is a shop's.
+    e2e::TempFolder dir{"verholt-trade-names"};
+    ASSERT_TRUE(fixtures::OpenSampleFolder(dir.path / "sample"));
+    ASSERT_TRUE(ui.Open_Item(""));
+    int position = 0;
+    for (int code : {3010, 3020, 0x10001000}) {
+        const std::string name = CItemSlot::GetName(code);
+        EXPECT_FALSE(name.empty()) << code;
+        ++position;
+        Dispatch(ItemResult(1, code, 500 + position, position, 0x00000050u));
+        EXPECT_EQ(Take(), Calls{ChatLine(name + " " + ui.GetInterfaceText(1, 48))}) << code;
+    }
 }
 
 } // namespace tradetest

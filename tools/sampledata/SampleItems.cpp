@@ -381,6 +381,11 @@ const SampleItem kItems[] = {
      .durability = 150,
      .price = 3000},
 
+    // The two items every test-server character starts with in its
+    // inventory (positions 1 and 3), traded and stored in the item windows.
+    {.name = "녹슨 단검", .code = 3010, .durability = 80, .price = 40},
+    {.name = "낡은 활", .code = 3020, .durability = 70, .price = 60},
+
     // Categories 13 and 15.
     {.name = "신속의 두루마리", .code = 0x100D9F19, .durability = 10, .price = 600, .itemClass = 1},
     {.name = "봉인된 상자", .code = 0x100F1001, .size = 3, .price = 100, .itemClass = 1, .upgradeClass = 3},

@@ -24,7 +24,8 @@ struct SampleQuest {
     const char* pszGoals;
     const char* pszNotes;
     // A quest whose reward item the character holds is refused: the guard's
-    // letter quest (121) rewards money alone, so a potion does not stop it.
+    // letter quest (121) and his guide quest (62, offered at every level)
+    // reward money alone, so a potion does not stop them.
     int32_t nRewardItem = kRewardItem;
 };
 
@@ -74,7 +75,7 @@ const SampleQuest kSampleQuests[] = {
     {121, 0, 2, "개 쫓기", "약초꾼의 부탁", "떠돌이 개가 약초밭을 망치고 있다.", "떠돌이 개 2마리 쫓아내기",
      "보상: 루보", 0},
     {62, 0, 1, "마을 안내", "처음 온 모험가", "경비병이 마을 이곳저곳을 알려 준다.", "경비병과 이야기하기",
-     "안내 퀘스트"},
+     "안내 퀘스트", 0},
 };
 
 void Put(std::string& out, size_t at, size_t size, const std::string& text) {

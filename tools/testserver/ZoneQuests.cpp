@@ -14,9 +14,11 @@ constexpr uint16_t kSM_LevelChange = 313;
 // The sample's quests (tools/sampledata): wolves (kind 0), stray dogs (10),
 // the rock giant (11). Ordinary quests are class 1 (a record keeps only
 // states whose first byte is set); 501, 502, 503 and 511 are repeatable (class 3).
+// The guard's guide quest 62 counts no monster and is done once accepted.
+constexpr int32_t kNoMonster = -1;
 constexpr CZoneQuests::Quest kQuests[] = {
     {101, 1, 0, 3}, {102, 1, 10, 2}, {110, 1, 11, 1}, {501, 3, 0, 2},  {502, 3, 0, 2},
-    {503, 3, 0, 2}, {511, 3, 0, 2},  {120, 1, 0, 3},  {121, 1, 10, 2},
+    {503, 3, 0, 2}, {511, 3, 0, 2},  {120, 1, 0, 3},  {121, 1, 10, 2}, {62, 1, kNoMonster, 0},
 };
 
 // Answer reasons (the client's texts for them are system messages).
