@@ -54,22 +54,6 @@ bool StartProgram(std::string_view path, const std::vector<std::string>& args) {
     return Spawn(ResolveDiskPath(path), args, false);
 }
 
-bool IsWebAddress(std::string_view url) {
-    size_t prefix = 0;
-    if (url.size() > 7 && ::strncasecmp(url.data(), "http://", 7) == 0)
-        prefix = 7;
-    else if (url.size() > 8 && ::strncasecmp(url.data(), "https://", 8) == 0)
-        prefix = 8;
-    else
-        return false;
-    if (url[prefix] == '/')
-        return false;
-    for (char c : url)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
-            return false;
-    return true;
-}
-
 bool OpenWebPage(std::string_view url) {
     if (!IsWebAddress(url)) {
         LogLine("open page: refused an address that is not http or https");

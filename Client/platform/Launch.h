@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/WebText.h"
+
 // Starting other programs: always with an argument list, never through a
 // shell, and not waited for.
 namespace plat {
@@ -12,11 +14,6 @@ namespace plat {
 // Starts the program file at path (a game path or an absolute path) with the
 // given arguments; false when it cannot be started.
 bool StartProgram(std::string_view path, const std::vector<std::string>& args = {});
-
-// True for an address this client may hand to the browser: http:// or
-// https:// (any letter case) followed by a host, with no blanks or control
-// characters.
-bool IsWebAddress(std::string_view url);
 
 // Opens a web page in the system's browser (xdg-open); refuses anything but
 // an http or https address.

@@ -40,9 +40,6 @@ struct RequestHead {
 // Host; the views point into head. False for a malformed head.
 bool ParseRequestHead(std::string_view head, RequestHead& out);
 
-// "a=b&c=d" with %XX and '+' decoded; the pairs joined as HTML hidden fields.
-std::string PercentDecode(std::string_view text);
-std::string HtmlEscape(std::string_view text);
 // The whole answer (status line, headers, page) that posts body to target;
 // the page's one script carries nonce.
 std::string BuildLoginPageResponse(const PostTarget& target, std::string_view url, std::string_view body,

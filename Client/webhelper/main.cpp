@@ -9,6 +9,8 @@
 // Events: ready PID, loaded W STATUS URL, failed W, shown W, hidden W,
 // placed W X Y, raised W 0|1, closed W. URLs in events lose their query.
 // A POST body is never written anywhere but to the page.
+#include "platform/WebText.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,10 @@
 #include <webkit2/webkit2.h>
 
 namespace {
+
+using plat::HtmlEscape;
+using plat::IsWebAddress;
+using plat::PercentDecode;
 
 constexpr int kWindows = 3; // 0: the mall page over the game; 1, 2: the mall's own windows
 constexpr size_t kMaxLine = 8192;
@@ -66,18 +72,6 @@ void SendEvent(const char* name, int w, const std::string& rest = {}) {
     Send(std::string(name) + " " + std::to_string(w) + (rest.empty() ? "" : " " + rest) + "\n");
 }
 
-bool IsWebAddress(std::string_view url) {
-    const bool bHttps = url.substr(0, 8) == "https://";
-    if (!bHttps && url.substr(0, 7) != "http://")
-        return false;
-    if (url.size() <= (bHttps ? 8u : 7u) || url[bHttps ? 8 : 7] == '/')
-        return false;
-    for (const char c : url)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
-            return false;
-    return true;
-}
-
 // The address as events show it: no query, no fragment.
 std::string Shown(const char* uri) {
     std::string s = uri != nullptr ? uri : "";
@@ -96,44 +90,6 @@ bool ParseInt(std::string_view text, long lo, long hi, long& out) {
     errno = 0;
     out = std::strtol(s.c_str(), &end, 10);
     return errno == 0 && end == s.c_str() + s.size() && out >= lo && out <= hi;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' ||
-            static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
-        else
-            out += c;
-    }
-    return out;
 }
 
 // A page that posts the url-encoded body to url at once. Its bytes are the
