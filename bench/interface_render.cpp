@@ -107,6 +107,8 @@ void BM_RenderServerSelect(benchmark::State& state) {
         device->EndScene();
         device->Present(nullptr, nullptr);
     }
+    state.counters["draws"] = device->LastFrameCounts().draws;
+    state.counters["changes"] = device->LastFrameCounts().stateChanges;
 
     for (int n : {1, 47})
         ui.m_pInterfaceMenu[n] = CInterfaceMenu();
@@ -241,6 +243,8 @@ void BM_RenderItemWindows(benchmark::State& state) {
         device->EndScene();
         device->Present(nullptr, nullptr);
     }
+    state.counters["draws"] = device->LastFrameCounts().draws;
+    state.counters["changes"] = device->LastFrameCounts().stateChanges;
 
     for (int n : {5, 6, 21})
         ui.m_pInterfaceMenu[n] = CInterfaceMenu();

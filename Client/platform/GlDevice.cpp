@@ -76,6 +76,8 @@ void ParseGlDriverVersion(const std::string& version, uint32_t& high, uint32_t& 
 GlDevice::GlDevice() : m_impl(std::make_unique<Impl>()) {}
 
 GlDevice::~GlDevice() {
+    // A run still open is dropped: it holds no GL state.
+    m_impl->sprites = {};
     {
         std::lock_guard<std::mutex> lock(m_impl->shared->mutex);
         m_impl->shared->bAlive = false;
@@ -137,10 +139,12 @@ bool GlDevice::DrawsVertexPointSizes() const {
 }
 
 HResult GlDevice::ResetBuffers(int width, int height) {
+    FlushSprites();
     return m_impl->MakeBuffers(width, height) ? kOk : kFail;
 }
 
 HResult GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
+    FlushSprites();
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
         // A target of a format without alpha samples with alpha 1.
@@ -176,6 +180,7 @@ HResult GlDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil
 }
 
 HResult GlDevice::BeginScene() {
+    FlushSprites();
     if (m_impl->bInScene)
         return kFail;
     m_impl->bInScene = true;
@@ -187,6 +192,7 @@ HResult GlDevice::BeginScene() {
 }
 
 HResult GlDevice::EndScene() {
+    FlushSprites();
     if (!m_impl->bInScene || m_impl->target != nullptr)
         return kFail;
     m_impl->bInScene = false;
@@ -200,6 +206,7 @@ void GlDevice::TakePendingCounts() {
 }
 
 HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
+    FlushSprites();
     TakePendingCounts();
     EndFrameCounts();
     Impl& impl = *m_impl;
@@ -242,6 +249,7 @@ HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
 }
 
 HResult GlDevice::ReadBackBuffer(std::vector<uint32_t>& pixels) {
+    FlushSprites();
     const size_t w = static_cast<size_t>(m_width), h = static_cast<size_t>(m_height);
     std::vector<uint8_t> rgba(w * h * 4);
     Gl().BindFramebuffer(GL_FRAMEBUFFER, m_impl->back.fbo);
@@ -308,78 +316,30 @@ HResult GlDevice::DrawSprite(const GfxSpriteDraw& draw) {
         return kInvalidArg;
     GfxVec2 corner[4];
     draw.Corners(corner);
-    PrepareSpriteState();
-    CountDraw();
-
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
-                 GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, m_width, m_height, 0.0, -1.0, 1.0); // top-down pixels
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    if (draw.bClip) {
-        // GL counts scissor rows from the bottom.
-        glEnable(GL_SCISSOR_TEST);
-        const int w = std::max(0, draw.clip.right - draw.clip.left);
-        const int h = std::max(0, draw.clip.bottom - draw.clip.top);
-        glScissor(draw.clip.left, m_height - draw.clip.bottom, w, h);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
+    Impl::SpriteRun& run = m_impl->sprites;
+    const bool bSameClip =
+        run.bClip == draw.bClip &&
+        (!draw.bClip || (run.clip.left == draw.clip.left && run.clip.top == draw.clip.top &&
+                         run.clip.right == draw.clip.right && run.clip.bottom == draw.clip.bottom));
+    if (run.name == 0 || run.texture != texture || run.name != texture->Name() ||
+        run.revision != texture->PixelRevision() || !bSameClip) {
+        FlushSprites();
+        if (!OpenSprites(*texture, draw))
+            return kFail;
     }
-
-    HResult hr = kFail;
-    Gl().ActiveTexture(GL_TEXTURE0);
-    if (texture->Bind()) {
-        m_impl->cache.Count(
-            texture->Sampling().Apply(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, nullptr));
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
-        const float u0 = static_cast<float>(draw.source.left) / tw,
-                    u1 = static_cast<float>(draw.source.right) / tw;
-        const float v0 = static_cast<float>(draw.source.top) / th,
-                    v1 = static_cast<float>(draw.source.bottom) / th;
-        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-        const uint32_t c = draw.colour;
-        glColor4ub(static_cast<GLubyte>(c >> 16), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c),
-                   static_cast<GLubyte>(c >> 24));
-        glBegin(GL_QUADS);
-        for (int i = 0; i < 4; ++i) {
-            glTexCoord2f(uv[i][0], uv[i][1]);
-            glVertex2f(corner[i].x, corner[i].y);
-        }
-        glEnd();
-        hr = kOk;
-    }
-
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glPopAttrib();
-    GLenum err = glGetError();
-    if (err != GL_NO_ERROR) {
-        LogLine("gl: sprite draw failed (0x%x)", err);
-        return kFail;
-    }
-    return hr;
+    const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+    const float u0 = static_cast<float>(draw.source.left) / tw,
+                u1 = static_cast<float>(draw.source.right) / tw;
+    const float v0 = static_cast<float>(draw.source.top) / th,
+                v1 = static_cast<float>(draw.source.bottom) / th;
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const uint32_t c = draw.colour;
+    const uint8_t rgba[4] = {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                             static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)};
+    for (int i = 0; i < 4; ++i)
+        run.vertices.push_back(
+            {corner[i].x, corner[i].y, uv[i][0], uv[i][1], {rgba[0], rgba[1], rgba[2], rgba[3]}});
+    return kOk;
 }
 
 } // namespace plat

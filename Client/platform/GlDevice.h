@@ -10,6 +10,8 @@
 // the window shows outside them.
 namespace plat {
 
+class GlTexture;
+
 class GlDevice : public GfxDevice {
 public:
     static std::unique_ptr<GlDevice> Create(const GfxCreateParams& params);
@@ -73,6 +75,11 @@ private:
     HResult DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory, uint32_t startIndex);
     // The pipeline as the sprite draw expects it (through the state cache).
     void PrepareSpriteState();
+    // GlDraw.cpp: opens a sprite run of the texture with the draw's clip,
+    // its pixels copied to GL now (false, none open, when that fails); sends
+    // the open run's quads as one draw and closes it.
+    bool OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw);
+    void FlushSprites();
 
     std::unique_ptr<Impl> m_impl;
 };

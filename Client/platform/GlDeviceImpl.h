@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <memory>
+#include <vector>
 
 // The OpenGL device's own state, shared by its source files.
 namespace plat {
@@ -94,6 +95,23 @@ struct GlDevice::Impl {
     // The texture matrix of each unit last loaded when it is not the
     // identity (the state cache's texture-matrix slot holds 0 then).
     Matrix4 textureMatrix[GlStateCache::kUnits];
+    // Sprites of one texture (its pixels as they were when the run opened)
+    // and one clip drawn one after another: only their quads are kept (no GL
+    // state is left changed between calls); the run goes out as one draw
+    // when another texture or clip comes and before anything else that
+    // draws, reads or changes the buffers, and is dropped with the device.
+    struct SpriteVertex {
+        float x, y, u, v;
+        uint8_t rgba[4];
+    };
+    struct SpriteRun {
+        const GlTexture* texture = nullptr;
+        unsigned name = 0; // 0: none open
+        uint64_t revision = 0;
+        bool bClip = false;
+        GfxRect clip;
+        std::vector<SpriteVertex> vertices;
+    } sprites;
 
     // What clears and draws go into.
     GLuint DrawFramebuffer() const { return target ? target->Framebuffer() : back.fbo; }

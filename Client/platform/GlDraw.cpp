@@ -832,6 +832,7 @@ void GlDevice::ApplyPoints(bool bPoints) {
 
 HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory,
                               uint32_t startIndex) {
+    FlushSprites(); // the sprites drawn before go first
     using C = GlStateCache;
     Impl& impl = *m_impl;
     GlStateCache& cache = impl.cache;
@@ -1040,12 +1041,6 @@ void GlDevice::PrepareSpriteState() {
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
     }
-    // The sprite's texture binds on the first unit: none is bound there
-    // meanwhile, so that what the sprite draw restores is no texture's.
-    if (cache.ChangesOnUnit(0, C::kBoundTexture, 0)) {
-        SelectUnit(cache, 0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
     SelectUnit(cache, 0);
     if (cache.Changes(C::kPolygonMode, GL_FILL))
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -1053,6 +1048,124 @@ void GlDevice::PrepareSpriteState() {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
     glMatrixMode(GL_MODELVIEW);
+}
+
+bool GlDevice::OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw) {
+    using C = GlStateCache;
+    GlStateCache& cache = m_impl->cache;
+    // The revision before the copy: one made meanwhile opens a new run.
+    const uint64_t revision = texture.PixelRevision();
+    // It stays bound on the first unit until the run's draw (every other
+    // bind flushes the run first), and after it: the cache knows.
+    SelectUnit(cache, 0);
+    if (!(texture.Current() && cache.HoldsOnUnit(0, C::kBoundTexture, texture.Name()))) {
+        cache.ForgetOnUnit(0, C::kBoundTexture);
+        if (!texture.Bind())
+            return false;
+        cache.ChangesOnUnit(0, C::kBoundTexture, texture.Name());
+    }
+    cache.Count(texture.Sampling().Apply(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, nullptr));
+    Impl::SpriteRun& run = m_impl->sprites;
+    run.texture = &texture;
+    run.name = texture.Name();
+    run.revision = revision;
+    run.bClip = draw.bClip;
+    run.clip = draw.clip;
+    run.vertices.clear();
+    return true;
+}
+
+// The run's state is pushed and popped here, around its one draw: nothing
+// stays pushed past this call. The run's texture is still bound (its name
+// is deleted no sooner than the next scene, after this flush, even when the
+// texture went).
+void GlDevice::FlushSprites() {
+    using C = GlStateCache;
+    Impl::SpriteRun& run = m_impl->sprites;
+    if (run.name == 0)
+        return;
+    run.name = 0;
+    run.texture = nullptr;
+    if (run.vertices.empty())
+        return;
+    PrepareSpriteState();
+    GlStateCache& cache = m_impl->cache;
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
+                 GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, m_width, m_height, 0.0, -1.0, 1.0); // top-down pixels
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    if (run.bClip) {
+        // GL counts scissor rows from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        const int w = std::max(0, run.clip.right - run.clip.left);
+        const int h = std::max(0, run.clip.bottom - run.clip.top);
+        glScissor(run.clip.left, m_height - run.clip.bottom, w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    using V = Impl::SpriteVertex;
+    const V* v = run.vertices.data();
+    constexpr uint32_t kStride = sizeof(V);
+    BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+    ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
+    ClientArray(cache, C::kNormalArray, GL_NORMAL_ARRAY, false);
+    ClientArray(cache, C::kColorArray, GL_COLOR_ARRAY, true);
+    if (cache.PointerDiffers(C::kVertexPointer, 0, 2u << 16 | kStride, &v->x))
+        glVertexPointer(2, GL_FLOAT, kStride, &v->x);
+    if (cache.PointerDiffers(C::kColorPointer, 0, 4u << 16 | kStride, v->rgba))
+        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, v->rgba);
+    // Only the first unit reads coordinates: the others' arrays may be
+    // shorter than the run.
+    if (cache.ChangesOnUnit(0, C::kTexCoordArray, 1)) {
+        SelectClientUnit(cache, 0);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    for (int unit = 1; unit < m_impl->textureUnits; ++unit)
+        if (cache.ChangesOnUnit(unit, C::kTexCoordArray, 0)) {
+            SelectClientUnit(cache, unit);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+    if (cache.PointerDiffers(static_cast<int>(C::kGlobalCount) + C::kTexCoordPointer, 0, 2u << 16 | kStride,
+                             &v->u)) {
+        SelectClientUnit(cache, 0);
+        glTexCoordPointer(2, GL_FLOAT, kStride, &v->u);
+    }
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+    CountDraw();
+    CountUploadBytes(run.vertices.size() * kStride); // the driver copies the vertices
+    cache.Forget(C::kCurrentColour);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
+    run.vertices.clear();
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR)
+        LogLine("gl: sprite draw failed (0x%x)", err);
 }
 
 } // namespace plat

@@ -81,6 +81,7 @@ std::unique_ptr<GfxRenderTarget> GlDevice::MakeRenderTarget(int width, int heigh
 }
 
 HResult GlDevice::BeginTargetScene(GfxRenderTarget& target) {
+    FlushSprites();
     Impl& impl = *m_impl;
     if (impl.bInScene)
         return kFail;
@@ -107,6 +108,7 @@ HResult GlDevice::BeginTargetScene(GfxRenderTarget& target) {
 }
 
 HResult GlDevice::EndTargetScene() {
+    FlushSprites();
     Impl& impl = *m_impl;
     if (impl.target == nullptr)
         return kFail;

@@ -37,6 +37,8 @@ public:
     const GlShared* Shared() const { return m_shared.get(); }
     // The GL name; 0 before the first Bind.
     unsigned Name() const { return m_name; }
+    // Grows with every change of the pixels.
+    uint64_t PixelRevision() const { return Revision(); }
     // Made, and its pixels on the card as they are.
     bool Current() const;
     // Its sampling parameters as last sent.

@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -91,6 +92,105 @@ TEST_F(GlStateCacheTest, ASpriteBetweenTwoDrawsLeavesTheSecondAsTheFirst) {
     // and the texture's first column comes back at x = 16.
     EXPECT_EQ(px[static_cast<size_t>(1 * kW + 1)], px[static_cast<size_t>(1 * kW + 17)]);
     EXPECT_EQ(px[static_cast<size_t>(1 * kW + 1)], px[static_cast<size_t>(2 * kW + 2)]);
+}
+
+// Sprites of one texture and clip go out together as one draw; a texture
+// changed between two of its sprites ends the run, so each shows the pixels
+// it had when drawn; a draw of another kind between sprites keeps its place.
+TEST_F(GlStateCacheTest, SpritesOfATextureGoOutAsOneDrawEachWithItsPixels) {
+    auto tex = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    ASSERT_NE(tex, nullptr);
+    const auto fill = [&](uint32_t argb) {
+        const std::vector<uint32_t> px(16, argb);
+        ASSERT_EQ(tex->Update(px.data(), 4), plat::kOk);
+    };
+    auto sprite = device->CreateSprite();
+    const plat::GfxVec2 scale{4.0f, 4.0f};
+    const auto draw = [&](float x, float y) {
+        const plat::GfxVec2 at{x, y};
+        EXPECT_EQ(sprite->Draw(tex.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xFFFFFFFFu), plat::kOk);
+    };
+    const auto frame = [&](const std::function<void()>& body) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        body();
+        device->EndScene();
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        device->Present(nullptr, nullptr);
+        return px;
+    };
+    const auto at = [](const std::vector<uint32_t>& px, int x, int y) {
+        return px[static_cast<size_t>(y * kW + x)] & 0xFFFFFFu;
+    };
+    fill(0xFFFF0000u);
+    std::vector<uint32_t> px = frame([&] {
+        for (int i = 0; i < 4; ++i)
+            draw(16.0f * static_cast<float>(i), 0.0f);
+    });
+    EXPECT_EQ(device->LastFrameCounts().draws, 1u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(at(px, 16 * i + 8, 8), 0xFF0000u) << i;
+    px = frame([&] {
+        draw(0.0f, 0.0f);
+        fill(0xFF00FF00u);
+        draw(16.0f, 0.0f);
+        ASSERT_EQ(Quad(32), plat::kOk); // 32 .. 64 across, 0 .. 32 down
+        draw(48.0f, 16.0f);
+    });
+    EXPECT_EQ(device->LastFrameCounts().draws, 4u);
+    EXPECT_EQ(at(px, 8, 8), 0xFF0000u) << "drawn before the change";
+    EXPECT_EQ(at(px, 24, 8), 0x00FF00u);
+    EXPECT_EQ(at(px, 56, 24), 0x00FF00u) << "over the quad drawn before it";
+    int quad = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 32; x < 48; ++x)
+            quad += at(px, x, y) != 0;
+    EXPECT_GT(quad, 64) << "the quad";
+}
+
+// A sprite run keeps only its quads between the device's calls: no GL
+// attribute or matrix stays pushed (a run left open across the context's
+// end crashed the driver). The run goes out before a read-back, even when
+// its texture is gone by then, and before the buffers are made anew; an
+// open run dies with the device.
+TEST_F(GlStateCacheTest, AnOpenSpriteRunHoldsNoGlStateAndGoesOutBeforeAReadBack) {
+    auto sprite = device->CreateSprite();
+    const plat::GfxVec2 scale{4.0f, 4.0f}, at{0.0f, 0.0f};
+    const auto stacks = [] {
+        GLint attribs = -1, projection = -1, modelView = -1;
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attribs);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projection);
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelView);
+        return std::to_string(attribs) + " " + std::to_string(projection) + " " + std::to_string(modelView);
+    };
+    for (const bool bRelease : {false, true}) {
+        auto tex = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+        const std::vector<uint32_t> red(16, 0xFFFF0000u);
+        ASSERT_EQ(tex->Update(red.data(), 4), plat::kOk);
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device->BeginScene(), plat::kOk);
+        ASSERT_EQ(sprite->Draw(tex.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xFFFFFFFFu), plat::kOk);
+        EXPECT_EQ(stacks(), "0 1 1");
+        if (bRelease)
+            tex.reset();
+        std::vector<uint32_t> px;
+        ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk); // in the scene
+        EXPECT_EQ(px[static_cast<size_t>(8 * kW + 8)] & 0xFFFFFFu, 0xFF0000u) << bRelease;
+        EXPECT_EQ(device->EndScene(), plat::kOk);
+        device->Present(nullptr, nullptr);
+        EXPECT_EQ(device->LastFrameCounts().draws, 1u);
+    }
+    auto tex = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    ASSERT_EQ(sprite->Draw(tex.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xFFFFFFFFu), plat::kOk);
+    ASSERT_EQ(device->Reset(kW, kH), plat::kOk);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_EQ(sprite->Draw(tex.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xFFFFFFFFu), plat::kOk);
+    EXPECT_EQ(stacks(), "0 1 1");
+    sprite.reset();
+    device.reset(); // the run still open
+    tex.reset();
 }
 
 TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
