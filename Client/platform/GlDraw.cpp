@@ -1123,36 +1123,17 @@ void GlDevice::FlushSprites() {
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
-    using V = Impl::SpriteVertex;
-    const V* v = run.vertices.data();
-    constexpr uint32_t kStride = sizeof(V);
-    BindBuffer(cache, GL_ARRAY_BUFFER, 0);
-    ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
-    ClientArray(cache, C::kNormalArray, GL_NORMAL_ARRAY, false);
-    ClientArray(cache, C::kColorArray, GL_COLOR_ARRAY, true);
-    if (cache.PointerDiffers(C::kVertexPointer, 0, 2u << 16 | kStride, &v->x))
-        glVertexPointer(2, GL_FLOAT, kStride, &v->x);
-    if (cache.PointerDiffers(C::kColorPointer, 0, 4u << 16 | kStride, v->rgba))
-        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, v->rgba);
-    // Only the first unit reads coordinates: the others' arrays may be
-    // shorter than the run.
-    if (cache.ChangesOnUnit(0, C::kTexCoordArray, 1)) {
-        SelectClientUnit(cache, 0);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    // One begin/end pair, not arrays in client memory: runs drawn from those
+    // left Mesa's no-op driver crashing as the context went (sanitizer builds).
+    glBegin(GL_QUADS);
+    for (const Impl::SpriteVertex& v : run.vertices) {
+        glColor4ub(v.rgba[0], v.rgba[1], v.rgba[2], v.rgba[3]);
+        glTexCoord2f(v.u, v.v);
+        glVertex2f(v.x, v.y);
     }
-    for (int unit = 1; unit < m_impl->textureUnits; ++unit)
-        if (cache.ChangesOnUnit(unit, C::kTexCoordArray, 0)) {
-            SelectClientUnit(cache, unit);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-    if (cache.PointerDiffers(static_cast<int>(C::kGlobalCount) + C::kTexCoordPointer, 0, 2u << 16 | kStride,
-                             &v->u)) {
-        SelectClientUnit(cache, 0);
-        glTexCoordPointer(2, GL_FLOAT, kStride, &v->u);
-    }
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+    glEnd();
     CountDraw();
-    CountUploadBytes(run.vertices.size() * kStride); // the driver copies the vertices
+    CountUploadBytes(run.vertices.size() * sizeof(Impl::SpriteVertex)); // the driver copies the vertices
     cache.Forget(C::kCurrentColour);
 
     glMatrixMode(GL_MODELVIEW);
