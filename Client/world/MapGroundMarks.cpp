@@ -8,6 +8,7 @@
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
+#include "world/TerrainBlockRuns.h"
 #include "world/TileTextureSet.h"
 
 #include <algorithm>
@@ -132,15 +133,14 @@ void CMapBase::DrawGroundMark(GroundMark& mark) {
         if (pPicture == nullptr)
             break;
         d.SetTexture(1, pPicture);
+        TerrainBlockRuns runs(d);
         for (int bz2 = bz - a; bz2 <= bz + a; ++bz2)
             for (int bx2 = bx - a; bx2 <= bx + a; ++bx2) {
                 if (!IsInsideWindow(bx2, bz2) || (bWater && !IsWaterQuad(2 * bx2, 2 * bz2)))
                     continue;
                 const TerrainBlock& block = m_TerrainBlocks[bz2][bx2];
-                d.SetTexture(
-                    0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
-                const uint32_t v = static_cast<uint32_t>(block.firstVertex);
-                d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4, v / 4 * 6, 2);
+                runs.Add(g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant),
+                         block);
             }
     }
 }

@@ -11,6 +11,7 @@
 #include "world/Map.h"
 #include "world/SceneTint.h"
 #include "world/SkyDome.h"
+#include "world/TerrainBlockRuns.h"
 #include "world/TileTextureSet.h"
 #include "world/WaterTextures.h"
 
@@ -33,42 +34,7 @@ constexpr uint32_t kOverlayFvf = plat::kFvfXyz | plat::kFvfDiffuse;
 constexpr int kOverlayMaxVertices = 1000;
 constexpr int kOverlayMaxIndices = 1400;
 
-// Window blocks drawn one after the other with one texture go to the device
-// as one draw where they follow each other in the window buffers (a block's
-// four vertices and six indices lie right after the previous block's): the
-// same triangles in the same order, fewer draws.
-class BlockRuns {
-public:
-    explicit BlockRuns(plat::GfxDevice& d) : m_d(d) {}
-    ~BlockRuns() { Flush(); }
-    BlockRuns(const BlockRuns&) = delete;
-    BlockRuns& operator=(const BlockRuns&) = delete;
-
-    void Add(plat::GfxTexture* pTexture, const TerrainBlock& block) {
-        const uint32_t v = static_cast<uint32_t>(block.firstVertex);
-        if (m_nBlocks > 0 && pTexture == m_pTexture && v % 4 == 0 && v == m_nFirst + 4 * m_nBlocks) {
-            ++m_nBlocks;
-            return;
-        }
-        Flush();
-        m_pTexture = pTexture;
-        m_nFirst = v;
-        m_nBlocks = 1;
-    }
-    void Flush() {
-        if (m_nBlocks == 0)
-            return;
-        m_d.SetTexture(0, m_pTexture);
-        m_d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, m_nFirst, 4 * m_nBlocks, m_nFirst / 4 * 6,
-                                 2 * m_nBlocks);
-        m_nBlocks = 0;
-    }
-
-private:
-    plat::GfxDevice& m_d;
-    plat::GfxTexture* m_pTexture = nullptr;
-    uint32_t m_nFirst = 0, m_nBlocks = 0;
-};
+using BlockRuns = TerrainBlockRuns;
 
 } // namespace
 

@@ -12,11 +12,14 @@
 #include "player/PcManager.h"
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
+#include "world/TileTextureSet.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,7 @@ public:
         plat::GfxTexture* picture;
         plat::GfxVertexBuffer* stream;
         uint32_t firstVertex;
+        uint32_t blocks; // four vertices each, one after the other
     };
     plat::HResult SetTexture(uint32_t stage, plat::GfxTexture* texture) override {
         if (stage < 2)
@@ -56,7 +60,7 @@ public:
     }
     plat::HResult DrawIndexedPrimitive(plat::GfxPrimitive type, uint32_t minIndex, uint32_t numVertices,
                                        uint32_t startIndex, uint32_t primitiveCount) override {
-        draws.push_back({pTexture[0], pTexture[1], pStream, minIndex});
+        draws.push_back({pTexture[0], pTexture[1], pStream, minIndex, numVertices / 4});
         indexedTriangles += primitiveCount;
         return NullDevice::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, primitiveCount);
     }
@@ -143,15 +147,31 @@ protected:
         pc.m_matWorld = At(x, z);
         return pc;
     }
-    // The blocks the recorded draws covered, as (x, z).
+    // The blocks the recorded draws covered, as (x, z), in the order drawn,
+    // each with the draw's tile texture.
+    struct DrawnBlock {
+        std::pair<int, int> at;
+        plat::GfxTexture* tile;
+        size_t draw;
+    };
+    std::vector<DrawnBlock> DrawnInOrder() const {
+        std::vector<DrawnBlock> out;
+        for (size_t i = 0; i < recorder->draws.size(); ++i) {
+            const MarkRecorder::Draw& d = recorder->draws[i];
+            for (uint32_t k = 0; k < d.blocks; ++k)
+                for (int z = 0; z < 32; ++z)
+                    for (int x = 0; x < 32; ++x)
+                        if (g_Map.IsInsideWindow(x, z) &&
+                            static_cast<uint32_t>(g_Map.m_TerrainBlocks[z][x].firstVertex) ==
+                                d.firstVertex + 4 * k)
+                            out.push_back({{x, z}, d.tile, i});
+        }
+        return out;
+    }
     std::set<std::pair<int, int>> DrawnBlocks() const {
         std::set<std::pair<int, int>> out;
-        for (const MarkRecorder::Draw& d : recorder->draws)
-            for (int z = 0; z < 32; ++z)
-                for (int x = 0; x < 32; ++x)
-                    if (g_Map.IsInsideWindow(x, z) &&
-                        static_cast<uint32_t>(g_Map.m_TerrainBlocks[z][x].firstVertex) == d.firstVertex)
-                        out.insert({x, z});
+        for (const DrawnBlock& b : DrawnInOrder())
+            out.insert(b.at);
         return out;
     }
     static std::set<std::pair<int, int>> Square(int cx, int cz, int a) {
@@ -338,20 +358,35 @@ TEST_F(GroundMarkTest, BlocksAndScaleByKindTheSecondPictureAndWater) {
         {"water", 0, -1, kMarkX, kMarkZ, {{20, 20}, {21, 20}}, 1, true},
         {"no picture", 2, -1, kMarkX, kMarkZ - 32.0f, {}, 0, false},
     };
+    size_t nDraws = 0, nBlocks = 0;
     for (const auto& c : cases) {
         recorder->draws.clear();
         GroundMark mark{c.type, 0, c.key1, 1, 0.0f, At(c.x, c.z)};
         g_Map.DrawGroundMark(mark);
         EXPECT_EQ(mark.nType, c.type) << c.what;
-        ASSERT_EQ(recorder->draws.size(), c.blocks.size() * static_cast<size_t>(c.pictures)) << c.what;
+        // Blended over the ground: each picture's blocks row by row (z, then
+        // x, rising), as drawn one by one; neighbours of one tile texture in
+        // one draw, with that texture.
+        const std::vector<DrawnBlock> drawn = DrawnInOrder();
+        ASSERT_EQ(drawn.size(), c.blocks.size() * static_cast<size_t>(c.pictures)) << c.what;
         EXPECT_EQ(DrawnBlocks(), c.blocks) << c.what;
-        for (size_t i = 0; i < recorder->draws.size(); ++i) {
-            const MarkRecorder::Draw& d = recorder->draws[i];
-            const int layer = static_cast<int>(i / std::max<size_t>(1, c.blocks.size()));
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const auto [x, z] = drawn[i].at;
+            const TerrainBlock& block = g_Map.m_TerrainBlocks[z][x];
+            EXPECT_EQ(drawn[i].tile,
+                      g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant))
+                << c.what;
+            if (i % c.blocks.size() != 0) {
+                EXPECT_GT(std::make_pair(z, x), std::make_pair(drawn[i - 1].at.second, drawn[i - 1].at.first))
+                    << c.what;
+            }
+            const MarkRecorder::Draw& d = recorder->draws[drawn[i].draw];
+            const int layer = static_cast<int>(i / c.blocks.size());
             EXPECT_EQ(d.picture, g_Pc.GetCharacterTexture(GroundMarkTexture(c.type, layer))) << c.what;
-            EXPECT_NE(d.tile, nullptr) << c.what;
             EXPECT_EQ(d.stream, c.water ? g_Map.m_pShadowVB.get() : g_Map.m_pTerrainVB.get()) << c.what;
         }
+        nDraws += recorder->draws.size();
+        nBlocks += drawn.size();
         if (c.pictures > 0) {
             // The picture's scale shows in the texture matrix it drew with.
             plat::Matrix4 invView;
@@ -365,9 +400,10 @@ TEST_F(GroundMarkTest, BlocksAndScaleByKindTheSecondPictureAndWater) {
     // the map frees the mark.
     recorder->draws.clear();
     const TerrainWindow& w = g_Map.m_VisibleArea;
+    EXPECT_LT(nDraws, nBlocks);
     GroundMark edge{0, 0, -1, 1, 0.0f, At(16.0f * w.firstX + 8.0f, kMarkZ)};
     g_Map.DrawGroundMark(edge);
-    EXPECT_EQ(recorder->draws.size(), 6u);
+    EXPECT_EQ(DrawnInOrder().size(), 6u);
     for (const plat::Matrix4& m : {At(-4.0f, 8.0f), At(8.0f, 32.0f * 16.0f), At(NAN, 8.0f)}) {
         recorder->draws.clear();
         GroundMark outside{0, 0, -1, 1, 0.0f, m};
@@ -484,7 +520,7 @@ TEST_F(GroundMarkTest, TheShadowPassEndsIt) {
     g_Map.RenderGroundMarks();
     g_App.m_Settings.sShadow = savedShadow;
     g_Map.m_bLoaded = 0;
-    EXPECT_EQ(recorder->draws.size(), 9u) << "the own mark's 3 x 3 blocks";
+    EXPECT_EQ(DrawnInOrder().size(), 9u) << "the own mark's 3 x 3 blocks";
     const std::vector<std::string>& calls = recorder->CallLog();
     ASSERT_GE(calls.size(), 6u);
     EXPECT_EQ(calls[0], "SetTexture 0 null");
