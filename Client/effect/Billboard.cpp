@@ -9,13 +9,16 @@
 #include "effect/EffectManager.h"
 #include "effect/MMTManager.h"
 #include "platform/GfxDevice.h"
+#include "platform/GfxLighting.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -117,16 +120,19 @@ bool CBillboard::Process() {
         if (owner.m_nKind != 0 && owner.m_nKind != 98)
             m_vPos = {owner.m_vPos[0], owner.m_vPos[1], owner.m_vPos[2]};
     }
+    if (m_bRefused != 0)
+        return true;
+    CEffectBatch& batch = g_BillboardManager.m_Batch;
     const bool bBlendSwitch = IsBlendSwitchKind(attr.m_iNumber) && g_pDevice != nullptr;
     if (bBlendSwitch) {
-        g_pDevice->SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
-        g_pDevice->SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
+        batch.SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+        batch.SetRenderState(plat::rs::kDestBlend, plat::kBlendInvSrcAlpha);
     }
     if (Update() != 0 || Render() != 0)
         return true;
     if (bBlendSwitch) {
-        g_pDevice->SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
-        g_pDevice->SetRenderState(plat::rs::kDestBlend, plat::kBlendDestAlpha);
+        batch.SetRenderState(plat::rs::kSrcBlend, plat::kBlendSrcAlpha);
+        batch.SetRenderState(plat::rs::kDestBlend, plat::kBlendDestAlpha);
     }
     m_fCycleClock += m_fElapsed;
     if (m_fCycleClock >= attr.m_fCycleTime) {
@@ -333,6 +339,20 @@ int CBillboard::Update() {
     return 0;
 }
 
+namespace {
+
+void RefusedBillboardDraw(void* pOwner, int nType) {
+    ErrorLogLocation(__FILE__, __LINE__);
+    ErrorLogPrintf("Render:: [%s]:m_pBillboardData->m_Attr.m_iType ERROR:[%d]", "D3DERR_INVALIDCALL", nType);
+    static_cast<CBillboard*>(pOwner)->m_bRefused = 1;
+}
+
+} // namespace
+
+// The mesh goes to the pass in world space, lit on the way (it has no
+// normals: only the ambient terms and the material's emissive light it),
+// so that neighbours of one texture and blend join into one draw. The
+// settings are left as the billboard's own draw left them.
 int CBillboard::Render() {
     if (m_pBillboardData == nullptr) {
         LogMissingData(__LINE__);
@@ -349,26 +369,46 @@ int CBillboard::Render() {
     material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
     material.emissive = {1.0f, 1.0f, 1.0f, 1.0f};
     material.power = 0.0f;
-    g_pDevice->SetMaterial(material);
     if (data.m_Attr.m_bAniTexture != 0) {
         const CMMTSet* pSet = g_MMTManager.GetSet(data.m_Attr.m_iMMTIndex);
         data.m_pTexture = pSet != nullptr ? pSet->GetFrameTexture(m_AniClock.m_fAniTime) : nullptr;
     }
-    g_pDevice->SetTexture(0, data.m_pTexture);
-    g_pDevice->SetIndices(g_BillboardManager.m_pIB[nType].get(), 0);
-    g_pDevice->SetStreamSource(0, g_BillboardManager.m_pVB[nType].get(), sizeof(EffectTexVertex));
-    g_pDevice->SetVertexShader(plat::kFvfXyz | (1u << plat::kFvfTexCountShift));
-    g_pDevice->SetTransform(plat::kTransformWorld, m_matWorld);
+    CBillboardManager& mgr = g_BillboardManager;
+    CEffectBatch& batch = mgr.m_Batch;
+    const BillboardMesh& mesh = mgr.m_Meshes[nType];
     uint32_t nVertices = 0, nTriangles = 0;
     DrawCounts(nType, nVertices, nTriangles);
-    const plat::HResult hr =
-        g_pDevice->DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, 0, nVertices, 0, nTriangles);
-    if (hr == plat::kInvalidCall) {
-        ErrorLogLocation(__FILE__, __LINE__);
-        ErrorLogPrintf("Render:: [%s]:m_pBillboardData->m_Attr.m_iType ERROR:[%d]", "D3DERR_INVALIDCALL",
-                       nType);
-        return 1;
+    nTriangles = std::min<uint32_t>(nTriangles, static_cast<uint32_t>(mesh.indices.size() / 3));
+    const uint32_t lightingState = batch.GetRenderState(plat::rs::kLighting);
+    const plat::NormalFreeLighting lighting(*g_pDevice, lightingState != 0);
+    std::vector<EffectLitTexVertex>& out = mgr.m_LitMesh;
+    out.clear();
+    for (uint32_t t = 0; t < nTriangles; ++t) {
+        const uint16_t* tri = &mesh.indices[3 * t];
+        if (tri[0] >= mesh.vertices.size() || tri[1] >= mesh.vertices.size() ||
+            tri[2] >= mesh.vertices.size())
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const EffectTexVertex& q = mesh.vertices[tri[k]];
+            const plat::Vec3 at = plat::TransformCoord({q.x, q.y, q.z}, m_matWorld);
+            const uint32_t colour = out.empty() || lighting.DependsOnPosition()
+                                        ? lighting.Colour(material, at)
+                                        : out.front().diffuse;
+            out.push_back({at.x, at.y, at.z, colour, q.u, q.v});
+        }
     }
+    batch.SetTexture(data.m_pTexture);
+    batch.SetRenderState(plat::rs::kLighting, 0);
+    batch.SetWorld(plat::Matrix4::Identity());
+    batch.SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse | (1u << plat::kFvfTexCountShift));
+    batch.Draw(plat::GfxPrimitive::TriangleList, static_cast<uint32_t>(out.size() / 3), out.data(),
+               sizeof(EffectLitTexVertex), this, &RefusedBillboardDraw, nType);
+    batch.SetRenderState(plat::rs::kLighting, lightingState);
+    batch.SetWorld(m_matWorld);
+    batch.SetMaterial(material);
+    batch.SetVertexShader(plat::kFvfXyz | (1u << plat::kFvfTexCountShift));
+    batch.SetIndices(mgr.m_pIB[nType].get());
+    batch.SetStreamSource(mgr.m_pVB[nType].get(), sizeof(EffectTexVertex));
     return 0;
 }
 

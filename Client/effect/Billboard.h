@@ -49,6 +49,7 @@ public:
     float m_fCycleClock = 0.0f;
     uint8_t m_bScaleForward = 0;
     uint8_t m_bMoveForward = 0;
+    uint8_t m_bRefused = 0; // the device refused its draw: it ends at its next frame
     int32_t m_lTargetUnique = -1;
     int32_t m_nTargetIndex = -1;
     float m_fDelay = 0.0f;

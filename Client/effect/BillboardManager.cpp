@@ -25,7 +25,8 @@ plat::HResult CBillboardManager::CreateMeshes() {
     if (g_pDevice == nullptr)
         return plat::kFail;
     for (int nType = 0; nType < kBillboardMeshTypes; ++nType) {
-        const BillboardMesh mesh = BuildBillboardMesh(nType);
+        m_Meshes[nType] = BuildBillboardMesh(nType);
+        const BillboardMesh& mesh = m_Meshes[nType];
         const uint32_t nIndexBytes = static_cast<uint32_t>(mesh.indices.size() * sizeof(uint16_t));
         const uint32_t nVertexBytes = static_cast<uint32_t>(mesh.vertices.size() * sizeof(EffectTexVertex));
         void* p = nullptr;
@@ -101,6 +102,7 @@ void CBillboardManager::ReleaseData() {
     m_BillboardData.reset();
     m_nDataCount = m_iBillboard_Data_Count = 0;
     for (int i = 0; i < kBillboardMeshTypes; ++i) {
+        m_Meshes[i] = {};
         m_pVB[i].reset();
         m_pIB[i].reset();
     }

@@ -3,6 +3,7 @@
 #include "effect/Billboard.h"
 #include "effect/BillboardData.h"
 #include "effect/BillboardMeshes.h"
+#include "effect/EffectBatch.h"
 #include "effect/ParticleManager.h"
 #include "platform/GfxBuffer.h"
 #include "platform/Result.h"
@@ -50,6 +51,12 @@ public:
     std::unique_ptr<CBillboardData[]> m_BillboardData;
     std::unique_ptr<plat::GfxVertexBuffer> m_pVB[kBillboardMeshTypes];
     std::unique_ptr<plat::GfxIndexBuffer> m_pIB[kBillboardMeshTypes];
+    // The meshes as made, for the draws in world space.
+    BillboardMesh m_Meshes[kBillboardMeshTypes];
+    // The pass's settings and draws during FrameMove: neighbouring
+    // billboards that look alike go to the device as one draw, in order.
+    CEffectBatch m_Batch;
+    std::vector<EffectLitTexVertex> m_LitMesh; // one billboard's triangles
     int32_t m_iBillboard_Data_Count = 0;
     // Definitions made by the last LoadData.
     int32_t m_nDataCount = 0;

@@ -139,5 +139,7 @@ void CBillboardManager::RemoveBillboardsOfTarget(int lTargetUnique, int nTargetI
 
 void CBillboardManager::FrameMove(float fElapsed) {
     m_fElapsed = fElapsed;
+    m_Batch.Begin(g_pDevice);
     RemoveMatching(&CBillboard::Process);
+    m_Batch.End();
 }

@@ -93,7 +93,7 @@ std::vector<std::string> BillboardFixture::Frame(float fElapsed) {
     g_BillboardManager.FrameMove(fElapsed);
     std::vector<std::string> draws;
     for (const std::string& call : device->CallLog())
-        if (call.rfind("DrawIndexedPrimitive", 0) == 0)
+        if (call.rfind("Draw", 0) == 0)
             draws.push_back(call);
     return draws;
 }

@@ -103,11 +103,12 @@ TEST_F(BillboardTest, CyclesEndTheBillboardAndEndlessOnesStay) {
 }
 
 TEST_F(BillboardTest, DrawsEachMeshTypeWithItsCounts) {
-    const char* expected[] = {"DrawIndexedPrimitive 4 0 6 0 4",   "DrawIndexedPrimitive 4 0 4 0 2",
-                              "DrawIndexedPrimitive 4 0 4 0 2",   "DrawIndexedPrimitive 4 0 4 0 2",
-                              "DrawIndexedPrimitive 4 0 4 0 2",   "DrawIndexedPrimitive 4 0 50 0 48",
-                              "DrawIndexedPrimitive 4 0 50 0 48", "DrawIndexedPrimitive 4 0 97 0 168",
-                              "DrawIndexedPrimitive 4 0 50 0 48", "DrawIndexedPrimitive 4 0 50 0 48"};
+    // The mesh's triangles in world space, from memory.
+    const char* expected[] = {"DrawPrimitiveUP 4 4 24",  "DrawPrimitiveUP 4 2 24",
+                              "DrawPrimitiveUP 4 2 24",  "DrawPrimitiveUP 4 2 24",
+                              "DrawPrimitiveUP 4 2 24",  "DrawPrimitiveUP 4 48 24",
+                              "DrawPrimitiveUP 4 48 24", "DrawPrimitiveUP 4 168 24",
+                              "DrawPrimitiveUP 4 48 24", "DrawPrimitiveUP 4 48 24"};
     for (int type = 0; type < 10; ++type) {
         OneAtOrigin(BillboardKind(5, type));
         EXPECT_EQ(Frame(0.1f), std::vector<std::string>{expected[type]}) << type;
@@ -547,9 +548,9 @@ TEST_F(BillboardTest, BlendSwitchKindsDrawWithInverseSourceAlpha) {
                 blends.push_back(call.rfind("Draw", 0) == 0 ? call.substr(0, call.find(' ')) : call);
         const bool bSwitch = number != 86 && number != 92;
         const std::vector<std::string> expected =
-            bSwitch ? std::vector<std::string>{"SetRenderState 20 6", "DrawIndexedPrimitive",
-                                               "SetRenderState 20 7"}
-                    : std::vector<std::string>{"DrawIndexedPrimitive"};
+            bSwitch
+                ? std::vector<std::string>{"SetRenderState 20 6", "DrawPrimitiveUP", "SetRenderState 20 7"}
+                : std::vector<std::string>{"DrawPrimitiveUP"};
         EXPECT_EQ(blends, expected) << number;
     }
 }
@@ -605,28 +606,51 @@ TEST_F(BillboardTest, RemovalsDeleteWithLife100AndOtherwiseSetTheClock) {
     EXPECT_EQ(g_BillboardManager.m_RemoveRequest.nOwner, 3);
 }
 
+// Billboards that follow each other with one texture and blend go to the
+// device as one draw; another look between them keeps its place (they
+// blend: the order is what the picture shows).
+TEST_F(BillboardTest, NeighboursOfOneLookJoinAndKeepTheirOrder) {
+    Define({BillboardKind(5, 1), BillboardKind(6, 0)});
+    auto small = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    auto large = device->CreateTexture(8, 8, plat::GfxFormat::A8R8G8B8);
+    g_BillboardManager.m_BillboardData[0].m_pTexture = small.get();
+    g_BillboardManager.m_BillboardData[1].m_pTexture = large.get();
+    for (const int nType : {0, 0, 1, 0})
+        g_BillboardManager.AddBillboard(-1.0f, nType,
+                                        plat::Vec3{10.0f * static_cast<float>(List().size()), 0, 0}, -1);
+    device->ClearCallLog();
+    g_BillboardManager.FrameMove(0.1f);
+    std::vector<std::string> calls;
+    for (const std::string& call : device->CallLog())
+        if (call.rfind("Draw", 0) == 0 || call.rfind("SetTexture 0 ", 0) == 0)
+            calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetTexture 0 4x4", "DrawPrimitiveUP 4 4 24",
+                                               "SetTexture 0 8x8", "DrawPrimitiveUP 4 4 24",
+                                               "SetTexture 0 4x4", "DrawPrimitiveUP 4 2 24"}));
+    g_BillboardManager.RemoveAllBillboards();
+}
+
+// A draw the device refuses is logged and ends its billboards at their next
+// frame; the others stay.
 TEST_F(BillboardTest, InvalidCallIsLoggedAndEndsOnlyThatBillboard) {
-    OneAtOrigin(BillboardKind(5, 1));
+    Define({BillboardKind(5, 1), BillboardKind(6, 1)});
+    auto texture = device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
+    g_BillboardManager.m_BillboardData[1].m_pTexture = texture.get();
     g_BillboardManager.AddBillboard(-1.0f, 0, plat::Vec3{0, 0, 0}, -1);
+    g_BillboardManager.AddBillboard(-1.0f, 1, plat::Vec3{0, 0, 0}, -1);
     CBillboard* pFirst = List().front().get();
     device->AnswerInvalidCallAt(2);
     Frame(0.1f);
-    ASSERT_EQ(List().size(), 1u);
-    EXPECT_EQ(List().front().get(), pFirst);
     const std::vector<std::string> lines = ErrorLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Render:: [D3DERR_INVALIDCALL]:m_pBillboardData->m_Attr.m_iType ERROR:[1]"),
               std::string::npos)
         << lines[0];
-
-    // Any other failed draw (here a vertex buffer too small) keeps it.
-    ASSERT_EQ(device->CreateVertexBuffer(2 * sizeof(EffectTexVertex), plat::kUsageWriteOnly,
-                                         plat::kFvfXyz | (1u << plat::kFvfTexCountShift),
-                                         plat::GfxPool::Managed, g_BillboardManager.m_pVB[1]),
-              plat::kOk);
-    Frame(0.1f);
-    EXPECT_EQ(List().size(), 1u);
+    EXPECT_EQ(Frame(0.1f).size(), 1u);
+    ASSERT_EQ(List().size(), 1u);
+    EXPECT_EQ(List().front().get(), pFirst);
     EXPECT_EQ(ErrorLines().size(), 1u) << "nothing more logged";
+    g_BillboardManager.RemoveAllBillboards();
 }
 
 TEST_F(BillboardTest, MissingDefinitionIsLoggedAndDeleted) {
