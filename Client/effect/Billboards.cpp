@@ -1,4 +1,5 @@
 // The running billboards of the billboard manager.
+#include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
 #include "effect/BillboardManager.h"
 #include "platform/MathOps.h"
