@@ -95,8 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_ThreadTable[kThreadObjectLoader].thread.Join();
     g_ThreadTable[kThreadMapLoader].thread.Join();
     static NetSlot slot;
+    fuzz::StateDigest digest;
     while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
+        if (fuzz::StateDigest::Wanted())
+            digest.Add(slot.data, static_cast<size_t>(slot.nLength));
     }
     plat::DispatchMessages();
+    if (fuzz::StateDigest::Wanted()) {
+        digest.AddInterface();
+        digest.Print();
+    }
     return 0;
 }

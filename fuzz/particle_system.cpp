@@ -2,7 +2,12 @@
 // device: no crash, and no system holds more than its bound of particles.
 // Input: the 504-byte definition (short inputs are padded with zeros), then
 // one byte a frame: the frame time in hundredths of a second; 250 and above
-// add or remove systems instead of a plain frame.
+// add or remove systems instead of a plain frame. The frames end early once
+// the live particles summed over the frames pass a budget: the cost of an
+// input is its particles, and a few inputs of thousands of particles over
+// hundreds of frames took most of a run. The budget still lets one system
+// grow to its bound (1,000 new particles a frame: 55,000 over ten frames;
+// seed cap-burst: the other system removed, then ten frames).
 #include "app/D3DApplication.h"
 #include "effect/ParticleManager.h"
 #include "platform/NullDevice.h"
@@ -32,6 +37,7 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
     constexpr size_t kFrames = 300;
+    constexpr size_t kParticleBudget = 64000;
     ParticleAttr& attr = g_ParticleManager.m_pParticleData[0].m_Attr;
     std::memset(&attr, 0, sizeof(attr));
     std::memcpy(&attr, data, size < sizeof(attr) ? size : sizeof(attr));
@@ -42,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::CrtSrand(1);
     g_ParticleManager.AddParticleSys(0, {1.0f, 2.0f, 3.0f}, -1, 0.0f, 100.0f);
     g_ParticleManager.AddParticleSys(0, {0.0f, 0.0f, 0.0f}, 5);
-    for (size_t f = 0; f < kFrames && f < nFrames; ++f) {
+    size_t particles = 0;
+    for (size_t f = 0; f < kFrames && f < nFrames && particles < kParticleBudget; ++f) {
         const uint8_t b = frames[f];
         if (b == 250)
             g_ParticleManager.AddParticleSys(0, {1.0f, 2.0f, 3.0f}, -1, 0.1f, 1.0f);
@@ -52,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             g_ParticleManager.RemoveParticleSysOfTarget(-1, -1, 0.5f);
         else
             g_ParticleManager.FrameMove(static_cast<float>(b) / 100.0f);
-        for (const auto& sys : g_ParticleManager.m_vecParticleSystem)
+        for (const auto& sys : g_ParticleManager.m_vecParticleSystem) {
             if (sys->m_Particles.size() > static_cast<size_t>(CParticleSystem::kMaxParticles))
                 __builtin_trap();
+            particles += sys->m_Particles.size();
+        }
     }
     g_ParticleManager.RemoveAllParticleSys();
     return 0;
