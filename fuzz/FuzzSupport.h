@@ -3,9 +3,11 @@
 // Helpers shared by the fuzz targets: default libFuzzer flags a target needs
 // (added in LLVMFuzzerInitialize unless the command line gives them) and a
 // fresh session and interface for every input.
+#include "app/ClientApp.h"
 #include "net/ClientSession.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
+#include "platform/DiskPath.h"
 #include "platform/IpcNames.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"
@@ -172,6 +174,30 @@ inline const std::string& ScratchFolder() {
         return made;
     }();
     return *folder;
+}
+
+// The game folder (where the client writes the remembered login, guild
+// marks, the quick bar and the loading log) in this process's scratch
+// folder; ClearGameFolder empties it, so that no file one input wrote is
+// read by the next.
+inline const std::string& UseScratchGameFolder() {
+    static const std::string* s_pFolder = [] {
+        auto* folder = new std::string(ScratchFolder() + "/game");
+        std::error_code ec;
+        std::filesystem::create_directories(*folder, ec);
+        if (ec || folder->size() >= sizeof(g_App.m_szGameDir))
+            std::abort();
+        return folder;
+    }();
+    plat::SetGameFolder(*s_pFolder);
+    std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", s_pFolder->c_str());
+    return *s_pFolder;
+}
+
+inline void ClearGameFolder() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(UseScratchGameFolder(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
 }
 
 // Window sockets and shared memory in a namespace of this process, so that

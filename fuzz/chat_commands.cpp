@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     fuzz::ResetSessionAndInterface();
+    fuzz::ClearGameFolder();
     g_Pc.ClearAllPcs();
     g_Pc.ResetState(0);
     g_Pc.m_MyEntry.nUnique = 1001;

@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8)
         return 0;
     fuzz::ResetSessionAndInterface();
+    fuzz::ClearGameFolder();
     for (int i = 0; i < CMapBase::kNpcSlots; ++i) {
         g_Map.m_NpcInfo[i] = NpcInfo{};
         g_Map.m_NpcTable[i].Init();

@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     fuzz::ResetSessionAndInterface();
+    fuzz::ClearGameFolder();
     static CMessageFramer* framer = new CMessageFramer(g_MessageSizeTable, g_StreamCipher);
     const bool bPlain = (data[0] & 1) != 0;
     uint32_t rng = data[0] * 2654435761u + 1;

@@ -2,12 +2,14 @@
 // device: no crash, and no system holds more than its bound of particles.
 // Input: the 504-byte definition (short inputs are padded with zeros), then
 // one byte a frame: the frame time in hundredths of a second; 250 and above
-// add or remove systems instead of a plain frame. The frames end early once
-// the live particles summed over the frames pass a budget: the cost of an
-// input is its particles, and a few inputs of thousands of particles over
-// hundreds of frames took most of a run. The budget still lets one system
-// grow to its bound (1,000 new particles a frame: 55,000 over ten frames;
-// seed cap-burst: the other system removed, then ten frames).
+// add or remove systems instead of a plain frame. The cost of an input is
+// its particles: the frames end early once the live particles summed over
+// the frames pass 12,000 (random definitions often make 1,000 a frame that
+// live for seconds; such inputs took most of a run). A definition whose
+// reserved bytes (unused by the client) start with "long" runs up to
+// 64,000, enough for one system to grow to its bound (1,000 new particles a
+// frame: 55,000 over ten frames; seed cap_burst: the other system removed,
+// then ten frames).
 #include "app/D3DApplication.h"
 #include "effect/ParticleManager.h"
 #include "platform/NullDevice.h"
@@ -37,10 +39,10 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
     constexpr size_t kFrames = 300;
-    constexpr size_t kParticleBudget = 64000;
     ParticleAttr& attr = g_ParticleManager.m_pParticleData[0].m_Attr;
     std::memset(&attr, 0, sizeof(attr));
     std::memcpy(&attr, data, size < sizeof(attr) ? size : sizeof(attr));
+    const size_t nBudget = std::memcmp(attr.m_Reserved1, "long", 4) == 0 ? 64000 : 12000;
     attr.m_szTexture[sizeof(attr.m_szTexture) - 1] = '\0';
     g_ParticleManager.m_pParticleData[0].m_pTexture = nullptr;
     const uint8_t* frames = data + (size < sizeof(attr) ? size : sizeof(attr));
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_ParticleManager.AddParticleSys(0, {1.0f, 2.0f, 3.0f}, -1, 0.0f, 100.0f);
     g_ParticleManager.AddParticleSys(0, {0.0f, 0.0f, 0.0f}, 5);
     size_t particles = 0;
-    for (size_t f = 0; f < kFrames && f < nFrames && particles < kParticleBudget; ++f) {
+    for (size_t f = 0; f < kFrames && f < nFrames && particles < nBudget; ++f) {
         const uint8_t b = frames[f];
         if (b == 250)
             g_ParticleManager.AddParticleSys(0, {1.0f, 2.0f, 3.0f}, -1, 0.1f, 1.0f);
