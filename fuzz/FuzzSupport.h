@@ -110,9 +110,10 @@ inline void ResetSessionAndInterface() {
     s_pGuilds->Restore();
 }
 
-// With VERHOLT_FUZZ_DIGEST set in the environment, a session target prints
-// after each input a digest of what the input left behind: the windows'
-// controls and shown flags and the messages it sent. Run over the seeds in
+// With VERHOLT_FUZZ_DIGEST set in the environment, a target prints after
+// each input a digest of what the input did and left behind (a session
+// target: the windows' controls and shown flags and the messages it sent;
+// particle_system: its frames' particles and draws). Run over the seeds in
 // two orders (fuzz/CheckReset.cmake), each seed must give the same digest
 // whatever ran before it: an input that depends on the one before would make
 // a crash found in a run irreproducible from its input alone.
