@@ -20,13 +20,16 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
-#include <sanitizer/allocator_interface.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 #include <zlib.h>
+
+// The sanitizer runtime's count of the heap bytes in use (declared in
+// <sanitizer/allocator_interface.h>, which not every compiler ships).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace fuzz {
 
