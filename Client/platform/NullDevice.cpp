@@ -37,6 +37,7 @@ NullDevice::NullDevice(const GfxCreateParams& params) : m_bKeepLog(g_bKeepCallLo
 }
 
 HResult NullDevice::Clear(uint32_t flags, uint32_t argb, float, uint32_t) {
+    EndSpriteRun();
     if (!m_bKeepLog)
         return kOk;
     char buf[48];
@@ -46,6 +47,7 @@ HResult NullDevice::Clear(uint32_t flags, uint32_t argb, float, uint32_t) {
 }
 
 HResult NullDevice::BeginScene() {
+    EndSpriteRun();
     if (m_bInScene)
         return kFail;
     m_bInScene = true;
@@ -55,6 +57,7 @@ HResult NullDevice::BeginScene() {
 }
 
 HResult NullDevice::EndScene() {
+    EndSpriteRun();
     if (!m_bInScene || m_pTarget != nullptr)
         return kFail;
     m_bInScene = false;
@@ -64,6 +67,7 @@ HResult NullDevice::EndScene() {
 }
 
 HResult NullDevice::Present(const GfxRect* source, const GfxRect* destination) {
+    EndSpriteRun();
     EndFrameCounts();
     if (!m_bKeepLog)
         return kOk;
@@ -81,6 +85,7 @@ HResult NullDevice::Present(const GfxRect* source, const GfxRect* destination) {
 }
 
 HResult NullDevice::ReadBackBuffer(std::vector<uint32_t>& pixels) {
+    EndSpriteRun();
     pixels.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0xFF000000u);
     return kOk;
 }
@@ -92,7 +97,15 @@ std::unique_ptr<GfxTexture> NullDevice::MakeTexture(int width, int height, GfxFo
 HResult NullDevice::DrawSprite(const GfxSpriteDraw& draw) {
     if (!m_bInScene)
         return kFail;
-    CountDraw();
+    const GfxRect& c = draw.clip;
+    if (m_pSpriteRun != draw.texture || m_bRunClip != draw.bClip ||
+        (draw.bClip && (c.left != m_runClip.left || c.top != m_runClip.top || c.right != m_runClip.right ||
+                        c.bottom != m_runClip.bottom))) {
+        CountDraw();
+        m_pSpriteRun = draw.texture;
+        m_bRunClip = draw.bClip;
+        m_runClip = draw.clip;
+    }
     if (!m_bKeepLog)
         return kOk;
     char buf[96];
@@ -107,7 +120,8 @@ int NullDevice::DrawFontText(GfxFont& font, std::string_view text, const GfxRect
                              uint32_t argb) {
     if (!m_bInScene)
         return 0;
-    CountDraw(); // a sprite of the text on the gl backend
+    CountDraw(); // a sprite of the text's own texture on the gl backend
+    EndSpriteRun();
     if (m_bKeepLog) {
         char buf[96];
         std::snprintf(buf, sizeof(buf), "DrawText %s %u %08x ", RectText(&rect).c_str(), flags, argb);
@@ -188,6 +202,7 @@ HResult NullDevice::DrawIndexedPrimitive(GfxPrimitive type, uint32_t minIndex, u
         return hr;
     if (TakeInvalidCall())
         return kInvalidCall;
+    EndSpriteRun();
     CountDraw();
     if (!m_bKeepLog)
         return kOk;
@@ -223,8 +238,10 @@ HResult NullDevice::DrawPrimitive(GfxPrimitive type, uint32_t startVertex, uint3
     const HResult hr = CheckStreamDraw(type, startVertex, primitiveCount, draw);
     if (Succeeded(hr) && TakeInvalidCall())
         return kInvalidCall;
-    if (Succeeded(hr))
+    if (Succeeded(hr)) {
+        EndSpriteRun();
         CountDraw();
+    }
     if (Failed(hr) || !m_bKeepLog)
         return hr;
     char buf[64];
@@ -242,8 +259,10 @@ HResult NullDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, 
     const HResult hr = CheckMemoryDraw(type, primitiveCount, vertices, stride, draw);
     if (Succeeded(hr) && TakeInvalidCall())
         return kInvalidCall;
-    if (Succeeded(hr))
+    if (Succeeded(hr)) {
+        EndSpriteRun();
         CountDraw();
+    }
     if (Failed(hr) || !m_bKeepLog)
         return hr;
     char buf[64];
@@ -254,6 +273,7 @@ HResult NullDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, 
 }
 
 HResult NullDevice::ResetBuffers(int width, int height) {
+    EndSpriteRun();
     if (m_bKeepLog)
         m_calls.push_back("Reset " + std::to_string(width) + "x" + std::to_string(height));
     return kOk;

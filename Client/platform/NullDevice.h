@@ -96,6 +96,9 @@ protected:
 private:
     // True for the draw chosen by AnswerInvalidCallAt.
     bool TakeInvalidCall() { return m_nInvalidDraw != 0 && --m_nInvalidDraw == 0; }
+    // Sprites count as the gl backend sends them: a run of one texture and
+    // clip is one draw, ended by anything else that draws or by the frame.
+    void EndSpriteRun() { m_pSpriteRun = nullptr; }
 
     bool m_bKeepLog;
     uint64_t m_nInvalidDraw = 0;
@@ -104,6 +107,9 @@ private:
     std::vector<TextDraw> m_texts;
     bool m_bInScene = false;
     GfxRenderTarget* m_pTarget = nullptr;
+    const GfxTexture* m_pSpriteRun = nullptr; // null: no run
+    bool m_bRunClip = false;
+    GfxRect m_runClip;
 };
 
 } // namespace plat

@@ -6,6 +6,7 @@
 namespace plat {
 
 HResult NullDevice::BeginTargetScene(GfxRenderTarget& target) {
+    EndSpriteRun();
     if (m_bInScene)
         return kFail;
     m_bInScene = true;
@@ -19,6 +20,7 @@ HResult NullDevice::BeginTargetScene(GfxRenderTarget& target) {
 }
 
 HResult NullDevice::EndTargetScene() {
+    EndSpriteRun();
     if (m_pTarget == nullptr)
         return kFail;
     m_bInScene = false;

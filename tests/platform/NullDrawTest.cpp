@@ -1,5 +1,6 @@
-// The null device's record of lights, material and non-indexed draws, and
-// the checks those draws share with the gl backend.
+// The null device's record of lights, material and non-indexed draws, the
+// checks those draws share with the gl backend and its draw counts.
+#include "platform/GfxSprite.h"
 #include "platform/NullDevice.h"
 
 #include <algorithm>
@@ -183,6 +184,40 @@ TEST(NullDrawTest, PositionStreamsAreCheckedAndDropped) {
     EXPECT_EQ(device.DrawIndexedPrimitive(GfxPrimitive::TriangleList, 0, 4, 0, 2), kInvalidArg);
     EXPECT_EQ(device.GetPositionStream(), nullptr);
     device.EndScene();
+}
+
+// Sprites count as the gl backend sends them: one draw a run of one texture
+// and clip, a run ended by another texture or clip, another draw or the
+// frame's end.
+TEST(NullDrawTest, SpritesCountOneDrawARunOfATextureAndClip) {
+    NullDevice device({64, 64});
+    const std::unique_ptr<GfxTexture> a = device.CreateTexture(4, 4, GfxFormat::A8R8G8B8);
+    const std::unique_ptr<GfxTexture> b = device.CreateTexture(4, 4, GfxFormat::A8R8G8B8);
+    ASSERT_TRUE(a && b);
+    const float memory[3 * 3] = {};
+    const auto frame = [&](const char* sprites) {
+        EXPECT_EQ(device.BeginScene(), kOk);
+        for (const char* c = sprites; *c != '\0'; ++c) {
+            GfxSpriteDraw draw;
+            draw.texture = *c == 'b' ? b.get() : a.get();
+            draw.bClip = *c == 'c';
+            draw.clip = {0, 0, 8, 8};
+            if (*c == '-') {
+                device.SetVertexShader(kFvfXyz);
+                EXPECT_EQ(device.DrawPrimitiveUP(GfxPrimitive::TriangleList, 1, memory, 12), kOk);
+            } else {
+                EXPECT_EQ(device.DrawSprite(draw), kOk);
+            }
+        }
+        device.EndScene();
+        device.Present(nullptr, nullptr);
+        return device.LastFrameCounts().draws;
+    };
+    EXPECT_EQ(frame("aaaa"), 1u);
+    EXPECT_EQ(frame("aabbaa"), 3u);
+    EXPECT_EQ(frame("aacca"), 3u) << "a clip of its own";
+    EXPECT_EQ(frame("aa-aa"), 3u) << "a draw between";
+    EXPECT_EQ(frame("a"), 1u) << "a new frame, a new run";
 }
 
 } // namespace
