@@ -381,22 +381,30 @@ int CBillboard::Render() {
     nTriangles = std::min<uint32_t>(nTriangles, static_cast<uint32_t>(mesh.indices.size() / 3));
     const uint32_t lightingState = batch.GetRenderState(plat::rs::kLighting);
     const plat::NormalFreeLighting lighting(*g_pDevice, lightingState != 0);
+    // Each mesh vertex in world space once, then the triangles from them.
+    std::vector<EffectLitTexVertex>& lit = mgr.m_LitVertices;
+    lit.resize(mesh.vertices.size());
+    const plat::Matrix4& m = m_matWorld;
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const EffectTexVertex& q = mesh.vertices[i];
+        const plat::Vec3 at = {q.x * m.m[0][0] + q.y * m.m[1][0] + q.z * m.m[2][0] + m.m[3][0],
+                               q.x * m.m[0][1] + q.y * m.m[1][1] + q.z * m.m[2][1] + m.m[3][1],
+                               q.x * m.m[0][2] + q.y * m.m[1][2] + q.z * m.m[2][2] + m.m[3][2]};
+        const uint32_t colour =
+            i == 0 || lighting.DependsOnPosition() ? lighting.Colour(material, at) : lit[0].diffuse;
+        lit[i] = {at.x, at.y, at.z, colour, q.u, q.v};
+    }
     std::vector<EffectLitTexVertex>& out = mgr.m_LitMesh;
-    out.clear();
+    out.resize(static_cast<size_t>(nTriangles) * 3);
+    size_t n = 0;
     for (uint32_t t = 0; t < nTriangles; ++t) {
         const uint16_t* tri = &mesh.indices[3 * t];
-        if (tri[0] >= mesh.vertices.size() || tri[1] >= mesh.vertices.size() ||
-            tri[2] >= mesh.vertices.size())
+        if (tri[0] >= lit.size() || tri[1] >= lit.size() || tri[2] >= lit.size())
             continue;
-        for (int k = 0; k < 3; ++k) {
-            const EffectTexVertex& q = mesh.vertices[tri[k]];
-            const plat::Vec3 at = plat::TransformCoord({q.x, q.y, q.z}, m_matWorld);
-            const uint32_t colour = out.empty() || lighting.DependsOnPosition()
-                                        ? lighting.Colour(material, at)
-                                        : out.front().diffuse;
-            out.push_back({at.x, at.y, at.z, colour, q.u, q.v});
-        }
+        for (int k = 0; k < 3; ++k)
+            out[n++] = lit[tri[k]];
     }
+    out.resize(n);
     batch.SetTexture(data.m_pTexture);
     batch.SetRenderState(plat::rs::kLighting, 0);
     batch.SetWorld(plat::Matrix4::Identity());

@@ -56,7 +56,8 @@ public:
     // The pass's settings and draws during FrameMove: neighbouring
     // billboards that look alike go to the device as one draw, in order.
     CEffectBatch m_Batch;
-    std::vector<EffectLitTexVertex> m_LitMesh; // one billboard's triangles
+    std::vector<EffectLitTexVertex> m_LitVertices; // one billboard's mesh in world space
+    std::vector<EffectLitTexVertex> m_LitMesh;     // and its triangles
     int32_t m_iBillboard_Data_Count = 0;
     // Definitions made by the last LoadData.
     int32_t m_nDataCount = 0;
