@@ -39,10 +39,9 @@ void CEffectBatch::Begin(plat::GfxDevice* pDevice) {
     m_pDevice = pDevice;
     m_bInPass = true;
     m_bMaterialSet = m_bStreamSet = m_bIndicesSet = false;
-    m_nDrawCount = 0;
+    m_nGathered = 0;
+    m_bOnlyAdding = false;
     m_nDrawsSent = 0;
-    m_vertices.clear();
-    m_held.clear();
     if (pDevice == nullptr)
         return;
     m_bVertexSizes = pDevice->DrawsVertexPointSizes();
@@ -137,17 +136,43 @@ void CEffectBatch::Draw(plat::GfxPrimitive type, uint32_t count, const void* pVe
         settings.bSizesInVertices = true;
         drawStride = vertexSize + 4;
     }
-    const bool bJoins = m_nDrawCount > 0 && perPrimitive != 0 && type == m_drawType &&
-                        drawStride == m_nDrawStride && m_drawSettings == settings;
-    if (!bJoins) {
+    const auto matches = [&](const Gathered& g) {
+        return g.type == type && g.stride == drawStride && g.settings == settings;
+    };
+    Gathered* pInto = nullptr;
+    if (perPrimitive != 0 && m_nGathered > 0) {
+        const bool bAdds = OnlyAdds(settings);
+        if (m_bOnlyAdding && bAdds) {
+            for (size_t i = 0; i < m_nGathered && pInto == nullptr; ++i)
+                if (matches(m_gathered[i]))
+                    pInto = &m_gathered[i];
+        } else if (matches(m_gathered[m_nGathered - 1])) {
+            pInto = &m_gathered[m_nGathered - 1];
+        }
+        if (pInto == nullptr && !(m_bOnlyAdding && bAdds))
+            Flush();
+        m_bOnlyAdding = m_bOnlyAdding && bAdds;
+    } else {
         Flush();
-        m_drawSettings = settings;
-        m_drawType = type;
-        m_nDrawStride = drawStride;
     }
+    if (pInto == nullptr) {
+        if (m_nGathered == 0)
+            m_bOnlyAdding = perPrimitive != 0 && OnlyAdds(settings);
+        if (m_gathered.size() == m_nGathered)
+            m_gathered.emplace_back();
+        pInto = &m_gathered[m_nGathered++];
+        pInto->settings = settings;
+        pInto->type = type;
+        pInto->stride = drawStride;
+        pInto->count = 0;
+        pInto->vertices.clear();
+        pInto->held.clear();
+    }
+    Gathered& g = *pInto;
     if (perPrimitive == 0) {
         // A strip or fan draws on its own, from the caller's vertices.
-        Apply(m_drawSettings);
+        m_nGathered = 0;
+        Apply(g.settings);
         ++m_nDrawsSent;
         if (m_pDevice->DrawPrimitiveUP(type, count, pVertices, stride) == plat::kInvalidCall &&
             onRefused != nullptr)
@@ -156,21 +181,34 @@ void CEffectBatch::Draw(plat::GfxPrimitive type, uint32_t count, const void* pVe
     }
     const auto* p = static_cast<const uint8_t*>(pVertices);
     if (bSized)
-        AppendSized(p, count, stride, m_want.states[kPointSizeSlot]);
+        AppendSized(g, p, count, stride, m_want.states[kPointSizeSlot]);
     else
-        m_vertices.insert(m_vertices.end(), p, p + static_cast<size_t>(perPrimitive) * count * stride);
-    m_nDrawCount += count;
-    if (m_held.empty() || m_held.back().pOwner != pOwner)
-        m_held.push_back({pOwner, onRefused, nMode});
+        g.vertices.insert(g.vertices.end(), p, p + static_cast<size_t>(perPrimitive) * count * stride);
+    g.count += count;
+    if (g.held.empty() || g.held.back().pOwner != pOwner)
+        g.held.push_back({pOwner, onRefused, nMode});
 }
 
-void CEffectBatch::AppendSized(const uint8_t* p, uint32_t count, uint32_t stride, uint32_t sizeBits) {
-    const uint32_t fvf = m_drawSettings.fvf & ~plat::kFvfPSize;
+bool CEffectBatch::OnlyAdds(const DrawSettings& settings) const {
+    const auto state = [&](uint32_t rs) { return settings.states[StateSlot(rs)]; };
+    const uint32_t src = state(plat::rs::kSrcBlend), dest = state(plat::rs::kDestBlend);
+    const bool bSourceAlone = src == plat::kBlendZero || src == plat::kBlendOne ||
+                              src == plat::kBlendSrcColor || src == plat::kBlendInvSrcColor ||
+                              src == plat::kBlendSrcAlpha || src == plat::kBlendInvSrcAlpha;
+    const bool bDestOne =
+        dest == plat::kBlendOne || (dest == plat::kBlendDestAlpha && !m_pDevice->TargetKeepsAlpha());
+    return state(plat::rs::kAlphaBlendEnable) != 0 && state(plat::rs::kZWriteEnable) == 0 && bSourceAlone &&
+           bDestOne && m_pDevice->GetRenderState(plat::rs::kStencilEnable) == 0;
+}
+
+void CEffectBatch::AppendSized(Gathered& g, const uint8_t* p, uint32_t count, uint32_t stride,
+                               uint32_t sizeBits) {
+    const uint32_t fvf = g.settings.fvf & ~plat::kFvfPSize;
     const uint32_t vertexSize = plat::FvfVertexSize(fvf);
     const uint32_t head = (fvf & plat::kFvfNormal) != 0 ? 24 : 12;
-    const size_t at = m_vertices.size();
-    m_vertices.resize(at + static_cast<size_t>(count) * (vertexSize + 4));
-    uint8_t* out = m_vertices.data() + at;
+    const size_t at = g.vertices.size();
+    g.vertices.resize(at + static_cast<size_t>(count) * (vertexSize + 4));
+    uint8_t* out = g.vertices.data() + at;
     for (uint32_t i = 0; i < count; ++i, p += stride) {
         std::memcpy(out, p, head);
         std::memcpy(out + head, &sizeBits, 4);
@@ -196,18 +234,22 @@ void CEffectBatch::Apply(const DrawSettings& settings) {
 }
 
 void CEffectBatch::Flush() {
-    if (m_pDevice == nullptr || m_nDrawCount == 0)
+    if (m_pDevice == nullptr || m_nGathered == 0)
         return;
-    Apply(m_drawSettings);
-    ++m_nDrawsSent;
-    const plat::HResult hr =
-        m_pDevice->DrawPrimitiveUP(m_drawType, m_nDrawCount, m_vertices.data(), m_nDrawStride);
-    if (hr == plat::kInvalidCall) {
-        for (const Held& held : m_held)
-            if (held.onRefused != nullptr)
-                held.onRefused(held.pOwner, held.nMode);
+    const size_t n = m_nGathered;
+    m_nGathered = 0;
+    m_bOnlyAdding = false;
+    for (size_t i = 0; i < n; ++i) {
+        Gathered& g = m_gathered[i];
+        Apply(g.settings);
+        ++m_nDrawsSent;
+        const plat::HResult hr = m_pDevice->DrawPrimitiveUP(g.type, g.count, g.vertices.data(), g.stride);
+        if (hr == plat::kInvalidCall) {
+            for (const Held& held : g.held)
+                if (held.onRefused != nullptr)
+                    held.onRefused(held.pOwner, held.nMode);
+        }
+        g.vertices.clear();
+        g.held.clear();
     }
-    m_nDrawCount = 0;
-    m_vertices.clear();
-    m_held.clear();
 }

@@ -15,6 +15,11 @@
 // alike go to the device as one vertex stream and one draw, in their order.
 // Where the device takes a size from each vertex, points carry the point
 // size in their vertices, so that points of other sizes join too.
+// Draws that only add to the target (blending on, depth writes off, no
+// stencil, a destination factor of one, a source factor that reads no
+// destination) give the same pixels in any order: while only such draws
+// come, each joins the gathered draw of its own settings, whichever came
+// last; the gathered draws go out in the order their first draw came.
 // At the end the device holds what the pass's settings left. Render states
 // outside kStates, lights and the view go to the device at once (a state
 // sent flushes the gathered draw first).
@@ -73,11 +78,22 @@ private:
         RefusedFn onRefused;
         int nMode;
     };
+    // A gathered draw.
+    struct Gathered {
+        DrawSettings settings;
+        plat::GfxPrimitive type = plat::GfxPrimitive::PointList;
+        uint32_t count = 0;
+        uint32_t stride = 0;
+        std::vector<uint8_t> vertices;
+        std::vector<Held> held;
+    };
 
     static int StateSlot(uint32_t state);
-    // Appends count vertices, each with the size written after its
-    // position (and normal).
-    void AppendSized(const uint8_t* p, uint32_t count, uint32_t stride, uint32_t sizeBits);
+    // Appends count vertices to the gathered draw, each with the size
+    // written after its position (and normal).
+    void AppendSized(Gathered& g, const uint8_t* p, uint32_t count, uint32_t stride, uint32_t sizeBits);
+    // Draws of these settings add to the target whatever came before.
+    bool OnlyAdds(const DrawSettings& settings) const;
     // Sends the settings that differ from the device's.
     void Apply(const DrawSettings& settings);
     // Sends the gathered draw, if any.
@@ -95,13 +111,11 @@ private:
     plat::GfxIndexBuffer* m_pIndices = nullptr;
     bool m_bIndicesSet = false;
 
-    // The gathered draw.
-    DrawSettings m_drawSettings;
-    plat::GfxPrimitive m_drawType = plat::GfxPrimitive::PointList;
-    uint32_t m_nDrawCount = 0;
-    uint32_t m_nDrawStride = 0;
-    std::vector<uint8_t> m_vertices;
-    std::vector<Held> m_held;
+    // The gathered draws (the first m_nGathered, their buffers kept for
+    // reuse); more than one only while every draw gathered only adds.
+    std::vector<Gathered> m_gathered;
+    size_t m_nGathered = 0;
+    bool m_bOnlyAdding = false;
     uint32_t m_nDrawsSent = 0;
 };
 

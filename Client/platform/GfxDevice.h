@@ -253,6 +253,9 @@ public:
     // size from its vertex (in place of rs::kPointSize, scaled and held like
     // it); where not, the vertex sizes are passed over.
     virtual bool DrawsVertexPointSizes() const { return false; }
+    // Whether the target drawn into keeps alpha, so that a blend reads its
+    // destination alpha; where not (the back buffer), destination alpha reads 1.
+    virtual bool TargetKeepsAlpha() const { return false; }
 
     // The counts of the last presented frame.
     const GfxFrameCounts& LastFrameCounts() const { return m_lastFrame; }

@@ -20,6 +20,7 @@ public:
     GfxBackend Backend() const override { return GfxBackend::Gl; }
     // Where the driver runs a vertex program (GLSL 1.20).
     bool DrawsVertexPointSizes() const override;
+    bool TargetKeepsAlpha() const override; // GlDraw.cpp
     HResult Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     HResult BeginScene() override;
     HResult EndScene() override;

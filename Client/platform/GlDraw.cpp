@@ -335,6 +335,10 @@ HResult GlDevice::SetMaterial(const GfxMaterial& material) {
     return GfxDevice::SetMaterial(material);
 }
 
+bool GlDevice::TargetKeepsAlpha() const {
+    return m_impl->target != nullptr && FormatHasAlpha(m_impl->target->Format());
+}
+
 void GlDevice::ApplyRenderStates() {
     GlStateCache& cache = m_impl->cache;
     Impl::AppliedRenderStates& applied = m_impl->appliedRenderStates;
@@ -359,7 +363,7 @@ void GlDevice::ApplyRenderStatesNow() {
         glAlphaFunc(CompareFunc(r[rs::kAlphaFunc]), static_cast<GLfloat>(r[rs::kAlphaRef] & 0xFF) / 255.0f);
     Enable(cache, C::kBlend, GL_BLEND, r[rs::kAlphaBlendEnable] != 0);
     // The back buffer and the shadow targets keep no alpha: it reads 1.
-    const bool bDestAlpha = m_impl->target != nullptr && FormatHasAlpha(m_impl->target->Format());
+    const bool bDestAlpha = TargetKeepsAlpha();
     auto factor = [bDestAlpha](uint32_t v) {
         if (!bDestAlpha && v == kBlendDestAlpha)
             return GLenum(GL_ONE);

@@ -16,6 +16,7 @@ public:
 
     GfxBackend Backend() const override { return GfxBackend::Null; }
     bool DrawsVertexPointSizes() const override { return true; }
+    bool TargetKeepsAlpha() const override; // NullRenderTarget.cpp: as the gl backend's
     HResult Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     HResult BeginScene() override;
     HResult EndScene() override;

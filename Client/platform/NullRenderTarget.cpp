@@ -30,4 +30,11 @@ HResult NullDevice::EndTargetScene() {
     return kOk;
 }
 
+bool NullDevice::TargetKeepsAlpha() const {
+    if (m_pTarget == nullptr)
+        return false;
+    const GfxFormat format = m_pTarget->Format();
+    return format == GfxFormat::A8R8G8B8 || format == GfxFormat::A1R5G5B5 || format == GfxFormat::A4R4G4B4;
+}
+
 } // namespace plat

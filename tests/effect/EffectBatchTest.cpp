@@ -1,5 +1,6 @@
 // The effect pass's batch on a null device that keeps the vertices of each
-// draw: points carry their sizes into one draw where the device takes them.
+// draw: points carry their sizes into one draw where the device takes them;
+// draws that only add join their look's draw across others.
 #include "effect/EffectBatch.h"
 #include "platform/NullDevice.h"
 
@@ -27,13 +28,14 @@ public:
         const auto* p = static_cast<const uint8_t*>(vertices);
         const size_t n = static_cast<size_t>(count) * (type == GfxPrimitive::TriangleList ? 3 : 1);
         draws.push_back({type, count, stride, GetVertexShader(), GetRenderState(rs::kPointSize),
-                         std::vector<uint8_t>(p, p + n * stride)});
+                         std::vector<uint8_t>(p, p + n * stride), GetTexture(0)});
         return hr;
     }
     struct Draw {
         GfxPrimitive type;
         uint32_t count, stride, fvf, sizeState;
         std::vector<uint8_t> bytes;
+        GfxTexture* texture;
     };
     std::vector<Draw> draws;
 
@@ -145,6 +147,51 @@ TEST_F(EffectBatchTest, WhatKeepsPointsApart) {
             EXPECT_EQ(device->draws[i].fvf, c.fvfs[i]) << c.what << " draw " << i;
             EXPECT_EQ(device->draws[i].sizeState, c.sizeStates[i]) << c.what << " draw " << i;
         }
+    }
+}
+
+// Draws that only add to the target give the same pixels in any order: while
+// only such draws come, each joins the draw of its own look; one that blends
+// otherwise, writes depth or reads the destination keeps every draw in its
+// place.
+TEST_F(EffectBatchTest, DrawsThatOnlyAddJoinTheirLookAcrossOthers) {
+    struct Case {
+        const char* what;
+        uint32_t src, dest, zWrite;
+        const char* looks;    // a texture a draw: a, b or c (c blends over what is there)
+        const char* expected; // the draws sent: texture and triangles
+    } cases[] = {
+        {"adding", kBlendSrcAlpha, kBlendOne, 0, "aba", "a2 b1"},
+        {"destination alpha reads 1", kBlendSrcAlpha, kBlendDestAlpha, 0, "abab", "a2 b2"},
+        {"blending over", kBlendSrcAlpha, kBlendInvSrcAlpha, 0, "aba", "a1 b1 a1"},
+        {"writing depth", kBlendSrcAlpha, kBlendOne, 1, "aba", "a1 b1 a1"},
+        {"reading the destination", kBlendDestColor, kBlendOne, 0, "aba", "a1 b1 a1"},
+        {"not across another blend", kBlendSrcAlpha, kBlendOne, 0, "acaba", "a1 c1 a2 b1"},
+        {"after another blend", kBlendSrcAlpha, kBlendOne, 0, "caba", "c1 a2 b1"},
+    };
+    for (const Case& c : cases) {
+        Start(false);
+        std::unique_ptr<GfxTexture> textures[3];
+        for (int i = 0; i < 3; ++i)
+            textures[i] = device->CreateTexture(1 << i, 1, GfxFormat::A8R8G8B8);
+        batch.SetRenderState(rs::kAlphaBlendEnable, 1);
+        batch.SetRenderState(rs::kZWriteEnable, c.zWrite);
+        batch.SetRenderState(rs::kSrcBlend, c.src);
+        batch.SetVertexShader(kFvfXyz | kFvfDiffuse);
+        const Point triangle[3] = {};
+        for (const char* look = c.looks; *look != '\0'; ++look) {
+            batch.SetTexture(textures[*look - 'a'].get());
+            batch.SetRenderState(rs::kDestBlend, *look == 'c' ? kBlendInvSrcAlpha : c.dest);
+            batch.Draw(GfxPrimitive::TriangleList, 1, triangle, sizeof(Point), nullptr, nullptr, 0);
+        }
+        batch.End();
+        std::string sent;
+        for (const KeepingDevice::Draw& d : device->draws) {
+            const int look = d.texture == textures[0].get() ? 0 : d.texture == textures[1].get() ? 1 : 2;
+            sent += (sent.empty() ? "" : " ") + std::string(1, static_cast<char>('a' + look)) +
+                    std::to_string(d.count);
+        }
+        EXPECT_EQ(sent, c.expected) << c.what;
     }
 }
 
