@@ -2,6 +2,7 @@
 
 #include "platform/GlDevice.h"
 #include "platform/Log.h"
+#include "platform/MathOps.h"
 #include "platform/NullDevice.h"
 
 #include <algorithm>
@@ -467,6 +468,26 @@ HResult GfxDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t 
 
 uint32_t GfxDevice::GetTextureStageState(uint32_t stage, uint32_t type) const {
     return stage < kStageCount && type < tss::kCount ? m_stageStates[stage][type] : 0;
+}
+
+GfxDevice::SkinInstance GfxDevice::MakeSkinInstance(const Matrix4& world, const GfxMaterial& material,
+                                                    uint32_t firstBone, uint32_t boneCount) {
+    SkinInstance r{};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            r.world[j][i] = world.m[i][j];
+    // Normals go through the inverse transpose: each row of the inverse.
+    Matrix4 inverse;
+    if (Inverse(world, inverse))
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                r.normal[k][j] = inverse.m[k][j];
+    r.ambient = material.ambient;
+    r.diffuse = material.diffuse;
+    r.emissive = material.emissive;
+    r.palette[0] = static_cast<float>(firstBone) * 3.0f;
+    r.palette[1] = static_cast<float>(boneCount);
+    return r;
 }
 
 uint64_t GfxDevice::IndexCountOf(GfxPrimitive type, uint32_t primitiveCount) {

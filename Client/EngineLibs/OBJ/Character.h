@@ -8,6 +8,7 @@
 #include "EngineLibs/OBJ/CharUniteEffect.h"
 #include "EngineLibs/OBJ/PartFlag.h"
 #include "EngineLibs/OBJ/ShadowRenderTarget.h"
+#include "platform/GfxStates.h"
 #include "platform/MathTypes.h"
 #include "world/BoundingBox.h"
 
@@ -369,7 +370,10 @@ public:
     uint32_t m_nSharedRingStart = 0;
     uint32_t m_nSharedPass = 0;
     int32_t m_PoseKey[4] = {-1, -1, -1, 0}; // animation, frame, next frame, fraction's bits
-    int32_t m_nAniIdx = -1;                 // current animation table index
+    // The last pose is skinned by the device: every bone of it is blended,
+    // no part posed on the processor.
+    uint8_t m_bGpuPose = 0;
+    int32_t m_nAniIdx = -1; // current animation table index
     int32_t m_nAniSpare = -1;
     int m_nMotion = 0;
     int32_t m_nFrame = -1; // current frame, -1 not started
@@ -455,6 +459,21 @@ public:
     static void OpenPartQueue();
     static void ClosePartQueue();
     static void FlushPartQueue();
+    // Whether poses are skinned by the device (GfxDevice::SkinsOnGpu) where
+    // nothing reads their posed positions (no shadow map measures them);
+    // s_bGpuSkinning off keeps every pose on the processor.
+    static bool SkinsOnGpu();
+    static bool s_bGpuSkinning;
+    // A part mesh's vertices for skinning by the device: each with its
+    // bone number as a float (-1 for a vertex without one), made on the
+    // device once; null without a device.
+    struct SkinVertex {
+        plat::MeshVertex vertex;
+        float bone;
+    };
+    static plat::GfxVertexBuffer* PartSkinBuffer(int nMesh);
+    // The bones of the last pose (AniBoneCount of its animation).
+    uint32_t PoseBoneCount() const;
 
 private:
     int ChoosePlayerMotion(int nKind, float& fFrameTime);
@@ -484,6 +503,14 @@ private:
     // The posed vertices the part's draw reads from the ring; 0 when the
     // part is not drawn from it.
     int PosedPartVertexCount(int nPart, int nModel) const;
+    // The shown parts posed on the processor (posed: those drawn from the
+    // ring, with their vertex counts), staged or shared in the ring and drawn.
+    void RenderRingParts(int parts, int model, uint32_t shown, uint32_t posed, const uint32_t* vertices,
+                         const CharMaterial& mtrl, float alpha);
+    // A part skinned by the device with the current world transform, its
+    // passes round it; where the device refuses, posed here and drawn from
+    // the ring.
+    bool DrawGpuPart(int nPart, int nModel, const CharMaterial& mtrl);
     // False when a sheathed worn item has no twin: the character ends there.
     bool DrawHeldItems(float fAlpha);
     // Part mesh and texture anew, without the hair-style rule.

@@ -36,6 +36,8 @@ std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
 std::vector<int> g_PartMeshBuffersMade;
 // How often the ring started at its front: places in it from before are gone.
 uint32_t g_nPartRingStarts = 0;
+// The vertices of part meshes skinned by the device, by mesh.
+std::vector<std::unique_ptr<plat::GfxVertexBuffer>> g_PartSkinBuffers;
 
 // The poses met this frame with their bones, and the places in the ring of
 // the part meshes posed in them (a few of each are kept).
@@ -200,7 +202,41 @@ float* CCharacter::SkinnedPositions(int nPart) {
     return nPart >= 0 && nPart < kParts ? g_SkinnedPositions[nPart] : nullptr;
 }
 
+bool CCharacter::s_bGpuSkinning = true;
+
+bool CCharacter::SkinsOnGpu() {
+    return s_bGpuSkinning && g_pDevice != nullptr && g_pDevice->SkinsOnGpu();
+}
+
+plat::GfxVertexBuffer* CCharacter::PartSkinBuffer(int nMesh) {
+    if (nMesh < 0 || nMesh >= Player_Manager::kMeshCount || g_pDevice == nullptr)
+        return nullptr;
+    if (g_PartSkinBuffers.empty())
+        g_PartSkinBuffers.resize(Player_Manager::kMeshCount);
+    std::unique_ptr<plat::GfxVertexBuffer>& vb = g_PartSkinBuffers[static_cast<size_t>(nMesh)];
+    const CResMesh& mesh = g_Player_Manager.m_Meshes[nMesh];
+    if (vb != nullptr || mesh.m_Vertices.empty())
+        return vb.get();
+    const size_t count = mesh.m_Vertices.size();
+    void* p = nullptr;
+    if (plat::Failed(g_pDevice->CreateVertexBuffer(static_cast<uint32_t>(count * sizeof(SkinVertex)),
+                                                   plat::kUsageWriteOnly, plat::kFvfMeshVertex,
+                                                   plat::GfxPool::Managed, vb)) ||
+        plat::Failed(vb->Lock(0, 0, &p))) {
+        vb.reset();
+        return nullptr;
+    }
+    auto* out = static_cast<SkinVertex*>(p);
+    for (size_t v = 0; v < count; ++v) {
+        out[v].vertex = mesh.m_Vertices[v];
+        out[v].bone = v < mesh.m_VertexBones.size() ? static_cast<float>(mesh.m_VertexBones[v]) : -1.0f;
+    }
+    (void)vb->Unlock();
+    return vb.get();
+}
+
 void CCharacter::ReleaseSharedPartBuffers() {
+    g_PartSkinBuffers.clear();
     g_pPartRing.reset();
     for (const int nMesh : g_PartMeshBuffersMade)
         g_Player_Manager.m_Meshes[nMesh].m_pVB.reset();
@@ -463,6 +499,10 @@ void SkinVertices(const plat::MeshVertex* src, const int32_t* bones, size_t coun
 
 } // namespace
 
+uint32_t CCharacter::PoseBoneCount() const {
+    return AniBoneCount(m_nAniIdx);
+}
+
 bool CCharacter::BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const {
     const AniKey* k1 = nullptr;
     const AniKey* k0 = BoneKeys(nAni, nBone, nFrame, nNext, k1);
@@ -629,6 +669,13 @@ bool CCharacter::AnimateSkeleton() {
         std::memset(m_bBoneDone, 1, boneCount);
     }
     const bool bSharePositions = SharesPartPositions();
+    // On the device every bone goes to the program; no part is posed here.
+    m_bGpuPose = !bShadow && SkinsOnGpu() ? 1 : 0;
+    if (m_bGpuPose) {
+        uint8_t todo[kBones];
+        if (const int pending = TakePendingBones(m_bBoneDone, boneCount, todo); pending > 0)
+            BlendBones(todo, pending, frame, next);
+    }
 
     const int partCount = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
     const bool bModel2Pc = m_bPC && GetModelIndex() == 2;
@@ -639,6 +686,8 @@ bool CCharacter::AnimateSkeleton() {
         uint8_t bHorse = 0;
         g_Player_Manager.MarkHorseItem(g_Player_Manager.GetPartItem(this, i), bHorse);
         m_PartFlag[i].m_byValue = g_Player_Manager.RequestTexture(m_bPC | (bHorse << 8), tex) ? 1 : 0;
+        if (m_bGpuPose)
+            continue;
         const bool bPartShadow = bShadow && !(bModel2Pc && i == partCount - 1);
         if (bSharePositions && pose != nullptr && !bPartShadow) {
             if (const PoseShare::Part* part =
