@@ -133,6 +133,8 @@ void Columns(const Matrix4& m, float* out) {
 
 } // namespace
 
+bool GlSkinProgram::s_bInstancing = true;
+
 std::string GlSkinProgram::Source(bool bInstanced) {
     std::string s = "#version 120\n";
     if (bInstanced)
@@ -164,7 +166,8 @@ bool GlSkinProgram::Build() {
     m_width = std::min(1024, static_cast<int>(std::bit_floor(static_cast<uint32_t>(largest))));
     m_maxHeight = std::min(4096, static_cast<int>(largest));
     GLuint program = 0;
-    if (a.DrawElementsInstanced != nullptr) {
+    m_bInstanced = false;
+    if (a.DrawElementsInstanced != nullptr && s_bInstancing) {
         program = Link(Source(true), true);
         m_bInstanced = program != 0;
     }

@@ -35,6 +35,9 @@ public:
     void Release();
     // The program's source, with or without instanced draws.
     static std::string Source(bool bInstanced);
+    // Off: programs built from now on draw each instance on its own, as
+    // where the driver lacks instanced draws.
+    static bool s_bInstancing;
 
     // Copies the palettes and instances into the textures. Returns the
     // settings sent; false in bOk where they do not fit.
