@@ -495,8 +495,11 @@ private:
     // Rendering steps (CharacterRender.cpp).
     void DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha, bool bStaged = false);
     // Keeps the part's draw for the part queue (its texture bound, the
-    // material and world set); false when it is drawn now.
-    bool QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl);
+    // material and world set); false when it is drawn now. On the device
+    // (bGpu) it is skinned with the pose's bones, or, unskinned, placed by
+    // the world alone.
+    bool QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl, bool bGpu,
+                       bool bSkinned = true);
     // bStaged: the part's positions are in the ring already
     // (StagePartPositions), at its last place.
     bool DrawPartVertices(int nPart, int nModel, bool bStaged = false);

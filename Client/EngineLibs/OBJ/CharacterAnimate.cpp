@@ -215,9 +215,21 @@ plat::GfxVertexBuffer* CCharacter::PartSkinBuffer(int nMesh) {
         g_PartSkinBuffers.resize(Player_Manager::kMeshCount);
     std::unique_ptr<plat::GfxVertexBuffer>& vb = g_PartSkinBuffers[static_cast<size_t>(nMesh)];
     const CResMesh& mesh = g_Player_Manager.m_Meshes[nMesh];
-    if (vb != nullptr || mesh.m_Vertices.empty())
+    if (vb != nullptr)
         return vb.get();
-    const size_t count = mesh.m_Vertices.size();
+    // A mesh without its copy (an unskinned one) takes its buffer's.
+    std::vector<plat::MeshVertex> kept;
+    const std::vector<plat::MeshVertex>* vertices = &mesh.m_Vertices;
+    if (mesh.m_Vertices.empty() && mesh.m_pVB != nullptr) {
+        mesh.m_pVB->WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t) {
+            kept.resize(bytes.size() / sizeof(plat::MeshVertex));
+            std::memcpy(kept.data(), bytes.data(), kept.size() * sizeof(plat::MeshVertex));
+        });
+        vertices = &kept;
+    }
+    const size_t count = vertices->size();
+    if (count == 0)
+        return nullptr;
     void* p = nullptr;
     if (plat::Failed(g_pDevice->CreateVertexBuffer(static_cast<uint32_t>(count * sizeof(SkinVertex)),
                                                    plat::kUsageWriteOnly, plat::kFvfMeshVertex,
@@ -228,7 +240,7 @@ plat::GfxVertexBuffer* CCharacter::PartSkinBuffer(int nMesh) {
     }
     auto* out = static_cast<SkinVertex*>(p);
     for (size_t v = 0; v < count; ++v) {
-        out[v].vertex = mesh.m_Vertices[v];
+        out[v].vertex = (*vertices)[v];
         out[v].bone = v < mesh.m_VertexBones.size() ? static_cast<float>(mesh.m_VertexBones[v]) : -1.0f;
     }
     (void)vb->Unlock();

@@ -407,7 +407,8 @@ void CCharacter::FlushPartQueue() {
             d.SetTextureStageState(stage, type, value);
 }
 
-bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl) {
+bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl, bool bGpu,
+                               bool bSkinned) {
     PartQueue& q = g_PartQueue;
     if (!q.bOpen || g_pDevice == nullptr)
         return false;
@@ -421,8 +422,8 @@ bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMat
     if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
         return false;
     const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
-    const size_t count = mesh.m_Vertices.size();
-    const bool bGpu = m_bGpuPose != 0;
+    const size_t count =
+        bSkinned ? mesh.m_Vertices.size() : static_cast<size_t>(std::max(mesh.m_Header.nVertexCount, 0));
     if (!mesh.m_bLoaded || mesh.m_pIB == nullptr || count == 0 ||
         count > static_cast<size_t>(kMaxPartVertices) ||
         (bGpu ? PartSkinBuffer(meshIdx) == nullptr
@@ -438,8 +439,8 @@ bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMat
     part.nMesh = meshIdx;
     if (bGpu) {
         part.bGpu = true;
-        part.nBones = PoseBoneCount();
-        part.nPalette = q.TakePalette(m_PoseKey, m_matBone, part.nBones);
+        part.nBones = bSkinned ? PoseBoneCount() : 0;
+        part.nPalette = bSkinned ? q.TakePalette(m_PoseKey, m_matBone, part.nBones) : 0;
     } else {
         part.nFirst = LastPartRingVertex(nPart);
     }
@@ -674,15 +675,27 @@ void CCharacter::DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float
         m_PartMtrl[4].diffuse.a = fAlpha;
         used = &m_PartMtrl[4];
     }
-    if (m_bGpuPose && !(!m_bPC && nModel == 3)) {
+    const bool bStatic = !m_bPC && nModel == 3;
+    if (bStatic && used != nullptr && SkinsOnGpu()) {
+        // An unskinned NPC's part waits for the alike ones, placed by its
+        // world alone.
+        const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
+        if (meshIdx >= 0 && meshIdx < Player_Manager::kMeshCount &&
+            g_Player_Manager.m_Meshes[meshIdx].m_pVB != nullptr) {
+            DrawStaticNpc(meshIdx);
+            if (QueuePartDraw(nPart, kind, tex, *used, true, false))
+                return;
+        }
+    }
+    if (m_bGpuPose && !bStatic) {
         // Skinned by the device: waits for the alike parts, or goes now.
-        if (used != nullptr && QueuePartDraw(nPart, kind, tex, *used))
+        if (used != nullptr && QueuePartDraw(nPart, kind, tex, *used, true))
             return;
         (void)DrawGpuPart(nPart, nModel, used != nullptr ? *used : BlackMaterial(fAlpha));
         return;
     }
     // A posed part already in the ring may wait for the alike ones.
-    if (used != nullptr && bStaged && !(!m_bPC && nModel == 3) && QueuePartDraw(nPart, kind, tex, *used))
+    if (used != nullptr && bStaged && !bStatic && QueuePartDraw(nPart, kind, tex, *used, false))
         return;
     if (used != nullptr)
         g_pDevice->SetMaterial(*used);
