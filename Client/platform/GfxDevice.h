@@ -280,7 +280,8 @@ public:
         return kFail;
     }
     // Between BeginScene and EndScene: the triangle list of the set index
-    // buffer over vertices 0 .. numVertices - 1 of the set stream (of a
+    // buffer from startIndex on, over vertices 0 .. numVertices - 1 of the
+    // set stream (plus the base vertex; of a
     // format with a normal and one texture set), once for each instance
     // firstInstance .. firstInstance + instanceCount - 1: each vertex moved
     // by the bone of its instance's palette that the float at boneOffset of
@@ -289,10 +290,11 @@ public:
     // material and the vertex's unmoved normal. kFail where texture
     // coordinates are generated or the device cannot. The program stays
     // until EndSkinnedDraws or another draw.
-    virtual HResult DrawSkinned(uint32_t boneOffset, uint32_t numVertices, uint32_t primitiveCount,
-                                uint32_t firstInstance, uint32_t instanceCount) {
+    virtual HResult DrawSkinned(uint32_t boneOffset, uint32_t numVertices, uint32_t startIndex,
+                                uint32_t primitiveCount, uint32_t firstInstance, uint32_t instanceCount) {
         (void)boneOffset;
         (void)numVertices;
+        (void)startIndex;
         (void)primitiveCount;
         (void)firstInstance;
         (void)instanceCount;

@@ -781,8 +781,8 @@ HResult GlDevice::SetSkinData(const Matrix4* bones, uint32_t boneCount, const Sk
     return bOk ? kOk : kFail;
 }
 
-HResult GlDevice::DrawSkinned(uint32_t boneOffset, uint32_t numVertices, uint32_t primitiveCount,
-                              uint32_t firstInstance, uint32_t instanceCount) {
+HResult GlDevice::DrawSkinned(uint32_t boneOffset, uint32_t numVertices, uint32_t startIndex,
+                              uint32_t primitiveCount, uint32_t firstInstance, uint32_t instanceCount) {
     Impl& impl = *m_impl;
     if (!impl.bInScene || !impl.skin.Ready())
         return kFail;
@@ -797,14 +797,15 @@ HResult GlDevice::DrawSkinned(uint32_t boneOffset, uint32_t numVertices, uint32_
             return kFail;
     }
     IndexedDraw draw;
-    HResult hr = CheckIndexedDraw(GfxPrimitive::TriangleList, 0, numVertices, 0, primitiveCount, draw);
+    HResult hr =
+        CheckIndexedDraw(GfxPrimitive::TriangleList, 0, numVertices, startIndex, primitiveCount, draw);
     if (Failed(hr))
         return hr;
     if (draw.positions != nullptr || draw.indices == nullptr || (draw.fvf & kFvfNormal) == 0 ||
         uint64_t{boneOffset} + 4 > draw.stride)
         return kInvalidArg;
     impl.skinDraw = {true, boneOffset, firstInstance, instanceCount};
-    hr = DrawChecked(GfxPrimitive::TriangleList, draw, nullptr, 0);
+    hr = DrawChecked(GfxPrimitive::TriangleList, draw, nullptr, startIndex);
     impl.skinDraw = {};
     return hr;
 }

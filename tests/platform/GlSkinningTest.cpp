@@ -166,12 +166,17 @@ protected:
         device->SetVertexShader(plat::kFvfMeshVertex);
         const auto count = static_cast<uint32_t>(vertices.size());
         const auto triangles = static_cast<uint32_t>(faces.size() / 3);
-        EXPECT_EQ(device->DrawSkinned(offsetof(SkinVertex, bone), count, triangles, 0, 2), plat::kOk);
-        // Past the instances, past the stream, a bone number past the vertex.
-        EXPECT_EQ(device->DrawSkinned(offsetof(SkinVertex, bone), count, triangles, 1, 2), plat::kInvalidArg);
-        EXPECT_EQ(device->DrawSkinned(offsetof(SkinVertex, bone), count - 1, triangles, 0, 2),
+        // The first triangle, then the rest from the next index on.
+        EXPECT_EQ(device->DrawSkinned(offsetof(SkinVertex, bone), count, 0, 1, 0, 2), plat::kOk);
+        EXPECT_EQ(device->DrawSkinned(offsetof(SkinVertex, bone), count, 3, triangles - 1, 0, 2), plat::kOk);
+        // Past the instances, the stream or the indices; a bone number past the vertex.
+        EXPECT_EQ(device->DrawSkinned(offsetof(SkinVertex, bone), count, 0, triangles, 1, 2),
                   plat::kInvalidArg);
-        EXPECT_EQ(device->DrawSkinned(sizeof(SkinVertex) - 2, count, triangles, 0, 2), plat::kInvalidArg);
+        EXPECT_EQ(device->DrawSkinned(offsetof(SkinVertex, bone), count - 1, 0, triangles, 0, 2),
+                  plat::kInvalidArg);
+        EXPECT_EQ(device->DrawSkinned(offsetof(SkinVertex, bone), count, 3, triangles, 0, 2),
+                  plat::kInvalidArg);
+        EXPECT_EQ(device->DrawSkinned(sizeof(SkinVertex) - 2, count, 0, triangles, 0, 2), plat::kInvalidArg);
         device->EndSkinnedDraws();
         return Finish();
     }
@@ -233,7 +238,7 @@ TEST_P(GlSkinningTest, SkinnedInstancesMatchThePosedVerticesOfTheFixedPipeline) 
     device->Present(nullptr, nullptr);
     const std::vector<uint32_t> skinned = DrawSkinned();
     device->Present(nullptr, nullptr);
-    EXPECT_EQ(device->LastFrameCounts().draws, GetParam() ? 1u : 2u);
+    EXPECT_EQ(device->LastFrameCounts().draws, GetParam() ? 2u : 4u);
     ASSERT_EQ(posed.size(), skinned.size());
     size_t covered = 0, apart = 0, colours = 0;
     std::vector<uint32_t> seen;

@@ -464,14 +464,26 @@ public:
     // s_bGpuSkinning off keeps every pose on the processor.
     static bool SkinsOnGpu();
     static bool s_bGpuSkinning;
-    // A part mesh's vertices for skinning by the device: each with its
-    // bone number as a float (-1 for a vertex without one), made on the
-    // device once; null without a device.
+    // A part mesh's vertex for skinning by the device, with its bone number
+    // as a float (-1 for a vertex without one).
     struct SkinVertex {
         plat::MeshVertex vertex;
         float bone;
     };
-    static plat::GfxVertexBuffer* PartSkinBuffer(int nMesh);
+    // Where a part mesh's vertices and indices are in the buffers of the
+    // meshes skinned by the device (added on first use); null without a
+    // device or for a mesh that does not fit or names vertices it lacks.
+    struct SkinPlace {
+        uint32_t nFirstVertex = 0;
+        uint32_t nVertices = 0; // 0: not in the buffers
+        uint32_t nFirstIndex = 0;
+        uint32_t nFaces = 0;
+        bool bRefused = false;
+    };
+    static const SkinPlace* PartSkinPlace(int nMesh);
+    // Makes the buffers anew where meshes joined and sets them as the
+    // stream and indices, the place's first vertex the base.
+    static bool SetSkinStore(const SkinPlace& place);
     // The bones of the last pose (AniBoneCount of its animation).
     uint32_t PoseBoneCount() const;
 

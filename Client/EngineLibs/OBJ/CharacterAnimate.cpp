@@ -36,8 +36,18 @@ std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
 std::vector<int> g_PartMeshBuffersMade;
 // How often the ring started at its front: places in it from before are gone.
 uint32_t g_nPartRingStarts = 0;
-// The vertices of part meshes skinned by the device, by mesh.
-std::vector<std::unique_ptr<plat::GfxVertexBuffer>> g_PartSkinBuffers;
+// The vertices and indices of the part meshes skinned by the device, all
+// in one buffer each (made anew when a mesh joins), so that draws of other
+// meshes change no buffer: each mesh's place in them by mesh.
+struct SkinStore {
+    std::vector<CCharacter::SkinPlace> places;
+    std::vector<CCharacter::SkinVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::unique_ptr<plat::GfxVertexBuffer> vb;
+    std::unique_ptr<plat::GfxIndexBuffer> ib;
+    bool bChanged = false;
+};
+SkinStore g_SkinStore;
 
 // The poses met this frame with their bones, and the places in the ring of
 // the part meshes posed in them (a few of each are kept).
@@ -208,15 +218,20 @@ bool CCharacter::SkinsOnGpu() {
     return s_bGpuSkinning && g_pDevice != nullptr && g_pDevice->SkinsOnGpu();
 }
 
-plat::GfxVertexBuffer* CCharacter::PartSkinBuffer(int nMesh) {
+const CCharacter::SkinPlace* CCharacter::PartSkinPlace(int nMesh) {
     if (nMesh < 0 || nMesh >= Player_Manager::kMeshCount || g_pDevice == nullptr)
         return nullptr;
-    if (g_PartSkinBuffers.empty())
-        g_PartSkinBuffers.resize(Player_Manager::kMeshCount);
-    std::unique_ptr<plat::GfxVertexBuffer>& vb = g_PartSkinBuffers[static_cast<size_t>(nMesh)];
+    SkinStore& store = g_SkinStore;
+    if (store.places.empty())
+        store.places.resize(Player_Manager::kMeshCount);
+    SkinPlace& place = store.places[static_cast<size_t>(nMesh)];
+    if (place.nVertices != 0)
+        return &place;
+    if (place.bRefused)
+        return nullptr;
     const CResMesh& mesh = g_Player_Manager.m_Meshes[nMesh];
-    if (vb != nullptr)
-        return vb.get();
+    if (!mesh.m_bLoaded || mesh.m_pIB == nullptr)
+        return nullptr;
     // A mesh without its copy (an unskinned one) takes its buffer's.
     std::vector<plat::MeshVertex> kept;
     const std::vector<plat::MeshVertex>* vertices = &mesh.m_Vertices;
@@ -228,27 +243,74 @@ plat::GfxVertexBuffer* CCharacter::PartSkinBuffer(int nMesh) {
         vertices = &kept;
     }
     const size_t count = vertices->size();
-    if (count == 0)
-        return nullptr;
-    void* p = nullptr;
-    if (plat::Failed(g_pDevice->CreateVertexBuffer(static_cast<uint32_t>(count * sizeof(SkinVertex)),
-                                                   plat::kUsageWriteOnly, plat::kFvfMeshVertex,
-                                                   plat::GfxPool::Managed, vb)) ||
-        plat::Failed(vb->Lock(0, 0, &p))) {
-        vb.reset();
+    const size_t indexCount = static_cast<size_t>(std::max(mesh.m_Header.nFaceCount, 0)) * 3;
+    std::vector<uint16_t> indices(indexCount);
+    bool bRead = false;
+    mesh.m_pIB->WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t) {
+        if (bytes.size() >= indexCount * sizeof(uint16_t)) {
+            std::memcpy(indices.data(), bytes.data(), indexCount * sizeof(uint16_t));
+            bRead = true;
+        }
+    });
+    // Every index within the mesh's vertices, the store within a buffer.
+    const size_t total = store.vertices.size() + count;
+    if (!bRead || count == 0 || indexCount == 0 || count > 65536 ||
+        total * sizeof(SkinVertex) > (64u << 20) ||
+        std::any_of(indices.begin(), indices.end(), [count](uint16_t n) { return n >= count; })) {
+        place.bRefused = true;
         return nullptr;
     }
-    auto* out = static_cast<SkinVertex*>(p);
-    for (size_t v = 0; v < count; ++v) {
-        out[v].vertex = (*vertices)[v];
-        out[v].bone = v < mesh.m_VertexBones.size() ? static_cast<float>(mesh.m_VertexBones[v]) : -1.0f;
+    place.nFirstVertex = static_cast<uint32_t>(store.vertices.size());
+    place.nVertices = static_cast<uint32_t>(count);
+    place.nFirstIndex = static_cast<uint32_t>(store.indices.size());
+    place.nFaces = static_cast<uint32_t>(indexCount / 3);
+    for (size_t v = 0; v < count; ++v)
+        store.vertices.push_back({(*vertices)[v], v < mesh.m_VertexBones.size()
+                                                      ? static_cast<float>(mesh.m_VertexBones[v])
+                                                      : -1.0f});
+    store.indices.insert(store.indices.end(), indices.begin(), indices.end());
+    store.bChanged = true;
+    return &place;
+}
+
+bool CCharacter::SetSkinStore(const SkinPlace& place) {
+    SkinStore& store = g_SkinStore;
+    if (g_pDevice == nullptr || store.vertices.empty())
+        return false;
+    plat::GfxDevice& d = *g_pDevice;
+    if (store.bChanged || store.vb == nullptr || store.ib == nullptr) {
+        store.vb.reset();
+        store.ib.reset();
+        const auto vertexBytes = static_cast<uint32_t>(store.vertices.size() * sizeof(SkinVertex));
+        const auto indexBytes = static_cast<uint32_t>(store.indices.size() * sizeof(uint16_t));
+        void* p = nullptr;
+        if (plat::Failed(d.CreateVertexBuffer(vertexBytes, plat::kUsageWriteOnly, plat::kFvfMeshVertex,
+                                              plat::GfxPool::Managed, store.vb)) ||
+            plat::Failed(store.vb->Lock(0, 0, &p))) {
+            store.vb.reset();
+            return false;
+        }
+        std::memcpy(p, store.vertices.data(), vertexBytes);
+        (void)store.vb->Unlock();
+        if (plat::Failed(d.CreateIndexBuffer(indexBytes, plat::kUsageWriteOnly, plat::GfxFormat::Index16,
+                                             plat::GfxPool::Managed, store.ib)) ||
+            plat::Failed(store.ib->Lock(0, 0, &p))) {
+            store.ib.reset();
+            return false;
+        }
+        std::memcpy(p, store.indices.data(), indexBytes);
+        (void)store.ib->Unlock();
+        store.bChanged = false;
     }
-    (void)vb->Unlock();
-    return vb.get();
+    d.SetStreamSource(0, store.vb.get(), sizeof(SkinVertex));
+    d.SetPositionStream(nullptr, 0);
+    d.SetIndices(store.ib.get(), place.nFirstVertex);
+    d.SetVertexShader(plat::kFvfMeshVertex);
+    return true;
 }
 
 void CCharacter::ReleaseSharedPartBuffers() {
-    g_PartSkinBuffers.clear();
+    g_SkinStore = SkinStore{};
     g_pPartRing.reset();
     for (const int nMesh : g_PartMeshBuffersMade)
         g_Player_Manager.m_Meshes[nMesh].m_pVB.reset();

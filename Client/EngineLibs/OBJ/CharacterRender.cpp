@@ -370,14 +370,11 @@ void CCharacter::FlushPartQueue() {
                     break;
                 ++end;
             }
-            plat::GfxVertexBuffer* skin = PartSkinBuffer(part.nMesh);
-            if (bSkinData && skin != nullptr) {
+            const SkinPlace* place = PartSkinPlace(part.nMesh);
+            if (bSkinData && place != nullptr && SetSkinStore(*place)) {
                 d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
-                d.SetStreamSource(0, skin, sizeof(SkinVertex));
-                d.SetPositionStream(nullptr, 0);
-                d.SetIndices(mesh.m_pIB.get(), 0);
-                (void)d.DrawSkinned(offsetof(SkinVertex, bone), part.nVertices, part.nFaces, part.nInstance,
-                                    static_cast<uint32_t>(end - k));
+                (void)d.DrawSkinned(offsetof(SkinVertex, bone), place->nVertices, place->nFirstIndex,
+                                    place->nFaces, part.nInstance, static_cast<uint32_t>(end - k));
             }
             k = end - 1;
             continue;
@@ -422,12 +419,11 @@ bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMat
     if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
         return false;
     const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
-    const size_t count =
-        bSkinned ? mesh.m_Vertices.size() : static_cast<size_t>(std::max(mesh.m_Header.nVertexCount, 0));
+    const SkinPlace* place = bGpu ? PartSkinPlace(meshIdx) : nullptr;
+    const size_t count = bGpu ? (place != nullptr ? place->nVertices : 0) : mesh.m_Vertices.size();
     if (!mesh.m_bLoaded || mesh.m_pIB == nullptr || count == 0 ||
         count > static_cast<size_t>(kMaxPartVertices) ||
-        (bGpu ? PartSkinBuffer(meshIdx) == nullptr
-              : PartMeshBuffer(meshIdx) == nullptr || SharedPartBuffer(nPart) == nullptr))
+        (!bGpu && (PartMeshBuffer(meshIdx) == nullptr || SharedPartBuffer(nPart) == nullptr)))
         return false;
     if (!q.parts.empty() && !q.SameSettings(d))
         FlushPartQueue();
@@ -625,29 +621,21 @@ bool CCharacter::DrawGpuPart(int nPart, int nModel, const CharMaterial& mtrl) {
     const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
     if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
         return false;
-    const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
-    const size_t count = mesh.m_Vertices.size();
-    if (!mesh.m_bLoaded || mesh.m_pIB == nullptr || count == 0 ||
-        count > static_cast<size_t>(kMaxPartVertices))
+    const SkinPlace* place = PartSkinPlace(meshIdx);
+    if (place == nullptr || place->nVertices > static_cast<uint32_t>(kMaxPartVertices))
         return false;
-    plat::GfxVertexBuffer* skin = PartSkinBuffer(meshIdx);
     plat::Matrix4 world;
     d.GetTransform(plat::kTransformWorld, world);
     const uint32_t boneCount = PoseBoneCount();
     const plat::GfxDevice::SkinInstance instance =
         plat::GfxDevice::MakeSkinInstance(world, mtrl, 0, boneCount);
     bool bDrawn = false;
-    if (skin != nullptr && plat::Succeeded(d.SetSkinData(m_matBone, boneCount, &instance, 1))) {
+    if (plat::Succeeded(d.SetSkinData(m_matBone, boneCount, &instance, 1)) && SetSkinStore(*place)) {
         d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
-        d.SetVertexShader(plat::kFvfMeshVertex);
-        d.SetStreamSource(0, skin, sizeof(SkinVertex));
-        d.SetPositionStream(nullptr, 0);
-        d.SetIndices(mesh.m_pIB.get(), 0);
         PartPasses passes;
         passes.On(*this, m_bPC ? m_nPartItem[nPart] : -1);
-        bDrawn = plat::Succeeded(d.DrawSkinned(offsetof(SkinVertex, bone), static_cast<uint32_t>(count),
-                                               static_cast<uint32_t>(std::max(mesh.m_Header.nFaceCount, 0)),
-                                               0, 1));
+        bDrawn = plat::Succeeded(d.DrawSkinned(offsetof(SkinVertex, bone), place->nVertices,
+                                               place->nFirstIndex, place->nFaces, 0, 1));
         d.EndSkinnedDraws();
         passes.Off();
         d.SetTransform(plat::kTransformWorld, world);
