@@ -272,11 +272,13 @@ uint32_t GlSkinProgram::Upload(GlStateCache& cache, const Matrix4* bones, uint32
                     size_t{instanceCount} * sizeof(GfxDevice::SkinInstance));
     // The bound texture of the data units is theirs alone: the cache keeps
     // nothing of them but the active unit.
-    if (!Fill(cache, m_palettes, kDataUnit, paletteTexels, bytes, sent) ||
-        !Fill(cache, m_instances, kDataUnit + 1, instanceTexels, bytes, sent))
-        return sent;
+    const bool bFilled = Fill(cache, m_palettes, kDataUnit, paletteTexels, bytes, sent) &&
+                         Fill(cache, m_instances, kDataUnit + 1, instanceTexels, bytes, sent);
+    // Textures are bound (and filled) on the active unit: never on these.
     if (cache.Changes(GlStateCache::kActiveTexture, 0))
         Gl().ActiveTexture(GL_TEXTURE0);
+    if (!bFilled)
+        return sent;
     m_nInstances = instanceCount;
     bOk = true;
     return sent;
