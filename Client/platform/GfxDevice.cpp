@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -476,25 +475,6 @@ GfxDevice::SkinInstance GfxDevice::MakeSkinInstance(const Matrix4& world, const 
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 4; ++i)
             r.world[j][i] = world.m[i][j];
-    // Normals go through the inverse transpose: each row of the 3 x 3's
-    // inverse, whose columns are the cross products of its rows over the
-    // determinant.
-    const auto cross = [&world](int a, int b, int k) {
-        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-        return world.m[a][k1] * world.m[b][k2] - world.m[a][k2] * world.m[b][k1];
-    };
-    float columns[3][3];
-    for (int k = 0; k < 3; ++k) {
-        columns[0][k] = cross(1, 2, k);
-        columns[1][k] = cross(2, 0, k);
-        columns[2][k] = cross(0, 1, k);
-    }
-    const float det =
-        world.m[0][0] * columns[0][0] + world.m[0][1] * columns[0][1] + world.m[0][2] * columns[0][2];
-    if (det != 0.0f && std::isfinite(det))
-        for (int k = 0; k < 3; ++k)
-            for (int j = 0; j < 3; ++j)
-                r.normal[k][j] = columns[j][k] / det;
     r.ambient = material.ambient;
     r.diffuse = material.diffuse;
     r.emissive = material.emissive;

@@ -256,12 +256,11 @@ public:
 
     // Skinned instances drawn by the device (GL with a vertex program). A
     // record an instance: the world matrix's first three columns (m[0..3][j]
-    // each), the same of the inverse transpose of its 3 x 3 (for normals),
-    // the material's ambient, diffuse and emissive, and its palette: the
-    // first bone matrix (x 3) and the bone count.
+    // each; normals go through the inverse transpose of its 3 x 3), the
+    // material's ambient, diffuse and emissive, and its palette: the first
+    // bone matrix (x 3) and the bone count.
     struct SkinInstance {
         float world[3][4];
-        float normal[3][4];
         GfxColourValue ambient, diffuse, emissive;
         float palette[4];
     };

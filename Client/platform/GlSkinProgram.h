@@ -12,7 +12,8 @@
 // its instance's palette (a bone outside it leaves the vertex), then by the
 // instance's world, the model-view and the projection; lit like the fixed
 // pipeline (directional and point lights, no specular) with the instance's
-// material and the unmoved normal, fog by eye depth, texture coordinates of
+// material and the unmoved normal (through the inverse transpose of the
+// world), fog by eye depth, texture coordinates of
 // the first two units through the texture matrices. Bone matrices and
 // instance records live in two float textures on units kDataUnit and
 // kDataUnit + 1. Fragments go through the fixed pipeline.
@@ -24,7 +25,7 @@ class GlSkinProgram {
 public:
     static constexpr GLuint kBoneAttribute = 6;
     static constexpr int kDataUnit = 8;
-    static constexpr int kInstanceTexels = 10;
+    static constexpr int kInstanceTexels = 7;
 
     // Compiles and links it in the current context (instanced where the
     // driver draws instances); false (logged) where it cannot.
