@@ -72,25 +72,7 @@ constexpr const char* kMain =
     "        vec4 diffuse = Texel(uInstances, uInstanceSize, at + 4.0);\n"
     "        vec3 c = Texel(uInstances, uInstanceSize, at + 5.0).rgb + ambient.rgb * "
     "gl_LightModel.ambient.rgb;\n"
-    "        for (int i = 0; i < 8; ++i) {\n"
-    "            if (uLightOn[i] > 0.5) {\n"
-    "                vec4 lp = gl_LightSource[i].position;\n"
-    "                vec3 l = lp.xyz;\n"
-    "                float att = 1.0;\n"
-    "                if (lp.w == 0.0) {\n"
-    "                    l = normalize(l);\n"
-    "                } else {\n"
-    "                    l = lp.xyz / lp.w - eye.xyz / eye.w;\n"
-    "                    float d = length(l);\n"
-    "                    l = l / d;\n"
-    "                    att = 1.0 / (gl_LightSource[i].constantAttenuation +\n"
-    "                                 d * (gl_LightSource[i].linearAttenuation +\n"
-    "                                      d * gl_LightSource[i].quadraticAttenuation));\n"
-    "                }\n"
-    "                c += att * (ambient.rgb * gl_LightSource[i].ambient.rgb +\n"
-    "                            max(dot(n, l), 0.0) * diffuse.rgb * gl_LightSource[i].diffuse.rgb);\n"
-    "            }\n"
-    "        }\n"
+    "@LIGHTS@"
     "        colour = clamp(vec4(c, diffuse.a), 0.0, 1.0);\n"
     "    }\n"
     "    gl_FrontColor = colour;\n"
@@ -98,6 +80,38 @@ constexpr const char* kMain =
     "    gl_FrontSecondaryColor = vec4(0.0);\n"
     "    gl_BackSecondaryColor = vec4(0.0);\n"
     "}\n";
+
+// The sums of one light (index n) onto c: directional when its position's
+// w is 0, else a point light with its attenuation.
+std::string LightSum(const std::string& n) {
+    const std::string l = "gl_LightSource[" + n + "]";
+    return "        {\n"
+           "            vec4 lp = " +
+           l +
+           ".position;\n"
+           "            vec3 l = lp.xyz;\n"
+           "            float att = 1.0;\n"
+           "            if (lp.w == 0.0) {\n"
+           "                l = normalize(l);\n"
+           "            } else {\n"
+           "                l = lp.xyz / lp.w - eye.xyz / eye.w;\n"
+           "                float d = length(l);\n"
+           "                l = l / d;\n"
+           "                att = 1.0 / (" +
+           l +
+           ".constantAttenuation +\n"
+           "                             d * (" +
+           l + ".linearAttenuation + d * " + l +
+           ".quadraticAttenuation));\n"
+           "            }\n"
+           "            c += att * (ambient.rgb * " +
+           l +
+           ".ambient.rgb +\n"
+           "                        max(dot(n, l), 0.0) * diffuse.rgb * " +
+           l +
+           ".diffuse.rgb);\n"
+           "        }\n";
+}
 
 GLuint Link(const std::string& source, bool bQuiet) {
     const GlApi& a = Gl();
@@ -141,14 +155,27 @@ void Columns(const Matrix4& m, float* out) {
 
 bool GlSkinProgram::s_bInstancing = true;
 
-std::string GlSkinProgram::Source(bool bInstanced) {
+std::string GlSkinProgram::Source(bool bInstanced, int lights) {
     std::string s = "#version 120\n";
     if (bInstanced)
         s += "#extension GL_ARB_draw_instanced : require\n";
     s += kHead;
     s += bInstanced ? "#define instance (uFirst + float(gl_InstanceIDARB))\n" : "#define instance uFirst\n";
-    s += kMain;
-    return s;
+    std::string main = kMain;
+    // The lights on, each summed alone (the driver's code stays short), or
+    // any of the eight by uLightOn.
+    std::string sums;
+    if (lights < 0) {
+        sums = "        for (int i = 0; i < 8; ++i)\n"
+               "            if (uLightOn[i] > 0.5)\n" +
+               LightSum("i");
+    } else {
+        for (int i = 0; i < 8; ++i)
+            if ((lights >> i) & 1)
+                sums += LightSum(std::to_string(i));
+    }
+    main.replace(main.find("@LIGHTS@"), 8, sums);
+    return s + main;
 }
 
 bool GlSkinProgram::Build() {
@@ -171,40 +198,64 @@ bool GlSkinProgram::Build() {
     }
     m_width = std::min(1024, static_cast<int>(std::bit_floor(static_cast<uint32_t>(largest))));
     m_maxHeight = std::min(4096, static_cast<int>(largest));
-    GLuint program = 0;
     m_bInstanced = false;
     if (a.DrawElementsInstanced != nullptr && s_bInstancing) {
-        program = Link(Source(true), true);
-        m_bInstanced = program != 0;
+        m_bInstanced = true;
+        m_bInstanced = Make(m_generic, -1, true);
     }
-    if (program == 0)
-        program = Link(Source(false), false);
-    if (program == 0) {
+    if (m_generic.id == 0 && !Make(m_generic, -1, false)) {
         LogLine("gl: characters are skinned on the processor");
         return false;
     }
-    m_program = program;
-    m_firstAt = a.GetUniformLocation(program, "uFirst");
-    m_litAt = a.GetUniformLocation(program, "uLit");
-    m_lightsAt = a.GetUniformLocation(program, "uLightOn");
-    m_paletteSizeAt = a.GetUniformLocation(program, "uPaletteSize");
-    m_instanceSizeAt = a.GetUniformLocation(program, "uInstanceSize");
-    a.UseProgram(program);
-    a.Uniform1i(a.GetUniformLocation(program, "uPalettes"), kDataUnit);
-    a.Uniform1i(a.GetUniformLocation(program, "uInstances"), kDataUnit + 1);
-    a.UseProgram(0);
-    m_bKnown = false;
-    m_sizesSent[0] = m_sizesSent[1] = 0;
+    return true;
+}
+
+bool GlSkinProgram::Make(Program& program, int lights, bool bQuiet) {
+    const GlApi& a = Gl();
+    program = Program{};
+    const GLuint id = Link(Source(m_bInstanced, lights), bQuiet);
+    if (id == 0)
+        return false;
+    program.id = id;
+    program.firstAt = a.GetUniformLocation(id, "uFirst");
+    program.litAt = a.GetUniformLocation(id, "uLit");
+    program.lightsAt = a.GetUniformLocation(id, "uLightOn");
+    program.paletteSizeAt = a.GetUniformLocation(id, "uPaletteSize");
+    program.instanceSizeAt = a.GetUniformLocation(id, "uInstanceSize");
+    a.UseProgram(id);
+    a.Uniform1i(a.GetUniformLocation(id, "uPalettes"), kDataUnit);
+    a.Uniform1i(a.GetUniformLocation(id, "uInstances"), kDataUnit + 1);
+    a.UseProgram(m_running != nullptr ? m_running->id : 0);
     while (glGetError() != GL_NO_ERROR) {
     }
     return true;
 }
 
+GlSkinProgram::Program& GlSkinProgram::ForLights(uint32_t lights) {
+    const uint32_t i = lights & 0xFF;
+    Program& program = m_forLights[i];
+    if (program.id != 0 || m_lightsFailed[i])
+        return program.id != 0 ? program : m_generic;
+    if (!Make(program, static_cast<int>(i), false)) {
+        m_lightsFailed[i] = true;
+        return m_generic;
+    }
+    return program;
+}
+
 void GlSkinProgram::Release() {
-    if (m_program != 0)
-        Gl().DeleteProgram(m_program);
-    m_program = 0;
-    m_bRunning = false;
+    for (Program* program : {&m_generic}) {
+        if (program->id != 0)
+            Gl().DeleteProgram(program->id);
+        *program = Program{};
+    }
+    for (Program& program : m_forLights) {
+        if (program.id != 0)
+            Gl().DeleteProgram(program.id);
+        program = Program{};
+    }
+    std::fill(std::begin(m_lightsFailed), std::end(m_lightsFailed), false);
+    m_running = nullptr;
     m_bBonePointer = false;
     for (Data* data : {&m_palettes, &m_instances}) {
         if (data->texture != 0)
@@ -263,7 +314,7 @@ uint32_t GlSkinProgram::Upload(GlStateCache& cache, const Matrix4* bones, uint32
     bOk = false;
     m_nInstances = 0;
     const uint64_t limit = uint64_t{static_cast<uint32_t>(m_width)} * static_cast<uint32_t>(m_maxHeight);
-    if (m_program == 0 || uint64_t{boneCount} * 3 > limit ||
+    if (m_generic.id == 0 || uint64_t{boneCount} * 3 > limit ||
         uint64_t{instanceCount} * kInstanceTexels > limit)
         return 0;
     const uint32_t paletteTexels = boneCount * 3;
@@ -293,50 +344,55 @@ uint32_t GlSkinProgram::Upload(GlStateCache& cache, const Matrix4* bones, uint32
 uint32_t GlSkinProgram::Begin(bool bLit, uint32_t lightsOn) {
     const GlApi& a = Gl();
     uint32_t sent = 0;
-    if (!m_bRunning) {
-        a.UseProgram(m_program);
-        a.EnableVertexAttribArray(kBoneAttribute);
-        m_bRunning = true;
-        sent += 2;
+    Program& p = ForLights(bLit ? lightsOn : 0);
+    if (m_running != &p) {
+        a.UseProgram(p.id);
+        ++sent;
+        if (m_running == nullptr) {
+            a.EnableVertexAttribArray(kBoneAttribute);
+            ++sent;
+        }
+        m_running = &p;
     }
-    if (!m_bKnown || m_bLit != bLit) {
-        a.Uniform1f(m_litAt, bLit ? 1.0f : 0.0f);
+    if (!p.bKnown || p.bLit != bLit) {
+        a.Uniform1f(p.litAt, bLit ? 1.0f : 0.0f);
         ++sent;
     }
-    if (bLit && (!m_bKnown || m_lightsOn != lightsOn)) {
+    // Read by the program for any lights alone.
+    if (bLit && p.lightsAt >= 0 && (!p.bKnown || p.lightsOn != lightsOn)) {
         float on[8];
         for (int i = 0; i < 8; ++i)
             on[i] = (lightsOn >> i) & 1 ? 1.0f : 0.0f;
-        a.Uniform1fv(m_lightsAt, 8, on);
-        m_lightsOn = lightsOn;
+        a.Uniform1fv(p.lightsAt, 8, on);
+        p.lightsOn = lightsOn;
         ++sent;
     }
     const int heights[2] = {m_palettes.height, m_instances.height};
-    const GLint at[2] = {m_paletteSizeAt, m_instanceSizeAt};
+    const GLint at[2] = {p.paletteSizeAt, p.instanceSizeAt};
     for (int i = 0; i < 2; ++i) {
-        if (m_sizesSent[i] == heights[i] || heights[i] == 0)
+        if (p.sizesSent[i] == heights[i] || heights[i] == 0)
             continue;
         const auto w = static_cast<float>(m_width), h = static_cast<float>(heights[i]);
         a.Uniform4f(at[i], w, h, 1.0f / w, 1.0f / h);
-        m_sizesSent[i] = heights[i];
+        p.sizesSent[i] = heights[i];
         ++sent;
     }
-    if (!m_bKnown) {
-        a.Uniform1f(m_firstAt, 0.0f);
-        m_first = 0.0f;
+    if (!p.bKnown) {
+        a.Uniform1f(p.firstAt, 0.0f);
+        p.first = 0.0f;
         ++sent;
     }
-    m_bLit = bLit;
-    m_bKnown = true;
+    p.bLit = bLit;
+    p.bKnown = true;
     return sent;
 }
 
 uint32_t GlSkinProgram::SetFirstInstance(uint32_t first) {
     const auto f = static_cast<float>(first);
-    if (m_first == f)
+    if (m_running == nullptr || m_running->first == f)
         return 0;
-    Gl().Uniform1f(m_firstAt, f);
-    m_first = f;
+    Gl().Uniform1f(m_running->firstAt, f);
+    m_running->first = f;
     return 1;
 }
 
@@ -353,11 +409,11 @@ void GlSkinProgram::SetBonePointer(GLuint buffer, GLsizei stride, const void* at
 }
 
 uint32_t GlSkinProgram::End() {
-    if (!m_bRunning)
+    if (m_running == nullptr)
         return 0;
     Gl().DisableVertexAttribArray(kBoneAttribute);
     Gl().UseProgram(0);
-    m_bRunning = false;
+    m_running = nullptr;
     // Buffers may go meanwhile: the pointer is set anew next time.
     m_bBonePointer = false;
     return 2;

@@ -30,12 +30,13 @@ public:
     // Compiles and links it in the current context (instanced where the
     // driver draws instances); false (logged) where it cannot.
     bool Build();
-    bool Ready() const { return m_program != 0; }
+    bool Ready() const { return m_generic.id != 0; }
     bool Instanced() const { return m_bInstanced; }
     // Deletes it and its textures (the context current).
     void Release();
-    // The program's source, with or without instanced draws.
-    static std::string Source(bool bInstanced);
+    // The program's source, with or without instanced draws, for the
+    // lights on (one bit each; -1: any, by a uniform).
+    static std::string Source(bool bInstanced, int lights);
     // Off: programs built from now on draw each instance on its own, as
     // where the driver lacks instanced draws.
     static bool s_bInstancing;
@@ -67,24 +68,35 @@ private:
     };
     bool Fill(GlStateCache& cache, Data& data, int unit, uint32_t texels, uint64_t& bytes, uint32_t& sent);
 
-    GLuint m_program = 0;
+    // A program with its uniforms' places and what they hold.
+    struct Program {
+        GLuint id = 0;
+        GLint firstAt = -1;
+        GLint litAt = -1;
+        GLint lightsAt = -1;
+        GLint paletteSizeAt = -1;
+        GLint instanceSizeAt = -1;
+        bool bKnown = false; // the values below are sent
+        bool bLit = false;
+        uint32_t lightsOn = 0;
+        float first = 0.0f;
+        int sizesSent[2] = {0, 0};
+    };
+    bool Make(Program& program, int lights, bool bQuiet);
+    // The program for the lights on: made on first use, the one for any
+    // lights where it does not build.
+    Program& ForLights(uint32_t lights);
+
     bool m_bInstanced = false;
     int m_width = 1024;
     int m_maxHeight = 1024;
-    GLint m_firstAt = -1;
-    GLint m_litAt = -1;
-    GLint m_lightsAt = -1;
-    GLint m_paletteSizeAt = -1;
-    GLint m_instanceSizeAt = -1;
+    Program m_generic;
+    Program m_forLights[256];
+    bool m_lightsFailed[256] = {};
+    Program* m_running = nullptr;
     Data m_palettes;
     Data m_instances;
     uint32_t m_nInstances = 0;
-    // What the uniforms hold (known after the first Begin).
-    bool m_bKnown = false;
-    bool m_bLit = false;
-    uint32_t m_lightsOn = 0;
-    float m_first = 0.0f;
-    bool m_bRunning = false;
     GLuint m_boneBuffer = 0;
     GLsizei m_boneStride = 0;
     const void* m_boneAt = nullptr;
