@@ -4,8 +4,10 @@
 // refuses while talking to the shopkeeper (whose page stays until Escape),
 // and accepts a trade that Trader
 // then cancels. After each, Dealer's keys and clicks still act: I opens and
-// closes the inventory, a click on a cell walks there. The two scripts meet
-// through chat lines that each waits for.
+// closes the inventory, a click on a cell walks there. Then a trade whose
+// asker's client ends in it: the one left behind has his trade window closed
+// (it kept him from walking) and is asked again by the returning asker. The
+// scripts meet through chat lines that each waits for.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -112,6 +114,84 @@ TEST(TradeRefusalE2eTest, TheAskedClientTakesInputAfterEveryUnansweredOrRefusedR
         ++refusals;
     EXPECT_EQ(refusals, 3u) << out();
     asker.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// Trader's first client asks, Dealer accepts, then that client ends in the
+// trade. Dealer's trade window closes, he walks again; Trader comes back in a
+// new client and asks again: the question reaches Dealer, who refuses it.
+constexpr const char* kLeaver = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait crowd 1 0
+wait shown 5
+timeout 60000
+wait chat ready-trade
+hold Left Ctrl
+pc 1114
+wait shown 23
+click 23 1
+wait shown 10
+wait chat in-trade
+close
+)";
+
+constexpr const char* kReturner = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait crowd 1 0
+wait shown 5
+timeout 60000
+wait chat ready-again
+hold Left Ctrl
+pc 1114
+wait shown 23
+click 23 1
+wait chat done
+close
+)";
+
+std::string StayerScript() {
+    return std::string(R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait crowd 1 0
+wait shown 5
+timeout 60000
+cell 22 26
+wait at 22 26
+)") + Say("ready-trade") +
+           "wait shown 16\nclick 16 5\nwait shown 10\n" + Say("in-trade") + "mark left\nwait shown 10 0\n" +
+           Probe(21) + "wait crowd 1 0\nframes 20\n" + Say("ready-again") +
+           "mark asked-again\nwait shown 16\nclick 16 6\nwait shown 16 0\n" + Probe(22) + Say("done") +
+           "frames 20\nclose\n";
+}
+
+TEST(TradeRefusalE2eTest, APartnerWhoLeavesInTheTradeEndsItAndMayAskAgain) {
+    e2e::SampleRoad leaver("verholt-e2e-leave-asker"), stayer("verholt-e2e-leave-stayer"),
+        returner("verholt-e2e-leave-returner");
+    const fs::path zone = leaver.dir.path / "zone.txt";
+    std::ofstream(zone) << "map 1 64\npatrol 100000\n";
+    ASSERT_TRUE(leaver.StartServer({"--zone", zone.string()}, {"screen=2"}));
+    ASSERT_TRUE(stayer.JoinServerOf(leaver, {"screen=2"}));
+    ASSERT_TRUE(returner.JoinServerOf(leaver, {"screen=2"}));
+    ASSERT_TRUE(stayer.StartClient(e2e::ToCharacterSelectAs("itemstwo", "itemstwo") + StayerScript()));
+    ASSERT_TRUE(leaver.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kLeaver));
+    const auto out = [&] {
+        return "leaver:\n" + ReadText(leaver.clientLog) + "stayer:\n" + ReadText(stayer.clientLog) +
+               "returner:\n" + ReadText(returner.clientLog) + "server:\n" + ReadText(leaver.serverOut);
+    };
+    ASSERT_TRUE(leaver.client.WaitForExit(4 * e2e::kStartTimeoutMs)) << "the leaver did not end\n" << out();
+    EXPECT_EQ(leaver.client.ExitCode(), 0) << out();
+    ASSERT_TRUE(returner.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kReturner));
+    for (e2e::SampleRoad* road : {&stayer, &returner}) {
+        ASSERT_TRUE(road->client.WaitForExit(4 * e2e::kStartTimeoutMs)) << "a client did not end\n" << out();
+        EXPECT_EQ(road->client.ExitCode(), 0) << out();
+    }
+    EXPECT_NE(ReadText(leaver.serverOut).find("CM_271 sub 6 value 1113 byte 0"), std::string::npos) << out();
+    leaver.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
 } // namespace traderefusale2etest
