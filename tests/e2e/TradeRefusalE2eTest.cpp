@@ -4,10 +4,10 @@
 // refuses while talking to the shopkeeper (whose page stays until Escape),
 // and accepts a trade that Trader
 // then cancels. After each, Dealer's keys and clicks still act: I opens and
-// closes the inventory, a click on a cell walks there. Then a trade whose
-// asker's client ends in it: the one left behind has his trade window closed
-// (it kept him from walking) and is asked again by the returning asker. The
-// scripts meet through chat lines that each waits for.
+// closes the inventory, a click on a cell walks there. Then a trade that the
+// asker leaves by leaving the world: the one left behind has his trade window
+// closed (it kept him from walking) and is asked again by the returning
+// asker. The scripts meet through chat lines that each waits for.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -116,9 +116,10 @@ TEST(TradeRefusalE2eTest, TheAskedClientTakesInputAfterEveryUnansweredOrRefusedR
     asker.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
-// Trader's first client asks, Dealer accepts, then that client ends in the
-// trade. Dealer's trade window closes, he walks again; Trader comes back in a
-// new client and asks again: the question reaches Dealer, who refuses it.
+// Trader asks, Dealer accepts; a click on the scene is refused with its
+// line. Trader leaves the world for the server list in the trade: Dealer's
+// trade window closes and he walks again. Trader comes back and asks again:
+// the question reaches Dealer, who refuses it.
 constexpr const char* kLeaver = R"(frames 5
 click 2 0
 click 2 9
@@ -133,16 +134,28 @@ wait shown 23
 click 23 1
 wait shown 10
 wait chat in-trade
-close
-)";
-
-constexpr const char* kReturner = R"(frames 5
+mark leave
+click 5 49
+wait shown 11
+click 11 4
+wait shown 12
+click 12 1
+wait shown 1
+wait shown 5 0
+mark back
+click 1 3
+wait shown 47
+click 47 1
+click 1 1
+wait shown 2
 click 2 0
 click 2 9
 wait mode 2
 wait crowd 1 0
 wait shown 5
-timeout 60000
+key Return
+type back
+key Return
 wait chat ready-again
 hold Left Ctrl
 pc 1114
@@ -163,34 +176,36 @@ timeout 60000
 cell 22 26
 wait at 22 26
 )") + Say("ready-trade") +
-           "wait shown 16\nclick 16 5\nwait shown 10\n" + Say("in-trade") + "mark left\nwait shown 10 0\n" +
-           Probe(21) + "wait crowd 1 0\nframes 20\n" + Say("ready-again") +
-           "mark asked-again\nwait shown 16\nclick 16 6\nwait shown 16 0\n" + Probe(22) + Say("done") +
-           "frames 20\nclose\n";
+           "wait shown 16\nclick 16 5\nwait shown 10\ncell 21 26\nwait chat 거래 중에는 움직일 수 "
+           "없습니다\n" +
+           Say("in-trade") + "mark left\nwait shown 10 0\n" + Probe(21) + "wait chat back\n" +
+           Say("ready-again") + "mark asked-again\nwait shown 16\nclick 16 6\nwait shown 16 0\n" + Probe(22) +
+           Say("done") + "frames 20\nclose\n";
 }
 
-TEST(TradeRefusalE2eTest, APartnerWhoLeavesInTheTradeEndsItAndMayAskAgain) {
-    e2e::SampleRoad leaver("verholt-e2e-leave-asker"), stayer("verholt-e2e-leave-stayer"),
-        returner("verholt-e2e-leave-returner");
+TEST(TradeRefusalE2eTest, LeavingTheWorldInATradeEndsItForBothSides) {
+    e2e::SampleRoad leaver("verholt-e2e-leave-asker"), stayer("verholt-e2e-leave-stayer");
     const fs::path zone = leaver.dir.path / "zone.txt";
     std::ofstream(zone) << "map 1 64\npatrol 100000\n";
     ASSERT_TRUE(leaver.StartServer({"--zone", zone.string()}, {"screen=2"}));
     ASSERT_TRUE(stayer.JoinServerOf(leaver, {"screen=2"}));
-    ASSERT_TRUE(returner.JoinServerOf(leaver, {"screen=2"}));
     ASSERT_TRUE(stayer.StartClient(e2e::ToCharacterSelectAs("itemstwo", "itemstwo") + StayerScript()));
     ASSERT_TRUE(leaver.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kLeaver));
     const auto out = [&] {
         return "leaver:\n" + ReadText(leaver.clientLog) + "stayer:\n" + ReadText(stayer.clientLog) +
-               "returner:\n" + ReadText(returner.clientLog) + "server:\n" + ReadText(leaver.serverOut);
+               "server:\n" + ReadText(leaver.serverOut);
     };
-    ASSERT_TRUE(leaver.client.WaitForExit(4 * e2e::kStartTimeoutMs)) << "the leaver did not end\n" << out();
-    EXPECT_EQ(leaver.client.ExitCode(), 0) << out();
-    ASSERT_TRUE(returner.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kReturner));
-    for (e2e::SampleRoad* road : {&stayer, &returner}) {
+    for (e2e::SampleRoad* road : {&stayer, &leaver}) {
         ASSERT_TRUE(road->client.WaitForExit(4 * e2e::kStartTimeoutMs)) << "a client did not end\n" << out();
         EXPECT_EQ(road->client.ExitCode(), 0) << out();
     }
-    EXPECT_NE(ReadText(leaver.serverOut).find("CM_271 sub 6 value 1113 byte 0"), std::string::npos) << out();
+    // The leaver's client left the trade itself before its logout; the
+    // second question was asked and refused.
+    const std::string server = ReadText(leaver.serverOut);
+    const size_t left = server.find("CM_271 sub 5 value -1");
+    EXPECT_NE(left, std::string::npos) << out();
+    EXPECT_LT(left, server.find("recv CM_NORMAL_LOGOUT")) << out();
+    EXPECT_NE(server.find("CM_271 sub 6 value 1113 byte 0"), std::string::npos) << out();
     leaver.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
