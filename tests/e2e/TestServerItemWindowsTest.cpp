@@ -206,6 +206,9 @@ TEST_F(TestServerItemWindowsTest, TradeBetweenTwoConnections) {
     EXPECT_EQ(At(a.WaitFor(271, op(1)), 16), kFirst) << Out();
     ASSERT_TRUE(b.SendInts(271, 20, {{8, 1}, {12, kDealerFirst + 100}, {16, 1}}));
     EXPECT_FALSE(b.WaitFor(271, op(10)).empty()) << "an item Dealer does not own is refused";
+    // An item or a cell offered twice is refused as well (the client waits for an answer).
+    ASSERT_TRUE(b.SendInts(271, 20, {{8, 1}, {12, kFirst}, {16, 2}}));
+    EXPECT_EQ(At(b.WaitFor(271, op(10)), 16), kFirst) << Out();
     ASSERT_TRUE(a.SendInts(271, 20, {{8, 5}, {12, -1}}));
     EXPECT_FALSE(b.WaitFor(271, op(5)).empty()) << Out();
 }
@@ -248,6 +251,9 @@ TEST_F(TestServerItemWindowsTest, ACharacterThatLeavesEndsItsTradeAndItsQuestion
     ASSERT_TRUE(b.SendInts(271, 20, {{8, 6}, {12, kTrader}, {16, 1}}));
     ASSERT_TRUE(b.SendInts(271, 20, {{8, 3}, {12, 10}}));
     EXPECT_TRUE(Logged("CM_271 refused: no trade")) << Out();
+    // An offer outside a trade is answered with the refusal.
+    ASSERT_TRUE(b.SendInts(271, 20, {{8, 1}, {12, kDealerFirst}, {16, 0}}));
+    EXPECT_EQ(At(b.WaitFor(271, op(10)), 16), kDealerFirst) << Out();
 }
 
 } // namespace serveritemwindowstest
