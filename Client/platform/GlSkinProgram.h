@@ -101,7 +101,6 @@ private:
     GLsizei m_boneStride = 0;
     const void* m_boneAt = nullptr;
     bool m_bBonePointer = false;
-    int m_sizesSent[2] = {0, 0};
 };
 
 } // namespace plat
