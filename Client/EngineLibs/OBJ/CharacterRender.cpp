@@ -622,15 +622,14 @@ bool CCharacter::DrawGpuPart(int nPart, int nModel, const CharMaterial& mtrl) {
     if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
         return false;
     const SkinPlace* place = PartSkinPlace(meshIdx);
-    if (place == nullptr || place->nVertices > static_cast<uint32_t>(kMaxPartVertices))
-        return false;
     plat::Matrix4 world;
     d.GetTransform(plat::kTransformWorld, world);
     const uint32_t boneCount = PoseBoneCount();
     const plat::GfxDevice::SkinInstance instance =
         plat::GfxDevice::MakeSkinInstance(world, mtrl, 0, boneCount);
     bool bDrawn = false;
-    if (plat::Succeeded(d.SetSkinData(m_matBone, boneCount, &instance, 1)) && SetSkinStore(*place)) {
+    if (place != nullptr && place->nVertices <= static_cast<uint32_t>(kMaxPartVertices) &&
+        plat::Succeeded(d.SetSkinData(m_matBone, boneCount, &instance, 1)) && SetSkinStore(*place)) {
         d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
         PartPasses passes;
         passes.On(*this, m_bPC ? m_nPartItem[nPart] : -1);
@@ -642,7 +641,8 @@ bool CCharacter::DrawGpuPart(int nPart, int nModel, const CharMaterial& mtrl) {
     }
     if (bDrawn)
         return true;
-    // Where the device refuses: posed here (its bones are all blended).
+    // Where the device refuses (or the mesh is not in its buffers): posed
+    // here (its bones are all blended).
     d.SetMaterial(mtrl);
     float mx = 0.0f, my = 0.0f;
     SkinPart(nPart, m_PoseKey[1], m_PoseKey[2], false, mx, my);
