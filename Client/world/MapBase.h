@@ -519,6 +519,9 @@ public:
     uint32_t m_nBlobShadowRingAt = 0;   // bytes: where the next pass writes
     bool m_bBlobShadowsTogether = true; // false: each character draws its own blocks
     bool m_bBlobShadowPass = false;
+    // Triangles of the last pass drawn, and left out for reading only clear
+    // pixels of the shadow's picture.
+    uint32_t m_nBlobShadowTriangles = 0, m_nBlobShadowTrianglesLeftOut = 0;
     // Redraws the window's blocks under the box of two world corners.
     void RenderBlocksUnderBox(const plat::Vec3& vMin, const plat::Vec3& vMax);
     // The window vertex, index and shadow-receiver buffers.

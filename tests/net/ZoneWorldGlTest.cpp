@@ -238,6 +238,9 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
             // The blob shadows drawn together show what each character's
             // own draws show.
             EXPECT_NE(g_Map.m_pBlobShadowVB, nullptr) << "drawn together";
+            // Triangles beside each shadow's picture were left out of it.
+            EXPECT_GT(g_Map.m_nBlobShadowTrianglesLeftOut, 0u);
+            EXPECT_GT(g_Map.m_nBlobShadowTriangles, 0u);
             g_Map.m_bBlobShadowsTogether = false;
             const Pixels own = ShadowFrame(setting);
             g_Map.m_bBlobShadowsTogether = true;
