@@ -8,6 +8,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "world/ClearTexels.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
 #include "world/SkyDome.h"
@@ -399,76 +400,6 @@ void Through(const plat::Matrix4& m, const float in[4], float out[4]) {
         out[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + in[3] * m.m[3][j];
 }
 
-// Which pixels of a stage's picture a projected triangle may read, and
-// whether all of them are clear (alpha 0): with alpha testing, or blending
-// by source alpha, such a triangle changes no pixel. Only for a stage that
-// clamps its addresses and reads one level.
-class ClearTexels {
-public:
-    ClearTexels(const plat::GfxDevice& d, uint32_t stage, const plat::GfxTexture* pTexture) {
-        if (pTexture == nullptr ||
-            d.GetTextureStageState(stage, plat::tss::kAddressU) != plat::kAddressClamp ||
-            d.GetTextureStageState(stage, plat::tss::kAddressV) != plat::kAddressClamp ||
-            (d.GetTextureStageState(stage, plat::tss::kMipFilter) != plat::kFilterNone &&
-             pTexture->LevelCount() > 1))
-            return;
-        m_w = pTexture->Width();
-        m_h = pTexture->Height();
-        const std::vector<uint32_t> pixels = pTexture->ReadPixels(0);
-        if (m_w <= 0 || m_h <= 0 || pixels.size() < static_cast<size_t>(m_w) * static_cast<size_t>(m_h))
-            return;
-        // Counts of pixels with some alpha in the rectangle from (0, 0) to (x, y).
-        m_counts.assign(static_cast<size_t>(m_w + 1) * static_cast<size_t>(m_h + 1), 0);
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
-                At(x + 1, y + 1) =
-                    At(x, y + 1) + At(x + 1, y) - At(x, y) +
-                    ((pixels[static_cast<size_t>(y) * static_cast<size_t>(m_w) + static_cast<size_t>(x)] >>
-                      24) != 0
-                         ? 1
-                         : 0);
-        m_bValid = true;
-    }
-
-    // tex: the three corners' (s, t, r, q), read at (s / q, t / q). Over a
-    // triangle in front of the projection (q > 0) s / q and t / q take their
-    // extremes at the corners; a pixel of margin round the filter's reach.
-    bool ReadsOnlyClear(const float (&tex)[3][4]) const {
-        if (!m_bValid)
-            return false;
-        float u0 = 1.0f, u1 = 0.0f, v0 = 1.0f, v1 = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-            if (!(tex[k][3] > 0.0f))
-                return false;
-            const float u = tex[k][0] / tex[k][3], v = tex[k][1] / tex[k][3];
-            if (!std::isfinite(u) || !std::isfinite(v))
-                return false;
-            u0 = k == 0 ? u : std::min(u0, u);
-            u1 = k == 0 ? u : std::max(u1, u);
-            v0 = k == 0 ? v : std::min(v0, v);
-            v1 = k == 0 ? v : std::max(v1, v);
-        }
-        const auto texel = [](float f, int n) {
-            return static_cast<int>(std::floor(std::clamp(f, 0.0f, 1.0f) * static_cast<float>(n) - 0.5f));
-        };
-        const int x0 = std::max(0, texel(u0, m_w) - 1), x1 = std::min(m_w - 1, texel(u1, m_w) + 2);
-        const int y0 = std::max(0, texel(v0, m_h) - 1), y1 = std::min(m_h - 1, texel(v1, m_h) + 2);
-        return At(x1 + 1, y1 + 1) - At(x0, y1 + 1) - At(x1 + 1, y0) + At(x0, y0) == 0;
-    }
-
-private:
-    int& At(int x, int y) {
-        return m_counts[static_cast<size_t>(y) * static_cast<size_t>(m_w + 1) + static_cast<size_t>(x)];
-    }
-    int At(int x, int y) const {
-        return m_counts[static_cast<size_t>(y) * static_cast<size_t>(m_w + 1) + static_cast<size_t>(x)];
-    }
-
-    bool m_bValid = false;
-    int m_w = 0, m_h = 0;
-    std::vector<int> m_counts;
-};
-
 } // namespace
 
 bool CMapBase::BeginBlobShadows() {
@@ -560,14 +491,9 @@ void CMapBase::EndBlobShadows() {
     plat::Matrix4 view;
     d.GetTransform(plat::kTransformView, view);
     // A block's triangles that would read only clear pixels of the shadow's
-    // picture are left out: they blend nothing onto the terrain, and each
-    // shadow covers nine blocks.
-    const bool bBlendsByAlpha = d.GetRenderState(plat::rs::kAlphaBlendEnable) != 0 &&
-                                d.GetRenderState(plat::rs::kSrcBlend) == plat::kBlendSrcAlpha &&
-                                d.GetRenderState(plat::rs::kDestBlend) == plat::kBlendInvSrcAlpha &&
-                                d.GetTextureStageState(1, plat::tss::kAlphaOp) == plat::kTopModulate &&
-                                d.GetTextureStageState(1, plat::tss::kAlphaArg1) == plat::kTaTexture;
-    const ClearTexels clear(d, 1, bBlendsByAlpha ? d.GetTexture(1) : nullptr);
+    // picture are left out: they change no pixel, and each shadow covers
+    // nine blocks.
+    const CClearTexels clear(d, 1, d.GetTexture(1), AlphaThatDrawsNothing(d, 1));
     // The draw of each run that wrote vertices.
     struct RunDraw {
         plat::GfxTexture* texture;
