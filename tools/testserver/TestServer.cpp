@@ -367,6 +367,8 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                 m_ZoneDrops.Forget(c->id);
                 m_ServiceItems.erase(c->id);
                 m_ZoneCommunity.Forget(c->id);
+                if (c->bZone && c->pAccount != nullptr)
+                    EndTradeOfLeaver(*c);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);

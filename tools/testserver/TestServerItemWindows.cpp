@@ -200,6 +200,15 @@ void CTestServer::SendTradeReply(int32_t nTo, uint8_t byOp, int32_t nAbout, cons
     }
 }
 
+void CTestServer::EndTradeOfLeaver(Connection& c) {
+    const int32_t partner = m_ZoneTrade.Leave(c.nCharacter);
+    if (partner == -1)
+        return;
+    // The partner's window closes as for a cancel; the one who left is not told.
+    Log(c, "character %d leaves its trade with %d", c.nCharacter, partner);
+    SendTradeReply(partner, 5, c.nCharacter, nullptr, 0, 0);
+}
+
 bool CTestServer::TradeStartLine(const std::string& line) {
     int first = 0, second = 0;
     char rest = 0;
@@ -253,24 +262,30 @@ bool CTestServer::AnswerTrade(Connection& c, const uint8_t* pMsg) {
     default:
         break;
     }
+    // A refused offer is answered too: the client waits for an answer to
+    // each offer before it lifts another item.
+    const auto refuseOffer = [&] {
+        PackedItem refused = {};
+        refused.nSerial = value;
+        SendTradeReply(me, 10, me, &refused, 0, 0);
+        return true;
+    };
     if (own == nullptr || partner == nullptr) {
         Log(c, "CM_271 refused: no trade");
-        return true;
+        return sub == 1 ? refuseOffer() : true;
     }
     CZoneItems::Place place;
     switch (sub) {
     case 1:
+        // The client takes its item back.
         if (own->bLocked || byValue >= 36 || !m_ZoneItems.Find(me, value, place) ||
-            place.list != CZoneItems::List::Inventory) {
-            // The client takes its item back.
-            PackedItem refused = {};
-            refused.nSerial = value;
-            SendTradeReply(me, 10, me, &refused, 0, 0);
-            return true;
-        }
+            place.list != CZoneItems::List::Inventory)
+            return refuseOffer();
         for (const auto& [serial, cell] : own->items)
-            if (serial == value || cell == byValue)
-                return true;
+            if (serial == value || cell == byValue) {
+                Log(c, "CM_271 refused: item %d or cell %u already offered", value, byValue);
+                return refuseOffer();
+            }
         own->items.emplace_back(value, byValue);
         both(1, place.pItem, 0, byValue);
         return true;
