@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,8 @@ public:
 
 private:
     int Count(int x, int y) const {
-        return m_counts[static_cast<size_t>(y) * static_cast<size_t>(m_w + 1) + static_cast<size_t>(x)];
+        return m_counts[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_w + 1) +
+                        static_cast<std::size_t>(x)];
     }
 
     bool m_bValid = false;
