@@ -1154,3 +1154,12 @@ bool CTestServer::DeleteCharacter(Connection& c, const uint8_t* pMsg) {
     Log(c, "character %d deleted", request.nCharacterId);
     return SendLoginError(c, kErrorDeleted);
 }
+
+void CTestServer::EndTradeOfLeaver(Connection& c) {
+    const int32_t partner = m_ZoneTrade.Leave(c.nCharacter);
+    if (partner == -1)
+        return;
+    // The partner's window closes as for a cancel; the one who left is not told.
+    Log(c, "character %d leaves its trade with %d", c.nCharacter, partner);
+    SendTradeReply(partner, 5, c.nCharacter, nullptr, 0, 0);
+}

@@ -200,15 +200,6 @@ void CTestServer::SendTradeReply(int32_t nTo, uint8_t byOp, int32_t nAbout, cons
     }
 }
 
-void CTestServer::EndTradeOfLeaver(Connection& c) {
-    const int32_t partner = m_ZoneTrade.Leave(c.nCharacter);
-    if (partner == -1)
-        return;
-    // The partner's window closes as for a cancel; the one who left is not told.
-    Log(c, "character %d leaves its trade with %d", c.nCharacter, partner);
-    SendTradeReply(partner, 5, c.nCharacter, nullptr, 0, 0);
-}
-
 bool CTestServer::TradeStartLine(const std::string& line) {
     int first = 0, second = 0;
     char rest = 0;
