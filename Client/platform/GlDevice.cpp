@@ -86,6 +86,8 @@ GlDevice::~GlDevice() {
         if (m_impl->black != 0)
             glDeleteTextures(1, &m_impl->black);
         m_impl->points.Release();
+        if (m_impl->memoryStream.name != 0)
+            Gl().DeleteBuffers(1, &m_impl->memoryStream.name);
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
         SDL_GL_DeleteContext(m_impl->context);
