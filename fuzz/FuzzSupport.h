@@ -3,13 +3,17 @@
 // Helpers shared by the fuzz targets: default libFuzzer flags a target needs
 // (added in LLVMFuzzerInitialize unless the command line gives them) and a
 // fresh session and interface for every input.
+#include "app/ClientApp.h"
 #include "net/ClientSession.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
+#include "platform/DiskPath.h"
 #include "platform/IpcNames.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/GuildManager.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -22,6 +26,10 @@
 #include <utility>
 #include <vector>
 #include <zlib.h>
+
+// The sanitizer runtime's count of the heap bytes in use (declared in
+// <sanitizer/allocator_interface.h>, which not every compiler ships).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace fuzz {
 
@@ -46,15 +54,98 @@ inline void AddDefaultFlags(int* argc, char*** argv, std::initializer_list<const
     *argv = args.data();
 }
 
-// g_Session and g_InterfaceManager as the program starts them, so that no
-// input leaks state into the next. Neither holds a connection or a thread
-// in the fuzz targets.
+// An object brought back to the state of a fresh one: its destructor frees
+// what an input made, then the bytes of a fresh object, taken once at the
+// same address, are copied over it. Far cheaper than constructing it afresh
+// when the constructor does much work (the interface's 18,000 menu
+// controls under the sanitizers' checks). Taken only when a construction
+// keeps no heap memory and no descriptor (which a copy would share after
+// the destructor freed them); otherwise constructed afresh every time.
+template <typename T> class FreshObject {
+public:
+    FreshObject(T& object, const char* pszName) : m_object(object) {
+        // A construction that keeps memory or a descriptor shows it every
+        // time, another thread's allocation at that moment only now and then.
+        for (int attempt = 0; attempt < 3 && !m_bBytes; ++attempt) {
+            std::destroy_at(&m_object);
+            const size_t heap = __sanitizer_get_current_allocated_bytes();
+            const int fd = LowestFreeDescriptor();
+            std::construct_at(&m_object);
+            m_bBytes = heap == __sanitizer_get_current_allocated_bytes() && fd == LowestFreeDescriptor();
+        }
+        std::memcpy(m_fresh.get(), static_cast<const void*>(&m_object), sizeof(T));
+        if (!m_bBytes)
+            std::fprintf(stderr, "%s keeps heap memory or a descriptor: constructed afresh every input\n",
+                         pszName);
+    }
+    // The object as a fresh one.
+    void Restore() {
+        std::destroy_at(&m_object);
+        if (m_bBytes)
+            std::memcpy(static_cast<void*>(&m_object), m_fresh.get(), sizeof(T));
+        else
+            std::construct_at(&m_object);
+    }
+
+private:
+    static int LowestFreeDescriptor() {
+        const int fd = ::dup(STDERR_FILENO);
+        if (fd >= 0)
+            ::close(fd);
+        return fd;
+    }
+    T& m_object;
+    std::unique_ptr<unsigned char[]> m_fresh = std::make_unique<unsigned char[]>(sizeof(T));
+    bool m_bBytes = false;
+};
+
+// g_Session, g_InterfaceManager and g_GuildManager as the program starts
+// them, so that no input leaks state into the next. None holds a connection
+// or a thread in the fuzz targets. The session holds a descriptor (its
+// network thread's wake-up) and is constructed afresh; the others are
+// copied back.
 inline void ResetSessionAndInterface() {
     std::destroy_at(&g_Session);
     std::construct_at(&g_Session);
-    std::destroy_at(&g_InterfaceManager);
-    std::construct_at(&g_InterfaceManager);
+    static auto* s_pInterface = new FreshObject<CInterfaceManager>(g_InterfaceManager, "g_InterfaceManager");
+    s_pInterface->Restore();
+    static auto* s_pGuilds = new FreshObject<CGuildManager>(g_GuildManager, "g_GuildManager");
+    s_pGuilds->Restore();
 }
+
+// With VERHOLT_FUZZ_DIGEST set in the environment, a target prints after
+// each input a digest of what the input did and left behind (a session
+// target: the windows' controls and shown flags and the messages it sent;
+// particle_system: its frames' particles and draws). Run over the seeds in
+// two orders (fuzz/CheckReset.cmake), each seed must give the same digest
+// whatever ran before it: an input that depends on the one before would make
+// a crash found in a run irreproducible from its input alone.
+class StateDigest {
+public:
+    static bool Wanted() {
+        static const bool s_bWanted = std::getenv("VERHOLT_FUZZ_DIGEST") != nullptr;
+        return s_bWanted;
+    }
+    void Add(const void* pData, size_t nSize) {
+        const auto* p = static_cast<const unsigned char*>(pData);
+        for (size_t i = 0; i < nSize; ++i)
+            m_nHash = (m_nHash ^ p[i]) * 1099511628211ull;
+    }
+    void AddInterface() {
+        for (int n = 0; n < CInterfaceManager::kWindowCount; ++n) {
+            const CInterfaceMenu& menu = *g_InterfaceManager.Menu(n);
+            const uint8_t shown = menu.m_bShown;
+            Add(&shown, 1);
+            Add(menu.m_Controls, sizeof(menu.m_Controls));
+        }
+    }
+    void Print() const {
+        std::fprintf(stderr, "state digest %016llx\n", static_cast<unsigned long long>(m_nHash));
+    }
+
+private:
+    uint64_t m_nHash = 14695981039346656037ull;
+};
 
 // g_FileManager without archives and language-conversion rules.
 inline void ResetFileManager() {
@@ -87,6 +178,30 @@ inline const std::string& ScratchFolder() {
         return made;
     }();
     return *folder;
+}
+
+// The game folder (where the client writes the remembered login, guild
+// marks, the quick bar and the loading log) in this process's scratch
+// folder; ClearGameFolder empties it, so that no file one input wrote is
+// read by the next.
+inline const std::string& UseScratchGameFolder() {
+    static const std::string* s_pFolder = [] {
+        auto* folder = new std::string(ScratchFolder() + "/game");
+        std::error_code ec;
+        std::filesystem::create_directories(*folder, ec);
+        if (ec || folder->size() >= sizeof(g_App.m_szGameDir))
+            std::abort();
+        return folder;
+    }();
+    plat::SetGameFolder(*s_pFolder);
+    std::snprintf(g_App.m_szGameDir, sizeof(g_App.m_szGameDir), "%s", s_pFolder->c_str());
+    return *s_pFolder;
+}
+
+inline void ClearGameFolder() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(UseScratchGameFolder(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
 }
 
 // Window sockets and shared memory in a namespace of this process, so that

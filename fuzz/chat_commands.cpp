@@ -20,10 +20,12 @@
 
 namespace {
 
-void CheckSends() {
+void CheckSends(fuzz::StateDigest& digest) {
     NetSlot slot;
     while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
         g_StreamCipher.Decode(slot.data, slot.nLength);
+        if (fuzz::StateDigest::Wanted())
+            digest.Add(slot.data, static_cast<size_t>(slot.nLength));
         uint16_t type;
         std::memcpy(&type, slot.data, sizeof(type));
         if (type != CM_418)
@@ -51,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     fuzz::ResetSessionAndInterface();
+    fuzz::ClearGameFolder();
     g_Pc.ClearAllPcs();
     g_Pc.ResetState(0);
     g_Pc.m_MyEntry.nUnique = 1001;
@@ -66,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_InterfaceManager.m_Status.nLevel = data[1];
     g_Pc.m_bNpcSearchSent = 0;
 
+    fuzz::StateDigest digest;
     const char* p = reinterpret_cast<const char*>(data + 2);
     const char* end = reinterpret_cast<const char*>(data + size);
     for (int n = 0; n < 32 && p < end; ++n) {
@@ -74,8 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string line(p, static_cast<size_t>(std::min<ptrdiff_t>(stop - p, 255)));
         line.resize(strnlen(line.c_str(), line.size()));
         g_Pc.DoChatCommand(line.c_str());
-        CheckSends();
+        CheckSends(digest);
         p = feed != nullptr ? feed + 1 : end;
+    }
+    if (fuzz::StateDigest::Wanted()) {
+        digest.AddInterface();
+        digest.Print();
     }
     return 0;
 }

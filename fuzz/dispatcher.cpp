@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8)
         return 0;
     fuzz::ResetSessionAndInterface();
+    fuzz::ClearGameFolder();
     for (int i = 0; i < CMapBase::kNpcSlots; ++i) {
         g_Map.m_NpcInfo[i] = NpcInfo{};
         g_Map.m_NpcTable[i].Init();
@@ -168,9 +169,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What the handlers queued does not pile up between inputs.
     static NetSlot slot;
+    fuzz::StateDigest digest;
     while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
+        if (fuzz::StateDigest::Wanted())
+            digest.Add(slot.data, static_cast<size_t>(slot.nLength));
     }
     plat::DispatchMessages();
+    if (fuzz::StateDigest::Wanted()) {
+        digest.AddInterface();
+        digest.Print();
+    }
     if (lists.nEntryCount > ListWindows::kMaxEntries || lists.byNameCount > ListWindows::kNameSlots ||
         lists.nRecordCount > ListWindows::kMaxValueRecords || g_Session.m_nCharCount > 3 ||
         g_Session.m_nStorageCount > 4)

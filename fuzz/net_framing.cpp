@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     fuzz::ResetSessionAndInterface();
+    fuzz::ClearGameFolder();
     static CMessageFramer* framer = new CMessageFramer(g_MessageSizeTable, g_StreamCipher);
     const bool bPlain = (data[0] & 1) != 0;
     uint32_t rng = data[0] * 2654435761u + 1;
@@ -95,8 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_ThreadTable[kThreadObjectLoader].thread.Join();
     g_ThreadTable[kThreadMapLoader].thread.Join();
     static NetSlot slot;
+    fuzz::StateDigest digest;
     while (g_Session.m_NetClient.TakeQueuedSend(slot)) {
+        if (fuzz::StateDigest::Wanted())
+            digest.Add(slot.data, static_cast<size_t>(slot.nLength));
     }
     plat::DispatchMessages();
+    if (fuzz::StateDigest::Wanted()) {
+        digest.AddInterface();
+        digest.Print();
+    }
     return 0;
 }

@@ -38,6 +38,10 @@ constexpr int kMsgLogoutWait = 165;
 constexpr int kCloseWaitMs = 2000;
 
 void SendNormalLogout() {
+    // An open trade is left first: the windows close only after the
+    // connection has ended, too late to tell the server.
+    if (g_InterfaceManager.IsWindowShown(10))
+        g_Session.SendLeaveTrade();
     MsgHeader msg = {};
     msg.wType = kCM_NORMAL_LOGOUT;
     g_Session.m_NetClient.Send(&msg, sizeof(msg));

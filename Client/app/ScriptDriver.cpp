@@ -1062,10 +1062,12 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         plat::PostMessage(plat::kMsgClose, 0, 0);
         return true;
     case Kind::Mark:
-        std::fprintf(stderr, "script: mark %s %u updates %u cpu %llu %llu\n", step.text.c_str(),
-                     plat::TickCount(), app.UpdateCount(),
+        std::fprintf(stderr, "script: mark %s %u updates %u cpu %llu %llu rss %llu threads %s\n",
+                     step.text.c_str(), plat::TickCount(), app.UpdateCount(),
                      static_cast<unsigned long long>(plat::ThreadCpuMicroseconds() / 1000),
-                     static_cast<unsigned long long>(plat::ProcessCpuMicroseconds() / 1000));
+                     static_cast<unsigned long long>(plat::ProcessCpuMicroseconds() / 1000),
+                     static_cast<unsigned long long>(plat::ResidentKilobytes()),
+                     plat::ThreadCpuByName().c_str());
         return true;
     case Kind::Ask:
         g_InterfaceManager.ShowSystemMessage(step.a);

@@ -58,9 +58,11 @@ class CClientApp;
 //   shot                 a screenshot into "Capture", waiting until it is taken
 //   frames N             N updates pass
 //   close                the window is asked to close
-//   mark NAME            "script: mark NAME <ms> updates <n> cpu <main> <all>" on
-//                        standard error: the tick count, the updates run so far,
-//                        the CPU milliseconds of the main thread and of the process
+//   mark NAME            "script: mark NAME <ms> updates <n> cpu <main> <all> rss
+//                        <kb> threads <name>=<ms>,..." on standard error: the tick
+//                        count, the updates run so far, the CPU milliseconds of the
+//                        main thread and of the process, the resident set and the
+//                        CPU milliseconds of the threads by name (plat::ThreadCpuByName)
 // Every line is checked by Load before the first step runs. A wait that is
 // not reached in time, or a step that cannot run, ends the client with exit
 // code 3 and a line on standard error naming the step and why.

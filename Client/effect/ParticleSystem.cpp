@@ -489,9 +489,8 @@ bool CParticleSystem::Update() {
     m_matBillboard = plat::Matrix4::Identity();
     if (attr.m_iRenderMode != kLineRender)
         m_matBillboard = plat::Multiply(RotationX(g_Camera.m_fPitch), plat::RotationY(-g_Camera.m_fYaw));
-    const auto gone = std::remove_if(m_Particles.begin(), m_Particles.end(),
-                                     [this](CParticle& p) { return p.UpdateMatrix(this); });
-    m_Particles.erase(gone, m_Particles.end());
+    for (CParticle& p : m_Particles)
+        p.UpdateMatrix(this); // removes none: the system is given
     return IsFinished();
 }
 
@@ -627,20 +626,22 @@ void CParticleSystem::DrawBatch() {
         out.clear();
         dev.SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
         if (nMode == kLineRender) {
-            out.reserve(m_Particles.size() * 2);
+            out.resize(m_Particles.size() * 2);
+            EffectLineVertex* o = out.data();
             for (const CParticle& p : m_Particles) {
                 for (const EffectLineVertex& v : kParticleLine) {
                     const plat::Vec3 at = plat::TransformCoord({v.x, v.y, v.z}, p.m_matWorld);
-                    out.push_back({at.x, at.y, at.z, v.diffuse});
+                    *o++ = {at.x, at.y, at.z, v.diffuse};
                 }
             }
             dev.Draw(plat::GfxPrimitive::LineList, static_cast<uint32_t>(m_Particles.size()), out.data(),
                      sizeof(EffectLineVertex), this, &DropRefusedParticles, nMode);
         } else {
-            out.reserve(m_Particles.size());
+            out.resize(m_Particles.size());
+            EffectLineVertex* v = out.data();
             for (const CParticle& p : m_Particles) {
                 const plat::Vec3 at = plat::TransformCoord({0.0f, 0.0f, 0.0f}, p.m_matWorld);
-                out.push_back({at.x, at.y, at.z, lighting.Colour(p.Material(), at)});
+                *v++ = {at.x, at.y, at.z, lighting.Colour(p.Material(), at)};
             }
             // One draw per run of particles of the same size.
             for (size_t first = 0; first < m_Particles.size();) {

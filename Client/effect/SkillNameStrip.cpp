@@ -157,7 +157,7 @@ plat::HResult CSkillNameStrip::LoadTextures() {
             continue;
         char szPath[128];
         std::snprintf(szPath, sizeof(szPath), "Interface\\Skill\\%s", pszFile);
-        m_pTexture[i] = LoadPackTexture(szPath, kStripFilter, 0xFF000000u);
+        m_pTexture[i] = SharedPackTexture(szPath, kStripFilter, 0xFF000000u);
     }
     return plat::kOk;
 }

@@ -47,7 +47,7 @@ public:
     void Render(float fDelta);
     void FreeExpired();
 
-    std::unique_ptr<plat::GfxTexture> m_pTexture[kTextureCount];
+    std::shared_ptr<plat::GfxTexture> m_pTexture[kTextureCount]; // shared with the skill icons of one file
     Slot m_Slot[kSlotCount];
 
 private:

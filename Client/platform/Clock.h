@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 // Time for the whole program: a millisecond tick count (wraps after 49.7
 // days like the system's), a high-resolution counter, sleeping and waiting for
@@ -42,6 +43,13 @@ void SleepMs(uint32_t ms);
 // calling thread, and by the whole process.
 uint64_t ThreadCpuMicroseconds();
 uint64_t ProcessCpuMicroseconds();
+
+// CPU milliseconds of the process's threads summed by name, a name's trailing
+// number and dash left out ("llvmpipe-3" counts as "llvmpipe"), as
+// "name=ms,name=ms" in the order first met; empty where the system has no
+// /proc. The resident set in kilobytes (0 where unknown).
+std::string ThreadCpuByName();
+uint64_t ResidentKilobytes();
 
 // A clock that only moves when told to, or when someone sleeps or waits on it
 // (the time then jumps to the end of the sleep). Counter ticks are microseconds.

@@ -469,6 +469,20 @@ uint32_t GfxDevice::GetTextureStageState(uint32_t stage, uint32_t type) const {
     return stage < kStageCount && type < tss::kCount ? m_stageStates[stage][type] : 0;
 }
 
+GfxDevice::SkinInstance GfxDevice::MakeSkinInstance(const Matrix4& world, const GfxMaterial& material,
+                                                    uint32_t firstBone, uint32_t boneCount) {
+    SkinInstance r{};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            r.world[j][i] = world.m[i][j];
+    r.ambient = material.ambient;
+    r.diffuse = material.diffuse;
+    r.emissive = material.emissive;
+    r.palette[0] = static_cast<float>(firstBone) * 3.0f;
+    r.palette[1] = static_cast<float>(boneCount);
+    return r;
+}
+
 uint64_t GfxDevice::IndexCountOf(GfxPrimitive type, uint32_t primitiveCount) {
     const uint64_t n = primitiveCount;
     switch (type) {

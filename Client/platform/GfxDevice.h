@@ -254,6 +254,53 @@ public:
     // it); where not, the vertex sizes are passed over.
     virtual bool DrawsVertexPointSizes() const { return false; }
 
+    // Skinned instances drawn by the device (GL with a vertex program). A
+    // record an instance: the world matrix's first three columns (m[0..3][j]
+    // each; normals go through the inverse transpose of its 3 x 3), the
+    // material's ambient, diffuse and emissive, and its palette: the first
+    // bone matrix (x 3) and the bone count.
+    struct SkinInstance {
+        float world[3][4];
+        GfxColourValue ambient, diffuse, emissive;
+        float palette[4];
+    };
+    static SkinInstance MakeSkinInstance(const Matrix4& world, const GfxMaterial& material,
+                                         uint32_t firstBone, uint32_t boneCount);
+    // Whether DrawSkinned draws.
+    virtual bool SkinsOnGpu() const { return false; }
+    // The bone matrices and instance records the next skinned draws read
+    // (copied, in place of the last); kFail where they do not fit.
+    virtual HResult SetSkinData(const Matrix4* bones, uint32_t boneCount, const SkinInstance* instances,
+                                uint32_t instanceCount) {
+        (void)bones;
+        (void)boneCount;
+        (void)instances;
+        (void)instanceCount;
+        return kFail;
+    }
+    // Between BeginScene and EndScene: the triangle list of the set index
+    // buffer from startIndex on, over vertices 0 .. numVertices - 1 of the
+    // set stream (plus the base vertex; of a
+    // format with a normal and one texture set), once for each instance
+    // firstInstance .. firstInstance + instanceCount - 1: each vertex moved
+    // by the bone of its instance's palette that the float at boneOffset of
+    // the vertex names (one outside the palette leaves the vertex), then by
+    // the instance's world and the set transforms; lit with the instance's
+    // material and the vertex's unmoved normal. kFail where texture
+    // coordinates are generated or the device cannot. The program stays
+    // until EndSkinnedDraws or another draw.
+    virtual HResult DrawSkinned(uint32_t boneOffset, uint32_t numVertices, uint32_t startIndex,
+                                uint32_t primitiveCount, uint32_t firstInstance, uint32_t instanceCount) {
+        (void)boneOffset;
+        (void)numVertices;
+        (void)startIndex;
+        (void)primitiveCount;
+        (void)firstInstance;
+        (void)instanceCount;
+        return kFail;
+    }
+    virtual void EndSkinnedDraws() {}
+
     // The counts of the last presented frame.
     const GfxFrameCounts& LastFrameCounts() const { return m_lastFrame; }
     // What follows counts to the pass named (a string that lives on) as well,

@@ -49,8 +49,13 @@ bool LoadGlApi() {
           Load(a.GetUniformLocation, "glGetUniformLocation") && Load(a.Uniform4f, "glUniform4f") &&
           Load(a.Uniform3f, "glUniform3f") && Load(a.VertexAttribPointer, "glVertexAttribPointer") &&
           Load(a.EnableVertexAttribArray, "glEnableVertexAttribArray") &&
-          Load(a.DisableVertexAttribArray, "glDisableVertexAttribArray")))
+          Load(a.DisableVertexAttribArray, "glDisableVertexAttribArray") &&
+          Load(a.Uniform1f, "glUniform1f") && Load(a.Uniform1fv, "glUniform1fv") &&
+          Load(a.Uniform1i, "glUniform1i")))
         a.CreateShader = nullptr;
+    if (g_bLoaded && SDL_GL_ExtensionSupported("GL_ARB_draw_instanced") == SDL_TRUE &&
+        !Load(a.DrawElementsInstanced, "glDrawElementsInstancedARB"))
+        a.DrawElementsInstanced = nullptr;
     return g_bLoaded;
 }
 

@@ -55,6 +55,11 @@ struct GlApi {
     PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
     PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
     PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
+    PFNGLUNIFORM1FPROC Uniform1f = nullptr;
+    PFNGLUNIFORM1FVPROC Uniform1fv = nullptr;
+    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
+    // Instanced draws (GL_ARB_draw_instanced); null where the driver lacks them.
+    void(APIENTRY* DrawElementsInstanced)(GLenum, GLsizei, GLenum, const void*, GLsizei) = nullptr;
 
     bool HasVertexPrograms() const { return CreateShader != nullptr; }
 };

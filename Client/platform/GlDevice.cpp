@@ -86,6 +86,7 @@ GlDevice::~GlDevice() {
         if (m_impl->black != 0)
             glDeleteTextures(1, &m_impl->black);
         m_impl->points.Release();
+        m_impl->skin.Release();
         if (m_impl->memoryStream.name != 0)
             Gl().DeleteBuffers(1, &m_impl->memoryStream.name);
         m_impl->Release(m_impl->back);
@@ -129,6 +130,7 @@ std::unique_ptr<GlDevice> GlDevice::Create(const GfxCreateParams& params) {
     while (glGetError() != GL_NO_ERROR) {
     }
     impl.points.Build(std::clamp(std::min(units, coords), 1, static_cast<int>(kStageCount)));
+    impl.skin.Build();
     device->m_width = params.backBufferWidth;
     device->m_height = params.backBufferHeight;
     return device;
@@ -136,6 +138,10 @@ std::unique_ptr<GlDevice> GlDevice::Create(const GfxCreateParams& params) {
 
 bool GlDevice::DrawsVertexPointSizes() const {
     return m_impl->points.Ready();
+}
+
+bool GlDevice::SkinsOnGpu() const {
+    return m_impl->skin.Ready();
 }
 
 HResult GlDevice::ResetBuffers(int width, int height) {

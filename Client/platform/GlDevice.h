@@ -18,6 +18,13 @@ public:
     GfxBackend Backend() const override { return GfxBackend::Gl; }
     // Where the driver runs a vertex program (GLSL 1.20).
     bool DrawsVertexPointSizes() const override;
+    // Where the skinning program (GlSkinProgram) built.
+    bool SkinsOnGpu() const override;
+    HResult SetSkinData(const Matrix4* bones, uint32_t boneCount, const SkinInstance* instances,
+                        uint32_t instanceCount) override;
+    HResult DrawSkinned(uint32_t boneOffset, uint32_t numVertices, uint32_t startIndex,
+                        uint32_t primitiveCount, uint32_t firstInstance, uint32_t instanceCount) override;
+    void EndSkinnedDraws() override;
     HResult Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     HResult BeginScene() override;
     HResult EndScene() override;

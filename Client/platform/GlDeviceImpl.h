@@ -4,6 +4,7 @@
 #include "platform/GlDevice.h"
 #include "platform/GlPointProgram.h"
 #include "platform/GlRenderTarget.h"
+#include "platform/GlSkinProgram.h"
 #include "platform/GlStateCache.h"
 #include "platform/GlTexture.h"
 #include "platform/Log.h"
@@ -61,6 +62,14 @@ struct GlDevice::Impl {
     GlSampling blackSampling;           // of the black texture
     GlPointProgram points;              // point lists with a size in each vertex
     GlPointProgram::Sizing pointSizing; // as the last point draw's states say
+    GlSkinProgram skin;                 // skinned instances
+    // The skinned draw under way: where its bone numbers are, its instances.
+    struct SkinDraw {
+        bool bOn = false;
+        uint32_t boneOffset = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    } skinDraw;
     // The lights (with the view they went through) and the material last
     // sent to the lighting, by value; each part known or not on its own (the
     // diffuse apart: the colour material overwrites it).

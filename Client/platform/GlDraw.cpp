@@ -768,6 +768,52 @@ HResult GlDevice::DrawPrimitiveUP(GfxPrimitive type, uint32_t primitiveCount, co
     return DrawChecked(type, draw, vertices, 0);
 }
 
+HResult GlDevice::SetSkinData(const Matrix4* bones, uint32_t boneCount, const SkinInstance* instances,
+                              uint32_t instanceCount) {
+    Impl& impl = *m_impl;
+    if (!impl.skin.Ready() || (boneCount > 0 && bones == nullptr) ||
+        (instanceCount > 0 && instances == nullptr))
+        return kFail;
+    uint64_t bytes = 0;
+    bool bOk = false;
+    impl.cache.Count(impl.skin.Upload(impl.cache, bones, boneCount, instances, instanceCount, bytes, bOk));
+    CountUploadBytes(bytes);
+    return bOk ? kOk : kFail;
+}
+
+HResult GlDevice::DrawSkinned(uint32_t boneOffset, uint32_t numVertices, uint32_t startIndex,
+                              uint32_t primitiveCount, uint32_t firstInstance, uint32_t instanceCount) {
+    Impl& impl = *m_impl;
+    if (!impl.bInScene || !impl.skin.Ready())
+        return kFail;
+    if (instanceCount == 0 || firstInstance > impl.skin.Instances() ||
+        instanceCount > impl.skin.Instances() - firstInstance)
+        return kInvalidArg;
+    // The program passes the vertices' coordinates through: none generated.
+    for (uint32_t unit = 0; unit < kStageCount; ++unit) {
+        if (m_stageStates[unit][tss::kColorOp] == kTopDisable)
+            break;
+        if ((m_stageStates[unit][tss::kTexCoordIndex] & 0xFFFF0000u) != kTciPassThru)
+            return kFail;
+    }
+    IndexedDraw draw;
+    HResult hr =
+        CheckIndexedDraw(GfxPrimitive::TriangleList, 0, numVertices, startIndex, primitiveCount, draw);
+    if (Failed(hr))
+        return hr;
+    if (draw.positions != nullptr || draw.indices == nullptr || (draw.fvf & kFvfNormal) == 0 ||
+        uint64_t{boneOffset} + 4 > draw.stride)
+        return kInvalidArg;
+    impl.skinDraw = {true, boneOffset, firstInstance, instanceCount};
+    hr = DrawChecked(GfxPrimitive::TriangleList, draw, nullptr, startIndex);
+    impl.skinDraw = {};
+    return hr;
+}
+
+void GlDevice::EndSkinnedDraws() {
+    m_impl->cache.Count(m_impl->skin.End());
+}
+
 // A point is viewport height x size x sqrt(1 / (A + B d + C d^2)) pixels
 // with scaling on (d the eye distance), size pixels without; both held
 // within the minimum, the maximum and GL's largest point. A sprite takes the
@@ -885,6 +931,8 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
 
     const uint32_t fvf = draw.fvf;
     const bool bPretransformed = (fvf & 0x00E) == kFvfXyzRhw;
+    if (!impl.skinDraw.bOn)
+        cache.Count(impl.skin.End());
     ApplyRenderStates();
     ApplyLighting(fvf, bPretransformed);
     ApplyStages(draw);
@@ -1040,7 +1088,33 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         return kFail;
     if (bSizes)
         cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset)));
-    if (indices != nullptr) {
+    if (impl.skinDraw.bOn) {
+        uint32_t lightsOn = 0;
+        for (uint32_t i = 0; i < kLightCount; ++i)
+            lightsOn |= m_lightOn[i] ? 1u << i : 0u;
+        cache.Count(impl.skin.Begin(m_renderStates[rs::kLighting] != 0, lightsOn));
+        // The bone numbers' attribute, like the arrays, reads the stream.
+        if (impl.skin.BonePointerDiffers(arrayBuffer, stride, at(impl.skinDraw.boneOffset))) {
+            if (!bindStream())
+                return kFail;
+            impl.skin.SetBonePointer(arrayBuffer, stride, at(impl.skinDraw.boneOffset));
+        }
+        const GLenum indexType = indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        const void* first = reinterpret_cast<const void*>(uintptr_t{startIndex} * indices->IndexSize());
+        const auto count = static_cast<GLsizei>(draw.indexCount);
+        if (impl.skin.Instanced()) {
+            cache.Count(impl.skin.SetFirstInstance(impl.skinDraw.first));
+            Gl().DrawElementsInstanced(GL_TRIANGLES, count, indexType, first,
+                                       static_cast<GLsizei>(impl.skinDraw.count));
+            CountDraw();
+        } else {
+            for (uint32_t i = 0; i < impl.skinDraw.count; ++i) {
+                cache.Count(impl.skin.SetFirstInstance(impl.skinDraw.first + i));
+                glDrawElements(GL_TRIANGLES, count, indexType, first);
+                CountDraw();
+            }
+        }
+    } else if (indices != nullptr) {
         const uint32_t indexSize = indices->IndexSize();
         glDrawElements(mode, static_cast<GLsizei>(draw.indexCount),
                        indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -1050,7 +1124,8 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     }
     if (bSizes)
         cache.Count(impl.points.End());
-    CountDraw();
+    if (!impl.skinDraw.bOn)
+        CountDraw();
     // A draw from colour or normal arrays leaves the current ones undefined.
     if (fvf & kFvfDiffuse)
         cache.Forget(C::kCurrentColour);
@@ -1071,6 +1146,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
 void GlDevice::PrepareSpriteState() {
     using C = GlStateCache;
     GlStateCache& cache = m_impl->cache;
+    cache.Count(m_impl->skin.End());
     for (int unit = m_impl->textureUnits - 1; unit >= 1; --unit)
         EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, false);
     static constexpr GLenum kGens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,

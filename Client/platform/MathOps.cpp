@@ -6,14 +6,17 @@
 namespace plat {
 
 Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
+    // The inner loops written out: in the instrumented (fuzz) builds their
+    // compares cost more than the products. The sums keep a loop's order.
     Matrix4 r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
+    for (int i = 0; i < 4; ++i) {
+        const float* x = a.m[i];
+        float* out = r.m[i];
+        out[0] = 0.0f + x[0] * b.m[0][0] + x[1] * b.m[1][0] + x[2] * b.m[2][0] + x[3] * b.m[3][0];
+        out[1] = 0.0f + x[0] * b.m[0][1] + x[1] * b.m[1][1] + x[2] * b.m[2][1] + x[3] * b.m[3][1];
+        out[2] = 0.0f + x[0] * b.m[0][2] + x[1] * b.m[1][2] + x[2] * b.m[2][2] + x[3] * b.m[3][2];
+        out[3] = 0.0f + x[0] * b.m[0][3] + x[1] * b.m[1][3] + x[2] * b.m[2][3] + x[3] * b.m[3][3];
+    }
     return r;
 }
 

@@ -34,3 +34,9 @@ public:
 // or does not decode.
 std::unique_ptr<plat::GfxTexture> LoadPackTexture(const char* pszPath, uint32_t nFilter,
                                                   uint32_t dwColourKey);
+// The same, shared: holders that ask for one pack path (whatever its case)
+// with the same filter and colour key on the same device hold one texture,
+// which goes when the last of them lets it go. bMissing tells a missing file
+// from one that does not decode.
+std::shared_ptr<plat::GfxTexture> SharedPackTexture(const char* pszPath, uint32_t nFilter,
+                                                    uint32_t dwColourKey, bool* bMissing = nullptr);

@@ -34,6 +34,7 @@ class GfxVertexBuffer;
 
 // The map's NPC table, placed objects and effects.
 class CTerrainLod;
+class CClearTexels;
 
 class CMapBase {
 public:
@@ -200,6 +201,11 @@ public:
     // Projects one mark onto the terrain blocks round it; a mark whose
     // centre lies outside the map is freed.
     void DrawGroundMark(GroundMark& mark);
+    // Which of a window block's two triangles may show some of the picture
+    // (false: it would read only clear pixels of it); toTexture takes a
+    // terrain position to the picture's projected coordinates.
+    void ClearTrianglesOfBlock(const TerrainBlock& block, bool bWater, const plat::Matrix4& toTexture,
+                               const CClearTexels& clear, bool (&bDraw)[2]) const;
     // The scale of a mark's picture and the half-width in blocks it covers.
     static float GroundMarkScale(const GroundMark& mark);
     static int GroundMarkReach(const GroundMark& mark);
@@ -519,6 +525,14 @@ public:
     uint32_t m_nBlobShadowRingAt = 0;   // bytes: where the next pass writes
     bool m_bBlobShadowsTogether = true; // false: each character draws its own blocks
     bool m_bBlobShadowPass = false;
+    // Triangles of the last pass drawn, and left out for reading only clear
+    // pixels of the shadow's picture.
+    uint32_t m_nBlobShadowTriangles = 0, m_nBlobShadowTrianglesLeftOut = 0;
+    // Ground marks leave out the terrain triangles that would read only clear
+    // pixels of their picture (false: every block drawn whole); the count of
+    // the last pass.
+    bool m_bGroundMarkCull = true;
+    uint32_t m_nGroundMarkTrianglesLeftOut = 0;
     // Redraws the window's blocks under the box of two world corners.
     void RenderBlocksUnderBox(const plat::Vec3& vMin, const plat::Vec3& vMax);
     // The window vertex, index and shadow-receiver buffers.

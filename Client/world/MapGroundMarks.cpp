@@ -7,11 +7,14 @@
 #include "player/PcManager.h"
 #include "ui/windows/GuildManager.h"
 #include "world/Camera.h"
+#include "world/ClearTexels.h"
 #include "world/Map.h"
 #include "world/TileTextureSet.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 void CMapBase::AddGroundMark(const plat::Matrix4& matWorld, int nType, int nKey1, int nKey2) {
     int nFree = 0;
@@ -127,25 +130,83 @@ void CMapBase::DrawGroundMark(GroundMark& mark) {
     d.SetStreamSource(0, bWater ? m_pShadowVB.get() : m_pTerrainVB.get(), sizeof(TerrainVertex));
     d.SetIndices(m_pTerrainIB.get(), 0);
     const int a = GroundMarkReach(mark);
+    // The mark's picture as the pipeline places it: camera-space positions
+    // through the stage's transform.
+    plat::Matrix4 toTexture;
+    {
+        plat::Matrix4 world, view;
+        d.GetTransform(plat::kTransformWorld, world);
+        d.GetTransform(plat::kTransformView, view);
+        toTexture = plat::Multiply(plat::Multiply(world, view), GroundMarkTextureMatrix(matInvView, mark));
+    }
+    const uint32_t nDroppedBelow = m_bGroundMarkCull ? AlphaThatDrawsNothing(d, 1) : 0;
     for (int nLayer = 0; nLayer < 2; ++nLayer) {
         plat::GfxTexture* pPicture = g_Pc.GetCharacterTexture(GroundMarkTexture(mark.nType, nLayer));
         if (pPicture == nullptr)
             break;
         d.SetTexture(1, pPicture);
+        const CClearTexels clear(d, 1, pPicture, nDroppedBelow);
         for (int bz2 = bz - a; bz2 <= bz + a; ++bz2)
             for (int bx2 = bx - a; bx2 <= bx + a; ++bx2) {
                 if (!IsInsideWindow(bx2, bz2) || (bWater && !IsWaterQuad(2 * bx2, 2 * bz2)))
                     continue;
                 const TerrainBlock& block = m_TerrainBlocks[bz2][bx2];
+                const uint32_t v = static_cast<uint32_t>(block.firstVertex);
+                // The block's two triangles, less those that would read only
+                // clear pixels of the picture (they change no pixel).
+                bool bDraw[2] = {true, true};
+                if (clear.IsValid())
+                    ClearTrianglesOfBlock(block, bWater, toTexture, clear, bDraw);
+                if (!bDraw[0] && !bDraw[1]) {
+                    m_nGroundMarkTrianglesLeftOut += 2;
+                    continue;
+                }
                 d.SetTexture(
                     0, g_TileTextureSet.GetTileTexture(TerrainTileIndex(block.tileCode), block.variant));
-                const uint32_t v = static_cast<uint32_t>(block.firstVertex);
-                d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4, v / 4 * 6, 2);
+                if (bDraw[0] && bDraw[1]) {
+                    d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4, v / 4 * 6, 2);
+                } else {
+                    ++m_nGroundMarkTrianglesLeftOut;
+                    d.DrawIndexedPrimitive(plat::GfxPrimitive::TriangleList, v, 4,
+                                           v / 4 * 6 + (bDraw[0] ? 0 : 3), 1);
+                }
             }
     }
 }
 
+void CMapBase::ClearTrianglesOfBlock(const TerrainBlock& block, bool bWater, const plat::Matrix4& toTexture,
+                                     const CClearTexels& clear, bool (&bDraw)[2]) const {
+    const plat::GfxVertexBuffer* pVB = bWater ? m_pShadowVB.get() : m_pTerrainVB.get();
+    if (pVB == nullptr || !m_pTerrainIB || block.firstVertex < 0)
+        return;
+    const size_t firstIndex = static_cast<size_t>(block.firstVertex) / 4 * 6;
+    m_pTerrainIB->WithBytes([&](const std::vector<uint8_t>& ib, uint64_t) {
+        pVB->WithBytes([&](const std::vector<uint8_t>& vb, uint64_t) {
+            if ((firstIndex + 6) * sizeof(uint16_t) > ib.size())
+                return;
+            uint16_t index[6];
+            std::memcpy(index, ib.data() + firstIndex * sizeof(uint16_t), sizeof(index));
+            for (int tri = 0; tri < 2; ++tri) {
+                float tex[3][4];
+                for (int k = 0; k < 3; ++k) {
+                    const size_t at = size_t{index[3 * tri + k]} * sizeof(TerrainVertex);
+                    if (at + sizeof(TerrainVertex) > vb.size())
+                        return;
+                    TerrainVertex src;
+                    std::memcpy(&src, vb.data() + at, sizeof(src));
+                    const float p[4] = {src.x, src.y, src.z, 1.0f};
+                    for (int j = 0; j < 4; ++j)
+                        tex[k][j] = p[0] * toTexture.m[0][j] + p[1] * toTexture.m[1][j] +
+                                    p[2] * toTexture.m[2][j] + p[3] * toTexture.m[3][j];
+                }
+                bDraw[tri] = !clear.ReadsOnlyClear(tex);
+            }
+        });
+    });
+}
+
 void CMapBase::RenderGroundMarks() {
+    m_nGroundMarkTrianglesLeftOut = 0;
     if (g_App.m_nGameMode != CClientApp::kModeWorld || m_pDevice == nullptr)
         return;
     plat::GfxDevice& d = *m_pDevice;

@@ -8,6 +8,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "world/ClearTexels.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
 #include "world/SkyDome.h"
@@ -405,6 +406,7 @@ bool CMapBase::BeginBlobShadows() {
     m_BlobShadowBlocks.clear();
     m_BlobShadowTransforms.clear();
     m_bBlobShadowPass = false;
+    m_nBlobShadowTriangles = m_nBlobShadowTrianglesLeftOut = 0;
     if (!m_bBlobShadowsTogether || !g_bTerrainReady || m_pDevice == nullptr || m_nTerrainIndices == 0 ||
         !m_pTerrainVB || !m_pShadowVB || !m_pTerrainIB)
         return false;
@@ -488,6 +490,10 @@ void CMapBase::EndBlobShadows() {
     auto* out = static_cast<BlobShadowVertex*>(p);
     plat::Matrix4 view;
     d.GetTransform(plat::kTransformView, view);
+    // A block's triangles that would read only clear pixels of the shadow's
+    // picture are left out: they change no pixel, and each shadow covers
+    // nine blocks.
+    const CClearTexels clear(d, 1, d.GetTexture(1), AlphaThatDrawsNothing(d, 1));
     // The draw of each run that wrote vertices.
     struct RunDraw {
         plat::GfxTexture* texture;
@@ -514,17 +520,27 @@ void CMapBase::EndBlobShadows() {
                         std::memcpy(index, ib.data() + firstIndex * sizeof(uint16_t), sizeof(index));
                         if (*std::max_element(std::begin(index), std::end(index)) >= nSource)
                             continue;
-                        for (const uint16_t n : index) {
-                            TerrainVertex src;
-                            std::memcpy(&src, vb.data() + size_t{n} * sizeof(TerrainVertex), sizeof(src));
-                            // As the pipeline generates it: the camera-space
-                            // position through the shadow's transform.
-                            const float position[4] = {src.x, src.y, src.z, 1.0f};
-                            float eye[4], tex[4];
-                            Through(view, position, eye);
-                            Through(t, eye, tex);
-                            out[written++] = {src.x, src.y,  src.z,  src.colour, src.u,
-                                              src.v, tex[0], tex[1], tex[2],     tex[3]};
+                        for (int tri = 0; tri < 2; ++tri) {
+                            TerrainVertex src[3];
+                            float tex[3][4];
+                            for (int k = 0; k < 3; ++k) {
+                                std::memcpy(&src[k],
+                                            vb.data() + size_t{index[3 * tri + k]} * sizeof(TerrainVertex),
+                                            sizeof(TerrainVertex));
+                                // As the pipeline generates it: the camera-space
+                                // position through the shadow's transform.
+                                const float position[4] = {src[k].x, src[k].y, src[k].z, 1.0f};
+                                float eye[4];
+                                Through(view, position, eye);
+                                Through(t, eye, tex[k]);
+                            }
+                            if (clear.ReadsOnlyClear(tex)) {
+                                ++m_nBlobShadowTrianglesLeftOut;
+                                continue;
+                            }
+                            for (int k = 0; k < 3; ++k)
+                                out[written++] = {src[k].x, src[k].y,  src[k].z,  src[k].colour, src[k].u,
+                                                  src[k].v, tex[k][0], tex[k][1], tex[k][2],     tex[k][3]};
                         }
                     }
                     if (written > first)
@@ -534,6 +550,7 @@ void CMapBase::EndBlobShadows() {
         });
     });
     m_pBlobShadowVB->Unlock();
+    m_nBlobShadowTriangles = written / 3;
 
     plat::Matrix4 lastTransform = m_BlobShadowTransforms.back();
     d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());

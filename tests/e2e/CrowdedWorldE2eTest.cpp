@@ -3,18 +3,22 @@
 // 1 and waits until 256 other players and 256 NPCs of a generated zone walk
 // round it, then lets a number of updates pass and closes. Its marks give
 // the updates and the CPU time they took, printed as the figures of one run.
-// VERHOLT_CROWD_GFX (gl, null) and VERHOLT_CROWD_FRAMES change the backend
-// and the number of updates measured (scripts/measure-world);
+// VERHOLT_CROWD_GFX (gl, null), VERHOLT_CROWD_FRAMES and VERHOLT_CROWD_SIZE
+// change the backend, the number of updates measured and the NPCs and
+// players round the own character (256 each; 0: the map alone)
+// (scripts/measure-world);
 // VERHOLT_CROWD_SHOT names a file that gets the client's screenshot of the
 // crowd after the measured updates.
 #include "SampleRoad.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -24,18 +28,19 @@ namespace crowdedworlde2etest {
 using e2e::ReadText;
 using e2e::WaitForText;
 
-// 256 passive NPCs and 256 walking bots on a grid round the start cell
-// 20,24 of map 1 (all within the 30 cells in which they are announced).
-std::string CrowdedZone() {
+// nCount (at most 256) passive NPCs and as many walking bots on a grid round
+// the start cell 20,24 of map 1 (all within the 30 cells in which they are
+// announced).
+std::string CrowdedZone(int nCount) {
     static constexpr int kKinds[] = {0, 1, 3, 4, 7, 8, 9, 12, 13};
     std::ostringstream zone;
     zone << "map 1 64\npatrol 1500\n";
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < nCount; ++i) {
         const int x = 6 + (i % 16) * 2, z = 10 + (i / 16) * 2;
         zone << "npc " << 30000 + i << ' ' << kKinds[i % 9] << ' ' << x << ',' << z << " 100 passive patrol "
              << x << ',' << z + 1 << '\n';
     }
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < nCount; ++i) {
         const int x = 7 + (i % 16) * 2, z = 11 + (i / 16) * 2;
         zone << "bot " << 20000 + i << " Crowd" << i << ' ' << (i % 2) * 30 << ' ' << (i / 2) % 2 << ' '
              << 10 + i % 40 << ' ' << x << ',' << z << " items 1000,1100,1200,1300,1400,1500 route " << x
@@ -50,15 +55,23 @@ int EnvInt(const char* name, int fallback) {
 }
 
 struct Mark {
-    long ms = 0, updates = 0, mainCpu = 0, allCpu = 0;
+    long ms = 0, updates = 0, mainCpu = 0, allCpu = 0, rssKb = 0;
+    std::map<std::string, long> threads; // CPU ms by thread name
 };
 
 bool FindMark(const std::string& log, const std::string& name, Mark& mark) {
     std::smatch m;
     if (!std::regex_search(
-            log, m, std::regex("script: mark " + name + " ([0-9]+) updates ([0-9]+) cpu ([0-9]+) ([0-9]+)")))
+            log, m,
+            std::regex("script: mark " + name +
+                       " ([0-9]+) updates ([0-9]+) cpu ([0-9]+) ([0-9]+) rss ([0-9]+) threads (\\S*)")))
         return false;
-    mark = {std::stol(m[1]), std::stol(m[2]), std::stol(m[3]), std::stol(m[4])};
+    mark = {std::stol(m[1]), std::stol(m[2]), std::stol(m[3]), std::stol(m[4]), std::stol(m[5]), {}};
+    std::istringstream list(m[6].str());
+    std::string item;
+    while (std::getline(list, item, ','))
+        if (const size_t eq = item.find('='); eq != std::string::npos)
+            mark.threads[item.substr(0, eq)] += std::atol(item.c_str() + eq + 1);
     return true;
 }
 
@@ -66,13 +79,15 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     const char* gfx = std::getenv("VERHOLT_CROWD_GFX");
     const std::string backend = gfx != nullptr && gfx[0] != '\0' ? gfx : "null";
     const int nFrames = EnvInt("VERHOLT_CROWD_FRAMES", 100);
+    const int nCrowd = std::clamp(EnvInt("VERHOLT_CROWD_SIZE", 256), 0, 256);
     const char* shotEnv = std::getenv("VERHOLT_CROWD_SHOT");
     const std::string shot = shotEnv != nullptr ? shotEnv : "";
     e2e::SampleRoad road{"verholt-e2e-crowded"};
-    std::ofstream(road.dir.path / "zone.txt") << CrowdedZone();
+    std::ofstream(road.dir.path / "zone.txt") << CrowdedZone(nCrowd);
     ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"screen=2"}));
     const std::string script = std::string(e2e::kToCharacterSelect) + "frames 5\nclick 2 0\nclick 2 9\n" +
-                               "wait mode 2\nwait crowd 256 256\nframes 100\nmark crowded\nframes " +
+                               "wait mode 2\nwait crowd " + std::to_string(nCrowd) + ' ' +
+                               std::to_string(nCrowd) + "\nframes 100\nmark crowded\nframes " +
                                std::to_string(nFrames) + "\nmark measured\n" +
                                (shot.empty() ? "" : "shot\n") + "close\n";
     ASSERT_TRUE(road.StartClient(
@@ -100,8 +115,10 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     const std::string served = ReadText(road.serverOut);
     for (const char* answer :
          {"value check answer for 20000: [0-9]+ 10\n", "value check answer for 20255: [0-9]+ 25\n"})
-        EXPECT_TRUE(std::regex_search(served, std::regex(answer))) << answer << "\n"
-                                                                   << served.substr(0, 4000);
+        if (nCrowd == 256) {
+            EXPECT_TRUE(std::regex_search(served, std::regex(answer))) << answer << "\n"
+                                                                       << served.substr(0, 4000);
+        }
 
     std::string lastCounts = "none";
     const std::regex countsLine(
@@ -117,12 +134,24 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     lastPasses = lastPasses.substr(0, lastPasses.find("script:")); // the console's next line follows
     const double updates = static_cast<double>(to.updates - from.updates);
     const double seconds = static_cast<double>(to.ms - from.ms) / 1000.0;
+    // The threads by name, their CPU an update between the marks (the main
+    // thread is named after the program; Mesa's rasteriser threads llvmpipe).
+    std::string byThread;
+    for (const auto& [name, ms] : to.threads) {
+        const auto it = from.threads.find(name);
+        const long spent = ms - (it != from.threads.end() ? it->second : 0);
+        if (spent > 0)
+            byThread += (byThread.empty() ? "" : ", ") + name + " " +
+                        std::to_string(static_cast<double>(spent) / updates).substr(0, 5) + " ms";
+    }
     std::printf(
-        "crowded world (%s): %.0f updates in %.2f s = %.1f updates/s; main thread %.2f ms, process %.2f ms "
-        "of CPU an update; last counts: %s\n%s\n",
-        backend.c_str(), updates, seconds, seconds > 0 ? updates / seconds : 0.0,
+        "crowded world (%s, %d + %d round): %.0f updates in %.2f s = %.1f updates/s; main thread %.2f ms, "
+        "process %.2f ms of CPU an update; last counts: %s\n%s\nthreads, CPU an update: %s; resident %ld MB "
+        "(at the crowd %ld MB)\n",
+        backend.c_str(), nCrowd, nCrowd, updates, seconds, seconds > 0 ? updates / seconds : 0.0,
         static_cast<double>(to.mainCpu - from.mainCpu) / updates,
-        static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str(), lastPasses.c_str());
+        static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str(), lastPasses.c_str(),
+        byThread.c_str(), to.rssKb / 1024, from.rssKb / 1024);
     if (!shot.empty()) {
         std::error_code ec;
         bool bCopied = false;

@@ -206,8 +206,54 @@ TEST_F(TestServerItemWindowsTest, TradeBetweenTwoConnections) {
     EXPECT_EQ(At(a.WaitFor(271, op(1)), 16), kFirst) << Out();
     ASSERT_TRUE(b.SendInts(271, 20, {{8, 1}, {12, kDealerFirst + 100}, {16, 1}}));
     EXPECT_FALSE(b.WaitFor(271, op(10)).empty()) << "an item Dealer does not own is refused";
+    // An item or a cell offered twice is refused as well (the client waits for an answer).
+    ASSERT_TRUE(b.SendInts(271, 20, {{8, 1}, {12, kFirst}, {16, 2}}));
+    EXPECT_EQ(At(b.WaitFor(271, op(10)), 16), kFirst) << Out();
     ASSERT_TRUE(a.SendInts(271, 20, {{8, 5}, {12, -1}}));
     EXPECT_FALSE(b.WaitFor(271, op(5)).empty()) << Out();
+}
+
+TEST_F(TestServerItemWindowsTest, ACharacterThatLeavesEndsItsTradeAndItsQuestions) {
+    const auto op = [](uint8_t byOp) {
+        return [byOp](const Msg& m) { return m.size() == 32 && m[8] == byOp; };
+    };
+    ScriptedZoneClient b;
+    ASSERT_EQ(b.Enter(loginPort, "itemstwo", "itemstwo", 0), kDealer) << Out();
+    {
+        // Trader asks, Dealer accepts, then Trader's connection ends in the
+        // trade: Dealer's window is closed by the cancel.
+        ScriptedZoneClient a;
+        ASSERT_EQ(a.Enter(loginPort, "itemsone", "itemsone", 0), kTrader) << Out();
+        ASSERT_TRUE(a.SendInts(271, 20, {{8, 0}, {12, kDealer}}));
+        ASSERT_FALSE(b.WaitFor(271, op(0)).empty()) << Out();
+        ASSERT_TRUE(b.SendInts(271, 20, {{8, 6}, {12, kTrader}, {16, 1}}));
+        ASSERT_FALSE(a.WaitFor(271, op(7)).empty()) << Out();
+        ASSERT_FALSE(b.WaitFor(271, op(7)).empty()) << Out();
+    }
+    EXPECT_EQ(At(b.WaitFor(271, op(5)), 12), kTrader) << Out();
+    EXPECT_TRUE(Logged("character 1113 leaves its trade with 1114")) << Out();
+
+    // Back in the zone, Trader is in no trade: its question reaches Dealer.
+    // A question whose asker left is answered with nothing.
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "itemsone", "itemsone", 0), kTrader) << Out();
+    ASSERT_TRUE(a.SendInts(271, 20, {{8, 0}, {12, kDealer}}));
+    EXPECT_EQ(At(b.WaitFor(271, op(0)), 12), kTrader) << Out();
+    const std::string log = Out();
+    const size_t entered = log.rfind(" character 1113 enters the zone");
+    ASSERT_NE(entered, std::string::npos) << log;
+    const std::string connection =
+        log.substr(log.rfind("zone ", entered), entered - log.rfind("zone ", entered));
+    a.Close();
+    ASSERT_TRUE(
+        e2e::WaitForText(dir.path / "server.out", connection + " closed", server, e2e::kStartTimeoutMs))
+        << Out();
+    ASSERT_TRUE(b.SendInts(271, 20, {{8, 6}, {12, kTrader}, {16, 1}}));
+    ASSERT_TRUE(b.SendInts(271, 20, {{8, 3}, {12, 10}}));
+    EXPECT_TRUE(Logged("CM_271 refused: no trade")) << Out();
+    // An offer outside a trade is answered with the refusal.
+    ASSERT_TRUE(b.SendInts(271, 20, {{8, 1}, {12, kDealerFirst}, {16, 0}}));
+    EXPECT_EQ(At(b.WaitFor(271, op(10)), 16), kDealerFirst) << Out();
 }
 
 } // namespace serveritemwindowstest

@@ -203,8 +203,33 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     const CCharacter* npcs[2] = {Npc(kStoryteller), Npc(kPony)};
     ASSERT_TRUE(npcs[0] != nullptr && npcs[1] != nullptr);
     const CCharacter* drawn[] = {&own, npcs[0], npcs[1], &Bot(kBlueBot)};
-    // The ground marks (the own guild holds a dungeon) turn from frame to
-    // frame; they stay off for the comparisons below.
+    {
+        // The ground marks (the own guild holds a dungeon) drawn with their
+        // blocks whole and with the triangles beside their pictures left out,
+        // their turn held still: the same pixels.
+        float angles[CMapBase::kGroundMarks];
+        for (int i = 0; i < CMapBase::kGroundMarks; ++i)
+            angles[i] = g_Map.m_GroundMarks[i].fAngle;
+        const auto frameAtAngles = [&] {
+            for (int i = 0; i < CMapBase::kGroundMarks; ++i)
+                g_Map.m_GroundMarks[i].fAngle = angles[i];
+            return Frame(true);
+        };
+        g_Map.m_bGroundMarkCull = false;
+        const Pixels whole = frameAtAngles();
+        EXPECT_EQ(g_Map.m_nGroundMarkTrianglesLeftOut, 0u);
+        g_Map.m_bGroundMarkCull = true;
+        const Pixels culled = frameAtAngles();
+        EXPECT_GT(g_Map.m_nGroundMarkTrianglesLeftOut, 0u);
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size() && i < culled.size(); ++i)
+            differing += whole[i] != culled[i];
+        EXPECT_EQ(whole.size(), culled.size());
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(frameAtAngles(), culled) << "frames at one turn are alike";
+    }
+    // The ground marks turn from frame to frame; they stay off for the
+    // comparisons below.
     g_Pc.m_bNoOwnDungeonMark = g_Pc.m_bNoOwnGroundMark = 1;
     for (int32_t& guild : g_GuildManager.m_nDungeonGuild)
         guild = -1;
@@ -238,6 +263,9 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
             // The blob shadows drawn together show what each character's
             // own draws show.
             EXPECT_NE(g_Map.m_pBlobShadowVB, nullptr) << "drawn together";
+            // Triangles beside each shadow's picture were left out of it.
+            EXPECT_GT(g_Map.m_nBlobShadowTrianglesLeftOut, 0u);
+            EXPECT_GT(g_Map.m_nBlobShadowTriangles, 0u);
             g_Map.m_bBlobShadowsTogether = false;
             const Pixels own = ShadowFrame(setting);
             g_Map.m_bBlobShadowsTogether = true;

@@ -17,7 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <latch>
 #include <mutex>
+#include <pthread.h>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -66,6 +70,37 @@ void WaitForStop(std::stop_token stop) {
     std::condition_variable_any cv;
     std::unique_lock lock(m);
     cv.wait(lock, stop, [] { return false; });
+}
+
+TEST(Clock, ThreadCpuByNameSumsNumberedThreadsUnderOneName) {
+    // Two threads "burner-1" and "burner-2" each use 50 ms of CPU and stay
+    // until the figures are read.
+    std::latch busy(2), done(1);
+    const auto burn = [&](const char* name) {
+        ::pthread_setname_np(::pthread_self(), name);
+        volatile uint64_t n = 0;
+        while (plat::ThreadCpuMicroseconds() < 50000)
+            n = n + 1;
+        busy.count_down();
+        done.wait();
+    };
+    std::thread a(burn, "burner-1"), b(burn, "burner-2");
+    busy.wait();
+    const std::string byName = plat::ThreadCpuByName();
+    done.count_down();
+    a.join();
+    b.join();
+    // "name=ms,name=ms": the burners under one name, with both threads' time
+    // (the system counts in ticks of 10 ms at most).
+    long burnt = -1;
+    std::istringstream list(byName);
+    for (std::string item; std::getline(list, item, ',');) {
+        EXPECT_EQ(item.find("burner-"), std::string::npos) << byName;
+        if (item.rfind("burner=", 0) == 0)
+            burnt = std::atol(item.c_str() + 7);
+    }
+    EXPECT_GE(burnt, 80) << byName;
+    EXPECT_GT(plat::ResidentKilobytes(), 0u);
 }
 
 TEST(Thread, StopsCooperativelyAndJoins) {

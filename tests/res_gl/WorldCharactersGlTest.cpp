@@ -217,25 +217,64 @@ TEST_F(WorldCharactersGlTest, AGroupOfPlayersMatchesItsPicture) {
     fixtures::MatchGoldenImage(
         group, kW, kH, std::filesystem::path(VERHOLT_SOURCE_DIR) / "tests/res_gl/golden/players_map1.png");
 
-    // All seven stand in one pose: their posed positions go to the card
-    // once. Each in a pose of its own, seven times as many go.
-    const auto charactersUpload = [&] {
+    // The same frame skinned on the processor: the program moves, lights
+    // and fogs the parts as the fixed pipeline did (a channel apart at most
+    // here and there along the edges).
+    ASSERT_TRUE(device->SkinsOnGpu());
+    g_Pc.m_bTargetIsPc = 1;
+    g_Pc.m_nTargetIndex = kSlot + 4;
+    const std::vector<uint32_t> onGpu = Frame(false, 60.0f);
+    CCharacter::s_bGpuSkinning = false;
+    const std::vector<uint32_t> onCpu = Frame(false, 60.0f);
+    CCharacter::s_bGpuSkinning = true;
+    g_Pc.m_nTargetIndex = -1;
+    g_Pc.m_bTargetIsPc = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < onGpu.size(); ++i) {
+        int worst = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            worst = std::max(worst, std::abs(static_cast<int>((onGpu[i] >> shift) & 0xFF) -
+                                             static_cast<int>((onCpu[i] >> shift) & 0xFF)));
+        differing += worst > 2;
+    }
+    EXPECT_LT(differing, onGpu.size() / 1000) << "pixels more than 2 apart";
+
+    // The counts of the characters pass of the next frame.
+    const auto charactersCounts = [&] {
         device->Present(nullptr, nullptr);
         const plat::GfxDevice::PassCounts* pass = device->LastPassCounts();
         for (size_t i = 0; i < plat::GfxDevice::kCountedPasses && pass[i].name != nullptr; ++i)
             if (std::string(pass[i].name) == "characters")
-                return pass[i].counts.uploadBytes;
-        return uint64_t{0};
+                return pass[i].counts;
+        return plat::GfxFrameCounts{};
     };
-    charactersUpload(); // the counts start here
+    // On the processor, all seven standing in one pose send their posed
+    // positions to the card once; each in a pose of its own, seven times
+    // as many go.
+    CCharacter::s_bGpuSkinning = false;
+    charactersCounts(); // the counts start here
     Frame(false, 60.0f);
-    const uint64_t shared = charactersUpload();
+    const plat::GfxFrameCounts cpuShared = charactersCounts();
     for (int i = 0; i < kPlayers; ++i)
         players[static_cast<size_t>(i)]->chr.m_fFrac = 0.1f * static_cast<float>(i + 1);
     Frame(false, 60.0f);
-    const uint64_t apart = charactersUpload();
-    EXPECT_GT(shared, 0u);
-    EXPECT_GE(apart, 6 * shared);
+    const plat::GfxFrameCounts cpuApart = charactersCounts();
+    EXPECT_GT(cpuShared.uploadBytes, 0u);
+    EXPECT_GE(cpuApart.uploadBytes, 6 * cpuShared.uploadBytes);
+    // On the card, the alike parts of the seven go in one draw each, and
+    // only the bones and places go to the card: one palette a pose.
+    CCharacter::s_bGpuSkinning = true;
+    Frame(false, 60.0f);
+    const plat::GfxFrameCounts gpuApart = charactersCounts();
+    for (int i = 0; i < kPlayers; ++i)
+        players[static_cast<size_t>(i)]->chr.m_fFrac = 0.0f;
+    Frame(false, 60.0f);
+    const plat::GfxFrameCounts gpuShared = charactersCounts();
+    EXPECT_LE(gpuShared.draws * 5, cpuShared.draws) << cpuShared.draws;
+    EXPECT_EQ(gpuApart.draws, gpuShared.draws);
+    const uint32_t bones = players[0]->chr.PoseBoneCount();
+    ASSERT_GT(bones, 10u);
+    EXPECT_EQ(gpuApart.uploadBytes - gpuShared.uploadBytes, uint64_t{kPlayers} * bones * 48);
 }
 
 // Sample map 1 with its objects' resources: the objects stand at their

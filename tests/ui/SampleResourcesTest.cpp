@@ -213,6 +213,21 @@ TEST_F(SampleResourcesTest, TheSkillTableAndItsPictures) {
             EXPECT_EQ(sm.m_pIconTex[group]->Width(), 228) << group;
         }
     }
+    // A picture that is a skill-name strip and an icon sheet is loaded once:
+    // the strips of body model 0 that are sheets 14..17 (LordMaster ..
+    // TreasureMaster) hold the sheets' own textures.
+    CSkillNameStrip& strip = g_InterfaceManager.m_SkillNameStrip;
+    const int32_t nSavedModel = g_Pc.m_MyEntry.nIndex;
+    g_Pc.m_MyEntry.nIndex = 0;
+    strip.LoadTextures();
+    int nShared = 0;
+    for (const auto& texture : strip.m_pTexture)
+        for (const auto& sheet : sm.m_pIconTex)
+            nShared += texture != nullptr && texture == sheet;
+    EXPECT_EQ(nShared, 4);
+    for (auto& texture : strip.m_pTexture)
+        texture.reset();
+    g_Pc.m_MyEntry.nIndex = nSavedModel;
     ASSERT_NE(sm.m_pDelaySuccTex, nullptr);
     EXPECT_EQ(sm.m_pDelaySuccTex->Width(), 9 * 128);
     ASSERT_NE(sm.m_pDelayCancelTex, nullptr);

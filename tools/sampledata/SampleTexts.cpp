@@ -372,11 +372,13 @@ std::string TradeLongTexts() {
                                                                });
 }
 
-// The item results' chat lines (second long texts).
+// The item results' chat lines and the refused walk during a trade (second
+// long texts).
 std::string TradeSecondTexts() {
     return Table("item result second texts: id, text", {
                                                            {51, -1, "아이템을 받을 수 없습니다."},
                                                            {53, -1, "아이템 사용 기간이 남아 있습니다."},
+                                                           {58, -1, "거래 중에는 움직일 수 없습니다."},
                                                        });
 }
 

@@ -367,6 +367,8 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                 m_ZoneDrops.Forget(c->id);
                 m_ServiceItems.erase(c->id);
                 m_ZoneCommunity.Forget(c->id);
+                if (c->bZone && c->pAccount != nullptr)
+                    EndTradeOfLeaver(*c);
                 c->bOpen = false;
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);
@@ -1151,4 +1153,13 @@ bool CTestServer::DeleteCharacter(Connection& c, const uint8_t* pMsg) {
     characters.erase(it);
     Log(c, "character %d deleted", request.nCharacterId);
     return SendLoginError(c, kErrorDeleted);
+}
+
+void CTestServer::EndTradeOfLeaver(Connection& c) {
+    const int32_t partner = m_ZoneTrade.Leave(c.nCharacter);
+    if (partner == -1)
+        return;
+    // The partner's window closes as for a cancel; the one who left is not told.
+    Log(c, "character %d leaves its trade with %d", c.nCharacter, partner);
+    SendTradeReply(partner, 5, c.nCharacter, nullptr, 0, 0);
 }

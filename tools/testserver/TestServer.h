@@ -397,6 +397,9 @@ private:
     void SendTradeReply(int32_t nTo, uint8_t byOp, int32_t nAbout, const PackedItem* pItem, int32_t nAmount,
                         uint8_t byValue);
     bool CompleteTrade(int32_t nCharacter);
+    // A zone connection that closes ends its character's trade (the partner
+    // gets the cancel) and its pending trade questions.
+    void EndTradeOfLeaver(Connection& c);
     CZoneTrade m_ZoneTrade;
     // The mail (TestServerMail.cpp): the letters of each connection.
     struct Letter {

@@ -253,24 +253,30 @@ bool CTestServer::AnswerTrade(Connection& c, const uint8_t* pMsg) {
     default:
         break;
     }
+    // A refused offer is answered too: the client waits for an answer to
+    // each offer before it lifts another item.
+    const auto refuseOffer = [&] {
+        PackedItem refused = {};
+        refused.nSerial = value;
+        SendTradeReply(me, 10, me, &refused, 0, 0);
+        return true;
+    };
     if (own == nullptr || partner == nullptr) {
         Log(c, "CM_271 refused: no trade");
-        return true;
+        return sub == 1 ? refuseOffer() : true;
     }
     CZoneItems::Place place;
     switch (sub) {
     case 1:
+        // The client takes its item back.
         if (own->bLocked || byValue >= 36 || !m_ZoneItems.Find(me, value, place) ||
-            place.list != CZoneItems::List::Inventory) {
-            // The client takes its item back.
-            PackedItem refused = {};
-            refused.nSerial = value;
-            SendTradeReply(me, 10, me, &refused, 0, 0);
-            return true;
-        }
+            place.list != CZoneItems::List::Inventory)
+            return refuseOffer();
         for (const auto& [serial, cell] : own->items)
-            if (serial == value || cell == byValue)
-                return true;
+            if (serial == value || cell == byValue) {
+                Log(c, "CM_271 refused: item %d or cell %u already offered", value, byValue);
+                return refuseOffer();
+            }
         own->items.emplace_back(value, byValue);
         both(1, place.pItem, 0, byValue);
         return true;

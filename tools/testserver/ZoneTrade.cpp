@@ -52,3 +52,13 @@ void CZoneTrade::End(int32_t nCharacter) {
                                  }),
                   m_Deals.end());
 }
+
+int32_t CZoneTrade::Leave(int32_t nCharacter) {
+    const Offer* partner = PartnerOffer(nCharacter);
+    const int32_t nPartner = partner != nullptr ? partner->nCharacter : -1;
+    End(nCharacter);
+    std::erase_if(m_Asks, [nCharacter](const auto& ask) {
+        return ask.first == nCharacter || ask.second == nCharacter;
+    });
+    return nPartner;
+}

@@ -31,6 +31,9 @@ public:
     Offer* PartnerOffer(int32_t nCharacter);
     // The deal of the character ends (both sides are free again).
     void End(int32_t nCharacter);
+    // The character leaves the zone: its deal ends and the questions it asked
+    // or was asked are forgotten. The partner left in the deal, -1 none.
+    int32_t Leave(int32_t nCharacter);
 
 private:
     std::vector<Deal> m_Deals;

@@ -8,6 +8,7 @@
 #include "EngineLibs/OBJ/CharUniteEffect.h"
 #include "EngineLibs/OBJ/PartFlag.h"
 #include "EngineLibs/OBJ/ShadowRenderTarget.h"
+#include "platform/GfxStates.h"
 #include "platform/MathTypes.h"
 #include "world/BoundingBox.h"
 
@@ -369,7 +370,10 @@ public:
     uint32_t m_nSharedRingStart = 0;
     uint32_t m_nSharedPass = 0;
     int32_t m_PoseKey[4] = {-1, -1, -1, 0}; // animation, frame, next frame, fraction's bits
-    int32_t m_nAniIdx = -1;                 // current animation table index
+    // The last pose is skinned by the device: every bone of it is blended,
+    // no part posed on the processor.
+    uint8_t m_bGpuPose = 0;
+    int32_t m_nAniIdx = -1; // current animation table index
     int32_t m_nAniSpare = -1;
     int m_nMotion = 0;
     int32_t m_nFrame = -1; // current frame, -1 not started
@@ -455,6 +459,33 @@ public:
     static void OpenPartQueue();
     static void ClosePartQueue();
     static void FlushPartQueue();
+    // Whether poses are skinned by the device (GfxDevice::SkinsOnGpu) where
+    // nothing reads their posed positions (no shadow map measures them);
+    // s_bGpuSkinning off keeps every pose on the processor.
+    static bool SkinsOnGpu();
+    static bool s_bGpuSkinning;
+    // A part mesh's vertex for skinning by the device, with its bone number
+    // as a float (-1 for a vertex without one).
+    struct SkinVertex {
+        plat::MeshVertex vertex;
+        float bone;
+    };
+    // Where a part mesh's vertices and indices are in the buffers of the
+    // meshes skinned by the device (added on first use); null without a
+    // device or for a mesh that does not fit or names vertices it lacks.
+    struct SkinPlace {
+        uint32_t nFirstVertex = 0;
+        uint32_t nVertices = 0; // 0: not in the buffers
+        uint32_t nFirstIndex = 0;
+        uint32_t nFaces = 0;
+        bool bRefused = false;
+    };
+    static const SkinPlace* PartSkinPlace(int nMesh);
+    // Makes the buffers anew where meshes joined and sets them as the
+    // stream and indices, the place's first vertex the base.
+    static bool SetSkinStore(const SkinPlace& place);
+    // The bones of the last pose (AniBoneCount of its animation).
+    uint32_t PoseBoneCount() const;
 
 private:
     int ChoosePlayerMotion(int nKind, float& fFrameTime);
@@ -476,14 +507,25 @@ private:
     // Rendering steps (CharacterRender.cpp).
     void DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha, bool bStaged = false);
     // Keeps the part's draw for the part queue (its texture bound, the
-    // material and world set); false when it is drawn now.
-    bool QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl);
+    // material and world set); false when it is drawn now. On the device
+    // (bGpu) it is skinned with the pose's bones, or, unskinned, placed by
+    // the world alone.
+    bool QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl, bool bGpu,
+                       bool bSkinned = true);
     // bStaged: the part's positions are in the ring already
     // (StagePartPositions), at its last place.
     bool DrawPartVertices(int nPart, int nModel, bool bStaged = false);
     // The posed vertices the part's draw reads from the ring; 0 when the
     // part is not drawn from it.
     int PosedPartVertexCount(int nPart, int nModel) const;
+    // The shown parts posed on the processor (posed: those drawn from the
+    // ring, with their vertex counts), staged or shared in the ring and drawn.
+    void RenderRingParts(int parts, int model, uint32_t shown, uint32_t posed, const uint32_t* vertices,
+                         const CharMaterial& mtrl, float alpha);
+    // A part skinned by the device with the current world transform, its
+    // passes round it; where the device refuses, posed here and drawn from
+    // the ring.
+    bool DrawGpuPart(int nPart, int nModel, const CharMaterial& mtrl);
     // False when a sheathed worn item has no twin: the character ends there.
     bool DrawHeldItems(float fAlpha);
     // Part mesh and texture anew, without the hair-style rule.

@@ -36,6 +36,18 @@ std::bitset<Player_Manager::kMeshCount> g_OversizedLogged;
 std::vector<int> g_PartMeshBuffersMade;
 // How often the ring started at its front: places in it from before are gone.
 uint32_t g_nPartRingStarts = 0;
+// The vertices and indices of the part meshes skinned by the device, all
+// in one buffer each (made anew when a mesh joins), so that draws of other
+// meshes change no buffer: each mesh's place in them by mesh.
+struct SkinStore {
+    std::vector<CCharacter::SkinPlace> places;
+    std::vector<CCharacter::SkinVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::unique_ptr<plat::GfxVertexBuffer> vb;
+    std::unique_ptr<plat::GfxIndexBuffer> ib;
+    bool bChanged = false;
+};
+SkinStore g_SkinStore;
 
 // The poses met this frame with their bones, and the places in the ring of
 // the part meshes posed in them (a few of each are kept).
@@ -200,7 +212,105 @@ float* CCharacter::SkinnedPositions(int nPart) {
     return nPart >= 0 && nPart < kParts ? g_SkinnedPositions[nPart] : nullptr;
 }
 
+bool CCharacter::s_bGpuSkinning = true;
+
+bool CCharacter::SkinsOnGpu() {
+    return s_bGpuSkinning && g_pDevice != nullptr && g_pDevice->SkinsOnGpu();
+}
+
+const CCharacter::SkinPlace* CCharacter::PartSkinPlace(int nMesh) {
+    if (nMesh < 0 || nMesh >= Player_Manager::kMeshCount || g_pDevice == nullptr)
+        return nullptr;
+    SkinStore& store = g_SkinStore;
+    if (store.places.empty())
+        store.places.resize(Player_Manager::kMeshCount);
+    SkinPlace& place = store.places[static_cast<size_t>(nMesh)];
+    if (place.nVertices != 0)
+        return &place;
+    if (place.bRefused)
+        return nullptr;
+    const CResMesh& mesh = g_Player_Manager.m_Meshes[nMesh];
+    if (!mesh.m_bLoaded || mesh.m_pIB == nullptr)
+        return nullptr;
+    // A mesh without its copy (an unskinned one) takes its buffer's.
+    std::vector<plat::MeshVertex> kept;
+    const std::vector<plat::MeshVertex>* vertices = &mesh.m_Vertices;
+    if (mesh.m_Vertices.empty() && mesh.m_pVB != nullptr) {
+        mesh.m_pVB->WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t) {
+            kept.resize(bytes.size() / sizeof(plat::MeshVertex));
+            std::memcpy(kept.data(), bytes.data(), kept.size() * sizeof(plat::MeshVertex));
+        });
+        vertices = &kept;
+    }
+    const size_t count = vertices->size();
+    const size_t indexCount = static_cast<size_t>(std::max(mesh.m_Header.nFaceCount, 0)) * 3;
+    std::vector<uint16_t> indices(indexCount);
+    bool bRead = false;
+    mesh.m_pIB->WithBytes([&](const std::vector<uint8_t>& bytes, uint64_t) {
+        if (bytes.size() >= indexCount * sizeof(uint16_t)) {
+            std::memcpy(indices.data(), bytes.data(), indexCount * sizeof(uint16_t));
+            bRead = true;
+        }
+    });
+    // Every index within the mesh's vertices, the store within a buffer.
+    const size_t total = store.vertices.size() + count;
+    if (!bRead || count == 0 || indexCount == 0 || count > 65536 ||
+        total * sizeof(SkinVertex) > (64u << 20) ||
+        std::any_of(indices.begin(), indices.end(), [count](uint16_t n) { return n >= count; })) {
+        place.bRefused = true;
+        return nullptr;
+    }
+    place.nFirstVertex = static_cast<uint32_t>(store.vertices.size());
+    place.nVertices = static_cast<uint32_t>(count);
+    place.nFirstIndex = static_cast<uint32_t>(store.indices.size());
+    place.nFaces = static_cast<uint32_t>(indexCount / 3);
+    for (size_t v = 0; v < count; ++v)
+        store.vertices.push_back({(*vertices)[v], v < mesh.m_VertexBones.size()
+                                                      ? static_cast<float>(mesh.m_VertexBones[v])
+                                                      : -1.0f});
+    store.indices.insert(store.indices.end(), indices.begin(), indices.end());
+    store.bChanged = true;
+    return &place;
+}
+
+bool CCharacter::SetSkinStore(const SkinPlace& place) {
+    SkinStore& store = g_SkinStore;
+    if (g_pDevice == nullptr || store.vertices.empty())
+        return false;
+    plat::GfxDevice& d = *g_pDevice;
+    if (store.bChanged || store.vb == nullptr || store.ib == nullptr) {
+        store.vb.reset();
+        store.ib.reset();
+        const auto vertexBytes = static_cast<uint32_t>(store.vertices.size() * sizeof(SkinVertex));
+        const auto indexBytes = static_cast<uint32_t>(store.indices.size() * sizeof(uint16_t));
+        void* p = nullptr;
+        if (plat::Failed(d.CreateVertexBuffer(vertexBytes, plat::kUsageWriteOnly, plat::kFvfMeshVertex,
+                                              plat::GfxPool::Managed, store.vb)) ||
+            plat::Failed(store.vb->Lock(0, 0, &p))) {
+            store.vb.reset();
+            return false;
+        }
+        std::memcpy(p, store.vertices.data(), vertexBytes);
+        (void)store.vb->Unlock();
+        if (plat::Failed(d.CreateIndexBuffer(indexBytes, plat::kUsageWriteOnly, plat::GfxFormat::Index16,
+                                             plat::GfxPool::Managed, store.ib)) ||
+            plat::Failed(store.ib->Lock(0, 0, &p))) {
+            store.ib.reset();
+            return false;
+        }
+        std::memcpy(p, store.indices.data(), indexBytes);
+        (void)store.ib->Unlock();
+        store.bChanged = false;
+    }
+    d.SetStreamSource(0, store.vb.get(), sizeof(SkinVertex));
+    d.SetPositionStream(nullptr, 0);
+    d.SetIndices(store.ib.get(), place.nFirstVertex);
+    d.SetVertexShader(plat::kFvfMeshVertex);
+    return true;
+}
+
 void CCharacter::ReleaseSharedPartBuffers() {
+    g_SkinStore = SkinStore{};
     g_pPartRing.reset();
     for (const int nMesh : g_PartMeshBuffersMade)
         g_Player_Manager.m_Meshes[nMesh].m_pVB.reset();
@@ -463,6 +573,10 @@ void SkinVertices(const plat::MeshVertex* src, const int32_t* bones, size_t coun
 
 } // namespace
 
+uint32_t CCharacter::PoseBoneCount() const {
+    return AniBoneCount(m_nAniIdx);
+}
+
 bool CCharacter::BlendBone(int nAni, int nBone, int nFrame, int nNext, float t, plat::Matrix4& mOut) const {
     const AniKey* k1 = nullptr;
     const AniKey* k0 = BoneKeys(nAni, nBone, nFrame, nNext, k1);
@@ -629,6 +743,13 @@ bool CCharacter::AnimateSkeleton() {
         std::memset(m_bBoneDone, 1, boneCount);
     }
     const bool bSharePositions = SharesPartPositions();
+    // On the device every bone goes to the program; no part is posed here.
+    m_bGpuPose = !bShadow && SkinsOnGpu() ? 1 : 0;
+    if (m_bGpuPose) {
+        uint8_t todo[kBones];
+        if (const int pending = TakePendingBones(m_bBoneDone, boneCount, todo); pending > 0)
+            BlendBones(todo, pending, frame, next);
+    }
 
     const int partCount = std::min(g_Player_Manager.GetPartCount(this, 1), static_cast<int>(kParts));
     const bool bModel2Pc = m_bPC && GetModelIndex() == 2;
@@ -639,6 +760,8 @@ bool CCharacter::AnimateSkeleton() {
         uint8_t bHorse = 0;
         g_Player_Manager.MarkHorseItem(g_Player_Manager.GetPartItem(this, i), bHorse);
         m_PartFlag[i].m_byValue = g_Player_Manager.RequestTexture(m_bPC | (bHorse << 8), tex) ? 1 : 0;
+        if (m_bGpuPose)
+            continue;
         const bool bPartShadow = bShadow && !(bModel2Pc && i == partCount - 1);
         if (bSharePositions && pose != nullptr && !bPartShadow) {
             if (const PoseShare::Part* part =

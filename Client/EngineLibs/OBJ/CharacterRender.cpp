@@ -16,8 +16,11 @@
 #include "world/SceneTint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -205,14 +208,42 @@ struct QueuedPart {
     uint32_t nFirst = 0; // the posed positions' first vertex in the ring
     uint32_t nVertices = 0;
     uint32_t nFaces = 0;
+    // Skinned by the device: the palette's first bone in the kept bones and
+    // its count; the part's instance once the queue is sent.
+    bool bGpu = false;
+    uint32_t nPalette = 0;
+    uint32_t nBones = 0;
+    uint32_t nInstance = 0;
     CharMaterial mtrl{};
     plat::Matrix4 world;
+};
+
+struct PoseKeyHash {
+    size_t operator()(const std::array<int32_t, 4>& k) const {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const int32_t v : k)
+            h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
+        return static_cast<size_t>(h);
+    }
 };
 
 struct PartQueue {
     bool bOpen = false;
     std::vector<QueuedPart> parts;
     std::vector<uint32_t> order;
+    // The bone palettes of the kept parts skinned by the device, one a pose.
+    std::vector<plat::Matrix4> bones;
+    std::unordered_map<std::array<int32_t, 4>, uint32_t, PoseKeyHash> palettes;
+    std::vector<plat::GfxDevice::SkinInstance> instances;
+
+    // The palette of a pose among the kept bones (copied on its first part).
+    uint32_t TakePalette(const int32_t* key, const plat::Matrix4* poseBones, uint32_t count) {
+        const std::array<int32_t, 4> k{key[0], key[1], key[2], key[3]};
+        const auto [it, bNew] = palettes.try_emplace(k, static_cast<uint32_t>(bones.size()));
+        if (bNew)
+            bones.insert(bones.end(), poseBones, poseBones + count);
+        return it->second;
+    }
     uint32_t renderStates[plat::rs::kCount] = {};
     uint32_t stageStates[2][plat::tss::kCount] = {};
     plat::Matrix4 view, projection;
@@ -255,6 +286,8 @@ void CCharacter::FlushPartQueue() {
     PartQueue& q = g_PartQueue;
     if (q.parts.empty() || g_pDevice == nullptr) {
         q.parts.clear();
+        q.bones.clear();
+        q.palettes.clear();
         return;
     }
     plat::GfxDevice& d = *g_pDevice;
@@ -291,29 +324,73 @@ void CCharacter::FlushPartQueue() {
             return x.nTexture < y.nTexture;
         if (x.nKind != y.nKind)
             return x.nKind < y.nKind;
-        return x.nMesh < y.nMesh;
+        if (x.nMesh != y.nMesh)
+            return x.nMesh < y.nMesh;
+        return x.bGpu < y.bGpu;
     });
     d.SetVertexShader(plat::kFvfMeshVertex);
     plat::GfxVertexBuffer* ring = SharedPartBuffer(0);
     const QueuedPart* last = nullptr;
     bool bBound = false;
+    // The instances of the parts skinned by the device, in the order drawn:
+    // alike parts follow one another and go in one draw.
+    q.instances.clear();
     for (const uint32_t i : q.order) {
-        const QueuedPart& part = q.parts[i];
-        const CResMesh& mesh = g_Player_Manager.m_Meshes[part.nMesh];
-        plat::GfxVertexBuffer* vb = PartMeshBuffer(part.nMesh);
-        if (ring == nullptr || vb == nullptr || mesh.m_pIB == nullptr)
+        QueuedPart& part = q.parts[i];
+        if (!part.bGpu)
             continue;
         if (last == nullptr || last->nTexture != part.nTexture || last->nKind != part.nKind)
             bBound = g_Player_Manager.BindTexture(part.nKind, part.nTexture);
+        part.nInstance = static_cast<uint32_t>(q.instances.size());
+        q.instances.push_back(plat::GfxDevice::MakeSkinInstance(
+            part.world, bBound ? part.mtrl : BlackMaterial(part.mtrl.diffuse.a), part.nPalette, part.nBones));
+        last = &part;
+    }
+    const bool bSkinData =
+        !q.instances.empty() &&
+        plat::Succeeded(d.SetSkinData(q.bones.data(), static_cast<uint32_t>(q.bones.size()),
+                                      q.instances.data(), static_cast<uint32_t>(q.instances.size())));
+    last = nullptr;
+    for (size_t k = 0; k < q.order.size(); ++k) {
+        const QueuedPart& part = q.parts[q.order[k]];
+        const CResMesh& mesh = g_Player_Manager.m_Meshes[part.nMesh];
+        plat::GfxVertexBuffer* vb = part.bGpu ? nullptr : PartMeshBuffer(part.nMesh);
+        if (mesh.m_pIB == nullptr || (!part.bGpu && (ring == nullptr || vb == nullptr)))
+            continue;
+        if (last == nullptr || last->nTexture != part.nTexture || last->nKind != part.nKind)
+            bBound = g_Player_Manager.BindTexture(part.nKind, part.nTexture);
+        last = &part;
+        if (part.bGpu) {
+            // The run of alike parts: one draw of their instances.
+            size_t end = k + 1;
+            while (end < q.order.size()) {
+                const QueuedPart& next = q.parts[q.order[end]];
+                if (!next.bGpu || next.nTexture != part.nTexture || next.nKind != part.nKind ||
+                    next.nMesh != part.nMesh)
+                    break;
+                ++end;
+            }
+            const SkinPlace* place = PartSkinPlace(part.nMesh);
+            if (bSkinData && place != nullptr && SetSkinStore(*place)) {
+                d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+                (void)d.DrawSkinned(offsetof(SkinVertex, bone), place->nVertices, place->nFirstIndex,
+                                    place->nFaces, part.nInstance, static_cast<uint32_t>(end - k));
+            }
+            k = end - 1;
+            continue;
+        }
         d.SetMaterial(bBound ? part.mtrl : BlackMaterial(part.mtrl.diffuse.a));
         d.SetTransform(plat::kTransformWorld, part.world);
         d.SetStreamSource(0, vb, sizeof(plat::MeshVertex));
         d.SetPositionStream(ring, part.nFirst);
         d.SetIndices(mesh.m_pIB.get(), 0);
         DrawIndexedTriangles(static_cast<int>(part.nVertices), static_cast<int>(part.nFaces));
-        last = &part;
     }
+    if (bSkinData)
+        d.EndSkinnedDraws();
     q.parts.clear();
+    q.bones.clear();
+    q.palettes.clear();
     d.SetPositionStream(nullptr, 0);
     d.SetTexture(0, texture);
     d.SetMaterial(mtrl);
@@ -327,7 +404,8 @@ void CCharacter::FlushPartQueue() {
             d.SetTextureStageState(stage, type, value);
 }
 
-bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl) {
+bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMaterial& mtrl, bool bGpu,
+                               bool bSkinned) {
     PartQueue& q = g_PartQueue;
     if (!q.bOpen || g_pDevice == nullptr)
         return false;
@@ -341,10 +419,11 @@ bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMat
     if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
         return false;
     const CResMesh& mesh = g_Player_Manager.m_Meshes[meshIdx];
-    const size_t count = mesh.m_Vertices.size();
+    const SkinPlace* place = bGpu ? PartSkinPlace(meshIdx) : nullptr;
+    const size_t count = bGpu ? (place != nullptr ? place->nVertices : 0) : mesh.m_Vertices.size();
     if (!mesh.m_bLoaded || mesh.m_pIB == nullptr || count == 0 ||
-        count > static_cast<size_t>(kMaxPartVertices) || PartMeshBuffer(meshIdx) == nullptr ||
-        SharedPartBuffer(nPart) == nullptr)
+        count > static_cast<size_t>(kMaxPartVertices) ||
+        (!bGpu && (PartMeshBuffer(meshIdx) == nullptr || SharedPartBuffer(nPart) == nullptr)))
         return false;
     if (!q.parts.empty() && !q.SameSettings(d))
         FlushPartQueue();
@@ -354,7 +433,13 @@ bool CCharacter::QueuePartDraw(int nPart, int nKind, int nTexture, const CharMat
     part.nKind = nKind;
     part.nTexture = nTexture;
     part.nMesh = meshIdx;
-    part.nFirst = LastPartRingVertex(nPart);
+    if (bGpu) {
+        part.bGpu = true;
+        part.nBones = bSkinned ? PoseBoneCount() : 0;
+        part.nPalette = bSkinned ? q.TakePalette(m_PoseKey, m_matBone, part.nBones) : 0;
+    } else {
+        part.nFirst = LastPartRingVertex(nPart);
+    }
     part.nVertices = static_cast<uint32_t>(count);
     part.nFaces = static_cast<uint32_t>(std::max(mesh.m_Header.nFaceCount, 0));
     part.mtrl = mtrl;
@@ -531,6 +616,39 @@ bool CCharacter::DrawPartVertices(int nPart, int nModel, bool bStaged) {
     return true;
 }
 
+bool CCharacter::DrawGpuPart(int nPart, int nModel, const CharMaterial& mtrl) {
+    plat::GfxDevice& d = *g_pDevice;
+    const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
+    if (meshIdx < 0 || meshIdx >= Player_Manager::kMeshCount)
+        return false;
+    const SkinPlace* place = PartSkinPlace(meshIdx);
+    plat::Matrix4 world;
+    d.GetTransform(plat::kTransformWorld, world);
+    const uint32_t boneCount = PoseBoneCount();
+    const plat::GfxDevice::SkinInstance instance =
+        plat::GfxDevice::MakeSkinInstance(world, mtrl, 0, boneCount);
+    bool bDrawn = false;
+    if (place != nullptr && place->nVertices <= static_cast<uint32_t>(kMaxPartVertices) &&
+        plat::Succeeded(d.SetSkinData(m_matBone, boneCount, &instance, 1)) && SetSkinStore(*place)) {
+        d.SetTransform(plat::kTransformWorld, plat::Matrix4::Identity());
+        PartPasses passes;
+        passes.On(*this, m_bPC ? m_nPartItem[nPart] : -1);
+        bDrawn = plat::Succeeded(d.DrawSkinned(offsetof(SkinVertex, bone), place->nVertices,
+                                               place->nFirstIndex, place->nFaces, 0, 1));
+        d.EndSkinnedDraws();
+        passes.Off();
+        d.SetTransform(plat::kTransformWorld, world);
+    }
+    if (bDrawn)
+        return true;
+    // Where the device refuses (or the mesh is not in its buffers): posed
+    // here (its bones are all blended).
+    d.SetMaterial(mtrl);
+    float mx = 0.0f, my = 0.0f;
+    SkinPart(nPart, m_PoseKey[1], m_PoseKey[2], false, mx, my);
+    return DrawPartVertices(nPart, nModel, false);
+}
+
 void CCharacter::DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float fAlpha, bool bStaged) {
     const int item = g_Player_Manager.GetPartItem(this, nPart);
     uint8_t bHorse = 0;
@@ -545,8 +663,27 @@ void CCharacter::DrawPart(int nPart, int nModel, const CharMaterial& mtrl, float
         m_PartMtrl[4].diffuse.a = fAlpha;
         used = &m_PartMtrl[4];
     }
+    const bool bStatic = !m_bPC && nModel == 3;
+    if (bStatic && used != nullptr && SkinsOnGpu()) {
+        // An unskinned NPC's part waits for the alike ones, placed by its
+        // world alone.
+        const int meshIdx = g_Player_Manager.GetPartMesh(this, nPart);
+        if (meshIdx >= 0 && meshIdx < Player_Manager::kMeshCount &&
+            g_Player_Manager.m_Meshes[meshIdx].m_pVB != nullptr) {
+            DrawStaticNpc(meshIdx);
+            if (QueuePartDraw(nPart, kind, tex, *used, true, false))
+                return;
+        }
+    }
+    if (m_bGpuPose && !bStatic) {
+        // Skinned by the device: waits for the alike parts, or goes now.
+        if (used != nullptr && QueuePartDraw(nPart, kind, tex, *used, true))
+            return;
+        (void)DrawGpuPart(nPart, nModel, used != nullptr ? *used : BlackMaterial(fAlpha));
+        return;
+    }
     // A posed part already in the ring may wait for the alike ones.
-    if (used != nullptr && bStaged && !(!m_bPC && nModel == 3) && QueuePartDraw(nPart, kind, tex, *used))
+    if (used != nullptr && bStaged && !bStatic && QueuePartDraw(nPart, kind, tex, *used, false))
         return;
     if (used != nullptr)
         g_pDevice->SetMaterial(*used);
@@ -606,6 +743,41 @@ bool CCharacter::DrawHeldItems(float fAlpha) {
     return true;
 }
 
+void CCharacter::RenderRingParts(int parts, int model, uint32_t shown, uint32_t posed,
+                                 const uint32_t* vertices, const CharMaterial& mtrl, float alpha) {
+    // Parts another character in this pose put into the ring are drawn from
+    // there; where the ring started anew since, they are posed and staged
+    // here after all.
+    uint32_t shared = posed & m_nSharedParts;
+    m_nSharedParts = 0;
+    const auto poseHere = [&](uint32_t bits) {
+        for (int i = 0; i < parts; ++i)
+            if ((bits & (1u << i)) != 0) {
+                float mx = 0.0f, my = 0.0f;
+                SkinPart(i, m_PoseKey[1], m_PoseKey[2], false, mx, my);
+            }
+    };
+    if (shared != 0 && !TakeSharedParts(shared)) {
+        poseHere(shared);
+        shared = 0;
+    }
+    uint32_t own = posed & ~shared;
+    bool bStaged = own == 0 || StagePartPositions(own, vertices);
+    if (own != 0 && bStaged)
+        ShareStagedParts(own);
+    if (shared != 0 && !TakeSharedParts(shared)) {
+        // The staging started the ring anew.
+        poseHere(shared);
+        bStaged = StagePartPositions(posed, vertices);
+        own = posed;
+        shared = 0;
+    }
+    for (int i = 0; i < parts; ++i)
+        if ((shown & (1u << i)) != 0)
+            DrawPart(i, model, mtrl, alpha,
+                     ((shared & (1u << i)) != 0) || (bStaged && (own & (1u << i)) != 0));
+}
+
 void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
     if (g_pDevice == nullptr)
         return;
@@ -643,37 +815,13 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
             vertices[i] = static_cast<uint32_t>(count);
         }
     }
-    // Parts another character in this pose put into the ring are drawn from
-    // there; where the ring started anew since, they are posed and staged
-    // here after all.
-    uint32_t shared = posed & m_nSharedParts;
-    m_nSharedParts = 0;
-    const auto poseHere = [&](uint32_t bits) {
+    if (m_bGpuPose && !(!m_bPC && model == 3)) {
         for (int i = 0; i < parts; ++i)
-            if ((bits & (1u << i)) != 0) {
-                float mx = 0.0f, my = 0.0f;
-                SkinPart(i, m_PoseKey[1], m_PoseKey[2], false, mx, my);
-            }
-    };
-    if (shared != 0 && !TakeSharedParts(shared)) {
-        poseHere(shared);
-        shared = 0;
+            if ((shown & (1u << i)) != 0)
+                DrawPart(i, model, mtrl, alpha);
+    } else {
+        RenderRingParts(parts, model, shown, posed, vertices, mtrl, alpha);
     }
-    uint32_t own = posed & ~shared;
-    bool bStaged = own == 0 || StagePartPositions(own, vertices);
-    if (own != 0 && bStaged)
-        ShareStagedParts(own);
-    if (shared != 0 && !TakeSharedParts(shared)) {
-        // The staging started the ring anew.
-        poseHere(shared);
-        bStaged = StagePartPositions(posed, vertices);
-        own = posed;
-        shared = 0;
-    }
-    for (int i = 0; i < parts; ++i)
-        if ((shown & (1u << i)) != 0)
-            DrawPart(i, model, mtrl, alpha,
-                     ((shared & (1u << i)) != 0) || (bStaged && (own & (1u << i)) != 0));
 
     g_pDevice->SetMaterial(mtrl);
     g_Player_Manager.DrawRestItem(this, alpha);

@@ -330,6 +330,10 @@ public:
     IdPair m_IdPairs[kIdPairCount];
 
 private:
+    // The first of the 6000 item models (-1 none) whose leading kKeyBytes
+    // attributes equal the key's where the mask's bytes are set.
+    static constexpr int kKeyBytes = 8;
+    int FindMaskedKey(const uint8_t* pKey, const uint8_t* pMask) const;
     const ChrModelInfo* GetModelInfo(const CCharacter* pChr) const;
     int GetPartItemModel(const CCharacter* pChr, int nPart) const;
     const MotionRow* GetMotionRow(const CCharacter* pChr, int nMotion) const;

@@ -8,6 +8,7 @@
 #include "world/Map.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -25,21 +26,35 @@ int Player_Manager::FindItemModel(uint32_t dwCode, const CCharacter* pChr) const
     int nKind = GetItemKind(dwCode);
     if (pChr != nullptr && nKind == 1 && (pChr->GetModelIndex() == 1 || pChr->GetModelIndex() == 4))
         nKind = 2;
-    const uint8_t key[6] = {static_cast<uint8_t>(nKind),
-                            static_cast<uint8_t>(GetItemGroup(dwCode)),
-                            static_cast<uint8_t>(GetItemClass(dwCode)),
-                            static_cast<uint8_t>(GetItemType(dwCode)),
-                            static_cast<uint8_t>(GetItemSubType(dwCode)),
-                            static_cast<uint8_t>(GetItemNumber(dwCode))};
+    uint8_t key[kKeyBytes] = {};
+    uint8_t mask[kKeyBytes] = {};
+    const int values[6] = {nKind,
+                           GetItemGroup(dwCode),
+                           GetItemClass(dwCode),
+                           GetItemType(dwCode),
+                           GetItemSubType(dwCode),
+                           GetItemNumber(dwCode)};
     static constexpr int kAttrs[6] = {CItemModel::kAttrKind,    CItemModel::kAttrGroup,
                                       CItemModel::kAttrClass,   CItemModel::kAttrType,
                                       CItemModel::kAttrSubType, CItemModel::kAttrNumber};
+    for (int i = 0; i < 6; ++i) {
+        key[kAttrs[i]] = static_cast<uint8_t>(values[i]);
+        mask[kAttrs[i]] = 0xFF;
+    }
+    return FindMaskedKey(key, mask);
+}
+
+int Player_Manager::FindMaskedKey(const uint8_t* pKey, const uint8_t* pMask) const {
+    static_assert(kKeyBytes == sizeof(uint64_t) && kKeyBytes <= CItemModel::kAttrCount);
+    // The leading attributes compared as one word a model.
+    uint64_t key;
+    uint64_t mask;
+    std::memcpy(&key, pKey, sizeof(key));
+    std::memcpy(&mask, pMask, sizeof(mask));
     for (int m = 0; m < kNpcItemBase; ++m) {
-        const uint8_t* attr = m_ItemModels[m].m_Attr;
-        bool bMatch = true;
-        for (int i = 0; i < 6 && bMatch; ++i)
-            bMatch = attr[kAttrs[i]] == key[i];
-        if (bMatch)
+        uint64_t attr;
+        std::memcpy(&attr, m_ItemModels[m].m_Attr, sizeof(attr));
+        if ((attr & mask) == key)
             return m;
     }
     return -1;
@@ -47,13 +62,16 @@ int Player_Manager::FindItemModel(uint32_t dwCode, const CCharacter* pChr) const
 
 int Player_Manager::FindItemModelByKeys(uint8_t type, uint8_t subType, uint8_t number,
                                         uint8_t variant) const {
-    for (int m = 0; m < kNpcItemBase; ++m) {
-        const uint8_t* attr = m_ItemModels[m].m_Attr;
-        if (attr[CItemModel::kAttrType] == type && attr[CItemModel::kAttrSubType] == subType &&
-            attr[CItemModel::kAttrNumber] == number && attr[CItemModel::kAttrVariant] == variant)
-            return m;
-    }
-    return -1;
+    uint8_t key[kKeyBytes] = {};
+    uint8_t mask[kKeyBytes] = {};
+    key[CItemModel::kAttrType] = type;
+    key[CItemModel::kAttrSubType] = subType;
+    key[CItemModel::kAttrNumber] = number;
+    key[CItemModel::kAttrVariant] = variant;
+    for (int a :
+         {CItemModel::kAttrType, CItemModel::kAttrSubType, CItemModel::kAttrNumber, CItemModel::kAttrVariant})
+        mask[a] = 0xFF;
+    return FindMaskedKey(key, mask);
 }
 
 int Player_Manager::FindItemModelForKind(int nModel, int nKind) const {

@@ -11,6 +11,7 @@
 #include "platform/GfxDevice.h"
 #include "player/CharacterRecord.h"
 #include "ui/InterfaceManager.h"
+#include "ui/MenuTexture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,6 +108,20 @@ bool LoadSkillTexture(const char* pszPath, std::unique_ptr<plat::GfxTexture>& te
     return true;
 }
 
+// An icon sheet: shared with every other holder of the same file made the
+// same way (sheets 14..25 are the skill-name strips' pictures, which the
+// strips load as well). True with a null texture when the file is missing.
+bool LoadSkillSheet(const char* pszPath, std::shared_ptr<plat::GfxTexture>& texture) {
+    bool bMissing = false;
+    texture =
+        SharedPackTexture(pszPath, plat::kImageFilterTriangle | kFilterMirror, kSkillColourKey, &bMissing);
+    if (texture || bMissing)
+        return true;
+    ErrorLogLocation(__FILE__, __LINE__);
+    ErrorLogPrintf("%s: the picture does not decode", pszPath);
+    return false;
+}
+
 } // namespace
 
 CSkillManager::CSkillManager() {
@@ -182,7 +197,7 @@ plat::HResult CSkillManager::LoadTextures() {
     char szPath[128];
     for (int i = 0; i < kIconGroups; ++i) {
         std::snprintf(szPath, sizeof(szPath), "Interface\\skill\\%s", kIconFiles[i]);
-        if (!LoadSkillTexture(szPath, m_pIconTex[i]))
+        if (!LoadSkillSheet(szPath, m_pIconTex[i]))
             return plat::kFail;
     }
     for (auto& overlay : m_pOverlayTex) {

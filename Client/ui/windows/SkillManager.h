@@ -225,7 +225,7 @@ public:
     void RenderSkillWindow();
 
     // Members in their order.
-    std::unique_ptr<plat::GfxTexture> m_pIconTex[kIconGroups];
+    std::shared_ptr<plat::GfxTexture> m_pIconTex[kIconGroups]; // a skill-name strip's file shares its texture
     std::unique_ptr<plat::GfxTexture> m_pOverlayTex[kOverlays];
     std::unique_ptr<plat::GfxTexture> m_pDelaySuccTex;
     std::unique_ptr<plat::GfxTexture> m_pDelayCancelTex;

@@ -1,0 +1,52 @@
+# Runs a fuzz target over the seeds of its corpus in two orders, each order in
+# one process, with VERHOLT_FUZZ_DIGEST set: every seed must leave the same
+# state digest in both runs, whatever ran before it.
+#   TARGET  the fuzz target
+#   CORPUS  its seed folder
+file(GLOB seeds LIST_DIRECTORIES false "${CORPUS}/*")
+list(SORT seeds)
+list(LENGTH seeds count)
+if(count LESS 2)
+  message(FATAL_ERROR "${CORPUS}: fewer than two seeds")
+endif()
+set(reversed ${seeds})
+list(REVERSE reversed)
+
+# Sets <prefix>_<seed name> to the digest each seed printed.
+function(run_digests prefix)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env VERHOLT_FUZZ_DIGEST=1 ${TARGET} -runs=1 ${ARGN}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${TARGET} failed (${rc}):\n${text}")
+  endif()
+  string(REGEX MATCHALL "Running: [^\n]*|state digest [0-9a-f]+" lines "${text}")
+  set(seed "")
+  set(printed 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^Running: (.*)$")
+      get_filename_component(seed "${CMAKE_MATCH_1}" NAME)
+    elseif(line MATCHES "^state digest ([0-9a-f]+)$" AND NOT seed STREQUAL "")
+      set(${prefix}_${seed} ${CMAKE_MATCH_1} PARENT_SCOPE)
+      math(EXPR printed "${printed} + 1")
+    endif()
+  endforeach()
+  set(${prefix}_printed ${printed} PARENT_SCOPE)
+endfunction()
+
+run_digests(forward ${seeds})
+run_digests(backward ${reversed})
+if(forward_printed LESS 2)
+  message(FATAL_ERROR "${TARGET} printed ${forward_printed} digests for ${count} seeds")
+endif()
+set(differ "")
+foreach(path IN LISTS seeds)
+  get_filename_component(seed "${path}" NAME)
+  if(NOT "${forward_${seed}}" STREQUAL "${backward_${seed}}")
+    list(APPEND differ "${seed} (${forward_${seed}} / ${backward_${seed}})")
+  endif()
+endforeach()
+if(differ)
+  string(REPLACE ";" "\n  " differ "${differ}")
+  message(FATAL_ERROR "seeds whose outcome depends on the inputs before them:\n  ${differ}")
+endif()
+message(STATUS "${count} seeds, the same digests in both orders")
