@@ -89,6 +89,8 @@ GlDevice::~GlDevice() {
             glDeleteTextures(1, &m_impl->black);
         m_impl->points.Release();
         m_impl->skin.Release();
+        if (m_impl->memoryStream.name != 0)
+            Gl().DeleteBuffers(1, &m_impl->memoryStream.name);
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
         SDL_GL_DeleteContext(m_impl->context);

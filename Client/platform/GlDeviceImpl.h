@@ -121,6 +121,20 @@ struct GlDevice::Impl {
         GfxRect clip;
         std::vector<SpriteVertex> vertices;
     } sprites;
+    // Vertices drawn from memory are copied into this buffer first, one
+    // draw after another until it is full, then into a new store: no draw
+    // reads the caller's memory through a client array (Mesa's no-op driver
+    // under its threaded context takes such an array for a buffer object and
+    // writes into the bytes beside it).
+    struct MemoryStream {
+        GLuint name = 0;
+        size_t capacity = 0;
+        size_t used = 0;
+    } memoryStream;
+
+    // Copies bytes of memory into the memory stream and binds it as the
+    // array buffer; offset: where they start in it. False: no buffer.
+    bool StreamMemory(const void* memory, size_t bytes, uintptr_t& offset);
 
     // What clears and draws go into.
     GLuint DrawFramebuffer() const { return target ? target->Framebuffer() : back.fbo; }

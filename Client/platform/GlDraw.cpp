@@ -880,6 +880,43 @@ void GlDevice::ApplyPoints(bool bPoints) {
     std::copy(std::begin(attenuation), std::end(attenuation), sizing.attenuation);
 }
 
+bool GlDevice::Impl::StreamMemory(const void* memory, size_t bytes, uintptr_t& offset) {
+    // The size of a new store, unless one draw needs more.
+    constexpr size_t kStoreBytes = size_t{256} << 10;
+    const GlApi& gl = Gl();
+    if (memoryStream.name == 0) {
+        GLuint name = 0;
+        gl.GenBuffers(1, &name);
+        if (name == 0)
+            return false;
+        memoryStream.name = name;
+    }
+    BindBuffer(cache, GL_ARRAY_BUFFER, memoryStream.name);
+    size_t at = (memoryStream.used + 15) & ~size_t{15};
+    if (bytes > memoryStream.capacity || at > memoryStream.capacity - bytes) {
+        // A new store: the draws still reading the old one keep it.
+        memoryStream.capacity = std::max(kStoreBytes, std::bit_ceil(bytes));
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(memoryStream.capacity), nullptr,
+                      GL_STREAM_DRAW);
+        at = 0;
+    }
+    // No draw of this store reads the bytes after the last draw's: no wait.
+    void* p =
+        gl.MapBufferRange != nullptr
+            ? gl.MapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT)
+            : nullptr;
+    if (p != nullptr) {
+        std::memcpy(p, memory, bytes);
+        gl.UnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), memory);
+    }
+    memoryStream.used = at + bytes;
+    offset = at;
+    return true;
+}
+
 HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory,
                               uint32_t startIndex) {
     FlushSprites(); // the sprites drawn before go first
@@ -948,14 +985,19 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
             return true;
         bStreamBound = true;
         if (memory != nullptr) {
-            BindBuffer(cache, GL_ARRAY_BUFFER, 0);
+            BindBuffer(cache, GL_ARRAY_BUFFER, impl.memoryStream.name);
             return true;
         }
         return bind(C::kArrayBuffer, GL_ARRAY_BUFFER, vertices->Object(), *vertices);
     };
-    if (memory != nullptr)
-        CountUploadBytes(draw.indexCount * draw.stride); // the driver copies the vertices
-    else if (!vertices->Object().Current(*vertices))
+    // A draw from memory reads a copy of its vertices in the memory stream.
+    uintptr_t memoryAt = 0;
+    if (memory != nullptr) {
+        const size_t bytes = size_t{draw.indexCount - 1} * draw.stride + FvfVertexSize(fvf);
+        CountUploadBytes(bytes);
+        if (!impl.StreamMemory(memory, bytes, memoryAt))
+            return kFail;
+    } else if (!vertices->Object().Current(*vertices))
         bBound = bBound && bindStream();
     if (indices != nullptr) {
         bBound = bBound && bind(C::kElementBuffer, GL_ELEMENT_ARRAY_BUFFER, indices->Object(), *indices);
@@ -968,11 +1010,11 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         return kFail;
     }
     // The base (or start) vertex moves every attribute.
-    const uintptr_t base = reinterpret_cast<uintptr_t>(memory) + uintptr_t{draw.baseVertex} * draw.stride;
+    const uintptr_t base = memoryAt + uintptr_t{draw.baseVertex} * draw.stride;
     auto at = [&](uintptr_t offset) { return reinterpret_cast<const void*>(base + offset); };
     // Array pointers are sent only when they read elsewhere or otherwise
     // (the buffer bound when they are set is part of them).
-    const uint32_t arrayBuffer = memory != nullptr ? 0u : vertices->Object().Name();
+    const uint32_t arrayBuffer = memory != nullptr ? impl.memoryStream.name : vertices->Object().Name();
     bool bStreamFailed = false;
     auto pointerDiffers = [&](int slot, uint32_t size, uintptr_t offset) {
         if (!cache.PointerDiffers(slot, arrayBuffer, size << 16 | draw.stride, at(offset)))
