@@ -47,9 +47,12 @@ std::string Convert(std::string_view in, const Converter& converter) {
             dstLeft = out.size() - used;
             continue;
         }
-        // An invalid or cut sequence: one '?' for its first byte.
+        // An invalid or cut sequence: one '?' for its first byte. The converter
+        // may already have stepped over an unassigned character.
         *dst++ = '?';
         --dstLeft;
+        if (srcLeft == 0)
+            break;
         ++src;
         --srcLeft;
     }

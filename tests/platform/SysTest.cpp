@@ -152,6 +152,8 @@ TEST(TextEncoding, ConvertsBetweenUtf8AndCodePage949) {
     EXPECT_EQ(plat::Utf8FromCp949("\xFF"
                                   "b"),
               "?b");
+    // An unassigned pair the converter steps over ends the text, nothing read past it.
+    EXPECT_EQ(plat::Utf8FromCp949(std::string_view("\xA2\xE8\xFF\xFF", 2)), "?");
 }
 
 TEST(SharedMemory, TwoViewsOfOneNameShareTheirBytes) {
