@@ -347,6 +347,40 @@ void RefusedBillboardDraw(void* pOwner, int nType) {
     static_cast<CBillboard*>(pOwner)->m_bRefused = 1;
 }
 
+// A mesh vertex moved into world space by an affine matrix, held in named
+// fields: in the sanitizer build each subscript of a matrix row is a
+// checked (and, in the fuzz build, traced) pointer step.
+struct BillboardVertexPlacer {
+    float m00, m01, m02, m10, m11, m12, m20, m21, m22, m30, m31, m32;
+    uint32_t colour;
+
+    explicit BillboardVertexPlacer(const plat::Matrix4& m)
+        : m00(m.m[0][0]), m01(m.m[0][1]), m02(m.m[0][2]), m10(m.m[1][0]), m11(m.m[1][1]), m12(m.m[1][2]),
+          m20(m.m[2][0]), m21(m.m[2][1]), m22(m.m[2][2]), m30(m.m[3][0]), m31(m.m[3][1]), m32(m.m[3][2]),
+          colour(0) {}
+
+    void Place(const EffectTexVertex& q, EffectLitTexVertex& o) const {
+        const float x = q.x, y = q.y, z = q.z;
+        o.x = x * m00 + y * m10 + z * m20 + m30;
+        o.y = x * m01 + y * m11 + z * m21 + m31;
+        o.z = x * m02 + y * m12 + z * m22 + m32;
+        o.diffuse = colour;
+        o.u = q.u;
+        o.v = q.v;
+    }
+};
+
+// Field by field: the sanitizer build sends a whole-vertex copy through a
+// checked memcpy call.
+[[gnu::always_inline]] inline void CopyLitVertex(const EffectLitTexVertex& s, EffectLitTexVertex& d) {
+    d.x = s.x;
+    d.y = s.y;
+    d.z = s.z;
+    d.diffuse = s.diffuse;
+    d.u = s.u;
+    d.v = s.v;
+}
+
 } // namespace
 
 // The mesh goes to the pass in world space, lit on the way (it has no
@@ -376,40 +410,46 @@ int CBillboard::Render() {
     CBillboardManager& mgr = g_BillboardManager;
     CEffectBatch& batch = mgr.m_Batch;
     const BillboardMesh& mesh = mgr.m_Meshes[nType];
-    uint32_t nVertices = 0, nTriangles = 0;
-    DrawCounts(nType, nVertices, nTriangles);
-    nTriangles = std::min<uint32_t>(nTriangles, static_cast<uint32_t>(mesh.indices.size() / 3));
     const uint32_t lightingState = batch.GetRenderState(plat::rs::kLighting);
     const plat::NormalFreeLighting lighting(*g_pDevice, lightingState != 0);
-    // Each mesh vertex in world space once, then the triangles from them.
+    // Each mesh vertex in world space once, then the triangles' corners
+    // from them.
+    const size_t nVertices = mesh.vertices.size(), nTriangles = mesh.triangles.size();
     std::vector<EffectLitTexVertex>& lit = mgr.m_LitVertices;
-    lit.resize(mesh.vertices.size());
-    const plat::Matrix4& m = m_matWorld;
-    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-        const EffectTexVertex& q = mesh.vertices[i];
-        const plat::Vec3 at = {q.x * m.m[0][0] + q.y * m.m[1][0] + q.z * m.m[2][0] + m.m[3][0],
-                               q.x * m.m[0][1] + q.y * m.m[1][1] + q.z * m.m[2][1] + m.m[3][1],
-                               q.x * m.m[0][2] + q.y * m.m[1][2] + q.z * m.m[2][2] + m.m[3][2]};
-        const uint32_t colour =
-            i == 0 || lighting.DependsOnPosition() ? lighting.Colour(material, at) : lit[0].diffuse;
-        lit[i] = {at.x, at.y, at.z, colour, q.u, q.v};
+    std::vector<EffectLitTriangle>& out = mgr.m_LitMesh;
+    if (lit.size() < nVertices)
+        lit.resize(nVertices);
+    if (out.size() < nTriangles)
+        out.resize(nTriangles);
+    const EffectTexVertex* q = mesh.vertices.data();
+    EffectLitTexVertex* v = lit.data();
+    BillboardVertexPlacer placer(m_matWorld);
+    if (lighting.DependsOnPosition()) {
+        for (size_t i = 0; i < nVertices; ++i) {
+            placer.Place(q[i], v[i]);
+            v[i].diffuse = lighting.Colour(material, {v[i].x, v[i].y, v[i].z});
+        }
+    } else {
+        placer.colour = lighting.Colour(material, {0.0f, 0.0f, 0.0f});
+        for (size_t i = 0; i < nVertices; ++i)
+            placer.Place(q[i], v[i]);
     }
-    std::vector<EffectLitTexVertex>& out = mgr.m_LitMesh;
-    out.resize(static_cast<size_t>(nTriangles) * 3);
-    size_t n = 0;
-    for (uint32_t t = 0; t < nTriangles; ++t) {
-        const uint16_t* tri = &mesh.indices[3 * t];
-        if (tri[0] >= lit.size() || tri[1] >= lit.size() || tri[2] >= lit.size())
-            continue;
-        for (int k = 0; k < 3; ++k)
-            out[n++] = lit[tri[k]];
+    // A triangle a step, its corners by name: the fuzz build traces every
+    // loop compare and every checked subscript.
+    const BillboardTriangle* tri = mesh.triangles.data();
+    EffectLitTriangle* o = out.data();
+    for (size_t t = 0; t < nTriangles; ++t) {
+        const BillboardTriangle& from = tri[t];
+        EffectLitTriangle& to = o[t];
+        CopyLitVertex(v[from.a], to.a);
+        CopyLitVertex(v[from.b], to.b);
+        CopyLitVertex(v[from.c], to.c);
     }
-    out.resize(n);
     batch.SetTexture(data.m_pTexture);
     batch.SetRenderState(plat::rs::kLighting, 0);
     batch.SetWorld(plat::Matrix4::Identity());
     batch.SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse | (1u << plat::kFvfTexCountShift));
-    batch.Draw(plat::GfxPrimitive::TriangleList, static_cast<uint32_t>(out.size() / 3), out.data(),
+    batch.Draw(plat::GfxPrimitive::TriangleList, static_cast<uint32_t>(nTriangles), out.data(),
                sizeof(EffectLitTexVertex), this, &RefusedBillboardDraw, nType);
     batch.SetRenderState(plat::rs::kLighting, lightingState);
     batch.SetWorld(m_matWorld);

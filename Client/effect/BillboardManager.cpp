@@ -8,6 +8,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -21,12 +22,31 @@ void CBillboardManager::RemoveAllBillboards() {
     m_vecBillboard.clear();
 }
 
+namespace {
+
+// The first triangles of the draw's count whose corners are in the mesh.
+void MakeBillboardTriangles(BillboardMesh& mesh, int nType) {
+    uint32_t nVertices = 0, nTriangles = 0;
+    CBillboard::DrawCounts(nType, nVertices, nTriangles);
+    nTriangles = std::min<uint32_t>(nTriangles, static_cast<uint32_t>(mesh.indices.size() / 3));
+    mesh.triangles.clear();
+    const size_t nMeshVertices = mesh.vertices.size();
+    for (uint32_t t = 0; t < nTriangles; ++t) {
+        const BillboardTriangle tri = {mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2]};
+        if (tri.a < nMeshVertices && tri.b < nMeshVertices && tri.c < nMeshVertices)
+            mesh.triangles.push_back(tri);
+    }
+}
+
+} // namespace
+
 plat::HResult CBillboardManager::CreateMeshes() {
     if (g_pDevice == nullptr)
         return plat::kFail;
     for (int nType = 0; nType < kBillboardMeshTypes; ++nType) {
         m_Meshes[nType] = BuildBillboardMesh(nType);
-        const BillboardMesh& mesh = m_Meshes[nType];
+        BillboardMesh& mesh = m_Meshes[nType];
+        MakeBillboardTriangles(mesh, nType);
         const uint32_t nIndexBytes = static_cast<uint32_t>(mesh.indices.size() * sizeof(uint16_t));
         const uint32_t nVertexBytes = static_cast<uint32_t>(mesh.vertices.size() * sizeof(EffectTexVertex));
         void* p = nullptr;

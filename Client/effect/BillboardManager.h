@@ -56,8 +56,9 @@ public:
     // The pass's settings and draws during FrameMove: neighbouring
     // billboards that look alike go to the device as one draw, in order.
     CEffectBatch m_Batch;
-    std::vector<EffectLitTexVertex> m_LitVertices; // one billboard's mesh in world space
-    std::vector<EffectLitTexVertex> m_LitMesh;     // and its triangles
+    // One billboard's mesh in world space and its triangles (both only grow).
+    std::vector<EffectLitTexVertex> m_LitVertices;
+    std::vector<EffectLitTriangle> m_LitMesh;
     int32_t m_iBillboard_Data_Count = 0;
     // Definitions made by the last LoadData.
     int32_t m_nDataCount = 0;

@@ -7,6 +7,8 @@
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/MMTManager.h"
+#include "platform/GfxLighting.h"
+#include "platform/NullDevice.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
@@ -16,10 +18,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +118,91 @@ TEST_F(BillboardTest, DrawsEachMeshTypeWithItsCounts) {
         EXPECT_EQ(Frame(0.1f), std::vector<std::string>{expected[type]}) << type;
         EXPECT_EQ(device->GetVertexShader(), plat::kFvfXyz | (1u << plat::kFvfTexCountShift));
     }
+}
+
+// The null device keeping the vertices of its draws from memory.
+class VertexKeepingDevice : public plat::NullDevice {
+public:
+    using plat::NullDevice::NullDevice;
+    plat::HResult DrawPrimitiveUP(plat::GfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                                  uint32_t stride) override {
+        const auto* p = static_cast<const uint8_t*>(vertices);
+        kept.insert(kept.end(), p, p + size_t{primitiveCount} * 3 * stride);
+        return plat::NullDevice::DrawPrimitiveUP(type, primitiveCount, vertices, stride);
+    }
+    std::vector<uint8_t> kept;
+};
+
+// Each drawn corner is its mesh vertex through the billboard's world matrix,
+// in the mesh's triangle order and cut to the type's count, with the colour
+// the lighting gives that place: unlit, lit alike everywhere, and by a
+// point light whose (negative) ambient darkens near corners more.
+TEST_F(BillboardTest, CornersAreTheMeshTrianglesInWorldSpaceWithTheirLight) {
+    device->EndScene();
+    g_BillboardManager.ReleaseData();
+    device = std::make_unique<VertexKeepingDevice>(plat::GfxCreateParams{64, 64});
+    g_pDevice = device.get();
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    g_BillboardManager.m_iBillboard_Data_Count = 1;
+    ASSERT_EQ(g_BillboardManager.LoadData("game"), plat::kOk);
+    auto& kept = static_cast<VertexKeepingDevice&>(*device).kept;
+    g_Camera.m_fYaw = 0.4f;
+    g_Camera.m_fLookDownAngle = 0.3f;
+    enum Light { kUnlit, kFlat, kPoint };
+    for (const Light light : {kUnlit, kFlat, kPoint}) {
+        device->SetRenderState(plat::rs::kLighting, light == kUnlit ? 0 : 1);
+        device->SetRenderState(plat::rs::kAmbient, 0x00203040);
+        plat::GfxLight point;
+        point.type = 1;
+        point.ambient = {-3.0f, -2.0f, -1.0f, 0.0f};
+        point.position[0] = 1.5f;
+        point.attenuation[0] = 1.0f;
+        point.attenuation[2] = 0.5f;
+        device->SetLight(0, point);
+        device->LightEnable(0, light == kPoint);
+        for (int type = 0; type < CBillboard::kMeshTypes; ++type) {
+            const std::string text = "light " + std::to_string(light) + " type " + std::to_string(type);
+            BillboardAttr kind = BillboardKind(5, type);
+            kind.m_bFaceCamera = 1;
+            kind.m_bSpinZ = 1;
+            kind.m_fSpinTurns = 0.3f;
+            kind.m_bFadeOut = 1;
+            kind.m_vEndScale[0] = 3.0f;
+            Define({kind});
+            g_BillboardManager.AddBillboard(-1.0f, 0, plat::Vec3{1, 2, 3}, -1);
+            Only().m_fCycleClock = 0.25f;
+            kept.clear();
+            ASSERT_EQ(Frame(0.1f).size(), 1u) << text;
+            const plat::Matrix4& m = Only().m_matWorld;
+            const BillboardMesh& mesh = g_BillboardManager.m_Meshes[type];
+            uint32_t nVertices = 0, nTriangles = 0;
+            CBillboard::DrawCounts(type, nVertices, nTriangles);
+            ASSERT_EQ(kept.size(), size_t{nTriangles} * 3 * sizeof(EffectLitTexVertex)) << text;
+            plat::GfxMaterial material;
+            material.diffuse.a = material.ambient.a = 0.75f;
+            material.ambient.r = material.ambient.g = material.ambient.b = 1.0f;
+            material.emissive = {1.0f, 1.0f, 1.0f, 1.0f};
+            const plat::NormalFreeLighting lighting(*device, light != kUnlit);
+            std::set<uint32_t> colours;
+            for (size_t c = 0; c < size_t{nTriangles} * 3; ++c) {
+                EffectLitTexVertex drawn;
+                std::memcpy(&drawn, kept.data() + c * sizeof(drawn), sizeof(drawn));
+                const EffectTexVertex& q = mesh.vertices.at(mesh.indices.at(c));
+                const plat::Vec3 at = {q.x * m.m[0][0] + q.y * m.m[1][0] + q.z * m.m[2][0] + m.m[3][0],
+                                       q.x * m.m[0][1] + q.y * m.m[1][1] + q.z * m.m[2][1] + m.m[3][1],
+                                       q.x * m.m[0][2] + q.y * m.m[1][2] + q.z * m.m[2][2] + m.m[3][2]};
+                EXPECT_FLOAT_EQ(drawn.x, at.x) << text << " corner " << c;
+                EXPECT_FLOAT_EQ(drawn.y, at.y) << text << " corner " << c;
+                EXPECT_FLOAT_EQ(drawn.z, at.z) << text << " corner " << c;
+                EXPECT_EQ(drawn.u, q.u) << text << " corner " << c;
+                EXPECT_EQ(drawn.v, q.v) << text << " corner " << c;
+                EXPECT_EQ(drawn.diffuse, lighting.Colour(material, at)) << text << " corner " << c;
+                colours.insert(drawn.diffuse);
+            }
+            EXPECT_EQ(colours.size() > 1, light == kPoint) << text;
+        }
+    }
+    g_BillboardManager.RemoveAllBillboards();
 }
 
 TEST_F(BillboardTest, FadeFallsOverTheCycleAndStartsAgain) {
