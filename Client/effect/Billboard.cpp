@@ -11,6 +11,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/GfxLighting.h"
 #include "platform/MathOps.h"
+#include "platform/Untraced.h"
 #include "player/PcManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
@@ -270,14 +271,14 @@ int CBillboard::Update() {
     const plat::Vec3 p = {A.x + m_vPos.x, h * attr.m_fHeightRate + m_vPos.y + A.y, A.z + m_vPos.z};
     const float u = CycleFraction();
     const float w = u * attr.m_fSpinTurns * 6.28f;
-    const float fYaw = g_Camera.m_fYaw;
-    const float fElevation = g_Camera.m_fLookDownAngle;
+    const CBillboardManager::CameraTurns& camera =
+        g_BillboardManager.CameraTurnsFor(g_Camera.m_fYaw, g_Camera.m_fLookDownAngle);
 
     plat::Matrix4 Ry = plat::Matrix4::Identity();
     if (attr.m_bSpinY != 0)
         Ry = plat::RotationY(w + attr.m_vAngle[1]);
     else if (attr.m_bFaceCameraYaw != 0 || attr.m_bFaceCamera != 0)
-        Ry = plat::RotationY(-fYaw);
+        Ry = camera.yaw;
     else if (attr.m_bFollowFacing != 0)
         Ry = plat::RotationY(a);
     else if (attr.m_vAngle[1] != 0.0f)
@@ -288,7 +289,7 @@ int CBillboard::Update() {
         Rx = RotationX(w + attr.m_vAngle[0]);
     else if (attr.m_bFaceCameraPitch != 0 || attr.m_bFaceCamera != 0) {
         if (attr.m_bSpinY == 0)
-            Rx = RotationX(fElevation);
+            Rx = camera.pitch;
     } else if (attr.m_vAngle[0] != 0.0f)
         Rx = RotationX(attr.m_vAngle[0]);
 
@@ -327,10 +328,8 @@ int CBillboard::Update() {
     }
 
     const plat::Vec3 vPull = {0.0f, 0.0f, -m_fCameraPull};
-    const plat::Vec3 o =
-        attr.m_bFollowFacing != 0
-            ? plat::TransformNormal(vPull, plat::RotationY(a))
-            : plat::TransformNormal(vPull, Multiply(RotationX(fElevation), plat::RotationY(-fYaw)));
+    const plat::Vec3 o = attr.m_bFollowFacing != 0 ? plat::TransformNormal(vPull, plat::RotationY(a))
+                                                   : plat::TransformNormal(vPull, camera.both);
     const float fMoveT = attr.m_bMoveBounce != 0 && m_bMoveForward == 0 ? 1.0f - u : u;
     const plat::Vec3 v = plat::Scale(m_vMove, fMoveT);
     m_matWorld.m[3][0] = p.x + o.x + v.x;
@@ -359,7 +358,7 @@ struct BillboardVertexPlacer {
           m20(m.m[2][0]), m21(m.m[2][1]), m22(m.m[2][2]), m30(m.m[3][0]), m31(m.m[3][1]), m32(m.m[3][2]),
           colour(0) {}
 
-    void Place(const EffectTexVertex& q, EffectLitTexVertex& o) const {
+    [[gnu::always_inline]] void Place(const EffectTexVertex& q, EffectLitTexVertex& o) const {
         const float x = q.x, y = q.y, z = q.z;
         o.x = x * m00 + y * m10 + z * m20 + m30;
         o.y = x * m01 + y * m11 + z * m21 + m31;
@@ -371,7 +370,7 @@ struct BillboardVertexPlacer {
 };
 
 // Field by field: the sanitizer build sends a whole-vertex copy through a
-// checked memcpy call.
+// checked memcpy call. Both helpers inline into the untraced loops below.
 [[gnu::always_inline]] inline void CopyLitVertex(const EffectLitTexVertex& s, EffectLitTexVertex& d) {
     d.x = s.x;
     d.y = s.y;
@@ -379,6 +378,35 @@ struct BillboardVertexPlacer {
     d.diffuse = s.diffuse;
     d.u = s.u;
     d.v = s.v;
+}
+
+// The mesh's vertices in world space with their light into lit, then its
+// triangles' corners from them into out (both of the mesh's sizes).
+VERHOLT_UNTRACED void PlaceMesh(const BillboardMesh& mesh, const plat::Matrix4& world,
+                                const plat::NormalFreeLighting& lighting, const plat::GfxMaterial& material,
+                                EffectLitTexVertex* lit, EffectLitTriangle* out) {
+    const size_t nVertices = mesh.vertices.size(), nTriangles = mesh.triangles.size();
+    const EffectTexVertex* q = mesh.vertices.data();
+    BillboardVertexPlacer placer(world);
+    if (lighting.DependsOnPosition()) {
+        for (size_t i = 0; i < nVertices; ++i) {
+            placer.Place(q[i], lit[i]);
+            lit[i].diffuse = lighting.Colour(material, {lit[i].x, lit[i].y, lit[i].z});
+        }
+    } else {
+        placer.colour = lighting.Colour(material, {0.0f, 0.0f, 0.0f});
+        for (size_t i = 0; i < nVertices; ++i)
+            placer.Place(q[i], lit[i]);
+    }
+    // A triangle a step, its corners by name.
+    const BillboardTriangle* tri = mesh.triangles.data();
+    for (size_t t = 0; t < nTriangles; ++t) {
+        const BillboardTriangle& from = tri[t];
+        EffectLitTriangle& to = out[t];
+        CopyLitVertex(lit[from.a], to.a);
+        CopyLitVertex(lit[from.b], to.b);
+        CopyLitVertex(lit[from.c], to.c);
+    }
 }
 
 } // namespace
@@ -421,30 +449,7 @@ int CBillboard::Render() {
         lit.resize(nVertices);
     if (out.size() < nTriangles)
         out.resize(nTriangles);
-    const EffectTexVertex* q = mesh.vertices.data();
-    EffectLitTexVertex* v = lit.data();
-    BillboardVertexPlacer placer(m_matWorld);
-    if (lighting.DependsOnPosition()) {
-        for (size_t i = 0; i < nVertices; ++i) {
-            placer.Place(q[i], v[i]);
-            v[i].diffuse = lighting.Colour(material, {v[i].x, v[i].y, v[i].z});
-        }
-    } else {
-        placer.colour = lighting.Colour(material, {0.0f, 0.0f, 0.0f});
-        for (size_t i = 0; i < nVertices; ++i)
-            placer.Place(q[i], v[i]);
-    }
-    // A triangle a step, its corners by name: the fuzz build traces every
-    // loop compare and every checked subscript.
-    const BillboardTriangle* tri = mesh.triangles.data();
-    EffectLitTriangle* o = out.data();
-    for (size_t t = 0; t < nTriangles; ++t) {
-        const BillboardTriangle& from = tri[t];
-        EffectLitTriangle& to = o[t];
-        CopyLitVertex(v[from.a], to.a);
-        CopyLitVertex(v[from.b], to.b);
-        CopyLitVertex(v[from.c], to.c);
-    }
+    PlaceMesh(mesh, m_matWorld, lighting, material, lit.data(), out.data());
     batch.SetTexture(data.m_pTexture);
     batch.SetRenderState(plat::rs::kLighting, 0);
     batch.SetWorld(plat::Matrix4::Identity());

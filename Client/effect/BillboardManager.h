@@ -65,8 +65,18 @@ public:
     std::vector<std::unique_ptr<CBillboard>> m_vecBillboard;
     EffectRemoveRequest m_RemoveRequest;
     float m_fElapsed = 0.0f;
+    // The camera's turns as billboards take them: facing it by its yaw
+    // (RotationY(-yaw)), by its elevation (the pitch) and both (pitch after
+    // yaw, for the pull), made again when the camera turned.
+    struct CameraTurns {
+        float fYaw, fElevation;
+        plat::Matrix4 yaw, pitch, both;
+    };
+    const CameraTurns& CameraTurnsFor(float fYaw, float fElevation);
 
 private:
+    CameraTurns m_CameraTurns{};
+    bool m_bCameraTurns = false;
     plat::HResult CreateMeshes();
     // The definition a new billboard of nType takes; null (logged once for
     // a mesh type without a mesh) when none is to be added.

@@ -8,6 +8,7 @@
 #include "world/Map.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -136,6 +137,21 @@ void CBillboardManager::RemoveBillboardsOfTarget(int lTargetUnique, int nTargetI
     m_RemoveRequest.nTargetIndex = nTargetIndex;
     m_RemoveRequest.fLife = fLife;
     RemoveMatching(&CBillboard::MatchRemoveRequestOfTarget);
+}
+
+const CBillboardManager::CameraTurns& CBillboardManager::CameraTurnsFor(float fYaw, float fElevation) {
+    CameraTurns& t = m_CameraTurns;
+    // By their bits: a turn of -0 is another matrix than one of +0.
+    if (!m_bCameraTurns || std::memcmp(&t.fYaw, &fYaw, sizeof(float)) != 0 ||
+        std::memcmp(&t.fElevation, &fElevation, sizeof(float)) != 0) {
+        t.fYaw = fYaw;
+        t.fElevation = fElevation;
+        t.yaw = plat::RotationY(-fYaw);
+        t.pitch = plat::RotationYawPitchRoll(0.0f, fElevation, 0.0f);
+        t.both = plat::Multiply(t.pitch, t.yaw);
+        m_bCameraTurns = true;
+    }
+    return t;
 }
 
 void CBillboardManager::FrameMove(float fElapsed) {

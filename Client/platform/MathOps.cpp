@@ -1,13 +1,15 @@
 #include "platform/MathOps.h"
 
+#include "platform/Untraced.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace plat {
 
-Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
-    // The inner loops written out: in the instrumented (fuzz) builds their
-    // compares cost more than the products. The sums keep a loop's order.
+VERHOLT_UNTRACED Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
+    // The inner loops written out and no traced compares: in the fuzz build
+    // they cost more than the products. The sums keep a loop's order.
     Matrix4 r{};
     for (int i = 0; i < 4; ++i) {
         const float* x = a.m[i];
