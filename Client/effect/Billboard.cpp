@@ -439,7 +439,8 @@ int CBillboard::Render() {
     CEffectBatch& batch = mgr.m_Batch;
     const BillboardMesh& mesh = mgr.m_Meshes[nType];
     const uint32_t lightingState = batch.GetRenderState(plat::rs::kLighting);
-    const plat::NormalFreeLighting lighting(*g_pDevice, lightingState != 0);
+    const plat::NormalFreeLighting unlit(*g_pDevice, false);
+    const plat::NormalFreeLighting& lighting = lightingState != 0 ? mgr.LitLighting() : unlit;
     // Each mesh vertex in world space once, then the triangles' corners
     // from them.
     const size_t nVertices = mesh.vertices.size(), nTriangles = mesh.triangles.size();

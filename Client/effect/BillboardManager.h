@@ -6,10 +6,12 @@
 #include "effect/EffectBatch.h"
 #include "effect/ParticleManager.h"
 #include "platform/GfxBuffer.h"
+#include "platform/GfxLighting.h"
 #include "platform/Result.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -73,9 +75,13 @@ public:
         plat::Matrix4 yaw, pitch, both;
     };
     const CameraTurns& CameraTurnsFor(float fYaw, float fElevation);
+    // The device's lighting with lighting on, taken once in FrameMove's
+    // pass (billboards change no light or ambient), afresh outside it.
+    const plat::NormalFreeLighting& LitLighting();
 
 private:
     CameraTurns m_CameraTurns{};
+    std::optional<plat::NormalFreeLighting> m_PassLighting;
     bool m_bCameraTurns = false;
     plat::HResult CreateMeshes();
     // The definition a new billboard of nType takes; null (logged once for

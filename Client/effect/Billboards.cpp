@@ -154,9 +154,17 @@ const CBillboardManager::CameraTurns& CBillboardManager::CameraTurnsFor(float fY
     return t;
 }
 
+const plat::NormalFreeLighting& CBillboardManager::LitLighting() {
+    if (!m_PassLighting || !m_Batch.InPass())
+        m_PassLighting.emplace(*g_pDevice, true);
+    return *m_PassLighting;
+}
+
 void CBillboardManager::FrameMove(float fElapsed) {
     m_fElapsed = fElapsed;
+    m_PassLighting.reset();
     m_Batch.Begin(g_pDevice);
     RemoveMatching(&CBillboard::Process);
     m_Batch.End();
+    m_PassLighting.reset();
 }

@@ -28,13 +28,6 @@ bool CEffectBatch::DrawSettings::operator==(const DrawSettings& o) const {
            bSizesInVertices == o.bSizesInVertices && SameMatrix(world, o.world);
 }
 
-int CEffectBatch::StateSlot(uint32_t state) {
-    for (int i = 0; i < kStateCount; ++i)
-        if (kStates[i] == state)
-            return i;
-    return -1;
-}
-
 void CEffectBatch::Begin(plat::GfxDevice* pDevice) {
     m_pDevice = pDevice;
     m_bInPass = true;
@@ -190,15 +183,19 @@ void CEffectBatch::Draw(plat::GfxPrimitive type, uint32_t count, const void* pVe
 }
 
 bool CEffectBatch::OnlyAdds(const DrawSettings& settings) const {
-    const auto state = [&](uint32_t rs) { return settings.states[StateSlot(rs)]; };
-    const uint32_t src = state(plat::rs::kSrcBlend), dest = state(plat::rs::kDestBlend);
+    // The slots found by the compiler: the fuzz build traces a search's compares.
+    constexpr int kSrc = StateSlot(plat::rs::kSrcBlend), kDest = StateSlot(plat::rs::kDestBlend);
+    constexpr int kBlend = StateSlot(plat::rs::kAlphaBlendEnable),
+                  kZWrite = StateSlot(plat::rs::kZWriteEnable);
+    static_assert(kSrc >= 0 && kDest >= 0 && kBlend >= 0 && kZWrite >= 0);
+    const uint32_t src = settings.states[kSrc], dest = settings.states[kDest];
     const bool bSourceAlone = src == plat::kBlendZero || src == plat::kBlendOne ||
                               src == plat::kBlendSrcColor || src == plat::kBlendInvSrcColor ||
                               src == plat::kBlendSrcAlpha || src == plat::kBlendInvSrcAlpha;
     const bool bDestOne =
         dest == plat::kBlendOne || (dest == plat::kBlendDestAlpha && !m_pDevice->TargetKeepsAlpha());
-    return state(plat::rs::kAlphaBlendEnable) != 0 && state(plat::rs::kZWriteEnable) == 0 && bSourceAlone &&
-           bDestOne && m_pDevice->GetRenderState(plat::rs::kStencilEnable) == 0;
+    return settings.states[kBlend] != 0 && settings.states[kZWrite] == 0 && bSourceAlone && bDestOne &&
+           m_pDevice->GetRenderState(plat::rs::kStencilEnable) == 0;
 }
 
 void CEffectBatch::AppendSized(Gathered& g, const uint8_t* p, uint32_t count, uint32_t stride,

@@ -88,7 +88,13 @@ private:
         std::vector<Held> held;
     };
 
-    static int StateSlot(uint32_t state);
+    // The slot of a render state in kStates, -1 for others.
+    static constexpr int StateSlot(uint32_t state) {
+        for (int i = 0; i < kStateCount; ++i)
+            if (kStates[i] == state)
+                return i;
+        return -1;
+    }
     // Appends count vertices to the gathered draw, each with the size
     // written after its position (and normal).
     void AppendSized(Gathered& g, const uint8_t* p, uint32_t count, uint32_t stride, uint32_t sizeBits);
