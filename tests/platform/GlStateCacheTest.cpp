@@ -222,6 +222,50 @@ TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
     EXPECT_LT(first.stateHits, first.stateChanges);
 }
 
+// The sampling lives on the texture object: a texture that holds the
+// settings asked costs no call (not even a switch of the active unit for a
+// second unit), one asked otherwise takes them and the pixels follow. With
+// two units the coordinates of both move each draw: one client-unit switch.
+TEST_F(GlStateCacheTest, SamplingATextureHoldsIsNotSentAgainAndAChangedOneIs) {
+    const std::string whiteFile = Tga(std::vector<uint32_t>(16, 0xFFFFFFFFu), 4, 4, 2, 32, false, 0);
+    plat::GfxImageLoad load;
+    load.mipLevels = 1;
+    std::unique_ptr<plat::GfxTexture> white;
+    ASSERT_EQ(device->CreateTextureFromFileInMemory(whiteFile.data(), whiteFile.size(), load, white),
+              plat::kOk);
+    device->SetTexture(1, white.get());
+    device->SetTextureStageState(1, plat::tss::kColorOp, plat::kTopModulate);
+    device->SetTextureStageState(1, plat::tss::kColorArg1, plat::kTaTexture);
+    device->SetTextureStageState(1, plat::tss::kColorArg2, plat::kTaCurrent);
+    device->SetTextureStageState(1, plat::tss::kTexCoordIndex, 0);
+    auto frame = [&](int draws, uint32_t addressU) {
+        device->SetTextureStageState(0, plat::tss::kAddressU, addressU);
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        for (int i = 0; i < draws; ++i)
+            EXPECT_EQ(Quad(0), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts().stateChanges;
+    };
+    std::vector<uint32_t> px;
+    const auto at = [&](int x) { return px[static_cast<size_t>(8 * kW + x)]; };
+    (void)frame(2, plat::kAddressWrap); // both textures filled, their sampling set
+    const uint32_t two = frame(2, plat::kAddressWrap);
+    EXPECT_EQ(frame(12, plat::kAddressWrap) - two, 10u * 3u)
+        << "each further draw: projection, model-view and one client-unit switch";
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(at(24), at(8)) << "u 1.5 repeats to 0.5";
+    EXPECT_NE(at(12), at(8));
+    EXPECT_EQ(frame(2, plat::kAddressClamp), two + 1u) << "the wrap sent once";
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(at(24), at(12)) << "u 1.5 clamped to the last column";
+    EXPECT_EQ(frame(2, plat::kAddressWrap), two + 1u);
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(at(24), at(8));
+    device->SetTexture(1, nullptr);
+}
+
 // The render states go to the pipeline again only when one changed or a
 // setting of theirs was sent past them: a clear between two draws with
 // colour writes off turns them on, the second draw turns them off again.
