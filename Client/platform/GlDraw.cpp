@@ -831,10 +831,9 @@ void GlDevice::ApplyPoints(bool bPoints, bool bProgramSizes) {
     const GlApi& gl = Gl();
     const uint32_t* r = m_renderStates;
     const bool bSprite = bPoints && r[rs::kPointSpriteEnable] != 0;
-    // Sprites act on points alone: while lines or filled polygons draw, the
-    // setting stays as it is.
-    if (bPoints || r[rs::kFillMode] == kFillPoint)
-        Enable(cache, C::kPointSprite, GL_POINT_SPRITE, bSprite);
+    // Off for other draws too: some drivers replace the coordinates of
+    // every primitive while it is on.
+    Enable(cache, C::kPointSprite, GL_POINT_SPRITE, bSprite);
     // The replacement acts only on sprites, so it stays on once a texturing
     // unit drew one.
     if (bSprite)
