@@ -716,17 +716,32 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
         key.bLightsKnown = true;
     }
     if (!bMaterialSame) {
-        // The colour material, when on, is off here only without it: a
-        // diffuse sent under it would not stay.
-        cache.Count(5);
-        Colour(m_material.ambient, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
-        Colour(m_material.diffuse, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
-        Colour(m_material.emissive, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+        // Only the colours that changed; the specular and shininess stay
+        // none. Under the colour material the diffuse follows the vertices.
+        const bool bAll = !key.bMaterialKnown;
+        uint32_t sent = 0;
+        if (bAll || !same(key.material.ambient, m_material.ambient)) {
+            Colour(m_material.ambient, colour);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+            ++sent;
+        }
+        if (!bColourMaterial &&
+            (bAll || !key.bDiffuseKnown || !same(key.material.diffuse, m_material.diffuse))) {
+            Colour(m_material.diffuse, colour);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+            ++sent;
+        }
+        if (bAll || !same(key.material.emissive, m_material.emissive)) {
+            Colour(m_material.emissive, colour);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, colour);
+            ++sent;
+        }
+        if (bAll) {
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+            sent += 2;
+        }
+        cache.Count(sent);
         key.material = m_material;
         key.bMaterialKnown = true;
         key.bDiffuseKnown = !cache.Holds(C::kColorMaterial, 1);
@@ -1082,7 +1097,10 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         // A unit that does not texture reads no coordinates.
         const uint32_t index = m_stageStates[unit][tss::kTexCoordIndex] & 0xFFFF;
         const bool bSet = index < sets && (impl.unitsOn & (1u << unit)) != 0;
-        if (cache.ChangesOnUnit(unit, C::kTexCoordArray, bSet ? 1u : 0u)) {
+        // Nor does the fixed pipeline fetch them: the array stays as it is
+        // (a program reads them all).
+        const bool bAsItIs = (impl.unitsOn & (1u << unit)) == 0 && !bSizes && !impl.skinDraw.bOn;
+        if (!bAsItIs && cache.ChangesOnUnit(unit, C::kTexCoordArray, bSet ? 1u : 0u)) {
             SelectClientUnit(cache, unit);
             if (bSet)
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);

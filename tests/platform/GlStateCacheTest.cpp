@@ -322,7 +322,7 @@ TEST_F(GlStateCacheTest, PassCountsSplitTheFrameAndStartAfreshEachFrame) {
 }
 
 // Lit draws of transformed vertices: a draw like the one before sends
-// nothing again, a new material only the material (not the lights), a new
+// nothing again, a new material only its colours that changed (not the lights), a new
 // world matrix only the model-view; each draw is lit with its own material.
 TEST_F(GlStateCacheTest, LitDrawsSendOnlyWhatChanged) {
     device->SetRenderState(plat::rs::kLighting, 1);
@@ -354,7 +354,7 @@ TEST_F(GlStateCacheTest, LitDrawsSendOnlyWhatChanged) {
     const plat::Matrix4 same = plat::Matrix4::Identity();
     frame(red, same);
     const uint32_t alike = frame(red, same);
-    EXPECT_EQ(frame(green, same) - alike, 5u) << "the material's five settings, no light";
+    EXPECT_EQ(frame(green, same) - alike, 1u) << "the material's diffuse alone, no light";
     std::vector<uint32_t> px;
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 4)] & 0xFFFFFFu, 0xFF0000u);
