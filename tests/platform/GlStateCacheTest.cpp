@@ -11,6 +11,7 @@
 #include "platform/NullDevice.h"
 #include "platform/Window.h"
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -264,6 +265,37 @@ TEST_F(GlStateCacheTest, SamplingATextureHoldsIsNotSentAgainAndAChangedOneIs) {
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(at(24), at(8));
     device->SetTexture(1, nullptr);
+}
+
+// Sprites are off again for the draws after a point sprite: a quad drawn
+// after one is textured as it is alone.
+TEST_F(GlStateCacheTest, AQuadAfterAPointSpriteIsTexturedAsAlone) {
+    auto frame = [&](bool bSpriteFirst) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        if (bSpriteFirst) {
+            const float point[6] = {48, 48, 0.5f, 1, 0, 0};
+            device->SetRenderState(plat::rs::kPointSpriteEnable, 1);
+            device->SetRenderState(plat::rs::kPointSize, std::bit_cast<uint32_t>(8.0f));
+            device->SetTexture(0, texture.get());
+            device->SetVertexShader(plat::kFvfXyzRhw | (1u << plat::kFvfTexCountShift));
+            EXPECT_EQ(device->DrawPrimitiveUP(plat::GfxPrimitive::PointList, 1, point, sizeof(point)),
+                      plat::kOk);
+            device->SetRenderState(plat::rs::kPointSpriteEnable, 0);
+        }
+        EXPECT_EQ(Quad(0), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        std::vector<uint32_t> quad;
+        for (int y = 0; y < 32 && !px.empty(); ++y)
+            quad.insert(quad.end(), px.begin() + y * kW, px.begin() + y * kW + 32);
+        return quad;
+    };
+    const std::vector<uint32_t> alone = frame(false);
+    EXPECT_GT(std::set<uint32_t>(alone.begin(), alone.end()).size(), 4u) << "the texture's colours";
+    EXPECT_EQ(frame(true), alone);
 }
 
 // The render states go to the pipeline again only when one changed or a
