@@ -76,8 +76,9 @@ private:
     void ApplyStageSettings(const IndexedDraw& draw);
     void ApplyTransforms(bool bPretransformed);
     void ApplyLighting(uint32_t fvf, bool bPretransformed);
-    // Point size, scaling and sprites for a point draw; sprites off for others.
-    void ApplyPoints(bool bPoints);
+    // Point size (unless the point program sizes the points), scaling and
+    // sprites for a point draw; sprites off for others.
+    void ApplyPoints(bool bPoints, bool bProgramSizes);
     // Draws a checked draw: from the vertex buffer or from memory, by the
     // index buffer from startIndex on or by the vertices in order.
     HResult DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory, uint32_t startIndex);

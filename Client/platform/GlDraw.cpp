@@ -472,15 +472,16 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
         }
         impl.unitsOn |= 1u << unit;
         // The sampling is the texture's own: another texture (or a sprite
-        // draw meanwhile) may hold other settings.
+        // draw meanwhile) may hold other settings. A texture that holds
+        // those asked leaves the active unit as it is.
         GLfloat colour[4];
         Colour(s[tss::kBorderColor], colour);
-        SelectUnit(cache, unit);
         GlSampling& sampling = texture != nullptr ? texture->Sampling() : impl.blackSampling;
         cache.Count(sampling.Apply(s[tss::kMagFilter] >= kFilterLinear ? GL_LINEAR : GL_NEAREST,
                                    texture != nullptr ? MinFilter(s[tss::kMinFilter], s[tss::kMipFilter])
                                                       : GL_NEAREST,
-                                   Wrap(s[tss::kAddressU]), Wrap(s[tss::kAddressV]), colour));
+                                   Wrap(s[tss::kAddressU]), Wrap(s[tss::kAddressV]), colour,
+                                   [&cache, unit] { SelectUnit(cache, unit); }));
     }
     Impl::AppliedStages& applied = impl.appliedStages;
     if (applied.serial != impl.stageSerial || applied.epoch != cache.StageEpoch() ||
@@ -715,17 +716,32 @@ void GlDevice::ApplyLighting(uint32_t fvf, bool bPretransformed) {
         key.bLightsKnown = true;
     }
     if (!bMaterialSame) {
-        // The colour material, when on, is off here only without it: a
-        // diffuse sent under it would not stay.
-        cache.Count(5);
-        Colour(m_material.ambient, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
-        Colour(m_material.diffuse, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
-        Colour(m_material.emissive, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+        // Only the colours that changed; the specular and shininess stay
+        // none. Under the colour material the diffuse follows the vertices.
+        const bool bAll = !key.bMaterialKnown;
+        uint32_t sent = 0;
+        if (bAll || !same(key.material.ambient, m_material.ambient)) {
+            Colour(m_material.ambient, colour);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+            ++sent;
+        }
+        if (!bColourMaterial &&
+            (bAll || !key.bDiffuseKnown || !same(key.material.diffuse, m_material.diffuse))) {
+            Colour(m_material.diffuse, colour);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+            ++sent;
+        }
+        if (bAll || !same(key.material.emissive, m_material.emissive)) {
+            Colour(m_material.emissive, colour);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, colour);
+            ++sent;
+        }
+        if (bAll) {
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+            sent += 2;
+        }
+        cache.Count(sent);
         key.material = m_material;
         key.bMaterialKnown = true;
         key.bDiffuseKnown = !cache.Holds(C::kColorMaterial, 1);
@@ -824,12 +840,14 @@ void GlDevice::EndSkinnedDraws() {
 // whole texture across the point, (0, 0) at its top left. Vertices with a
 // size of their own take it in place of the size state, through the point
 // program.
-void GlDevice::ApplyPoints(bool bPoints) {
+void GlDevice::ApplyPoints(bool bPoints, bool bProgramSizes) {
     using C = GlStateCache;
     GlStateCache& cache = m_impl->cache;
     const GlApi& gl = Gl();
     const uint32_t* r = m_renderStates;
     const bool bSprite = bPoints && r[rs::kPointSpriteEnable] != 0;
+    // Off for other draws too: some drivers replace the coordinates of
+    // every primitive while it is on.
     Enable(cache, C::kPointSprite, GL_POINT_SPRITE, bSprite);
     // The replacement acts only on sprites, so it stays on once a texturing
     // unit drew one.
@@ -860,7 +878,8 @@ void GlDevice::ApplyPoints(bool bPoints) {
         size = std::clamp(size, lo, hi);
     if (!(size > 0.0f) || !std::isfinite(size))
         size = lo > 0.0f ? lo : 1.0f;
-    if (cache.Changes(C::kPointSize, C::Bits(size)))
+    // The point program gives each point its size: the size state waits.
+    if (!bProgramSizes && cache.Changes(C::kPointSize, C::Bits(size)))
         glPointSize(size);
     const GLfloat attenuation[3] = {bScale ? value(rs::kPointScaleA) : 1.0f,
                                     bScale ? value(rs::kPointScaleB) : 0.0f,
@@ -942,7 +961,9 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     ApplyLighting(fvf, bPretransformed);
     ApplyStages(draw);
     ApplyTransforms(bPretransformed);
-    ApplyPoints(type == GfxPrimitive::PointList);
+    const bool bSizes =
+        (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed && impl.points.Ready();
+    ApplyPoints(type == GfxPrimitive::PointList, bSizes);
 
     // Buffers bind (and fill) themselves: the cache forgets what they bound,
     // unless the buffer is bound already and holds its bytes.
@@ -957,6 +978,10 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     };
     bool bBound = true;
     const GLsizei stride = static_cast<GLsizei>(draw.stride);
+    // A list from a buffer starts at its first vertex through the draw, not
+    // through the array pointers: draws from one buffer keep their pointers.
+    const uint32_t firstVertex = indices == nullptr && memory == nullptr ? draw.baseVertex : 0;
+    const uint32_t pointerBase = draw.baseVertex - firstVertex;
     if (positions != nullptr) {
         // The positions come from their own buffer, bound (like the
         // stream's below) to copy its changed bytes or to point there.
@@ -965,7 +990,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
             bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, object, *positions);
         if (bBound) {
             ClientArray(cache, C::kVertexArray, GL_VERTEX_ARRAY, true);
-            const uintptr_t first = uintptr_t{draw.positionFirst} + draw.baseVertex;
+            const uintptr_t first = uintptr_t{draw.positionFirst} + pointerBase;
             const void* at = reinterpret_cast<const void*>(first * kPositionBytes);
             if (cache.PointerDiffers(C::kVertexPointer, object.Name(), kPositionBytes, at)) {
                 bBound = bind(C::kArrayBuffer, GL_ARRAY_BUFFER, object, *positions);
@@ -1010,7 +1035,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         return kFail;
     }
     // The base (or start) vertex moves every attribute.
-    const uintptr_t base = memoryAt + uintptr_t{draw.baseVertex} * draw.stride;
+    const uintptr_t base = memoryAt + uintptr_t{pointerBase} * draw.stride;
     auto at = [&](uintptr_t offset) { return reinterpret_cast<const void*>(base + offset); };
     // Array pointers are sent only when they read elsewhere or otherwise
     // (the buffer bound when they are set is part of them).
@@ -1061,11 +1086,21 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         setSize[i] = kFloats[(fvf >> (16 + 2 * i)) & 3];
         offset += 4 * static_cast<uintptr_t>(setSize[i]);
     }
-    for (int unit = 0; unit < impl.textureUnits; ++unit) {
+    // The units from the client-active one on: a draw whose coordinates
+    // move on two units switches the client unit once, not there and back.
+    int firstUnit = 0;
+    for (int unit = 1; unit < impl.textureUnits; ++unit)
+        if (cache.Holds(C::kClientActiveTexture, static_cast<uint32_t>(unit)))
+            firstUnit = unit;
+    for (int k = 0; k < impl.textureUnits; ++k) {
+        const int unit = (firstUnit + k) % impl.textureUnits;
         // A unit that does not texture reads no coordinates.
         const uint32_t index = m_stageStates[unit][tss::kTexCoordIndex] & 0xFFFF;
         const bool bSet = index < sets && (impl.unitsOn & (1u << unit)) != 0;
-        if (cache.ChangesOnUnit(unit, C::kTexCoordArray, bSet ? 1u : 0u)) {
+        // Nor does the fixed pipeline fetch them: the array stays as it is
+        // (a program reads them all).
+        const bool bAsItIs = (impl.unitsOn & (1u << unit)) == 0 && !bSizes && !impl.skinDraw.bOn;
+        if (!bAsItIs && cache.ChangesOnUnit(unit, C::kTexCoordArray, bSet ? 1u : 0u)) {
             SelectClientUnit(cache, unit);
             if (bSet)
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1087,8 +1122,6 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];
-    const bool bSizes =
-        (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed && impl.points.Ready();
     if (bSizes && !bindStream()) // the sizes' attribute reads the bound buffer
         return kFail;
     if (bSizes)
@@ -1125,7 +1158,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
                        indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(uintptr_t{startIndex} * indexSize));
     } else {
-        glDrawArrays(mode, 0, static_cast<GLsizei>(draw.indexCount));
+        glDrawArrays(mode, static_cast<GLint>(firstVertex), static_cast<GLsizei>(draw.indexCount));
     }
     if (bSizes)
         cache.Count(impl.points.End());

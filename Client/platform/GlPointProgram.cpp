@@ -98,7 +98,9 @@ void GlPointProgram::Release() {
 
 uint32_t GlPointProgram::Begin(const Sizing& sizing, GLsizei stride, const void* sizes) {
     const GlApi& a = Gl();
-    uint32_t sent = 3;
+    // The program and its array; the array's pointer, like the fixed
+    // arrays' pointers, is no state change.
+    uint32_t sent = 2;
     a.UseProgram(m_program);
     a.VertexAttribPointer(kSizeAttribute, 1, GL_FLOAT, GL_FALSE, stride, sizes);
     a.EnableVertexAttribArray(kSizeAttribute);

@@ -33,7 +33,7 @@ public:
 
     // Draws from now on with it, the sizes read as floats stride bytes
     // apart from sizes (an offset into the bound array buffer, or memory).
-    // Returns the settings sent.
+    // Returns the settings sent (the pointer not counted).
     uint32_t Begin(const Sizing& sizing, GLsizei stride, const void* sizes);
     // Back to the fixed pipeline.
     uint32_t End();

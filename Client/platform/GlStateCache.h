@@ -215,10 +215,20 @@ struct GlSampling {
     // Sends what differs to the texture bound on the active unit; border may
     // be null (left as it is). Returns the settings sent.
     uint32_t Apply(GLint newMag, GLint newMin, GLint newWrapS, GLint newWrapT, const GLfloat* newBorder) {
+        return Apply(newMag, newMin, newWrapS, newWrapT, newBorder, [] {});
+    }
+    // The same, calling select once before the first setting sent (to make
+    // the texture's unit the active one): a texture that holds the settings
+    // asked costs no call at all.
+    template <typename Select>
+    uint32_t Apply(GLint newMag, GLint newMin, GLint newWrapS, GLint newWrapT, const GLfloat* newBorder,
+                   Select select) {
         uint32_t n = 0;
-        auto param = [&n](GLint& kept, GLenum pname, GLint value) {
+        auto param = [&n, &select](GLint& kept, GLenum pname, GLint value) {
             if (kept == value)
                 return;
+            if (n == 0)
+                select();
             glTexParameteri(GL_TEXTURE_2D, pname, value);
             kept = value;
             ++n;
@@ -233,6 +243,8 @@ struct GlSampling {
                 std::bit_cast<uint32_t>(newBorder[2]), std::bit_cast<uint32_t>(newBorder[3])};
             if (!bBorderKnown || bits[0] != border[0] || bits[1] != border[1] || bits[2] != border[2] ||
                 bits[3] != border[3]) {
+                if (n == 0)
+                    select();
                 glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, newBorder);
                 for (int i = 0; i < 4; ++i)
                     border[i] = bits[i];

@@ -11,6 +11,7 @@
 #include "platform/NullDevice.h"
 #include "platform/Window.h"
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -222,6 +223,81 @@ TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
     EXPECT_LT(first.stateHits, first.stateChanges);
 }
 
+// The sampling lives on the texture object: a texture that holds the
+// settings asked costs no call (not even a switch of the active unit for a
+// second unit), one asked otherwise takes them and the pixels follow. With
+// two units the coordinates of both move each draw: one client-unit switch.
+TEST_F(GlStateCacheTest, SamplingATextureHoldsIsNotSentAgainAndAChangedOneIs) {
+    const std::string whiteFile = Tga(std::vector<uint32_t>(16, 0xFFFFFFFFu), 4, 4, 2, 32, false, 0);
+    plat::GfxImageLoad load;
+    load.mipLevels = 1;
+    std::unique_ptr<plat::GfxTexture> white;
+    ASSERT_EQ(device->CreateTextureFromFileInMemory(whiteFile.data(), whiteFile.size(), load, white),
+              plat::kOk);
+    device->SetTexture(1, white.get());
+    device->SetTextureStageState(1, plat::tss::kColorOp, plat::kTopModulate);
+    device->SetTextureStageState(1, plat::tss::kColorArg1, plat::kTaTexture);
+    device->SetTextureStageState(1, plat::tss::kColorArg2, plat::kTaCurrent);
+    device->SetTextureStageState(1, plat::tss::kTexCoordIndex, 0);
+    auto frame = [&](int draws, uint32_t addressU) {
+        device->SetTextureStageState(0, plat::tss::kAddressU, addressU);
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        for (int i = 0; i < draws; ++i)
+            EXPECT_EQ(Quad(0), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return device->LastFrameCounts().stateChanges;
+    };
+    std::vector<uint32_t> px;
+    const auto at = [&](int x) { return px[static_cast<size_t>(8 * kW + x)]; };
+    (void)frame(2, plat::kAddressWrap); // both textures filled, their sampling set
+    const uint32_t two = frame(2, plat::kAddressWrap);
+    EXPECT_EQ(frame(12, plat::kAddressWrap) - two, 10u * 3u)
+        << "each further draw: projection, model-view and one client-unit switch";
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(at(24), at(8)) << "u 1.5 repeats to 0.5";
+    EXPECT_NE(at(12), at(8));
+    EXPECT_EQ(frame(2, plat::kAddressClamp), two + 1u) << "the wrap sent once";
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(at(24), at(12)) << "u 1.5 clamped to the last column";
+    EXPECT_EQ(frame(2, plat::kAddressWrap), two + 1u);
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    EXPECT_EQ(at(24), at(8));
+    device->SetTexture(1, nullptr);
+}
+
+// Sprites are off again for the draws after a point sprite: a quad drawn
+// after one is textured as it is alone.
+TEST_F(GlStateCacheTest, AQuadAfterAPointSpriteIsTexturedAsAlone) {
+    auto frame = [&](bool bSpriteFirst) {
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        if (bSpriteFirst) {
+            const float point[6] = {48, 48, 0.5f, 1, 0, 0};
+            device->SetRenderState(plat::rs::kPointSpriteEnable, 1);
+            device->SetRenderState(plat::rs::kPointSize, std::bit_cast<uint32_t>(8.0f));
+            device->SetTexture(0, texture.get());
+            device->SetVertexShader(plat::kFvfXyzRhw | (1u << plat::kFvfTexCountShift));
+            EXPECT_EQ(device->DrawPrimitiveUP(plat::GfxPrimitive::PointList, 1, point, sizeof(point)),
+                      plat::kOk);
+            device->SetRenderState(plat::rs::kPointSpriteEnable, 0);
+        }
+        EXPECT_EQ(Quad(0), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        std::vector<uint32_t> px;
+        EXPECT_EQ(device->ReadBackBuffer(px), plat::kOk);
+        std::vector<uint32_t> quad;
+        for (int y = 0; y < 32 && !px.empty(); ++y)
+            quad.insert(quad.end(), px.begin() + y * kW, px.begin() + y * kW + 32);
+        return quad;
+    };
+    const std::vector<uint32_t> alone = frame(false);
+    EXPECT_GT(std::set<uint32_t>(alone.begin(), alone.end()).size(), 4u) << "the texture's colours";
+    EXPECT_EQ(frame(true), alone);
+}
+
 // The render states go to the pipeline again only when one changed or a
 // setting of theirs was sent past them: a clear between two draws with
 // colour writes off turns them on, the second draw turns them off again.
@@ -278,7 +354,7 @@ TEST_F(GlStateCacheTest, PassCountsSplitTheFrameAndStartAfreshEachFrame) {
 }
 
 // Lit draws of transformed vertices: a draw like the one before sends
-// nothing again, a new material only the material (not the lights), a new
+// nothing again, a new material only its colours that changed (not the lights), a new
 // world matrix only the model-view; each draw is lit with its own material.
 TEST_F(GlStateCacheTest, LitDrawsSendOnlyWhatChanged) {
     device->SetRenderState(plat::rs::kLighting, 1);
@@ -310,7 +386,7 @@ TEST_F(GlStateCacheTest, LitDrawsSendOnlyWhatChanged) {
     const plat::Matrix4 same = plat::Matrix4::Identity();
     frame(red, same);
     const uint32_t alike = frame(red, same);
-    EXPECT_EQ(frame(green, same) - alike, 5u) << "the material's five settings, no light";
+    EXPECT_EQ(frame(green, same) - alike, 1u) << "the material's diffuse alone, no light";
     std::vector<uint32_t> px;
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 4)] & 0xFFFFFFu, 0xFF0000u);
