@@ -1,4 +1,5 @@
 #include "platform/GlApi.h"
+#include "platform/Log.h"
 
 #include <SDL.h>
 
@@ -61,6 +62,39 @@ bool LoadGlApi() {
 
 const GlApi& Gl() {
     return g_api;
+}
+
+GLuint LinkVertexProgram(const std::string& source, GLuint attribute, const char* attributeName,
+                         const char* what, bool bQuiet) {
+    const GlApi& a = Gl();
+    const GLchar* text = source.c_str();
+    const GLuint shader = a.CreateShader(GL_VERTEX_SHADER);
+    a.ShaderSource(shader, 1, &text, nullptr);
+    a.CompileShader(shader);
+    GLint ok = GL_FALSE;
+    char log[512] = {};
+    a.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        a.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        if (!bQuiet)
+            LogLine("gl: the %s program does not compile: %s", what, log);
+        a.DeleteShader(shader);
+        return 0;
+    }
+    const GLuint program = a.CreateProgram();
+    a.AttachShader(program, shader);
+    a.BindAttribLocation(program, attribute, attributeName);
+    a.LinkProgram(program);
+    a.DeleteShader(shader); // kept while attached
+    a.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        a.GetProgramInfoLog(program, sizeof(log), nullptr, log);
+        if (!bQuiet)
+            LogLine("gl: the %s program does not link: %s", what, log);
+        a.DeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 
 } // namespace plat

@@ -2,6 +2,8 @@
 
 #include <SDL_opengl.h>
 
+#include <string>
+
 // OpenGL entry points beyond 1.1, fetched from the driver when the first
 // device is made (they are the same for every context of one driver).
 namespace plat {
@@ -67,5 +69,11 @@ struct GlApi {
 // Fetches the entry points (once); false when one is missing.
 bool LoadGlApi();
 const GlApi& Gl();
+
+// A program of a vertex stage alone, its one attribute bound at `attribute`;
+// 0 when it does not compile or link (logged as "the <what> program ..."
+// unless quiet).
+GLuint LinkVertexProgram(const std::string& source, GLuint attribute, const char* attributeName,
+                         const char* what, bool bQuiet = false);
 
 } // namespace plat

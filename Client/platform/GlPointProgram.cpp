@@ -52,34 +52,12 @@ bool GlPointProgram::Build(int textureCoords) {
         LogLine("gl: no vertex programs: points take the size state");
         return false;
     }
-    const GlApi& a = Gl();
-    const std::string source = Source(std::clamp(textureCoords, 0, 8));
-    const GLchar* text = source.c_str();
-    const GLuint shader = a.CreateShader(GL_VERTEX_SHADER);
-    a.ShaderSource(shader, 1, &text, nullptr);
-    a.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    char log[512] = {};
-    a.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        a.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        LogLine("gl: the point program does not compile: %s", log);
-        a.DeleteShader(shader);
+    const GLuint program =
+        LinkVertexProgram(Source(std::clamp(textureCoords, 0, 8)), kSizeAttribute, "aSize", "point");
+    if (program == 0)
         return false;
-    }
-    const GLuint program = a.CreateProgram();
-    a.AttachShader(program, shader);
-    a.BindAttribLocation(program, kSizeAttribute, "aSize");
-    a.LinkProgram(program);
-    a.DeleteShader(shader); // kept while attached
-    a.GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        a.GetProgramInfoLog(program, sizeof(log), nullptr, log);
-        LogLine("gl: the point program does not link: %s", log);
-        a.DeleteProgram(program);
-        return false;
-    }
     m_program = program;
+    const GlApi& a = Gl();
     m_sizingAt = a.GetUniformLocation(program, "uSizing");
     m_attenuationAt = a.GetUniformLocation(program, "uAttenuation");
     m_bSizingKnown = false;

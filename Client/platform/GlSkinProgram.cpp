@@ -113,38 +113,6 @@ std::string LightSum(const std::string& n) {
            "        }\n";
 }
 
-GLuint Link(const std::string& source, bool bQuiet) {
-    const GlApi& a = Gl();
-    const GLchar* text = source.c_str();
-    const GLuint shader = a.CreateShader(GL_VERTEX_SHADER);
-    a.ShaderSource(shader, 1, &text, nullptr);
-    a.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    char log[512] = {};
-    a.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        a.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        if (!bQuiet)
-            LogLine("gl: the skinning program does not compile: %s", log);
-        a.DeleteShader(shader);
-        return 0;
-    }
-    const GLuint program = a.CreateProgram();
-    a.AttachShader(program, shader);
-    a.BindAttribLocation(program, GlSkinProgram::kBoneAttribute, "aBone");
-    a.LinkProgram(program);
-    a.DeleteShader(shader);
-    a.GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        a.GetProgramInfoLog(program, sizeof(log), nullptr, log);
-        if (!bQuiet)
-            LogLine("gl: the skinning program does not link: %s", log);
-        a.DeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
 void Columns(const Matrix4& m, float* out) {
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 4; ++i)
@@ -213,7 +181,8 @@ bool GlSkinProgram::Build() {
 bool GlSkinProgram::Make(Program& program, int lights, bool bQuiet) {
     const GlApi& a = Gl();
     program = Program{};
-    const GLuint id = Link(Source(m_bInstanced, lights), bQuiet);
+    const GLuint id =
+        LinkVertexProgram(Source(m_bInstanced, lights), kBoneAttribute, "aBone", "skinning", bQuiet);
     if (id == 0)
         return false;
     program.id = id;
