@@ -20,41 +20,20 @@ namespace traderefusale2etest {
 using e2e::ReadText;
 namespace fs = std::filesystem;
 
+// Server and character chosen, the world entered.
+constexpr const char* kEnter = "click 2 0\nclick 2 9\nwait mode 2\nwait crowd 1 0\nwait shown 5\n";
+
+// Into the world on the first server and character, a minute for each wait.
+const std::string kStart = "frames 5\n" + std::string(kEnter) + "timeout 60000\n";
+
+// Trader's Ctrl-click on Dealer and TRADE.
+constexpr const char* kAsk = "hold Left Ctrl\npc 1114\nwait shown 23\nclick 23 1\n";
+
 // Dealer stands at (22, 26) or (21, 26) for each question, off Trader's cell.
-constexpr const char* kAsker = R"(frames 5
-click 2 0
-click 2 9
-wait mode 2
-wait crowd 1 0
-wait shown 5
-timeout 60000
-wait chat ready-refuse
-hold Left Ctrl
-pc 1114
-wait shown 23
-click 23 1
-wait chat ready-run-out
-hold Left Ctrl
-pc 1114
-wait shown 23
-click 23 1
-wait chat ready-talk
-hold Left Ctrl
-pc 1114
-wait shown 23
-click 23 1
-wait chat ready-trade
-hold Left Ctrl
-pc 1114
-wait shown 23
-click 23 1
-wait shown 10
-wait chat in-trade
-click 10 4
-wait shown 10 0
-wait chat done
-close
-)";
+const std::string kAsker =
+    kStart + "wait chat ready-refuse\n" + kAsk + "wait chat ready-run-out\n" + kAsk +
+    "wait chat ready-talk\n" + kAsk + "wait chat ready-trade\n" + kAsk +
+    "wait shown 10\nwait chat in-trade\nclick 10 4\nwait shown 10 0\nwait chat done\nclose\n";
 
 // The probe after each question: both kinds of input act.
 std::string Probe(int x) {
@@ -68,16 +47,7 @@ std::string Say(const std::string& text) {
 }
 
 std::string AskedScript() {
-    return std::string(R"(frames 5
-click 2 0
-click 2 9
-wait mode 2
-wait crowd 1 0
-wait shown 5
-timeout 60000
-cell 22 26
-wait at 22 26
-)") + Say("ready-refuse") +
+    return kStart + "cell 22 26\nwait at 22 26\n" + Say("ready-refuse") +
            "mark refuse\nwait shown 16\nclick 16 6\nwait shown 16 0\n" + Probe(21) + Say("ready-run-out") +
            "mark run-out\nwait shown 16\nwait shown 16 0\n" + Probe(22) +
            "mark talk\nnpc 55 5070\nwait drawn 어서 오세요\n" + Say("ready-talk") +
@@ -120,62 +90,15 @@ TEST(TradeRefusalE2eTest, TheAskedClientTakesInputAfterEveryUnansweredOrRefusedR
 // line. Trader leaves the world for the server list in the trade: Dealer's
 // trade window closes and he walks again. Trader comes back and asks again:
 // the question reaches Dealer, who refuses it.
-constexpr const char* kLeaver = R"(frames 5
-click 2 0
-click 2 9
-wait mode 2
-wait crowd 1 0
-wait shown 5
-timeout 60000
-wait chat ready-trade
-hold Left Ctrl
-pc 1114
-wait shown 23
-click 23 1
-wait shown 10
-wait chat in-trade
-mark leave
-click 5 49
-wait shown 11
-click 11 4
-wait shown 12
-click 12 1
-wait shown 1
-wait shown 5 0
-mark back
-click 1 3
-wait shown 47
-click 47 1
-click 1 1
-wait shown 2
-click 2 0
-click 2 9
-wait mode 2
-wait crowd 1 0
-wait shown 5
-key Return
-type back
-key Return
-wait chat ready-again
-hold Left Ctrl
-pc 1114
-wait shown 23
-click 23 1
-wait chat done
-close
-)";
+const std::string kLeaver =
+    kStart + "wait chat ready-trade\n" + kAsk +
+    "wait shown 10\nwait chat in-trade\nmark leave\nclick 5 49\nwait shown 11\nclick 11 4\nwait shown 12\n"
+    "click 12 1\nwait shown 1\nwait shown 5 0\nmark back\nclick 1 3\nwait shown 47\nclick 47 1\nclick 1 1\n"
+    "wait shown 2\n" +
+    kEnter + "key Return\ntype back\nkey Return\nwait chat ready-again\n" + kAsk + "wait chat done\nclose\n";
 
 std::string StayerScript() {
-    return std::string(R"(frames 5
-click 2 0
-click 2 9
-wait mode 2
-wait crowd 1 0
-wait shown 5
-timeout 60000
-cell 22 26
-wait at 22 26
-)") + Say("ready-trade") +
+    return kStart + "cell 22 26\nwait at 22 26\n" + Say("ready-trade") +
            "wait shown 16\nclick 16 5\nwait shown 10\ncell 21 26\nwait chat 거래 중에는 움직일 수 "
            "없습니다\n" +
            Say("in-trade") + "mark left\nwait shown 10 0\n" + Probe(21) + "wait chat back\n" +
