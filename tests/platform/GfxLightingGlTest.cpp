@@ -1,5 +1,6 @@
 // Vertices without normals drawn pre-lit with lighting off give the pixels
 // the GL backend's own lighting gives them.
+#include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxLighting.h"
@@ -58,13 +59,7 @@ protected:
     std::unique_ptr<plat::GfxDevice> device;
 };
 
-int MaxChannelDifference(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(
-            worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-    return worst;
-}
+using fixtures::MaxChannelDifference;
 
 TEST_F(GfxLightingGlTest, PreLitVerticesMatchTheDevicesLighting) {
     struct Case {

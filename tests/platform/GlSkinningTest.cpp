@@ -3,6 +3,7 @@
 // time through the fixed pipeline: bones, world, lights, fog and the texture
 // stage; instanced in one draw, or one draw an instance where the driver
 // cannot.
+#include "fixtures/GoldenImage.h"
 #include "fixtures/HeadlessWindow.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxTexture.h"
@@ -225,13 +226,7 @@ protected:
     std::vector<plat::Matrix4> worlds;
 };
 
-int MaxChannelDifference(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(
-            worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-    return worst;
-}
+using fixtures::MaxChannelDifference;
 
 TEST_P(GlSkinningTest, SkinnedInstancesMatchThePosedVerticesOfTheFixedPipeline) {
     const std::vector<uint32_t> posed = DrawPosed();

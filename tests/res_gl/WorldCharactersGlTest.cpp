@@ -230,13 +230,8 @@ TEST_F(WorldCharactersGlTest, AGroupOfPlayersMatchesItsPicture) {
     g_Pc.m_nTargetIndex = -1;
     g_Pc.m_bTargetIsPc = 0;
     size_t differing = 0;
-    for (size_t i = 0; i < onGpu.size(); ++i) {
-        int worst = 0;
-        for (int shift = 0; shift < 24; shift += 8)
-            worst = std::max(worst, std::abs(static_cast<int>((onGpu[i] >> shift) & 0xFF) -
-                                             static_cast<int>((onCpu[i] >> shift) & 0xFF)));
-        differing += worst > 2;
-    }
+    for (size_t i = 0; i < onGpu.size(); ++i)
+        differing += fixtures::MaxChannelDifference(onGpu[i], onCpu[i]) > 2;
     EXPECT_LT(differing, onGpu.size() / 1000) << "pixels more than 2 apart";
 
     // The counts of the characters pass of the next frame.
