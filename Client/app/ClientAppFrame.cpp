@@ -149,10 +149,11 @@ plat::HResult CClientApp::RenderScene() {
         g_Pc.ProcessPendingRemovals();
         g_Map.RemoveFinishedNpcs();
     }
-    // Without a colour of the scene's own the back buffer is cleared black.
-    const uint32_t dwClear = g_SceneTint.GetClearColour();
-    m_pDevice->Clear(plat::kClearTarget | plat::kClearZBuffer | plat::kClearStencil,
-                     dwClear == CSceneTint::kNoOverride ? 0xFF000000u : dwClear, 1.0f, 0);
+    // In the world the scene's colour as it stands: white (kNoOverride)
+    // behind a day sky, where the sky dome ends below the horizon and no
+    // terrain lies. Elsewhere the screens cover the frame; black.
+    const uint32_t dwClear = m_nGameMode == kModeWorld ? g_SceneTint.GetClearColour() : 0xFF000000u;
+    m_pDevice->Clear(plat::kClearTarget | plat::kClearZBuffer | plat::kClearStencil, dwClear, 1.0f, 0);
     if (plat::Failed(m_pDevice->BeginScene()))
         return plat::kOk;
 

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <vector>
 
+namespace {
+constexpr const char* kCaptureFolderShown = "Capture/";
+} // namespace
+
 void CClientApp::InitCaptureFolder() {
     m_bScreenshotRequested = 0;
     char szFolder[256];
@@ -39,9 +43,11 @@ void CClientApp::TakeScreenshot() {
         return;
     }
     ++m_nScreenshotCount;
+    // The folder as the player finds it: inside the game folder, the way
+    // this system writes paths.
     char szLine[300];
     std::snprintf(szLine, sizeof(szLine), "%s(%s", g_InterfaceManager.GetAppText(AppText::ScreenshotSaved),
-                  szFolder);
+                  kCaptureFolderShown);
     g_ChatManager.AddChatLine(szLine, CChatManager::kSystem);
     std::snprintf(szLine, sizeof(szLine), "%s)", name.c_str());
     g_ChatManager.AddChatLine(szLine, CChatManager::kSystem);

@@ -13,7 +13,8 @@ public:
     static constexpr int kLeftCtrl = 0x1D;
     static constexpr int kLeftAlt = 0x38;
     static constexpr int kEscape = 0x01;
-    static constexpr int kInsert = 0x52; // also keypad 0
+    static constexpr int kInsert = 0x52;    // also keypad 0
+    static constexpr int kInsertKey = 0xD2; // Insert beside Home and Delete
     static constexpr int kEnter = 0x1C;
     static constexpr int kPadEnter = 0x9C;
     static constexpr int kTab = 0x0F;

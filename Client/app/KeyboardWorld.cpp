@@ -42,6 +42,7 @@ constexpr uint8_t kLatchedRow = kKeyRowLatched;
 // rows of Tab and A are never reached).
 constexpr HotkeyRow kHotkeyRows[] = {
     {0x52, kKeyRowAllModes | kLatchedRow, &HotkeyTarget::OnLatchedKey}, // keypad 0 / Insert: screenshot
+    {0xD2, kKeyRowAllModes | kLatchedRow, &HotkeyTarget::OnLatchedKey}, // Insert: screenshot
     {0x38, kKeyRowAllModes, &HotkeyTarget::OnLatchedKey},               // left Alt
     {0x1D, kKeyRowAllModes, &HotkeyTarget::OnLatchedKey},               // left Ctrl
     {0x02, kLatchedRow, &HotkeyTarget::OnPotionKey},
@@ -456,6 +457,7 @@ CKeyboard::RowResult CKeyboard::OnLatchedKey(int nCode) {
     const bool bChatFocus = ui.m_EditBox[3].m_bFocus != 0;
     switch (nCode) {
     case kInsert:
+    case kInsertKey:
         g_App.m_bScreenshotRequested = 1;
         break;
     case kLeftAlt:

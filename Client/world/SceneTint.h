@@ -9,7 +9,7 @@
 class CSceneTint {
 public:
     static constexpr int kTimedMood = 200;
-    // GetClearColour: the render keeps its own clear colour.
+    // GetClearColour when the scene chooses no dark colour: white.
     static constexpr uint32_t kNoOverride = 0xFFFFFFFFu;
 
     CSceneTint();
@@ -25,8 +25,8 @@ public:
     bool IsDimMood() const;
     // Decorations and map objects take the tint (in the world).
     bool TintsObjects() const;
-    // The colour the back buffer is cleared to (0xAARRGGBB), kNoOverride
-    // when the scene does not choose one.
+    // The colour the back buffer is cleared to (0xAARRGGBB): black indoors,
+    // on untinted maps and in the dark moods, else kNoOverride (white).
     uint32_t GetClearColour() const;
     // The fog colour of the outdoor world (0xAARRGGBB).
     uint32_t GetFogColour() const { return m_dwFogColour; }

@@ -22,6 +22,7 @@
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
+#include "world/SceneTint.h"
 
 #include <cmath>
 #include <mutex>
@@ -126,6 +127,39 @@ TEST_F(FrameTest, StartupLoadingDispatchesAndDrawsNothingButTheLoadingScreen) {
                                                           "DrawSprite 8x8 0,0,1920,1080 ffffffff",
                                                           "DrawSprite 8x8 2,2,3,4 ffffffff", "EndScene"}));
     EXPECT_EQ(app->m_nGameMode, CClientApp::kModeStartup);
+}
+
+// What the sky dome leaves open below the horizon (a small map's edge) is
+// the cleared back buffer: white behind a day sky, black indoors and at
+// night; black on the screens outside the world.
+TEST_F(FrameTest, TheWorldIsClearedWhiteBehindADaySky) {
+    Start();
+    struct Row {
+        int mode, map, mood;
+        const char* clear;
+    } rows[] = {
+        {CClientApp::kModeWorld, 2, 1, "Clear 7 ffffffff"},
+        {CClientApp::kModeWorld, 2, 5, "Clear 7 ff000000"},
+        {CClientApp::kModeWorld, 8, 1, "Clear 7 ff000000"},
+        {CClientApp::kModeLogin, 2, 1, "Clear 7 ff000000"},
+        {CClientApp::kModeWorldLoaded, 2, 1, "Clear 7 ff000000"},
+    };
+    const int nGlobalMode = g_App.m_nGameMode;
+    for (const Row& r : rows) {
+        app->m_nGameMode = r.mode;
+        g_App.m_nGameMode = r.mode; // the scene's mood reads the process-wide application
+        g_Map.m_nLoadedMap = r.map;
+        g_Map.m_nRequestedMap = r.map;
+        g_SceneTint.m_nMood = r.mood;
+        Null().ClearCallLog();
+        app->RenderScene();
+        ASSERT_FALSE(Null().CallLog().empty());
+        EXPECT_EQ(Null().CallLog().front(), r.clear)
+            << "mode " << r.mode << " map " << r.map << " mood " << r.mood;
+    }
+    g_App.m_nGameMode = nGlobalMode;
+    g_SceneTint.m_nMood = 1;
+    g_Map.m_nLoadedMap = g_Map.m_nRequestedMap = -1;
 }
 
 TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {

@@ -2,6 +2,7 @@
 // draws its loading screen and login-screen version line and saves
 // screenshots of them.
 #include "AppFixture.h"
+#include "fixtures/ChatLines.h"
 
 #include "platform/Window.h"
 
@@ -65,7 +66,17 @@ TEST_F(ScreenshotGlTest, TheLoadingScreenIsSavedAsA24BitBmp) {
         std::lock_guard<plat::CriticalSection> lock(app->m_csLoading);
         app->m_nLoadingStep = 20;
     }
+    chattest::TakeChatLines();
     const std::string bmp = Shoot();
+
+    // The chat names the file inside the game folder, as this system writes
+    // paths: "Capture/", never the machine's whole path.
+    const std::vector<std::string> lines = chattest::TakeChatLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("(Capture/,"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(dir.string()), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find('\\'), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(".bmp),"), std::string::npos) << lines[1];
 
     ASSERT_EQ(bmp.size(), 54u + 800u * 3u * 600u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");

@@ -415,33 +415,42 @@ TEST_F(MouseClickTest, CtrlRunsTheMouseFromTheKeyPassOnce) {
     Turn();
 }
 
-TEST_F(MouseClickTest, KeypadZeroTakesOneScreenshotPerPress) {
-    g_Session.m_nInputLogPos = 0;
-    Key(SDLK_KP_0, true);
-    Turn();
-    EXPECT_EQ(g_App.m_bScreenshotRequested, 1);
-    EXPECT_EQ(g_Session.m_InputLog[0].nCode, 0x52);
-    g_App.m_bScreenshotRequested = 0;
-    Turn(); // held: the latch
-    Turn();
-    EXPECT_EQ(g_App.m_bScreenshotRequested, 0);
-    EXPECT_EQ(g_Session.m_nInputLogPos, 3); // a held key is logged on every pass
-    Key(SDLK_KP_0, false);
-    Turn();
-    Key(SDLK_KP_0, true);
-    Turn();
-    EXPECT_EQ(g_App.m_bScreenshotRequested, 1); // a new press
-    Key(SDLK_KP_0, false);
-    Turn();
+TEST_F(MouseClickTest, KeypadZeroAndInsertTakeOneScreenshotPerPress) {
+    struct Case {
+        SDL_Keycode key;
+        int code;
+    };
+    for (const Case& k : {Case{SDLK_KP_0, 0x52}, Case{SDLK_INSERT, 0xD2}}) {
+        SCOPED_TRACE(k.code);
+        g_App.m_bScreenshotRequested = 0;
+        g_Session.m_nInputLogPos = 0;
+        Key(k.key, true);
+        Turn();
+        EXPECT_EQ(g_App.m_bScreenshotRequested, 1);
+        EXPECT_EQ(g_Session.m_InputLog[0].nCode, k.code);
+        g_App.m_bScreenshotRequested = 0;
+        Turn(); // held: the latch
+        Turn();
+        EXPECT_EQ(g_App.m_bScreenshotRequested, 0);
+        EXPECT_EQ(g_Session.m_nInputLogPos, 3); // a held key is logged on every pass
+        Key(k.key, false);
+        Turn();
+        Key(k.key, true);
+        Turn();
+        EXPECT_EQ(g_App.m_bScreenshotRequested, 1); // a new press
+        Key(k.key, false);
+        Turn();
 
-    // A focused text box takes the keys.
-    g_App.m_bScreenshotRequested = 0;
-    g_InterfaceManager.m_EditBox[0].m_bFocus = 1;
-    Key(SDLK_KP_0, true);
-    Turn();
-    EXPECT_EQ(g_App.m_bScreenshotRequested, 0);
-    Key(SDLK_KP_0, false);
-    g_InterfaceManager.m_EditBox[0].m_bFocus = 0;
+        // A focused text box takes the keys.
+        g_App.m_bScreenshotRequested = 0;
+        g_InterfaceManager.m_EditBox[0].m_bFocus = 1;
+        Key(k.key, true);
+        Turn();
+        EXPECT_EQ(g_App.m_bScreenshotRequested, 0);
+        Key(k.key, false);
+        Turn();
+        g_InterfaceManager.m_EditBox[0].m_bFocus = 0;
+    }
 }
 
 TEST_F(MouseClickTest, PairsOutsideTheWindowsAreClicksOnNoWindow) {

@@ -9,13 +9,17 @@
 #include "platform/TextEncoding.h"
 #include "player/QuestRecord.h"
 #include "ui/InterfaceManager.h"
+#include "ui/windows/NpcTalkWindow.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,6 +111,55 @@ TEST_F(SampleTextsTest, TheLoginRoadsMessagesAreReadableKorean) {
         EXPECT_TRUE(Readable(record->m_szTitle)) << quest;
         EXPECT_GT(record->m_byDescCount, 0) << quest;
         EXPECT_GT(record->m_byRequiredCount, 0) << quest;
+    }
+}
+
+// The words of a text (code page 949) that follow a token word ("[Pet]",
+// "[name]", ...) with only punctuation between, when such a word is a
+// particle or copula standing on its own: the client joins the token's
+// value to the next word with a blank, so the particle would stand apart
+// from the value ("애완동물 을").
+std::vector<std::string> ParticlesAfterTokens(const char* psz) {
+    static const char* const kParticles[] = {"을", "를", "이",   "가",     "은",   "는",
+                                             "에", "의", "에서", "에게",   "로",   "으로",
+                                             "와", "과", "도",   "이로군", "이다", "입니다"};
+    std::istringstream words(plat::Utf8FromCp949(psz));
+    std::vector<std::string> found;
+    bool bAfterToken = false;
+    for (std::string word; words >> word;) {
+        const bool bToken = word.size() > 2 && word.front() == '[' && word.back() == ']';
+        if (bToken) {
+            bAfterToken = true;
+            continue;
+        }
+        if (word.find_first_not_of("().,:!?") == std::string::npos)
+            continue; // punctuation alone keeps the token's word open
+        std::string bare = word;
+        while (!bare.empty() && std::strchr(".,:!?)", bare.back()) != nullptr)
+            bare.pop_back();
+        if (bAfterToken)
+            for (const char* particle : kParticles)
+                if (bare == particle)
+                    found.push_back(word);
+        bAfterToken = false;
+    }
+    return found;
+}
+
+TEST_F(SampleTextsTest, NoParticleStandsApartFromTheValueOfAToken) {
+    tables->LoadTextTables();
+    for (int id : {179, 186, 206, 207, 213})
+        EXPECT_EQ(ParticlesAfterTokens(tables->m_SysMsgTable[id].szText), std::vector<std::string>{})
+            << "system message " << id << ": " << plat::Utf8FromCp949(tables->m_SysMsgTable[id].szText);
+    auto talk = std::make_unique<CNpcTalkWindow>();
+    ASSERT_EQ(talk->LoadTalkData(), 1);
+    for (int page = 0; page < CNpcTalkWindow::kPageCount; ++page) {
+        const TalkPage& p = talk->m_Pages[page];
+        EXPECT_EQ(ParticlesAfterTokens(p.szText), std::vector<std::string>{})
+            << "page " << page << ": " << plat::Utf8FromCp949(p.szText);
+        for (int o = 0; o < p.byLoadedOptions && o < TalkPage::kOptionCount; ++o)
+            EXPECT_EQ(ParticlesAfterTokens(p.Options[o].szText), std::vector<std::string>{})
+                << "page " << page << " option " << o << ": " << plat::Utf8FromCp949(p.Options[o].szText);
     }
 }
 

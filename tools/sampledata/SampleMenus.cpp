@@ -1,11 +1,17 @@
 #include "SampleMenus.h"
+#include "SampleHelp.h"
 #include "SampleSharedTextures.h"
 
+#include "platform/TextEncoding.h"
+#include "platform/TextFont.h"
 #include "ui/MenuControl.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -39,6 +45,7 @@ constexpr Glyph kFont[] = {
     {'v', {0x00, 0x00, 0x00, 0x00, 0x1F, 0x0E, 0x04}}, {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
     {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}}, {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
     {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}}, {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
+    {'`', {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00}},
 };
 
 uint32_t Mix(uint32_t a, uint32_t b, int num, int den) {
@@ -84,8 +91,22 @@ public:
             Put(x + w - 1, y + j, argb);
         }
     }
-    // Text in the 5 x 7 font, each font pixel scale x scale.
+    // Text in the 5 x 7 font, each font pixel scale x scale. A text with
+    // Korean (UTF-8) is drawn in the game's Korean face instead, its line
+    // centred where the 5 x 7 line would stand.
     void Text(int x, int y, const char* text, uint32_t argb, int scale = 1) {
+        if (IsKorean(text)) {
+            const plat::TextFont* font = KoreanFont(scale);
+            if (font == nullptr)
+                return;
+            const int top = y + (7 * scale - font->LineHeight()) / 2;
+            Grow(top + font->LineHeight());
+            plat::TextBitmap bitmap{m_px.data(), m_w, m_h, m_w * 4, plat::TextPixels::Argb8888};
+            const plat::GfxRect rect{x, top, m_w, top + font->LineHeight()};
+            font->Draw(bitmap, rect, plat::Cp949FromUtf8(text), plat::kTextSingleLine | plat::kTextNoPrefix,
+                       argb);
+            return;
+        }
         for (; *text != '\0'; ++text, x += 6 * scale)
             for (const Glyph& g : kFont)
                 if (g.c == *text)
@@ -96,6 +117,10 @@ public:
                                     Put(x + b * scale + s % scale, y + r * scale + s / scale, argb);
     }
     int TextWidth(const char* text, int scale = 1) const {
+        if (IsKorean(text)) {
+            const plat::TextFont* font = KoreanFont(scale);
+            return font != nullptr ? font->MeasureLine(plat::Cp949FromUtf8(text)).width : 0;
+        }
         return static_cast<int>(std::strlen(text)) * 6 * scale - scale;
     }
 
@@ -117,6 +142,33 @@ public:
     }
 
 private:
+    static bool IsKorean(const char* text) {
+        for (; *text != '\0'; ++text)
+            if (static_cast<unsigned char>(*text) >= 0x80)
+                return true;
+        return false;
+    }
+    // The face the game's texts use, 12 pixels a character at scale 1.
+    static const plat::TextFont* KoreanFont(int scale) {
+        static std::map<int, std::unique_ptr<plat::TextFont>> fonts;
+        auto it = fonts.find(scale);
+        if (it == fonts.end()) {
+            plat::FontDesc desc;
+            desc.face = plat::Cp949FromUtf8("굴림");
+            desc.height = -12 * scale;
+            it = fonts.emplace(scale, plat::TextFont::Open(desc)).first;
+            if (it->second == nullptr)
+                std::fprintf(stderr, "sampledata: no Korean face for the window labels\n");
+        }
+        return it->second.get();
+    }
+    void Grow(int h) {
+        while (h > m_h) {
+            m_h *= 2;
+            m_px.resize(static_cast<size_t>(m_w * m_h), 0);
+        }
+    }
+
     int m_w, m_h;
     std::vector<uint32_t> m_px;
 };
@@ -143,6 +195,11 @@ public:
     void Label(int panel, int x, int y, const char* text) {
         const MenuControl& c = m_controls[static_cast<size_t>(panel)];
         m_tex.Text(c.m_rcSource[0] + x, c.m_rcSource[1] + y, text, kLabel);
+    }
+    // A text field's box drawn on a panel control at (x, y) within it.
+    void Inset(int panel, int x, int y, int w, int h, uint32_t fill) {
+        const MenuControl& c = m_controls[static_cast<size_t>(panel)];
+        m_tex.Panel(c.m_rcSource[0] + x, c.m_rcSource[1] + y, w, h, fill, fill, 0xFF607090u);
     }
     // Cells drawn on a panel control: cols x rows outlined cells of the
     // size, from (x, y) within the panel.
@@ -225,6 +282,14 @@ public:
         const auto [ax, ay] = Allocate(w, h);
         m_tex.Outline(ax, ay, w, h, argb);
         m_tex.Outline(ax + 1, ay + 1, w - 2, h - 2, argb);
+        return Add(ax, ay, w, h, x, y);
+    }
+    // A frame that shows only while its control is pressed: a clear first
+    // row, the outline in the second.
+    int SelectionFrame(int x, int y, int w, int h, uint32_t argb) {
+        const auto [ax, ay] = Allocate(w, 2 * h);
+        m_tex.Outline(ax, ay + h, w, h, argb);
+        m_tex.Outline(ax + 1, ay + h + 1, w - 2, h - 2, argb);
         return Add(ax, ay, w, h, x, y);
     }
     // A picture at atlas place (ax, ay) that no control shows: the marks a
@@ -586,75 +651,23 @@ MenuBuilder ChatNamePopup() {
 }
 
 // Window 15, the help over the darkened screen (H or the bar's HELP): 0
-// the keys, 1 the windows; the client places them apart (0 at (31, 107), 1
-// at (201, 107) from 1024 x 768 on, 1 at the right edge on wider screens).
+// the keys, 1 the windows, in the game's Korean (SampleHelp.cpp); the
+// client places them apart (0 at (31, 107), 1 at (201, 107) from
+// 1024 x 768 on, 1 at the right edge on wider screens).
 MenuBuilder HelpWindow() {
     MenuBuilder m(1024);
-    const char* const keys[] = {
-        "I      INVENTORY",
-        "C      CHARACTER",
-        "S      SKILLS",
-        "Q      QUESTS",
-        "O      PARTY, FRIENDS,",
-        "       GUILD",
-        "T      HORSE EQUIPMENT",
-        "U      AUTO PLAY",
-        "M      MINIMAP",
-        "G      GUIDE",
-        "H      THIS HELP",
-        "",
-        "F1-F8  QUICK SLOTS",
-        "F9 F10 SLOT PAGES",
-        "1 2    FILL BOOSTERS",
-        "4 5    USE BOOSTERS",
-        "",
-        "ENTER  CHAT",
-        "ESC    CLOSE OR MENU",
-        "D      ATTACK",
-        "F      RIDE",
-        "Z X    TURN CAMERA",
-        "SPACE  DEFAULT VIEW",
-        "SHIFT  HIDE THE BAR",
-        "INSERT SCREENSHOT",
-        "",
-        "CTRL AND A CLICK ON",
-        "A PLAYER: TRADE,",
-        "PARTY, FRIEND, GUILD",
-        "",
-        "H OR ESC CLOSES THIS",
-    };
-    const char* const windows[] = {
-        "MAIN BAR: INV, CHAR, QUEST, SKILL, HELP, MENU (OPTIONS, SERVERS, QUIT), SHOP (CASH SHOP), BILL, "
-        "NAMES, HIDE.",
-        "",
-        "INVENTORY: A LEFT CLICK LIFTS AN ITEM, A SECOND CLICK PUTS IT ON A BAG CELL, AN EQUIPMENT SLOT,",
-        "  THE NPC SHOP (SELL), THE STORAGE OR THE OWN TRADE GRID. PAGES 1 2 3 OVER THE BAG CELLS.",
-        "  STORAGE OPENS THE WAREHOUSE, HORSE AND GEAR THE HORSE EQUIPMENT, TRADE ASKS THE NEXT PLAYER "
-        "CLICKED.",
-        "  A RIGHT CLICK USES AN ITEM, OR MOVES IT INTO THE WINDOW OPEN BESIDE THE INVENTORY.",
-        "",
-        "NPC SHOP: TALK TO A SHOP NPC. CLICK GOODS, THEN A BAG CELL TO BUY.",
-        "WAREHOUSE: CLICK AN ITEM, THEN A CELL OF THE OTHER WINDOW. PUT AND TAKE MOVE MONEY.",
-        "TRADE: OFFER ITEMS AND MONEY, LOCK, THEN TRADE WHEN BOTH SIDES ARE LOCKED.",
-        "",
-        "PARTY, FRIENDS, GUILD: KEY O, TABS ON TOP. A RIGHT CLICK ON A NAME OPENS ITS MENU.",
-        "SKILLS: KEY S. DRAG A SKILL ONTO A QUICK SLOT, F1-F8 USE THEM.",
-        "MAIL, UPGRADES, CHARMS, TELEPORTS: TALK TO THE NPCS THAT OFFER THEM.",
-        "AREA MAP: CLICK AN NPC LINE OF THE QUEST PANELS BESIDE THE MINIMAP.",
-        "",
-        "HOVER AN ITEM FOR ITS TOOLTIP, A BUTTON FOR ITS HELP, A PLAYER FOR HIS NAME.",
-    };
-    const int left = m.Panel(0, 0, 164, 520, "KEYS");
-    const int right = m.Panel(0, 0, 760, 520, "WINDOWS");
-    int y = 40;
-    for (const char* line : keys) {
-        m.Label(left, 10, y, line);
-        y += 14;
+    const int left = m.Panel(0, 0, 164, 520, SampleHelpKeysTitle());
+    const int right = m.Panel(0, 0, 760, 520, SampleHelpWindowsTitle());
+    int y = 44;
+    for (const auto& [key, text] : SampleHelpKeys()) {
+        m.Label(left, 8, y, key.c_str());
+        m.Label(left, 46, y, text.c_str());
+        y += 15;
     }
-    y = 44;
-    for (const char* line : windows) {
-        m.Label(right, 14, y, line);
-        y += 16;
+    y = 48;
+    for (const std::string& line : SampleHelpWindowLines()) {
+        m.Label(right, 14, y, line.c_str());
+        y += 19;
     }
     return m;
 }
@@ -1193,18 +1206,18 @@ MenuBuilder PartyListWindow() {
 // state bars, 15..18 the party buttons (create, invite, mode 10, leave or
 // expel), 19..26 the party rows (24 pixels apart from control 0's y + 75:
 // the names at x + 99, the jobs at x + 197), 27, 28 spare, 29..38
-// the guild rows' online marks, 39..42 the guild and friend buttons, 43
-// and 44 the list's arrows (up and down, either end of the track),
-// 45..47 the friend buttons, 48..57 the friend rows' marks, 58..67 the ten
-// list rows (20 pixels apart from control 0's y + 71), 68 the cover of the
-// empty rows (one pixel high, scaled to them), 69..72 spare toggles, 73 and
-// 74 spare, 75..84 the guild rows' offline marks, 85 the guild list's
-// header, 86..95 the guild rows' job fields, 96..99 the grade icons
-// (master, 70, 90, 80), 100..109 the plain members' marks, 110 the guild
-// name, 111 the scroll track, 112 its thumb, 113 the friend list's header.
+// the guild rows' online marks, 39 where the chosen guild member is, 40..42
+// unused, 43 and 44 the list's arrows (up and down, either end of the
+// track), 45 and 46 the friend buttons (47 unused), 48..57 the friend rows' marks, 58..67
+// the ten list rows (20 pixels apart from control 0's y + 71), 68 the cover
+// of the empty rows (one pixel high, scaled to them), 69..72 spare toggles,
+// 73 and 74 spare, 75..84 the guild rows' offline marks, 85 writing the
+// guild's notice, 86..95 the guild rows' job fields, 96..99 the grade icons
+// (master, 70, 90, 80), 100..109 the plain members' marks, 110 the guild's
+// notice, 111 the scroll track, 112 its thumb, 113 the list's header.
 MenuBuilder CommunityWindow() {
     MenuBuilder m;
-    constexpr int w = 300, h = 380, rows = 71, partyRows = 78;
+    constexpr int w = 300, h = 380, rows = 71, partyRows = 78, kMarkX = 10;
     m.Panel(0, 0, w, h, "PARTY");
     m.Panel(0, 0, w, h, "COMMUNITY");
     m.Button(w - 30, 8, 22, 16, "X");
@@ -1227,19 +1240,22 @@ MenuBuilder CommunityWindow() {
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
     for (int r = 0; r < 10; ++r)
-        m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF30C040u);
-    const char* listButtons[4] = {"INFO", "ADD", "REMOVE", "WHISPER"};
-    for (int b = 0; b < 4; ++b)
-        m.Button(10 + (b % 3) * 80, 300 + (b / 3) * 22, 76, 18, listButtons[b]);
+        m.Field(kMarkX, rows + r * 20 + 4, 12, 12, 0xFF30C040u);
+    // 39 asks where the chosen member is; 40..42 have no use and take no room.
+    m.Button(10, 300, 76, 18, "WHERE");
+    for (int c = 40; c <= 42; ++c)
+        m.Area(0, 0, 0, 0);
     m.Button(284, rows, 12, 12, "^");       // 43: the list up a row while held
     m.Button(284, rows + 188, 12, 12, "v"); // 44: down
-    const char* friendButtons[3] = {"ADD", "REMOVE", "WHERE"};
-    for (int b = 0; b < 3; ++b)
-        m.Button(10 + b * 80, 346, 76, 18, friendButtons[b]);
+    m.Button(10, 346, 76, 18, "ADD");
+    m.Button(90, 346, 76, 18, "REMOVE");
+    m.Area(0, 0, 0, 0); // 47: no use
     for (int r = 0; r < 10; ++r)
-        m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF4080E0u);
+        m.Field(kMarkX, rows + r * 20 + 4, 12, 12, 0xFF4080E0u);
+    // The names are written from 24 pixels in: the light rows start left of
+    // them, the marks end before them.
     for (int r = 0; r < 10; ++r)
-        m.ListRow(30, rows + r * 20, 196, 20);
+        m.ListRow(23, rows + r * 20, 203, 20);
     // The cover: one texel row (out of three of its colour), scaled to the
     // empty rows.
     const int cover = m.Field(10, 0, 220, 3, 0xFF607090u);
@@ -1250,8 +1266,8 @@ MenuBuilder CommunityWindow() {
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);
     for (int r = 0; r < 10; ++r)
-        m.Field(14, rows + r * 20 + 4, 12, 12, 0xFF707070u);
-    m.Field(10, rows - 14, 220, 12, 0xFF303848u);
+        m.Field(kMarkX, rows + r * 20 + 4, 12, 12, 0xFF707070u);
+    m.Button(90, 300, 76, 18, "WRITE"); // 85: the notice written (master, grade 70)
     for (int r = 0; r < 10; ++r)
         m.Area(170, rows + r * 20, 56, 20);
     const uint32_t grades[4] = {0xFFE0C020u, 0xFF40C0C0u, 0xFFC040C0u, 0xFF8080E0u};
@@ -1259,7 +1275,7 @@ MenuBuilder CommunityWindow() {
         m.Field(0, 0, 10, 10, colour);
     for (int r = 0; r < 10; ++r)
         m.Field(158, rows + r * 20 + 5, 10, 10, 0xFFA0A0A0u);
-    m.Field(10, rows - 14, 220, 12, 0xFF283040u);
+    m.Button(170, 300, 76, 18, "NOTICE"); // 110: the guild's notice
     m.Field(284, rows + 14, 12, 172, 0xFF303848u);
     m.Button(284, rows + 14, 12, 12, "");
     m.Field(10, rows - 14, 220, 12, 0xFF283040u);
@@ -1291,7 +1307,7 @@ MenuBuilder InvitationWindow() {
 // mouse.
 void AddCharacterPopups(Members& out) {
     MenuBuilder m;
-    const char* own[5] = {"BATTLE", "MODE 10", "MODE 12", "MODE 11", "MODE 16"};
+    const char* own[5] = {"대전 모드", "파티 거부", "옵션 12", "옵션 11", "옵션 16"};
     const char* other[8] = {"UNITE", "TRADE", "PARTY", "SEPARATE", "FRIEND", "WHISPER", "GUILD", "INFO"};
     for (int i = 0; i < 5; ++i) {
         const int b = m.Button(0, i * 20, 90, 18, own[i]);
@@ -1578,7 +1594,8 @@ MenuBuilder LearningWindow() {
 // Window 17, the skill window: 0 panel, 1 and 8 close, 2 and 3 scroll the
 // list up and down, 4..7 raise the skill of a row, 9..12 open the
 // character, skill, community and quest windows, 13..16 the four rows, 17
-// the unspent points, 18 and 19 the list's scroll track and thumb.
+// the tab hint (none; the unspent points stand on the panel's light box),
+// 18 and 19 the list's scroll track and thumb.
 MenuBuilder SkillWindow() {
     MenuBuilder m;
     const int panel = m.Panel(0, 0, 290, 300, "SKILLS");
@@ -1594,7 +1611,11 @@ MenuBuilder SkillWindow() {
         m.Button(8 + 52 * i, 278, 50, 16, tabs[i]);
     for (int r = 0; r < 4; ++r)
         m.ListRow(8, 56 + 55 * r, 232, 50);
-    m.Field(111, 31, 84, 16, kLightField);
+    // 17 is the hint the four tab windows show while the mouse is on their
+    // tabs' place: none here. The points are written in black on the box
+    // that the panel holds.
+    m.Inset(panel, 111, 31, 84, 16, kLightField);
+    m.Area(0, 0, 0, 0);
     m.Field(270, 56, 12, 200);
     m.Field(270, 56, 12, 20, 0xFF607090u);
     return m;
@@ -1828,12 +1849,13 @@ void AddServiceMenus(Members& out) {
     AddWindow(out, 56, UpgradeFormWindow("GRADE", true));
 }
 
-// Window 40, the options: 0 panel, 5 the changed mark, 6..9 and 54..60
-// the screen sizes (6..9 sizes 0..3, 54..60 sizes 2..8), 10 and 11 full
+// Window 40, the options: 0 panel, 5 the changed mark, 6..9 and 56..60
+// the screen sizes (6..9 sizes 0..3, 56..60 sizes 4..8; 54 and 55, sizes 2
+// and 3 again, take no room: each size is listed once), 10 and 11 full
 // screen or window, 12..16 the effect sound's and 22..26 the music's
 // levels, 32 and 33 the cursor, 34..36 the shadow, 38 and 39 the effects,
 // 40 and 41 the game type, 44 apply, 45 cancel, 46 defaults, 47..53 the
-// frames round 54..60.
+// frames that mark the size in use.
 MenuBuilder OptionsWindow() {
     MenuBuilder m;
     const int panel = m.Panel(0, 0, 500, 330, "OPTIONS");
@@ -1873,17 +1895,22 @@ MenuBuilder OptionsWindow() {
     m.Button(250, 300, 56, 20, "APPLY");
     m.Button(316, 300, 56, 20, "CANCEL");
     m.Button(12, 300, 70, 20, "DEFAULT");
-    // Sizes 2..8 in two rows, each in its frame.
+    // The frame of the size in use: 47 round both 800 x 600 boxes (sizes 0
+    // and 1), 48 round both 1024 x 768 boxes (2 and 3), 49..53 round the
+    // boxes of sizes 4..8.
+    m.SelectionFrame(107, 37, 176, 18, 0xFFE0C040u); // 47
+    m.SelectionFrame(287, 37, 176, 18, 0xFFE0C040u); // 48
     const auto wide = [](int i) { return std::pair<int, int>{110 + 90 * (i % 4), 60 + 20 * (i / 4)}; };
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const auto [x, y] = wide(i);
-        m.Frame(x - 3, y - 3, 86, 18, 0xFFE0C040u); // 47..53
+        m.SelectionFrame(x - 3, y - 3, 86, 18, 0xFFE0C040u); // 49..53
     }
-    const char* more[7] = {"1024X768", "1024X768 II", "1280X800", "1440X900",
-                           "1280X720", "1600X900",    "1920X1080"};
-    for (int i = 0; i < 7; ++i) {
+    // 54 and 55 would be sizes 2 and 3 again, which 8 and 9 show: no room.
+    empty(2);
+    const char* more[5] = {"1280X800", "1440X900", "1280X720", "1600X900", "1920X1080"};
+    for (int i = 0; i < 5; ++i) {
         const auto [x, y] = wide(i);
-        radio(x, y, more[i]); // 54..60
+        radio(x, y, more[i]); // 56..60
     }
     return m;
 }

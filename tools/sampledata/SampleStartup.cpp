@@ -178,8 +178,7 @@ std::string TeleportTable() {
         for (const char* e : entries)
             out += plat::Cp949FromUtf8(e) + "\r\n";
     };
-    set("Sample gates",
-        {"1\t1\t100\tSample Field\t4", "2\t2\t150\tOld Hall\t6", "3\t3\t200\tGreen Hills\t8"});
+    set("Sample gates", {"1\t1\t100\t마을 들판\t4", "2\t2\t150\t옛 회관\t6", "3\t3\t200\t푸른 언덕\t8"});
     for (int kind = 1; kind <= 4; ++kind)
         set("unused", {});
     set("Travel list", {"1\t2\t500\t옛 회관\t0", "2\t3\t700\t푸른 언덕\t0", "3\t1\t300\t마을 광장\t0",
@@ -187,7 +186,7 @@ std::string TeleportTable() {
                         "7\t1\t250\t연못가\t0"});
     for (int kind = 6; kind <= 10; ++kind)
         set("unused", {});
-    set("Map gates", {"1\t1\t0\tField\t10", "2\t2\t0\tHall\t12", "3\t3\t0\tHills\t14"});
+    set("Map gates", {"1\t1\t0\t들판\t10", "2\t2\t0\t회관\t12", "3\t3\t0\t언덕\t14"});
     return out;
 }
 
