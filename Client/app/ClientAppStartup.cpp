@@ -194,7 +194,8 @@ void CClientApp::RefuseUpdateVersion() {
     std::snprintf(szPath, sizeof(szPath), "%s\\Verholt.ini", m_szGameDir);
     std::snprintf(szValue, sizeof(szValue), "%03d", kClientVersion);
     plat::WriteProfileString(szPath, "Ruvo", "version", szValue);
-    plat::ShowMessageBox(plat::Cp949FromUtf8("종료 후 베르홀트을 다시한번 실행해 주십시오."), "Info",
+    // The game's name takes the particle of a word without a final consonant.
+    plat::ShowMessageBox(plat::Cp949FromUtf8("종료 후 베르홀트를 다시한번 실행해 주십시오."), "Info",
                          plat::MessageBoxButtons::Ok);
     plat::ProgramWindows& windows = plat::CurrentProgramWindows();
     if (windows.Exists(kUpdaterWindowTitle))

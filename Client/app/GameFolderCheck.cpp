@@ -17,9 +17,12 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-} // namespace
+// What the player can do about a game folder without readable data.
+constexpr const char* kWhatToDo =
+    ". Put the game's data (\"main.cvf\") into the game folder, or name the game "
+    "folder in VERHOLT_GAME_DIR, and start the client again.";
 
-bool CheckGameFolder(const char* pszGameDir, std::string& strProblem) {
+bool CheckGameFolderProblem(const char* pszGameDir, std::string& strProblem) {
     strProblem.clear();
     const std::string folderPath = plat::ResolveDiskPath(pszGameDir != nullptr ? pszGameDir : ".");
     const std::string folder = Quoted(plat::Cp949FromUtf8(folderPath));
@@ -62,4 +65,13 @@ bool CheckGameFolder(const char* pszGameDir, std::string& strProblem) {
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool CheckGameFolder(const char* pszGameDir, std::string& strProblem) {
+    if (CheckGameFolderProblem(pszGameDir, strProblem))
+        return true;
+    strProblem += kWhatToDo;
+    return false;
 }

@@ -112,8 +112,17 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
         case CClientApp::CreateFailure::Video:
         case CClientApp::CreateFailure::Device:
         case CClientApp::CreateFailure::InitGame: {
-            char szText[128];
-            std::snprintf(szText, sizeof(szText), "Can not execute GAME (ExitCode : %d)", hr);
+            // What the player can do: the display, or the game's data.
+            const char* pszWhatToDo =
+                app.GetCreateFailure() == CClientApp::CreateFailure::InitGame
+                    ? "The game's data could not be read: check \"main.cvf\" and the logs in the game "
+                      "folder, "
+                      "then start the client again."
+                    : "The window or its OpenGL drawing could not be made: check the display (DISPLAY, "
+                      "SDL_VIDEODRIVER, VERHOLT_GFX), then start the client again.";
+            char szText[384];
+            std::snprintf(szText, sizeof(szText), "Can not execute GAME (ExitCode : %d)\n%s", hr,
+                          pszWhatToDo);
             plat::ShowMessageBox(szText, "Info", plat::MessageBoxButtons::Ok);
             nExit = 1;
             break;

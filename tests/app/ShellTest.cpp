@@ -443,7 +443,10 @@ TEST_F(ShellTest, AFailedGameInitialisationEndsTheProcessWithAnError) {
     EXPECT_NE(RunClient(app, "ABCDEFGHJKLMNPQRSTUVWa 108"), 0);
     EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::InitGame);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Can not execute GAME (ExitCode : -2147467259)");
+    // The box says what happened and what to do.
+    EXPECT_EQ(boxes[0].text.rfind("Can not execute GAME (ExitCode : -2147467259)\n", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("\"main.cvf\""), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("start the client again"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].title, "Info");
     EXPECT_EQ(app.Device(), nullptr);
 }

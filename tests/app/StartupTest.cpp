@@ -157,7 +157,7 @@ TEST_F(CommandLineTest, AVersionMismatchWritesTheVersionAndClosesTheUpdater) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Version Wrong(Update:107 Client:108");
     EXPECT_EQ(boxes[0].title, "Error");
-    EXPECT_EQ(boxes[1].text, plat::Cp949FromUtf8("종료 후 베르홀트을 다시한번 실행해 주십시오."));
+    EXPECT_EQ(boxes[1].text, plat::Cp949FromUtf8("종료 후 베르홀트를 다시한번 실행해 주십시오."));
     EXPECT_EQ(boxes[1].title, "Info");
     EXPECT_EQ(ReadFile("verholt.INI"), "[Ruvo]\r\nscreen=8\r\nversion=108\r\n");
     ASSERT_EQ(windows.sent.size(), 1u);
@@ -196,6 +196,11 @@ TEST_F(CommandLineTest, AGameFolderWithoutReadableDataEndsTheStart) {
         ASSERT_EQ(boxes.size(), 1u) << c.what;
         EXPECT_NE(boxes[0].text.find(c.says), std::string::npos) << c.what << ": " << boxes[0].text;
         EXPECT_NE(boxes[0].text.find("\"" + c.game + "\""), std::string::npos)
+            << c.what << ": " << boxes[0].text;
+        // And what to do about it.
+        EXPECT_NE(boxes[0].text.find("VERHOLT_GAME_DIR"), std::string::npos)
+            << c.what << ": " << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("start the client again"), std::string::npos)
             << c.what << ": " << boxes[0].text;
         EXPECT_EQ(boxes[0].title, "Error");
         EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::None) << c.what; // Create never ran
