@@ -59,7 +59,7 @@ int PlateRow(const Shot& s, int row) {
 }
 
 // The sample's window 14 at (3, 140): list rows 20 pixels apart from y 211,
-// the online (green) and offline (grey) marks' fill at x 19..27, the rows'
+// the online (green) and offline (grey) marks' fill at x 15..23, the rows'
 // fill from x 35, the cover's colour over the empty rows.
 constexpr uint32_t kRowFill = 0xD8D0B8, kOnline = 0x30C040, kOffline = 0x707070, kCover = 0x607090;
 int GuildRowY(int k) {
@@ -101,8 +101,8 @@ TEST(CommunityE2eTest, APartyAndTheGuildListReachWindowsSevenAndFourteen) {
     for (int k = 0; k < 5; ++k) {
         const int y = GuildRowY(k) + 6;
         EXPECT_GE(guild.Count(35, GuildRowY(k) + 2, 180, GuildRowY(k) + 18, kRowFill), 1000) << k;
-        EXPECT_GE(guild.Count(19, y, 27, y + 8, online[k] ? kOnline : kOffline), 40) << k;
-        EXPECT_EQ(guild.Count(19, y, 27, y + 8, online[k] ? kOffline : kOnline), 0) << k;
+        EXPECT_GE(guild.Count(15, y, 23, y + 8, online[k] ? kOnline : kOffline), 40) << k;
+        EXPECT_EQ(guild.Count(15, y, 23, y + 8, online[k] ? kOffline : kOnline), 0) << k;
     }
     for (int k = 5; k < 10; ++k) {
         EXPECT_EQ(guild.Count(35, GuildRowY(k) + 2, 180, GuildRowY(k) + 18, kRowFill), 0) << k;

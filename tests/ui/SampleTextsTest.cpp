@@ -10,6 +10,7 @@
 #include "player/QuestRecord.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/NpcTalkWindow.h"
+#include "ui/windows/TeleportList.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,20 @@ TEST_F(SampleTextsTest, NoParticleStandsApartFromTheValueOfAToken) {
             EXPECT_EQ(ParticlesAfterTokens(p.Options[o].szText), std::vector<std::string>{})
                 << "page " << page << " option " << o << ": " << plat::Utf8FromCp949(p.Options[o].szText);
     }
+}
+
+// The places the area map writes under its markers (service kinds 0 and 11)
+// and the travel list's destinations (kind 5) are Korean names.
+TEST_F(SampleTextsTest, ThePlacesOfTheTeleportsHaveKoreanNames) {
+    ASSERT_EQ(g_TeleportList.Load("teleport.dat"), 1);
+    for (int kind : {0, 5, 11}) {
+        const TeleportDestinations& set = g_TeleportTable[kind];
+        ASSERT_GT(set.byCount, 0) << kind;
+        for (int i = 0; i < set.byCount; ++i)
+            EXPECT_TRUE(Readable(set.Entries[i].szName)) << kind << "," << i << ": " << set.Entries[i].szName;
+    }
+    for (TeleportDestinations& set : g_TeleportTable)
+        set = TeleportDestinations{};
 }
 
 TEST_F(SampleTextsTest, TheBubbleFrameLoadsWithItsKeyedCorners) {

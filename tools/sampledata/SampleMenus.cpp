@@ -1,5 +1,5 @@
 #include "SampleMenus.h"
-#include "SampleHelp.h"
+#include "SampleDrawnTexts.h"
 #include "SampleSharedTextures.h"
 
 #include "platform/TextEncoding.h"
@@ -651,7 +651,7 @@ MenuBuilder ChatNamePopup() {
 }
 
 // Window 15, the help over the darkened screen (H or the bar's HELP): 0
-// the keys, 1 the windows, in the game's Korean (SampleHelp.cpp); the
+// the keys, 1 the windows, in the game's Korean (SampleDrawnTexts.cpp); the
 // client places them apart (0 at (31, 107), 1 at (201, 107) from
 // 1024 x 768 on, 1 at the right edge on wider screens).
 MenuBuilder HelpWindow() {
@@ -660,8 +660,8 @@ MenuBuilder HelpWindow() {
     const int right = m.Panel(0, 0, 760, 520, SampleHelpWindowsTitle());
     int y = 44;
     for (const auto& [key, text] : SampleHelpKeys()) {
-        m.Label(left, 8, y, key.c_str());
-        m.Label(left, 46, y, text.c_str());
+        m.Label(left, 6, y, key.c_str());
+        m.Label(left, 50, y, text.c_str());
         y += 15;
     }
     y = 48;
@@ -1307,10 +1307,10 @@ MenuBuilder InvitationWindow() {
 // mouse.
 void AddCharacterPopups(Members& out) {
     MenuBuilder m;
-    const char* own[5] = {"대전 모드", "파티 거부", "옵션 12", "옵션 11", "옵션 16"};
+    const std::vector<std::string>& own = SampleOwnModeLabels();
     const char* other[8] = {"UNITE", "TRADE", "PARTY", "SEPARATE", "FRIEND", "WHISPER", "GUILD", "INFO"};
     for (int i = 0; i < 5; ++i) {
-        const int b = m.Button(0, i * 20, 90, 18, own[i]);
+        const int b = m.Button(0, i * 20, 90, 18, own[static_cast<size_t>(i)].c_str());
         m.Control(b).m_bPush = 0;
         m.Control(b).m_bToggle = 1;
     }

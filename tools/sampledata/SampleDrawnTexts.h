@@ -1,7 +1,7 @@
 #pragma once
-// The texts of the sample's help over the darkened screen (window 15, H or
-// the bar's HELP): the keys beside what they do, then the windows; UTF-8,
-// drawn into the window's picture.
+// Texts the sample draws into its window pictures, UTF-8: the help over the
+// darkened screen (window 15, H or the bar's HELP), the keys beside what they
+// do, then the windows; the own character's modes (window 22).
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,3 +13,5 @@ const std::vector<std::string>& SampleHelpWindowLines();
 // The panels' titles: keys, windows.
 const char* SampleHelpKeysTitle();
 const char* SampleHelpWindowsTitle();
+// The labels of window 22's controls 0..4: modes 3, 10, 12, 11 and 16.
+const std::vector<std::string>& SampleOwnModeLabels();

@@ -1,7 +1,8 @@
-// The sample's help over the darkened screen (H): the texts its picture is
-// drawn from are the game's Korean, name only the main-bar buttons a player
-// sees there and the keys the game answers.
-#include "SampleHelp.h"
+// The texts the sample draws into its pictures: the help over the darkened
+// screen (H) is the game's Korean and names only the main-bar buttons a
+// player sees there and the keys the game answers; the own modes' labels
+// are Korean.
+#include "SampleDrawnTexts.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -36,7 +37,7 @@ std::set<std::string> CapitalWords(const std::string& text) {
     return words;
 }
 
-TEST(SampleHelpTest, TheHelpIsInKorean) {
+TEST(SampleDrawnTextsTest, TheHelpIsInKorean) {
     EXPECT_TRUE(HasHangul(SampleHelpKeysTitle()));
     EXPECT_TRUE(HasHangul(SampleHelpWindowsTitle()));
     for (const auto& [key, text] : SampleHelpKeys()) {
@@ -51,7 +52,7 @@ TEST(SampleHelpTest, TheHelpIsInKorean) {
     }
 }
 
-TEST(SampleHelpTest, TheHelpNamesTheKeysTheGameAnswers) {
+TEST(SampleDrawnTextsTest, TheHelpNamesTheKeysTheGameAnswers) {
     std::set<std::string> keys;
     for (const auto& [key, text] : SampleHelpKeys()) {
         keys.insert(key);
@@ -65,7 +66,7 @@ TEST(SampleHelpTest, TheHelpNamesTheKeysTheGameAnswers) {
     EXPECT_TRUE(keys.count("H"));
 }
 
-TEST(SampleHelpTest, TheMainBarLinesNameOnlyTheButtonsOnTheBar) {
+TEST(SampleDrawnTextsTest, TheMainBarLinesNameOnlyTheButtonsOnTheBar) {
     // What the sample's main bar shows in the world: the upper row, the
     // lower row and the quick bar's pages. NAMES is never shown and HIDE
     // only while the lower interface is hidden.
@@ -83,6 +84,12 @@ TEST(SampleHelpTest, TheMainBarLinesNameOnlyTheButtonsOnTheBar) {
         EXPECT_EQ(line.find("NAMES"), std::string::npos) << line;
         EXPECT_EQ(line.find("HIDE"), std::string::npos) << line;
     }
+}
+
+TEST(SampleDrawnTextsTest, TheOwnModesAreLabelledInKorean) {
+    ASSERT_EQ(SampleOwnModeLabels().size(), 5u);
+    for (const std::string& label : SampleOwnModeLabels())
+        EXPECT_TRUE(HasHangul(label)) << label;
 }
 
 } // namespace

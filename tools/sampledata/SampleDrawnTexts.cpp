@@ -1,4 +1,4 @@
-#include "SampleHelp.h"
+#include "SampleDrawnTexts.h"
 
 const std::vector<std::pair<std::string, std::string>>& SampleHelpKeys() {
     static const std::vector<std::pair<std::string, std::string>> keys = {
@@ -67,4 +67,10 @@ const char* SampleHelpKeysTitle() {
 
 const char* SampleHelpWindowsTitle() {
     return "창 안내";
+}
+
+const std::vector<std::string>& SampleOwnModeLabels() {
+    static const std::vector<std::string> labels = {"대전 모드", "파티 거부", "옵션 12", "옵션 11",
+                                                    "옵션 16"};
+    return labels;
 }
