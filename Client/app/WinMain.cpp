@@ -116,8 +116,7 @@ int RunClient(CClientApp& app, const char* pszCmdLine) {
             const char* pszWhatToDo =
                 app.GetCreateFailure() == CClientApp::CreateFailure::InitGame
                     ? "The game's data could not be read: check \"main.cvf\" and the logs in the game "
-                      "folder, "
-                      "then start the client again."
+                      "folder, then start the client again."
                     : "The window or its OpenGL drawing could not be made: check the display (DISPLAY, "
                       "SDL_VIDEODRIVER, VERHOLT_GFX), then start the client again.";
             char szText[384];
