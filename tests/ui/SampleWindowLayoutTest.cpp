@@ -7,12 +7,14 @@
 #include "fixtures/SampleFolder.h"
 
 #include "pack/FileManager.h"
+#include "pack/PackFile.h"
 #include "ui/InterfaceMenu.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
