@@ -1,7 +1,12 @@
 #include "SamplePicture.h"
 
+#include "platform/TextEncoding.h"
+#include "platform/TextFont.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -74,6 +79,21 @@ void SamplePicture::Outline(int x, int y, int w, int h, int thickness, uint32_t 
     Rect(x, y + h - thickness, w, thickness, argb);
     Rect(x, y, thickness, h, argb);
     Rect(x + w - thickness, y, thickness, h, argb);
+}
+
+void SamplePicture::KoreanText(int x, int y, int w, int nPixels, const std::string& text, uint32_t argb) {
+    plat::FontDesc desc;
+    desc.face = plat::Cp949FromUtf8("굴림");
+    desc.height = -nPixels;
+    const std::unique_ptr<plat::TextFont> font = plat::TextFont::Open(desc);
+    if (font == nullptr) {
+        std::fprintf(stderr, "sampledata: no Korean face for the pictures' texts\n");
+        return;
+    }
+    plat::TextBitmap bitmap{m_pixels.data(), m_width, m_height, m_width * 4, plat::TextPixels::Argb8888};
+    const plat::GfxRect rect{x, y, x + w, y + font->LineHeight()};
+    font->Draw(bitmap, rect, plat::Cp949FromUtf8(text),
+               plat::kTextCenter | plat::kTextSingleLine | plat::kTextNoPrefix, argb);
 }
 
 void SamplePicture::Text(int x, int y, int scale, const std::string& text, uint32_t argb) {

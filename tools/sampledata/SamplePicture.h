@@ -18,6 +18,9 @@ public:
     void Outline(int x, int y, int w, int h, int thickness, uint32_t argb);
     // Upper-case letters, digits and a few signs in 3 x 5 blocks of scale pixels.
     void Text(int x, int y, int scale, const std::string& text, uint32_t argb);
+    // UTF-8 text (Korean) in the game's Korean face, nPixels a character,
+    // centred on the line (x, y) to (x + w, y + nPixels + nPixels / 2).
+    void KoreanText(int x, int y, int w, int nPixels, const std::string& text, uint32_t argb);
     void Set(int x, int y, uint32_t argb);
 
     // 32-bit TGA, rows from the top.

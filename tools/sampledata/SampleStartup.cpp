@@ -155,14 +155,17 @@ std::string MapLoading(int n) {
     return p.Jpeg(90);
 }
 
-// The map-name banner of maps 0..9: one 100-pixel band a map, 512 wide; opaque
-// black is transparent.
+// The map-name banner of maps 0..9: one 100-pixel band a map, 512 wide, the
+// map's name as "Etc\\map.dat" gives it ("지역 N" for the maps it does not
+// name); opaque black is transparent.
 std::string MapNameStrip() {
     SamplePicture p(512, 1024);
     p.Fill(0xFF000000u);
+    const char* names[10] = {"시작의 들판", "루보 마을", "북쪽 숲", "오래된 광산"};
     for (int band = 0; band < 10; ++band) {
         p.Outline(56, band * 100 + 20, 400, 60, 2, 0xFFD8C890u);
-        p.Text(86, band * 100 + 35, 6, "MAP " + std::to_string(band), 0xFFF0E6C8u);
+        const std::string name = names[band] != nullptr ? names[band] : "지역 " + std::to_string(band);
+        p.KoreanText(60, band * 100 + 28, 392, 36, name, 0xFFF0E6C8u);
     }
     return p.Tga();
 }
