@@ -13,6 +13,7 @@
 #include "world/Camera.h"
 
 #include <SDL.h>
+#include <cmath>
 
 namespace {
 
@@ -215,6 +216,58 @@ TEST_F(NpcPickTest, APressOnAWindowAsksNoNpcBehindIt) {
         mouse.ProcessButtons();
     }
     window = saved;
+    g_NpcTalk.Close();
+    g_Input.Destroy();
+    plat::SetInputFocus(false);
+    g_Camera = savedCamera;
+}
+
+// The message box's text strip is drawn over the world: a press and its
+// release on it reach no NPC behind it, and none through the world once
+// the strip is gone.
+TEST_F(NpcPickTest, APressOnTheMessageStripAsksNoNpcBehindIt) {
+    const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    const plat::Matrix4& feet = g_Map.m_NpcTable[merchant].m_matWorld;
+    const plat::Vec3 at{feet.m[3][0], feet.m[3][1], feet.m[3][2]};
+    CInterfaceManager& ui = g_InterfaceManager;
+    const int w = g_App.CreationWidth(), h = g_App.CreationHeight();
+    // The strip of the box's text: centred, from y 132 for 34 rows.
+    ui.m_NoticePanel.SetScreen(w, h, 2);
+    ui.m_NoticePanel.Add("The connection to the server is lost.", 2);
+    const int x = w / 2, y = 149;
+    // The camera straight above, the merchant where the strip is drawn.
+    const float fUp = static_cast<float>(h / 2 - y) / static_cast<float>(h / 2);
+    const float fShift = fUp * 500.0f * std::tan(0.785f / 2.0f);
+    const CCamera savedCamera = g_Camera;
+    const plat::Vec3 target{at.x, at.y, at.z - fShift};
+    g_Camera.m_matView = plat::LookAtLH({target.x, target.y + 500.0f, target.z}, target, {0.0f, 0.0f, 1.0f});
+    g_Camera.m_matProj = plat::PerspectiveFovLH(0.785f, static_cast<float>(w) / h, 1.0f, 5000.0f);
+    plat::SetInputFocus(true);
+    g_Input.Create();
+    const auto button = [x](bool bDown) {
+        SDL_Event e{};
+        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = 149;
+        plat::FeedInputEvent(e);
+    };
+    for (const bool bStrip : {true, false}) {
+        if (!bStrip)
+            ui.m_NoticePanel.ClearChannel(2);
+        g_NpcTalk.Close();
+        CMouse& mouse = *g_Input.m_pMouse;
+        mouse.m_bTalkOpened = 0;
+        button(true);
+        mouse.ProcessButtons();
+        EXPECT_EQ(g_Map.PickNpc(), merchant) << "the merchant lies under the cursor";
+        EXPECT_EQ(ui.m_nHoverWindow, -1);
+        EXPECT_EQ(mouse.m_bTalkOpened, bStrip ? 0 : 1) << (bStrip ? "over the strip" : "over the world");
+        button(false);
+        mouse.ProcessButtons();
+    }
+    ui.m_NoticePanel.ClearChannel(2);
     g_NpcTalk.Close();
     g_Input.Destroy();
     plat::SetInputFocus(false);
