@@ -3,7 +3,7 @@
 // Escape closes one thing a press from the top (the help, the amount box,
 // the storage, the inventory, the minimap, then the game menu opens), and a
 // skill dragged with the button held lands in the quick slot under the
-// release (its frame drawn on the bar).
+// release (its frame drawn on the bar); a refused storage move says so.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -82,6 +82,22 @@ mark dragged
 close
 )";
 
+// The bag's first item lifted and put on the storage's first cell, which
+// holds an item: the move is refused with the no-room line in the chat.
+constexpr const char* kRefusedScript = R"(key i
+wait window 6
+click 6 24
+wait window 21
+frames 5
+wpoint 6 23 329
+frames 5
+wpoint 21 25 72
+wait chat 놓을 자리가 없습니다.
+shot
+mark refused
+close
+)";
+
 std::string RunScript(e2e::SampleRoad& road, const char* script) {
     if (!road.StartServer({}, {"screen=2"}))
         return "no server";
@@ -109,6 +125,13 @@ TEST(WindowStackE2eTest, ASkillDraggedWithTheButtonHeldLandsInTheSlot) {
     const std::string log = RunScript(road, kDragScript);
     EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
     EXPECT_NE(log.find("script: mark dragged"), std::string::npos) << log;
+}
+
+TEST(WindowStackE2eTest, ARefusedStorageMoveSaysSo) {
+    e2e::SampleRoad road{"verholt-e2e-storage-refusal"};
+    const std::string log = RunScript(road, kRefusedScript);
+    EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
+    EXPECT_NE(log.find("script: mark refused"), std::string::npos) << log;
 }
 
 } // namespace
