@@ -222,9 +222,9 @@ TEST_F(NpcPickTest, APressOnAWindowAsksNoNpcBehindIt) {
     g_Camera = savedCamera;
 }
 
-// The message box's text strip is drawn over the world: a press and its
-// release on it reach no NPC behind it, and none through the world once
-// the strip is gone.
+// The message box's text strip and its YES are drawn over the world: a
+// press and its release on either reach no NPC behind them, and the press
+// reaches the NPC through the world once both are gone.
 TEST_F(NpcPickTest, APressOnTheMessageStripAsksNoNpcBehindIt) {
     const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
     const plat::Matrix4& feet = g_Map.m_NpcTable[merchant].m_matWorld;
@@ -253,20 +253,43 @@ TEST_F(NpcPickTest, APressOnTheMessageStripAsksNoNpcBehindIt) {
         e.button.y = 149;
         plat::FeedInputEvent(e);
     };
-    for (const bool bStrip : {true, false}) {
-        if (!bStrip)
+    // The message box's YES (window 12, control 1) over the same point.
+    CInterfaceMenu& box = ui.m_pInterfaceMenu[12];
+    const CInterfaceMenu savedBox = box;
+    box.m_nControlCount = 2;
+    box.m_nOffsetX = box.m_nOffsetY = 0;
+    for (int c = 0; c < 2; ++c) {
+        MenuControl& control = box.m_Controls[c];
+        control = MenuControl{};
+        control.m_rcSource[2] = 60;
+        control.m_rcSource[3] = 20;
+        control.m_fScaleX = control.m_fScaleY = 1.0f;
+        control.m_fX = static_cast<float>(x - 30);
+        control.m_fY = static_cast<float>(y - 10);
+        control.m_bHidden = c == 0 ? 1 : 0;
+    }
+    enum class Over { Strip, Yes, World };
+    for (const Over over : {Over::Strip, Over::Yes, Over::World}) {
+        if (over != Over::Strip)
             ui.m_NoticePanel.ClearChannel(2);
+        box.m_bShown = over == Over::Yes ? 1 : 0;
+        ui.m_nMessageBoxAction = 255;
+        const bool bStrip = over != Over::World;
         g_NpcTalk.Close();
         CMouse& mouse = *g_Input.m_pMouse;
         mouse.m_bTalkOpened = 0;
         button(true);
         mouse.ProcessButtons();
         EXPECT_EQ(g_Map.PickNpc(), merchant) << "the merchant lies under the cursor";
-        EXPECT_EQ(ui.m_nHoverWindow, -1);
-        EXPECT_EQ(mouse.m_bTalkOpened, bStrip ? 0 : 1) << (bStrip ? "over the strip" : "over the world");
+        EXPECT_EQ(ui.m_nHoverWindow, over == Over::Yes ? 12 : -1);
+        EXPECT_EQ(mouse.m_bTalkOpened, bStrip ? 0 : 1) << static_cast<int>(over);
         button(false);
         mouse.ProcessButtons();
+        if (bStrip) {
+            EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0) << static_cast<int>(over);
+        }
     }
+    box = savedBox;
     ui.m_NoticePanel.ClearChannel(2);
     g_NpcTalk.Close();
     g_Input.Destroy();
