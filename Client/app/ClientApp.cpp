@@ -289,7 +289,9 @@ int CClientApp::Run(int nUpdatesPerSecond) {
     g_DebugConsole.Log("\n Run : %u updates in %u ms", m_dwUpdateCount, clock.Milliseconds() - dwStart);
     if (m_pScript)
         m_pScript->ReportUnfinished();
-    return m_nFailExitCode != 0 ? m_nFailExitCode : m_nExitCode;
+    if (m_nFailExitCode != 0)
+        return m_nFailExitCode;
+    return m_nEndExitCode != 0 ? m_nEndExitCode : m_nExitCode;
 }
 
 namespace {

@@ -189,6 +189,10 @@ public:
     // a failed step sets the exit code that Run returns.
     std::unique_ptr<CScriptDriver> m_pScript;
     int m_nFailExitCode = 0;
+    // The exit code of an end that is no regular quit (kExitConnectionLost
+    // once the connection to the zone server is lost); 0 for a quit.
+    int m_nEndExitCode = 0;
+    static constexpr int kExitConnectionLost = 6;
 
     // Section "Ruvo" of "Verholt.ini" into the settings, section "Server"
     // into g_ServerSettings.

@@ -182,9 +182,10 @@ plat::HResult CClientApp::RenderScene() {
 
     if (m_nGameMode != kModeStartup) {
         m_pDevice->CountPass("interface");
+        // The marks over the characters belong to the world: every window lies over them.
+        g_Pc.DrawOverlays();
         g_InterfaceManager.RenderInterface();
         g_NpcTalk.RenderTalk();
-        g_Pc.DrawOverlays();
         g_InterfaceManager.RenderInterfaceOverlay();
         g_Guide.Render(m_pSprite.get(), m_pFont.get());
         g_NpcTalk.RenderServiceMenu(m_MiniMap.LabelTexture());

@@ -43,6 +43,13 @@ public:
     // focused only the history keys act; then the hotkey table.
     int RunEnterCascade();
     int RunEscapeCascade();
+    // Escape's close of the thing on top (RunEscapeCascade); false when
+    // nothing Escape closes is open.
+    bool CloseTopForEscape();
+    // Closes window n as Escape does; false for a window Escape leaves open.
+    bool CloseWindowForEscape(int nWindow);
+    // Escape gave up the own shop being set up; it waits for the answer.
+    uint8_t m_bShopGiveUpSent = 0;
     void RunTabKey();
     int RunBoxKeys(int nBox);
     int RunHotkeys();

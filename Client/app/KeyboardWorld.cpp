@@ -20,7 +20,9 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -176,10 +178,11 @@ void SendTypedChatLine() {
     g_Input.SetFocusWindow(nullptr);
 }
 
-// The windows that Escape closes, in their order.
-constexpr int kEscapeCloses[] = {9,  6,  17, 8,  13, 14, 29, 28, 19, 31, 15, 26, 24, 35,
-                                 36, 43, 48, 49, 50, 51, 52, 53, 54, 55, 56, 62, 63, 40};
-// Any of these open lets Escape close the work windows.
+// The windows that Escape closes, one a press, the one drawn on top first
+// (the dialogs over them are closed as well).
+constexpr int kEscapeCloses[] = {9,  6,  17, 8,  13, 14, 29, 28, 19, 31, 15, 26, 24, 35, 36, 43,
+                                 48, 49, 50, 51, 52, 53, 54, 55, 56, 62, 63, 40, 45, 37, 42, 21};
+// Any of these open keeps Escape from opening the game menu.
 constexpr int kEscapeOpens[] = {6,  17, 8,  9,  13, 14, 29, 28, 19, 31, 15, 26, 36, 35, 37,
                                 42, 45, 48, 49, 50, 51, 52, 53, 54, 55, 56, 24, 62, 63, 40};
 
@@ -269,37 +272,104 @@ int CKeyboard::RunEscapeCascade() {
         }
         return 1;
     }
-    bool bWorkOpen = g_NpcTalk.m_bTalkOpen != 0 || g_App.m_MiniMap.m_bVisible != 0;
+    // One thing a press, the one on top first: the message box, the help
+    // over the darkened screen, the conversation and its service list, the
+    // windows from the top of their stack, the minimap.
+    if (CloseTopForEscape())
+        return 1;
+    bool bWorkOpen = false;
     for (int n : kEscapeOpens)
         bWorkOpen = bWorkOpen || ui.IsWindowShown(n);
-    if (bWorkOpen) {
-        for (int n : kEscapeCloses)
-            ui.CloseWindow(n);
-        if (ui.IsWindowShown(45)) {
-            g_Session.SendEndItemService(ui.m_byItemServiceState);
-            ui.CloseWindow(45);
-        }
-        g_NpcTalk.EndService();
-        g_App.m_MiniMap.m_bVisible = 0;
-        if (g_NpcTalk.m_bTalkOpen != 0 && g_NpcTalk.m_bKeepOpen == 0)
-            g_NpcTalk.Close();
-        if (ui.IsWindowShown(37) && ui.m_PrivateShop.m_bShopSetUp == 0) {
-            PrivateShopMsg msg = {};
-            msg.header.wType = CM_PRIVATESHOP_437;
-            msg.byKind = 2;
-            g_Session.m_NetClient.Send(&msg, sizeof(msg));
-        }
-        // As its close button: once the list is loaded and no take-out
-        // question is open.
-        if (ui.IsWindowShown(42) && ui.m_bBillingListDone != 0 && ui.m_byBillingChoice == 0)
-            ui.CloseWindow(42);
-        return 1;
-    }
-    if (!bModalUp) {
+    if (!bWorkOpen && !bModalUp) {
         ui.m_pInterfaceMenu[11].m_bShown = 1;
         ui.m_bySystemMenuState[SystemMenuStateIndex()] = 1;
     }
     return 1;
+}
+
+bool CKeyboard::CloseTopForEscape() {
+    CInterfaceManager& ui = g_InterfaceManager;
+    if (!ui.IsWindowShown(37))
+        m_bShopGiveUpSent = 0;
+    if (ui.IsWindowShown(12) && !IsMessageBoxOfKind(1)) {
+        if (!ui.IsMessageBoxControlHidden(2)) {
+            ui.CancelMessageBox();
+            return true;
+        }
+        if (!ui.IsMessageBoxControlHidden(0) && ui.m_nMessageBoxAction == 0) {
+            ui.PressControl(12, 0);
+            ui.OnControlClick(12, 0);
+            return true;
+        }
+    }
+    if (ui.IsWindowShown(15)) {
+        ui.CloseWindow(15);
+        return true;
+    }
+    if (g_NpcTalk.m_bServiceOpen != 0) {
+        g_NpcTalk.EndService();
+        return true;
+    }
+    if (g_NpcTalk.m_bTalkOpen != 0 && g_NpcTalk.m_bKeepOpen == 0) {
+        g_NpcTalk.Close();
+        return true;
+    }
+    std::array<int, CInterfaceManager::kWindowCount> order{};
+    for (int i = ui.StackedWindows(order) - 1; i >= 0; --i)
+        if (CloseWindowForEscape(order[static_cast<size_t>(i)]))
+            return true;
+    if (g_App.m_MiniMap.m_bVisible != 0) {
+        g_App.m_MiniMap.m_bVisible = 0;
+        return true;
+    }
+    return false;
+}
+
+bool CKeyboard::CloseWindowForEscape(int nWindow) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    // An invitation waits for its answer (it declines itself in time).
+    const bool bDialog = CInterfaceManager::IsDialogWindow(nWindow) && nWindow != 11 && nWindow != 16;
+    if (!bDialog &&
+        std::find(std::begin(kEscapeCloses), std::end(kEscapeCloses), nWindow) == std::end(kEscapeCloses))
+        return false;
+    switch (nWindow) {
+    case 45:
+        g_Session.SendEndItemService(ui.m_byItemServiceState);
+        ui.CloseWindow(45);
+        return true;
+    case 37: {
+        // The own shop being set up is given up (once: the server's answer
+        // closes it); an open one stays.
+        if (ui.m_PrivateShop.m_bShopSetUp != 0 || m_bShopGiveUpSent != 0)
+            return false;
+        m_bShopGiveUpSent = 1;
+        PrivateShopMsg msg = {};
+        msg.header.wType = CM_PRIVATESHOP_437;
+        msg.byKind = 2;
+        g_Session.m_NetClient.Send(&msg, sizeof(msg));
+        return true;
+    }
+    case 42:
+        // As its close button: once the list is loaded and no take-out
+        // question is open.
+        if (ui.m_bBillingListDone == 0 || ui.m_byBillingChoice != 0)
+            return false;
+        ui.CloseWindow(42);
+        return true;
+    case 6:
+    case 28:
+        // The inventory and the equipment beside it go together, as their
+        // buttons close them.
+        if (ui.IsWindowShown(6))
+            ui.CloseWindow(6);
+        if (ui.IsWindowShown(28))
+            ui.CloseWindow(28);
+        ui.m_nInventoryViewMode = 0;
+        return true;
+    default:
+        ui.CloseWindow(nWindow);
+        return true;
+    }
 }
 
 void CKeyboard::RunTabKey() {

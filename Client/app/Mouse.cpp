@@ -88,9 +88,11 @@ int CMouse::ProcessButtons() {
         m_bNewClick = m_nPressX == kNoPress ? 1 : 0;
         if (m_bLeftPress == 0) {
             ui.PressControl(ui.m_nHoverWindow, ui.m_nHoverControl);
+            if (g_App.m_nGameMode == CClientApp::kModeWorld)
+                ui.BeginSkillDrag();
             g_NpcTalk.CloseOnClickOutside();
             // A press on a window is the window's: the NPC behind it is not talked to.
-            const int nNpc = g_NpcTalk.m_bTalkOpen == 0 && ui.m_nHoverWindow == -1 ? pending::PickNpc() : -1;
+            const int nNpc = g_NpcTalk.m_bTalkOpen == 0 && !ui.IsMouseOnInterface() ? pending::PickNpc() : -1;
             if (nNpc >= 0 && nNpc < CMapBase::kNpcSlots && !IsGuildWindowUpForMouse()) {
                 g_NpcTalk.TalkToNpc(g_Map.m_NpcInfo[nNpc].idx, g_Map.m_NpcInfo[nNpc].uniq);
                 m_bTalkOpened = 1;
@@ -113,7 +115,7 @@ int CMouse::ProcessButtons() {
             m_bLeftPress = 1;
             return 1;
         }
-        if (bWorld && ui.m_nHoverWindow == -1 && m_bLeftPress == 0 && !g_NpcTalk.IsMouseOver()) {
+        if (bWorld && !ui.IsMouseOnInterface() && m_bLeftPress == 0 && !g_NpcTalk.IsMouseOver()) {
             m_bLeftOutside = 1;
             if (g_Pc.OnWorldClick(1))
                 return 1; // unmarked: holding the button acts again
@@ -121,7 +123,7 @@ int CMouse::ProcessButtons() {
             return 1;
         }
         if (g_App.m_nGameMode == CClientApp::kModeCharacterSelect && m_bLeftPress == 0 &&
-            ui.m_nHoverWindow == -1)
+            !ui.IsMouseOnInterface())
             g_Pc.PickSelectCharacter();
         m_bLeftPress = 1;
         return 1;
@@ -143,7 +145,9 @@ int CMouse::ProcessButtons() {
                 g_App.SetGameCursor(0);
         }
         // The service menu takes the click without a conversation as well.
-        if ((g_NpcTalk.m_bTalkOpen != 0 || g_NpcTalk.m_bServiceOpen != 0) && m_bTalkOpened == 0)
+        // The message box and its strip lie over the conversation: a click on them is theirs.
+        if ((g_NpcTalk.m_bTalkOpen != 0 || g_NpcTalk.m_bServiceOpen != 0) && m_bTalkOpened == 0 &&
+            ui.m_nHoverWindow != 12 && !ui.IsMouseOnMessageStrip())
             g_NpcTalk.ChooseOption();
         m_bTalkOpened = 0;
         if (ui.IsWindowShown(19))

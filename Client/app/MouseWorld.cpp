@@ -64,7 +64,7 @@ void CMouse::OnRightRelease() {
     if (!ui.TryUseInventoryItem(ui.m_nHoverItemKind, ui.m_nHoverItemSlot)) {
         if (!ui.BuyShopItem(ui.m_nHoverShopCell)) {
             // TODO: only while the private-shop signs are shown.
-            if (ui.m_nHoverWindow == -1)
+            if (!ui.IsMouseOnInterface())
                 g_ChatManager.ClickShopSign();
             if (ui.m_nHoverWindow == 17 && g_SkillManager.HitTestSlots() >= 0)
                 g_SkillManager.AddToQuickBar(g_SkillManager.m_nHoverSkill);

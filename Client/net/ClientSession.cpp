@@ -205,6 +205,8 @@ void CClientSession::OnDisconnect() {
     case kStateInWorld:
         if (!m_bZoneLostShown) {
             m_bZoneLostShown = 1;
+            // However the program ends now, it ends as a failure.
+            g_App.m_nEndExitCode = CClientApp::kExitConnectionLost;
             g_InterfaceManager.CloseWindowsWaitingOnServer();
             g_InterfaceManager.ShowSystemMessage(16);
         }

@@ -187,6 +187,6 @@ void CPcManager::DrawOverlays() {
 bool CPcManager::OnWorldRelease() {
     // A held item released over the world on the own horse is used on it;
     // every other release goes to the interface.
-    return g_App.m_nGameMode == CClientApp::kModeWorld && g_InterfaceManager.m_nHoverWindow == -1 &&
+    return g_App.m_nGameMode == CClientApp::kModeWorld && !g_InterfaceManager.IsMouseOnInterface() &&
            UseHeldItemOnHorse();
 }

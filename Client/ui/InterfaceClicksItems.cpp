@@ -487,7 +487,14 @@ void CInterfaceManager::OfferTradeItem() {
             return;
         }
     }
-    if (m_HeldItem.m_nState != 0 || m_bWaitingReply != 0 || m_nHoverTradeSide != 0 || m_nHoverTradeCell < 0 ||
+    // Only a bag item is offered: one taken from the equipment or the horse
+    // is refused with the line the storage gives it.
+    if (m_HeldItem.m_nState != 0) {
+        g_ChatManager.AddChatLine(GetInterfaceText(kNoRoomSection, kFromEquipmentText),
+                                  CChatManager::kSystem);
+        return;
+    }
+    if (m_bWaitingReply != 0 || m_nHoverTradeSide != 0 || m_nHoverTradeCell < 0 ||
         m_nHoverTradeCell >= CTradeGrid::kSlotCount)
         return;
     const int cell = m_nHoverTradeCell;

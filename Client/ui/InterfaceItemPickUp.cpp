@@ -362,6 +362,27 @@ void CInterfaceManager::DropHeldOnNoWindow() {
     }
 }
 
+void CInterfaceManager::BeginSkillDrag() {
+    CSkillManager& skills = g_SkillManager;
+    m_bSkillPressDrag = 0;
+    const int hover = skills.m_nHoverKind;
+    if (skills.m_bDragging != 0 || (hover != 0 && (hover < 1 || hover > CSkillManager::kQuickSlots)))
+        return;
+    DragSkillSlot();
+    if (skills.m_bDragging != 0) {
+        m_bSkillPressDrag = 1;
+        m_nSkillPressKind = hover;
+    }
+}
+
+void CInterfaceManager::FinishSkillDrag() {
+    const bool bMoved = m_bSkillPressDrag != 0 && g_SkillManager.m_nHoverKind != m_nSkillPressKind;
+    m_bSkillPressDrag = 0;
+    m_nSkillPressKind = -1;
+    if (bMoved && g_SkillManager.m_bDragging != 0)
+        DragSkillSlot();
+}
+
 void CInterfaceManager::DragSkillSlot() {
     CSkillManager& skills = g_SkillManager;
     if (m_bItemHeld != 0 || m_bHeldFromShop != 0)

@@ -8,6 +8,7 @@
 #include "world/Map.h"
 #include "world/SceneStartTime.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 
@@ -44,6 +45,63 @@ int CInterfaceManager::NextShownWindow(int nWindow) const {
     while (bits == 0 && ++word < 2)
         bits = m_ShownBits[word];
     return bits != 0 ? word * 64 + std::countr_zero(bits) : kWindowCount;
+}
+
+bool CInterfaceManager::IsDialogWindow(int nWindow) {
+    switch (nWindow) {
+    case 11: // the game menu
+    case 16: // an invitation
+    case 20: // amounts
+    case 46:
+    case 22: // the own modes and the actions on a player
+    case 23:
+    case 25: // a skill's page
+    case 27: // the skill learning question
+    case 30: // text input
+    case 32: // the repair cost
+    case 33: // name change
+    case 38: // a price
+    case 43: // a friend's name
+    case 84: // popups about a name
+    case 86:
+    case 88:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CInterfaceManager::RaiseWindow(int nWindow) {
+    if (nWindow < 0 || nWindow >= kWindowCount)
+        return;
+    m_dwWindowRaised[nWindow] = ++m_dwRaiseCount;
+    m_DialogsSeen[nWindow / 64] |= uint64_t{1} << (nWindow % 64);
+}
+
+int CInterfaceManager::StackedWindows(std::array<int, kWindowCount>& order) {
+    int nCount = 0, nDialogs = 0;
+    std::array<int, kWindowCount> dialogs{};
+    for (int n = NextShownWindow(4); n < kWindowCount; n = NextShownWindow(n + 1)) {
+        if (n == 12 || n == 15 || n == 18 || n == 47)
+            continue;
+        if (!IsDialogWindow(n)) {
+            order[static_cast<size_t>(nCount++)] = n;
+            continue;
+        }
+        // A dialog shown by its flag alone counts as opened now.
+        const uint64_t bit = uint64_t{1} << (n % 64);
+        if ((m_DialogsSeen[n / 64] & bit) == 0)
+            RaiseWindow(n);
+        dialogs[static_cast<size_t>(nDialogs++)] = n;
+    }
+    for (int n = 0; n < kWindowCount; ++n)
+        if (IsDialogWindow(n) && !IsWindowShown(n))
+            m_DialogsSeen[n / 64] &= ~(uint64_t{1} << (n % 64));
+    std::stable_sort(dialogs.begin(), dialogs.begin() + nDialogs,
+                     [this](int a, int b) { return m_dwWindowRaised[a] < m_dwWindowRaised[b]; });
+    for (int i = 0; i < nDialogs; ++i)
+        order[static_cast<size_t>(nCount++)] = dialogs[static_cast<size_t>(i)];
+    return nCount;
 }
 
 plat::HResult CInterfaceManager::CreateLoadingTex(const char* /*pszGameDir*/) {

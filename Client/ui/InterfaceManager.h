@@ -22,6 +22,7 @@
 #include "ui/windows/ItemSlot.h"
 #include "ui/windows/ListWindows.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -195,8 +196,27 @@ public:
     // items show in the inventory again) and no reply is awaited.
     void CloseWindowsWaitingOnServer();
     // The window under the point: the hovered window and control by the
-    // smallest-extent rule (the message box keeps the hover once it has it).
+    // smallest-extent rule, the window drawn on top winning (the message
+    // box keeps the hover once it has it).
     void FindHover(int x, int y, int& nWindow, int& nControl);
+    // The shown windows 4..90 that the game draws in its window pass, bottom
+    // first: the windows of the screen by number, then the dialogs a window
+    // or key opens (amounts, text boxes, popups, the game menu) above all of
+    // them, the last opened on top. The message box (12), the help over the
+    // darkened screen (15), the password check (18) and the server list (47)
+    // are drawn apart. Returns the count written.
+    int StackedWindows(std::array<int, kWindowCount>& order);
+    // True for the windows that open over another window as dialogs.
+    static bool IsDialogWindow(int nWindow);
+    // Window n becomes the last opened: a dialog goes on top of the others.
+    void RaiseWindow(int nWindow);
+    // The mouse lies on the message box's text strip (no control of a
+    // window, but drawn over the world).
+    bool IsMouseOnMessageStrip() const { return m_bMouseOnMessageStrip != 0; }
+    // The mouse lies on something the interface drew: a window's control
+    // or the message box's strip. The world and the NPCs behind it take no
+    // press or release then.
+    bool IsMouseOnInterface() const { return m_nHoverWindow != -1 || m_bMouseOnMessageStrip != 0; }
     // An item of the shown inventory page is drawn at the point (its cell
     // of the grid, over the window's other controls).
     bool IsInventoryItemDrawnAt(int x, int y) const;
@@ -968,6 +988,16 @@ public:
     void PickUpFromGrids();
     // The skill icon lifted from, dropped on or swapped with the quick bar.
     void DragSkillSlot();
+    // A left press on a skill-window row or a filled quick slot lifts its
+    // skill at once, so that the release over another slot drops it there
+    // (a drag with the button held); a release on the place pressed leaves
+    // it lifted for the next click.
+    void BeginSkillDrag();
+    // The release of such a press elsewhere than pressed: the skill lands
+    // under the mouse, or is let go over nothing.
+    void FinishSkillDrag();
+    uint8_t m_bSkillPressDrag = 0;
+    int32_t m_nSkillPressKind = -1;
     // The lifts. Each plays sound 47 when it lifts and lifts nothing while an
     // inventory or shop item is held. PickUpItem by the hover's grid kind
     // (0 inventory cell, 1, 4, 5 the equipment groups, 2 the booster slots,
@@ -1169,6 +1199,13 @@ private:
     static_assert(kWindowCount <= 128);
     mutable uint64_t m_ShownBits[2] = {};
     mutable uint64_t m_nShownChanges = ~uint64_t{0};
+    // The order the dialogs were opened in: a count per window, the highest
+    // the last; the dialogs seen shown at the last look (a dialog shown by
+    // its flag alone is raised when first seen).
+    uint32_t m_dwWindowRaised[kWindowCount] = {};
+    uint32_t m_dwRaiseCount = 0;
+    uint64_t m_DialogsSeen[2] = {};
+    uint8_t m_bMouseOnMessageStrip = 0;
     // True when the bits are current.
     bool AreShownBitsCurrent() const { return m_nShownChanges == ShownFlag::Changes(); }
     void RefreshShownBits() const;

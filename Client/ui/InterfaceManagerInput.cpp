@@ -47,6 +47,7 @@ void CInterfaceManager::UpdateHover() {
     m_bCursorOnInterface = 0;
     g_Input.GetCursorPos(m_ptMouse.x, m_ptMouse.y);
     FindHover(m_ptMouse.x, m_ptMouse.y, w, c);
+    m_bMouseOnMessageStrip = w == -1 && m_NoticePanel.IsStripAt(m_ptMouse.x, m_ptMouse.y) ? 1 : 0;
 
     if (m_bLoginPending == 1 && g_App.m_nGameMode != CClientApp::kModeWorld &&
         !AnswersWhileLoginPending(w, c)) {
@@ -61,6 +62,10 @@ void CInterfaceManager::UpdateHover() {
         m_bCursorOnInterface = 0;
         w = -1;
         c = -1;
+    } else if (m_bMouseOnMessageStrip != 0) {
+        // Over the message strip the world takes nothing.
+        m_bCursorOnInterface = 1;
+        g_Map.m_nSelectedNpc = -1;
     } else if (w >= 0 && c >= 0 && m_AutoPlay.m_bActive == 0) {
         m_bCursorOnInterface = 1;
         // Over a window control the mouse selects no NPC.
@@ -175,8 +180,10 @@ bool CInterfaceManager::IsTradeLockExempt(int nWindow, int nControl) const {
 void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     CheckPair(nWindow, nControl);
 
-    // Released elsewhere than pressed: the press is undone and nothing runs.
+    // Released elsewhere than pressed: the press is undone and nothing runs
+    // but the drop of a skill dragged from the press.
     if (nWindow != m_nPressedWindow || nControl != m_nPressedControl) {
+        FinishSkillDrag();
         CInterfaceMenu* menu = Menu(m_nPressedWindow);
         MenuControl* pressed = menu != nullptr ? menu->Control(m_nPressedControl) : nullptr;
         if (pressed != nullptr && pressed->m_bButton == 1 &&
@@ -191,7 +198,9 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     bool bEnds = false;
     switch (nWindow) {
     case -1:
-        DropHeldOnNoWindow();
+        // A release on the message strip is no drop on the ground.
+        if (m_bMouseOnMessageStrip == 0)
+            DropHeldOnNoWindow();
         break;
     case 0:
         bEnds = OnLoginClick(nControl);
@@ -354,6 +363,13 @@ void CInterfaceManager::OnControlClick(int nWindow, int nControl) {
     }
 
     PickUpFromGrids();
+    // A press that lifted a skill: the click on the place pressed leaves it
+    // lifted; a release over another slot of the same control drops it.
+    if (m_bSkillPressDrag != 0 && g_SkillManager.m_nHoverKind == m_nSkillPressKind) {
+        m_bSkillPressDrag = 0;
+        return;
+    }
+    m_bSkillPressDrag = 0;
     DragSkillSlot();
 }
 

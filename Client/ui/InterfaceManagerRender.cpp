@@ -235,9 +235,10 @@ void CInterfaceManager::DrawLoginWindow(int nWindow) {
 }
 
 void CInterfaceManager::DrawGameWindows() {
-    for (int n = NextShownWindow(4); n < kWindowCount; n = NextShownWindow(n + 1)) {
-        if (n == 12 || n == 15 || n == 18 || n == 47)
-            continue;
+    std::array<int, kWindowCount> order{};
+    const int nCount = StackedWindows(order);
+    for (int i = 0; i < nCount; ++i) {
+        const int n = order[static_cast<size_t>(i)];
         m_pInterfaceMenu[n].DrawControls(n);
         if (m_nScreenMode == 6 && m_bLoadingScreen == 0)
             DrawWindowContents(n);

@@ -17,6 +17,7 @@
 #include "ui/windows/GuildUI.h"
 #include "ui/windows/ItemIndexRecord.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -241,7 +242,21 @@ int CInterfaceManager::RenderInterfaceOverlay() {
 void CInterfaceManager::FindHover(int x, int y, int& nWindow, int& nControl) {
     nWindow = -1;
     nControl = -1;
-    for (int n = NextShownWindow(0); n < kWindowCount; n = NextShownWindow(n + 1)) {
+    // The windows in the order they are drawn: the last hit is the one on top.
+    std::array<int, kWindowCount> order{};
+    int nCount = 0;
+    for (int n : {0, 1, 2, 3, 47, 18})
+        if (IsWindowShown(n))
+            order[static_cast<size_t>(nCount++)] = n;
+    std::array<int, kWindowCount> stacked{};
+    const int nStacked = StackedWindows(stacked);
+    for (int i = 0; i < nStacked; ++i)
+        order[static_cast<size_t>(nCount++)] = stacked[static_cast<size_t>(i)];
+    for (int n : {15, 12})
+        if (IsWindowShown(n))
+            order[static_cast<size_t>(nCount++)] = n;
+    for (int i = 0; i < nCount; ++i) {
+        const int n = order[static_cast<size_t>(i)];
         const int c = m_pInterfaceMenu[n].HitTest(x, y, n);
         if (c >= 0 && nWindow != 12) {
             nWindow = n;

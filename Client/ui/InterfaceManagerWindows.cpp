@@ -60,6 +60,7 @@ void CInterfaceManager::OpenWindow(int n) {
     CInterfaceMenu& w = m_pInterfaceMenu[n];
     CInterfaceMenu& bar = m_pInterfaceMenu[5];
     w.m_bShown = 1;
+    RaiseWindow(n);
     switch (n) {
     case 0:
         m_EditBox[0].SetLimit(13, false);

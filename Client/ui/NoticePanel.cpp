@@ -203,6 +203,20 @@ void CNoticePanel::Draw(float fSeconds) {
         ClearChannel(4);
 }
 
+bool CNoticePanel::IsStripAt(int nX, int nY) const {
+    const float x = static_cast<float>(nX), y = static_cast<float>(nY);
+    for (int n = 0; n < kChannelCount; ++n) {
+        const NoticeChannel& c = m_Channels[n];
+        if (n == 4 || !c.bActive)
+            continue;
+        const float fTop = n >= 1 && n <= 3 ? kBoxY : kTopY;
+        const float fHeight = static_cast<float>(c.rcLeft.bottom - c.rcLeft.top);
+        if (x >= c.fLeftX && x < c.fRightX + kRightWidth && y >= fTop && y < fTop + fHeight)
+            return true;
+    }
+    return false;
+}
+
 void CNoticePanel::ClearChannel(int nChannel) {
     if (nChannel < 0 || nChannel >= kChannelCount)
         return;

@@ -61,6 +61,10 @@ public:
     // Ages, fades and draws the active channels; nSeconds since the previous
     // interface frame.
     void Draw(float fSeconds);
+    // True when a drawn strip of channels 0 to 3 and 5 (the notices and
+    // the message box's text) covers the point; the channel 4 strip that
+    // follows the mouse counts for nothing.
+    bool IsStripAt(int nX, int nY) const;
     // Empties channel 0..5 (1 to 3 also hide the message box).
     void ClearChannel(int nChannel);
     // Channel 0 when it is free, else the first free queue slot; a text that

@@ -13,6 +13,7 @@
 #include "world/Camera.h"
 
 #include <SDL.h>
+#include <cmath>
 
 namespace {
 
@@ -215,6 +216,81 @@ TEST_F(NpcPickTest, APressOnAWindowAsksNoNpcBehindIt) {
         mouse.ProcessButtons();
     }
     window = saved;
+    g_NpcTalk.Close();
+    g_Input.Destroy();
+    plat::SetInputFocus(false);
+    g_Camera = savedCamera;
+}
+
+// The message box's text strip and its YES are drawn over the world: a
+// press and its release on either reach no NPC behind them, and the press
+// reaches the NPC through the world once both are gone.
+TEST_F(NpcPickTest, APressOnTheMessageStripAsksNoNpcBehindIt) {
+    const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    const plat::Matrix4& feet = g_Map.m_NpcTable[merchant].m_matWorld;
+    const plat::Vec3 at{feet.m[3][0], feet.m[3][1], feet.m[3][2]};
+    CInterfaceManager& ui = g_InterfaceManager;
+    const int w = g_App.CreationWidth(), h = g_App.CreationHeight();
+    // The strip of the box's text: centred, from y 132 for 34 rows.
+    ui.m_NoticePanel.SetScreen(w, h, 2);
+    ui.m_NoticePanel.Add("The connection to the server is lost.", 2);
+    const int x = w / 2, y = 149;
+    // The camera straight above, the merchant where the strip is drawn.
+    const float fUp = static_cast<float>(h / 2 - y) / static_cast<float>(h / 2);
+    const float fShift = fUp * 500.0f * std::tan(0.785f / 2.0f);
+    const CCamera savedCamera = g_Camera;
+    const plat::Vec3 target{at.x, at.y, at.z - fShift};
+    g_Camera.m_matView = plat::LookAtLH({target.x, target.y + 500.0f, target.z}, target, {0.0f, 0.0f, 1.0f});
+    g_Camera.m_matProj = plat::PerspectiveFovLH(0.785f, static_cast<float>(w) / h, 1.0f, 5000.0f);
+    plat::SetInputFocus(true);
+    g_Input.Create();
+    const auto button = [x](bool bDown) {
+        SDL_Event e{};
+        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = 149;
+        plat::FeedInputEvent(e);
+    };
+    // The message box's YES (window 12, control 1) over the same point.
+    CInterfaceMenu& box = ui.m_pInterfaceMenu[12];
+    const CInterfaceMenu savedBox = box;
+    box.m_nControlCount = 2;
+    box.m_nOffsetX = box.m_nOffsetY = 0;
+    for (int c = 0; c < 2; ++c) {
+        MenuControl& control = box.m_Controls[c];
+        control = MenuControl{};
+        control.m_rcSource[2] = 60;
+        control.m_rcSource[3] = 20;
+        control.m_fScaleX = control.m_fScaleY = 1.0f;
+        control.m_fX = static_cast<float>(x - 30);
+        control.m_fY = static_cast<float>(y - 10);
+        control.m_bHidden = c == 0 ? 1 : 0;
+    }
+    enum class Over { Strip, Yes, World };
+    for (const Over over : {Over::Strip, Over::Yes, Over::World}) {
+        if (over != Over::Strip)
+            ui.m_NoticePanel.ClearChannel(2);
+        box.m_bShown = over == Over::Yes ? 1 : 0;
+        ui.m_nMessageBoxAction = 255;
+        const bool bStrip = over != Over::World;
+        g_NpcTalk.Close();
+        CMouse& mouse = *g_Input.m_pMouse;
+        mouse.m_bTalkOpened = 0;
+        button(true);
+        mouse.ProcessButtons();
+        EXPECT_EQ(g_Map.PickNpc(), merchant) << "the merchant lies under the cursor";
+        EXPECT_EQ(ui.m_nHoverWindow, over == Over::Yes ? 12 : -1);
+        EXPECT_EQ(mouse.m_bTalkOpened, bStrip ? 0 : 1) << static_cast<int>(over);
+        button(false);
+        mouse.ProcessButtons();
+        if (bStrip) {
+            EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0) << static_cast<int>(over);
+        }
+    }
+    box = savedBox;
+    ui.m_NoticePanel.ClearChannel(2);
     g_NpcTalk.Close();
     g_Input.Destroy();
     plat::SetInputFocus(false);

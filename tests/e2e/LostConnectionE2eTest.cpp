@@ -1,6 +1,7 @@
 // The zone server goes away while the player is in the world: the client
 // shows the lost connection's message box, and its OK ends the program (the
-// client does not stay in a world without a server).
+// client does not stay in a world without a server) with a non-zero exit
+// status.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -38,7 +39,8 @@ TEST(LostConnectionE2eTest, TheLostConnectionsOkEndsTheClient) {
     ASSERT_TRUE(WaitForText(log, "script: mark ok", road.client, e2e::kStartTimeoutMs)) << ReadText(log);
     ASSERT_TRUE(road.client.WaitForExit(e2e::kStartTimeoutMs)) << "the client stayed in the world\n"
                                                                << ReadText(log);
-    EXPECT_EQ(road.client.ExitCode(), 0) << ReadText(log);
+    // A lost connection is no regular end: the exit status says so.
+    EXPECT_EQ(road.client.ExitCode(), 6) << ReadText(log);
     EXPECT_NE(ReadText(road.game / "error.log").find("\nDisconnected to Server"), std::string::npos)
         << ReadText(road.game / "error.log");
 }

@@ -72,7 +72,7 @@ wait window 48
 frames 5
 type Thanks
 click 48 3
-wait notice 목록을 새로 불러왔습니다.
+wait notice 편지를 보냈습니다.
 mark mailed
 )";
 

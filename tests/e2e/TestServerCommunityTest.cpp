@@ -103,6 +103,37 @@ TEST_F(TestServerCommunityTest, PartyRequests) {
     EXPECT_NE(e2e::ReadText(out).find("party request 7 for 5101"), std::string::npos);
 }
 
+// Two players in one party: when the member's connection closes, the
+// leader is told the party is over (it does not list a member who is gone);
+// and a whisper shows in the sender's own chat too.
+TEST_F(TestServerCommunityTest, APartyEndsWhenAMembersConnectionCloses) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);
+    {
+        ScriptedZoneClient b;
+        ASSERT_EQ(b.Enter(loginPort, "trio", "trio", 0), kTrio) << e2e::ReadText(out);
+        ASSERT_TRUE(a.SendInts(332, 16, {{8, 1}, {12, kTrio}}));
+        const Msg invited = b.WaitFor(332);
+        ASSERT_EQ(invited.size(), 16u) << e2e::ReadText(out);
+        EXPECT_EQ(invited[8], 1);
+        ASSERT_TRUE(b.SendInts(332, 16, {{8, 2}, {12, kHero}}));
+        const Msg joined = a.WaitFor(333, [](const Msg& m) { return Is(m, 20, kTrio); });
+        ASSERT_EQ(joined.size(), 28u) << e2e::ReadText(out);
+    }
+    const Msg ended = a.WaitFor(332);
+    ASSERT_EQ(ended.size(), 16u) << e2e::ReadText(out);
+    EXPECT_EQ(ended[8], 6);
+    EXPECT_TRUE(Is(ended, 12, kTrio));
+
+    // The whisper to nobody on line comes back to its sender.
+    Msg whisper = NamedRequest(267, 88, 72, "Nobody", {});
+    std::memcpy(whisper.data() + 8, "hello", 5);
+    ASSERT_TRUE(Send(a, whisper));
+    const Msg echo = a.WaitFor(267);
+    ASSERT_EQ(echo.size(), 72u) << e2e::ReadText(out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(echo.data() + 8)), "Aria : hello");
+}
+
 TEST_F(TestServerCommunityTest, FriendListAndWhereabouts) {
     ScriptedZoneClient a;
     ASSERT_EQ(a.Enter(loginPort, "hero", "secret", 0), kHero) << e2e::ReadText(out);

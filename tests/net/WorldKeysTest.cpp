@@ -571,23 +571,50 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     EXPECT_STREQ(ui.m_EditBox[3].GetText(), "");
     EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 0);
 
-    // Work windows: closed, the item service ended, the shop deal left.
+    // Work windows: one a press, the one on top first (the conversation over
+    // them, the windows from the highest number, the minimap last); the item
+    // service ended, the shop deal given up once.
     for (int n : {6, 17, 45, 37, 56})
         ui.m_pInterfaceMenu[n].m_bShown = 1;
     ui.m_byItemServiceState = 7;
     g_App.m_MiniMap.m_bVisible = 1;
     g_NpcTalk.m_bTalkOpen = 1;
+    const auto shown = [&ui] {
+        std::vector<int> open;
+        for (int n : {6, 17, 37, 45, 56})
+            if (ui.IsWindowShown(n))
+                open.push_back(n);
+        return open;
+    };
     Press(CKeyboard::kEscape);
-    for (int n : {6, 17, 45, 56})
-        EXPECT_FALSE(ui.IsWindowShown(n)) << n;
-    EXPECT_EQ(g_App.m_MiniMap.m_bVisible, 0);
     EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0);
-    const std::vector<Bytes> sent = TakeSent();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(Types(sent), (std::vector<uint16_t>{CM_449, CM_PRIVATESHOP_437}));
+    EXPECT_EQ(shown(), (std::vector<int>{6, 17, 37, 45, 56}));
+    Press(CKeyboard::kEscape);
+    EXPECT_EQ(shown(), (std::vector<int>{6, 17, 37, 45}));
+    EXPECT_TRUE(TakeSent().empty());
+    Press(CKeyboard::kEscape);
+    EXPECT_EQ(shown(), (std::vector<int>{6, 17, 37}));
+    std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(Types(sent), (std::vector<uint16_t>{CM_449}));
     EXPECT_EQ(sent[0][8], 5);
     EXPECT_EQ(sent[0][9], 7);
-    EXPECT_EQ(sent[1][8], 2);
+    Press(CKeyboard::kEscape);
+    sent = TakeSent();
+    ASSERT_EQ(Types(sent), (std::vector<uint16_t>{CM_PRIVATESHOP_437}));
+    EXPECT_EQ(sent[0][8], 2);
+    // The shop waits for the server's answer; the next press goes on below it.
+    Press(CKeyboard::kEscape);
+    EXPECT_EQ(shown(), (std::vector<int>{6, 37}));
+    EXPECT_TRUE(TakeSent().empty());
+    Press(CKeyboard::kEscape);
+    EXPECT_EQ(shown(), (std::vector<int>{37}));
+    EXPECT_EQ(g_App.m_MiniMap.m_bVisible, 1);
+    Press(CKeyboard::kEscape);
+    EXPECT_EQ(g_App.m_MiniMap.m_bVisible, 0);
+    // With the shop still up the game menu stays shut.
+    Press(CKeyboard::kEscape);
+    EXPECT_FALSE(ui.IsWindowShown(11));
+    EXPECT_TRUE(TakeSent().empty());
 
     // A locked deal sends nothing; a kind-1 message box keeps the menu shut.
     ui.m_PrivateShop.m_bShopSetUp = 1;

@@ -572,8 +572,15 @@ void AddMainBarButtons(MenuBuilder& m) {
     m.Button(466, 6, 22, 14, "1");
     m.Button(466, 22, 22, 14, "2");
     // 24: the quick bar's plate: the current skill's box at (4, 4) and the
-    // eight slots from (48, 15), 29 pixels apart.
-    m.Panel(180, 4, 282, 46, "");
+    // eight slots from (48, 15), 29 pixels apart, each framed where the
+    // client places and hits it (the box in gold, the slots in grey).
+    const int plate = m.Panel(180, 4, 282, 46, "");
+    m.Cells(plate, 3, 3, 1, 1, 40, 0xFFE0B040u);
+    m.Cells(plate, 4, 4, 1, 1, 38, 0xFFE0B040u);
+    for (int k = 0; k < 8; ++k) {
+        m.Cells(plate, 47 + 29 * k, 14, 1, 1, 30, 0xFF8090B0u);
+        m.Cells(plate, 48 + 29 * k, 15, 1, 1, 28, 0xFF06080Cu);
+    }
     m.Area(680, 40, 0, 0); // 25: the quest panels start 120 left of it and 100 below it: under the minimap
     m.Area(0, 0, 0, 0);
     m.Area(0, 0, 0, 0);

@@ -183,7 +183,7 @@ std::string SystemMessages() {
                       "궁수는 날랜 몸놀림과 활 솜씨로 거리를 두고 싸웁니다. 빠르게 움직이며 적을 "
                       "몰아붙입니다."},
                      {262, 3, "이 물건을 사용하면 되돌릴 수 없습니다. 사용하시겠습니까?"},
-                     {272, 0, "목록을 새로 불러왔습니다."},
+                     {272, 0, "편지를 보냈습니다."},
                      {273, 0, "이미 목록에 있는 이름입니다."},
                      {274, 0, "편지를 지웠습니다."},
                      {275, 0, "상대방이 접속 중이 아닙니다."},
@@ -353,11 +353,10 @@ std::string ItemWindowLongTexts() {
 }
 
 std::string ItemWindowSecondTexts() {
-    return Table("item window second texts: id, text",
-                 {
-                     {4, -1, "착용한 아이템은 창고에 넣을 수 없습니다."},
-                     {5, -1, "놓을 자리가 없습니다."},
-                 });
+    return Table("item window second texts: id, text", {
+                                                           {4, -1, "착용한 아이템은 넣을 수 없습니다."},
+                                                           {5, -1, "놓을 자리가 없습니다."},
+                                                       });
 }
 
 // The upgrade notices' and item results' texts (long texts).
@@ -982,8 +981,34 @@ std::string ServiceWindowMessages() {
 } // namespace
 
 // Every system-message block of the sample, one line each.
+// The refusals the client shows by number that no table above names: each
+// says why the request went nowhere.
+std::string RefusalMessages() {
+    return Table("refusal system messages: id, kind (notice channel), text",
+                 {
+                     {53, 0, "지금은 움직일 수 없습니다."},
+                     {67, 0, "물건을 들고 있을 때는 쓸 수 없습니다."},
+                     {107, 0, "말의 이름을 입력해 주세요."},
+                     {110, 0, "이 기술에 맞는 무기를 들고 있지 않습니다."},
+                     {113, 0, "물건을 들고 있을 때는 할 수 없습니다."},
+                     {114, 0, "지금 상태에서는 할 수 없습니다."},
+                     {117, 0, "말이 이 지역에 없습니다."},
+                     {119, 0, "들고 있는 물건을 먼저 내려놓아 주세요."},
+                     {128, 0, "길드 문장을 저장하지 못했습니다."},
+                     {135, 0, "말을 찾을 수 없습니다."},
+                     {140, 0, "지금은 말을 새로 받을 수 없습니다."},
+                     {156, 0, "말을 타고 있지 않습니다."},
+                     {157, 0, "필요한 물건이 없습니다."},
+                     {158, 0, "지금은 말을 놓아 줄 수 없습니다."},
+                     {212, 0, "말을 탄 채로는 바꿀 수 없습니다."},
+                     {221, 0, "필요한 책을 가지고 있지 않습니다."},
+                     {332, 0, "이 물건은 강화할 수 없습니다."},
+                 });
+}
+
 std::string AllSystemMessages() {
     std::string out = SystemMessages();
+    out += RefusalMessages();
     out += CommunitySystemMessages();
     out += CommunityClickMessages();
     out += GuildSystemMessages();

@@ -370,6 +370,8 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                 if (c->bZone && c->pAccount != nullptr)
                     EndTradeOfLeaver(*c);
                 c->bOpen = false;
+                if (c->bZone && c->pAccount != nullptr)
+                    EndPartyOfLeaver(*c);
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);
                 Log(*c, "closed");

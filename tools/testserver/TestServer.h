@@ -401,6 +401,13 @@ private:
     // gets the cancel) and its pending trade questions.
     void EndTradeOfLeaver(Connection& c);
     CZoneTrade m_ZoneTrade;
+    // The parties: the members of each (players and bots), by the leader's
+    // id. A member whose zone connection closes leaves: the others still
+    // connected get SM_332 5 with his id (6, the party's end, for the last).
+    std::map<int32_t, std::vector<int32_t>> m_Parties;
+    void JoinParty(int32_t nLeader, int32_t nMember);
+    void LeaveParty(int32_t nMember);
+    void EndPartyOfLeaver(Connection& c);
     // The mail (TestServerMail.cpp): the letters of each connection.
     struct Letter {
         int32_t nId = 0;

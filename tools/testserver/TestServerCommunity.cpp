@@ -47,6 +47,45 @@ std::vector<uint8_t> PartyMemberMsg(const std::string& name, int32_t nId, int nJ
 
 } // namespace
 
+void CTestServer::JoinParty(int32_t nLeader, int32_t nMember) {
+    LeaveParty(nMember);
+    std::vector<int32_t>& members = m_Parties[nLeader];
+    if (members.empty())
+        members.push_back(nLeader);
+    if (std::find(members.begin(), members.end(), nMember) == members.end())
+        members.push_back(nMember);
+}
+
+void CTestServer::LeaveParty(int32_t nMember) {
+    for (auto it = m_Parties.begin(); it != m_Parties.end(); ++it) {
+        std::vector<int32_t>& members = it->second;
+        const auto at = std::find(members.begin(), members.end(), nMember);
+        if (at == members.end() || (it->first == nMember && members.size() == 1))
+            continue;
+        members.erase(at);
+        // The leader leaving, or one member left: the party ends.
+        const bool bEnds = it->first == nMember || members.size() < 2;
+        for (int32_t other : members) {
+            Connection* to = ZoneConnectionOf(other);
+            if (to == nullptr)
+                continue;
+            std::vector<uint8_t> m = ZoneMessage(332, 16);
+            m[8] = bEnds ? 6 : 5;
+            PutZoneInt(m, 12, nMember);
+            Log(*to, "party: %d left the party of %d", nMember, it->first);
+            Send(*to, m.data(), static_cast<int>(m.size()), "SM_332");
+        }
+        if (bEnds)
+            m_Parties.erase(it);
+        return;
+    }
+    m_Parties.erase(nMember);
+}
+
+void CTestServer::EndPartyOfLeaver(Connection& c) {
+    LeaveParty(c.nCharacter);
+}
+
 bool CTestServer::HandleCommunity(Connection& c, int nType, const uint8_t* pMsg) {
     const TestAccount* account = AccountOf(c);
     if (account == nullptr)
@@ -102,6 +141,7 @@ bool CTestServer::HandleCommunity(Connection& c, int nType, const uint8_t* pMsg)
         case 1:
             if (const CZonePlayers::Bot* bot = m_ZonePlayers.FindBotOf(IdOf(c), nTarget)) {
                 Log(c, "bot %d takes the party invitation", nTarget);
+                JoinParty(own, nTarget);
                 m_ZoneCommunity.Queue(IdOf(c), NpcClockMs() + kBotAnswerMs,
                                       PartyMemberMsg(bot->strName, bot->nUnique, bot->nJob), "SM_333");
             } else if (Connection* to = ZoneConnectionOf(nTarget)) {
@@ -127,6 +167,7 @@ bool CTestServer::HandleCommunity(Connection& c, int nType, const uint8_t* pMsg)
                         std::vector<uint8_t> joined = PartyMemberMsg(ownName, own, ownJob);
                         std::vector<uint8_t> toInviter = joined;
                         Log(c, "joins the party of %d", nTarget);
+                        JoinParty(nTarget, own);
                         return send(leader, "SM_333") && send(joined, "SM_333") &&
                                Send(*inviter, toInviter.data(), static_cast<int>(toInviter.size()), "SM_333");
                     }
@@ -134,6 +175,7 @@ bool CTestServer::HandleCommunity(Connection& c, int nType, const uint8_t* pMsg)
             }
             if (bot == nullptr)
                 return true;
+            JoinParty(bot->nUnique, own);
             std::vector<uint8_t> leader = PartyMemberMsg(bot->strName, bot->nUnique, bot->nJob);
             std::vector<uint8_t> joined = PartyMemberMsg(ownName, own, ownJob);
             return send(leader, "SM_333") && send(joined, "SM_333");

@@ -52,9 +52,10 @@ bool CZonePlayers::Whisper(int nConnection, const uint8_t* pText, const uint8_t*
     std::vector<uint8_t> m = ZoneMessage(267, 72);
     PutChatText(m, 8, kChatText, NameOf(it->second) + " : " + ChatField(pText, kChatText));
     for (const auto& [otherId, other] : m_Views)
-        if (other.bArrived && !target.empty() && NameOf(other) == target)
+        if (otherId != nConnection && other.bArrived && !target.empty() && NameOf(other) == target)
             Send(otherId, m, "SM_267");
-    return true;
+    // The sender reads his own whisper in his chat, as the one he sent it to does.
+    return target.empty() || Send(nConnection, m, "SM_267");
 }
 
 bool CZonePlayers::Shout(int nConnection, const uint8_t* pText) {

@@ -1,0 +1,137 @@
+// Windows as a player stacks them, against the test server on the sample:
+// the amount box that the storage's PUT opens is drawn over the storage,
+// Escape closes one thing a press from the top (the help, the amount box,
+// the storage, the inventory, the minimap, then the game menu opens), and a
+// skill dragged with the button held lands in the quick slot under the
+// release (its frame drawn on the bar); a refused storage move says so.
+#include "SampleRoad.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using e2e::ReadText;
+using e2e::WaitForText;
+
+constexpr const char* kIntoTheWorld = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait log SendMsg : CM_WARP_READY
+frames 40
+)";
+
+// The storage (STORAGE under the inventory's bag) at 1024 x 768; its PUT
+// (control 6, at 172, 34) opens the amount box 134 left of and 408 below
+// it, over the storage's last 28 rows: those change once it is drawn.
+constexpr const char* kStackScript = R"(key i
+wait window 6
+click 6 24
+wait window 21
+frames 5
+key h
+wait window 15
+frames 3
+key Escape
+wait window 15 0
+mark help-closed
+wait window 21
+wait window 6
+keep 21 38 442 136 28
+click 21 6
+wait window 20
+wait changed 1500
+shot
+mark amount-on-top
+key Escape
+wait window 20 0
+mark amount-closed
+wait window 21
+key Escape
+wait window 21 0
+mark storage-closed
+wait window 6
+key Escape
+wait window 6 0
+mark inventory-closed
+key Escape
+frames 5
+key Escape
+wait window 11
+mark menu
+close
+)";
+
+// A press on the skill window's first row, a move, the release on the bar's
+// first slot (window 5 control 24 at 404, 4: slots from 48, 15).
+constexpr const char* kDragScript = R"(key s
+wait window 17
+frames 5
+keep 5 452 19 28 28
+wdown 17 31 76
+frames 3
+wmove 5 300 40
+frames 3
+wup 5 466 33
+wait quick 1
+wait changed 100
+shot
+mark dragged
+close
+)";
+
+// The bag's first item lifted and put on the storage's first cell, which
+// holds an item: the move is refused with the no-room line in the chat.
+constexpr const char* kRefusedScript = R"(key i
+wait window 6
+click 6 24
+wait window 21
+frames 5
+wpoint 6 23 329
+frames 5
+wpoint 21 25 72
+wait chat 놓을 자리가 없습니다.
+shot
+mark refused
+close
+)";
+
+std::string RunScript(e2e::SampleRoad& road, const char* script) {
+    if (!road.StartServer({}, {"screen=2"}))
+        return "no server";
+    if (!road.StartClient(std::string(e2e::kToCharacterSelect) + kIntoTheWorld + script))
+        return "no client";
+    WaitForText(road.clientLog, "script: done", road.client, 4 * e2e::kStartTimeoutMs);
+    road.client.WaitForExit(e2e::kStopTimeoutMs);
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    return ReadText(road.clientLog);
+}
+
+TEST(WindowStackE2eTest, TheAmountBoxLiesOnTopAndEscapeClosesOneAtATime) {
+    e2e::SampleRoad road{"verholt-e2e-window-stack"};
+    const std::string log = RunScript(road, kStackScript);
+    EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
+    for (const char* mark :
+         {"help-closed", "amount-on-top", "amount-closed", "storage-closed", "inventory-closed", "menu"})
+        EXPECT_NE(log.find(std::string("script: mark ") + mark), std::string::npos) << mark << "\n" << log;
+    EXPECT_NE(log.find("script: done"), std::string::npos) << log;
+}
+
+TEST(WindowStackE2eTest, ASkillDraggedWithTheButtonHeldLandsInTheSlot) {
+    e2e::SampleRoad road{"verholt-e2e-skill-drag"};
+    const std::string log = RunScript(road, kDragScript);
+    EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
+    EXPECT_NE(log.find("script: mark dragged"), std::string::npos) << log;
+}
+
+TEST(WindowStackE2eTest, ARefusedStorageMoveSaysSo) {
+    e2e::SampleRoad road{"verholt-e2e-storage-refusal"};
+    const std::string log = RunScript(road, kRefusedScript);
+    EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
+    EXPECT_NE(log.find("script: mark refused"), std::string::npos) << log;
+}
+
+} // namespace
