@@ -240,9 +240,11 @@ inline bool SmallDeflate(std::string_view data, std::vector<uint8_t>& out) {
 }
 
 // Writes a fresh archive holding the members (paths with '\\' between
-// folders) and opens it as the game's data: the main archive and the folder
-// archives. False when it could not be written.
-inline bool OpenGameData(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+// folders) and opens it as the game's data: the main archive and, unless
+// bFolders is false (no member is read through one), the folder archives.
+// False when it could not be written.
+inline bool OpenGameData(std::initializer_list<std::pair<std::string_view, std::string_view>> members,
+                         bool bFolders = true) {
     ResetFileManager();
     const std::string path = ScratchFolder() + "/main.cvf";
     {
@@ -272,7 +274,7 @@ inline bool OpenGameData(std::initializer_list<std::pair<std::string_view, std::
         }
     }
     return g_FileManager.OpenMainArchive(path.c_str()) == 1 &&
-           g_FileManager.OpenFolderArchives(path.c_str()) == 1;
+           (!bFolders || g_FileManager.OpenFolderArchives(path.c_str()) == 1);
 }
 
 } // namespace fuzz

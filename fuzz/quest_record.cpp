@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (qst.size() >= 6)
         std::memcpy(&textFile, qst.data() + 4, sizeof(textFile));
     const std::string qtxName = "Etc\\Quest\\" + std::to_string(textFile) + ".qtx";
-    if (!fuzz::OpenGameData({{"Etc\\Quest\\1.qst", qst}, {qtxName, qtx}}))
+    // Both lie in no folder archive: the main archive serves them.
+    if (!fuzz::OpenGameData({{"Etc\\Quest\\1.qst", qst}, {qtxName, qtx}}, false))
         return 0;
 
     static auto record = std::make_unique<QuestRecord>();

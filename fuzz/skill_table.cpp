@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);
-    if (!fuzz::OpenGameData({{"Interface\\Skill\\Skill.dat", file}}))
+    // The table lies in no folder archive: the main archive serves it.
+    if (!fuzz::OpenGameData({{"Interface\\Skill\\Skill.dat", file}}, false))
         return 0;
     CSkillManager& sm = g_SkillManager;
     sm.ClearSkillDelays();

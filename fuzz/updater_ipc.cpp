@@ -24,8 +24,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -36,10 +38,54 @@ namespace {
 
 int g_nCloseMessages = 0;
 
+// Waits on one connection at a time until the listener closes it, then
+// wakes the message wait: one thread for the run (a thread started for
+// every packet took most of an input's time).
+class CloseWatcher {
+public:
+    CloseWatcher() : m_thread([this] { Run(); }) {}
+
+    // Watches fd from now on; Closed() turns true once the peer closed it.
+    void Watch(int fd) {
+        std::lock_guard lock(m_mutex);
+        m_fd = fd;
+        m_closed.store(false);
+        m_wake.notify_one();
+    }
+    bool Closed() const { return m_closed.load(); }
+
+private:
+    [[noreturn]] void Run() {
+        for (;;) {
+            int fd = -1;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_fd >= 0; });
+                fd = m_fd;
+            }
+            char answer[16];
+            while (::recv(fd, answer, sizeof(answer), 0) > 0) {
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_fd = -1;
+                m_closed.store(true);
+            }
+            plat::WakeMessageWait();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_fd = -1;
+    std::atomic<bool> m_closed{true};
+    std::thread m_thread;
+};
+
 // One packet to the window socket; the messages it brings are handled here
-// while the listener delivers it, until the listener closes the connection
-// (a thread of its own waits for that and wakes the message wait).
+// while the listener delivers it, until the listener closes the connection.
 void SendPacket(const std::string& socketPath, const uint8_t* bytes, size_t length) {
+    static auto* s_pWatcher = new CloseWatcher; // lives to the end of the run
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
@@ -48,19 +94,11 @@ void SendPacket(const std::string& socketPath, const uint8_t* bytes, size_t leng
     std::memcpy(addr.sun_path, socketPath.c_str(), std::min(socketPath.size(), sizeof(addr.sun_path) - 1));
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0 &&
         ::send(fd, bytes, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length)) {
-        std::atomic<bool> closed{false};
-        std::thread watcher([fd, &closed] {
-            char answer[16];
-            while (::recv(fd, answer, sizeof(answer), 0) > 0) {
-            }
-            closed.store(true);
-            plat::WakeMessageWait();
-        });
-        while (!closed.load()) {
+        s_pWatcher->Watch(fd);
+        while (!s_pWatcher->Closed()) {
             plat::DispatchMessages();
             plat::WaitForMessages(1000);
         }
-        watcher.join();
         plat::DispatchMessages();
     }
     ::close(fd);

@@ -330,8 +330,12 @@ bool CScriptDriver::Load(const std::string& path, std::string& error) {
     g_DebugConsole.SetTextObserver(ScriptLogText);
     const size_t slash = path.rfind('/');
     m_strFolder = slash == std::string::npos ? "." : path.substr(0, slash);
-    // The drawn-frame waits read what the frames drew.
-    plat::DrawnFrame::SetOn(true);
+    // The drawn-frame waits read what the frames drew: kept only for a
+    // script that has one.
+    plat::DrawnFrame::SetOn(std::any_of(m_Steps.begin(), m_Steps.end(), [](const ScriptStep& step) {
+        return step.kind == ScriptStep::Kind::WaitDrawn || step.kind == ScriptStep::Kind::WaitUndrawn ||
+               step.kind == ScriptStep::Kind::WaitShown;
+    }));
     return true;
 }
 

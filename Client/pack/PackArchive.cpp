@@ -4,14 +4,39 @@
 #include "pack/PackName.h"
 #include "platform/DiskPath.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <unordered_set>
 #include <zlib.h>
 
 namespace {
+
+// n bytes at offset of the archive: straight from the descriptor (one call)
+// when the stream is the unbuffered reading one, through the stream when it
+// was reopened to be written (its writes are flushed as they go).
+bool ReadArchiveAt(FILE* pStream, bool bWritable, int64_t nOffset, void* pOut, size_t n) {
+    if (!bWritable) {
+        const int fd = ::fileno(pStream);
+        auto* p = static_cast<uint8_t*>(pOut);
+        while (n > 0) {
+            const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(nOffset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            p += got;
+            n -= static_cast<size_t>(got);
+            nOffset += got;
+        }
+        return true;
+    }
+    return std::fseek(pStream, static_cast<long>(nOffset), SEEK_SET) == 0 &&
+           std::fread(pOut, 1, n, pStream) == n;
+}
 
 // Bounds a walk along a chain read from the file. Chains built by the writer
 // only move forward; a step backwards starts remembering offsets, so a loop
@@ -79,6 +104,9 @@ int CPackArchive::Open(const char* pszDiskPath) {
     FILE* pStream = std::fopen(strPath.c_str(), "rb");
     if (pStream == nullptr)
         return 0;
+    // Every read is placed (an entry, a member: ReadArchiveAt): a stream
+    // buffer would be filled a block at a time and dropped at the next one.
+    std::setvbuf(pStream, nullptr, _IONBF, 0);
     char magic[kPackMagicSize];
     if (std::fread(magic, 1, sizeof(magic), pStream) != sizeof(magic) ||
         std::memcmp(magic, kPackMagic, sizeof(magic)) != 0) {
@@ -120,7 +148,7 @@ bool CPackArchive::RefreshFileSize() {
 bool CPackArchive::ReadEntryAt(int32_t nOffset, PackEntry& entry) {
     if (nOffset < kPackRootOffset || nOffset > m_nFileSize - kPackEntrySize)
         return false;
-    if (std::fseek(m_pStream, nOffset, SEEK_SET) != 0 || std::fread(&entry, sizeof(entry), 1, m_pStream) != 1)
+    if (!ReadArchiveAt(m_pStream, m_bWritable, nOffset, &entry, sizeof(entry)))
         return false;
     return std::memchr(entry.szName, '\0', sizeof(entry.szName)) != nullptr;
 }
@@ -256,9 +284,7 @@ CPackFile* CPackArchive::LoadMember(const CPackFile& listed, bool bInflate) {
         std::malloc(entry.nStoredSize > 0 ? static_cast<size_t>(entry.nStoredSize) : 1));
     if (pStored == nullptr)
         return nullptr;
-    if (std::fseek(m_pStream, static_cast<long>(nDataPos), SEEK_SET) != 0 ||
-        std::fread(pStored, 1, static_cast<size_t>(entry.nStoredSize), m_pStream) !=
-            static_cast<size_t>(entry.nStoredSize)) {
+    if (!ReadArchiveAt(m_pStream, m_bWritable, nDataPos, pStored, static_cast<size_t>(entry.nStoredSize))) {
         std::free(pStored);
         return nullptr;
     }

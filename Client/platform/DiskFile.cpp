@@ -8,9 +8,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -130,35 +133,108 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// The folder and the name of a disk path.
+std::pair<std::string, std::string> SplitDiskPath(const std::string& disk) {
+    const size_t slash = disk.rfind('/');
+    if (slash == std::string::npos)
+        return {".", disk};
+    return {slash == 0 ? "/" : disk.substr(0, slash), disk.substr(slash + 1)};
+}
+
+// Temporaries of a file (the replacing writes'): its name, a dot, six
+// letters or digits, ".tmp". Those that killed writes left are removed by
+// the next write of the name.
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr size_t kTempRandom = 6;
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+    if (entry.size() != name.size() + 1 + kTempRandom + kTempSuffix.size() || !entry.starts_with(name) ||
+        entry[name.size()] != '.' || !entry.ends_with(kTempSuffix))
+        return false;
+    const std::string_view random = entry.substr(name.size() + 1, kTempRandom);
+    return std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+// Removes the temporaries of disk that earlier writes killed part-way left
+// beside it. A write holds a lock on its temporary while it lasts: a locked
+// one is another write's, under way.
+void RemoveStaleTemporaries(const std::string& disk) {
+    const auto [folder, name] = SplitDiskPath(disk);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(dir))
+        if (IsTemporaryOf(e->d_name, name))
+            stale.emplace_back(folder + "/" + e->d_name);
+    ::closedir(dir);
+    for (const std::string& path : stale) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held = {}, named = {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev) {
+            if (::unlink(path.c_str()) == 0)
+                LogLine("removed %s, left by a write that did not finish", path.c_str());
+        }
+        ::close(fd);
+    }
+}
+
 // Writes the bytes to a temporary file beside disk, with the permissions the
-// result is to have, and flushes it; its name in temp. False (nothing left)
-// on failure, errno kept.
-bool WriteTemporary(const std::string& disk, std::span<const uint8_t> bytes, std::string& temp) {
+// result is to have, and flushes it; its name in temp. The temporary stays
+// open (and locked: see RemoveStaleTemporaries) until the caller closes the
+// descriptor returned. -1 (nothing left) on failure, errno kept.
+int WriteTemporary(const std::string& disk, std::span<const uint8_t> bytes, std::string& temp) {
     struct stat old = {};
     const mode_t mode = ::stat(disk.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0644 & ~CurrentUmask());
-    temp = disk + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool bOk = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    const int err = errno;
-    bOk = ::close(fd) == 0 && bOk;
-    if (!bOk) {
-        ::unlink(temp.c_str());
-        errno = err;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+        temp = disk + "." + std::string(kTempRandom, 'X') + std::string(kTempSuffix);
+        fd = ::mkostemps(temp.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Another write's cleaning may have taken it before the lock.
+        struct stat st = {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
-    return bOk;
+    if (fd < 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    const bool bOk = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (!bOk) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
 
 bool ReplaceFileOnDisk(const std::string& disk, std::span<const uint8_t> bytes) {
+    RemoveStaleTemporaries(disk);
     std::string temp;
-    if (WriteTemporary(disk, bytes, temp)) {
-        if (::rename(temp.c_str(), disk.c_str()) == 0)
-            return true;
+    const int fd = WriteTemporary(disk, bytes, temp);
+    if (fd >= 0) {
+        // The contents are on the disk (fsync): the descriptor closes after.
+        const bool bRenamed = ::rename(temp.c_str(), disk.c_str()) == 0;
         const int err = errno;
-        ::unlink(temp.c_str());
+        if (!bRenamed)
+            ::unlink(temp.c_str());
+        ::close(fd);
+        if (bRenamed)
+            return true;
         errno = err;
     }
     LogLine("writing %s: %s", disk.c_str(), std::strerror(errno));
@@ -170,8 +246,10 @@ bool CreateFileOnDisk(const std::string& disk, std::span<const uint8_t> bytes) {
         errno = EEXIST;
         return false;
     }
+    RemoveStaleTemporaries(disk);
     std::string temp;
-    if (!WriteTemporary(disk, bytes, temp)) {
+    const int fd = WriteTemporary(disk, bytes, temp);
+    if (fd < 0) {
         LogLine("writing %s: %s", disk.c_str(), std::strerror(errno));
         return false;
     }
@@ -180,6 +258,7 @@ bool CreateFileOnDisk(const std::string& disk, std::span<const uint8_t> bytes) {
     const int rc = ::link(temp.c_str(), disk.c_str());
     const int err = errno;
     ::unlink(temp.c_str());
+    ::close(fd);
     if (rc == 0)
         return true;
     if (err != EEXIST)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits.h>
 #include <mutex>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,23 @@ std::string ResolveDiskPath(std::string_view input) {
     } else {
         resolved = GameFolder();
     }
+    // A path that exists as written resolves to itself: one look instead of
+    // one a part (when it has no "." or ".." parts and no empty ones).
+    std::string whole = resolved;
+    bool bPlain = true;
+    for (size_t at = pos; bPlain && at <= path.size();) {
+        size_t next = path.find('/', at);
+        if (next == std::string::npos)
+            next = path.size();
+        const std::string_view part = std::string_view(path).substr(at, next - at);
+        bPlain = !part.empty() && part != "." && part != "..";
+        if (whole.empty() || whole.back() != '/')
+            whole += '/';
+        whole += part;
+        at = next + 1;
+    }
+    if (bPlain && pos < path.size() && Exists(whole))
+        return whole;
     bool missing = false;
     while (pos <= path.size()) {
         size_t next = path.find('/', pos);

@@ -39,6 +39,13 @@ bool LoadGlApi() {
         a.MapBufferRange = nullptr;
         a.UnmapBuffer = nullptr;
     }
+    if (g_bLoaded && SDL_GL_ExtensionSupported("GL_ARB_sync") == SDL_TRUE &&
+        !(Load(a.FenceSync, "glFenceSync") && Load(a.ClientWaitSync, "glClientWaitSync") &&
+          Load(a.DeleteSync, "glDeleteSync"))) {
+        a.FenceSync = nullptr;
+        a.ClientWaitSync = nullptr;
+        a.DeleteSync = nullptr;
+    }
     if (g_bLoaded &&
         !(Load(a.CreateShader, "glCreateShader") && Load(a.ShaderSource, "glShaderSource") &&
           Load(a.CompileShader, "glCompileShader") && Load(a.GetShaderiv, "glGetShaderiv") &&

@@ -30,6 +30,10 @@ struct GlApi {
     // where the driver lacks it.
     PFNGLMAPBUFFERRANGEPROC MapBufferRange = nullptr;
     PFNGLUNMAPBUFFERPROC UnmapBuffer = nullptr;
+    // Fences (GL 3.2 / ARB_sync); null where the driver lacks them.
+    PFNGLFENCESYNCPROC FenceSync = nullptr;
+    PFNGLCLIENTWAITSYNCPROC ClientWaitSync = nullptr;
+    PFNGLDELETESYNCPROC DeleteSync = nullptr;
     // Texture units (GL 1.3).
     PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
     void(APIENTRY* ClientActiveTexture)(GLenum) = nullptr;
@@ -64,6 +68,7 @@ struct GlApi {
     void(APIENTRY* DrawElementsInstanced)(GLenum, GLsizei, GLenum, const void*, GLsizei) = nullptr;
 
     bool HasVertexPrograms() const { return CreateShader != nullptr; }
+    bool HasFences() const { return FenceSync != nullptr; }
 };
 
 // Fetches the entry points (once); false when one is missing.

@@ -89,8 +89,7 @@ GlDevice::~GlDevice() {
             glDeleteTextures(1, &m_impl->black);
         m_impl->points.Release();
         m_impl->skin.Release();
-        if (m_impl->memoryStream.name != 0)
-            Gl().DeleteBuffers(1, &m_impl->memoryStream.name);
+        m_impl->memoryStream.stores.Release(*m_impl->shared, true);
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
         SDL_GL_DeleteContext(m_impl->context);
@@ -211,6 +210,10 @@ void GlDevice::TakePendingCounts() {
     CountStateChanges(m_impl->cache.TakeChanges());
     CountStateHits(m_impl->cache.TakeHits());
     CountUploadBytes(std::exchange(m_impl->shared->uploadBytes, 0));
+}
+
+uint64_t GlDevice::StoresMade() const {
+    return m_impl->shared->storesMade;
 }
 
 HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {

@@ -33,6 +33,9 @@ public:
     HResult EndScene() override;
     HResult Present(const GfxRect* source, const GfxRect* destination) override;
     HResult ReadBackBuffer(std::vector<uint32_t>& pixels) override;
+    // Buffer stores the driver has been asked to give new memory so far (the
+    // streams of vertices from memory and the dynamic buffers).
+    uint64_t StoresMade() const;
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
     HResult SetRenderState(uint32_t state, uint32_t value) override;
     // These note a change of the stages or the lighting (GlDraw.cpp), so

@@ -121,14 +121,13 @@ struct GlDevice::Impl {
         GfxRect clip;
         std::vector<SpriteVertex> vertices;
     } sprites;
-    // Vertices drawn from memory are copied into this buffer first, one
-    // draw after another until it is full, then into a new store: no draw
-    // reads the caller's memory through a client array (Mesa's no-op driver
-    // under its threaded context takes such an array for a buffer object and
-    // writes into the bytes beside it).
+    // Vertices drawn from memory are copied into this stream first, one
+    // draw after another until its store is full, then into the next store:
+    // no draw reads the caller's memory through a client array (Mesa's no-op
+    // driver under its threaded context takes such an array for a buffer
+    // object and writes into the bytes beside it).
     struct MemoryStream {
-        GLuint name = 0;
-        size_t capacity = 0;
+        GlStores stores;
         size_t used = 0;
     } memoryStream;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -900,31 +901,26 @@ void GlDevice::ApplyPoints(bool bPoints, bool bProgramSizes) {
 }
 
 bool GlDevice::Impl::StreamMemory(const void* memory, size_t bytes, uintptr_t& offset) {
-    // The size of a new store, unless one draw needs more.
+    // The size of a store, unless one draw needs more.
     constexpr size_t kStoreBytes = size_t{256} << 10;
     const GlApi& gl = Gl();
-    if (memoryStream.name == 0) {
-        GLuint name = 0;
-        gl.GenBuffers(1, &name);
-        if (name == 0)
-            return false;
-        memoryStream.name = name;
-    }
-    BindBuffer(cache, GL_ARRAY_BUFFER, memoryStream.name);
+    GlStores& stores = memoryStream.stores;
     size_t at = (memoryStream.used + 15) & ~size_t{15};
-    if (bytes > memoryStream.capacity || at > memoryStream.capacity - bytes) {
-        // A new store: the draws still reading the old one keep it.
-        memoryStream.capacity = std::max(kStoreBytes, std::bit_ceil(bytes));
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(memoryStream.capacity), nullptr,
-                      GL_STREAM_DRAW);
+    if (bytes > stores.Capacity() || at > stores.Capacity() - bytes) {
+        // The next store: the draws still reading this one keep it.
+        if (!stores.Turn(*shared, GL_ARRAY_BUFFER, std::max(kStoreBytes, std::bit_ceil(bytes)),
+                         GL_STREAM_DRAW))
+            return false;
+        cache.Changes(GlStateCache::kArrayBuffer, stores.Name());
         at = 0;
+    } else {
+        BindBuffer(cache, GL_ARRAY_BUFFER, stores.Name());
     }
     // No draw of this store reads the bytes after the last draw's: no wait.
-    void* p =
-        gl.MapBufferRange != nullptr
-            ? gl.MapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
-                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT)
-            : nullptr;
+    void* p = gl.MapBufferRange != nullptr ? gl.MapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(at),
+                                                               static_cast<GLsizeiptr>(bytes),
+                                                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT)
+                                           : nullptr;
     if (p != nullptr) {
         std::memcpy(p, memory, bytes);
         gl.UnmapBuffer(GL_ARRAY_BUFFER);
@@ -1010,7 +1006,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
             return true;
         bStreamBound = true;
         if (memory != nullptr) {
-            BindBuffer(cache, GL_ARRAY_BUFFER, impl.memoryStream.name);
+            BindBuffer(cache, GL_ARRAY_BUFFER, impl.memoryStream.stores.Name());
             return true;
         }
         return bind(C::kArrayBuffer, GL_ARRAY_BUFFER, vertices->Object(), *vertices);
@@ -1039,7 +1035,8 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     auto at = [&](uintptr_t offset) { return reinterpret_cast<const void*>(base + offset); };
     // Array pointers are sent only when they read elsewhere or otherwise
     // (the buffer bound when they are set is part of them).
-    const uint32_t arrayBuffer = memory != nullptr ? impl.memoryStream.name : vertices->Object().Name();
+    const uint32_t arrayBuffer =
+        memory != nullptr ? impl.memoryStream.stores.Name() : vertices->Object().Name();
     bool bStreamFailed = false;
     auto pointerDiffers = [&](int slot, uint32_t size, uintptr_t offset) {
         if (!cache.PointerDiffers(slot, arrayBuffer, size << 16 | draw.stride, at(offset)))
@@ -1279,15 +1276,38 @@ void GlDevice::FlushSprites() {
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
-    // One begin/end pair, not arrays in client memory: runs drawn from those
-    // left Mesa's no-op driver crashing as the context went (sanitizer builds).
-    glBegin(GL_QUADS);
-    for (const Impl::SpriteVertex& v : run.vertices) {
-        glColor4ub(v.rgba[0], v.rgba[1], v.rgba[2], v.rgba[3]);
-        glTexCoord2f(v.u, v.v);
-        glVertex2f(v.x, v.y);
+    // The quads from the memory stream, as every draw from memory: neither
+    // arrays in client memory (runs drawn from those left Mesa's no-op
+    // driver crashing as the context went) nor a begin/end pair, whose
+    // vertices go to a store of the driver's own that it replaces whenever
+    // it fills (the no-op driver gave each fresh memory). The array state is
+    // put back as it was; the cache forgets the array buffer bound.
+    const size_t bytes = run.vertices.size() * sizeof(Impl::SpriteVertex);
+    uintptr_t at = 0;
+    if (m_impl->StreamMemory(run.vertices.data(), bytes, at)) {
+        constexpr GLsizei kStride = sizeof(Impl::SpriteVertex);
+        const auto pointer = [at](size_t offset) { return reinterpret_cast<const void*>(at + offset); };
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, x)));
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, pointer(offsetof(Impl::SpriteVertex, rgba)));
+        Gl().ClientActiveTexture(GL_TEXTURE0);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, u)));
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+        glPopClientAttrib();
+        cache.Forget(C::kArrayBuffer);
+    } else {
+        glBegin(GL_QUADS);
+        for (const Impl::SpriteVertex& v : run.vertices) {
+            glColor4ub(v.rgba[0], v.rgba[1], v.rgba[2], v.rgba[3]);
+            glTexCoord2f(v.u, v.v);
+            glVertex2f(v.x, v.y);
+        }
+        glEnd();
     }
-    glEnd();
     CountDraw();
     CountUploadBytes(run.vertices.size() * sizeof(Impl::SpriteVertex)); // the driver copies the vertices
     cache.Forget(C::kCurrentColour);

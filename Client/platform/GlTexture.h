@@ -4,6 +4,8 @@
 #include "platform/GfxTexture.h"
 #include "platform/GlStateCache.h"
 
+#include <SDL_opengl.h>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -23,7 +25,51 @@ struct GlShared {
     std::vector<unsigned> deadBuffers;       // buffer names to delete
     std::vector<unsigned> deadFramebuffers;  // of render targets
     std::vector<unsigned> deadRenderbuffers; //
+    std::vector<GLsync> deadFences;          // of buffer stores
     uint64_t uploadBytes = 0;                // copied to GL since the last frame (drawing thread)
+    uint64_t storesMade = 0;                 // buffer stores given new memory (drawing thread)
+};
+
+// The stores of one stream of buffer bytes, taking turns: a store comes
+// round again once the draws that read it have finished (a fence after its
+// last draw), so that writing into it neither waits nor needs new memory
+// from the driver once there are enough of them. Without fences the one
+// store is orphaned at each turn (a driver that gives fresh memory then
+// grows). Drawing thread alone, but for Release.
+class GlStores {
+public:
+    // A stream takes a new store while it has fewer than kMost or they hold
+    // fewer than kFewBytes together (up to kMostSmall); past that the oldest
+    // is waited for.
+    static constexpr size_t kMost = 8;
+    static constexpr size_t kMostSmall = 64;
+    static constexpr size_t kFewBytes = size_t{256} << 10;
+
+    GlStores() = default;
+    GlStores(const GlStores&) = delete;
+    GlStores& operator=(const GlStores&) = delete;
+
+    // Ends the turn of the current store (the draws sent so far read it)
+    // and binds the next to target: one whose draws have finished, else a
+    // new one (see kMost), else the oldest once its draws finish. It
+    // holds at least bytes bytes, with undefined contents. False: GL failed.
+    bool Turn(GlShared& shared, unsigned target, size_t bytes, unsigned usage);
+    // The current store: its name (0 before the first turn) and size.
+    unsigned Name() const { return m_stores.empty() ? 0 : m_stores[m_current].name; }
+    size_t Capacity() const { return m_stores.empty() ? 0 : m_stores[m_current].capacity; }
+    size_t Count() const { return m_stores.size(); }
+    // Any thread: leaves the names and fences to the device to delete (or
+    // deletes them at once with bNow, context current).
+    void Release(GlShared& shared, bool bNow = false);
+
+private:
+    struct Store {
+        unsigned name = 0;
+        GLsync fence = nullptr; // after the last draw of its last turn
+        size_t capacity = 0;
+    };
+    std::vector<Store> m_stores;
+    size_t m_current = 0;
 };
 
 class GlTexture final : public GfxTexture {
@@ -65,15 +111,16 @@ public:
     // Drawing thread: the GL copy holds the buffer's bytes (nothing to copy
     // at the next Bind).
     bool Current(const GfxBuffer& buffer) const {
-        return m_name != 0 && m_uploaded != 0 && buffer.Revision() == m_uploaded;
+        return Name() != 0 && m_uploaded != 0 && buffer.Revision() == m_uploaded;
     }
     const GlShared* Shared() const { return m_shared.get(); }
-    // The GL name; 0 before the first Bind.
-    unsigned Name() const { return m_name; }
+    // The GL name; 0 before the first Bind. A dynamic buffer rewritten from
+    // its start moves to another store (and name).
+    unsigned Name() const { return m_stores.Name(); }
 
 private:
     std::shared_ptr<GlShared> m_shared;
-    unsigned m_name = 0;
+    GlStores m_stores; // a static buffer's one store is its first
     uint64_t m_uploaded = 0;
 };
 

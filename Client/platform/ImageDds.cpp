@@ -1,16 +1,21 @@
-// DirectDraw surfaces: 2D textures, uncompressed (16, 24 and 32-bit colour
-// with or without alpha, 8 and 16-bit luminance, 8-bit alpha) or compressed
-// (DXT1, DXT2/3, DXT4/5), with the mip levels the file holds.
+// DirectDraw surfaces: 2D textures, uncompressed (8, 16, 24 and 32-bit
+// colour with or without alpha, luminance of 4 and 8 bits with or without
+// alpha, 8-bit alpha, 8-bit palette indices with or without 8-bit alpha) or
+// compressed (DXT1, DXT2/3, DXT4/5), with the mip levels the file holds.
+// Other layouts (floating point, YUV, bump maps, other compressions, masks
+// that are not one run of bits) are refused with the reason.
 #include "platform/Image.h"
 #include "platform/ImageBytes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 
 namespace plat {
 namespace {
 
 constexpr uint32_t kCapsMipCount = 0x20000;
-constexpr uint32_t kPfAlphaPixels = 0x1, kPfAlpha = 0x2, kPfFourCc = 0x4, kPfRgb = 0x40,
+constexpr uint32_t kPfAlphaPixels = 0x1, kPfAlpha = 0x2, kPfFourCc = 0x4, kPfPalette8 = 0x20, kPfRgb = 0x40,
                    kPfLuminance = 0x20000;
 constexpr uint32_t kCaps2CubeOrVolume = 0x200 | 0x200000;
 
@@ -135,24 +140,56 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage& out, std::string&
 
     ImagePixelFormat format = ImagePixelFormat::A8R8G8B8;
     bool bCompressed = false;
+    const bool bAlpha = (pfFlags & (kPfAlphaPixels | kPfAlpha)) != 0;
+    const bool bPalette = (pfFlags & kPfPalette8) != 0 && (pfFlags & kPfFourCc) == 0;
     if (pfFlags & kPfFourCc) {
         format = static_cast<ImagePixelFormat>(fourCc);
         bCompressed = true;
         if (format != ImagePixelFormat::Dxt1 && format != ImagePixelFormat::Dxt2 &&
             format != ImagePixelFormat::Dxt3 && format != ImagePixelFormat::Dxt4 &&
             format != ImagePixelFormat::Dxt5) {
-            error = "unsupported surface format";
+            char text[64];
+            std::snprintf(text, sizeof(text), "unsupported surface format (four-character code 0x%08X)",
+                          fourCc);
+            error = text;
             return false;
         }
+    } else if (bPalette) {
+        // Indices into the 256 colours after the header; 16 bits: an alpha byte above.
+        if (!(bitCount == 8 || (bitCount == 16 && bAlpha && masks[3] == 0xFF00))) {
+            error = "unsupported surface palette layout";
+            return false;
+        }
+        format = ImagePixelFormat::P8;
     } else if ((pfFlags & (kPfRgb | kPfLuminance | kPfAlpha)) == 0 ||
                !(bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32)) {
-        error = "unsupported surface pixel layout";
+        char text[80];
+        std::snprintf(text, sizeof(text), "unsupported surface pixel layout (flags 0x%X, %u bits)", pfFlags,
+                      bitCount);
+        error = text;
         return false;
     }
-    const bool bAlpha = (pfFlags & (kPfAlphaPixels | kPfAlpha)) != 0;
+    // Each mask read is one run of bits within the pixel: a channel it
+    // reads otherwise would come out wrong.
+    const auto fits = [bitCount](uint32_t mask) {
+        if (mask == 0)
+            return true;
+        const uint32_t run = mask >> std::countr_zero(mask);
+        return (run & (run + 1)) == 0 && (bitCount >= 32 || (mask >> bitCount) == 0);
+    };
+    if (!bCompressed && !bPalette) {
+        const bool bRgb = (pfFlags & kPfRgb) != 0, bLuminance = !bRgb && (pfFlags & kPfLuminance) != 0;
+        const bool bAlphaOnly = !bRgb && !bLuminance;
+        if (!fits(masks[0]) || !fits(masks[1]) || !fits(masks[2]) || !fits(bAlpha ? masks[3] : 0) ||
+            (bRgb && (masks[0] | masks[1] | masks[2]) == 0) || (bLuminance && masks[0] == 0) ||
+            (bAlphaOnly && masks[3] == 0 && bitCount != 8)) {
+            error = "unsupported surface channel masks";
+            return false;
+        }
+    }
     const MaskChannel mr(masks[0]), mg(masks[1]), mb(masks[2]), ma(bAlpha ? masks[3] : 0, 0xFF);
     const MaskChannel alphaOnly(masks[3] ? masks[3] : 0xFF);
-    if (!bCompressed) {
+    if (!bCompressed && !bPalette) {
         if (pfFlags & kPfRgb) {
             const uint32_t used[4] = {masks[0], masks[1], masks[2], bAlpha ? masks[3] : 0};
             if (bitCount == 24)
@@ -167,6 +204,19 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage& out, std::string&
         } else {
             format = ImagePixelFormat::A8;
         }
+    }
+    uint32_t palette[256] = {};
+    if (bPalette) {
+        if (!in.Has(sizeof(palette))) {
+            error = "truncated surface palette";
+            return false;
+        }
+        const uint8_t* p = in.Here();
+        for (uint32_t& c : palette) {
+            c = Argb(p[3], p[0], p[1], p[2]); // red, green, blue, flags (the alpha)
+            p += 4;
+        }
+        in.Skip(sizeof(palette));
     }
 
     // As many of the file's levels as it holds, at least the first.
@@ -198,7 +248,10 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage& out, std::string&
                 uint32_t v = 0;
                 for (uint32_t b = 0; b < bytesPerPixel; ++b)
                     v |= uint32_t{p[b]} << (8 * b);
-                if (format == ImagePixelFormat::A8) {
+                if (bPalette) {
+                    const uint32_t c = palette[v & 0xFF];
+                    pixels[i] = bitCount == 16 ? (c & 0x00FFFFFFu) | (v >> 8) << 24 : c;
+                } else if (format == ImagePixelFormat::A8) {
                     pixels[i] = Argb(alphaOnly.Get(v), 0, 0, 0);
                 } else if (pfFlags & kPfLuminance) {
                     const uint8_t l = mr.Get(v);

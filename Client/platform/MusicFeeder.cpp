@@ -67,9 +67,10 @@ public:
         std::lock_guard lock(m_mutex);
         if (!m_decoder->Rewind())
             return kFail;
+        // The feeder decodes the rewound track, block by block as they play
+        // (the blocks queued still play the track's end meanwhile).
         m_bDrained = false;
-        if (m_bRunning)
-            Pump();
+        m_bKick = true;
         m_wake.notify_all();
         return kOk;
     }
@@ -145,7 +146,7 @@ private:
     bool m_bRunning = false;
     bool m_bDrained = false;
     bool m_bQuit = false;
-    bool m_bKick = false; // a start: fill the free blocks now
+    bool m_bKick = false; // a start or a rewind: fill the free blocks now
     bool m_bBrokenLogged = false;
     std::thread m_thread;
 };

@@ -6,12 +6,16 @@
 #include "platform/NullDevice.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -152,6 +156,70 @@ TEST_F(DiskFileTest, AReplacedFileIsWholeAndKeepsItsMode) {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"fresh.dat", "killed", "m.dat"}));
+}
+
+// A write killed part-way leaves its temporary file beside the name; the
+// next write of the name removes it (and those of the kind before), but not
+// the temporary of a write under way (it holds a lock), another file's or a
+// name that only looks like one.
+TEST_F(DiskFileTest, TemporariesLeftByAKillGoAtTheNextWrite) {
+    const Bytes big(20000, 9);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto temporaries = [&](const std::string& of) {
+        size_t n = 0;
+        for (const std::string& name : names())
+            n += name.size() == of.size() + 11 && name.starts_with(of + ".") && name.ends_with(".tmp") &&
+                 std::all_of(name.begin() + static_cast<std::ptrdiff_t>(of.size()) + 1, name.end() - 4,
+                             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        return n;
+    };
+    Write("keep.dat", "old contents");
+    ASSERT_TRUE(fixtures::KilledWhileWriting(1000, [&] { plat::ReplaceDiskFile("keep.dat", big); }));
+    ASSERT_EQ(temporaries("keep.dat"), 1u) << "a kill leaves its temporary";
+    std::string first;
+    for (const std::string& name : names())
+        if (name.starts_with("keep.dat.") && name.ends_with(".tmp"))
+            first = name;
+    ASSERT_TRUE(fixtures::KilledWhileWriting(1000, [&] { plat::ReplaceDiskFile("keep.dat", big); }));
+    EXPECT_EQ(temporaries("keep.dat"), 1u)
+        << "the next write removed the first kill's, the second kill left its own";
+    EXPECT_FALSE(fs::exists(dir / first));
+    ASSERT_TRUE(
+        fixtures::KilledWhileWriting(1000, [&] { plat::CreateFileOnDisk((dir / "new.dat").string(), big); }));
+    ASSERT_EQ(temporaries("new.dat"), 1u);
+    // Not stale: a write under way (its temporary locked), another name's
+    // temporary and names of other shapes.
+    Write("keep.dat.Ab12Cd.tmp", "a write under way");
+    const int held = ::open((dir / "keep.dat.Ab12Cd.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const char* other : {"keep.dat.backup", "keep.dat.Ab12C.tmp", "keep.dat.Ab-2Cd.tmp",
+                              "xkeep.dat.Ab12Cd.tmp", "keep.datAAb12Cd.tmp", "other.dat.Ab12Cd.tmp"})
+        Write(other, "kept");
+
+    ASSERT_TRUE(plat::ReplaceDiskFile("keep.dat", Bytes{1, 2, 3}));
+    EXPECT_EQ(temporaries("keep.dat"), 1u) << "the killed write's goes, the held one stays";
+    EXPECT_TRUE(fs::exists(dir / "keep.dat.Ab12Cd.tmp"));
+    EXPECT_EQ(temporaries("new.dat"), 1u) << "only the name written is cleaned";
+    for (const char* other : {"keep.dat.backup", "keep.dat.Ab12C.tmp", "keep.dat.Ab-2Cd.tmp",
+                              "xkeep.dat.Ab12Cd.tmp", "keep.datAAb12Cd.tmp", "other.dat.Ab12Cd.tmp"})
+        EXPECT_TRUE(fs::exists(dir / other)) << other;
+    ::close(held);
+    ASSERT_TRUE(plat::CreateFileOnDisk((dir / "new.dat").string(), Bytes{4}));
+    EXPECT_EQ(temporaries("new.dat"), 0u);
+    ASSERT_TRUE(plat::ReplaceDiskFile("keep.dat", Bytes{5}));
+    EXPECT_EQ(temporaries("keep.dat"), 0u) << "the write that held its temporary is gone";
+    Bytes back;
+    ASSERT_TRUE(plat::ReadDiskFile("keep.dat", back, 100));
+    EXPECT_EQ(back, Bytes{5});
+    ASSERT_TRUE(plat::ReadDiskFile("new.dat", back, 100));
+    EXPECT_EQ(back, Bytes{4});
 }
 
 TEST_F(DiskFileTest, TextureFromABitmapOnDisk) {

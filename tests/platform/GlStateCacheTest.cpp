@@ -6,6 +6,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
 #include "platform/GlApi.h"
+#include "platform/GlDevice.h"
 #include "platform/GlTexture.h"
 #include "platform/MathOps.h"
 #include "platform/NullDevice.h"
@@ -769,6 +770,73 @@ TEST_F(GlStateCacheTest, RingPiecesGoUpAloneAndItsDrawsBindNothingAnew) {
     EXPECT_EQ(three.draws, 3u);
     EXPECT_EQ(three.stateChanges, one.stateChanges);
     EXPECT_EQ(three.uploadBytes, 0u);
+}
+
+// Vertices from memory (more a frame than one store holds) and a ring
+// rewritten from its start every frame go into stores that come round
+// again once their draws are done: past the first frames the driver is
+// asked for no new memory (a driver that gives each orphaned store fresh
+// memory grew by it every frame), and every frame draws its own vertices,
+// none of an earlier frame's left in a store that came round.
+TEST_F(GlStateCacheTest, StreamsReuseTheirStoresOnceSized) {
+    struct V {
+        float x, y, z;
+        uint32_t argb;
+    };
+    constexpr int kQuads = 1200; // 112 KB of vertices a draw, four draws a frame
+    std::unique_ptr<plat::GfxVertexBuffer> ring;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(V), plat::kUsageDynamic | plat::kUsageWriteOnly,
+                                         plat::kFvfXyz | plat::kFvfDiffuse, plat::GfxPool::Default, ring),
+              plat::kOk);
+    device->SetTexture(0, nullptr);
+    device->SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
+    // Frame f: the left half from memory, the right half from the ring, in
+    // a colour of f's own.
+    const auto frame = [&](int f) {
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(f * 37 % 256) << 16 |
+                                static_cast<uint32_t>(255 - f * 11 % 256) << 8 | 0x40u;
+        std::vector<V> left;
+        for (int q = 0; q < kQuads; ++q)
+            for (const auto& [x, y] : {std::pair{-1.0f, -1.0f},
+                                       {0.0f, -1.0f},
+                                       {-1.0f, 1.0f},
+                                       {-1.0f, 1.0f},
+                                       {0.0f, -1.0f},
+                                       {0.0f, 1.0f}})
+                left.push_back({x, y, 0.5f, colour});
+        const V right[4] = {
+            {0, -1, 0.5f, colour}, {1, -1, 0.5f, colour}, {0, 1, 0.5f, colour}, {1, 1, 0.5f, colour}};
+        void* p = nullptr;
+        EXPECT_EQ(ring->Lock(0, sizeof(right), &p), plat::kOk);
+        std::memcpy(p, right, sizeof(right));
+        EXPECT_EQ(ring->Unlock(), plat::kOk);
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        for (int draw = 0; draw < 4; ++draw)
+            EXPECT_EQ(
+                device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleList, 2 * kQuads, left.data(), sizeof(V)),
+                plat::kOk);
+        device->SetStreamSource(0, ring.get(), sizeof(V));
+        EXPECT_EQ(device->DrawPrimitive(plat::GfxPrimitive::TriangleStrip, 0, 2), plat::kOk);
+        device->EndScene();
+        device->Present(nullptr, nullptr);
+        return colour;
+    };
+    for (int f = 0; f < 8; ++f)
+        frame(f);
+    const auto* gl = dynamic_cast<const plat::GlDevice*>(device.get());
+    ASSERT_NE(gl, nullptr);
+    const uint64_t sized = gl->StoresMade();
+    for (int f = 8; f < 40; ++f) {
+        const uint32_t colour = frame(f);
+        if (f % 8 == 7) {
+            std::vector<uint32_t> px;
+            ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+            EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + kW / 4)] & 0xFFFFFFu, colour & 0xFFFFFFu) << f;
+            EXPECT_EQ(px[static_cast<size_t>(kH / 2 * kW + 3 * kW / 4)] & 0xFFFFFFu, colour & 0xFFFFFFu) << f;
+        }
+    }
+    EXPECT_EQ(gl->StoresMade(), sized) << "stores given new memory after the first frames";
 }
 
 // The state kept holds from scene to scene. Names released meanwhile are

@@ -229,6 +229,107 @@ TEST(ImageDecode, BrokenFilesFailCleanly) {
     }
 }
 
+// Surface layouts the reader does not decode are refused with the reason,
+// never decoded into pixels of no meaning (a luminance or colour channel
+// without its bits came out black). Each file holds the pixels its header
+// asks for.
+TEST(ImageDecode, SurfaceLayoutsNotReadAreRefused) {
+    const uint32_t none[4] = {0, 0, 0, 0};
+    const struct {
+        const char* what;
+        uint32_t flags, fourCc, bits;
+        uint32_t masks[4];
+        const char* reason;
+    } cases[] = {
+        {"the extended header", 0x4, 0x30315844, 0, {}, "four-character code 0x30315844"},
+        {"two-channel compression", 0x4, 0x32495441, 0, {}, "four-character code 0x32495441"},
+        {"floating point", 0x4, 113, 0, {}, "four-character code 0x00000071"},
+        {"YUV", 0x200, 0, 16, {0xFF, 0xFF00, 0, 0}, "pixel layout"},
+        {"bump map", 0x80000, 0, 16, {0xFF, 0xFF00, 0, 0}, "pixel layout"},
+        {"4-bit palette", 0x8, 0, 8, {}, "pixel layout"},
+        {"palette of 16 bits without alpha", 0x20, 0, 16, {}, "palette layout"},
+        {"luminance without its bits", 0x20000, 0, 8, {0, 0, 0, 0}, "channel masks"},
+        {"colour without its bits", 0x40, 0, 16, {0, 0, 0, 0}, "channel masks"},
+        {"a mask in two runs", 0x40, 0, 16, {0xF00F, 0x00F0, 0x0F00, 0}, "channel masks"},
+        {"a mask past the pixel", 0x40, 0, 16, {0x1F0000, 0x07E0, 0x001F, 0}, "channel masks"},
+        {"alpha of 16 bits without its mask", 0x2, 0, 16, {0, 0, 0, 0}, "channel masks"},
+        {"12 bits a pixel", 0x40, 0, 12, {0xF00, 0xF0, 0xF, 0}, "pixel layout"},
+    };
+    for (const auto& c : cases) {
+        std::string file = DdsHeader(4, 4, 1, c.flags, c.fourCc, c.bits, c.fourCc != 0 ? none : c.masks);
+        file += std::string(4 * 4 * 4 + 1024, '\x5A');
+        plat::DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(
+            plat::DecodeImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image, error))
+            << c.what;
+        EXPECT_NE(error.find("unsupported"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_TRUE(image.levels.empty()) << c.what;
+    }
+}
+
+// The listed layouts that no other tool here reads as their masks say, from
+// their bits: 4-bit luminance under 4-bit alpha (the grey steps of 17 its 4
+// bits give), 3-3-2 colour under alpha, 8-bit colour with an unused byte,
+// 4-bit colour without alpha, two 16-bit channels, palette indices under
+// alpha.
+TEST(ImageDecode, SurfaceLayoutsNoOtherToolReads) {
+    std::string palette;
+    for (int i = 0; i < 256; ++i)
+        palette += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2), '\xFF'};
+    const auto pixels16 = [](std::initializer_list<uint16_t> values) {
+        std::string s;
+        for (const uint16_t v : values)
+            s += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+        return s;
+    };
+    const uint32_t x4r4g4b4[4] = {0x0F00, 0x00F0, 0x000F, 0}, a8p8[4] = {0, 0, 0, 0xFF00};
+    const uint32_t a4l4[4] = {0x0F, 0, 0, 0xF0}, a8r3g3b2[4] = {0xE0, 0x1C, 0x03, 0xFF00};
+    const uint32_t x8r8g8b8[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+    std::string x8r8g8b8Pixels;
+    for (const uint32_t v : {0x55000000u, 0xAA123456u, 0x00FFFFFFu, 0xFF000080u})
+        for (int b = 0; b < 4; ++b)
+            x8r8g8b8Pixels += static_cast<char>(v >> (8 * b));
+    const uint32_t g16r16[4] = {0x0000FFFF, 0xFFFF0000, 0, 0};
+    std::string g16r16Pixels;
+    for (const uint32_t v : {0x0000FFFFu, 0xFFFF0000u, 0x80008000u, 0x12345678u})
+        for (int b = 0; b < 4; ++b)
+            g16r16Pixels += static_cast<char>(v >> (8 * b));
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {"A4L4",
+         DdsHeader(2, 2, 1, 0x20000 | 0x1, 0, 8, a4l4) + std::string("\xF0\x0F\x11\x8C", 4),
+         {0xFF000000u, 0x00FFFFFFu, 0x11111111u, 0x88CCCCCCu}},
+        {"A8R3G3B2",
+         DdsHeader(2, 2, 1, 0x40 | 0x1, 0, 16, a8r3g3b2) + pixels16({0xFFE0, 0x801C, 0x0003, 0x4049}),
+         {0xFFFF0000u, 0x8000FF00u, 0x000000FFu, 0x40494955u}},
+        {"X8R8G8B8",
+         DdsHeader(2, 2, 1, 0x40, 0, 32, x8r8g8b8) + x8r8g8b8Pixels,
+         {0xFF000000u, 0xFF123456u, 0xFFFFFFFFu, 0xFF000080u}},
+        {"X4R4G4B4",
+         DdsHeader(2, 2, 1, 0x40, 0, 16, x4r4g4b4) + pixels16({0xF000, 0x0F00, 0x00F0, 0x0A5F}),
+         {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFFAA55FFu}},
+        {"G16R16",
+         DdsHeader(2, 2, 1, 0x40, 0, 32, g16r16) + g16r16Pixels,
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF808000u, 0xFF561200u}},
+        {"A8P8",
+         DdsHeader(2, 2, 1, 0x20 | 0x1, 0, 16, a8p8) + palette + pixels16({0xFF00, 0x8001, 0x00FE, 0x4080}),
+         {0xFF00FF00u, 0x8001FE00u, 0x00FE017Fu, 0x40807F40u}},
+    };
+    for (const auto& c : cases) {
+        plat::DecodedImage image;
+        std::string error;
+        ASSERT_TRUE(
+            plat::DecodeImage(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), image, error))
+            << c.what << ": " << error;
+        EXPECT_EQ(image.levels[0], c.want) << c.what;
+    }
+}
+
 TEST(ImageDecode, SizesFromTheHeaderAreCheckedBeforeAnythingIsMade) {
     std::string tga = Tga(Pixels4x4(), 4, 4, 10, 32, false, 8);
     tga[12] = tga[13] = tga[14] = tga[15] = '\xFF'; // 65535 x 65535 in a few bytes
