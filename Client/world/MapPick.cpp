@@ -106,7 +106,7 @@ void CMapBase::OrderBoxCorners(plat::Vec3& vMin, plat::Vec3& vMax) {
 }
 
 bool CMapBase::IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& lo,
-                                const plat::Vec3& hi) {
+                                const plat::Vec3& hi, float* pT) {
     if (!PickSlabsMeet(vStart, vDir, lo, hi))
         return false;
     // Four sides and the top, two triangles each.
@@ -117,13 +117,25 @@ bool CMapBase::IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir
         {{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, lo.z}},
         {{lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}},
     };
-    // Only in front of the eye.
-    float t = 0.0f;
-    for (const auto& f : faces)
-        if ((IntersectRayTriangle(vStart, vDir, f[0], f[1], f[2], &t, nullptr, nullptr) && t >= 0.0f) ||
-            (IntersectRayTriangle(vStart, vDir, f[0], f[2], f[3], &t, nullptr, nullptr) && t >= 0.0f))
+    // Only in front of the eye; the nearest face hit is the box's distance.
+    bool bHit = false;
+    float tNearest = 0.0f;
+    for (const auto& f : faces) {
+        for (const int second : {1, 2}) {
+            float t = 0.0f;
+            if (!IntersectRayTriangle(vStart, vDir, f[0], f[second], f[second + 1], &t, nullptr, nullptr) ||
+                t < 0.0f)
+                continue;
+            if (!bHit || t < tNearest)
+                tNearest = t;
+            bHit = true;
+        }
+        if (bHit && pT == nullptr)
             return true;
-    return false;
+    }
+    if (bHit && pT != nullptr)
+        *pT = tNearest;
+    return bHit;
 }
 
 bool CMap::PickDroppedItem() {
@@ -169,6 +181,10 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
     if (pList == nullptr)
         return -1;
     const CCharacter& own = g_Pc.m_MyCharacter;
+    // The draw list runs from the farthest to the nearest: of the NPCs under
+    // the cursor the one nearest the eye is taken, not the first listed.
+    int nearest = -1;
+    float fNearest = 0.0f;
     for (int i = 0; i < Player_Manager::kSortEntryCount; ++i) {
         if (pList[i].bPC != 0)
             continue;
@@ -186,24 +202,31 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
         plat::Vec3 lo, hi;
         TurnedBoxBounds(g_Player_Manager.GetBoundMin(&chr), g_Player_Manager.GetBoundMax(&chr),
                         chr.m_matWorld, lo, hi);
-        if (!IntersectPickBox(vStart, vDir, lo, hi))
+        float t = 0.0f;
+        if (!IntersectPickBox(vStart, vDir, lo, hi, &t) || (nearest >= 0 && t >= fNearest))
             continue;
-        m_nHoveredNpc = slot;
-        const bool bOwnLinked = own.m_LinkInfo.link != 0 && own.m_LinkInfo.lkIdx == slot;
-        const NpcAttr* attr = info.idx >= 0 && info.idx < Player_Manager::kNpcModelCount
-                                  ? &g_Player_Manager.m_NpcAttr[info.idx]
-                                  : nullptr;
-        if (info.race == -2)
-            SetPickCursor(2, 1);
-        else if (attr != nullptr && attr->monster == 1)
-            bOwnLinked ? SetPickCursor(8, 5) : SetPickCursor(2, 1);
-        else if (info.race == -3)
-            SetPickCursor(8, 5);
-        else
-            SetPickCursor(5, 3);
-        return slot;
+        nearest = slot;
+        fNearest = t;
     }
-    return -1;
+    if (nearest < 0)
+        return -1;
+    const int slot = nearest;
+    const NpcInfo& info = m_NpcInfo[slot];
+    m_nHoveredNpc = slot;
+    m_fHoveredNpcDist = fNearest;
+    const bool bOwnLinked = own.m_LinkInfo.link != 0 && own.m_LinkInfo.lkIdx == slot;
+    const NpcAttr* attr = info.idx >= 0 && info.idx < Player_Manager::kNpcModelCount
+                              ? &g_Player_Manager.m_NpcAttr[info.idx]
+                              : nullptr;
+    if (info.race == -2)
+        SetPickCursor(2, 1);
+    else if (attr != nullptr && attr->monster == 1)
+        bOwnLinked ? SetPickCursor(8, 5) : SetPickCursor(2, 1);
+    else if (info.race == -3)
+        SetPickCursor(8, 5);
+    else
+        SetPickCursor(5, 3);
+    return slot;
 }
 
 plat::HResult CMap::PickTerrainCell() {
