@@ -33,6 +33,8 @@ protected:
         g_App.m_Settings.bySysMouse = 0;
     }
     void TearDown() override {
+        g_Map.m_nHoveredNpc = -1;
+        g_Pc.m_wSkillTargetPc = -1;
         g_Map.DeleteAllNpcsAndHorse();
         g_Map.m_nNpcCount = 0;
         g_Map.m_pDevice = nullptr;

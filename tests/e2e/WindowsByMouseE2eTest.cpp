@@ -27,7 +27,7 @@ wait mode 2
 frames 20
 cell 20 24
 wait at 20 24
-cell 22 28
+npc 55 5070
 wait log NpcTalk : open kind(55) page(20)
 frames 5
 )";
