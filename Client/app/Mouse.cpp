@@ -28,10 +28,10 @@ bool IsGuildWindowUpForMouse() {
 }
 
 // The NPC and the player under the cursor are picked both; where both boxes
-// lie under it, the one the pick ray meets nearer the eye is taken and the
-// other one's hover cleared (a player behind a clicked NPC is not the
-// clicked one). The hovered NPC slot, or -1 (none, or a player or the own
-// character in front of it); nPc the player pick's answer.
+// lie under it, the one standing nearer the eye along the pick ray is taken
+// and the other one's hover cleared (a player behind a clicked NPC is not
+// the clicked one). The hovered NPC slot, or -1 (none, or a player or the
+// own character in front of it); nPc the player pick's answer.
 int PickNearestCharacter(int& nPc) {
     int npc = pending::PickNpc();
     nPc = g_Pc.PickPlayerUnderMouse();

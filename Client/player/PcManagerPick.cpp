@@ -38,25 +38,17 @@ bool CPcManager::IsCharacterUnderRay(const CCharacter& chr, const plat::Vec3& vS
         {{hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}},
         {{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, lo.z}},
     };
-    // Only in front of the eye; the nearest side hit is the distance.
-    bool bHit = false;
-    float tNearest = 0.0f;
+    // Only in front of the eye.
+    float t = 0.0f;
     for (const auto& f : sides) {
-        for (const int second : {1, 2}) {
-            float t = 0.0f;
-            if (!IntersectRayTriangle(vStart, vDir, f[0], f[second], f[second + 1], &t, nullptr, nullptr) ||
-                t < 0.0f)
-                continue;
-            if (!bHit || t < tNearest)
-                tNearest = t;
-            bHit = true;
-        }
-        if (bHit && pT == nullptr)
+        if ((IntersectRayTriangle(vStart, vDir, f[0], f[1], f[2], &t, nullptr, nullptr) && t >= 0.0f) ||
+            (IntersectRayTriangle(vStart, vDir, f[0], f[2], f[3], &t, nullptr, nullptr) && t >= 0.0f)) {
+            if (pT != nullptr)
+                *pT = CMapBase::PickDepth(vStart, vDir, lo, hi);
             return true;
+        }
     }
-    if (bHit && pT != nullptr)
-        *pT = tNearest;
-    return bHit;
+    return false;
 }
 
 int CPcManager::PickPlayerUnderMouse() {

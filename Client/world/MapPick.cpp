@@ -106,7 +106,7 @@ void CMapBase::OrderBoxCorners(plat::Vec3& vMin, plat::Vec3& vMax) {
 }
 
 bool CMapBase::IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& lo,
-                                const plat::Vec3& hi, float* pT) {
+                                const plat::Vec3& hi) {
     if (!PickSlabsMeet(vStart, vDir, lo, hi))
         return false;
     // Four sides and the top, two triangles each.
@@ -117,25 +117,20 @@ bool CMapBase::IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir
         {{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, lo.z}},
         {{lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}},
     };
-    // Only in front of the eye; the nearest face hit is the box's distance.
-    bool bHit = false;
-    float tNearest = 0.0f;
-    for (const auto& f : faces) {
-        for (const int second : {1, 2}) {
-            float t = 0.0f;
-            if (!IntersectRayTriangle(vStart, vDir, f[0], f[second], f[second + 1], &t, nullptr, nullptr) ||
-                t < 0.0f)
-                continue;
-            if (!bHit || t < tNearest)
-                tNearest = t;
-            bHit = true;
-        }
-        if (bHit && pT == nullptr)
+    // Only in front of the eye.
+    float t = 0.0f;
+    for (const auto& f : faces)
+        if ((IntersectRayTriangle(vStart, vDir, f[0], f[1], f[2], &t, nullptr, nullptr) && t >= 0.0f) ||
+            (IntersectRayTriangle(vStart, vDir, f[0], f[2], f[3], &t, nullptr, nullptr) && t >= 0.0f))
             return true;
-    }
-    if (bHit && pT != nullptr)
-        *pT = tNearest;
-    return bHit;
+    return false;
+}
+
+float CMapBase::PickDepth(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& vMin,
+                          const plat::Vec3& vMax) {
+    const plat::Vec3 middle = {0.5f * (vMin.x + vMax.x), 0.5f * (vMin.y + vMax.y), 0.5f * (vMin.z + vMax.z)};
+    const float len2 = plat::Dot(vDir, vDir);
+    return len2 > 0.0f ? plat::Dot(plat::Subtract(middle, vStart), vDir) / len2 : 0.0f;
 }
 
 bool CMap::PickDroppedItem() {
@@ -202,8 +197,10 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
         plat::Vec3 lo, hi;
         TurnedBoxBounds(g_Player_Manager.GetBoundMin(&chr), g_Player_Manager.GetBoundMax(&chr),
                         chr.m_matWorld, lo, hi);
-        float t = 0.0f;
-        if (!IntersectPickBox(vStart, vDir, lo, hi, &t) || (nearest >= 0 && t >= fNearest))
+        if (!IntersectPickBox(vStart, vDir, lo, hi))
+            continue;
+        const float t = PickDepth(vStart, vDir, lo, hi);
+        if (nearest >= 0 && t >= fNearest)
             continue;
         nearest = slot;
         fNearest = t;
