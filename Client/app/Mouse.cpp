@@ -27,6 +27,28 @@ bool IsGuildWindowUpForMouse() {
     return false;
 }
 
+// The NPC and the player under the cursor are picked both; where both boxes
+// lie under it, the one standing nearer the eye along the pick ray is taken
+// and the other one's hover cleared (a player behind a clicked NPC is not
+// the clicked one). The hovered NPC slot, or -1 (none, or a player or the
+// own character in front of it); nPc the player pick's answer.
+int PickNearestCharacter(int& nPc) {
+    int npc = pending::PickNpc();
+    nPc = g_Pc.PickPlayerUnderMouse();
+    if (npc < 0)
+        return -1;
+    const float fPc = g_Pc.m_fPickedPcDist;
+    if (fPc >= 0.0f && fPc < g_Map.m_fHoveredNpcDist) {
+        g_Map.m_nHoveredNpc = -1;
+        return -1;
+    }
+    g_Pc.m_wSkillTargetPc = -1;
+    nPc = -1;
+    if (fPc >= 0.0f)
+        npc = pending::PickNpc(); // the NPC's cursor again
+    return npc;
+}
+
 } // namespace
 
 CMouse::CMouse() = default;
@@ -65,9 +87,12 @@ int CMouse::ProcessButtons() {
             m_State.rgbButtons[kLeftButton] = 0;
     }
     const bool bWorld = g_App.m_nGameMode == CClientApp::kModeWorld;
-    if (bWorld && pending::PickNpc() < 0 && g_Pc.PickPlayerUnderMouse() < 0 &&
-        pending::PickDroppedItem() < 0 && g_App.m_Settings.bySysMouse == 1 &&
-        g_Pc.m_wSkillTargetPc != CPcManager::kOwnIndex && g_App.m_nCursorKind != 4)
+    int nPickedNpc = -1, nPickedPc = -1;
+    if (bWorld)
+        nPickedNpc = PickNearestCharacter(nPickedPc);
+    if (bWorld && nPickedNpc < 0 && nPickedPc < 0 && pending::PickDroppedItem() < 0 &&
+        g_App.m_Settings.bySysMouse == 1 && g_Pc.m_wSkillTargetPc != CPcManager::kOwnIndex &&
+        g_App.m_nCursorKind != 4)
         g_App.SetGameCursor(0);
     g_NpcTalk.UpdateHover();
 
@@ -92,7 +117,9 @@ int CMouse::ProcessButtons() {
                 ui.BeginSkillDrag();
             g_NpcTalk.CloseOnClickOutside();
             // A press on a window is the window's: the NPC behind it is not talked to.
-            const int nNpc = g_NpcTalk.m_bTalkOpen == 0 && !ui.IsMouseOnInterface() ? pending::PickNpc() : -1;
+            const int nNpc = g_NpcTalk.m_bTalkOpen != 0 || ui.IsMouseOnInterface() ? -1
+                             : bWorld                                               ? nPickedNpc
+                                                                                    : pending::PickNpc();
             if (nNpc >= 0 && nNpc < CMapBase::kNpcSlots && !IsGuildWindowUpForMouse()) {
                 g_NpcTalk.TalkToNpc(g_Map.m_NpcInfo[nNpc].idx, g_Map.m_NpcInfo[nNpc].uniq);
                 m_bTalkOpened = 1;

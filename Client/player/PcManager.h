@@ -447,8 +447,11 @@ public:
     // The select slot under the cursor, -1 none; a hit chooses the slot.
     int PickSelectCharacter();
     int PickSelectCharacterAlong(const plat::Vec3& vStart, const plat::Vec3& vDir);
-    // The upright sides of the character's model box meet the ray in front of its start.
-    static bool IsCharacterUnderRay(const CCharacter& chr, const plat::Vec3& vStart, const plat::Vec3& vDir);
+    // The upright sides of the character's model box meet the ray in front of
+    // its start; pT (when given) takes how deep along the ray it stands
+    // (CMapBase::PickDepth).
+    static bool IsCharacterUnderRay(const CCharacter& chr, const plat::Vec3& vStart, const plat::Vec3& vDir,
+                                    float* pT = nullptr);
     // A left press on the world (PcManagerWorldInput.cpp); nFree 1 when the
     // interface did not take it. True when the click was used: holding the
     // button then acts again on every update.
@@ -543,6 +546,9 @@ public:
     uint8_t m_bNoOwnDungeonMark = 0;
     uint8_t m_bNoOwnGroundMark = 0;
     int16_t m_wSkillTargetPc = -1;
+    // How deep along the pick ray the character of the last player pick stands
+    // (-1 when it found none).
+    float m_fPickedPcDist = 0.0f;
     int32_t m_bBonusStatFlag = 0;    // message 432 with -100: bonus stats 1..3 get 30 more
     uint8_t m_byWorldFirstFrame = 0; // handed to the first-frame step of each login
 

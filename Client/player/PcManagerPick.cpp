@@ -23,8 +23,8 @@ void SetPcPickCursor(uint8_t byHardware, uint8_t bySoftware) {
 
 } // namespace
 
-bool CPcManager::IsCharacterUnderRay(const CCharacter& chr, const plat::Vec3& vStart,
-                                     const plat::Vec3& vDir) {
+bool CPcManager::IsCharacterUnderRay(const CCharacter& chr, const plat::Vec3& vStart, const plat::Vec3& vDir,
+                                     float* pT) {
     // The model box moved to the character's place, not turned with it.
     const plat::Vec3 at = {chr.m_matWorld.m[3][0], chr.m_matWorld.m[3][1], chr.m_matWorld.m[3][2]};
     plat::Vec3 lo = plat::Add(g_Player_Manager.GetBoundMin(&chr), at);
@@ -38,12 +38,15 @@ bool CPcManager::IsCharacterUnderRay(const CCharacter& chr, const plat::Vec3& vS
         {{hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}},
         {{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, lo.z}},
     };
+    // Only in front of the eye.
     float t = 0.0f;
     for (const auto& f : sides) {
-        // Only in front of the eye.
         if ((IntersectRayTriangle(vStart, vDir, f[0], f[1], f[2], &t, nullptr, nullptr) && t >= 0.0f) ||
-            (IntersectRayTriangle(vStart, vDir, f[0], f[2], f[3], &t, nullptr, nullptr) && t >= 0.0f))
+            (IntersectRayTriangle(vStart, vDir, f[0], f[2], f[3], &t, nullptr, nullptr) && t >= 0.0f)) {
+            if (pT != nullptr)
+                *pT = CMapBase::PickDepth(vStart, vDir, lo, hi);
             return true;
+        }
     }
     return false;
 }
@@ -57,21 +60,29 @@ int CPcManager::PickPlayerUnderMouse() {
 }
 
 int CPcManager::PickPlayerAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
+    m_fPickedPcDist = -1.0f;
     if (g_InterfaceManager.m_bCursorOnInterface != 0)
         return -1;
+    // Of the characters under the cursor the one nearest the eye is taken
+    // (the draw list runs from the farthest to the nearest).
     int hit = -1;
-    if (IsCharacterUnderRay(m_MyCharacter, vStart, vDir)) {
+    float fNearest = 0.0f;
+    if (IsCharacterUnderRay(m_MyCharacter, vStart, vDir, &fNearest))
         hit = kOwnIndex;
-    } else if (const ChrSortEntry* pList = g_Player_Manager.m_pSortList.get()) {
-        for (int i = 0; i < Player_Manager::kSortEntryCount && hit < 0; ++i) {
+    if (const ChrSortEntry* pList = g_Player_Manager.m_pSortList.get()) {
+        for (int i = 0; i < Player_Manager::kSortEntryCount; ++i) {
             if (pList[i].bPC != 1)
                 continue;
             const int index = pList[i].tbIdx;
             if (index < 0 || index >= kMaxPcs)
                 continue;
             const CCharacter& chr = m_PcCharacter[index];
-            if (chr.m_bActive == 1 && chr.m_bInView != 0 && IsCharacterUnderRay(chr, vStart, vDir))
+            float t = 0.0f;
+            if (chr.m_bActive == 1 && chr.m_bInView != 0 && IsCharacterUnderRay(chr, vStart, vDir, &t) &&
+                (hit < 0 || t < fNearest)) {
                 hit = index;
+                fNearest = t;
+            }
         }
     }
     if (hit < 0) {
@@ -81,10 +92,12 @@ int CPcManager::PickPlayerAlong(const plat::Vec3& vStart, const plat::Vec3& vDir
     if (hit == kOwnIndex) {
         SetPcPickCursor(9, 6);
         m_wSkillTargetPc = kOwnIndex;
+        m_fPickedPcDist = fNearest;
         return -1;
     }
     if (m_PcCharacter[hit].m_Action.code == kPcPickDeadAction)
         return -1;
+    m_fPickedPcDist = fNearest;
     if (CanAttackPlayer(hit))
         SetPcPickCursor(2, 1);
     else

@@ -317,6 +317,8 @@ public:
     int m_nNpcCount = 0;
     int m_nSelectedNpc = -1;
     int m_nHoveredNpc = -1;
+    // How deep along the pick ray the hovered NPC stands (PickDepth).
+    float m_fHoveredNpcDist = 0.0f;
     // Message types whose out-of-range field was logged (bit per handler).
     uint32_t m_dwNpcFieldLogged = 0;
 
@@ -417,6 +419,11 @@ public:
     // The ray hits one of the box's four sides or its top (never its bottom).
     static bool IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& vMin,
                                  const plat::Vec3& vMax);
+    // How far along the ray (in ray lengths) the box's middle lies: which of
+    // the characters under the cursor stands nearer the eye (their boxes may
+    // reach far beyond their bodies, so their sides do not tell).
+    static float PickDepth(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& vMin,
+                           const plat::Vec3& vMax);
 
     // The terrain pick (MapTerrainPick.cpp): the cell under the mouse into
     // m_nPickedCellX / Z with m_bPickFound, and the cursor by its tile kind.

@@ -126,6 +126,13 @@ bool CMapBase::IntersectPickBox(const plat::Vec3& vStart, const plat::Vec3& vDir
     return false;
 }
 
+float CMapBase::PickDepth(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& vMin,
+                          const plat::Vec3& vMax) {
+    const plat::Vec3 middle = {0.5f * (vMin.x + vMax.x), 0.5f * (vMin.y + vMax.y), 0.5f * (vMin.z + vMax.z)};
+    const float len2 = plat::Dot(vDir, vDir);
+    return len2 > 0.0f ? plat::Dot(plat::Subtract(middle, vStart), vDir) / len2 : 0.0f;
+}
+
 bool CMap::PickDroppedItem() {
     if (g_WorldInputPending.bMouseCaptured != 0)
         return false;
@@ -169,6 +176,10 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
     if (pList == nullptr)
         return -1;
     const CCharacter& own = g_Pc.m_MyCharacter;
+    // The draw list runs from the farthest to the nearest: of the NPCs under
+    // the cursor the one nearest the eye is taken, not the first listed.
+    int nearest = -1;
+    float fNearest = 0.0f;
     for (int i = 0; i < Player_Manager::kSortEntryCount; ++i) {
         if (pList[i].bPC != 0)
             continue;
@@ -188,22 +199,31 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
                         chr.m_matWorld, lo, hi);
         if (!IntersectPickBox(vStart, vDir, lo, hi))
             continue;
-        m_nHoveredNpc = slot;
-        const bool bOwnLinked = own.m_LinkInfo.link != 0 && own.m_LinkInfo.lkIdx == slot;
-        const NpcAttr* attr = info.idx >= 0 && info.idx < Player_Manager::kNpcModelCount
-                                  ? &g_Player_Manager.m_NpcAttr[info.idx]
-                                  : nullptr;
-        if (info.race == -2)
-            SetPickCursor(2, 1);
-        else if (attr != nullptr && attr->monster == 1)
-            bOwnLinked ? SetPickCursor(8, 5) : SetPickCursor(2, 1);
-        else if (info.race == -3)
-            SetPickCursor(8, 5);
-        else
-            SetPickCursor(5, 3);
-        return slot;
+        const float t = PickDepth(vStart, vDir, lo, hi);
+        if (nearest >= 0 && t >= fNearest)
+            continue;
+        nearest = slot;
+        fNearest = t;
     }
-    return -1;
+    if (nearest < 0)
+        return -1;
+    const int slot = nearest;
+    const NpcInfo& info = m_NpcInfo[slot];
+    m_nHoveredNpc = slot;
+    m_fHoveredNpcDist = fNearest;
+    const bool bOwnLinked = own.m_LinkInfo.link != 0 && own.m_LinkInfo.lkIdx == slot;
+    const NpcAttr* attr = info.idx >= 0 && info.idx < Player_Manager::kNpcModelCount
+                              ? &g_Player_Manager.m_NpcAttr[info.idx]
+                              : nullptr;
+    if (info.race == -2)
+        SetPickCursor(2, 1);
+    else if (attr != nullptr && attr->monster == 1)
+        bOwnLinked ? SetPickCursor(8, 5) : SetPickCursor(2, 1);
+    else if (info.race == -3)
+        SetPickCursor(8, 5);
+    else
+        SetPickCursor(5, 3);
+    return slot;
 }
 
 plat::HResult CMap::PickTerrainCell() {

@@ -14,6 +14,8 @@
 
 #include <SDL.h>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,8 @@ protected:
         g_App.m_Settings.bySysMouse = 0;
     }
     void TearDown() override {
+        g_Map.m_nHoveredNpc = -1;
+        g_Pc.m_wSkillTargetPc = -1;
         g_Map.DeleteAllNpcsAndHorse();
         g_Map.m_nNpcCount = 0;
         g_Map.m_pDevice = nullptr;
@@ -295,6 +299,142 @@ TEST_F(NpcPickTest, APressOnTheMessageStripAsksNoNpcBehindIt) {
     g_Input.Destroy();
     plat::SetInputFocus(false);
     g_Camera = savedCamera;
+}
+
+} // namespace
+
+namespace {
+
+// SM_260 of a player of body model 1 at a cell, at the level given.
+std::vector<uint8_t> PlayerArrival(int32_t nId, int32_t nCell, uint8_t byLevel) {
+    std::vector<uint8_t> m(164, 0);
+    m[0] = 260 & 0xFF;
+    m[1] = 260 >> 8;
+    std::memcpy(m.data() + 8, &nId, 4);
+    std::memcpy(m.data() + 12, &nCell, 4);
+    std::memcpy(m.data() + 20, "Sela", 4);
+    const int32_t body = 1, none = -1;
+    std::memcpy(m.data() + 36, &body, 4);
+    std::memcpy(m.data() + 108, &none, 4);
+    m[139] = 2;
+    m[152] = byLevel;
+    return m;
+}
+
+// A left press and release over the screen's middle, through the input
+// layer, with the camera looking along +z at the middle height of the NPC
+// of the slot from five cells before it. A player who may be attacked
+// (level 40) stands on the same column: behind the NPC or in front of it.
+// The character nearer the eye is the one clicked: a townsman in front is
+// talked to and the player behind him is not attacked, even when the last
+// pick had left that player under the cursor; a player in front is
+// attacked and the townsman behind him is not talked to.
+TEST_F(NpcPickTest, AClickTakesTheCharacterNearestTheEye) {
+    constexpr int kPlayerId = 4321;
+    const int npcZ = kOwnZ + 4;
+    const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    CCharacter& townsman = g_Map.m_NpcTable[merchant];
+    townsman.PlaceAtCell(kOwnX + 4, npcZ);
+    g_Map.m_NpcInfo[merchant].cell = Cell(kOwnX + 4, npcZ);
+    const plat::Vec3 lo = g_Player_Manager.GetBoundMin(&townsman),
+                     hi = g_Player_Manager.GetBoundMax(&townsman);
+    const plat::Vec3 at{townsman.m_matWorld.m[3][0], townsman.m_matWorld.m[3][1] + 0.5f * (lo.y + hi.y),
+                        townsman.m_matWorld.m[3][2]};
+    const CCamera savedCamera = g_Camera;
+    g_Camera.m_matView = plat::LookAtLH({at.x, at.y, at.z - 40.0f}, at, {0.0f, 1.0f, 0.0f});
+    g_Camera.m_matProj = plat::PerspectiveFovLH(0.785f, 1.333f, 1.0f, 5000.0f);
+
+    CMyCharacter& me = g_Pc.m_MyCharacter;
+    const int savedIndex = me.m_nTableIndex;
+    me.m_nTableIndex = CPcManager::kOwnIndex;
+    const bool bOwnState = me.m_pPcState == nullptr;
+    me.CreatePcState().Reset();
+    me.ResetActions();
+    me.PlaceAtCell(kOwnX, kOwnZ);
+    g_Pc.ClearAllPcs();
+    plat::SetInputFocus(true);
+    g_Input.Create();
+    const int x = g_App.CreationWidth() / 2, y = g_App.CreationHeight() / 2;
+    const auto button = [x, y](bool bDown) {
+        SDL_Event e{};
+        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        plat::FeedInputEvent(e);
+    };
+    const auto aimsAtPlayer = [&me] {
+        return me.m_Action.uniq == kPlayerId || me.m_NextAction.uniq == kPlayerId ||
+               me.m_EventAction.uniq == kPlayerId;
+    };
+
+    const struct {
+        const char* what;
+        int playerZ;
+        bool staleHover; // the last pick left the player under the cursor
+        bool talked, attacked;
+    } cases[] = {
+        {"a player behind the townsman", npcZ + 3, false, true, false},
+        {"a player behind, left hovered by the last pick", npcZ + 3, true, true, false},
+        {"a player in front of the townsman", npcZ - 2, false, false, true},
+    };
+    for (const auto& c : cases) {
+        g_Pc.ClearAllPcs();
+        g_Pc.OnSM_260(PlayerArrival(kPlayerId, Cell(kOwnX + 4, c.playerZ), 40).data());
+        const int i = g_Pc.FindPcIndex(kPlayerId);
+        ASSERT_TRUE(i >= 0 && i < CPcManager::kMaxPcs) << c.what;
+        CCharacter& player = g_Pc.m_PcCharacter[i];
+        player.m_bActive = 1;
+        player.m_bInView = 1;
+        player.m_matWorld = plat::Matrix4::Identity();
+        player.m_matWorld.m[3][0] = townsman.m_matWorld.m[3][0];
+        player.m_matWorld.m[3][1] = townsman.m_matWorld.m[3][1];
+        player.m_matWorld.m[3][2] = 8.0f * static_cast<float>(c.playerZ) + 4.0f;
+        g_Player_Manager.RemoveChrSortEntry(1, static_cast<int16_t>(i));
+        g_Player_Manager.AddChrSortEntry(1, static_cast<int16_t>(i));
+        me.ResetActions();
+        g_NpcTalk.Close();
+        g_Pc.m_wSkillTargetPc = static_cast<int16_t>(c.staleHover ? i : -1);
+        CMouse& mouse = *g_Input.m_pMouse;
+        mouse.m_bTalkOpened = 0;
+        button(true);
+        mouse.ProcessButtons();
+        EXPECT_EQ(mouse.m_bTalkOpened, c.talked ? 1 : 0) << c.what;
+        EXPECT_EQ(g_Map.m_nHoveredNpc, c.talked ? merchant : -1) << c.what;
+        EXPECT_EQ(g_Pc.m_wSkillTargetPc, c.attacked ? i : -1) << c.what;
+        EXPECT_EQ(aimsAtPlayer(), c.attacked) << c.what;
+        button(false);
+        mouse.ProcessButtons();
+    }
+    g_NpcTalk.Close();
+    g_Pc.ClearAllPcs();
+    g_Pc.m_wSkillTargetPc = -1;
+    me.ResetActions();
+    if (bOwnState)
+        me.m_pPcState.reset();
+    me.m_nTableIndex = savedIndex;
+    g_Input.Destroy();
+    plat::SetInputFocus(false);
+    g_Camera = savedCamera;
+}
+
+} // namespace
+
+namespace {
+
+// Two NPCs on one ray along +x at their middle height: the one nearer the
+// start is taken, whichever stands first in the draw list (which runs from
+// the farthest to the nearest).
+TEST_F(NpcPickTest, OfTwoNpcsOnTheRayTheNearerIsTaken) {
+    const int far = MakePickNpc(kPickMerchant, -1, kOwnX + 8);
+    const int near = MakePickNpc(kPickWolf, -1, kOwnX + 4);
+    const CCharacter& farChr = g_Map.m_NpcTable[far];
+    const float y = farChr.m_matWorld.m[3][1] + 4.0f;
+    const float z = farChr.m_matWorld.m[3][2];
+    EXPECT_EQ(g_Map.PickNpcAlong({8.0f * kOwnX, y, z}, {1.0f, 0.0f, 0.0f}), near);
+    EXPECT_EQ(g_Map.PickNpcAlong({8.0f * (kOwnX + 12), y, z}, {-1.0f, 0.0f, 0.0f}), far);
+    EXPECT_EQ(g_Map.m_nHoveredNpc, far);
 }
 
 } // namespace

@@ -224,6 +224,9 @@ TEST_F(OwnCharacterFixture, AHeadTurnCodeIsSentOnlyWhenItChanges) {
     ASSERT_NE(Me().m_pPcState, nullptr);
     Me().m_pPcState->headTurn = 9;
     Me().m_Pos.yaw = 0.0f;
+    // No NPC and no player under the cursor.
+    g_Map.m_nHoveredNpc = -1;
+    g_Pc.m_wSkillTargetPc = -1;
     DroppedItem& item = g_Map.m_DroppedItems[0];
     item.nItemCode = 5;
     const float x = Me().m_matWorld.m[3][0], z = Me().m_matWorld.m[3][2];

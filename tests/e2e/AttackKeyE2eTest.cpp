@@ -2,8 +2,9 @@
 // headless on OpenGL: the archer shoots the giant from afar and each shot
 // spends ammunition (SM_417); D strikes the wolf under the mouse and a skill
 // dragged onto the quick bar is used on it by F1 or by right clicks; D over a
-// free horse tames and rides it, gets down and rides again; a bot's emoticon
-// shows over its head.
+// free horse tames and rides it, gets down and rides again, as it does with
+// the own listed horse the character enters on; a bot's emoticon shows over
+// its head.
 #include "SampleRoad.h"
 #include "Screenshots.h"
 
@@ -273,6 +274,49 @@ TEST(AttackKeyE2eTest, ABotsEmoticonShowsOverItsHead) {
         << ReadText(road.serverOut);
     EXPECT_NE(ReadText(road.serverOut).find("send SM_393"), std::string::npos) << ReadText(road.serverOut);
     EXPECT_EQ(e2e::Screenshots(road.game / "Capture").size(), 1u);
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// Aria enters the world on her own listed horse (Dun, not away): D gets her
+// down beside it, as the server answers, and D with the horse beside rides
+// it again; no get-down is refused.
+constexpr const char* kListedHorseZone = R"(map 1 64
+patrol 100000
+horse 1001 Dun 0 3 60 1 2
+)";
+
+constexpr const char* kListedHorseScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+wait log SendMsg : CM_WARP_READY
+wait riding 1
+frames 20
+wmove 5 100 700
+key D
+wait riding 0
+frames 10
+shot
+key D
+wait riding 1
+mark done
+)";
+
+TEST(AttackKeyE2eTest, DGetsDownFromTheListedHorseTheCharacterEnteredOnAndRidesAgain) {
+    e2e::SampleRoad road{"verholt-e2e-dlisted"};
+    std::ofstream(road.dir.path / "zone.txt") << kListedHorseZone;
+    ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kListedHorseScript));
+    ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
+        << ReadText(road.clientLog) << "\nSERVER:\n"
+        << ReadText(road.serverOut);
+    EXPECT_EQ(ReadText(road.clientLog).find("script: line"), std::string::npos) << ReadText(road.clientLog);
+    const std::string served = ReadText(road.serverOut);
+    const size_t down = served.find("get down to cell");
+    ASSERT_NE(down, std::string::npos) << served;
+    EXPECT_NE(served.find("ride horse 1001", down), std::string::npos) << served;
+    EXPECT_EQ(Count(served, "get down to cell"), 1u) << served;
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }

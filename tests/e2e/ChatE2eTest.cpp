@@ -59,9 +59,9 @@ TEST(ChatE2eTest, ABotsLineAndAServerShoutShowInTheChatWindow) {
     const fs::path& serverOut = road.serverOut;
     const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark inworld", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);
-    // Twenty seconds after the arrival the bot speaks; then the server shouts.
+    // A minute after the arrival the bot speaks; then the server shouts.
     e2e::ServerClock clock(server, serverOut);
-    ASSERT_TRUE(clock.Advance(20000));
+    ASSERT_TRUE(clock.Advance(60000));
     ASSERT_TRUE(WaitForText(serverOut, "send SM_266", server, e2e::kStartTimeoutMs)) << ReadText(serverOut);
     ASSERT_TRUE(server.Write("shout 1 점검 안내\n"));
     ASSERT_TRUE(WaitForText(log, "script: done", client, 2 * e2e::kStartTimeoutMs)) << ReadText(log);

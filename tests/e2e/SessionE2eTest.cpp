@@ -354,8 +354,9 @@ wait log NpcTalk : page(
 wait drawn 받아들인다
 point 300 401
 wait drawn 마을 안내 퀘스트를 받았습니다
-cell 18 21
-wait at 18 21
+# from 18,21 the guard, turned to the player, stands before the charm maker
+cell 15 23
+wait at 15 23
 mark step-charm
 npc 137 5092
 wait drawn 부적을 만든다

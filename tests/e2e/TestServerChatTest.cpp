@@ -122,16 +122,26 @@ TEST_F(TestServerChatTest, WhispersShoutsAndGroupLines) {
         EXPECT_TRUE((m[0] | m[1] << 8) != 269 && (m[0] | m[1] << 8) != 270);
 }
 
+// Once a minute at most, and not in the first minute after the arrival: the
+// chat log is not to scroll by itself.
 TEST_F(TestServerChatTest, ABotSaysALineNowAndThen) {
     e2e::ServerClock clock(server, out);
     ScriptedZoneClient aria;
     ASSERT_EQ(aria.Enter(loginPort, "hero", "secret", 0), 1001) << e2e::ReadText(out);
     ASSERT_FALSE(aria.WaitFor(260).empty()) << e2e::ReadText(out); // the bot is known
-    ASSERT_TRUE(clock.Advance(20000));
+    ASSERT_TRUE(clock.Advance(59000));
+    EXPECT_EQ(e2e::ReadText(out).find("send SM_266"), std::string::npos) << "a line in the first minute";
+    ASSERT_TRUE(clock.Advance(1000));
     const Msg line = aria.WaitFor(266);
     ASSERT_EQ(line.size(), 76u) << e2e::ReadText(out);
     EXPECT_EQ(ScriptedZoneClient::IntAt(line, 8), 5001);
     EXPECT_FALSE(ChatTextAt(line, 12, 64).empty());
+    // The next one a minute later.
+    ASSERT_TRUE(clock.Advance(59000));
+    const std::string text = e2e::ReadText(out);
+    EXPECT_EQ(text.find("send SM_266"), text.rfind("send SM_266")) << "a second line within the minute";
+    ASSERT_TRUE(clock.Advance(1000));
+    EXPECT_EQ(aria.WaitFor(266).size(), 76u) << e2e::ReadText(out);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace testserverguilds {
 
@@ -134,6 +135,40 @@ TEST_F(TestServerGuildsTest, AFoundedGuildAnswersItsRequestsAndSpreadsItsMark) {
     const Msg left = founder.WaitFor(443);
     EXPECT_EQ(left[32], 103);
     EXPECT_EQ(ScriptedZoneClient::IntAt(left, 12), kFounder);
+}
+
+} // namespace testserverguilds
+
+namespace testserverguilds {
+
+// The guild-dungeon list (SM_444, the nine holders' guild indexes from byte
+// 20): no guild holds a dungeon unless the command line gives one the first
+// (its members would show the dungeon's ground mark all the time).
+TEST(TestServerDungeonListTest, NoGuildHoldsADungeonUnlessOneIsGiven) {
+    for (const bool bGiven : {false, true}) {
+        e2e::TempFolder dir{"verholt-e2e-dungeons"};
+        e2e::Child server;
+        uint16_t loginPort = 0;
+        std::ofstream(dir.path / "zone.txt") << "map 1 64\n";
+        std::vector<std::string> args;
+        if (bGiven)
+            args = {"--dungeon-guild", "7"};
+        ASSERT_TRUE(zoneentry::StartServer(server, dir.path, (dir.path / "zone.txt").string(), loginPort,
+                                           false, args));
+        ScriptedZoneClient c;
+        ASSERT_EQ(c.Enter(loginPort, "hero", "secret", 0), 1001) << e2e::ReadText(dir.path / "server.out");
+        Msg ask(12, 0);
+        ask[0] = 444 & 0xFF;
+        ask[1] = 444 >> 8;
+        ASSERT_TRUE(c.SendBytes(ask.data(), static_cast<int>(ask.size())));
+        const Msg list = c.WaitFor(444);
+        ASSERT_EQ(list.size(), 392u) << e2e::ReadText(dir.path / "server.out");
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(ScriptedZoneClient::IntAt(list, 20 + 4 * k), bGiven && k == 0 ? 7 : -1)
+                << "dungeon " << k << (bGiven ? " given" : "");
+        c.Close();
+        server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    }
 }
 
 } // namespace testserverguilds

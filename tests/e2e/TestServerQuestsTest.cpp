@@ -54,12 +54,12 @@ protected:
             return {};
         return c.WaitFor(434);
     }
-    // "cmd reason class quest count" of an answer.
+    // "cmd reason class quest count" of an answer (the count done is byte 6 of the state at 10).
     static std::string Answer(const Msg& m) {
         if (m.size() != 24)
             return "none";
         return std::to_string(m[8]) + " " + std::to_string(m[9]) + " " + std::to_string(m[10]) + " " +
-               std::to_string(U16(m, 12)) + " " + std::to_string(m[18]);
+               std::to_string(U16(m, 12)) + " " + std::to_string(m[10 + 6]);
     }
     static Msg Kill(ScriptedZoneClient& c, int npc) {
         const int cell = 24 * W + 20;

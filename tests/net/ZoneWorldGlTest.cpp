@@ -179,7 +179,9 @@ private:
 
 TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     e2e::Child server;
-    ASSERT_TRUE(EnterZone(server, {.zoneFile = VERHOLT_SOURCE_DIR "/tools/testserver/zone.txt"}));
+    // The own guild holds a dungeon: its mark lies under the own character.
+    ASSERT_TRUE(EnterZone(server, {.args = {"--dungeon-guild", "7"},
+                                   .zoneFile = VERHOLT_SOURCE_DIR "/tools/testserver/zone.txt"}));
 
     // In the world on map 1 with the still NPCs, the guild bots and the
     // records of guilds 8 and 9.

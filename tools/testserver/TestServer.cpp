@@ -161,18 +161,20 @@ const KnownGuild* FindKnownGuild(int32_t nIndex) {
 // shops 8..11 and 24 add them to their prices.
 constexpr uint8_t kDungeonRates[9] = {10, 5, 15, 20, 0, 0, 0, 0, 8};
 
-// The guild-dungeon list (message 444, 392 bytes): the own sample guild 7
-// holds the first of the nine dungeons, the others are free.
-void FillDungeonList(uint8_t (&msg)[392]) {
+// The guild-dungeon list (message 444, 392 bytes): the guild given
+// (--dungeon-guild, -1 none) holds the first of the nine dungeons, the
+// others are free.
+void FillDungeonList(uint8_t (&msg)[392], int32_t nHolder) {
     std::memset(msg, 0, sizeof(msg));
     msg[0] = static_cast<uint8_t>(444 & 0xFF);
     msg[1] = static_cast<uint8_t>(444 >> 8);
     std::memcpy(msg + 9, kDungeonRates, sizeof(kDungeonRates));
     for (int k = 0; k < 9; ++k) {
-        const int32_t nGuild = k == 0 ? 7 : -1;
+        const int32_t nGuild = k == 0 ? nHolder : -1;
         std::memcpy(msg + 20 + 4 * k, &nGuild, sizeof(nGuild));
     }
-    std::memcpy(msg + 56, "Fortress", 8);
+    if (nHolder >= 0)
+        std::memcpy(msg + 56, "Fortress", 8);
 }
 
 // A guild's record with its 16 x 16 mark (red, green, blue planes): guild 7
@@ -298,6 +300,7 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_bOneGroup = options.bOneGroup;
     m_nInputLogEveryMs = options.nInputLogEveryMs;
     m_nLogoutDelayMs = options.nLogoutDelayMs;
+    m_nDungeonGuild = options.nDungeonGuild;
     m_nWarpCell = options.nWarpCell;
     m_nClockFd = options.nClockFd;
     m_bSteppedClock = options.bSteppedClock && options.nClockFd != -1;
@@ -699,6 +702,15 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         m_ZoneNpcs.SetPosition(c.id, position / 10000000, position % 10000000);
         m_ZoneNpcs.SetCharacter(c.id, id);
         m_ZonePlayers.Enter(c.id, record, position / 10000000, position % 10000000);
+        // The client seats the character on its first listed horse unless
+        // that one is away (state 2 or more): so does the zone.
+        for (const CZoneHorses::Horse& h : m_ZoneHorses.Horses())
+            if (h.nOwner == id) {
+                const int state = h.nState >= 20 && h.nState <= 254 ? h.nState % 20 : h.nState;
+                if (state <= 1)
+                    m_ZonePlayers.EnterRiding(c.id);
+                break;
+            }
         EnterHorseRules(c.id, id, record);
         m_ZoneQuests.Enter(id, character->nLevel);
         uint8_t enter[12] = {};
@@ -767,7 +779,7 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         if (c.pAccount == nullptr)
             return true;
         uint8_t list[392];
-        FillDungeonList(list);
+        FillDungeonList(list, m_nDungeonGuild);
         return Send(c, list, sizeof(list), "SM_444");
     }
     case 256: {

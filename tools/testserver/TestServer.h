@@ -49,6 +49,7 @@ public:
         // asks a zone connection for its input log; the answer's records are logged.
         int nInputLogEveryMs = 0;
         int nLogoutDelayMs = 0; // the logout's answer waits so long (0: at once)
+        int nDungeonGuild = -1; // the guild holding the first guild dungeon (-1 none)
         // Not -1: control lines are read from this descriptor: "shout SCOPE
         // TEXT" (UTF-8) sends SM_268 with the scope to every arrived zone
         // connection; "advance <ms>" moves the stepped clock.
@@ -124,6 +125,7 @@ private:
     bool m_bOneGroup = false;
     int m_nInputLogEveryMs = 0;
     int m_nLogoutDelayMs = 0;
+    int m_nDungeonGuild = -1;
     // The zone file's NPCs and a sender of their messages to a connection
     // (TestServerNpcs.cpp).
     CZoneNpcs m_ZoneNpcs;

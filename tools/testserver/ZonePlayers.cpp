@@ -599,8 +599,12 @@ bool CZonePlayers::RunStep(int nConnection, View& v, const Step& step) {
         return true;
     if (IsItemStep(step.strWhat))
         return RunItemStep(nConnection, *bot, step);
-    if (step.strWhat == "say")
+    if (step.strWhat == "say") {
+        // A scripted line counts as the minute's chatter.
+        v.qwNextBotChatMs =
+            std::max(v.qwNextBotChatMs, v.qwStartMs + static_cast<uint64_t>(step.nAtMs) + kBotChatMs);
         return Say(nConnection, *bot, step.strText);
+    }
     if (step.strWhat == "head") {
         std::vector<uint8_t> m = PlayerMessage(393, 16);
         PutZoneInt(m, 8, bot->nUnique);

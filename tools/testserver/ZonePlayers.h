@@ -56,8 +56,9 @@
 // partner.
 class CZonePlayers {
 public:
-    // A bot the connection knows says a line this often after its arrival.
-    static constexpr uint64_t kBotChatMs = 20000;
+    // A bot the connection knows says a line this often after its arrival
+    // (the chat log is not to scroll by itself).
+    static constexpr uint64_t kBotChatMs = 60000;
 
     struct Bot {
         int32_t nUnique = 0;
@@ -162,6 +163,11 @@ public:
     // free kind again and nReleased its id (-1 none), to be tamed anew.
     bool Tame(int nConnection, int nResult, int32_t nFreeKind, int32_t nHorse, int nHorseCell);
     bool HasHorse(int nConnection) const;
+    // The character enters on its own listed horse (the client seats it on
+    // its first horse of the list when that one is not away): it rides from
+    // the start, the horse known by the owner's id; getting down leaves the
+    // horse standing beside, not free.
+    void EnterRiding(int nConnection);
     bool RideOwnHorse(int nConnection, int32_t nKind, int32_t nHorse);
     struct ReleasedHorse {
         int32_t nHorse = -1;
@@ -238,6 +244,7 @@ private:
         int32_t nHorseFreeKind = 0; // the kind it had before it was tamed
         int32_t nHorseId = 0;
         int nHorseCell = 0;
+        bool bListedHorse = false; // a horse of the horse list: it stays when its rider gets down
         uint8_t modeFlags[256] = {};
         uint64_t qwLastFightMs = 0;
         bool bFought = false;

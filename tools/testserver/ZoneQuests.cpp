@@ -64,7 +64,7 @@ std::vector<uint8_t> CZoneQuests::Answer(uint8_t byCommand, uint8_t byReason, co
     m[10] = quest.byClass;
     std::memcpy(m.data() + 12, &quest.wNumber, 2);
     m[11] = quest.byState;
-    m[16 + 2] = quest.byCount; // the count done: byte 2 of the progress word
+    m[10 + 6] = quest.byCount; // the count done: state byte 6 (byte 2 of the progress word)
     const Quest* q = Find(quest.wNumber);
     const uint16_t required = q != nullptr ? q->byRequired : 0;
     std::memcpy(m.data() + 20, &required, 2);

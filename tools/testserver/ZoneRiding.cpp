@@ -137,6 +137,20 @@ bool CZonePlayers::HasHorse(int nConnection) const {
     return it != m_Views.end() && it->second.bHorse;
 }
 
+void CZonePlayers::EnterRiding(int nConnection) {
+    const auto it = m_Views.find(nConnection);
+    if (it == m_Views.end())
+        return;
+    View& v = it->second;
+    v.bHorse = true;
+    v.bMounted = true;
+    v.bListedHorse = true;
+    v.nHorseKind = -1; // the client chose its look
+    v.nHorseFreeKind = -1;
+    v.nHorseId = v.record.nUnique;
+    v.nHorseCell = v.nCell;
+}
+
 bool CZonePlayers::RideOwnHorse(int nConnection, int32_t nKind, int32_t nHorse) {
     const auto it = m_Views.find(nConnection);
     if (it == m_Views.end() || !it->second.bArrived)
@@ -149,7 +163,8 @@ bool CZonePlayers::RideOwnHorse(int nConnection, int32_t nKind, int32_t nHorse) 
     }
     v.bMounted = true;
     v.nCell = v.nHorseCell;
-    std::vector<uint8_t> m = RideMessage(355, 0, id, v.nHorseKind, v.nHorseId);
+    // A listed horse keeps the kind the client shows it as.
+    std::vector<uint8_t> m = RideMessage(355, 0, id, v.bListedHorse ? nKind : v.nHorseKind, v.nHorseId);
     return SendToWatchers(nConnection, v, m, "SM_HORSE_RIDE");
 }
 
@@ -167,6 +182,11 @@ bool CZonePlayers::Dismount(int nConnection, int nCell, ReleasedHorse& released)
     v.bMounted = false;
     v.nHorseCell = v.nCell;
     v.nCell = nCell;
+    if (v.bListedHorse) {
+        // The own listed horse stays beside its rider, who may ride it again.
+        std::vector<uint8_t> m = DismountMessage(0, id, nCell, -1, v.nHorseId);
+        return SendToWatchers(nConnection, v, m, "SM_351");
+    }
     // No horse of the zone's is named into a list: each one tamed goes free.
     v.bHorse = false;
     released = {v.nHorseId, v.nHorseFreeKind, v.nHorseCell};

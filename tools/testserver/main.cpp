@@ -34,6 +34,7 @@ int Usage(bool bAsked = false) {
         "usage: testserver [--port N] [--zone-port N] [--accounts FILE] [--config FILE] "
         "[--record FILE] [--warp MAP,CELL] [--one-group] [--zone FILE] [--input-log MS]\n"
         "       [--stepped-clock] [--web-port N] [--web-cert FILE] [--logout-delay MS]\n"
+        "       [--dungeon-guild N]\n"
         "  --port N       login port (default 3100; 0 takes a free port)\n"
         "  --zone-port N  zone port (default: a free port)\n"
         "  --accounts F   accounts and characters (default: accounts.txt beside the program,\n"
@@ -54,6 +55,8 @@ int Usage(bool bAsked = false) {
         "  --web-cert F   the stand-in speaks HTTPS with a fresh self-signed certificate for\n"
         "                 127.0.0.1 and writes that certificate (PEM) to F, for a test to trust\n"
         "  --logout-delay MS the logout is answered MS milliseconds after the request (default 0)\n"
+        "  --dungeon-guild N the guild of index N holds the first guild dungeon (its members show\n"
+        "                 the dungeon's ground mark); by default no guild holds one\n"
         "A line \"shout SCOPE TEXT\" on standard input sends the server shout SM_268 with that scope\n"
         "to every zone connection in the world.\n");
     return bAsked ? 0 : 2;
@@ -136,6 +139,12 @@ int main(int argc, char** argv) {
             if (*end != '\0' || ms < 0 || ms > 60000)
                 return Usage();
             options.nLogoutDelayMs = static_cast<int>(ms);
+        } else if (std::strcmp(argv[i], "--dungeon-guild") == 0 && more) {
+            char* end = nullptr;
+            const long guild = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || guild < 0 || guild > 100000)
+                return Usage();
+            options.nDungeonGuild = static_cast<int>(guild);
         } else if (std::strcmp(argv[i], "--web-port") == 0 && more) {
             if (!ParsePort(argv[++i], wWebPort))
                 return Usage();

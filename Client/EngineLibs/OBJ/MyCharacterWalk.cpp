@@ -6,7 +6,6 @@
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/WorldInputPending.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
 #include "net/ClientSession.h"
@@ -437,8 +436,10 @@ void CMyCharacter::UpdateHeadTurn() {
     if (action == 0 || action == 5 || action == kWalkMove) {
         bool found = false;
         float tx = 0.0f, tz = 0.0f;
-        const int npc = pending::PickNpc();
-        const int pc = g_Pc.PickPlayerUnderMouse();
+        // What the mouse code's picks left hovered (picking again here
+        // would change what a click takes).
+        const int npc = g_Map.m_nHoveredNpc;
+        const int pc = g_Pc.m_wSkillTargetPc;
         const int item = g_Map.m_nHoveredDroppedItem;
         if (npc >= 0 && npc < CMapBase::kNpcSlots) {
             g_Map.m_NpcTable[npc].GetPosXZ(tx, tz);
