@@ -54,6 +54,10 @@ plat::HResult CClientApp::FrameUpdate() {
 
     CheckLogoutDeadline();
     g_Session.ProcessMessages();
+    // A web helper that could not start: the mall's page opens in the
+    // system's browser instead.
+    if (m_pItemMallBrowser && m_pItemMallBrowser->CheckHelper() && g_InterfaceManager.IsWindowShown(63))
+        g_InterfaceManager.ShowItemMallPage();
     g_Camera.UpdateAutoCamera();
 
     const uint32_t dwTickMs = static_cast<uint32_t>(g_fTickSeconds * 1000.0f);

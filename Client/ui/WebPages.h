@@ -6,7 +6,8 @@
 // The web pages the interface opens.
 
 // The page of a [Server] setting in the system's browser; an empty setting
-// or a page that does not open writes one line to the error log.
+// or a page that does not open writes one line to the error log, and a
+// browser that cannot be started is also told in the chat window.
 void OpenSettingPage(const std::string& strUrl, const char* pszKey);
 
 // The item mall's login body "user_id=<id>&user_pw=<digest>", both values

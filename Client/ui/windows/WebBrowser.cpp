@@ -72,6 +72,19 @@ void CWebBrowser::Close() {
     m_bShown = false;
 }
 
+bool CWebBrowser::IsPageShowing() const {
+    return m_bEmbedded && m_bShown && plat::WebPageShowing(kMallView);
+}
+
+bool CWebBrowser::CheckHelper() {
+    std::string why;
+    if (!m_bEmbedded || !plat::WebViewsFailedAtStart(why))
+        return false;
+    m_bEmbedded = false;
+    FallBackToSystemBrowser(why.c_str());
+    return true;
+}
+
 bool CWebBrowser::Navigate(const std::string& strUrl, const std::string& strPostBody) {
     m_strUrl = strUrl;
     ++m_nNavigations;
