@@ -484,6 +484,7 @@ bool WebPageShowing(int w) {
 
 void SetWebHelperPath(std::string path) {
     g_web.path = std::move(path);
+    g_web.startFailure.clear(); // another program may start
 }
 
 bool CreateWebView(int w, int x, int y, int width, int height) {

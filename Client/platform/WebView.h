@@ -33,7 +33,8 @@ bool WebViewsFailedAtStart(std::string& why);
 bool WebPageShowing(int w);
 
 // The helper's program: by default verholt-web beside the running program.
-// Tests name another (an empty path restores the default).
+// Tests name another (an empty path restores the default); either may be
+// started again after one ended at start.
 void SetWebHelperPath(std::string path);
 
 // Window w at (x, y) inside the main window (w 0) or centred (1, 2),

@@ -497,4 +497,24 @@ TEST_F(WebHelperTest, ASlowStartIsWaitedForAndAFloodOfEventsIsReadABoundedAmount
     EXPECT_LE(CountOf(log, "web: shown 0"), 200 * 32);
 }
 
+// A helper that ends before it is ready (no web engine at run time): the
+// game learns it from the socket's end, not from a deadline, and web views
+// are not started again; the pages go to the system's browser.
+TEST_F(WebHelperTest, AHelperThatEndsAtStartIsNotStartedAgain) {
+    const fs::path fake = dir.path / "broken-helper";
+    std::ofstream(fake) << "#!/bin/sh\nexit 1\n";
+    ::chmod(fake.c_str(), 0700);
+    plat::SetWebHelperPath(fake.string());
+    std::string why;
+    ASSERT_TRUE(plat::StartWebViews(why)) << why;
+    ASSERT_TRUE(WaitUntil([] { return !plat::WebViewsRunning(); }));
+    EXPECT_TRUE(plat::WebViewsFailedAtStart(why));
+    EXPECT_NE(why.find("ended at start"), std::string::npos) << why;
+    why.clear();
+    EXPECT_FALSE(plat::StartWebViews(why));
+    EXPECT_NE(why.find("ended at start"), std::string::npos) << why;
+    EXPECT_FALSE(plat::CreateWebView(0, 0, 14, 800, 586));
+    EXPECT_EQ(plat::WebHelperPid(), 0);
+}
+
 } // namespace
