@@ -472,12 +472,26 @@ TEST_F(WebHelperTest, ASlowStartIsWaitedForAndAFloodOfEventsIsReadABoundedAmount
     // The flood: each update reads a bounded amount.
     const std::string flood = "shown 0 \033[31mraw";
     const bool bFlooded = WaitUntil([&] { return HasEvent(flood); });
+    // Should one update read without end, the flood is ended after a while
+    // and the test fails.
+    const pid_t flooder = plat::WebHelperPid();
+    std::atomic<bool> bDone{false}, bEndless{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !bDone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!bDone) {
+            bEndless = true;
+            ::kill(flooder, SIGKILL);
+        }
+    });
     size_t most = 0;
     for (int i = 0; i < 200 && plat::WebViewsRunning(); ++i) {
         const size_t before = g_events.size();
         plat::PollWebViewEvents(0);
         most = std::max(most, g_events.size() - before);
     }
+    bDone = true;
+    watchdog.join();
     const bool bRunning = plat::WebViewsRunning();
     plat::StopWebViews();
     ::dup2(saved, 2);
@@ -487,6 +501,7 @@ TEST_F(WebHelperTest, ASlowStartIsWaitedForAndAFloodOfEventsIsReadABoundedAmount
     EXPECT_FALSE(bReadyAtOnce);
     ASSERT_TRUE(bReady);
     ASSERT_TRUE(bFlooded);
+    EXPECT_FALSE(bEndless) << "an update read the flood without end";
     EXPECT_TRUE(bRunning);
     EXPECT_GT(most, 0u);
     EXPECT_LE(most, 65536u / std::string("shown 0 \033[31mraw\n").size() + 1);
