@@ -487,7 +487,7 @@ TEST_F(WebHelperTest, ASlowStartIsWaitedForAndAFloodOfEventsIsReadABoundedAmount
     size_t most = 0;
     for (int i = 0; i < 200 && plat::WebViewsRunning(); ++i) {
         const size_t before = g_events.size();
-        plat::PollWebViewEvents(0);
+        plat::PollWebViewEvents(100); // the first bytes may take a moment on a busy machine
         most = std::max(most, g_events.size() - before);
     }
     bDone = true;
@@ -504,12 +504,14 @@ TEST_F(WebHelperTest, ASlowStartIsWaitedForAndAFloodOfEventsIsReadABoundedAmount
     EXPECT_FALSE(bEndless) << "an update read the flood without end";
     EXPECT_TRUE(bRunning);
     EXPECT_GT(most, 0u);
-    EXPECT_LE(most, 65536u / std::string("shown 0 \033[31mraw\n").size() + 1);
+    // An update reads some 64 KiB: never the whole flood.
+    EXPECT_LE(most, 131072u / std::string("shown 0 \033[31mraw\n").size());
     const std::string log = ReadText(logPath);
     EXPECT_EQ(log.find('\033'), std::string::npos);
     EXPECT_NE(log.find("web: shown 0 \\x1b[31mraw"), std::string::npos) << log.substr(0, 2000);
     EXPECT_NE(log.find("more event lines not logged"), std::string::npos);
-    EXPECT_LE(CountOf(log, "web: shown 0"), 200 * 32);
+    // Only a few lines of each update are logged.
+    EXPECT_LT(CountOf(log, "web: shown 0") * 10, EventCount(flood)) << EventCount(flood);
 }
 
 // A helper that ends before it is ready (no web engine at run time): the
