@@ -13,6 +13,7 @@
 #include "player/PcManager.h"
 #include "ui/ControlHelp.h"
 #include "ui/InterfaceManager.h"
+#include "ui/WebPages.h"
 #include "ui/windows/Guide.h"
 #include "ui/windows/GuildManager.h"
 #include "ui/windows/NpcTalkWindow.h"
@@ -58,6 +59,7 @@ plat::HResult CClientApp::FrameUpdate() {
     // system's browser instead.
     if (m_pItemMallBrowser && m_pItemMallBrowser->CheckHelper() && g_InterfaceManager.IsWindowShown(63))
         g_InterfaceManager.ShowItemMallPage();
+    CheckPageOpeners();
     g_Camera.UpdateAutoCamera();
 
     const uint32_t dwTickMs = static_cast<uint32_t>(g_fTickSeconds * 1000.0f);
