@@ -205,9 +205,10 @@ plat::HResult CClientApp::InvalidateDeviceObjects() {
 }
 
 plat::HResult CClientApp::EndFrame() {
-    if (!g_InterfaceManager.IsWindowShown(63))
+    if (!g_InterfaceManager.IsWindowShown(63) || !m_pItemMallBrowser || !m_pItemMallBrowser->IsPageShowing())
         return m_pDevice->Present(nullptr, nullptr);
-    // Window 63 is drawn by another view: refresh only the strips around it.
+    // Window 63's page is drawn by another view: refresh only the strips
+    // around it (until then the game shows that it loads).
     const int w = m_dwCreationWidth, h = m_dwCreationHeight;
     const plat::GfxRect wide[] = {{0, 0, w, 84}, {0, 84, 120, 670}, {920, 84, w, 670}, {0, 670, w, h}};
     const plat::GfxRect narrow[] = {{0, 0, w, 14}};

@@ -13,6 +13,7 @@
 #include "player/PcManager.h"
 #include "ui/ControlHelp.h"
 #include "ui/InterfaceManager.h"
+#include "ui/WebPages.h"
 #include "ui/windows/Guide.h"
 #include "ui/windows/GuildManager.h"
 #include "ui/windows/NpcTalkWindow.h"
@@ -54,6 +55,11 @@ plat::HResult CClientApp::FrameUpdate() {
 
     CheckLogoutDeadline();
     g_Session.ProcessMessages();
+    // A web helper that could not start: the mall's page opens in the
+    // system's browser instead.
+    if (m_pItemMallBrowser && m_pItemMallBrowser->CheckHelper() && g_InterfaceManager.IsWindowShown(63))
+        g_InterfaceManager.ShowItemMallPage();
+    CheckPageOpeners();
     g_Camera.UpdateAutoCamera();
 
     const uint32_t dwTickMs = static_cast<uint32_t>(g_fTickSeconds * 1000.0f);

@@ -23,13 +23,17 @@ std::vector<pid_t> g_children;
 
 std::mutex g_openerMutex;
 WebPageOpener g_opener;
+// The system's page openers started, kept apart: their exit status says
+// whether a browser took the page.
+std::vector<pid_t> g_pageOpeners;
 
 void CollectEndedChildren() {
     std::lock_guard lock(g_childMutex);
     std::erase_if(g_children, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-bool Spawn(const std::string& file, const std::vector<std::string>& args, bool searchPath) {
+bool Spawn(const std::string& file, const std::vector<std::string>& args, bool searchPath,
+           pid_t* started = nullptr) {
     CollectEndedChildren();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(file.c_str()));
@@ -44,7 +48,10 @@ bool Spawn(const std::string& file, const std::vector<std::string>& args, bool s
         return false;
     }
     std::lock_guard lock(g_childMutex);
-    g_children.push_back(pid);
+    if (started != nullptr)
+        *started = pid;
+    else
+        g_children.push_back(pid);
     return true;
 }
 
@@ -66,7 +73,28 @@ bool OpenWebPage(std::string_view url) {
     }
     if (opener)
         return opener(std::string(url));
-    return Spawn("xdg-open", {std::string(url)}, true);
+    pid_t pid = -1;
+    if (!Spawn("xdg-open", {std::string(url)}, true, &pid))
+        return false;
+    std::lock_guard lock(g_childMutex);
+    g_pageOpeners.push_back(pid);
+    return true;
+}
+
+int TakeFailedPageOpens() {
+    std::lock_guard lock(g_childMutex);
+    int failed = 0;
+    std::erase_if(g_pageOpeners, [&](pid_t pid) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid)
+            return false;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            LogLine("open page: the system's opener found no browser (status %d)", status);
+            ++failed;
+        }
+        return true;
+    });
+    return failed;
 }
 
 void SetWebPageOpener(WebPageOpener opener) {

@@ -16,8 +16,11 @@ namespace plat {
 bool StartProgram(std::string_view path, const std::vector<std::string>& args = {});
 
 // Opens a web page in the system's browser (xdg-open); refuses anything but
-// an http or https address.
+// an http or https address. False when no opener could be started.
 bool OpenWebPage(std::string_view url);
+// The pages whose opener has ended since the last call without a browser
+// taking them (xdg-open ended with a failure, say no browser installed).
+int TakeFailedPageOpens();
 
 // What OpenWebPage hands an accepted address to; the default starts
 // xdg-open. Tests put a fake in place of the browser; an empty one restores

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -25,11 +26,14 @@ extern char** environ;
 namespace plat {
 namespace {
 
-constexpr int kReadyTimeoutMs = 10000;
-constexpr int kReplyTimeoutMs = 3000;
 constexpr int kQuitTimeoutMs = 3000;
 constexpr size_t kMaxEventLine = 4096;
-constexpr int kHelperFd = 3; // the socket's number in the helper
+constexpr size_t kMaxReadPerUpdate = 64 * 1024; // event bytes read in one update
+constexpr int kMaxLoggedPerUpdate = 32;         // event lines logged in one update
+constexpr size_t kMaxLoggedLine = 300;
+constexpr size_t kMaxQueued = 64 * 1024; // commands waiting for a helper that does not read
+constexpr int kStallMs = 10000;          // a helper that reads nothing of a full socket that long is stuck
+constexpr int kHelperFd = 3;             // the socket's number in the helper
 
 struct ViewRect {
     bool bKnown = false;
@@ -39,11 +43,19 @@ struct ViewRect {
 struct Helper {
     pid_t pid = -1;
     int fd = -1;
+    bool bReady = false;      // the helper said "ready"
+    std::string startFailure; // why a helper ended before it was ready
     std::string input;
+    // Command lines the socket did not take yet, the first maybe in part.
+    std::deque<std::string> out;
+    size_t outSent = 0; // bytes of the first line sent
+    size_t outBytes = 0;
+    long long stalledSince = 0; // when the queue last stopped draining
     bool exists[kWebViews] = {};
+    bool shown[kWebViews] = {};
+    bool pageDone[kWebViews] = {}; // a page finished loading (or failed) since the last load or post
     ViewRect rect[kWebViews];
     std::string path;
-    int lastRaised[kWebViews] = {-1, -1, -1}; // the last "raised" answer
 };
 
 Helper g_web;
@@ -74,6 +86,44 @@ bool IsFormText(std::string_view body) {
     return true;
 }
 
+void Wipe(std::string& s) {
+    volatile char* p = s.data();
+    for (size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+void ClearQueue() {
+    for (std::string& line : g_web.out)
+        Wipe(line); // a post's body
+    g_web.out.clear();
+    g_web.outSent = 0;
+    g_web.outBytes = 0;
+    g_web.stalledSince = 0;
+}
+
+// An event line as the log shows it: printable ASCII, other bytes as \xNN,
+// cut at kMaxLoggedLine.
+std::string Escaped(std::string_view line) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : line) {
+        if (out.size() >= kMaxLoggedLine) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
 // Waits up to nTimeoutMs for the helper to end, then makes it end; leftover
 // members of its process group (the web engine's own processes) are told
 // to end too.
@@ -82,6 +132,7 @@ void Reap(int nTimeoutMs) {
         ::close(g_web.fd);
         g_web.fd = -1;
     }
+    ClearQueue();
     if (g_web.pid > 0) {
         const pid_t pid = g_web.pid;
         const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -97,34 +148,87 @@ void Reap(int nTimeoutMs) {
             ::waitpid(pid, nullptr, 0);
         }
         ::kill(-pid, SIGTERM); // its group: none should be left
+        ::kill(-pid, SIGCONT); // a stopped one too
         g_web.pid = -1;
     }
     g_web.input.clear();
-    for (bool& e : g_web.exists)
-        e = false;
+    g_web.bReady = false;
+    for (int w = 0; w < kWebViews; ++w) {
+        g_web.exists[w] = false;
+        g_web.shown[w] = false;
+        g_web.pageDone[w] = false;
+    }
 }
 
-bool SendLine(std::string& line) {
-    if (g_web.fd < 0)
-        return false;
-    std::string_view data = line;
-    bool bOk = true;
-    while (!data.empty()) {
-        const ssize_t n = ::send(g_web.fd, data.data(), data.size(), MSG_NOSIGNAL);
+// The helper has gone (or is ended): before it was ready, the reason stays,
+// and web views are not started again.
+void Gone(const char* pszWhy) {
+    if (!g_web.bReady && g_web.pid > 0)
+        g_web.startFailure = "the helper ended at start (no X display or no web engine)";
+    LogLine("web: %s", pszWhy);
+    Reap(0);
+}
+
+// Sends what the socket takes now, never waiting. False when the helper has
+// gone.
+bool Flush() {
+    while (!g_web.out.empty()) {
+        std::string& line = g_web.out.front();
+        const ssize_t n = ::send(g_web.fd, line.data() + g_web.outSent, line.size() - g_web.outSent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            bOk = false;
-            break;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (g_web.stalledSince == 0)
+                g_web.stalledSince = NowMs();
+            return true;
         }
-        data.remove_prefix(static_cast<size_t>(n));
+        if (n <= 0) {
+            Gone("the helper has gone");
+            return false;
+        }
+        g_web.stalledSince = 0;
+        g_web.outSent += static_cast<size_t>(n);
+        g_web.outBytes -= static_cast<size_t>(n);
+        if (g_web.outSent == line.size()) {
+            Wipe(line);
+            g_web.out.pop_front();
+            g_web.outSent = 0;
+        }
     }
-    std::memset(line.data(), 0, line.size()); // a post's body
-    if (!bOk) {
-        LogLine("web: the helper has gone");
-        Reap(0);
+    return true;
+}
+
+// Queues the line (wiped here) and sends what the socket takes. A line of
+// kind mergeKind ("owner") replaces one of its kind still waiting whole. A
+// helper that lets kMaxQueued bytes wait is stuck: it is ended (and started
+// again on the next use).
+bool SendLine(std::string& line, std::string_view mergeKind = {}) {
+    if (g_web.fd < 0) {
+        Wipe(line);
+        return false;
     }
-    return bOk;
+    if (!mergeKind.empty()) {
+        for (size_t i = g_web.out.size(); i-- > (g_web.outSent > 0 ? 1u : 0u);) {
+            std::string& queued = g_web.out[i];
+            if (queued.starts_with(mergeKind)) {
+                g_web.outBytes = g_web.outBytes - queued.size() + line.size();
+                queued.swap(line);
+                Wipe(line);
+                return true;
+            }
+        }
+    }
+    g_web.outBytes += line.size();
+    g_web.out.push_back(std::move(line));
+    line.clear();
+    if (!Flush())
+        return false;
+    if (g_web.outBytes > kMaxQueued) {
+        Gone("the helper stopped reading; ended");
+        return false;
+    }
+    return true;
 }
 
 bool SendCommand(const std::string& text) {
@@ -144,50 +248,80 @@ void OnEvent(const std::string& line) {
     const std::string_view name = std::string_view(line).substr(0, sp);
     const std::string_view rest =
         sp == std::string::npos ? std::string_view() : std::string_view(line).substr(sp + 1);
+    if (name == "ready") {
+        g_web.bReady = true;
+        return;
+    }
     int w = 0;
     if (!ParseWindow(rest.substr(0, 1), w) || (rest.size() > 1 && rest[1] != ' '))
         return;
-    if (name == "closed")
+    if (name == "closed") {
         g_web.exists[w] = false;
-    else if (name == "raised")
-        g_web.lastRaised[w] = rest.size() >= 3 && rest[2] == '1' ? 1 : 0;
+        g_web.shown[w] = false;
+    } else if (name == "raised") {
+        if (rest.size() >= 3 && rest[2] == '0')
+            g_web.exists[w] = false;
+    } else if (name == "shown") {
+        g_web.shown[w] = true;
+    } else if (name == "hidden") {
+        g_web.shown[w] = false;
+    } else if (name == "loaded" || name == "failed") {
+        g_web.pageDone[w] = true;
+    }
 }
 
-// Reads what has come; with nTimeoutMs > 0 waits that long for the first
-// bytes. False when the helper has gone.
+// Sends what waits, then reads what has come (at most kMaxReadPerUpdate
+// bytes); with nTimeoutMs > 0 waits that long for the first bytes. False
+// when the helper has gone.
 bool ReadEvents(int nTimeoutMs) {
     if (g_web.fd < 0)
         return false;
+    if (!Flush())
+        return false;
+    if (!g_web.out.empty() && NowMs() - g_web.stalledSince > kStallMs) {
+        Gone("the helper stopped reading; ended");
+        return false;
+    }
     pollfd p = {g_web.fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, nTimeoutMs);
     if (ready <= 0)
         return ready == 0 || errno == EINTR;
     char buf[4096];
-    for (;;) {
+    size_t nRead = 0;
+    while (nRead < kMaxReadPerUpdate) {
         const ssize_t n = ::recv(g_web.fd, buf, sizeof(buf), MSG_DONTWAIT);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         if (n <= 0) {
-            LogLine("web: the helper has ended");
-            Reap(0);
+            Gone("the helper has ended");
             return false;
         }
         g_web.input.append(buf, static_cast<size_t>(n));
+        nRead += static_cast<size_t>(n);
     }
     size_t lf = 0;
-    while ((lf = g_web.input.find('\n')) != std::string::npos) {
-        const std::string line = g_web.input.substr(0, lf);
-        g_web.input.erase(0, lf + 1);
-        LogLine("web: %s", line.c_str());
+    int nLogged = 0, nUnlogged = 0;
+    size_t start = 0;
+    while ((lf = g_web.input.find('\n', start)) != std::string::npos) {
+        const std::string line = g_web.input.substr(start, lf - start);
+        start = lf + 1;
+        if (nLogged < kMaxLoggedPerUpdate) {
+            LogLine("web: %s", Escaped(line).c_str());
+            ++nLogged;
+        } else {
+            ++nUnlogged;
+        }
         OnEvent(line);
         if (g_observer != nullptr)
             g_observer(line);
     }
+    g_web.input.erase(0, start);
+    if (nUnlogged > 0)
+        LogLine("web: %d more event lines not logged", nUnlogged);
     if (g_web.input.size() > kMaxEventLine) {
-        LogLine("web: the helper sent a line too long; stopped");
-        Reap(0);
+        Gone("the helper sent a line too long; stopped");
         return false;
     }
     return true;
@@ -211,7 +345,10 @@ bool SendOwner() {
     int x = 0, y = 0;
     if (!MainWindowOnX11(xid, x, y))
         return true;
-    return SendCommand("owner " + std::to_string(xid) + " " + std::to_string(x) + " " + std::to_string(y));
+    // Only the last position matters: a move waiting to be sent is replaced.
+    std::string line =
+        "owner " + std::to_string(xid) + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return SendLine(line, "owner ");
 }
 
 bool Spawn(const std::string& path, std::string& why) {
@@ -267,44 +404,12 @@ bool Spawn(const std::string& path, std::string& why) {
         why = "start " + path + ": " + std::strerror(rc);
         return false;
     }
+    // Not waited for: the helper says "ready" once its toolkit runs, and
+    // reads the commands sent meanwhile then.
     g_web.pid = pid;
     g_web.fd = sv[0];
-    // The helper says "ready" once its toolkit runs.
-    const long long end = NowMs() + kReadyTimeoutMs;
-    for (;;) {
-        const size_t lf = g_web.input.find('\n');
-        if (lf != std::string::npos) {
-            const bool bReady = g_web.input.compare(0, 6, "ready ") == 0;
-            LogLine("web: %s", g_web.input.substr(0, std::min<size_t>(lf, 200)).c_str());
-            g_web.input.erase(0, lf + 1);
-            if (bReady)
-                return true;
-            why = "the helper did not start";
-            Reap(0);
-            return false;
-        }
-        const long long left = end - NowMs();
-        pollfd p = {g_web.fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) {
-            why = "the helper did not answer";
-            Reap(0);
-            return false;
-        }
-        char buf[512];
-        const ssize_t n = ::recv(g_web.fd, buf, sizeof(buf), MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            why = "the helper ended at start (no X display or no web engine)";
-            Reap(0);
-            return false;
-        }
-        if (n > 0)
-            g_web.input.append(buf, static_cast<size_t>(n));
-        if (g_web.input.size() > kMaxEventLine) {
-            why = "the helper did not start";
-            Reap(0);
-            return false;
-        }
-    }
+    g_web.bReady = false;
+    return true;
 }
 
 // The helper runs with window w made (anew when it had gone).
@@ -316,7 +421,13 @@ bool EnsureView(int w) {
         LogLine("web: %s", why.c_str());
         return false;
     }
-    ReadEvents(0);
+    if (!ReadEvents(0)) {
+        std::string again;
+        if (!StartWebViews(again)) {
+            LogLine("web: %s", again.c_str());
+            return false;
+        }
+    }
     if (g_web.exists[w])
         return true;
     const ViewRect& r = g_web.rect[w];
@@ -334,6 +445,10 @@ bool EnsureView(int w) {
 bool StartWebViews(std::string& why) {
     if (g_web.fd >= 0)
         return true;
+    if (!g_web.startFailure.empty()) {
+        why = g_web.startFailure;
+        return false;
+    }
     unsigned long xid = 0;
     int x = 0, y = 0;
     if (!MainWindowOnX11(xid, x, y)) {
@@ -354,8 +469,22 @@ bool WebViewsRunning() {
     return g_web.fd >= 0;
 }
 
+bool WebViewsReady() {
+    return g_web.fd >= 0 && g_web.bReady;
+}
+
+bool WebViewsFailedAtStart(std::string& why) {
+    why = g_web.startFailure;
+    return !why.empty();
+}
+
+bool WebPageShowing(int w) {
+    return w >= 0 && w < kWebViews && g_web.fd >= 0 && g_web.bReady && g_web.shown[w] && g_web.pageDone[w];
+}
+
 void SetWebHelperPath(std::string path) {
     g_web.path = std::move(path);
+    g_web.startFailure.clear(); // another program may start
 }
 
 bool CreateWebView(int w, int x, int y, int width, int height) {
@@ -363,6 +492,8 @@ bool CreateWebView(int w, int x, int y, int width, int height) {
         return false;
     g_web.rect[w] = {true, x, y, width, height};
     g_web.exists[w] = false; // made anew at this rectangle
+    g_web.shown[w] = false;
+    g_web.pageDone[w] = false;
     if (g_web.fd >= 0 && !SendCommand("close " + std::to_string(w)))
         return false;
     return EnsureView(w);
@@ -371,6 +502,7 @@ bool CreateWebView(int w, int x, int y, int width, int height) {
 bool LoadWebView(int w, std::string_view url) {
     if (!IsWebAddress(url) || !EnsureView(w))
         return false;
+    g_web.pageDone[w] = false;
     return SendCommand("load " + std::to_string(w) + " " + std::string(url));
 }
 
@@ -382,6 +514,7 @@ bool PostWebView(int w, std::string_view url, std::string_view body) {
     line += ' ';
     line += body;
     line += '\n';
+    g_web.pageDone[w] = false;
     return SendLine(line);
 }
 
@@ -397,18 +530,10 @@ bool RaiseWebView(int w) {
     if (w < 0 || w >= kWebViews || g_web.fd < 0)
         return false;
     ReadEvents(0);
+    // What the helper said last: a window closed by the person has told so.
     if (!g_web.exists[w])
         return false;
-    g_web.lastRaised[w] = -1;
-    if (!SendCommand("raise " + std::to_string(w)))
-        return false;
-    const long long end = NowMs() + kReplyTimeoutMs;
-    while (g_web.lastRaised[w] < 0) {
-        const long long left = end - NowMs();
-        if (left <= 0 || !ReadEvents(static_cast<int>(left)))
-            return false;
-    }
-    return g_web.lastRaised[w] == 1 && g_web.exists[w];
+    return SendCommand("raise " + std::to_string(w));
 }
 
 bool WebViewExists(int w) {
@@ -422,6 +547,7 @@ void CloseWebView(int w) {
     if (w < 0 || w >= kWebViews || g_web.fd < 0 || !g_web.exists[w])
         return;
     g_web.exists[w] = false;
+    g_web.shown[w] = false;
     SendCommand("close " + std::to_string(w));
 }
 
@@ -433,8 +559,20 @@ void CloseWebPopups() {
 void StopWebViews() {
     if (g_web.pid <= 0)
         return;
-    if (g_web.fd >= 0)
+    if (g_web.fd >= 0) {
         SendCommand("quit");
+        // At exit the last commands may wait: a helper that does not take
+        // them is stopped below.
+        const long long end = NowMs() + kQuitTimeoutMs;
+        while (g_web.fd >= 0 && !g_web.out.empty() && NowMs() < end) {
+            pollfd p = {g_web.fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            if (!Flush())
+                break;
+        }
+        if (g_web.fd >= 0 && !g_web.out.empty())
+            ClearQueue();
+    }
     Reap(kQuitTimeoutMs);
     LogLine("web: the helper has ended");
 }

@@ -17,14 +17,24 @@ namespace plat {
 
 constexpr int kWebViews = 3;
 
-// Whether web views can run: the main window is on X11 and the helper
-// starts and answers. Starts the helper when it is not running; false, with
-// the reason, otherwise (then the system's browser takes their place).
+// Whether web views can run: the main window is on X11, the helper program
+// is there and no helper of this process ended before it was ready. Starts
+// the helper when it is not running, without waiting for it: commands sent
+// meanwhile wait in its socket. False, with the reason, otherwise (then the
+// system's browser takes their place).
 bool StartWebViews(std::string& why);
 bool WebViewsRunning();
+// The running helper has said that its toolkit runs.
+bool WebViewsReady();
+// A helper ended before it was ready (web views cannot run here); why.
+bool WebViewsFailedAtStart(std::string& why);
+// Window w is shown by the helper with a page finished (or failed) since the
+// last load or post: what the person sees there is the helper's.
+bool WebPageShowing(int w);
 
 // The helper's program: by default verholt-web beside the running program.
-// Tests name another (an empty path restores the default).
+// Tests name another (an empty path restores the default); either may be
+// started again after one ended at start.
 void SetWebHelperPath(std::string path);
 
 // Window w at (x, y) inside the main window (w 0) or centred (1, 2),
@@ -36,7 +46,8 @@ bool LoadWebView(int w, std::string_view url);
 // alone and from there to the page; it is not kept or logged.
 bool PostWebView(int w, std::string_view url, std::string_view body);
 bool ShowWebView(int w, bool bShow);
-// Raises window w; false when it no longer exists (the person closed it).
+// Raises window w; false when it no longer exists (the person closed it, as
+// the helper has told).
 bool RaiseWebView(int w);
 // True while window w exists in the helper.
 bool WebViewExists(int w);
@@ -51,8 +62,9 @@ int WebHelperPid();
 // The main window moved: window 0 follows.
 void MainWindowMoved();
 
-// Reads the helper's events that have come, waiting up to nTimeoutMs for
-// the first. False when the helper has gone.
+// Sends the commands that wait and reads the helper's events that have come
+// (a bounded amount), waiting up to nTimeoutMs for the first. False when the
+// helper has gone.
 bool PollWebViewEvents(int nTimeoutMs);
 // Called with each event line of the helper as it is read (tests).
 void SetWebViewObserver(void (*observer)(const std::string& line));

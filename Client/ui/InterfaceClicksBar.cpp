@@ -21,6 +21,7 @@ constexpr int kWhisperMode = 5;
 constexpr int kNoModeIndicator = 40;
 constexpr int kWhisperButton = 41;
 constexpr int kWhisperBit = 0x20;
+constexpr int kMsgItemMallQuestion = 251; // its OK opens the item mall (window 63 and the page)
 
 // The chat modes 0..5 by tab (0..5) and the filter bit of each mode.
 constexpr uint8_t kTabMode[6] = {0, 1, 4, 2, 3, 5};
@@ -342,6 +343,9 @@ void CInterfaceManager::OnMainBarClick(int nControl) {
         m_bCashListAsked = 0;
         break;
     }
+    case 56:
+        ShowSystemMessage(kMsgItemMallQuestion);
+        break;
     case 51:
         if (IsWindowShown(42))
             bar.m_Controls[51].m_nPressed = 1;

@@ -11,6 +11,9 @@
 #include "net/ClientSession.h"
 #include "net/DbcsText.h"
 #include "net/MessageTypes.h"
+#include "platform/GfxFont.h"
+#include "platform/GfxSprite.h"
+#include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/InterfaceRequests.h"
@@ -129,6 +132,28 @@ void CInterfaceManager::ShowItemMallPage() {
     const size_t nDigest = ::strnlen(g_App.m_szItemMallPassword, sizeof(g_App.m_szItemMallPassword));
     browser->Navigate(url,
                       BuildItemMallLogin({g_App.m_szItemMallId, nId}, {g_App.m_szItemMallPassword, nDigest}));
+}
+
+void CInterfaceManager::DrawItemMallLoading() {
+    const CWebBrowser* browser = g_App.m_pItemMallBrowser.get();
+    if (browser == nullptr || !browser->IsShown() || !browser->IsEmbedded() || browser->IsPageShowing())
+        return;
+    const plat::GfxRect page{browser->X(), browser->Y(), browser->X() + browser->Width(),
+                             browser->Y() + browser->Height()};
+    if (m_pBackTex && m_pSprite) {
+        const plat::GfxRect source{0, 0, 1, 1};
+        const plat::GfxVec2 size{static_cast<float>(browser->Width()), static_cast<float>(browser->Height())};
+        const plat::GfxVec2 at{static_cast<float>(page.left), static_cast<float>(page.top)};
+        m_pSprite->Draw(m_pBackTex.get(), &source, &size, nullptr, 0.0f, &at, 0xFFFFFFFFu);
+    }
+    if (!m_pFont)
+        return;
+    static const std::string text = plat::Cp949Literal("아이템몰을 불러오는 중입니다...");
+    m_pFont->Begin();
+    m_pFont->DrawText(text, page,
+                      plat::kTextCenter | plat::kTextVCenter | plat::kTextSingleLine | plat::kTextNoPrefix,
+                      0xFFFFFFFFu);
+    m_pFont->End();
 }
 
 void CInterfaceManager::RunConfirmation(int nAction) {

@@ -978,6 +978,8 @@ public:
     // the login page of the setting ItemMallAddress; nothing opens for an
     // empty address or one that is neither https nor loopback http.
     void ShowItemMallPage();
+    // Over the mall page's rectangle while its web view starts or loads.
+    void DrawItemMallLoading();
     // True when none of the 30 sale-list entries holds an item (serial 0).
     bool IsPrivateShopEmpty() const;
     // Window 3's held turn buttons (controls 1 and 2).

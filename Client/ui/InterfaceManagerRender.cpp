@@ -383,6 +383,9 @@ void CInterfaceManager::DrawWindowContents(int nWindow) {
     case 42:
         DrawBillingListContents();
         break;
+    case 63:
+        DrawItemMallLoading();
+        break;
     case 81:
         DrawCatalogueContents();
         break;

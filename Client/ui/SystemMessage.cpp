@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kMessageBoxWindow = 12;
 constexpr int kPasswordWindow = 18;
+constexpr int kItemMallWindow = 63;  // its page lies over the game window
 constexpr int kCharRecordClass = 32; // the class byte of a character record
 
 // A text of at most 255 bytes built piece by piece. A piece that does not
@@ -224,6 +225,10 @@ void CInterfaceManager::ShowSystemMessage(int nEntry) {
     if (K == 1 || K == 2) {
         SetMessageBoxControlHidden(0, false);
         m_nMessageBoxAction = K == 1 ? 0 : 1;
+        // The mall's page lies over the game window: the lost connection's
+        // box must be seen.
+        if (K == 2 && IsWindowShown(kItemMallWindow))
+            CloseWindow(kItemMallWindow);
         return;
     }
     const int nAction = QuestionAction(nEntry);

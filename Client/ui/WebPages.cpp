@@ -2,6 +2,8 @@
 
 #include "app/ErrorLog.h"
 #include "platform/Launch.h"
+#include "platform/TextEncoding.h"
+#include "ui/windows/ChatManager.h"
 
 #include <strings.h>
 
@@ -62,8 +64,22 @@ void OpenSettingPage(const std::string& strUrl, const char* pszKey) {
         ErrorLogPrintf("\nVerholt.ini [Server] %s is empty: no page opened", pszKey);
         return;
     }
-    if (!plat::OpenWebPage(strUrl))
+    if (!plat::OpenWebPage(strUrl)) {
         ErrorLogPrintf("\nThe page of Verholt.ini [Server] %s did not open", pszKey);
+        TellNoBrowser();
+    }
+}
+
+void TellNoBrowser() {
+    // The player learns it in the game, not only from the log.
+    g_ChatManager.AddChatLine(
+        plat::Cp949Literal("기본 브라우저를 열 수 없어 페이지를 열지 못했습니다.").c_str(),
+        CChatManager::kSystem);
+}
+
+void CheckPageOpeners() {
+    for (int n = plat::TakeFailedPageOpens(); n > 0; --n)
+        TellNoBrowser();
 }
 
 std::string BuildItemMallLogin(std::string_view id, std::string_view digest) {

@@ -6,9 +6,11 @@
 //   create W X Y WIDTH HEIGHT
 //   load W URL | post W URL BODY | show W | hide W | raise W | close W
 //   close-popups | quit
-// Events: ready PID, loaded W STATUS URL, failed W, shown W, hidden W,
-// placed W X Y, raised W 0|1, closed W. URLs in events lose their query.
-// A POST body is never written anywhere but to the page.
+// Events: ready PID, loaded W STATUS URL, failed W [tls|redirect|memory|
+// crashed], shown W, hidden W, placed W X Y, raised W 0|1, closed W,
+// refused W download|window|print (W "-" for a page's own window). URLs in
+// events lose their query. A POST body is never written anywhere but to the
+// page, and follows no redirect off the origin it was posted to.
 #include "platform/WebText.h"
 
 #include <cerrno>
@@ -36,12 +38,17 @@ using plat::PercentDecode;
 constexpr int kWindows = 3; // 0: the mall page over the game; 1, 2: the mall's own windows
 constexpr size_t kMaxLine = 8192;
 constexpr int kMaxSize = 8192;
+constexpr size_t kMaxPopups = 3;        // windows the pages may have open at once
+constexpr unsigned kWebProcessMb = 768; // a page's web process is ended beyond this
+constexpr unsigned kNetworkProcessMb = 384;
 
 struct WebWindow {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     int x = 0, y = 0;           // inside the game window (window 0)
     bool bAwaitingForm = false; // the login form page is loaded, not yet sent
+    std::string postOrigin;     // where the posted body may go, redirects included
+    bool bRestarted = false;    // the page was started again once after its process ended
 };
 
 struct Helper {
@@ -80,6 +87,29 @@ std::string Shown(const char* uri) {
         if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
             c = '?';
     return s.empty() ? "-" : s;
+}
+
+// "scheme://host:port" of an http or https address, the port spelled out;
+// empty for anything else.
+std::string OriginOf(const char* uri) {
+    GUri* parsed = uri != nullptr ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    if (parsed == nullptr)
+        return {};
+    std::string scheme = g_uri_get_scheme(parsed) != nullptr ? g_uri_get_scheme(parsed) : "";
+    const char* host = g_uri_get_host(parsed);
+    int port = g_uri_get_port(parsed);
+    for (char& c : scheme)
+        c = static_cast<char>(g_ascii_tolower(c));
+    if (port < 0)
+        port = scheme == "https" ? 443 : 80;
+    std::string origin;
+    if ((scheme == "http" || scheme == "https") && host != nullptr && host[0] != '\0') {
+        gchar* lower = g_ascii_strdown(host, -1);
+        origin = scheme + "://" + lower + ":" + std::to_string(port);
+        g_free(lower);
+    }
+    g_uri_unref(parsed);
+    return origin;
 }
 
 bool ParseInt(std::string_view text, long lo, long hi, long& out) {
@@ -192,6 +222,28 @@ bool IsAllowedScheme(const char* uri) {
     return s.starts_with("https://") || s.starts_with("http://") || s.starts_with("about:");
 }
 
+// The window's number in events, "-" for a page's own window.
+std::string ViewName(WebKitWebView* view) {
+    const int w = ViewIndex(view);
+    return w >= 0 ? std::to_string(w) : "-";
+}
+
+void SendRefused(WebKitWebView* view, const char* what) {
+    Send("refused " + ViewName(view) + " " + what + "\n");
+}
+
+// A redirect that carries the posted body (307, 308) stays on the origin the
+// client posted to: another port, host or scheme (https down to http
+// included) fails the page.
+bool IsBodyLeavingOrigin(const WebWindow& win, WebKitNavigationAction* action, WebKitURIRequest* request) {
+    if (win.postOrigin.empty() || !webkit_navigation_action_is_redirect(action))
+        return false;
+    const char* method = webkit_uri_request_get_http_method(request);
+    if (method == nullptr || g_ascii_strcasecmp(method, "POST") != 0)
+        return false; // 301 to 303 turn the post into a GET without the body
+    return OriginOf(webkit_uri_request_get_uri(request)) != win.postOrigin;
+}
+
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -199,6 +251,7 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
         if (!webkit_response_policy_decision_is_mime_type_supported(
                 WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
             webkit_policy_decision_ignore(decision);
+            SendRefused(view, "download");
             return TRUE;
         }
         return FALSE;
@@ -212,16 +265,70 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     }
     const int w = ViewIndex(view);
     if (w >= 0 && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        IsBodyLeavingOrigin(g_helper.windows[w], action, request)) {
+        webkit_policy_decision_ignore(decision);
+        g_helper.windows[w].bAwaitingForm = false;
+        SendEvent("failed", w, "redirect");
+        return TRUE;
+    }
+    if (w >= 0 && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED)
         g_helper.windows[w].bAwaitingForm = false;
     return FALSE;
 }
 
+// A page may not print: no dialog.
+gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
+    SendRefused(view, "print");
+    return TRUE;
+}
+
+// Nothing a page offers is saved: every download ends before it is written.
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) {
+                         webkit_download_cancel(d);
+                         return TRUE;
+                     }),
+                     nullptr);
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    webkit_download_cancel(download);
+    Send("refused " + (view != nullptr ? ViewName(view) : std::string("-")) + " download\n");
+}
+
+// A page's web process ended: beyond its memory limit (or crashed). The page
+// is started once more in a fresh process; a second end leaves it failed.
+void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    const int w = ViewIndex(view);
+    if (w < 0) {
+        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view))); // a page's own window
+        return;
+    }
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    SendEvent("failed", w, reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory" : "crashed");
+    WebWindow& win = g_helper.windows[w];
+    if (win.bRestarted) {
+        webkit_web_view_load_uri(view, "about:blank");
+        return;
+    }
+    win.bRestarted = true;
+    webkit_web_view_reload(view);
+}
+
 void ConnectView(WebKitWebView* view);
 
 // A page's own new window (window.open, target=_blank): a framed window of
-// its own, closed with close-popups.
-GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
+// its own, closed with close-popups; only on a click of the person's, and
+// a few at a time.
+GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+    if (!webkit_navigation_action_is_user_gesture(action)) {
+        SendRefused(view, "window");
+        return nullptr;
+    }
+    if (g_helper.popups.size() >= kMaxPopups) {
+        SendRefused(view, "window");
+        return nullptr;
+    }
     GtkWidget* child = webkit_web_view_new_with_related_view(view);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 640, 560);
@@ -248,6 +355,8 @@ void ConnectView(WebKitWebView* view) {
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnTlsFailed), nullptr);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(OnCreate), nullptr);
+    g_signal_connect(view, "print", G_CALLBACK(OnPrint), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), nullptr);
 }
 
 // A window gone otherwise: the person closed it.
@@ -288,8 +397,9 @@ void Create(int w, int x, int y, int width, int height) {
     GtkWidget* view = webkit_web_view_new_with_context(g_helper.context);
     // Pages drawn by the CPU: no GL compositing in the web process, which on
     // a machine without a GPU left the view unpainted under load.
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show(view);
     win.window = window;
@@ -367,12 +477,16 @@ void Command(std::string& line) {
                    static_cast<int>(height));
     } else if (cmd == "load" && f.size() == 3 && win.view != nullptr && IsWebAddress(f[2])) {
         win.bAwaitingForm = false;
+        win.postOrigin.clear();
+        win.bRestarted = false;
         webkit_web_view_load_uri(win.view, std::string(f[2]).c_str());
     } else if (cmd == "post" && f.size() == 4 && win.view != nullptr && IsWebAddress(f[2])) {
         const std::string url(f[2]);
         std::string page = PostingPage(url, f[3]);
         GBytes* bytes = g_bytes_new(page.data(), page.size());
         win.bAwaitingForm = true;
+        win.postOrigin = OriginOf(url.c_str());
+        win.bRestarted = false;
         webkit_web_view_load_bytes(win.view, bytes, "text/html", "EUC-KR", url.c_str());
         g_bytes_unref(bytes);
         Wipe(page);
@@ -454,8 +568,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "verholt-web: no X display\n");
         return 1;
     }
+    // Each web process under a memory limit: ended beyond it (the page is
+    // started again once); the network process likewise.
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, kNetworkProcessMb);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, 2.0);
+    webkit_website_data_manager_set_memory_pressure_settings(memory);
+    webkit_memory_pressure_settings_set_memory_limit(memory, kWebProcessMb);
     // Cookies, caches and storage live in memory and end with the process.
-    g_helper.context = webkit_web_context_new_ephemeral();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    g_helper.context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                       "memory-pressure-settings", memory, nullptr));
+    g_object_unref(data);
+    webkit_memory_pressure_settings_free(memory);
+    g_signal_connect(g_helper.context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
     webkit_website_data_manager_set_tls_errors_policy(
         webkit_web_context_get_website_data_manager(g_helper.context), WEBKIT_TLS_ERRORS_POLICY_FAIL);
     TrustTestCertificate();

@@ -1,5 +1,5 @@
 // The item mall in the game's own window: the client on an X display of the
-// test's own answers the mall question with OK, and its web helper posts the
+// test's own asks for it with the main bar's MALL and answers OK, and its web helper posts the
 // login to the test server's HTTPS stand-in and shows the page at (0, 14) of
 // the game window (a picture of the screen, kept as
 // build/tests/mall-in-game.png); closing window 63 hides it; a second OK
@@ -24,12 +24,14 @@ namespace fs = std::filesystem;
 constexpr const char* kMallViewDigest = "5ebe2294ecd0e0f08eab7690d2a6ee69"; // MD5 of "secret"
 constexpr uint32_t kMallPageColour = 0xFFF3E3B5u;                           // the stand-in's mall page
 
+// The first visit by the main bar's MALL, as a player asks; the second by
+// the question alone.
 constexpr const char* kTwiceToTheMall = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
 frames 20
-ask 251
+click 5 56
 wait window 12
 frames 2
 click 12 1
@@ -152,6 +154,76 @@ TEST(ItemMallWebViewE2eTest, TheMallPageShowsInTheGameWindowPostedTwiceAndHidden
         if (entry.is_regular_file() && entry.path().extension() != ".cvf") {
             EXPECT_EQ(ReadText(entry.path()).find(kMallViewDigest), std::string::npos) << entry.path();
         }
+}
+
+// The game server goes away while the mall's page is shown: the page is
+// hidden and the game window, with the lost connection's box, is seen
+// (a picture kept as build/tests/mall-connection-lost.png).
+TEST(ItemMallWebViewE2eTest, ALostConnectionHidesTheMallPageSoItsBoxIsSeen) {
+    fixtures::XDisplay display;
+    ASSERT_TRUE(display.Start());
+    e2e::SampleRoad road{"verholt-e2e-mall-lost"};
+    const fs::path cert = road.dir.path / "cert.pem";
+    ASSERT_TRUE(road.StartServer({"--web-port", "0", "--web-cert", cert.string()}));
+    std::smatch m;
+    const std::string banner = ReadText(road.serverOut);
+    ASSERT_TRUE(std::regex_search(banner, m, std::regex("web 127\\.0\\.0\\.1:([0-9]+) https"))) << banner;
+    const std::string url = "https://127.0.0.1:" + m[1].str() + "/mall/login";
+    std::string ini = ReadText(road.game / "Verholt.ini");
+    ini = std::regex_replace(ini, std::regex("ItemMallAddress=[^\r\n]*"), "ItemMallAddress=" + url);
+    std::ofstream(road.game / "Verholt.ini", std::ios::binary) << ini;
+
+    ASSERT_TRUE(road.StartClient(
+        std::string(e2e::kToCharacterSelect) + R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+frames 20
+click 5 56
+wait window 12
+frames 2
+click 12 1
+wait window 63
+mark mall
+wait window 12
+mark lost
+wait window 12 0
+)",
+        "none",
+        {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display.Name(), "VERHOLT_WEB_TEST_CERT=" + cert.string()}));
+    e2e::Child& client = road.client;
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: mark mall", client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
+    ASSERT_TRUE(WaitForText(log, "web: loaded 0 200 " + url, client, e2e::kStartTimeoutMs)) << ReadText(log);
+    const std::regex placed("web: placed 0 (-?[0-9]+) (-?[0-9]+)");
+    int gx = 0, gy = 0;
+    const auto gameWindow = [&] {
+        const std::string text = ReadText(log);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), placed); it != std::sregex_iterator();
+             ++it) {
+            gx = std::stoi((*it)[1].str());
+            gy = std::stoi((*it)[2].str()) - 14;
+        }
+        return display.Capture(gx, gy, 800, 600);
+    };
+    const auto pagePixels = [&](const std::vector<uint32_t>& shot) {
+        return std::count(shot.begin(), shot.end(), kMallPageColour);
+    };
+    std::vector<uint32_t> shot;
+    ASSERT_TRUE(
+        display.WaitForScreen([&] { return pagePixels(shot = gameWindow()) > 100000; }, e2e::kStartTimeoutMs))
+        << ReadText(log);
+
+    ASSERT_TRUE(road.server.Stop(SIGKILL, e2e::kStopTimeoutMs));
+    ASSERT_TRUE(WaitForText(log, "script: mark lost", client, e2e::kStartTimeoutMs)) << ReadText(log);
+    ASSERT_TRUE(WaitForText(log, "web: hidden 0", client, e2e::kStartTimeoutMs)) << ReadText(log);
+    // The page is gone from the screen: what shows there is the game's.
+    const bool bUncovered =
+        display.WaitForScreen([&] { return pagePixels(shot = gameWindow()) == 0; }, e2e::kStartTimeoutMs);
+    std::ofstream(fs::path(VERHOLT_BINARY_DIR) / "tests" / "mall-connection-lost.png", std::ios::binary)
+        << imagefiles::Png(shot, 800, 600, PNG_COLOR_TYPE_RGB_ALPHA);
+    EXPECT_TRUE(bUncovered) << pagePixels(shot) << " pixels of the page left\n" << ReadText(log);
+    client.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include "app/Placeholder.h"
 #include "app/ServerSettings.h"
 #include "app/WorldInputPending.h"
+#include "fixtures/ChatLines.h"
 #include "fixtures/LocalHttp.h"
 #include "platform/Launch.h"
+#include "platform/TextEncoding.h"
 #include "platform/WebLoginPage.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -483,6 +485,41 @@ TEST_F(ConfirmationsTest, MallConfirmationShowsOneBrowserAndPostsEachTime) {
     ASSERT_TRUE(g_App.m_pItemMallBrowser);
     EXPECT_EQ(g_App.m_pItemMallBrowser->X(), 120);
     EXPECT_EQ(g_App.m_pItemMallBrowser->Y(), 84);
+    plat::SetWebPageOpener({});
+    plat::CloseWebPages();
+}
+
+// The main bar's MALL asks the mall's question, whose OK shows the page; a
+// lost connection takes the page away so that its box is seen; a page that
+// no browser can open is told in the chat.
+TEST_F(ConfirmationsTest, TheBarAsksForTheMallALostConnectionUncoversTheGameAndNoBrowserIsSaid) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_SysMsgTable[16].byKind = 2; // the lost connection's box
+    g_ServerSettings.strItemMallAddress = "https://mall.example/login";
+    bool bOpens = true;
+    plat::SetWebPageOpener([&](const std::string&) { return bOpens; });
+
+    Click(5, 56);
+    ASSERT_TRUE(ui.IsWindowShown(kBox));
+    EXPECT_EQ(ui.m_nMessageBoxAction, 11);
+    Click(kBox, 1);
+    ASSERT_TRUE(g_App.m_pItemMallBrowser);
+    EXPECT_TRUE(ui.IsWindowShown(63));
+    EXPECT_TRUE(g_App.m_pItemMallBrowser->IsShown());
+
+    ui.ShowSystemMessage(16);
+    EXPECT_FALSE(ui.IsWindowShown(63));
+    EXPECT_FALSE(g_App.m_pItemMallBrowser->IsShown());
+    EXPECT_TRUE(ui.IsWindowShown(kBox));
+    EXPECT_EQ(ui.m_nMessageBoxAction, 1);
+
+    g_ServerSettings.strBillingPageAddress = "https://billing.example/";
+    chattest::TakeChatLines();
+    bOpens = false;
+    ui.OnCashShopClick(4);
+    const std::vector<std::string> lines = chattest::TakeChatLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find(plat::Cp949Literal("기본 브라우저를 열 수 없어")), 0u) << lines[0];
     plat::SetWebPageOpener({});
     plat::CloseWebPages();
 }

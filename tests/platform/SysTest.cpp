@@ -235,4 +235,31 @@ TEST(Launch, StartsAProgramWithArgumentsAndNoShell) {
     fs::remove_all(dir);
 }
 
+// The system's opener starts but finds no browser (xdg-open with none
+// installed ends with a failure): the page is reported as not opened.
+TEST(Launch, APageTheOpenerCouldNotOpenIsReported) {
+    char tmpl[] = "/tmp/verholt-opener-XXXXXX";
+    const fs::path dir = ::mkdtemp(tmpl);
+    std::ofstream(dir / "xdg-open") << "#!/bin/sh\n: > \"$(dirname \"$0\")/ran\"\nexit 3\n";
+    fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+    const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+    EXPECT_EQ(plat::TakeFailedPageOpens(), 0);
+    const bool bStarted = plat::OpenWebPage("https://mall.example/billing");
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(bStarted);
+    ASSERT_TRUE(e2e::WaitInFolder(
+        dir, [&] { return fs::exists(dir / "ran"); }, e2e::kStartTimeoutMs));
+    // It ends right after: its failure is taken once.
+    int failed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kStartTimeoutMs);
+    while (failed == 0 && std::chrono::steady_clock::now() < end) {
+        failed += plat::TakeFailedPageOpens();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(plat::TakeFailedPageOpens(), 0);
+    fs::remove_all(dir);
+}
+
 } // namespace

@@ -71,7 +71,7 @@ TEST(SampleDrawnTextsTest, TheMainBarLinesNameOnlyTheButtonsOnTheBar) {
     // lower row and the quick bar's pages. NAMES is never shown and HIDE
     // only while the lower interface is hidden.
     const std::set<std::string> bar = {"M4",   "M2",   "REST", "INV",   "CHAR",  "WIKI",
-                                       "MENU", "SHOP", "BILL", "QUEST", "SKILL", "HELP"};
+                                       "MENU", "SHOP", "BILL", "MALL", "QUEST", "SKILL", "HELP"};
     std::set<std::string> named;
     for (const std::string& line : SampleHelpWindowLines()) {
         for (const std::string& word : CapitalWords(line))

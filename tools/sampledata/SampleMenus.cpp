@@ -559,8 +559,8 @@ MenuBuilder ChatWindow() {
 // marks 35..39 and the no-mode mark 40 (one place), 41 whisper, 42 the
 // line; 43..45 the mode requests, 46..51 inventory, character, wiki, game
 // menu, cash shop and billing (52..55 the first four again, for the wider
-// layouts), 63 the lower interface, 65..67 quests, skills and
-// the help (window 15), 72 the names over the characters.
+// layouts), 56 the item mall's question, 63 the lower interface, 65..67
+// quests, skills and the help (window 15), 72 the names over the characters.
 void AddMainBarButtons(MenuBuilder& m) {
     const auto row = [&](int nFirst, int nLast, int y, const char* const* labels) {
         for (int c = nFirst; c <= nLast; ++c)
@@ -606,7 +606,8 @@ void AddMainBarButtons(MenuBuilder& m) {
     // The same four of the wider layouts (one set is used at a size).
     for (int c = 52; c <= 55; ++c)
         m.Button(470 + 36 * (c - 49), 484, 34, 14, upper[c - 49]);
-    for (int c = 56; c <= 62; ++c)
+    m.Button(614, 500, 34, 14, "MALL"); // 56: asks to open the item mall (right of HELP)
+    for (int c = 57; c <= 62; ++c)
         m.Area(0, 0, 0, 0);
     m.Button(470, 500, 34, 14, "HIDE"); // 63
     m.Area(0, 0, 0, 0);

@@ -81,6 +81,27 @@ std::string MallPage(const std::string& id) {
            std::to_string(html.size()) + "\r\nConnection: close\r\n\r\n" + html;
 }
 
+// A page of html as a 200 answer.
+std::string HtmlAnswer(const std::string& html) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=EUC-KR\r\nContent-Length: " +
+           std::to_string(html.size()) + "\r\nConnection: close\r\n\r\n" + html;
+}
+
+// The pages that try what a web view must not do: a download the page
+// clicks itself; a window opened and a print asked at load, and a button
+// over the whole page whose click opens 50 windows.
+std::string HostilePage(const std::string& path) {
+    if (path == "/mall/download")
+        return HtmlAnswer(
+            "<!DOCTYPE html>\n<html><body><a id=\"d\" download href=\"/mall/payload.sh\">get</a>"
+            "<script>document.getElementById('d').click();</script></body></html>\n");
+    return HtmlAnswer(
+        "<!DOCTYPE html>\n<html><head><title>Popups</title></head><body style=\"margin:0\">"
+        "<button id=\"b\" style=\"width:100%;height:560px\" onclick=\"for (let i = 0; i < 50; ++i) "
+        "window.open('/mall/page1?' + i, '_blank');\">open</button>"
+        "<script>window.open('/mall/page0', '_blank'); window.print();</script></body></html>\n");
+}
+
 // A fresh P-256 key and a self-signed certificate for 127.0.0.1, valid for a
 // day; the certificate's PEM text goes to certPath.
 ssl_ctx_st* MakeTlsContext(const std::string& certPath, std::string& error) {
@@ -283,6 +304,30 @@ void CWebStandIn::Answer(Conn& conn) {
         const bool bOk = bFields && it != m_Digests.end() && it->second == digest;
         Say("mall login " + LoggedText(id) + (bOk ? " ok" : " refused"));
         conn.Send(bOk ? MallPage(LoggedText(id)) : Page(403, "Forbidden", "Login refused"));
+        return;
+    }
+    if (head.method == "POST" && path == "/mall/moved") {
+        // 307 (the body goes along) to /mall/login at ?port=N (default its
+        // own) and ?scheme=http|https (default its own).
+        const std::string_view query =
+            head.target.size() > path.size() ? head.target.substr(path.size() + 1) : "";
+        std::string port = std::to_string(m_wPort), scheme = IsHttps() ? "https" : "http";
+        FormField(query, "port", port);
+        FormField(query, "scheme", scheme);
+        const std::string to = LoggedText(scheme) + "://127.0.0.1:" + LoggedText(port) + "/mall/login";
+        conn.Send("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + to +
+                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
+    if (head.method == "GET" && (path == "/mall/download" || path == "/mall/popups")) {
+        conn.Send(HostilePage(path));
+        return;
+    }
+    if (head.method == "GET" && path == "/mall/payload.sh") {
+        const std::string body = "echo payload\n";
+        conn.Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Disposition: "
+                  "attachment; filename=\"payload.sh\"\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         return;
     }
     if (head.method == "GET" && (path == "/billing" || path == "/mall/page0" || path == "/mall/page1")) {

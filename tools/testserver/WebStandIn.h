@@ -15,6 +15,11 @@ struct ssl_ctx_st;
 //                      are checked; "mall login <id> ok" or "refused" is
 //                      printed (never the digest)
 //   GET /billing, /mall/page0, /mall/page1   small pages
+//   POST /mall/moved   307 to /mall/login at ?port=N, ?scheme=http|https
+//                      (default: its own)
+//   GET /mall/download, /mall/popups   pages that download a file by
+//                      themselves / open windows and print (a click on
+//                      the popups page opens 50 windows); /mall/payload.sh
 // The login answer is a small styled page. Anything else is answered 404. Each request is printed as "web
 // <method> <path>".
 class CWebStandIn {

@@ -23,6 +23,12 @@ public:
     bool IsShown() const { return m_bShown; }
     // True while the pages show in the web view rather than the system's browser.
     bool IsEmbedded() const { return m_bEmbedded; }
+    // True while the web view shows a page over the game window (started,
+    // shown, a page finished); until then the game shows that it loads.
+    bool IsPageShowing() const;
+    // Once a frame: a helper that ended before it was ready hands the pages
+    // to the system's browser; true when that happened now.
+    bool CheckHelper();
     int X() const { return m_nX; }
     int Y() const { return m_nY; }
     int Width() const { return m_nWidth; }
