@@ -217,8 +217,9 @@ private:
     CZoneCommunity m_ZoneCommunity;
     bool LoadCommunity(const std::string& path, std::string& error);
     // The NPC services (TestServerNpcServices.cpp): service requests and
-    // the teleporter answered from the zone file; the other requests of the
-    // conversation's actions logged with their fields.
+    // the teleporter answered from the zone file (a journey costs its line's
+    // price); the other requests of the conversation's actions logged with
+    // their fields.
     CZoneServices m_ZoneServices;
     // The prices of the game folder's item table and journeys.
     CZoneGameData m_GameData;
@@ -390,7 +391,8 @@ private:
     // an inventory item into slot group - 1 (SM_283; booster kinds as
     // EquipBooster), 280 takes a worn item to an inventory position
     // (SM_281, code 0 when refused), 379 moves an inventory item (SM_380 1
-    // or 0), 299 sells one for half the shop price (SM_300, else SM_301),
+    // or 0), 299 sells one for what the client's tooltip shows (two fifths
+    // of the item table's price for most; SM_300, else SM_301),
     // 413 stores, takes out, moves and opens the storage and moves its
     // money (SM_413 results 0..4), 271 trades between two zone characters
     // (SM_271 ops 0..9; the items change hands with SM_285 and SM_404 to
