@@ -13,7 +13,8 @@
 //   attack-click, attack-key a wolf killed by a click on it (its cry drawn), a
 //                            second two cells away hovered, walked up to and
 //                            struck by one D
-//   pick-up                  the backquote key twice: the gained notice drawn
+//   pick-up                  the backquote key twice: the gained notices of the
+//                            coins and of the sword drawn
 //   inventory, lift, equip   I: the money with the coins (its field as
 //                            pictured: blue on light); the worn armour's
 //                            icon in its slot and its name; an item moved (the
@@ -186,6 +187,7 @@ key `
 wait drawn [Rover]
 key `
 wait item inventory 2 1000000003
+wait drawn [낡은 검] 을(를) 얻었습니다
 mark step-inventory
 key I
 wait shown 6
