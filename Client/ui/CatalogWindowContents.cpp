@@ -9,8 +9,10 @@
 #include "platform/GfxTexture.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/ServiceWindows.h"
 #include "ui/windows/GuildManager.h"
 #include "ui/windows/ItemIndexRecord.h"
+#include "ui/windows/ItemSlot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,13 +133,18 @@ void CInterfaceManager::DrawOptionLines(int nWindow, int nGroup, int nSubMode, i
     for (const OptionLines& o : kOptionLines)
         if (o.nWindow == nWindow && o.nGroup == nGroup && o.nSubMode == nSubMode && o.nGrade == nGrade)
             pFound = &o;
-    if (pFound == nullptr || !m_pFont)
+    if (!m_pFont || !m_pItemIndex)
         return;
     const MenuControl* c = m_pInterfaceMenu[nWindow].m_Controls;
     const bool b35 = nWindow == 35;
     for (int k = 0; k < 10; ++k) {
-        const int nRecord = pFound->nFirstRecord + k;
-        if (nRecord < 0 || nRecord >= m_nItemIndexCount || !m_pItemIndex)
+        // A line that chooses a product names it (its record of the item
+        // table); the others show the fixed records of their page.
+        const int nProduct = b35 ? CharmLineProduct(nGroup, nSubMode, nGrade, 21 + k) : 0;
+        const int nRecord = nProduct != 0       ? CItemSlot::FindIndex(nProduct)
+                            : pFound != nullptr ? pFound->nFirstRecord + k
+                                                : -1;
+        if (nRecord < 0 || nRecord >= m_nItemIndexCount)
             continue;
         const Origin at = PosOf(c[21 + k]);
         const plat::GfxRect r{at.x + 4, at.y + (b35 ? 1 : 2), at.x + 4 + (b35 ? 154 : 165),

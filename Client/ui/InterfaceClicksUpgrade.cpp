@@ -41,10 +41,17 @@ struct CharmLine {
 };
 
 // Window 35's product lines that are known; other lines choose no product.
+// The first page of the stones: the eight upgrade stones and the two
+// boosters made from the charm maker's materials.
 constexpr CharmLine kCharmLines[] = {
     {137, 31, 1, 21, 0x10019E3B, 0}, {137, 31, 0, 21, 0x10009F1B, 0x10009E0F},
-    {137, 32, 0, 21, 0x10019E2A, 0}, {137, 32, 1, 21, 0x10019E48, 0},
-    {143, 41, 0, 21, 0x10009D0B, 0}, {143, 41, 1, 21, 0x10009D15, 0},
+    {137, 31, 0, 22, 0x10009F1C, 0}, {137, 31, 0, 23, 0x10009F1D, 0},
+    {137, 31, 0, 24, 0x10009F1E, 0}, {137, 31, 0, 25, 0x10009F1F, 0},
+    {137, 31, 0, 26, 0x10009F20, 0}, {137, 31, 0, 27, 0x10009F21, 0},
+    {137, 31, 0, 28, 0x10009F22, 0}, {137, 31, 0, 29, 0x10009D08, 0},
+    {137, 31, 0, 30, 0x10009D09, 0}, {137, 32, 0, 21, 0x10019E2A, 0},
+    {137, 32, 1, 21, 0x10019E48, 0}, {143, 41, 0, 21, 0x10009D0B, 0},
+    {143, 41, 1, 21, 0x10009D15, 0},
 };
 
 // Products that are chosen only while no material is placed.
@@ -273,6 +280,14 @@ void CInterfaceManager::OnCharmWindowClick(int nWindow, int nControl) {
             ChooseCharmProduct(nControl);
         break;
     }
+}
+
+int CharmLineProduct(int nGroup, int nCategory, int nPage, int nLine) {
+    for (const CharmLine& line : kCharmLines)
+        if (line.nGroup == nGroup && line.nCategory == nCategory && line.nPage == nPage &&
+            line.nLine == nLine)
+            return line.nProduct;
+    return 0;
 }
 
 void CInterfaceManager::ChooseCharmProduct(int nLine) {

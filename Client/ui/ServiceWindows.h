@@ -47,6 +47,11 @@ struct ServiceWindowState {
     int nAutoStart[2] = {};
 };
 
+// The product of a known line (control 21..30) of window 35 by charm service
+// group, category (the NPC action that opened the window) and page; 0 when
+// the line chooses none.
+int CharmLineProduct(int nGroup, int nCategory, int nPage, int nLine);
+
 // The charm service group of a conversation's NPC kind (137, 138 or 143), 0
 // for another.
 inline int CharmServiceGroup(int nNpcKind) {

@@ -40,15 +40,18 @@ int Channel(uint32_t p, int n) {
     return static_cast<int>(p >> (8 * n) & 0xFF);
 }
 
-// The box darkens what lies behind it to about a quarter.
+// The box darkens what lies behind it to about a quarter; what was already
+// dark (the worn items' icon edges and letters under it) stays dark.
 bool Darkened(uint32_t before, uint32_t after) {
-    int sum = 0;
+    int sum = 0, sumAfter = 0;
+    bool bQuarter = true;
     for (int c = 0; c < 3; ++c) {
         if (Channel(after, c) > Channel(before, c) * 4 / 10 + 8)
-            return false;
+            bQuarter = false;
         sum += Channel(before, c);
+        sumAfter += Channel(after, c);
     }
-    return sum > 60;
+    return sum > 60 ? bQuarter : sumAfter <= 60;
 }
 
 TEST(ItemTooltipE2eTest, HoveringAWornItemShowsItsTooltip) {
@@ -113,7 +116,9 @@ TEST(ItemTooltipE2eTest, HoveringAWornItemShowsItsTooltip) {
         for (int x = 0; x < after.w; ++x)
             column[static_cast<size_t>(x)] += darkened(x, y) ? 1 : 0;
     int bestLeft = -1;
-    const int bestLength = longestRun(column, height * 2 / 3, bestLeft);
+    // Half the band's rows: the slots' frames and icons under the box break
+    // some columns' runs.
+    const int bestLength = longestRun(column, height / 2, bestLeft);
     ASSERT_GE(bestLength, 170) << "no tooltip box";
     EXPECT_LE(bestLength, 181);
     ASSERT_GE(bottom - top + 1, 30);

@@ -168,13 +168,13 @@ TEST(ItemWindowsE2eTest, GridClicksMoveBuySellStoreAndTrade) {
              "CM_280 takes off item 1000 serial 111301 to position 7",
              "CM_282 equips item 1000 serial 111301 into slot 1",
              "CM_290 gives item 269328153 serial 1000000003 at position 4",
-             "CM_299 sells item 269328153 serial 1000000003 for 50",
+             "CM_299 sells item 269328153 serial 1000000003 for 0",
              "CM_413 stores item 3020 serial 111310 at page 0 cell 35",
              "CM_413 takes out item 3020 serial 111310 to position 6",
              "CM_413 money in 500: done, stored 1734",
              "trade moves item 3020 serial 111310 from 1113 to 1114",
              "trade moves item 3010 serial 111409 from 1114 to 1113",
-             "trade done: character 1113 has money 29350",
+             "trade done: character 1113 has money 28771",
              "trade done: character 1114 has money 30100",
          })
         EXPECT_NE(server.find(line), std::string::npos) << line << "\n" << server;

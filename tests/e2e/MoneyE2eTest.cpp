@@ -2,7 +2,8 @@
 // as Trader (30000 money), buys the smith's first sword (price 150) into
 // inventory position 4 and sells it back (60, two fifths of the price),
 // then buys another and wears it (its Pow 5 requirement is met). The amount
-// waited for after each step is the one the inventory window draws.
+// waited for after each step is the one the inventory window draws, and the
+// test server's record of the character holds the same amounts.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -17,8 +18,8 @@ using e2e::WaitForText;
 // Inventory position 4 lies at (135, 329) of window 6; the shop's first cell
 // at (24, 23) of window 9; equipment slot 1 is reached by a click at
 // (27, 118) of window 6. The run's purchases take the serials 1000000003 on.
-// The test server's own prices differ (it knows no item table); the client
-// shows what the item table's prices imply.
+// The test server charges and pays by the sample's item table as the client
+// reckons.
 constexpr const char* kWorld = R"(click 2 0
 click 2 9
 wait mode 2
@@ -70,6 +71,14 @@ TEST(MoneyE2eTest, ShopPurchaseSaleAndWearShowTheirAmounts) {
              "CM_282 equips item 268439552 serial 1000000004 into slot 1",
          })
         EXPECT_NE(server.find(line), std::string::npos) << line << "\n" << server;
+    // The server's record after each step, in order: the amounts drawn.
+    size_t at = 0;
+    for (const char* amount : {"29850", "29910", "29760"}) {
+        at = server.find(std::string("money of 1113 is ") + amount, at);
+        EXPECT_NE(at, std::string::npos) << amount << "\n" << server;
+        if (at == std::string::npos)
+            break;
+    }
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }
 

@@ -1,6 +1,7 @@
 // The shopkeeper's travel service against the test server's zone: the
 // client (headless, OpenGL) enters by script and talks to the shopkeeper;
-// the option that asks for the service sends CM_272 and the server's SM_272
+// the option that asks for the service (the service NPC's request, sub-code
+// 1 with his kind and id) sends CM_272 and the server's SM_272
 // opens the list of seven destinations in the conversation window; a click
 // on the first line sends CM_TELEPORTER, the server answers SM_273 and
 // SM_WARP, and the client loads the indoor map and reports itself ready.
@@ -76,7 +77,7 @@ TEST(NpcServiceE2eTest, ATravelLineWarpsToItsMap) {
         << ReadText(server);
 
     const std::string text = ReadText(server);
-    const size_t request = text.find("npc service sub-code 0 first 55 second -1");
+    const size_t request = text.find("npc service sub-code 1 first 55 second 5070");
     const size_t answer = text.find("SM_272", request);
     const size_t teleport = text.find("teleporter kind 5 line 0 npc 5070");
     const size_t reply = text.find("SM_273", teleport);
@@ -88,7 +89,7 @@ TEST(NpcServiceE2eTest, ATravelLineWarpsToItsMap) {
     EXPECT_LT(reply, warp);
     // The conversation closed for the request; the service ended with the reply.
     const std::string client = ReadText(log);
-    EXPECT_NE(client.find("NpcTalk : action(5,-1)"), std::string::npos) << client;
+    EXPECT_NE(client.find("NpcTalk : action(12,-1)"), std::string::npos) << client;
     EXPECT_LT(client.find("NpcTalk : close"), client.find("NpcTalk : service kind(5)"));
 
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);

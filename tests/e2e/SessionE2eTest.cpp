@@ -13,12 +13,17 @@
 //   attack-click, attack-key a wolf killed by a click on it (its cry drawn), a
 //                            second two cells away hovered, walked up to and
 //                            struck by one D
-//   pick-up                  the backquote key twice: the gained notice drawn
-//   inventory, lift, equip   I: the money with the coins; an item moved (the
+//   pick-up                  the backquote key twice: the gained notices of the
+//                            coins and of the sword drawn
+//   inventory, lift, equip   I: the money with the coins (its field as
+//                            pictured: blue on light); the worn armour's
+//                            icon in its slot and its name; an item moved (the
 //                            icon in the new cell), the sword worn
+//   take-off                 the armour lifted from its slot and put into the
+//                            bag: its icon in the bag cell
 //   booster                  key 1: booster counter A drawn with 250
-//   shop                     a click on the shopkeeper, his service option: his
-//                            shop; a sword bought and sold, the money after each
+//   shop                     a click on the shopkeeper, his line "물건을 산다":
+//                            his shop; a sword bought and sold, the money after each
 //   warehouse                an item stored and taken back, 500 put and taken
 //   options                  the music level and the game type
 //   quick-bar                a skill dragged onto the quick bar (its icon in the
@@ -44,11 +49,17 @@
 //                            and the money less the fee drawn
 //   service-menu, area-map   the shopkeeper's travel list read and closed; then
 //                            his area map (the service switched by the test
-//                            server's standard input) and a journey by its marker
+//                            server's standard input) and a journey by its
+//                            marker: the money less its price
 //   leave, log-in-again      MENU, SERVERS: the server list with no world
-//                            window drawn; the server and Rover again
+//                            window drawn; the server and Rover again, with the
+//                            money of the server's record
 //   close                    the window closed in the world: the countdown drawn
 //                            while the server holds the logout (--logout-delay)
+// Every amount of money the script waits for as drawn in the inventory is
+// also checked against the test server's record of the character (its
+// "money of" lines, in the same order), and every item the script waits for
+// in a bag or storage cell against the place the server gave it.
 // Left out, with the reason:
 //   - the quest mark over an NPC: it is not drawn.
 // The game folders' logs and the screenshots of the last run stay in the
@@ -65,7 +76,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace sessione2e {
 
@@ -73,8 +86,8 @@ using e2e::ReadText;
 using e2e::WaitForText;
 namespace fs = std::filesystem;
 
-// The sample's map with the shopkeeper (his talk page's travel option asks
-// for the NPC service: here his shop, kind 1, the smith's goods), the guard
+// The sample's map with the shopkeeper (his "물건을 산다" asks for his shop,
+// kind 1, the smith's goods; his travel option for his service), the guard
 // (quests), the charm maker, two
 // wolves beside the start cell (20, 24), each killed by two blows, the
 // second leaving 120 coins and a sword.
@@ -118,10 +131,14 @@ std::string LogIn(const std::string& account, const std::string& password, const
 
 // Rover's session. The sample's windows at 1024 x 768: the inventory (6)
 // at (779, 120), its bag cell p at (9 + 28 (p % 8), 315 + 28 (p / 8)), the
-// equipment from (10, 20); the shop's first goods cell at (24, 23) of
-// window 9; the warehouse cell (3, 4) at (118, 196) of window 21; the
-// conversation's option 2 at (300, 431) of the screen. Money: 30000 at
-// level 30, 120 picked up, the sword bought for 150 and sold for 60.
+// equipment from (10, 20) (the armour's slot 0 at (92, 69)); the shop's
+// first goods cell at (24, 23) of window 9; the warehouse cell (3, 4) at
+// (118, 196) of window 21; the conversation's option k at (300, 401 + 15 k)
+// of the screen. Money: 30000 at level 30, 120 picked up, the sword bought
+// for 150 and sold for 60, 500 stored and taken back, 300 given and 200
+// taken in the trade, the charm's fee of 1000, the journey's 100. The
+// pictures of the money field and of the worn and the taken-off armour are
+// in tests/e2e/session (VERHOLT_UPDATE_GOLDEN=1 writes them again).
 constexpr const char* kPlayer = R"(mark step-create
 click 2 6
 wait shown 3
@@ -170,10 +187,15 @@ key `
 wait drawn [Rover]
 key `
 wait item inventory 2 1000000003
+wait drawn [낡은 검] 을(를) 얻었습니다
 mark step-inventory
 key I
 wait shown 6
 wait drawnin 6 30120
+wait region 949 386 60 15 @GOLDEN@/money-field.bmp 20
+wait region 871 189 61 61 @GOLDEN@/worn-armour.bmp 40
+wmove 6 122 99
+wait drawn 수련생의 옷
 mark step-lift
 keep 6 149 315 28 28
 wpoint 6 107 329
@@ -186,6 +208,11 @@ wpoint 6 79 329
 wpoint 6 27 118
 wait item equip1 1 1000000003
 wait changed 150
+mark step-take-off
+wpoint 6 122 99
+wpoint 6 135 357
+wait item inventory 12 119001
+wait region 900 463 28 28 @GOLDEN@/bag-armour.bmp 40
 mark step-booster
 key 1
 wait drawn 0000250
@@ -194,7 +221,7 @@ cell 20 24
 wait at 20 24
 npc 55 5070
 wait drawn 어서 오세요
-point 300 431
+point 300 401
 wait shown 9
 keep 6 121 315 28 28
 wpoint 9 24 23
@@ -394,6 +421,9 @@ wait log RecvMsg : SM_WARP, MAP_ID(2)
 wait mode 2
 wait shown 5
 wait drawn 북쪽 숲 지역에 도착했습니다
+open 6
+wait shown 6
+wait drawnin 6 28830
 mark step-leave
 click 5 49
 wait shown 11
@@ -415,6 +445,9 @@ click 2 9
 wait mode 2
 wait shown 5
 wait drawn 주 퀘스트
+open 6
+wait shown 6
+wait drawnin 6 28830
 frames 20
 mark step-close
 close
@@ -462,6 +495,65 @@ mark step-partner-end
 close
 )";
 
+// The amounts a script waits for as drawn in the inventory window, in order.
+std::vector<std::string> DrawnMoney(const std::string& script) {
+    std::vector<std::string> amounts;
+    std::istringstream lines(script);
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, m, std::regex("wait drawnin 6 ([0-9]+)")))
+            amounts.push_back(m[1].str());
+    return amounts;
+}
+
+// Empty when every drawn amount is, in the same order, an amount the test
+// server's record of the character held, and its last one the record's
+// last; else what differs.
+std::string MoneyAgainstRecord(const std::string& server, int nCharacter,
+                               const std::vector<std::string>& drawn) {
+    std::vector<std::string> record;
+    const std::regex line("money of " + std::to_string(nCharacter) + " is ([0-9]+)");
+    for (auto it = std::sregex_iterator(server.begin(), server.end(), line); it != std::sregex_iterator();
+         ++it)
+        record.push_back((*it)[1].str());
+    std::string all;
+    for (const std::string& r : record)
+        all += " " + r;
+    size_t at = 0;
+    for (const std::string& amount : drawn) {
+        while (at < record.size() && record[at] != amount)
+            ++at;
+        if (at == record.size())
+            return "drawn " + amount + " is not the server's record next (its amounts:" + all + ")";
+    }
+    if (!drawn.empty() && (record.empty() || record.back() != drawn.back()))
+        return "the server's record ends at" +
+               (record.empty() ? std::string(" nothing") : " " + record.back()) + ", the client drew " +
+               drawn.back() + " last";
+    return {};
+}
+
+// Empty when every bag and storage cell a script waits for holds the serial
+// the server put there; else the first that the server's log does not place.
+std::string ItemsAgainstRecord(const std::string& server, const std::string& script) {
+    std::istringstream lines(script);
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_match(line, m, std::regex("wait item (inventory|warehouse) ([0-9]+) ([1-9][0-9]*)")))
+            continue;
+        const int cell = std::stoi(m[2].str());
+        const std::string serial = m[3].str();
+        const std::string placed =
+            m[1].str() == "inventory"
+                ? "serial " + serial + " (at|to) position " + std::to_string(cell) + "([^0-9]|$)"
+                : "serial " + serial + " at page " + std::to_string(cell / 96) + " cell " +
+                      std::to_string(cell % 96) + "([^0-9]|$)";
+        if (!std::regex_search(server, std::regex(placed)))
+            return "the server placed no " + line;
+    }
+    return {};
+}
+
 // The step a failed run stopped in: the last "mark step-..." before the
 // script's failure line, and that line; empty when the script did not fail.
 std::string FailedStep(const std::string& err) {
@@ -477,14 +569,20 @@ std::string FailedStep(const std::string& err) {
 
 // The client's window for scripts/play-session: the desktop's video driver.
 std::vector<std::string> ClientEnvironment(bool bWindow) {
+    // VERHOLT_UPDATE_GOLDEN=1 writes the session's pictures again.
+    const char* golden = std::getenv("VERHOLT_UPDATE_GOLDEN");
+    std::vector<std::string> env;
+    if (golden != nullptr)
+        env.push_back(std::string("VERHOLT_UPDATE_GOLDEN=") + golden);
     if (!bWindow)
-        return {};
+        return env;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
     const std::string driver = x11 != nullptr && x11[0] != '\0' ? "x11"
                                : wayland != nullptr             ? "wayland"
                                                                 : "x11";
-    return {"SDL_VIDEODRIVER=" + driver, "VERHOLT_DRAW_EVERY=1"};
+    env.insert(env.end(), {"SDL_VIDEODRIVER=" + driver, "VERHOLT_DRAW_EVERY=1"});
+    return env;
 }
 
 // Copies what a run leaves (the client's log and screenshots, the server's
@@ -518,7 +616,10 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
     // The logout is answered after four seconds: the countdown shows.
     ASSERT_TRUE(player.StartServer({"--zone", zone.string(), "--logout-delay", "4000"}, {"screen=2"}, true));
     ASSERT_TRUE(partner.JoinServerOf(player, {"screen=2"}));
-    const std::string playerScript = "timeout 120000\n" + LogIn("servicetour", "tour", "Rover") + kPlayer;
+    std::string player1 = kPlayer;
+    for (size_t at = player1.find("@GOLDEN@"); at != std::string::npos; at = player1.find("@GOLDEN@"))
+        player1.replace(at, 8, std::string(VERHOLT_SOURCE_DIR) + "/tests/e2e/session");
+    const std::string playerScript = "timeout 120000\n" + LogIn("servicetour", "tour", "Rover") + player1;
     ASSERT_TRUE(player.StartClient(playerScript, "none", ClientEnvironment(bWindow)));
 
     const fs::path records = fs::path(VERHOLT_BINARY_DIR) / "e2e-session";
@@ -552,6 +653,12 @@ TEST(SessionE2eTest, TheWholeGamePlayedThroughItsInput) {
         EXPECT_EQ(road->client.ExitCode(), 0) << report();
         EXPECT_NE(ReadText(road->clientLog).find("script: done"), std::string::npos) << report();
     }
+    // What was drawn is what the server holds: the money of both characters
+    // after each change, and the cells of the items moved.
+    const std::string server = ReadText(player.serverOut);
+    EXPECT_EQ(MoneyAgainstRecord(server, 1190, DrawnMoney(kPlayer)), "") << report();
+    EXPECT_EQ(MoneyAgainstRecord(server, 1191, DrawnMoney(kPartner)), "") << report();
+    EXPECT_EQ(ItemsAgainstRecord(server, kPlayer), "") << report();
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     std::printf("the session took %lld s\n", static_cast<long long>(seconds));

@@ -574,4 +574,31 @@ TEST_F(CatalogContentsTest, CharmOptionLinesNameTheKnownRecords) {
     ui.m_Service.byCharmPage[0] = 0;
 }
 
+TEST_F(CatalogContentsTest, CharmProductLinesNameTheirProducts) {
+    // The charm maker's stones (action 31): the ten lines of the first page
+    // name the products they choose, whatever their records' places; the
+    // second page names its one known product.
+    const int32_t products[10] = {0x10009F1B, 0x10009F1C, 0x10009F1D, 0x10009F1E, 0x10009F1F,
+                                  0x10009F20, 0x10009F21, 0x10009F22, 0x10009D08, 0x10009D09};
+    std::vector<Item> items = {{"filler", 0x10100000, 0, -1, "0"}, {"seal", 0x10019E3B, 0, -1, "0"}};
+    for (int k = 9; k >= 0; --k)
+        items.push_back({"p" + std::to_string(k), products[k], 0, -1, "0"});
+    UseItems(items, false);
+    TalkToCharmNpc(137, 31, 35);
+    for (int page : {0, 1}) {
+        ui.m_Service.byCharmPage[0] = static_cast<uint8_t>(page);
+        Render();
+        for (int k = 0; k < 10; ++k) {
+            const int c = 21 + k;
+            const std::vector<std::string> t = TextsAt(100 + 10 * (c % 10) + 4, 100 + 100 * (c / 10) + 1);
+            const std::vector<std::string> expected = page == 0
+                                                          ? std::vector<std::string>{"p" + std::to_string(k)}
+                                                      : k == 0 ? std::vector<std::string>{"seal"}
+                                                               : std::vector<std::string>{};
+            EXPECT_EQ(t, expected) << page << " " << k;
+        }
+    }
+    ui.m_Service.byCharmPage[0] = 0;
+}
+
 } // namespace catalogcontents

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -400,6 +401,14 @@ const SampleItem kItems[] = {
      .optional = {1, 0, -1},
      .texts = {"0", "0", "부적장인에게 가져가면 빛나는 돌을 만들어 준다."}},
     {.name = "빛나는 돌", .code = 0x10009F1B, .price = 100, .itemClass = 1, .upgradeClass = 2},
+    // The other upgrade stones: the charm maker's further product lines.
+    {.name = "푸른 돌", .code = 0x10009F1C, .price = 200, .itemClass = 1, .upgradeClass = 2},
+    {.name = "붉은 돌", .code = 0x10009F1D, .price = 300, .itemClass = 1, .upgradeClass = 2},
+    {.name = "검은 돌", .code = 0x10009F1E, .price = 400, .itemClass = 1, .upgradeClass = 2},
+    {.name = "하얀 돌", .code = 0x10009F1F, .price = 500, .itemClass = 1, .upgradeClass = 2},
+    {.name = "황금 가루", .code = 0x10009F20, .price = 600, .itemClass = 1, .upgradeClass = 2},
+    {.name = "은빛 가루", .code = 0x10009F21, .price = 700, .itemClass = 1, .upgradeClass = 2},
+    {.name = "별의 조각", .code = 0x10009F22, .price = 800, .itemClass = 1, .upgradeClass = 2},
     {.name = "강화석",
      .code = 0x10009E10,
      .price = 200,
@@ -470,6 +479,30 @@ const SampleItem kCatalogueItems[] = {
     {.name = "축제 폭죽", .code = 0x10029E24, .price = 1000, .itemClass = 1},
 };
 
+// What the test server's characters wear from the start: six pieces by
+// job (code 1000 + 100 x piece + job, for the creatable jobs 0, 4 and 30),
+// and the hand items whose codes find the sample's item models.
+std::vector<SampleItem> StarterItems() {
+    static constexpr const char* kPieces[6] = {"수련생의 옷",   "수련생의 두건", "수련생의 무기",
+                                               "수련생의 방패", "수련생의 장갑", "수련생의 신발"};
+    std::vector<SampleItem> items;
+    for (int job : {0, 4, 30})
+        for (int piece = 0; piece < 6; ++piece)
+            items.push_back({.name = kPieces[piece],
+                             .code = 1000 + 100 * piece + job,
+                             .values = {piece == 2 ? 4 : 0, piece == 2 ? 6 : 0, piece == 2 ? 0 : 2},
+                             .durability = 100,
+                             .price = 50 + 10 * piece});
+    items.push_back(
+        {.name = "훈련용 검", .code = 0x01010001, .values = {6, 9}, .durability = 100, .price = 90});
+    items.push_back(
+        {.name = "훈련용 방패", .code = 0x01011001, .values = {0, 0, 4}, .durability = 100, .price = 80});
+    items.push_back(
+        {.name = "훈련용 활", .code = 0x01011201, .values = {5, 8}, .durability = 100, .price = 90});
+    items.push_back({.name = "훈련용 화살", .code = 0x10003401, .price = 10});
+    return items;
+}
+
 // Icon sizes by size kind: one cell, two or three wide, two by two.
 void IconSize(int nSizeKind, int& w, int& h) {
     w = nSizeKind == 1 ? 64 : (nSizeKind == 2 ? 96 : (nSizeKind >= 3 ? 64 : 32));
@@ -524,14 +557,18 @@ std::string ItemIcon(const SampleItem& item) {
 }
 
 std::string ItemIndex() {
+    const std::vector<SampleItem> starters = StarterItems();
     std::string out = "// item table: the count, then one item a line\r\n" +
-                      std::to_string(std::size(kItems) + std::size(kCatalogueItems)) + "\r\n";
+                      std::to_string(std::size(kItems) + std::size(kCatalogueItems) + starters.size()) +
+                      "\r\n";
     out += "// name\tcode\tsize\tlevel\tjob\tvalues 1-4\tbonuses\trequirements\tvalues 7 8 9 5 "
            "6\tprice\tclass\tupgrade"
            "\t[14 optional\textra\ttexts]\r\n";
     for (const SampleItem& item : kItems)
         out += Join(item);
     for (const SampleItem& item : kCatalogueItems)
+        out += Join(item);
+    for (const SampleItem& item : starters)
         out += Join(item);
     return out;
 }
@@ -542,25 +579,41 @@ std::string ShopStock() {
     const std::initializer_list<int> shops[] = {
         {kHealthPotion, kManaPotion, kReturnScroll, kBooster},        // shop 0: the general store
         {kSword, kBow, kShield, kClothArmour, kBoots, kHealthPotion}, // shop 1: the smith
-        {},
-        {},
-        {},
-        {},
-        {},
-        {},
-        {},                                      // shops 2..8 sell nothing
-        {kUsableScroll, kReturnScroll, kShield}, // shop 9: the scroll seller
+        {kClothArmour, kBoots, 0x10006100, 0x10008100, 0x10004200},   // shop 2: the tailor
+        {0x10007100, 0x1000A100, 0x1000B100, 0x1000BB01},             // shop 3: the jeweller
+        {0x1000C001, 0x1000D001, 0x1000E001, 0x1000F001, kHorse},     // shop 4: the stable
+        {0x10009E01, 0x10009E0F, 0x10009F1B, 0x10009E10},             // shop 5: materials
+        {kBooster, 0x10009D08, 0x10009D09, 0x10009D35, 0x10009D22},   // shop 6: boosters
+        {0x10009071, 0x10009072, 0x10009073, 0x10009F24},             // shop 7: tickets
+        {kHealthPotion, kManaPotion, kReturnScroll, 0x10009D09},      // shop 8: the dungeon's
+        {kUsableScroll, kReturnScroll, kShield},                      // shop 9: the scroll seller
     };
-    for (const auto& first : shops) {
-        for (int row = 0; row < 30; ++row) {
-            int column = 0;
-            std::string line;
-            if (row == 0)
-                for (int code : first)
-                    line += (column++ > 0 ? "\t" : "") + std::to_string(code);
-            for (; column < 7; ++column)
-                line += column > 0 ? "\t0" : "0";
-            out += line + "\r\n";
+    // Each good takes one cell, but a wide icon (two or three cells) covers
+    // the cells to its right: those stay empty, and a good that would not
+    // fit the rest of its row starts the next one.
+    const auto width = [](int code) {
+        for (const SampleItem& item : kItems)
+            if (item.code == code)
+                return item.size == 1 ? 2 : item.size == 2 ? 3 : 1;
+        return 1;
+    };
+    for (const auto& goods : shops) {
+        int cells[30][7] = {};
+        int row = 0, column = 0;
+        for (int code : goods) {
+            const int w = width(code);
+            if (column + w > 7) {
+                ++row;
+                column = 0;
+            }
+            cells[row][column] = code;
+            column += w;
+        }
+        for (const auto& line : cells) {
+            std::string text;
+            for (int c = 0; c < 7; ++c)
+                text += (c > 0 ? "\t" : "") + std::to_string(line[c]);
+            out += text + "\r\n";
         }
     }
     return out;
@@ -585,6 +638,8 @@ std::vector<std::pair<std::string, std::string>> SampleItemMembers() {
     };
     std::vector<SampleItem> all(std::begin(kItems), std::end(kItems));
     all.insert(all.end(), std::begin(kCatalogueItems), std::end(kCatalogueItems));
+    const std::vector<SampleItem> starters = StarterItems();
+    all.insert(all.end(), starters.begin(), starters.end());
     for (const SampleItem& item : all) {
         char path[64];
         std::snprintf(path, sizeof(path), "interface\\item\\%09d.tga", item.code);

@@ -201,6 +201,9 @@ public:
         const MenuControl& c = m_controls[static_cast<size_t>(panel)];
         m_tex.Panel(c.m_rcSource[0] + x, c.m_rcSource[1] + y, w, h, fill, fill, 0xFF607090u);
     }
+    // A light well painted on a panel control at (x, y) within it: where
+    // the render writes a text in black or in the money colours.
+    void Well(int panel, int x, int y, int w, int h) { Inset(panel, x, y, w, h, kLightField); }
     // Cells drawn on a panel control: cols x rows outlined cells of the
     // size, from (x, y) within the panel.
     void Cells(int panel, int x, int y, int cols, int rows, int cell, uint32_t argb = 0xFF505C78u) {
@@ -752,13 +755,14 @@ MenuBuilder SecondFactorWindow() {
 // cells of 28 pixels from (9, 315)), 17..19 its pages, 20 and 21 the view
 // without and with the horse's equipment, 22 close, 23 ride, 24 the
 // warehouse. The booster counters are drawn under the booster slots, the
-// money right of "MONEY". "6_d.menu" is the layout of the second body
-// models (the same places: the client draws the slots there).
+// money right of "MONEY" on a light well (every money colour reads there). "6_d.menu" is the layout of the
+// second body models (the same places: the client draws the slots there).
 MenuBuilder InventoryWindow(bool bSecondLayout) {
     MenuBuilder m;
     const int panel = m.Panel(0, 0, 244, 530, "");
     m.Label(panel, 105, 5, bSecondLayout ? "BAG" : "INVENTORY");
     m.Label(panel, 128, 270, "MONEY");
+    m.Well(panel, 166, 264, 68, 19);
     m.Label(panel, 130, 296, "PAGE");
     m.Cells(panel, 9, 315, 8, 6, 28);
     m.Area(0, 0, 0, 0);
@@ -1030,6 +1034,11 @@ MenuBuilder TradeWindow() {
     m.Area(6, 266, 6 * 28, 6 * 28);
     m.Label(panel, 90, 11, "ME");
     m.Label(panel, 90, 250, "PARTNER");
+    // The names and the money offers, written in black and the money colours.
+    m.Well(panel, 6, 6, 81, 17);
+    m.Well(panel, 6, 201, 58, 17);
+    m.Well(panel, 6, 245, 81, 17);
+    m.Well(panel, 6, 440, 58, 17);
     return m;
 }
 

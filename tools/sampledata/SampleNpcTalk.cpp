@@ -9,8 +9,10 @@
 namespace {
 
 // Talk pages of the sample NPC kinds: 1 (the guard, pages 0 and 1), 0 (page
-// 8), the service kind 55 (page 20; its third option asks for the travel
-// service), the horse keeper 57 (pages 21, 23, 26,
+// 8), the service kind 55 (page 20; its first option asks for his shop by
+// the service request of the conversation's kind (action 5), its third for
+// his travel service by the request of the service NPC (action 12)), the
+// horse keeper 57 (pages 21, 23, 26,
 // 96, 230, 232, 247, 323), the dungeon keeper 85 (page 49, tax page 138)
 // and the charm maker 137 (page 103: action 31 opens the charm window);
 // pages 31, 32, 47 and 138 use the text macros; page 31's third option
@@ -32,9 +34,9 @@ T	크르르... 늑대가 이를 드러내며 당신을 노려본다.
 A	천천히 물러선다	-1	0
 :	20	5
 T	어서 오세요! 여행에 필요한 물건은 모두 이곳에 있답니다. 천천히 둘러보세요.
-A	물건을 산다	-1	1	0
+A	물건을 산다	-1	5
 A	마을 이야기를 듣는다	31	-1
-A	여행을 떠난다	-1	5
+A	여행을 떠난다	-1	12
 A	물건을 강화한다	-1	6
 A	강화 방법을 고른다	-1	256
 :	21	1

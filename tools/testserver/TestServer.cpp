@@ -157,10 +157,6 @@ const KnownGuild* FindKnownGuild(int32_t nIndex) {
     return nullptr;
 }
 
-// The dungeons' tax rates in percent (bytes 9..17 of message 444): the NPC
-// shops 8..11 and 24 add them to their prices.
-constexpr uint8_t kDungeonRates[9] = {10, 5, 15, 20, 0, 0, 0, 0, 8};
-
 // The guild-dungeon list (message 444, 392 bytes): the guild given
 // (--dungeon-guild, -1 none) holds the first of the nine dungeons, the
 // others are free.
@@ -305,6 +301,16 @@ bool CTestServer::Open(const Options& options, std::string& error) {
     m_nClockFd = options.nClockFd;
     m_bSteppedClock = options.bSteppedClock && options.nClockFd != -1;
     m_qwSteppedMs = kSteppedStartMs;
+    if (!options.strGameDir.empty()) {
+        std::string why;
+        if (!m_GameData.Load(options.strGameDir, why))
+            std::printf("testserver: no prices: %s\n", why.c_str());
+    }
+    // Every change of a character's money is logged with the new amount.
+    m_ZoneItems.m_OnMoneyChanged = [](int32_t nCharacter, uint32_t dwMoney) {
+        std::printf("testserver: money of %d is %u\n", nCharacter, dwMoney);
+        std::fflush(stdout);
+    };
     if (!options.strZonePath.empty() &&
         (!m_ZoneNpcs.Load(options.strZonePath, error) || !m_ZonePlayers.Load(options.strZonePath, error) ||
          !m_ZoneHorses.Load(options.strZonePath, error) || !m_HorseRules.Load(options.strZonePath, error) ||

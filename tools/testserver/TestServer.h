@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "ZoneCommunity.h"
 #include "ZoneDrops.h"
+#include "ZoneGameData.h"
 #include "ZoneHorseRules.h"
 #include "ZoneHorses.h"
 #include "ZoneItems.h"
@@ -28,6 +29,10 @@
 // The MD5 text (32 lower-case hexadecimal characters) of a password, as the
 // second-factor window sends it.
 std::string PasswordDigest(const std::string& password);
+
+// The dungeons' tax rates in percent (bytes 9..17 of message 444): the NPC
+// shops 8..11 and 24 add them to their prices.
+inline constexpr uint8_t kDungeonRates[9] = {10, 5, 15, 20, 0, 0, 0, 0, 8};
 
 // A local login server and zone server on 127.0.0.1 that speak the client's
 // framing, cipher and message sizes. Every received message is logged by
@@ -58,6 +63,9 @@ public:
         // "advance" lines; after each line the steps due are run and "clock
         // <ms> ms" (the time since the start) is printed. Else steady time.
         bool bSteppedClock = false;
+        // The game folder whose pack gives the prices of items and journeys
+        // (empty or without a pack: everything is free).
+        std::string strGameDir;
     };
 
     CTestServer(const CServerSettings& settings, CTestAccounts& accounts);
@@ -211,9 +219,12 @@ private:
     CZoneCommunity m_ZoneCommunity;
     bool LoadCommunity(const std::string& path, std::string& error);
     // The NPC services (TestServerNpcServices.cpp): service requests and
-    // the teleporter answered from the zone file; the other requests of the
-    // conversation's actions logged with their fields.
+    // the teleporter answered from the zone file (a journey costs its line's
+    // price); the other requests of the conversation's actions logged with
+    // their fields.
     CZoneServices m_ZoneServices;
+    // The prices of the game folder's item table and journeys.
+    CZoneGameData m_GameData;
     bool HandleNpcService(Connection& c, int nType, const uint8_t* pMsg);
     // Characters chosen at the login server that the zone server lets in once.
     std::vector<int32_t> m_SelectedCharacters;
@@ -269,7 +280,8 @@ private:
     bool BoosterLine(const std::string& line);
     // The NPC shop and item hand-overs (TestServerShop.cpp). The control
     // line "shop CHARACTER KIND" sends SM_272 result 0 (the shop of the kind
-    // opens). CM_290 buys one item for kShopPrice into the first free
+    // opens). CM_290 buys one item for its shop price (the item table's,
+    // with the dungeon rate of shops 8..11 and 24) into the first free
     // inventory position (SM_291), or is refused by SM_292 (0 money short, 1
     // no free position). CM_319 of a kind that is no consumable kind spends
     // one use (the durability byte) of the owned inventory item of its
@@ -278,8 +290,10 @@ private:
     // answered by SM_301. CM_423 with an item code (not the points form)
     // moves the owned inventory item to the zone character of the unique id
     // (SM_285 to the giver, SM_288 sub-type 1 to the receiver), else SM_301.
-    static constexpr uint32_t kShopPrice = 100;
     bool ShopLine(const std::string& line);
+    // Takes the amount (at most what the character has) from the record and
+    // tells the client by the lost-amount notice (SM_424, kind 100).
+    bool ChargeMoney(Connection& c, uint32_t dwAmount);
     bool BuyFromShop(Connection& c, const uint8_t* pMsg);
     bool UseOwnedItem(Connection& c, const uint8_t* pMsg);
     bool IsItemGift(const uint8_t* pMsg) const;
@@ -379,7 +393,8 @@ private:
     // an inventory item into slot group - 1 (SM_283; booster kinds as
     // EquipBooster), 280 takes a worn item to an inventory position
     // (SM_281, code 0 when refused), 379 moves an inventory item (SM_380 1
-    // or 0), 299 sells one for half the shop price (SM_300, else SM_301),
+    // or 0), 299 sells one for what the client's tooltip shows (two fifths
+    // of the item table's price for most; SM_300, else SM_301),
     // 413 stores, takes out, moves and opens the storage and moves its
     // money (SM_413 results 0..4), 271 trades between two zone characters
     // (SM_271 ops 0..9; the items change hands with SM_285 and SM_404 to

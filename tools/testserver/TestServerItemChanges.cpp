@@ -77,6 +77,7 @@ bool CTestServer::TellPickUpGained(Connection& c, const CZoneDrops::Drop& drop) 
         PutZoneInt(m, 12, kAmountKind);
         PutZoneInt(m, 16, drop.nValue);
         Log(c, "pick-up gains %d money", drop.nValue);
+        m_ZoneItems.Earn(CharacterOf(c), static_cast<uint32_t>(std::max(drop.nValue, 0)));
         return Send(c, m.data(), static_cast<int>(m.size()), "SM_424");
     }
     const TestCharacter* character = nullptr;

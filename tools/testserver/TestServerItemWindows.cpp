@@ -4,12 +4,13 @@
 
 #include "ZoneMessage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr int32_t kSellPrice = 50; // half the shop price
 constexpr int kWindowInventoryCells = 144;
 
 int32_t WindowInt(const uint8_t* p, size_t nAt) {
@@ -109,8 +110,11 @@ bool CTestServer::AnswerSell(Connection& c, const uint8_t* pMsg) {
         std::vector<uint8_t> m = ZoneMessage(301, 8);
         return Send(c, m.data(), static_cast<int>(m.size()), "SM_301");
     }
-    m_ZoneItems.Earn(character, kSellPrice);
-    Log(c, "CM_299 sells item %d serial %d for %d", code, serial, kSellPrice);
+    // The shop pays what the client's tooltip shows for the item.
+    const int64_t value = m_GameData.SellingValue(code, item.byAttr0, item.byAttr1);
+    const uint32_t dwValue = static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX));
+    m_ZoneItems.Earn(character, dwValue);
+    Log(c, "CM_299 sells item %d serial %d for %u", code, serial, dwValue);
     std::vector<uint8_t> m = ZoneMessage(300, 16);
     return Send(c, m.data(), static_cast<int>(m.size()), "SM_300");
 }

@@ -11,6 +11,8 @@
 #include "ZoneMessage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -80,7 +82,22 @@ bool CTestServer::HandleMail(Connection& c, int nType, const uint8_t* pMsg) {
         Log(c, "CM_459 to %s title %s text %zu bytes item %d serial %d money %d",
             MailText(pMsg + 8, 12).c_str(), MailText(pMsg + 20, 24).c_str(), MailText(pMsg + 44, 431).size(),
             MailInt(pMsg, 480), MailInt(pMsg, 476), MailInt(pMsg, 488));
+        // The letter costs its money and the postage: 10000 and 2 % of the
+        // money (60000 and 2 % with an item); the client takes the same
+        // amount when the answer comes. Money the record lacks refuses it.
+        const int64_t money = std::max(MailInt(pMsg, 488), 0);
+        const bool bItem = MailInt(pMsg, 480) != 0;
+        const double f = 0.02 * static_cast<double>(money);
+        const int64_t fee = static_cast<int64_t>(std::trunc(f + (bItem ? 60000 : 10000)));
+        const int32_t character = CharacterOf(c);
         std::vector<uint8_t> m = ZoneMessage(457, 16);
+        if (money + fee > m_ZoneItems.MoneyOf(character) ||
+            !m_ZoneItems.Spend(character, static_cast<uint32_t>(money + fee))) {
+            Log(c, "CM_459 refused: the letter costs %lld", static_cast<long long>(money + fee));
+            PutZoneInt(m, 8, 1);
+            return Send(c, m.data(), static_cast<int>(m.size()), "SM_457");
+        }
+        Log(c, "CM_459 charges %lld", static_cast<long long>(money + fee));
         return Send(c, m.data(), static_cast<int>(m.size()), "SM_457");
     }
     const int32_t command = MailInt(pMsg, 8);

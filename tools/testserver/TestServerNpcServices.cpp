@@ -5,6 +5,8 @@
 
 #include "ZoneMessage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -22,7 +24,7 @@ bool CTestServer::HandleNpcService(Connection& c, int nType, const uint8_t* pMsg
     case 272: {
         const int32_t first = ServiceInt(pMsg, 12);
         Log(c, "npc service sub-code %u first %d second %d", pMsg[8], first, ServiceInt(pMsg, 16));
-        const CZoneServices::Service* s = m_ZoneServices.FindService(first);
+        const CZoneServices::Service* s = m_ZoneServices.FindService(first, pMsg[8]);
         if (s == nullptr) {
             Log(c, "no service for npc kind %d", first);
             return true;
@@ -35,11 +37,20 @@ bool CTestServer::HandleNpcService(Connection& c, int nType, const uint8_t* pMsg
     case 273: {
         Log(c, "teleporter kind %u line %u npc %d", pMsg[8], pMsg[9], ServiceInt(pMsg, 12));
         const CZoneServices::Destination* d = m_ZoneServices.FindDestination(pMsg[8], pMsg[9]);
+        // A journey costs the price its line shows; one the money does not
+        // cover is refused.
+        const int32_t price = std::max(m_GameData.JourneyPrice(pMsg[8], pMsg[9]), 0);
+        const bool bPaid = m_ZoneItems.MoneyOf(CharacterOf(c)) >= static_cast<uint32_t>(price);
         std::vector<uint8_t> m = ZoneMessage(273, 12);
-        m[8] = static_cast<uint8_t>(d == nullptr ? 1 : d->nRefusal);
+        m[8] = static_cast<uint8_t>(d == nullptr || !bPaid ? 1 : d->nRefusal);
+        if (d != nullptr && d->nRefusal == 0 && !bPaid)
+            Log(c, "teleporter refused: the journey costs %d", price);
         if (!Send(c, m.data(), static_cast<int>(m.size()), "SM_273"))
             return false;
-        return d == nullptr || d->nRefusal != 0 || SendWarp(c, d->nMap, d->nCell);
+        if (d == nullptr || d->nRefusal != 0 || !bPaid)
+            return true;
+        Log(c, "teleporter charges %d", price);
+        return ChargeMoney(c, static_cast<uint32_t>(price)) && SendWarp(c, d->nMap, d->nCell);
     }
     case 356: {
         if (pMsg[8] != 253) {

@@ -6,6 +6,8 @@
 
 #include "ZoneMessage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int kClientPositions = 144;    // the client's three inventory pages
 constexpr int32_t kPointsConstant = 100; // CM_423's points form carries 100 at +12
+constexpr int32_t kAmountKind = 100;     // SM_424's kind of a money amount
 
 } // namespace
 
@@ -41,21 +44,25 @@ bool CTestServer::BuyFromShop(Connection& c, const uint8_t* pMsg) {
     Log(c, "CM_290 buys item %d count %d from shop %d", code, count, shop);
     std::vector<uint8_t> refusal = ZoneMessage(292, 12);
     PackedItem placed = {};
-    const PackedItem bought = {m_ZoneItems.NewSerial(), code, 100, 0, 0, PackedItem::kEmptyPosition};
-    if (code == 0 || count != 1 || !m_ZoneItems.Spend(character, kShopPrice)) {
+    const PackedItem bought = {m_ZoneItems.NewSerial(),   code, m_GameData.NewDurability(code), 0, 0,
+                               PackedItem::kEmptyPosition};
+    const int64_t price = m_GameData.ShopPrice(code, shop, kDungeonRates);
+    const uint32_t dwPrice = static_cast<uint32_t>(std::clamp<int64_t>(price, 0, UINT32_MAX));
+    if (code == 0 || count != 1 || !m_ZoneItems.Spend(character, dwPrice)) {
         refusal[8] = 0;
-        Log(c, "CM_290 refused: money short for item %d", code);
+        Log(c, "CM_290 refused: money short for item %d (price %u)", code, dwPrice);
         return Send(c, refusal.data(), static_cast<int>(refusal.size()), "SM_292");
     }
     // The target cell of a drop on the inventory when it is free, else the first free place.
     const int32_t target = IntAt(pMsg + 20);
     if (!m_ZoneItems.PutAt(character, bought, target, placed) &&
         !m_ZoneItems.Put(character, bought, kClientPositions, placed)) {
-        m_ZoneItems.Earn(character, kShopPrice);
+        m_ZoneItems.Earn(character, dwPrice);
         refusal[8] = 1;
         Log(c, "CM_290 refused: no free inventory place for item %d", code);
         return Send(c, refusal.data(), static_cast<int>(refusal.size()), "SM_292");
     }
+    Log(c, "CM_290 charges %u for item %d", dwPrice, code);
     std::vector<uint8_t> m = ZoneMessage(291, 28);
     PutZoneInt(m, 8, placed.nItemCode);
     PutZoneInt(m, 12, placed.nSerial);
@@ -135,4 +142,19 @@ bool CTestServer::GiveItem(Connection& c, const uint8_t* pMsg) {
         placed.byPosition);
     Send(*other, got.data(), static_cast<int>(got.size()), "SM_288");
     return true;
+}
+
+bool CTestServer::ChargeMoney(Connection& c, uint32_t dwAmount) {
+    const int32_t character = CharacterOf(c);
+    if (dwAmount == 0)
+        return true;
+    // What the record cannot pay is not taken; the client is told what was.
+    const uint32_t dwTaken = std::min(dwAmount, m_ZoneItems.MoneyOf(character));
+    if (dwTaken == 0 || !m_ZoneItems.Spend(character, dwTaken))
+        return true;
+    std::vector<uint8_t> m = ZoneMessage(424, 28);
+    PutZoneInt(m, 8, character);
+    PutZoneInt(m, 12, kAmountKind);
+    PutZoneInt(m, 16, static_cast<int32_t>(dwTaken));
+    return Send(c, m.data(), static_cast<int>(m.size()), "SM_424");
 }

@@ -16,7 +16,47 @@ constexpr int kUpgradeMaterials = 6;
 // A made charm costs the fee the sample's charm window names (group 137,
 // category 31), told as a lost amount (SM_424 kind 100).
 constexpr int32_t kCharmFee = 1000;
-constexpr int32_t kLostAmountKind = 100;
+
+// The upgrade stones 0x10009F1B..0x10009F22 as bits of the chosen
+// materials, and the cost of such a set (at upgrade level 0).
+uint8_t UpgradeStoneBit(int32_t nCode) {
+    static constexpr uint8_t kBits[8] = {0x40, 0x20, 0x10, 0x08, 0x80, 0x04, 0x02, 0x01};
+    return nCode >= 0x10009F1B && nCode <= 0x10009F22 ? kBits[nCode - 0x10009F1B] : 0;
+}
+
+uint32_t UpgradeMaskCost(uint8_t mask) {
+    switch (mask) {
+    case 0x30:
+    case 0x40:
+    case 0x48:
+        return 1000;
+    case 0x31:
+    case 0x44:
+    case 0x49:
+        return 2000;
+    case 0x42:
+    case 0x58:
+    case 0xC8:
+        return 4000;
+    case 0x46:
+    case 0x59:
+    case 0xC9:
+        return 5000;
+    case 0x41:
+    case 0x45:
+    case 0x68:
+    case 0x78:
+        return 10000;
+    case 0x43:
+    case 0x69:
+        return 50000;
+    case 0x47:
+    case 0x79:
+        return 100000;
+    default:
+        return 0;
+    }
+}
 
 int32_t TradeInt(const uint8_t* p, size_t nAt) {
     int32_t v;
@@ -145,18 +185,27 @@ bool CTestServer::AnswerUpgrade(Connection& c, const uint8_t* pMsg) {
         return Send(c, m.data(), static_cast<int>(m.size()), "SM_426");
     }
     // The materials leave their inventory cells, each with the lost-item
-    // answer (they are not held).
+    // answer (they are not held); the stones among them give the cost.
+    const uint8_t level = target.pItem->byAttr1;
+    uint8_t mask = 0;
     for (int i = 0; i < kUpgradeMaterials; ++i) {
         const int32_t material = TradeInt(pMsg, 28 + 4 * static_cast<size_t>(i));
         PackedItem item = {};
         if (material == 0 || material == serial || !m_ZoneItems.Gone(character, material, item))
             continue;
+        mask |= UpgradeStoneBit(item.nItemCode);
         std::vector<uint8_t> gone = ZoneMessage(404, 20);
         PutZoneInt(gone, 8, item.nItemCode);
         PutZoneInt(gone, 12, item.nSerial);
         if (!Send(c, gone.data(), static_cast<int>(gone.size()), "SM_404"))
             return false;
     }
+    // The upgrade costs what the window shows beside the chosen materials,
+    // whatever comes of it.
+    const uint32_t cost = UpgradeMaskCost(mask) * (level + 1u);
+    Log(c, "CM_426 costs %u", cost);
+    if (!ChargeMoney(c, cost))
+        return false;
     // The rule, counted per connection from 0: every fourth request
     // succeeds (the new level in byte 17), the others fail with sub-codes
     // 1, 2 and 3 in turn (3: one level lost).
@@ -238,12 +287,8 @@ bool CTestServer::AnswerCharm(Connection& c, const uint8_t* pMsg) {
     m[24] = entry->byAttr0;
     // The maker's fee (what the sample's charm window asks) goes first, as a
     // lost amount, then the made charm.
-    std::vector<uint8_t> fee = ZoneMessage(424, 28);
-    PutZoneInt(fee, 8, character);
-    PutZoneInt(fee, 12, kLostAmountKind);
-    PutZoneInt(fee, 16, kCharmFee);
     Log(c, "CM_435 fee %d", kCharmFee);
-    if (!Send(c, fee.data(), static_cast<int>(fee.size()), "SM_424"))
+    if (!ChargeMoney(c, kCharmFee))
         return false;
     Log(c, "CM_435 makes item %d serial %d at position %u", product, entry->nSerial, position);
     return Send(c, m.data(), static_cast<int>(m.size()), "SM_288");

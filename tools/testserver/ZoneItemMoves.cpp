@@ -157,6 +157,7 @@ bool CZoneItems::WithdrawMoney(int32_t nCharacter, Storage& storage, uint32_t dw
         return false;
     storage.dwMoney -= dwAmount;
     it->second.dwMoney += dwAmount;
+    MoneyChanged(nCharacter);
     return true;
 }
 

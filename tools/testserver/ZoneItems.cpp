@@ -117,6 +117,9 @@ void CZoneItems::FillRecord(const TestCharacter& character, CharacterRecord& rec
     std::memcpy(record.secondList, c.secondList, sizeof(c.secondList));
     std::memcpy(record.thirdList, c.thirdList, sizeof(c.thirdList));
     std::memcpy(record.byBooster, c.byBooster, sizeof(c.byBooster));
+    // The money of the run, not the start's: a later entry shows what was
+    // spent and earned.
+    record.nStatus1 = static_cast<int32_t>(c.dwMoney);
 }
 
 bool CZoneItems::Find(int32_t nCharacter, int32_t nSerial, Place& place) {
@@ -212,11 +215,14 @@ bool CZoneItems::Spend(int32_t nCharacter, uint32_t dwAmount) {
     if (it == m_Characters.end() || it->second.dwMoney < dwAmount)
         return false;
     it->second.dwMoney -= dwAmount;
+    MoneyChanged(nCharacter);
     return true;
 }
 
 void CZoneItems::Earn(int32_t nCharacter, uint32_t dwAmount) {
     auto it = m_Characters.find(nCharacter);
-    if (it != m_Characters.end())
-        it->second.dwMoney += dwAmount;
+    if (it == m_Characters.end())
+        return;
+    it->second.dwMoney += dwAmount;
+    MoneyChanged(nCharacter);
 }

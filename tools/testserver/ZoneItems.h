@@ -5,6 +5,7 @@
 #include "player/CharacterRecord.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,7 +111,15 @@ public:
 
     int32_t NewSerial() { return m_nNextSerial++; }
 
+    // Called with the character's money after every change of it.
+    std::function<void(int32_t nCharacter, uint32_t dwMoney)> m_OnMoneyChanged;
+
 private:
+    void MoneyChanged(int32_t nCharacter) const {
+        if (m_OnMoneyChanged)
+            m_OnMoneyChanged(nCharacter, MoneyOf(nCharacter));
+    }
+
     std::map<int32_t, Character> m_Characters;
     std::map<std::string, Storage> m_Storage;
     int32_t m_nNextSerial = 1000000000;

@@ -16,7 +16,7 @@ bool CZoneServices::Load(const std::string& path, std::string& error) {
                 return false;
             }
             s.bShop = w[2] == "shop";
-            m_Services[kind] = s;
+            (s.bShop ? m_Shops : m_Services)[kind] = s;
         } else if (w[0] == "teleport") {
             Destination d;
             int kind = 0, line = 0;
@@ -43,15 +43,21 @@ bool CZoneServices::SetFromLine(const std::string& line) {
         kind > 65535 || value < 0 || value > 255 ||
         (std::strcmp(what, "shop") != 0 && std::strcmp(what, "kind") != 0))
         return false;
-    m_Services[kind] = Service{std::strcmp(what, "shop") == 0, value};
+    const bool bShop = std::strcmp(what, "shop") == 0;
+    (bShop ? m_Shops : m_Services)[kind] = Service{bShop, value};
     std::printf("testserver: npc kind %d now serves %s %d\n", kind, what, value);
     std::fflush(stdout);
     return true;
 }
 
-const CZoneServices::Service* CZoneServices::FindService(int nNpcKind) const {
-    const auto it = m_Services.find(nNpcKind);
-    return it == m_Services.end() ? nullptr : &it->second;
+const CZoneServices::Service* CZoneServices::FindService(int nNpcKind, int nSubCode) const {
+    const auto shop = m_Shops.find(nNpcKind);
+    const auto service = m_Services.find(nNpcKind);
+    const Service* pShop = shop == m_Shops.end() ? nullptr : &shop->second;
+    const Service* pService = service == m_Services.end() ? nullptr : &service->second;
+    if (nSubCode == 0)
+        return pShop != nullptr ? pShop : pService;
+    return pService != nullptr ? pService : pShop;
 }
 
 const CZoneServices::Destination* CZoneServices::FindDestination(int nKind, int nLine) const {

@@ -176,6 +176,10 @@ int main(int argc, char** argv) {
             configPath, "AccountCheckRelogin", static_cast<uint32_t>(settings.nAccountCheckRelogin)));
     }
 
+    // The settings file lies in the game folder, whose pack gives the prices.
+    if (std::filesystem::exists(configPath))
+        options.strGameDir = std::filesystem::absolute(configPath).parent_path().string();
+
     CTestAccounts accounts;
     std::string error;
     if (!accounts.Load(accountsPath, error)) {
