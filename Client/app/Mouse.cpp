@@ -118,8 +118,8 @@ int CMouse::ProcessButtons() {
             g_NpcTalk.CloseOnClickOutside();
             // A press on a window is the window's: the NPC behind it is not talked to.
             const int nNpc = g_NpcTalk.m_bTalkOpen != 0 || ui.IsMouseOnInterface() ? -1
-                             : bWorld                                               ? nPickedNpc
-                                                                                    : pending::PickNpc();
+                             : bWorld                                              ? nPickedNpc
+                                                                                   : pending::PickNpc();
             if (nNpc >= 0 && nNpc < CMapBase::kNpcSlots && !IsGuildWindowUpForMouse()) {
                 g_NpcTalk.TalkToNpc(g_Map.m_NpcInfo[nNpc].idx, g_Map.m_NpcInfo[nNpc].uniq);
                 m_bTalkOpened = 1;

@@ -70,8 +70,8 @@ TEST(SampleDrawnTextsTest, TheMainBarLinesNameOnlyTheButtonsOnTheBar) {
     // What the sample's main bar shows in the world: the upper row, the
     // lower row and the quick bar's pages. NAMES is never shown and HIDE
     // only while the lower interface is hidden.
-    const std::set<std::string> bar = {"M4",   "M2",   "REST", "INV",   "CHAR",  "WIKI",
-                                       "MENU", "SHOP", "BILL", "MALL", "QUEST", "SKILL", "HELP"};
+    const std::set<std::string> bar = {"M4",   "M2",   "REST", "INV",   "CHAR",  "WIKI", "MENU",
+                                       "SHOP", "BILL", "MALL", "QUEST", "SKILL", "HELP"};
     std::set<std::string> named;
     for (const std::string& line : SampleHelpWindowLines()) {
         for (const std::string& word : CapitalWords(line))

@@ -39,7 +39,8 @@ const std::vector<std::pair<std::string, std::string>>& SampleHelpKeys() {
 const std::vector<std::string>& SampleHelpWindowLines() {
     static const std::vector<std::string> lines = {
         "메인 바: INV 소지품, CHAR 캐릭터, QUEST 퀘스트, SKILL 스킬, HELP 도움말,",
-        "  MENU 게임 메뉴 (옵션, 캐릭터 선택, 서버 선택, 종료), SHOP 캐시 상점, BILL 아이템 받기, MALL 아이템몰,",
+        "  MENU 게임 메뉴 (옵션, 캐릭터 선택, 서버 선택, 종료), SHOP 캐시 상점, BILL 아이템 받기, MALL "
+        "아이템몰,",
         "  WIKI 안내 페이지, M4 M2 REST 모드 바꾸기, 1 2 퀵 슬롯 페이지.",
         "",
         "소지품: 왼쪽 클릭으로 아이템을 들고, 다시 클릭하면 가방 칸, 장비 칸, NPC 상점(판매),",
