@@ -290,7 +290,7 @@ void CPcManager::DressSelectHorses() {
         CCharacter& horse = g_Map.m_NpcTable[link.lkIdx];
         if (horse.m_bActive == 0)
             continue;
-        horse.SetupDefaultParts();
-        horse.SetupHorseGear();
+        // The gear only: the body keeps its look.
+        horse.SetupSelectHorseGear();
     }
 }
