@@ -911,9 +911,11 @@ public:
     void InitSlotCodeTables();
     // The list windows' scroll bars placed.
     void LayoutListScrollBars();
-    // Messages 413 and 401, each sent once.
+    // Message 413 in its world-entry form (form byte 5), once per login;
+    // message 401, the state request.
     void SendCM_413();
     void SendCM_401();
+    uint8_t m_bWorldEntryNoticeSent = 0; // message 413's world-entry form went out
     // The item that gives a timed state (50..125); 0 for none.
     static int32_t ItemCodeOfListChar(int nCode);
     // The buff items in use: added to the first free entry (false when all
