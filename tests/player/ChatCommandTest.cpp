@@ -448,11 +448,12 @@ TEST_F(ChatCommandTest, LocalOperatorCommandsSendNothing) {
     EXPECT_EQ(g_Pc.m_RaceRules.nStartTime, -1);
     EXPECT_EQ(g_Pc.m_RaceRules.nPage, -1);
 
-    const uint8_t tiles = g_bTileDisplay;
+    // The tile display is the debug display of the occupancy overlay.
+    const uint8_t tiles = g_Pc.m_bDebugDisplay;
     g_Pc.DoChatCommand(Cp("/타일").c_str());
-    EXPECT_NE(g_bTileDisplay, tiles);
+    EXPECT_NE(g_Pc.m_bDebugDisplay, tiles);
     g_Pc.DoChatCommand(Cp("/타일").c_str());
-    EXPECT_EQ(g_bTileDisplay, tiles);
+    EXPECT_EQ(g_Pc.m_bDebugDisplay, tiles);
 
     TakeLines();
     g_Pc.DoChatCommand("/?");
