@@ -4,7 +4,6 @@
 #include "app/ErrorLog.h"
 #include "app/LoaderThreads.h"
 #include "app/Logout.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"

@@ -4,7 +4,6 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"

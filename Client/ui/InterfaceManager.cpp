@@ -2,7 +2,6 @@
 
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/GfxSprite.h"
 #include "platform/Random.h"
@@ -12,8 +11,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-
-// TODO: the operations below are placeholders until their windows are built.
 
 bool CInterfaceManager::IsWindowShown(int nWindow) const {
     if (nWindow < 0 || nWindow >= kWindowCount)

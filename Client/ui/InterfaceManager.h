@@ -50,9 +50,6 @@ enum class AppText {
 // The interface manager: the 91 windows (numbers 0 to 90), the text boxes,
 // the interface sprite and font, the item containers the windows show and
 // the state of the windows (InterfaceState).
-// TODO: the item grids' operations and the game windows' contents arrive
-// with their windows; until then those operations are
-// placeholders (app/Placeholder.h).
 class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables, public InterfaceState {
 public:
     static constexpr int kWindowCount = 91;

@@ -2,7 +2,6 @@
 // receivers and the occupancy overlay.
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "platform/GfxBuffer.h"
 #include "platform/GfxDevice.h"

@@ -215,14 +215,14 @@ protected:
         TakeAddedEffects();
         TakeAddedCombatText();
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static void Arrive(int id, int cell, uint8_t combatFlag = 0) {
         g_Pc.OnSM_260(Msg260(id, cell, combatFlag).data());
         ASSERT_LT(g_Pc.FindPcIndex(id), CPcManager::kMaxPcs) << id;
         TakeAddedEffects();
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static PcTableEntry& Entry(int id) { return g_Pc.m_PcTable[g_Pc.FindPcIndex(id)]; }
     static CCharacter& Chr(int id) { return g_Pc.m_PcCharacter[g_Pc.FindPcIndex(id)]; }

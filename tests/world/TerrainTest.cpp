@@ -130,7 +130,7 @@ protected:
         savedMode = g_App.m_nGameMode;
         g_App.m_nGameMode = CClientApp::kModeMapLoading;
         StoreFrameTime(1000);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_App.m_nGameMode = savedMode;
@@ -244,9 +244,9 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
                 visible += g_Map.m_TerrainBlocks[z][x].visible;
         EXPECT_EQ(visible, blocks) << "the previous window's blocks are not visible";
     }
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
-    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "every refresh step is built";
+    EXPECT_TRUE(TakeObservedCalls().empty()) << "every refresh step is built";
 }
 
 TEST_F(TerrainTest, TheFarTerrainFollowsTheWindowAndGoesWithTheMap) {
@@ -557,7 +557,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     const TerrainWindow w = g_Map.m_VisibleArea;
     recorder->ClearCallLog();
     recorder->draws.clear();
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ASSERT_EQ(recorder->BeginScene(), plat::kOk);
     g_Map.Render();
     recorder->EndScene();
@@ -693,7 +693,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
                             got.end() - static_cast<std::ptrdiff_t>(tail.size()),
                             [](const std::string& c) { return c.rfind("DrawIndexedPrimitive", 0) == 0; }))
         << "the wave grid draws";
-    const std::vector<std::string> calls = TakePlaceholderCalls();
+    const std::vector<std::string> calls = TakeObservedCalls();
     EXPECT_TRUE(std::find(calls.begin(), calls.end(), "CMap::RenderGroundMarks()") == calls.end());
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.

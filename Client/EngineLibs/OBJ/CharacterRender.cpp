@@ -7,7 +7,6 @@
 #include "app/D3DApplication.h"
 #include "app/DrawHelpers.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
