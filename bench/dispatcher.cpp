@@ -1,6 +1,5 @@
 // The dispatcher over a ring of received messages: a zone-like mix routed to
 // its handlers (placeholders for the subsystems not built yet), per message.
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "net/MessageSizeTable.h"
 
@@ -27,7 +26,6 @@ void BM_Dispatch(benchmark::State& state) {
         g_Session.ProcessMessages();
         count += static_cast<int64_t>(messages.size());
         state.PauseTiming();
-        TakePlaceholderCalls();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(count);

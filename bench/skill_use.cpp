@@ -4,7 +4,6 @@
 // manager on the null device and three players and three NPCs present.
 //   BM_SkillUseBurst  the 100 messages, per burst. Target: at most 2 ms.
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
 #include "net/ClientSession.h"
@@ -143,7 +142,6 @@ void BM_SkillUseBurst(benchmark::State& state) {
             inst.Clear();
         }
         g_ParticleManager.RemoveAllParticleSys();
-        TakePlaceholderCalls();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(count);

@@ -4,7 +4,6 @@
 #include "app/ErrorLog.h"
 #include "app/LoaderThreads.h"
 #include "app/Logout.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -73,7 +72,7 @@ void CClientApp::EnterWorld() {
         const int nLevel = record.wLevel;
         ui.m_nProgressNext =
             nLevel >= 0 && nLevel < CInterfaceManager::kLevelCount ? ui.m_LevelTable[nLevel] : 0;
-        ui.m_DigitCounters.m_C.SetValue64(ui.m_nProgress);
+        ui.ShowProgressCounters();
         status.dwMoney = static_cast<uint32_t>(record.nStatus1);
         status.nRecordValue2600 = record.nValue2600;
         for (int i = 0; i < 7; ++i)

@@ -151,6 +151,7 @@ void CClientApp::ResetWorld() {
     CPcManager::InitPcEntry(g_Pc.m_MyEntry);
     ui.m_bItemHeld = 0;
     m_bFirstWarpDone = 0;
+    ui.m_bWorldEntryNoticeSent = 0;
     g_SkillManager.ClearSkillDelays();
     // Operator mode and the last fight never carry into the next login.
     g_Pc.m_bOperatorMode = 0;

@@ -30,6 +30,13 @@ constexpr RightReleaseHandler kRightReleaseHandlers[] = {
 constexpr int kMouseRotateCursor = 10;
 constexpr float kMouseWheelZoom = 250.0f;
 
+// The rows of the party list (window 7) and of the community window's party
+// tab (14): the action button there aims the current skill at that member.
+bool IsPartyMemberRow(int nWindow, int nControl) {
+    return (nWindow == 7 && nControl >= 16 && nControl <= 23) ||
+           (nWindow == 14 && nControl >= 19 && nControl <= 26);
+}
+
 bool MouseCtrlHeld() {
     return g_Input.m_pKeyboard && g_Input.m_pKeyboard->m_bCtrl != 0;
 }
@@ -87,6 +94,8 @@ void CMouse::RunCameraAndSkillButtons() {
             const int nSlot = g_SkillManager.HitTestSlots();
             if (nSlot >= 0)
                 g_SkillManager.RemoveHoveredQuickSlot();
+            else if (IsPartyMemberRow(ui.m_nHoverWindow, ui.m_nHoverControl))
+                g_Pc.UseSkillOnPartyMember(ui.m_nHoverWindow, ui.m_nHoverControl);
             else
                 g_Pc.UseSkill();
             if (g_WorldInputPending.bItemPick != 0) {

@@ -27,8 +27,7 @@ struct WorldInputPending {
 
 extern WorldInputPending g_WorldInputPending;
 
-// Placeholders of the operations those windows will have; each reports its
-// call (app/Placeholder.h) and does the least.
+// The map's picks that the world's input asks for.
 namespace pending {
 // The picks: the NPC or the dropped item (CMap) under the cursor, -1 none.
 int PickNpc();

@@ -6,7 +6,6 @@
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/LoaderThreads.h"
-#include "app/Placeholder.h"
 #include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
 #include "effect/MMTManager.h"

@@ -539,7 +539,7 @@ public:
     uint8_t m_bShowOverlayItems = 1;
     uint8_t m_bShowHorseOverlay = 1;
     int32_t m_nMapWidth = 512;   // map width in cells
-    uint8_t m_bDebugDisplay = 0; // shows the occupancy overlay
+    uint8_t m_bDebugDisplay = 0; // shows the occupancy overlay; the operator's "/타일" flips it
     uint8_t m_bInputBlocked = 0; // the pickers under the mouse answer nothing
     // Keep the map from putting the own character's guild-dungeon mark,
     // or its default mark, under it.
@@ -579,9 +579,6 @@ private:
 };
 
 extern CPcManager g_Pc;
-// The tile-display switch that an operator command flips.
-// TODO: the near-terrain update and the character drawing read it.
-extern uint8_t g_bTileDisplay;
 // Frame-clock time of the own character's last blow in a fight with a
 // player (also its unite partner's); 0 after the own death.
 extern uint32_t g_dwPlayerCombatTime;

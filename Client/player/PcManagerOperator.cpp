@@ -18,8 +18,6 @@
 #include <cstring>
 #include <string>
 
-uint8_t g_bTileDisplay = 0;
-
 namespace {
 
 // What an operator command reads before its trailing argument.
@@ -284,7 +282,8 @@ bool DoLocalOperatorCommand(std::string_view cmd) {
     } else if (IsWord(cmd, "/설명준비")) {
         g_Pc.ReadRaceRules();
     } else if (IsWord(cmd, "/타일")) {
-        g_bTileDisplay = g_bTileDisplay == 0 ? 1 : 0;
+        // The debug display: the occupancy overlay over the terrain.
+        g_Pc.m_bDebugDisplay = g_Pc.m_bDebugDisplay == 0 ? 1 : 0;
     } else if (IsWord(cmd, "/딩딩")) {
         // The text boxes keep no replaced window procedure to give back.
     } else if (IsWord(cmd, "/상태확인")) {

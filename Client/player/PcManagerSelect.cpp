@@ -4,7 +4,6 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
@@ -290,7 +289,7 @@ void CPcManager::DressSelectHorses() {
         CCharacter& horse = g_Map.m_NpcTable[link.lkIdx];
         if (horse.m_bActive == 0)
             continue;
-        horse.SetupDefaultParts();
-        horse.SetupHorseGear();
+        // The gear only: the body keeps its look.
+        horse.SetupSelectHorseGear();
     }
 }

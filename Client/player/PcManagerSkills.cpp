@@ -3,7 +3,6 @@
 // the own lasting skills when a state ends and the automatic item use.
 #include "EngineLibs/OBJ/ItemModel.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
-#include "app/Placeholder.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/SkillManager.h"

@@ -1,6 +1,5 @@
 // The player manager's start-up tables and the placing after a map load.
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "net/DbcsText.h"
 #include "pack/FileManager.h"
 #include "pack/PackFile.h"

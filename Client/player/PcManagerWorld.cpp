@@ -4,7 +4,6 @@
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"

@@ -8,7 +8,6 @@
 #include "app/InputManager.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
 #include "net/ClientSession.h"

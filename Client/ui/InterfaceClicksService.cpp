@@ -6,7 +6,6 @@
 #include "ui/InterfaceManager.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"
 #include "player/PcManager.h"

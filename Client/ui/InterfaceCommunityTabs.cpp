@@ -1,6 +1,5 @@
 // Window moves, the character popups, the mode switches and the three tabs
 // of the community window (14: party, guild, friends).
-#include "app/Placeholder.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/GuildManager.h"

@@ -1,7 +1,6 @@
 // The right-click use of an inventory item by its code, and the right-click
 // purchase from the NPC shop.
 #include "EngineLibs/OBJ/HorseList.h"
-#include "app/Placeholder.h"
 #include "app/WorldInputMessages.h"
 #include "net/ClientSession.h"
 #include "player/PcManager.h"

@@ -2,7 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "net/ClientSession.h"
 #include "platform/GfxSprite.h"
 #include "platform/Random.h"
 #include "world/Map.h"
@@ -11,8 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-
-// TODO: the operations below are placeholders until their windows are built.
+#include <cstring>
 
 bool CInterfaceManager::IsWindowShown(int nWindow) const {
     if (nWindow < 0 || nWindow >= kWindowCount)
@@ -159,7 +158,18 @@ int CInterfaceManager::DrawChangedNotice() {
     return 0;
 }
 
-void CInterfaceManager::SendCM_413() {}
+void CInterfaceManager::SendCM_413() {
+    if (m_bWorldEntryNoticeSent != 0)
+        return;
+    // 20 bytes like the warehouse forms of message 413, whose byte 19 names
+    // the form (0..4); the world-entry notice carries 5 there, the rest zero.
+    uint8_t msg[20] = {};
+    constexpr uint16_t kType = 413;
+    std::memcpy(msg, &kType, sizeof(kType));
+    msg[19] = 5;
+    g_Session.m_NetClient.Send(msg, sizeof(msg));
+    m_bWorldEntryNoticeSent = 1;
+}
 
 bool CInterfaceManager::IsSpecialCursor() const {
     return IsSpecialCursorOn();

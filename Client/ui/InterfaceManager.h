@@ -51,9 +51,6 @@ enum class AppText {
 // The interface manager: the 91 windows (numbers 0 to 90), the text boxes,
 // the interface sprite and font, the item containers the windows show and
 // the state of the windows (InterfaceState).
-// TODO: the item grids' operations and the game windows' contents arrive
-// with their windows; until then those operations are
-// placeholders (app/Placeholder.h).
 class CInterfaceManager : public CInterfaceEditBoxes, public CInterfaceTextTables, public InterfaceState {
 public:
     static constexpr int kWindowCount = 91;
@@ -931,9 +928,11 @@ public:
     void InitSlotCodeTables();
     // The list windows' scroll bars placed.
     void LayoutListScrollBars();
-    // Messages 413 and 401, each sent once.
+    // Message 413 in its world-entry form (form byte 5), once per login;
+    // message 401, the state request.
     void SendCM_413();
     void SendCM_401();
+    uint8_t m_bWorldEntryNoticeSent = 0; // message 413's world-entry form went out
     // The item that gives a timed state (50..125); 0 for none.
     static int32_t ItemCodeOfListChar(int nCode);
     // The buff items in use: added to the first free entry (false when all

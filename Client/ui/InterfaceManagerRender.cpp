@@ -5,7 +5,6 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
-#include "app/Placeholder.h"
 #include "app/RemainingTime.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxFont.h"

@@ -8,7 +8,6 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "platform/DiskPath.h"
 #include "platform/GfxSprite.h"

@@ -1,7 +1,6 @@
 // The party list: the members the server reports, window 7's rows and the
 // party invitation.
 #include "app/DebugConsole.h"
-#include "app/Placeholder.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 

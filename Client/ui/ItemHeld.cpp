@@ -4,7 +4,6 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "net/ClientSession.h"
 #include "sound/SoundSystem.h"
 

@@ -24,3 +24,7 @@ struct DroppedItem {
     float fArcProgress = 0.0f; // seconds since first drawn
     uint8_t bRaised = 0;
 };
+
+// The name a dropped item shows: the money unit of the interface texts for
+// money (code 1), else the item table's name of the code.
+const char* DroppedItemName(int nItemCode);

@@ -3,7 +3,6 @@
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "platform/DiskPath.h"
 #include "platform/GfxBuffer.h"
 #include "platform/GfxDevice.h"

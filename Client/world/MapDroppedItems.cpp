@@ -12,6 +12,7 @@
 #include "platform/GfxTexture.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
 #include "ui/windows/ItemSlot.h"
 #include "world/Map.h"
@@ -66,14 +67,8 @@ bool IsFarFromOwnCharacter(int nX, int nZ) {
            std::abs(nZ - g_Pc.GetMyCellY(0)) > kDropKeepCells;
 }
 
-// TODO: the money text of the game windows; until then an empty name.
-const char* MoneyName() {
-    return "";
-}
-
 void ClearDroppedItemNameTag(int nItemCode) {
-    g_ChatManager.m_NpcNameTags.SetMark(
-        nItemCode == kDropMoneyCode ? MoneyName() : CItemSlot::GetName(nItemCode), kDropNameTagKind, 0);
+    g_ChatManager.m_NpcNameTags.SetMark(DroppedItemName(nItemCode), kDropNameTagKind, 0);
 }
 
 plat::Matrix4 TranslationMatrix(float x, float y, float z, float fScale) {
@@ -96,6 +91,11 @@ void DrawDropMesh(plat::GfxDevice& d, const CResMesh& mesh) {
 }
 
 } // namespace
+
+const char* DroppedItemName(int nItemCode) {
+    return nItemCode == kDropMoneyCode ? g_InterfaceManager.GetInterfaceText(0, 22)
+                                       : CItemSlot::GetName(nItemCode);
+}
 
 int CMap::CoinMeshForAmount(int nAmount) {
     if (nAmount <= 30)

@@ -3,7 +3,6 @@
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "world/Camera.h"

@@ -2,7 +2,6 @@
 // receivers and the occupancy overlay.
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "platform/GfxBuffer.h"
 #include "platform/GfxDevice.h"
@@ -625,7 +624,10 @@ void CMap::UpdateOccupancyOverlay(int nCellX, int nCellZ) {
             if ((t == 1 || t == 12 || t == 13) && nQuads < nCellQuads)
                 addQuad(x, z, 0xFF0000FFu);
         }
-    addQuad(m_nPickedCellX, m_nPickedCellZ, 0xFFFF00FFu);
+    // The terrain cell under the mouse, the own cell (the given one), the
+    // own step cell.
+    addQuad(m_nPickedCellX, m_nPickedCellZ, 0xFF00FFFFu);
+    addQuad(nCellX, nCellZ, 0xFFFF00FFu);
     const CharCell& step = g_Pc.m_MyCharacter.m_Pos.cell[3];
     addQuad(step.cellX, step.cellZ, 0xFFFFFF00u);
     m_nOverlayVertices = 4 * nQuads;

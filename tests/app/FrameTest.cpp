@@ -19,13 +19,16 @@
 #include "platform/DrawnFrame.h"
 #include "platform/NullDevice.h"
 #include "platform/TextEncoding.h"
+#include "player/CharacterRecord.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
 #include "world/SceneTint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -186,6 +189,17 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
         {CClientApp::kModeWorldLoaded, 20, 0, CClientApp::kModeWorldLoaded}, // waits for the start flag
         {CClientApp::kModeWorldLoaded, 20, 1, CClientApp::kModeWorld},
     };
+    // The character entering: level 3, its progress, and the progress the
+    // next level needs.
+    CharacterRecord record{};
+    record.wLevel = 3;
+    record.dwCounterLow = 1234;
+    std::memcpy(g_Session.m_CharInfo[0], &record, sizeof(record));
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_nPlaySlot = 0;
+    ui.m_LevelTable[3] = 98765;
+    ui.m_DigitCounters.m_C.Init(13);
+    ui.m_DigitCounters.m_D.Init(13);
     for (const Step& s : steps) {
         app->m_nGameMode = s.mode;
         app->m_bWorldStart = static_cast<uint8_t>(s.startFlag);
@@ -200,6 +214,17 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
             g_Pc.m_MyEntry.nGuild = 77;
         }
     }
+    // World entry set both progress counters.
+    const auto targets = [](const CDigitCounter& counter) {
+        std::string digits;
+        for (int d : counter.m_Target)
+            digits += static_cast<char>('0' + d);
+        return digits;
+    };
+    EXPECT_EQ(targets(ui.m_DigitCounters.m_C), "0000000001234");
+    EXPECT_EQ(targets(ui.m_DigitCounters.m_D), "0000000098765");
+    ui.m_nPlaySlot = -1;
+    ui.m_LevelTable[3] = 0;
     // Entering mode 2 armed the first world frame and reset the loading step.
     EXPECT_EQ(g_bFirstWorldFrame, 1);
     EXPECT_EQ(app->GetLoadingStep(), 0);
@@ -207,20 +232,21 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     EXPECT_EQ(g_InterfaceManager.m_bInWorld, 1);
     EXPECT_TRUE(SentTypes().empty());
 
-    // The first world frame: CM_WARP_READY, then the requests of the first
-    // warp (guild members, guild info, dungeon list, the own guild's info)
-    // and the state request CM_401; the cooldown limit becomes 2.
+    // The first world frame: message 413's world-entry form, CM_WARP_READY,
+    // then the requests of the first warp (guild members, guild info,
+    // dungeon list, the own guild's info) and the state request CM_401; the
+    // cooldown limit becomes 2.
     app->m_nWorldCounters[3] = 9;
     g_InterfaceManager.m_byCooldownLimit = 0;
     Update();
     EXPECT_EQ(g_bFirstWorldFrame, 0);
-    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391, 401}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{413, 303, 442, 391, 444, 391, 401}));
     EXPECT_EQ(g_InterfaceManager.m_byCooldownLimit, 2);
     EXPECT_EQ(app->m_bFirstWarpDone, 1);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.time, static_cast<float>(g_dwFrameTime));
     EXPECT_EQ(app->m_nWorldCounters[3], 0);
     Update();
-    EXPECT_EQ(SentTypes().size(), 6u);
+    EXPECT_EQ(SentTypes().size(), 7u);
 
     // A warp: 2 -> 6 (by the dispatcher) -> 1 -> 2; only CM_WARP_READY again.
     app->m_nGameMode = CClientApp::kModeMapLoading;
@@ -229,7 +255,18 @@ TEST_F(FrameTest, TheRoadIntoTheWorldAndAWarp) {
     Update();
     EXPECT_EQ(app->m_nGameMode, CClientApp::kModeWorld);
     Update();
-    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{303, 442, 391, 444, 391, 401, 303}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{413, 303, 442, 391, 444, 391, 401, 303}))
+        << "message 413 once";
+
+    // A character without a guild (-1) asks for no guild members.
+    sentTypes.clear();
+    app->m_bFirstWarpDone = 0;
+    g_Pc.m_MyEntry.nGuild = -1;
+    g_bFirstWorldFrame = 1;
+    Update();
+    const std::vector<uint16_t>& sent = SentTypes();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), uint16_t{442}), 0);
+    EXPECT_EQ(sent.front(), 303);
 }
 
 TEST_F(FrameTest, TheTickComesEveryHundredMillisecondsAcrossTheClockWrap) {

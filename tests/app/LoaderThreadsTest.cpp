@@ -6,11 +6,11 @@
 #include "EngineLibs/OBJ/GuildFlag.h"
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "app/LoaderThreads.h"
-#include "app/Placeholder.h"
 #include "app/WorldLock.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
 #include "fixtures/ObjectFiles.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/TestPack.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
@@ -77,7 +77,7 @@ protected:
         };
         g_Map.m_nLoadedMap = -1;
         g_Map.m_nMapSize = 256;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         app->Shutdown();
@@ -131,7 +131,7 @@ TEST_F(LoaderThreadsTest, TheMapLoaderLoadsANewMapOrKeepsTheSameOne) {
         TakeQuestRequests();
         g_NpcTalk.m_bServiceOpen = 1;
         app->LoadWorldMap();
-        const Calls calls = TakePlaceholderCalls();
+        const Calls calls = TakeObservedCalls();
         EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty()) << "the particle systems are gone";
         const std::string what = std::to_string(c.loaded) + " -> " + std::to_string(c.requested);
         EXPECT_EQ(Steps(), (std::vector<int>{19, 20})) << what;

@@ -5,8 +5,8 @@
 
 #include "app/GuildFolder.h"
 #include "app/LoadingLog.h"
-#include "app/Placeholder.h"
 #include "app/ServerSettings.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "platform/GfxStates.h"
 #include "platform/NullDevice.h"

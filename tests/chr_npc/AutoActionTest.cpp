@@ -30,12 +30,12 @@ protected:
         g_AutoPlayPending.bWarningSuppressed = 1;
         g_InterfaceManager.m_AutoPlay.Reset();
         g_InterfaceManager.m_AutoPlay.m_bActive = 1;
-        g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
+        g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { RecordObservedCall(pszCall); };
         Me().m_nAutoSkipUnique = -1;
         Me().m_dwAutoTick = UINT32_MAX; // the clock starts anew: no tick has run yet
         Tick(1000);
         TakeOwnSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         if (!IsSkipped()) {
@@ -278,7 +278,7 @@ TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {
             EXPECT_EQ(IntAt(potions[0], 8), c.sentKind) << c.what;
             EXPECT_EQ(IntAt(potions[0], 12), c.sentValue) << c.what;
         }
-        const std::vector<std::string> calls = TakePlaceholderCalls();
+        const std::vector<std::string> calls = TakeObservedCalls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowSystemMessage(45)") == 1,
                   c.warned)
             << c.what;
@@ -303,7 +303,7 @@ TEST_F(AutoActionTest, AWeaponSkillWithoutAWeaponShowsMessage110) {
     ASSERT_EQ(Me().GetHeldItem(0), -1) << "the sample character holds nothing";
     EXPECT_FALSE(Me().RequestSkill(skill));
     EXPECT_TRUE(TakeOwnSent().empty());
-    const std::vector<std::string> calls = TakePlaceholderCalls();
+    const std::vector<std::string> calls = TakeObservedCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowSystemMessage(110)"), 1);
     fixtures::LoadSkillTable(fixtures::SkillLine(7, {{fixtures::kSkillWeaponKind, "-1"}}));
     EXPECT_TRUE(Me().RequestSkill(skill)) << "a skill without a weapon type";

@@ -53,7 +53,7 @@ protected:
         g_Map.m_NpcInfo[npc.chr.m_nTableIndex].cell = Cell(nCellX, nCellZ);
         g_Map.m_NpcInfo[npc.chr.m_nTableIndex].uniq = 900 + npc.chr.m_nTableIndex;
         ASSERT_TRUE(npc.chr.CreateNonPlayer());
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     // A running motion of nLast + 1 frames, nTime ms each.
     static void Motion(CCharacter& c, int nFrame, int nLast, float fTime) {

@@ -10,8 +10,8 @@
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "fixtures/CharacterSlots.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/SampleFolder.h"
 #include "fixtures/TempFolder.h"
 #include "platform/DiskPath.h"
@@ -69,14 +69,14 @@ protected:
         g_Pc.m_bTargetMarked = 0;
         g_Pc.m_nTargetIndex = -1;
         g_Pc.m_nTargetGauge = 100;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_App.m_nGameMode = m_nSavedMode;
         g_Pc.m_MyEntry.nUnique = -1;
         g_Pc.m_MyCharacter.m_LinkInfo.Clear();
         g_Pc.m_nTargetIndex = -1;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static std::vector<std::string> ErrorLines() {
         std::ifstream in(s_dir / "error.log");

@@ -3,7 +3,10 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/HorseLook.h"
 #include "NpcFixture.h"
+#include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -123,6 +126,68 @@ TEST_F(NpcSetupTest, SelectScreenHorseOutsideTheListGetsNoGear) {
         for (int i = 0; i < CCharacter::kParts; ++i)
             EXPECT_EQ(npc.chr.m_nPartItem[i], -1) << entry;
     }
+}
+
+// The select screen's horse costume box (window 2, control 12) puts on the
+// gear of each select horse's list entry, the alternative pieces while it is
+// pressed; the horse's body keeps the look it was set up with.
+TEST_F(NpcSetupTest, TheHorseCostumeBoxChangesTheSelectHorsesGearOnly) {
+    const int savedMode = g_App.m_nGameMode;
+    g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
+    constexpr int kEntry = 2, kLook = 6;
+    HorseInfo& entry = g_HorseList.m_Horse[kEntry];
+    const HorseInfo savedEntry = entry;
+    entry.look = kLook;
+    entry.gear[0].m_Item.nItemCode = 0x3007; // ordinary: type 3, number 7
+    entry.gear[2].m_Item.nItemCode = 0x3008; // alternative: number 8
+    for (int i = 0; i < 2; ++i) {
+        CItemModel& model = g_Player_Manager.m_ItemModels[4001 + i];
+        model.m_Attr[CItemModel::kAttrType] = 3;
+        model.m_Attr[CItemModel::kAttrSubType] = 4;
+        model.m_Attr[CItemModel::kAttrNumber] = static_cast<uint8_t>(7 + i);
+        model.m_Attr[CItemModel::kAttrVariant] = static_cast<uint8_t>(GetHorseGearVariant(kLook));
+    }
+    ScopedNpc horse(3, 6);
+    g_Map.m_NpcInfo[3].race = -3;
+    g_Map.m_NpcInfo[3].equipItem0 = kEntry;
+    horse.chr.m_bActive = 1;
+    // The body as the horse was set up.
+    horse.chr.m_nPartItem[0] = 500;
+    horse.chr.m_nPartItem[1] = 501;
+    CMyCharacter& rider = g_Pc.m_SelectCharacter[0];
+    const CharLinkInfo savedLink = rider.m_LinkInfo;
+    const uint8_t savedUsed = g_Pc.m_SelectSlotUsed[0];
+    g_Pc.m_SelectSlotUsed[0] = 1;
+    rider.m_LinkInfo.link = 1;
+    rider.m_LinkInfo.lkIdx = 3;
+
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& select = ui.m_pInterfaceMenu[2];
+    const MenuControl savedBox = select.m_Controls[12];
+    const uint32_t savedCount = select.m_nControlCount;
+    select.m_nControlCount = std::max(select.m_nControlCount, 13u);
+    MenuControl& box = select.m_Controls[12];
+    box.m_bButton = 1;
+    box.m_bToggle = 1;
+    box.m_nPressed = 0;
+    for (const int expected : {4002, 4001}) {
+        ui.PressControl(2, 12);
+        ui.OnControlClick(2, 12);
+        EXPECT_EQ(horse.chr.m_nPartItem[2], expected);
+        EXPECT_EQ(horse.chr.m_nPartItem[0], 500) << "the body keeps its look";
+        EXPECT_EQ(horse.chr.m_nPartItem[1], 501);
+    }
+
+    select.m_Controls[12] = savedBox;
+    select.m_nControlCount = savedCount;
+    rider.m_LinkInfo = savedLink;
+    g_Pc.m_SelectSlotUsed[0] = savedUsed;
+    g_Pc.m_bSelectShowHorseCostume = 0;
+    g_Pc.m_bShowHorseOverlay = 1;
+    for (int i = 0; i < 2; ++i)
+        g_Player_Manager.m_ItemModels[4001 + i].Init();
+    entry = savedEntry;
+    g_App.m_nGameMode = savedMode;
 }
 
 TEST_F(NpcSetupTest, TheSampleMountIsSetUpWithItsLook) {

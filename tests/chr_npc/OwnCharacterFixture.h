@@ -80,7 +80,7 @@ protected:
         g_Pc.m_MyCharacter.ResetActions();
         g_Map.m_nHoveredDroppedItem = -1;
         TakeOwnSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         if (!IsSkipped()) {

@@ -4,7 +4,7 @@
 #include "OwnCharacterFixture.h"
 
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ TEST_F(OwnStateTest, EveryResetOfTheOwnCharacterIsTheOwnReset) {
         Busy();
         c.reset();
         ExpectReset(c.pszHow);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(OwnStateTest, AnEndedPoseAndDeathClearThePoseByte) {
         Me().m_nFrameLast = 10;
         c.run();
         EXPECT_EQ(st.flags[9], c.pose) << c.pszHow;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(OwnStateTest, AUnitingLiveItemSettlesBesideItsPartnerAfterFiveIdleSeconds
     EXPECT_EQ(Me().m_Action.code, 0);
     EXPECT_EQ(Me().m_pUniteEffect->state, 0) << "it stands beside its partner";
     EXPECT_FLOAT_EQ(Me().m_pUniteEffect->speed, 0.2f);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 } // namespace

@@ -115,10 +115,11 @@ TEST_F(LoginRoadE2eTest, FromTheLoginWindowIntoTheWorldAndOut) {
     ASSERT_TRUE(WaitForText(dir / "record.txt", "send SM_KILL_CLIENT", server, e2e::kStopTimeoutMs))
         << ReadText(dir / "record.txt");
     const std::string record = ReadText(dir / "record.txt");
-    const std::vector<std::string> wanted = {
-        "login LCP_Account_Check",    "login LCM_GROUPSERV_SELECT", "login LCM_CHARACTER_CREATE",
-        "login LCM_GROUPSERV_SELECT", "login LCM_CHARACTER_SELECT", "zone CM_LOGINZONE",
-        "zone ClientSystemInfo",      "zone CM_WARP_READY",         "zone CM_NORMAL_LOGOUT"};
+    const std::vector<std::string> wanted = {"login LCP_Account_Check",    "login LCM_GROUPSERV_SELECT",
+                                             "login LCM_CHARACTER_CREATE", "login LCM_GROUPSERV_SELECT",
+                                             "login LCM_CHARACTER_SELECT", "zone CM_LOGINZONE",
+                                             "zone ClientSystemInfo",      "zone CM_413",
+                                             "zone CM_WARP_READY",         "zone CM_NORMAL_LOGOUT"};
     const std::vector<std::string> received = Received(record);
     auto at = received.begin();
     for (const std::string& w : wanted) {

@@ -4,7 +4,7 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/WorldGlFixture.h"
 #include "pack/FileManager.h"
@@ -113,7 +113,7 @@ void AmbientCreatureFixture::TearDown() {
     UnloadCreatureMap();
     StoreFrameTime(0);
     plat::SetClock(nullptr);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EffectFixture::TearDown();
 }
 

@@ -7,9 +7,9 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/AmbientCreatures.h"
 #include "effect/EffectManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/TempFolder.h"
 #include "pack/FileManager.h"
 #include "platform/Clock.h"
@@ -68,7 +68,7 @@ protected:
         std::error_code ec;
         if (!dir.empty())
             std::filesystem::remove_all(dir, ec);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     // One frame of the effect pass after ms milliseconds, the camera 16
     // above (x, y, z) looking down; the picture read back.

@@ -4,12 +4,12 @@
 
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/MMTManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
 #include "platform/GfxDevice.h"
@@ -204,7 +204,7 @@ void EffectFixture::SetUp() {
     device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{64, 64});
     g_pDevice = device.get();
     ResetEffects();
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 }
 
 void EffectFixture::TearDown() {

@@ -4,10 +4,10 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/Billboard.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/Random.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
@@ -90,7 +90,7 @@ void EffectInstanceFixture::SetUp() {
 
     StoreFrameTime(plat::TickCount());
     g_EffectManager.m_dwLastFrameTime = g_dwFrameTime;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 }
 
 void EffectInstanceFixture::TearDown() {
@@ -109,7 +109,7 @@ void EffectInstanceFixture::TearDown() {
     g_Player_Manager.m_pNpcModelInfo = std::move(m_savedNpcInfo);
     g_App.m_nGameMode = m_savedMode;
     plat::SetClock(nullptr);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EffectFixture::TearDown();
 }
 
@@ -126,7 +126,7 @@ void EffectInstanceFixture::Frames(int n, uint32_t ms) {
 
 std::vector<std::string> EffectInstanceFixture::PartCalls() {
     std::vector<std::string> parts;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind("CParticleManager::", 0) == 0 || call.rfind("CBillboardManager::", 0) == 0)
             parts.push_back(call);
     return parts;

@@ -3,9 +3,9 @@
 #include "EffectInstanceFixture.h"
 
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/ObservedCalls.h"
 
 #include <algorithm>
 #include <cstdio>

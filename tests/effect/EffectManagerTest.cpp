@@ -2,12 +2,12 @@
 // table, the resource lists and the order of LoadAll's steps.
 #include "EffectFixture.h"
 
-#include "app/Placeholder.h"
 #include "effect/AmbientCreatures.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/MMTManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "pack/FileManager.h"
 #include "platform/TextEncoding.h"
 
@@ -71,7 +71,7 @@ TEST_F(EffectManagerTest, TheWholeLoadOnASmallFolder) {
     EXPECT_EQ(g_EffectManager.GetNpcEffect(0)->nSetFollow, 2);
     EXPECT_EQ(g_EffectManager.GetNpcEffect(0)->nSetImpact, 0);
     EXPECT_EQ(g_MMTManager.GetSet(0)->m_Frames.size(), 2u);
-    const auto calls = TakePlaceholderCalls();
+    const auto calls = TakeObservedCalls();
     // Without the creatures' textures only their wings are made.
     EXPECT_NE(g_AmbientCreatures.m_pWingVB[1], nullptr);
     EXPECT_EQ(g_AmbientCreatures.m_pButterflyTexture, nullptr);
@@ -118,7 +118,7 @@ TEST_F(EffectManagerTest, AFailingDefinitionLoaderSkipsTheLaterSteps) {
     };
     for (const Case& c : cases) {
         ResetEffects();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Members m = BaseMembers();
         if (c.removed)
             RemoveMember(m, c.removed);

@@ -2,10 +2,10 @@
 #include "EffectInstanceFixture.h"
 
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/GfxStates.h"
 #include "world/Map.h"
 
@@ -58,10 +58,10 @@ TEST_F(EffectPassTest, TheRecordedSequenceWithAndWithoutTheMapFlag) {
         Lines calls = {};
 
         device->ClearCallLog();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Frame(25);
         EXPECT_EQ(device->CallLog(), want);
-        EXPECT_EQ(TakePlaceholderCalls(), calls);
+        EXPECT_EQ(TakeObservedCalls(), calls);
         EXPECT_EQ(g_ParticleManager.m_fElapsed, 0.025f);
         EXPECT_EQ(g_BillboardManager.m_fElapsed, 0.025f);
     }

@@ -6,8 +6,8 @@
 
 #include "app/ClientApp.h"
 #include "app/GameOptions.h"
-#include "app/Placeholder.h"
 #include "app/WorldInputPending.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
@@ -29,7 +29,7 @@ constexpr int kBarMain = 5;
 std::vector<int> BarShownIds() {
     static const std::string kPrefix = "CInterfaceManager::ShowSystemMessage(";
     std::vector<int> out;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind(kPrefix, 0) == 0)
             out.push_back(std::stoi(call.substr(kPrefix.size())));
     return out;
@@ -85,7 +85,7 @@ protected:
         m_nSavedLearned = g_SkillManager.m_nLearnedCount;
         m_nSavedTop = g_SkillManager.m_nSkillWindowTop;
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         CInterfaceManager& ui = g_InterfaceManager;

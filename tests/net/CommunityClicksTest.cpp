@@ -7,7 +7,7 @@
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/Clock.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -122,7 +122,7 @@ protected:
         g_ChatManager.m_bTypedTarget = 0;
         std::memset(g_ChatManager.m_szTypedTarget, 0, sizeof(g_ChatManager.m_szTypedTarget));
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static void Click(int nWindow, int nControl) {
         g_InterfaceManager.PressControl(nWindow, nControl);
@@ -139,7 +139,7 @@ protected:
     // The system messages shown since the last call.
     static std::vector<std::string> Messages() {
         std::vector<std::string> out;
-        for (const std::string& c : TakePlaceholderCalls())
+        for (const std::string& c : TakeObservedCalls())
             if (c.rfind("CInterfaceManager::ShowSystemMessage", 0) == 0 ||
                 c.rfind("CInterfaceManager::PostNotice", 0) == 0)
                 out.push_back(c);

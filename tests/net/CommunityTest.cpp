@@ -2,7 +2,7 @@
 // friend and guild membership replies, fed through the dispatcher.
 #include "SessionFixture.h"
 
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 
 #include "platform/DiskPath.h"
 #include "player/PcManager.h"
@@ -151,7 +151,7 @@ protected:
         for (uint8_t& f : ui.m_byModeFlag)
             f = 0;
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     // The controls of window 7 shown.
     std::set<int> ShownPartyControls() const {
@@ -368,10 +368,10 @@ TEST_F(CommunityTest, WindowMovesAndCharacterPopups) {
     for (int c = 0; c < 5; ++c)
         pressed.push_back(w22.m_Controls[c].m_nPressed);
     EXPECT_EQ(pressed, (std::vector<int>{0, 0, 0, 1, 1}));
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ui.SetServerOption(11, 0);
     EXPECT_EQ(w22.m_Controls[3].m_nPressed, 0);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(126)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(126)"});
 
     // Another player: not while a request waits; then window 23 about him.
     g_Pc.m_PcTable[2].nUnique = 700;
@@ -415,9 +415,9 @@ TEST_F(CommunityTest, FriendsAddedRefusedAndRemoved) {
     EXPECT_EQ(ui.m_nFriendCount, 3);
 
     // A removal closes the gap and the saved list forgets him for good.
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ASSERT_TRUE(Dispatch(Friend458(1, "BOB")));
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(220)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(220)"});
     EXPECT_EQ(ui.m_nFriendCount, 2);
     EXPECT_STREQ(ui.m_FriendRows[1].szName, "CAT");
     EXPECT_EQ(ui.m_FriendRows[2].dwId, 0xFFFFFFFFu);
@@ -475,7 +475,7 @@ TEST_F(CommunityTest, FriendAnswersAndWhereabouts) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Dispatch(c.msg));
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << (c.msg[0] | c.msg[1] << 8) << "/" << int(c.msg[8]);
+        EXPECT_EQ(TakeObservedCalls(), c.calls) << (c.msg[0] | c.msg[1] << 8) << "/" << int(c.msg[8]);
     }
     EXPECT_EQ(ui.m_FriendWhere.byChannel, 3);
     EXPECT_EQ(ui.m_FriendWhere.nMap, 17);

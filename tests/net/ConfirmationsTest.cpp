@@ -4,11 +4,11 @@
 #include "SessionFixture.h"
 
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
 #include "app/ServerSettings.h"
 #include "app/WorldInputPending.h"
 #include "fixtures/ChatLines.h"
 #include "fixtures/LocalHttp.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/Launch.h"
 #include "platform/TextEncoding.h"
 #include "platform/WebLoginPage.h"
@@ -34,7 +34,7 @@ constexpr int kBox = 12;
 std::vector<int> ShownIds() {
     static const std::string kPrefix = "CInterfaceManager::ShowSystemMessage(";
     std::vector<int> out;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind(kPrefix, 0) == 0)
             out.push_back(std::stoi(call.substr(kPrefix.size())));
     return out;
@@ -66,7 +66,7 @@ protected:
         m_SavedSettings = g_ServerSettings;
         m_bySavedScreen = g_App.m_Settings.byScreen;
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         CInterfaceManager& ui = g_InterfaceManager;
@@ -95,7 +95,7 @@ protected:
     // Asks message nId (a question) and answers it with OK (1) or Cancel (2).
     static void Answer(int nId, int nControl) {
         g_InterfaceManager.ShowSystemMessage(nId);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Click(kBox, nControl);
     }
 
@@ -475,7 +475,7 @@ TEST_F(ConfirmationsTest, MallConfirmationShowsOneBrowserAndPostsEachTime) {
     }
     EXPECT_EQ(g_App.m_pItemMallBrowser->NavigationCount(), 2);
     EXPECT_EQ(opened.size(), 2u);
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         EXPECT_EQ(call.find(digest), std::string::npos) << call;
 
     // Made on a large screen: the other place.

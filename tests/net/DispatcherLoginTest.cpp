@@ -4,7 +4,7 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageTypes.h"
 #include "platform/Clock.h"
 #include "player/PcManager.h"
@@ -27,7 +27,7 @@ using Calls = std::vector<std::string>;
 // The calls of missing parts, without the notice panel's (the windows clear
 // its channels as they close).
 Calls CallsWithoutNotices() {
-    Calls calls = TakePlaceholderCalls();
+    Calls calls = TakeObservedCalls();
     std::erase_if(calls, [](const std::string& c) { return c.rfind("CNoticePanel::", 0) == 0; });
     return calls;
 }
@@ -104,7 +104,7 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         ui.m_nScreenMode = 4;
         ui.m_EditBox[2].SetText("name");
         g_Session.m_nCharCount = 2;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Bytes m = Message(128);
         SetInt(m, 8, c.code);
         EXPECT_TRUE(Dispatch(m));
@@ -114,7 +114,7 @@ TEST_F(DispatcherLoginTest, LoginErrorTable) {
         EXPECT_EQ(ui.IsWindowShown(0), c.code == 178 || c.code == 180) << c.code;
         ui.CloseWindow(0);
         ui.CloseWindow(59);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         EXPECT_EQ(ui.m_bWaitingReply, c.code == 16 ? 1 : 0) << c.code;
         // Every answer ends the account check.
         EXPECT_EQ(ui.m_bLoginPending, 0) << c.code;
@@ -148,7 +148,7 @@ TEST_F(DispatcherLoginTest, LoginErrorsWithTheirOwnSteps) {
     g_InterfaceManager.m_nPlaySlot = 1;
     g_Session.m_CharInfo[2][100] = 9;
     g_Pc.m_SelectSlotUsed[1] = 1;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     SetInt(m, 8, 15);
     Dispatch(m);
     EXPECT_EQ(g_Session.m_nCharCount, 0);
@@ -156,7 +156,7 @@ TEST_F(DispatcherLoginTest, LoginErrorsWithTheirOwnSteps) {
     EXPECT_EQ(g_InterfaceManager.m_nPlaySlot, -1);
     EXPECT_EQ(g_Session.m_CharInfo[2][100], 0);
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[1], 0);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(g_Pc.m_SelectCharacter[1].m_bActive, 0);
     const std::vector<Bytes> sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
@@ -169,12 +169,12 @@ TEST_F(DispatcherLoginTest, LoginErrorsWithTheirOwnSteps) {
     g_InterfaceManager.m_nScreenMode = 3; // creation: one back step leads to the select screen
     SetInt(m, 8, 184);
     Dispatch(m);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{SysMsg(335)});
+    EXPECT_EQ(TakeObservedCalls(), Calls{SysMsg(335)});
     EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2);
     g_InterfaceManager.m_nScreenMode = 3;
     g_InterfaceManager.m_bReturnFlag = 1;
     Dispatch(m);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{SysMsg(335)});
+    EXPECT_EQ(TakeObservedCalls(), Calls{SysMsg(335)});
     EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 3);
 }
 
@@ -296,10 +296,10 @@ TEST_F(DispatcherLoginTest, ServerGroupsByConnectionState) {
         g_InterfaceManager.m_bWaitingReply = 1;
         g_InterfaceManager.m_bLoginPending = 1;
         g_InterfaceManager.m_nScreenMode = 0;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeSent();
         Dispatch(GroupInfo(0, 0));
-        EXPECT_EQ(TakePlaceholderCalls(), Calls{}) << c.state;
+        EXPECT_EQ(TakeObservedCalls(), Calls{}) << c.state;
         EXPECT_EQ(g_InterfaceManager.m_bPartyTabShown, c.mode == 1 ? 0 : 1) << c.state;
         EXPECT_EQ(g_InterfaceManager.m_pInterfaceMenu[14].m_Controls[29].m_bHidden, c.mode == 1 ? 1 : 0)
             << c.state;
@@ -343,7 +343,7 @@ TEST_F(DispatcherLoginTest, CharacterList) {
         EXPECT_EQ(IntAt(Bytes(g_Session.m_CharInfo[i], g_Session.m_CharInfo[i] + 4), 0), 100 + i);
         EXPECT_EQ(g_Session.m_CharInfo[i][2647], 0x5A);
     }
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g_Pc.m_SelectSlotUsed[i], 1);
         EXPECT_EQ(g_Pc.m_SelectCharacter[i].m_nTableIndex, i);
@@ -363,7 +363,7 @@ TEST_F(DispatcherLoginTest, CharacterList) {
     Dispatch(CharacterInfo(4, 999));
     EXPECT_EQ(g_Session.m_nCharCount, 3);
     EXPECT_EQ(IntAt(Bytes(g_Session.m_CharInfo[2], g_Session.m_CharInfo[2] + 4), 0), 102);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(DispatcherLoginTest, CharacterListEndings) {
@@ -376,7 +376,7 @@ TEST_F(DispatcherLoginTest, CharacterListEndings) {
     EXPECT_EQ(g_Session.m_CharInfo[1][7], 0);
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
     EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(g_Camera.m_byAutoPathId, 200);
 
     // Back to character select: screen mode 3 first; a running path 2 would
@@ -430,18 +430,18 @@ TEST_F(DispatcherLoginTest, LoginOkFirstAndAgain) {
     EXPECT_STREQ(g_Session.m_szHost, "123456789012345");
     EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateZoneRelogin);
     EXPECT_EQ(g_App.m_bWorldStart, 0);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(DispatcherLoginTest, LoginOkWithoutAChosenCharacter) {
     g_InterfaceManager.m_nPlaySlot = -1;
     Dispatch(LoginOk("127.0.0.1", 4000));
     EXPECT_EQ(g_Session.m_nConnectState, CClientSession::kStateLeaveLogin);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     g_Session.m_bLoggedInOnce = 0;
     g_InterfaceManager.m_nPlaySlot = 7; // not a slot
     Dispatch(LoginOk("127.0.0.1", 4000));
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(DispatcherLoginTest, StoragePages) {
@@ -457,7 +457,7 @@ TEST_F(DispatcherLoginTest, StoragePages) {
     EXPECT_EQ(g_Session.m_nStorageCount, 4);
     EXPECT_EQ(g_Session.m_nStorageValue, 503);
     EXPECT_EQ(g_InterfaceManager.m_nStorageMoney, 503);
-    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "no entry holds an item";
+    EXPECT_TRUE(TakeObservedCalls().empty()) << "no entry holds an item";
     // A fifth page starts the count again and is itself ignored.
     Bytes m = Message(137);
     SetInt(m, 1172, 999);
@@ -517,15 +517,14 @@ TEST_F(DispatcherLoginTest, NoticesOfTheLoginServer) {
     m[8] = 3;
     Dispatch(m);
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
-    EXPECT_EQ(TakePlaceholderCalls(),
+    EXPECT_EQ(TakeObservedCalls(),
               (Calls{SysMsg(6), "CNoticePanel::PostOrQueue(" +
                                     Cp("주민등록번호 뒷자리를 올바르게 입력해 주십시오.") + ")"}));
 
     Bytes account = Message(141);
     std::memset(account.data() + 8, 'n', 128); // unterminated: cut at its field
     Dispatch(account);
-    EXPECT_EQ(TakePlaceholderCalls(),
-              Calls{"CInterfaceManager::PostNotice(" + std::string(128, 'n') + ",11)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::PostNotice(" + std::string(128, 'n') + ",11)"});
 }
 
 TEST_F(DispatcherLoginTest, EchoesAreAnsweredAtOnce) {

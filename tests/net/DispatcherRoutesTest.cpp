@@ -4,7 +4,7 @@
 #include "fixtures/ChatLines.h"
 
 #include "app/DebugConsole.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageSizeTable.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -272,9 +272,9 @@ TEST_F(DispatcherRoutesTest, BranchesInsideRows) {
             SetInt(m, c.offset, c.value);
         else
             m[c.offset] = static_cast<uint8_t>(c.value);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.type << " " << c.value;
+        EXPECT_EQ(TakeObservedCalls(), c.calls) << c.type << " " << c.value;
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(DispatcherRoutesTest, UnknownTypesAndWrongSizesAreSkipped) {
     longChat.resize(4000);
     EXPECT_TRUE(Dispatch(longChat));
     EXPECT_TRUE(g_Session.HandleMessage(nullptr, 0));
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 // Messages wait in the ring; the three ending branches leave the rest for the next update.
@@ -372,7 +372,7 @@ TEST_F(DispatcherRoutesTest, DispatchOrderAndTheEndingBranches) {
         inject(silent);
         inject(*ending);
         inject(second);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         lines();
         g_Session.ProcessMessages();
         JoinLoaders();

@@ -4,8 +4,8 @@
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "app/ClientApp.h"
 #include "app/Logout.h"
-#include "app/Placeholder.h"
 #include "fixtures/ChatLines.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/GfxDevice.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -73,7 +73,7 @@ TEST_F(DispatcherZoneTest, EnteringTheZone) {
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
     JoinLoaders();
     EXPECT_EQ(g_App.GetLoadingStep(), 8); // the object loader ran
-    const Calls calls = TakePlaceholderCalls();
+    const Calls calls = TakeObservedCalls();
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[2], 0);
     EXPECT_EQ(g_Pc.m_SelectCharacter[2].m_bActive, 0);
     EXPECT_EQ(g_Pc.m_SelectCharacter[2].m_pPcState, nullptr);
@@ -87,7 +87,7 @@ TEST_F(DispatcherZoneTest, Warp) {
     m[28] = 0;           // refused
     g_App.m_nGameMode = 2;
     EXPECT_FALSE(Dispatch(m));
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(24)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(24)"});
     EXPECT_EQ(g_App.m_nGameMode, 2);
 
     m[28] = 1;
@@ -99,7 +99,7 @@ TEST_F(DispatcherZoneTest, Warp) {
     g_App.m_MiniMap.m_NpcMarks[0] = 1234; // an NPC location of the old map
     g_ChatManager.AddShopSign(77, "shop", "", 0);
     ASSERT_EQ(g_ChatManager.SignCount(), 1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     TakeChatLines();
     // Name tags in use lose their mark on the warp.
     g_Pc.m_MyEntry.nUnique = 1001;
@@ -115,7 +115,7 @@ TEST_F(DispatcherZoneTest, Warp) {
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(16));
     for (int32_t v : g_InterfaceManager.m_nWarpValues)
         EXPECT_EQ(v, -1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(g_ChatManager.SignCount(), 0) << "the old map's shop signs go";
     EXPECT_TRUE(Contains(TakeChatLines(), " ,2"));
     EXPECT_EQ(g_ChatManager.m_NameTags.Find(1001)->byUsed, 0);
@@ -185,11 +185,11 @@ TEST_F(DispatcherZoneTest, ChatLines) {
     EXPECT_STREQ(g_ChatManager.FullLine(CChatManager::kLogSize - 1).sender, "Mina");
     // A hidden type adds its line but no balloon.
     g_InterfaceManager.m_nChatFilter = 0x3F & ~0x08;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     Bytes guild = Message(270);
     SetText(guild, 8, "guild news");
     Dispatch(guild);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(g_ChatManager.FullLine(CChatManager::kLogSize - 1).type, 5);
     g_InterfaceManager.m_nChatFilter = 0x3F;
     TakeChatLines();
@@ -199,13 +199,13 @@ TEST_F(DispatcherZoneTest, Notices) {
     Bytes banner = Message(382);
     SetText(banner, 8, "/event tonight");
     Dispatch(banner);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_STREQ(g_InterfaceManager.m_BannerText.szText, "event tonight");
     EXPECT_EQ(TakeChatLines(), Calls{"event tonight,2"});
     Bytes notice = Message(382);
     SetText(notice, 8, "maintenance");
     Dispatch(notice);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PostNotice(maintenance,0)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::PostNotice(maintenance,0)"});
     EXPECT_EQ(TakeChatLines(), Calls{"maintenance,2"});
 
     Bytes kinds = Message(416);
@@ -214,14 +214,14 @@ TEST_F(DispatcherZoneTest, Notices) {
     Dispatch(kinds);
     kinds[8] = 0;
     Dispatch(kinds);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PostNotice(text,0)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::PostNotice(text,0)"});
     EXPECT_EQ(TakeChatLines(), Calls{"text,2"});
 
     Bytes shout = Message(420);
     SetText(shout, 8, "gm");
     SetText(shout, 20, "hello all");
     Dispatch(shout);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_STREQ(g_InterfaceManager.m_BannerText.szText, "gm : hello all");
     EXPECT_EQ(TakeChatLines(), Calls{"gm : hello all,2"});
     // Too long for the 64-byte field: its first 63 bytes and a line feed.
@@ -229,7 +229,7 @@ TEST_F(DispatcherZoneTest, Notices) {
     std::memset(shout.data() + 20, 'b', 64);
     Dispatch(shout);
     const std::string cut = std::string(12, 'a') + " : " + std::string(48, 'b') + "\n";
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     // The banner keeps 63 bytes of it.
     EXPECT_EQ(g_InterfaceManager.m_BannerText.szText, cut.substr(0, 63));
     EXPECT_EQ(TakeChatLines(), Calls{cut + ",2"});
@@ -237,7 +237,7 @@ TEST_F(DispatcherZoneTest, Notices) {
     Bytes value = Message(450);
     SetInt(value, 8, -5);
     Dispatch(value);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::PostNotice(  : -5  ,0)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::PostNotice(  : -5  ,0)"});
 }
 
 TEST_F(DispatcherZoneTest, PointTotal) {
@@ -245,12 +245,12 @@ TEST_F(DispatcherZoneTest, PointTotal) {
     Bytes m = Message(317);
     SetInt(m, 8, 130);
     Dispatch(m);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(TakeChatLines(), Calls{"30  .,2"});
     EXPECT_EQ(g_InterfaceManager.m_nPoints, 130u);
     SetInt(m, 8, 130);
     Dispatch(m);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(DispatcherZoneTest, OwnEquipReplyWearsTheHeldItem) {
@@ -279,7 +279,7 @@ TEST_F(DispatcherZoneTest, OwnEquipReplyWearsTheHeldItem) {
     EXPECT_EQ(ui.m_Inventory[0].slots[9].m_Item.nSerial, 70);
     EXPECT_EQ(ui.m_Inventory[0].cells[9].occupied, 1);
     EXPECT_EQ(ui.m_bItemHeld, 0);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ui.ClearInventoryPages();
     g_Pc.m_MyEntry.nUnique = 0;
 }
@@ -310,7 +310,7 @@ TEST_F(DispatcherZoneTest, OwnTakeOffReplyPlacesTheHeldItem) {
         EXPECT_EQ(ui.m_Inventory[0].cells[12].occupied == 1, code != 0);
         EXPECT_EQ(ui.m_Equipment[0].slots[2].m_Item.nSerial, code != 0 ? 0 : 81);
     }
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ui.ClearItemContainers();
     g_Pc.m_MyEntry.nUnique = 0;
 }
@@ -323,7 +323,7 @@ TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
     ui.m_bWaitingReply = 1;
     ui.ClearInventoryPages();
     Dispatch(Message(283));
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_TRUE(ui.InventoryHasItemKey(500, 9));
     EXPECT_EQ(ui.m_bItemHeld, 0);
     EXPECT_EQ(ui.m_HeldItem.m_Item.nItemCode, 0);
@@ -331,7 +331,7 @@ TEST_F(DispatcherZoneTest, HeldItemReturnsWhenNothingWasEquipped) {
     EXPECT_EQ(ui.m_HeldItem.m_Item.nPosition, 1000);
     EXPECT_EQ(ui.m_bWaitingReply, 0);
     Dispatch(Message(283)); // nothing held: nothing to return
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(ui.CountInventoryItems(500, false), 1);
     ui.ClearInventoryPages();
 }
@@ -372,7 +372,7 @@ TEST_F(DispatcherZoneTest, KillClient) {
     g_LogoutState = 1;
     Dispatch(Message(388));
     EXPECT_EQ(g_LogoutState, 2);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(16)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(16)"});
     EXPECT_EQ(closed, 0u) << "the close comes after the dispatch";
     plat::DispatchMessages();
     EXPECT_EQ(closed, 1u);
@@ -409,12 +409,12 @@ TEST_F(DispatcherZoneTest, ListEntries) {
     EXPECT_EQ(lists.entries[49].byValue2, 2);
 
     // Remove entry 2: later ones move up, the last slot is emptied.
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     Dispatch(ListResult(3, 2));
     EXPECT_EQ(lists.nEntryCount, 49);
     EXPECT_EQ(lists.entries[1].nId, 3);
     EXPECT_EQ(lists.entries[49].nId, 0);
-    EXPECT_EQ(TakePlaceholderCalls(), (Calls{"CInterfaceManager::ShowSystemMessage(274)"}));
+    EXPECT_EQ(TakeObservedCalls(), (Calls{"CInterfaceManager::ShowSystemMessage(274)"}));
     EXPECT_TRUE(g_InterfaceManager.IsWindowShown(49));
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(51));
     Dispatch(ListResult(3, 777)); // no such entry
@@ -456,7 +456,7 @@ TEST_F(DispatcherZoneTest, ListResultMessages) {
         for (int w : {48, 50, 52})
             g_InterfaceManager.m_pInterfaceMenu[w].m_bShown = 1;
         EXPECT_TRUE(Dispatch(ListResult(sub, 0))) << sub;
-        EXPECT_EQ(TakePlaceholderCalls(), calls) << sub;
+        EXPECT_EQ(TakeObservedCalls(), calls) << sub;
         // Sub-code 0 closes the three mail windows.
         for (int w : {48, 50, 52})
             EXPECT_EQ(g_InterfaceManager.IsWindowShown(w), sub != 0) << sub;
@@ -471,7 +471,7 @@ TEST_F(DispatcherZoneTest, ListResultMessages) {
     Dispatch(m);
     SetInt(m, 8, 1);
     Dispatch(m);
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(272)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(272)"});
     Bytes kept = Message(463);
     SetInt(kept, 8, 31);
     Dispatch(kept);

@@ -4,7 +4,7 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
@@ -302,9 +302,9 @@ TEST_F(HorseListTest, RequestSetNameChecksTheName) {
         Own(0, 0);
         g_InterfaceManager.m_bWaitingReply = 0;
         g_Pc.m_MyCharacter.m_LinkInfo.link = c.riding ? 1 : 0;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         g_HorseList.RequestSetName(c.text, c.kind);
-        Calls calls = TakePlaceholderCalls();
+        Calls calls = TakeObservedCalls();
         std::erase_if(calls,
                       [](const std::string& s) { return s.rfind("CInterfaceManager::ShowSystem", 0) != 0; });
         EXPECT_EQ(calls, c.calls) << c.text;
@@ -392,19 +392,19 @@ TEST_F(HorseListTest, HorseItems) {
     EXPECT_FALSE(g_HorseList.UseHorseItem(0x00005000, 5)) << "not a horse item";
     g_Pc.m_MyEntry.nIndex = 0;
     g_Pc.m_MyCharacter.m_LinkInfo.link = 1;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_TRUE(g_HorseList.UseHorseItem(saddle, 5));
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(212)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(212)"});
     g_Pc.m_MyCharacter.m_LinkInfo.link = 0;
     EXPECT_TRUE(g_HorseList.UseHorseItem(saddle, 5));
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(139)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(139)"});
     g_InterfaceManager.m_Inventory[1].slots[4].m_Item = {saddle, 5, 52, 1, {}};
     EXPECT_TRUE(g_HorseList.UseHorseItem(saddle, 5));
     m = SentOf(TakeSent(), 338);
     ASSERT_EQ(m.size(), 12u);
     EXPECT_EQ(SentInt(m, 8), 5);
     g_InterfaceManager.m_Inventory[1].slots[4] = CItemSlot{};
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(HorseListTest, ANewListIsEmptyWithAFreePreview) {

@@ -6,7 +6,7 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ItemIndexRecord.h"
@@ -110,7 +110,7 @@ std::vector<uint8_t> OwnRecord(const char* name, uint8_t state, uint8_t pace, co
 // The placeholder calls so far that start with one of the prefixes.
 Calls Taken(std::initializer_list<const char*> prefixes) {
     Calls out;
-    for (const std::string& c : TakePlaceholderCalls())
+    for (const std::string& c : TakeObservedCalls())
         if (std::any_of(prefixes.begin(), prefixes.end(), [&](const char* p) { return c.rfind(p, 0) == 0; }))
             out.push_back(c);
     return out;
@@ -147,7 +147,7 @@ protected:
         }
         g_Pc.ClearAllPcs();
         AddOther(kOther, kOtherIndex, kOtherCell);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         for (int model : {kSaddleModel, kSaddle2Model, kBridleModel})
@@ -219,7 +219,7 @@ TEST_F(HorseMessagesTest, OwnRiderMountsTheNamedEntry) {
         HorseInfo& h = OwnHorse(2, c.state, c.pace);
         std::strcpy(g_HorseList.m_Horse[0].name, "Ash");
         g_HorseList.m_nCurrent = 2;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         const int slot = Mount(c.mode);
         ASSERT_GE(slot, 0) << c.what;
         ASSERT_LT(slot, CMapBase::kNpcSlots) << c.what;
@@ -315,7 +315,7 @@ TEST_F(HorseMessagesTest, LeavingTheHorseRemovesItsNpc) {
     HorseInfo& h = OwnHorse(1, 4);
     const int slot = Mount();
     ASSERT_NE(slot, -1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     Dispatch(MsgId(368, kMe));
     EXPECT_EQ(h.state, 4);
     EXPECT_EQ(g_HorseList.m_nCurrent, 1) << "the own entry by owner";
@@ -363,7 +363,7 @@ TEST_F(HorseMessagesTest, SendingAHorseAway) {
     g_HorseList.m_byCount = 2;
     const int slot = Mount();
     ASSERT_NE(slot, -1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     g_NpcTalk.m_bTalkOpen = 1;
     Dispatch(MsgId(429, kMe));
     EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0) << "the conversation closes";
@@ -414,7 +414,7 @@ TEST_F(HorseMessagesTest, NamingAnswer) {
     g_HorseList.m_byCount = 1;
     const int slot = Mount();
     ASSERT_NE(slot, -1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     Dispatch(Msg427(0, "Storm cloud", 0x47, 5));
     EXPECT_EQ(g_HorseList.m_byCount, 2);
     EXPECT_STREQ(h.name, "Storm");
@@ -479,7 +479,7 @@ TEST_F(HorseMessagesTest, GearAndLookOfTheOwnHorse) {
         CCharacter& horse = g_Map.m_NpcTable[slot];
         horse.m_nPartItem[2] = horse.m_nPartItem[3] = -1;
         g_InterfaceManager.m_HeldItem.m_Item = {c.heldCode, 42, 0, 0, {}};
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Dispatch(Msg338(kMe, c.sub, c.value));
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(h.gear[k].m_Item.nItemCode, c.gear[k]) << c.what << ", slot " << k;

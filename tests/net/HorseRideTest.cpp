@@ -5,7 +5,7 @@
 
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 #include "world/OccupancyCell.h"
@@ -70,7 +70,7 @@ std::string SystemMessage(int n) {
 // The system messages shown since the last look.
 Calls Messages() {
     Calls out;
-    for (const std::string& c : TakePlaceholderCalls())
+    for (const std::string& c : TakeObservedCalls())
         if (c.rfind("CInterfaceManager::ShowSystemMessage", 0) == 0)
             out.push_back(c);
     return out;
@@ -106,7 +106,7 @@ protected:
         me.m_nDir = 1;
         g_Pc.ClearAllPcs();
         AddOther(Cell(10, 10));
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeSent();
     }
     void TearDown() override {

@@ -4,7 +4,7 @@
 #include "fixtures/ChatLines.h"
 
 #include "EngineLibs/OBJ/HorseList.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/SkillTable.h"
 #include "net/ClientSession.h"
 #include "player/PcManager.h"

@@ -7,7 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageTypes.h"
 #include "platform/Input.h"
 #include "platform/InputFeed.h"
@@ -49,7 +49,7 @@ std::vector<uint16_t> DropTypes(const std::vector<Bytes>& sent) {
 std::vector<int> DropShownIds() {
     static const std::string kPrefix = "CInterfaceManager::ShowSystemMessage(";
     std::vector<int> out;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind(kPrefix, 0) == 0)
             out.push_back(std::stoi(call.substr(kPrefix.size())));
     return out;
@@ -99,7 +99,7 @@ protected:
             ui.m_SysMsgTable[id].byKind = 3; // questions
         HoverInventory(0, 0);
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         Clean();

@@ -2,7 +2,7 @@
 // replies, fed through the dispatcher.
 #include "SessionFixture.h"
 
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageTypes.h"
 #include "ui/InterfaceManager.h"
 
@@ -77,7 +77,7 @@ protected:
         InterfaceStrTable& t = ui.m_InterfaceStrTable;
         for (int e = 76; e <= 80; ++e)
             std::snprintf(t.szLong1[e], sizeof(t.szLong1[e]), "l%d", e);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         ui.m_InterfaceStrTable = {};
@@ -165,7 +165,7 @@ TEST_F(ItemBillingTest, TakeOutRepliesReleaseTheRowsAndRemoveOnlyAListedEntry) {
         fill(c.nCount);
         ui.m_nBillingSelected = static_cast<uint8_t>(c.nSelected);
         Dispatch(c.msg);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.pszWhat;
+        EXPECT_EQ(TakeObservedCalls(), c.calls) << c.pszWhat;
         EXPECT_EQ(ui.m_nBillingCount, c.nCountAfter) << c.pszWhat;
         EXPECT_EQ(ui.m_nBillingRow, 0) << c.pszWhat;
         for (int ctl = 13; ctl <= 20; ++ctl)
@@ -183,7 +183,7 @@ TEST_F(ItemBillingTest, TakeOutRepliesReleaseTheRowsAndRemoveOnlyAListedEntry) {
     for (const auto& [nCode, calls] :
          {std::pair<int, Calls>{kCategory13Item, {}}, {kCategory15Item, {}}, {kItem, {}}}) {
         Dispatch(Billing(4, 0, 0, static_cast<uint32_t>(nCode)));
-        const Calls got = TakePlaceholderCalls();
+        const Calls got = TakeObservedCalls();
         const int nCategory = CItemSlot::GetSpecialCategory(nCode);
         if (nCategory == 0) {
             EXPECT_TRUE(got.empty());
@@ -249,7 +249,7 @@ TEST_F(ItemBillingTest, ServiceResultsAndHeldItemMoves) {
     for (const auto& r : kResults) {
         ui.m_bWaitingReply = 1;
         Dispatch(Service(static_cast<uint8_t>(r.nSub), static_cast<uint8_t>(r.nValue)));
-        EXPECT_EQ(TakePlaceholderCalls(), r.calls) << r.nSub << "," << r.nValue;
+        EXPECT_EQ(TakeObservedCalls(), r.calls) << r.nSub << "," << r.nValue;
         EXPECT_EQ(ui.m_bWaitingReply, r.bClearsWaiting ? 0 : 1) << r.nSub << "," << r.nValue;
     }
 
@@ -300,7 +300,7 @@ TEST_F(ItemBillingTest, FurtherServiceMessagesAndDungeonNames) {
         m[8] = static_cast<uint8_t>(c.nSub);
         m[9] = static_cast<uint8_t>(c.nValue);
         Dispatch(m);
-        EXPECT_EQ(TakePlaceholderCalls(), c.nMessage < 0 ? Calls{} : Calls{Sys(c.nMessage)})
+        EXPECT_EQ(TakeObservedCalls(), c.nMessage < 0 ? Calls{} : Calls{Sys(c.nMessage)})
             << c.nSub << "," << c.nValue;
     }
 

@@ -3,7 +3,7 @@
 // read back deciphered.
 #include "SessionFixture.h"
 
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 
@@ -24,7 +24,7 @@ constexpr int kPotionBase = 0x10009D00; // item type 9, the consumables
 std::vector<int> ShownIds() {
     static const std::string kPrefix = "CInterfaceManager::ShowSystemMessage(";
     std::vector<int> out;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind(kPrefix, 0) == 0)
             out.push_back(std::stoi(call.substr(kPrefix.size())));
     return out;
@@ -71,7 +71,7 @@ protected:
             ui.m_pInterfaceMenu[w].m_Controls[c].m_bPush = 0;
         ui.m_nScreenMode = 6;
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         ResetUi();

@@ -9,7 +9,7 @@
 #include "app/FrameTime.h"
 #include "app/GameRules.h"
 #include "app/LoginInfo.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/Md5.h"
 #include "net/MessageTypes.h"
 #include "platform/Clock.h"
@@ -36,7 +36,7 @@ using Calls = std::vector<std::string>;
 // The messages and system messages shown since the last call.
 Calls Shown() {
     Calls out;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind("CInterfaceManager::ShowSystemMessage(", 0) == 0)
             out.push_back(call.substr(std::strlen("CInterfaceManager::ShowSystemMessage(")));
     return out;
@@ -81,7 +81,7 @@ protected:
         ui.m_nMessageBoxAction = 255;
         std::memset(ui.m_SysMsgTable, 0, sizeof(ui.m_SysMsgTable));
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         plat::SetClock(nullptr);
@@ -513,7 +513,7 @@ TEST_F(LoginClicksTest, DeletionPasswordConfirmationSendsOnce) {
     ui.OpenWindow(18);
     ui.m_EditBox[1].SetText("secret");
     Click(18, 1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ui.m_pInterfaceMenu[2].m_Controls[7].m_nPressed = 1;
     Click(12, 2);
     EXPECT_FALSE(ui.IsWindowShown(12));

@@ -9,8 +9,8 @@
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "app/ServerSettings.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageTypes.h"
 #include "net/SessionMessages.h"
 #include "platform/Clock.h"
@@ -286,7 +286,7 @@ TEST_F(LoginRoadTest, ThreeCharactersOnTheSelectScreen) {
 
     // The group choice as the server-select window makes it: the select screen first.
     g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     GroupServSelectMsg choice = {};
     choice.header.wType = LCM_GROUPSERV_SELECT;
     choice.wServer = static_cast<uint16_t>(g_GuildManager.m_nServerGroup);
@@ -379,7 +379,7 @@ TEST_F(LoginRoadTest, WrongPasswordIsRefused) {
     g_InterfaceManager.m_bLoginPending = 1;
     LogInTo(server, "hero", "wrong");
     ASSERT_TRUE(PumpUntil([] {
-        for (const std::string& call : TakePlaceholderCalls())
+        for (const std::string& call : TakeObservedCalls())
             if (call == "CInterfaceManager::ShowSystemMessage(1)")
                 return true;
         return false;
@@ -405,7 +405,7 @@ TEST_F(LoginRoadTest, MalformedInputClosesOnlyThatConnection) {
     ASSERT_TRUE(server.Alive());
 
     // The server goes on serving.
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     LogInTo(server, "newbie", "newbie");
     ASSERT_TRUE(PumpUntil([] { return g_InterfaceManager.m_ServerList.byGroupCount == 3; }))
         << server.Output();
@@ -539,7 +539,7 @@ protected:
     static std::vector<int> Shown() {
         std::vector<int> out;
         const std::string prefix = "CInterfaceManager::ShowSystemMessage(";
-        for (const std::string& call : TakePlaceholderCalls())
+        for (const std::string& call : TakeObservedCalls())
             if (call.rfind(prefix, 0) == 0)
                 out.push_back(std::stoi(call.substr(prefix.size())));
         return out;
@@ -580,7 +580,7 @@ TEST_F(LoginClickRoadTest, CreateDeleteAndStartByClicks) {
     EXPECT_TRUE(ui.IsWindowShown(47));
     for (int line = 1; line <= 3; ++line)
         EXPECT_EQ(ui.m_pInterfaceMenu[47].m_Controls[line].m_bHidden, 0) << line;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     Click(47, 2);
     Click(1, 1);
     Click(47, 3);
@@ -669,7 +669,7 @@ TEST_F(LoginClickRoadTest, SecondFactorCodeByClicks) {
     ASSERT_TRUE(ui.IsWindowShown(59));
 
     // A wrong code: 178, the login window again; the next login asks again.
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ui.m_EditBox[13].SetText("111111");
     Click(59, 1);
     ASSERT_TRUE(PumpUntil([&] { return ui.m_nScreenMode == 0; })) << server.Output();

@@ -8,12 +8,12 @@
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
 #include "app/Logout.h"
-#include "app/Placeholder.h"
 #include "app/ServerSettings.h"
 #include "app/ThreadTable.h"
 #include "effect/BillboardManager.h"
 #include "effect/EffectManager.h"
 #include "effect/ParticleManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MsgHeader.h"
 #include "net/StreamCipher.h"
 #include "platform/MessageQueue.h"
@@ -126,12 +126,12 @@ TEST_F(LogoutTest, CloseRequestWaitsForTheDeadlineWithACountdown) {
     nettest::LoopbackServer server;
     nettest::PeerConnection peer = EnterWorld(server);
     g_dwFrameTime = 1000;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     EXPECT_FALSE(RequestNormalLogout());
     EXPECT_EQ(g_LogoutState, 1);
     EXPECT_EQ(g_dwLogoutDeadline, 8000u);
-    EXPECT_TRUE(InOrderCalls(TakePlaceholderCalls(), {LogoutSysMsg(165)}));
+    EXPECT_TRUE(InOrderCalls(TakeObservedCalls(), {LogoutSysMsg(165)}));
     ASSERT_TRUE(ReceivesHeader(peer, 430));
     // Further requests during the wait change nothing and send nothing.
     EXPECT_FALSE(RequestNormalLogout());
@@ -142,7 +142,7 @@ TEST_F(LogoutTest, CloseRequestWaitsForTheDeadlineWithACountdown) {
     for (uint32_t t = 1000; t <= 8000; t += 50)
         Frame(t);
     Calls countdown;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind("CInterfaceManager::PostNotice(", 0) == 0 ||
             call.rfind("CInterfaceManager::Show", 0) == 0)
             countdown.push_back(call);
@@ -160,7 +160,7 @@ TEST_F(LogoutTest, CloseRequestWaitsForTheDeadlineWithACountdown) {
     ASSERT_TRUE(PumpUntil([] { return CloseRequestCount() == 1; }));
     EXPECT_TRUE(RequestNormalLogout()) << "after state 2 the close passes";
     Frame(9000);
-    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "each countdown text once";
+    EXPECT_TRUE(TakeObservedCalls().empty()) << "each countdown text once";
 }
 
 TEST_F(LogoutTest, ServerConfirmationClosesAtOnce) {
@@ -196,9 +196,9 @@ TEST_F(LogoutTest, LogoutWithoutPurposeDoesNothing) {
     g_Session.m_nConnectState = 0;
     g_App.m_nGameMode = CClientApp::kModeWorld;
     g_Pc.m_MyEntry.nUnique = 1001;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_TRUE(g_App.Logout(8));
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1001);
     EXPECT_EQ(g_App.m_nGameMode, CClientApp::kModeWorld);
     CPcManager::InitPcEntry(g_Pc.m_MyEntry);
@@ -309,7 +309,7 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     g_NpcTalk.m_nServiceKind = 17;
     g_ChatManager.AddShopSign(77, "shop", "", 0);
     ASSERT_EQ(g_ChatManager.SignCount(), 1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     g_BillboardManager.m_vecBillboard.push_back(std::make_unique<CBillboard>());
     g_ParticleManager.m_vecParticleSystem.push_back(std::make_unique<CParticleSystem>());
     g_Map.m_DroppedItems[3].nItemCode = 1;
@@ -357,7 +357,7 @@ TEST_F(LogoutTest, ResetWorldInItsOrder) {
     EXPECT_EQ(g_Pc.m_nSelectedPc, -1);
     for (const CEffectInstance& inst : g_EffectManager.m_Instance)
         EXPECT_TRUE(inst.IsFree());
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(g_Map.m_DroppedItems[3].nItemCode, 0) << "the dropped items are freed";
     EXPECT_TRUE(g_BillboardManager.m_vecBillboard.empty());
     EXPECT_TRUE(g_ParticleManager.m_vecParticleSystem.empty());

@@ -7,7 +7,7 @@
 
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 
@@ -108,7 +108,7 @@ TEST_F(LostConnectionTradeTest, TheTradeClosesAndTheItemsShowWhereTheyWere) {
     ASSERT_EQ(ui.m_Inventory[0].cells[10].occupied, -1);
     ui.m_bWaitingReply = 1;
     ui.OpenWindow(37);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     // The server goes away without a word.
     peer.Close();
@@ -130,7 +130,7 @@ TEST_F(LostConnectionTradeTest, TheTradeClosesAndTheItemsShowWhereTheyWere) {
     EXPECT_EQ(ui.m_Inventory[0].slots[30].m_Item.nSerial, 73);
     EXPECT_EQ(ui.m_bWaitingReply, 0) << "nothing waits for a reply";
     EXPECT_TRUE(ui.IsWindowShown(12)) << "the box shows after the windows closed";
-    const std::vector<std::string> calls = TakePlaceholderCalls();
+    const std::vector<std::string> calls = TakeObservedCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowSystemMessage(16)"), 1);
 }
 

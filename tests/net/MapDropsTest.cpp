@@ -7,7 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/DebugConsole.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -55,7 +55,7 @@ protected:
         g_Map.m_nNpcCount = 0;
         Now(kDropT0);
         g_Map.m_dwDroppedItemClock = kDropT0;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_Map.ResetDroppedItems();

@@ -10,8 +10,8 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "world/Map.h"
@@ -134,7 +134,7 @@ protected:
         g_Map.m_nNpcCount = 0;
         g_Map.m_nLinkHitDamage = 0;
         std::fill(std::begin(g_Pc.m_OverheadMark), std::end(g_Pc.m_OverheadMark), OverheadMark{});
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeAddedEffects();
         TakeAddedCombatText();
         TakeSent();
@@ -199,7 +199,7 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
         const int slot = Arrive(c.kind, unique, cell);
         g_Map.m_NpcInfo[slot].hitDelay = 250.0f;
         g_EffectManager.m_NpcEffect[c.kind].nSetFollow = 77;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeAddedEffects();
         g_EffectManager.AddEffect(0.0f, 77, 0, 100.0f, unique, c.kind);
         g_EffectManager.AddEffect(0.0f, 77, 0, 100.0f, unique + 1000, c.kind);
@@ -237,7 +237,7 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
     // Without a follow effect nothing is ended; an absent NPC is ignored.
     g_EffectManager.m_NpcEffect[kWolf].nSetFollow = -1;
     const int slot = Arrive(kWolf, 7, 20);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     g_EffectManager.AddEffect(0.0f, -1, 0, 100.0f, 7, kWolf);
     g_Map.OnSM_298(kWolf, 7, 0);
     EXPECT_TRUE(HasEffect(-1, 0, 7, kWolf));
@@ -246,7 +246,7 @@ TEST_F(MapNpcFightsTest, DeathsByKind) {
     g_Map.OnSM_298(kWolf, 8, 0);
     g_Map.OnSM_298(-1, -1, 0); // a free slot is no NPC
     EXPECT_EQ(g_Map.m_NpcTable[slot].m_EventAction.code, 0);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(MapNpcFightsTest, KillNpcDiesAtTheOwnMotionTimeAndFreesItsCells) {
@@ -299,7 +299,7 @@ TEST_F(MapNpcFightsTest, TimedHitShowTimes) {
 // An unknown attacker or target is asked about once, and nothing else happens.
 TEST_F(MapNpcFightsTest, UnknownFightersAreAskedAboutOnce) {
     Arrive(kWolf, 1, 20);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     const struct {
         const char* what;
         void (*run)();
@@ -322,7 +322,7 @@ TEST_F(MapNpcFightsTest, UnknownFightersAreAskedAboutOnce) {
         EXPECT_EQ(sent[0][8], c.sub) << c.what;
         EXPECT_EQ(IntAt(sent[0], 12), c.id) << c.what;
         EXPECT_EQ(IntAt(sent[0], 16), c.kind) << c.what;
-        EXPECT_EQ(TakePlaceholderCalls(), Calls{}) << c.what;
+        EXPECT_EQ(TakeObservedCalls(), Calls{}) << c.what;
     }
     // An absent player attacker ends the timed hit silently; so do the other
     // handlers for absent NPCs.
@@ -339,7 +339,7 @@ TEST_F(MapNpcFightsTest, AnNpcAttacksAnNpc) {
     const int targetCell = 4 * kFightW + 9;
     const int target = Arrive(kMouse, 2, targetCell);
     g_Map.m_NpcInfo[target].race = -4;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     g_Map.OnSM_302(kWolf, 1, 33, 120, 2, targetCell);
     const CharAction& a = g_Map.m_NpcTable[attacker].m_EventAction;
     EXPECT_EQ(a.code, 294);
@@ -385,7 +385,7 @@ protected:
         MapNpcFightsTest::SetUp();
         CharAction probe = {};
         g_Pc.MakeTargetAction(probe, kFightOwnId);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         ASSERT_NE(probe.uniq, -1) << "the own character gives no target record";
         g_Pc.m_MyCharacter.CreatePcState();
         g_Pc.m_MyEntry.nCell = 3 * kFightW + 3;
@@ -409,7 +409,7 @@ TEST_F(MapNpcFightsOwnTargetTest, StateFlagsAndTransparencyChooseTheEffect) {
         if (c.flag >= 0)
             state.flags[c.flag] = 1;
         g_Pc.m_MyEntry.byState = c.mode;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeAddedEffects();
         g_Map.OnSM_302(kWolf, 1, 33, c.damage, kFightOwnId, 0);
         EXPECT_EQ(g_Map.m_NpcTable[attacker].m_EventAction.code, 294);
@@ -417,7 +417,7 @@ TEST_F(MapNpcFightsOwnTargetTest, StateFlagsAndTransparencyChooseTheEffect) {
         Calls sets;
         // Effects at a point still go through a placeholder record.
         Calls added = TakeAddedEffects();
-        for (const std::string& call : Starting(TakePlaceholderCalls(), "CEffectManager::AddEffect("))
+        for (const std::string& call : Starting(TakeObservedCalls(), "CEffectManager::AddEffect("))
             added.push_back(call);
         for (const std::string& call : added) {
             const size_t comma = call.find(',');
@@ -515,7 +515,7 @@ TEST_F(MapNpcFightsOwnTargetTest, AnotherPlayerTarget) {
         other.nHitValue = 0.0f;
         g_InterfaceManager.OpenWindow(45);
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeAddedCombatText();
         g_Map.OnSM_302(kWolf, 1, 33, 8, 77, 0);
         EXPECT_EQ(g_Map.m_NpcTable[attacker].m_EventAction.kind, 7) << "the player's table index";
@@ -553,7 +553,7 @@ TEST_F(MapNpcFightsTest, TimedHitOnAnNpcStoresItsDelay) {
     TakeAddedEffects();
     g_Map.OnSM_358(kWolf, 1, kMouse, 2, 30, 0, 0, 66);
     EXPECT_FLOAT_EQ(g_Map.m_NpcInfo[target].hitDelay, motion + 800.0f);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     const Calls effects = TakeAddedEffects();
     ASSERT_EQ(effects.size(), 1u);
     const std::string at = Fmt("CEffectManager::AddEffect(%.2f,", (motion + 800.0f) * 0.001f);
@@ -612,7 +612,7 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverNpcs) {
          {FmtMs("HitMark(20,2,%d)", wolf), FmtMs("AddDamage(9,20,2,%d,1,00ffffff)", wolf)}},
     };
     for (const auto& c : cases) {
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeAddedCombatText();
         g_Map.OnSM_358(c.attackerKind, c.attackerId, c.targetKind, c.targetId, 9, 0, c.critical, c.code);
         EXPECT_EQ(TakeAddedCombatText(), c.numbers) << c.attackerId << " " << c.code;
@@ -641,7 +641,7 @@ TEST_F(MapNpcFightsTest, TimedHitNumbersOverPlayersFollowTheHidingByte) {
     for (const auto& c : cases) {
         other.byCombatFlag = c.otherHides;
         g_Map.m_nLoadedMap = c.map;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeAddedCombatText();
         g_Map.OnSM_358(c.attackerKind, c.attackerId, c.targetKind, c.targetId, 9, 0, 0, c.code);
         EXPECT_EQ(TakeAddedCombatText().size(), c.numbers)
@@ -679,9 +679,9 @@ TEST_F(MapNpcFightsTest, StatusesNearAnNpc) {
     };
     for (const auto& c : cases) {
         g_Pc.m_MyEntry.byState = 0;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         g_Map.OnSM_397(c.player, kWolf, 1, c.sub);
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.player << " " << int(c.sub);
+        EXPECT_EQ(TakeObservedCalls(), c.calls) << c.player << " " << int(c.sub);
         EXPECT_EQ(g_Pc.m_MyEntry.byState, c.ownState);
         EXPECT_EQ(StatusMarkOf(c.player), c.mark) << c.player << " " << int(c.sub);
     }
@@ -706,10 +706,10 @@ TEST_F(MapNpcFightsTest, TheOwnCreatureAttacks) {
     Arrive(kMouse, 2, 21);
     for (int link : {-1, 300, 256}) {
         g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = link;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         g_Map.OnSM_447(Msg447(0, kFightOwnId, 2, 44, kMouse).data());
         EXPECT_EQ(g_Map.m_nLinkHitDamage, 44) << link;
-        EXPECT_TRUE(TakePlaceholderCalls().empty()) << link;
+        EXPECT_TRUE(TakeObservedCalls().empty()) << link;
         g_Map.m_nLinkHitDamage = 0;
     }
     EXPECT_TRUE(TakeAddedEffects().empty());
@@ -739,14 +739,14 @@ TEST_F(MapNpcFightsTest, SummonedCreaturesStrike) {
     g_Map.m_NpcInfo[tiger].masterUniq = kFightOwnId;
     const int bird = Arrive(109, 61, 23);
     g_Map.m_NpcInfo[bird].masterUniq = kFightOwnId;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     g_Map.OnSM_447(Msg447(1, kFightOwnId, 2, 12, kMouse).data());
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(TakeAddedCombatText(), Calls{"AddDamage(12,20,2,0,0,00ffffff)"});
     EXPECT_EQ(TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.00,187,1,0.4,2,20)"});
 
     g_Map.OnSM_447(Msg447(2, kFightOwnId, 2, 13, kMouse).data());
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(TakeAddedCombatText(), Calls{"AddDamage(13,20,2,0,0,00ffffff)"});
     EXPECT_EQ(TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.20,6,1,0.4,2,20)"});
 
@@ -755,7 +755,7 @@ TEST_F(MapNpcFightsTest, SummonedCreaturesStrike) {
     g_Map.OnSM_447(Msg447(1, kFightOwnId, 2, 12, kMouse).data());
     g_Map.OnSM_447(Msg447(2, kFightOwnId, 99, 12, kMouse).data());
     g_Map.OnSM_447(Msg447(3, kFightOwnId, 2, 12, kMouse).data());
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_TRUE(TakeAddedEffects().empty());
 }
 

@@ -11,7 +11,7 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "pack/FileManager.h"
 #include "platform/DiskPath.h"
 #include "platform/TextEncoding.h"
@@ -133,7 +133,7 @@ protected:
         g_Pc.m_MyCharacter.m_Action.Clear();
         g_Map.m_nNpcCount = 0;
         g_Map.m_nSelectedNpc = -1;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         effecttest::TakeAddedEffects();
     }
     void TearDown() override {
@@ -192,7 +192,7 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(chr.m_bActive, 1);
     EXPECT_EQ(chr.m_bInView, 1);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(chr.m_Pos.cell[0].cellX, 4);
     EXPECT_EQ(chr.m_Pos.cell[0].cellZ, 3);
     EXPECT_GE(chr.m_matWorld.m[3][0], 4 * 8 + 4.0f) << "the cell's centre, moved by the footprint";
@@ -211,7 +211,7 @@ TEST_F(MapNpcTableTest, AnArrivalFillsTheFirstFreeSlot) {
     EXPECT_EQ(info.cell, 3 * W + 4);
     EXPECT_EQ(info.state, 0);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 4});
 }
 
@@ -330,10 +330,10 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
         Arrival a;
         a.unique = ++unique;
         a.state = c.state;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         effecttest::TakeAddedEffects();
         const int slot = Arrive(a);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         const Calls effects = effecttest::TakeAddedEffects();
         if (c.call == nullptr || c.call[0] == '\0') {
             EXPECT_TRUE(effects.empty()) << int(c.state);
@@ -354,7 +354,7 @@ TEST_F(MapNpcTableTest, StatesStartTheirEffectsInTheWorldOnly) {
     a.cell = 9 * W + 9;
     ASSERT_GE(Arrive(a), 0);
     EXPECT_EQ(OccupancyAt(9 * W + 9).type, 0);
-    EXPECT_TRUE(CallsStartingWith(TakePlaceholderCalls(), "CEffectManager").empty());
+    EXPECT_TRUE(CallsStartingWith(TakeObservedCalls(), "CEffectManager").empty());
     EXPECT_TRUE(effecttest::TakeAddedEffects().empty());
 }
 
@@ -572,7 +572,7 @@ TEST_F(MapNpcTableTest, MovesAndPlacesOfUnknownNpcsAskTheServerOnce) {
     g_Map.OnSM_396(kMonster, 4242, 1);
     g_Map.RemoveNpc(kMonster, 4242);
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(g_Map.m_nNpcCount, 0);
 }
 
@@ -594,7 +594,7 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     const int slot = Arrive(a);
     NpcInfo& info = g_Map.m_NpcInfo[slot];
     CCharacter& chr = g_Map.m_NpcTable[slot];
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     // A move from (5, 5) to (6, 4): x grows, z shrinks: direction 2.
     g_Map.OnSM_277(kMonster, 5 * W + 5, 4 * W + 6, 9, 100, 0);
@@ -613,7 +613,7 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(MarkedCells(), std::vector<int>{4 * W + 7});
 
     // Cells outside the map drop the message; the NPC stays.
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     for (const int bad : {-1, W * W, 0x7FFFFFFF}) {
         g_Map.OnSM_277(kMonster, bad, 4 * W + 8, 0, 100, 0);
         g_Map.OnSM_277(kMonster, 4 * W + 7, bad, 0, 100, 0);
@@ -623,7 +623,7 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(info.cell, 4 * W + 7);
     EXPECT_EQ(MarkedCells(), std::vector<int>{4 * W + 7});
     EXPECT_TRUE(HoldsNpc(4 * W + 7, kMonster, 100));
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_TRUE(TakeSent().empty());
 
     // A place.
@@ -647,7 +647,7 @@ TEST_F(MapNpcTableTest, MovesPlacesAndJumpsOfAKnownNpc) {
     EXPECT_EQ(chr.m_Pos.cell[0].cellZ, 8);
     EXPECT_EQ(MarkedCells(), std::vector<int>{8 * W + 3});
     EXPECT_TRUE(HoldsNpc(8 * W + 3, kMonster, 100));
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     // States, highlights, poses.
     g_Map.OnSM_396(kMonster, 100, 21);
@@ -677,7 +677,7 @@ TEST_F(MapNpcTableTest, AnAppearMessageCreatesWithItsMotionAndEffects) {
     EXPECT_EQ(g_Map.m_NpcTable[slot].m_EventAction.code, 297);
     EXPECT_EQ(g_Map.m_NpcTable[slot].m_EventAction.firstPhase, 0);
     EXPECT_EQ(g_Map.m_nNpcCount, 1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_TRUE(HoldsNpc(3 * W + 3, kMount, 77));
     EXPECT_EQ(MarkedCells(), std::vector<int>{3 * W + 3});
     EXPECT_EQ(effecttest::TakeAddedEffects(), Calls{"CEffectManager::AddEffect(0.00,61,0,3.0,77,14)"})
@@ -722,10 +722,10 @@ TEST_F(MapNpcTableTest, RemovalEndsEffectsClearsCellsAndFreesTheSlot) {
             return b->m_lTargetUnique == nUnique && b->m_nTargetIndex == nKind;
         });
     };
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     g_Map.RemoveNpc(kMonster, 100);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(endingOf(84, 100, kMonster), std::vector<bool>{true}) << "the horse marker ends";
     EXPECT_EQ(endingOf(3, 100, kMonster), std::vector<bool>{true}) << "its own systems end";
     EXPECT_EQ(billboardsOf(100, kMonster), 0) << "its billboards go at once";

@@ -8,8 +8,8 @@
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
 #include "app/GameFunctions.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -53,7 +53,7 @@ std::vector<int> SentModes() {
 // The placeholder calls so far that start with the prefix.
 Calls Taken(const std::string& prefix) {
     Calls out;
-    for (const std::string& c : TakePlaceholderCalls())
+    for (const std::string& c : TakeObservedCalls())
         if (c.rfind(prefix, 0) == 0)
             out.push_back(c);
     return out;
@@ -97,7 +97,7 @@ protected:
         chr.m_LinkInfo.Clear();
         chr.CreatePcState();
         chr.m_pPcState->Reset();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         TakeSent();
     }
     void TearDown() override {
@@ -264,7 +264,7 @@ TEST_F(ModeChangeTest, ModeThreeWaitsAfterAFightAndByLevel) {
         g_dwPlayerCombatTime = fight;
         StoreFrameTime(fight + c.since);
         me.m_NextAction.Clear();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         g_Pc.RequestModeChange(3);
         const std::string what = std::to_string(c.since) + " ms, level " + std::to_string(c.level);
         EXPECT_EQ(SentModes(), c.sent ? std::vector<int>{3} : std::vector<int>{}) << what;
@@ -304,7 +304,7 @@ TEST_F(ModeChangeTest, AnswersSetServerOptionsForTheOwnCharacter) {
             ui.m_pInterfaceMenu[c.window].m_Controls[c.control].m_nPressed = 1 - c.pressed;
         Dispatch(ModeMsg(kMe, c.mode, c.flag));
         Calls calls;
-        for (const std::string& s : TakePlaceholderCalls())
+        for (const std::string& s : TakeObservedCalls())
             if (s.rfind("CInterfaceManager::ShowSystemMessage", 0) == 0 ||
                 s.rfind("CInterfaceManager::PostNotice", 0) == 0)
                 calls.push_back(s);

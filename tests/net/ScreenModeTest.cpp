@@ -10,8 +10,8 @@
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/LoginInfo.h"
-#include "app/Placeholder.h"
 #include "app/ServerSettings.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/SessionMessages.h"
 #include "platform/Clock.h"
 #include "platform/DiskPath.h"
@@ -237,7 +237,7 @@ TEST_F(ScreenModeTest, TheGameStarts) {
     ui.m_pInterfaceMenu[0].m_Textures[0].m_pTexture =
         m_device->CreateTexture(4, 4, plat::GfxFormat::A8R8G8B8);
     ui.m_nScreenMode = 7;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ui.AdvanceScreenMode();
     EXPECT_EQ(ui.m_nScreenMode, 6);
     EXPECT_TRUE(ui.IsWindowShown(5));
@@ -537,7 +537,7 @@ TEST_F(ScreenModeTest, SecondFactorCountdown) {
     EXPECT_EQ(Texts(), std::vector<std::string>{"0:0"});
     EXPECT_EQ(ui.m_nScreenMode, 8);
 
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     clock.Advance(1000 * 1000); // 180.5 s
     m_device->ClearCallLog();
     ui.UpdateLoginScreens();

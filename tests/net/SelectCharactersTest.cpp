@@ -8,8 +8,8 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "e2e/ChildProcess.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/SampleFolder.h"
 #include "platform/NullDevice.h"
 #include "player/CharacterRecord.h"
@@ -131,7 +131,7 @@ TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
     Dispatch(CharacterInfo(0, Record(0, 0, 0)));
     EXPECT_EQ(g_Session.m_nCharCount, 0);
     EXPECT_EQ(g_InterfaceManager.m_nScreenMode, 2);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(g_Pc.FirstFreeSelectSlot(), 0);
 
     // Three characters, one of each creatable class: one slot each, in order.
@@ -148,7 +148,7 @@ TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
         EXPECT_EQ(g_Pc.m_SelectCharacter[i].GetModelIndex(), bodies[i]);
         EXPECT_TRUE(IsSetUp(g_Pc.m_SelectCharacter[i], bodies[i])) << i;
     }
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(SelectSpots(), (Calls{Spot(0, "2075.00,91.00,1908.00", "-0.26175"),
                                     Spot(1, "2093.00,91.00,1908.00", "0.00000"),
                                     Spot(2, "2111.00,91.00,1908.00", "0.26175")}));
@@ -158,7 +158,7 @@ TEST_F(SelectCharactersTest, TheListThroughTheDispatcher) {
     Dispatch(CharacterInfo(4, Record(10, 0, 0)));
     EXPECT_EQ(g_Session.m_nCharCount, 3);
     EXPECT_TRUE(RecordIs(2, sent[2]));
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(SelectCharactersTest, SpotsByBodyScreenAndHorse) {
@@ -212,7 +212,7 @@ TEST_F(SelectCharactersTest, SpotsByBodyScreenAndHorse) {
         for (int i = 0; c.horse && i < 3; ++i)
             SetHorse(4 + i, 100 + i, 0);
         ReceiveThree(c.job, 0);
-        const Calls calls = TakePlaceholderCalls();
+        const Calls calls = TakeObservedCalls();
         const std::string what =
             std::to_string(c.screen) + " job " + std::to_string(c.job) + (c.horse ? " horse" : "");
         EXPECT_EQ(SelectSpots(), c.spots) << what;
@@ -248,7 +248,7 @@ TEST_F(SelectCharactersTest, HorsesAndTheirGate) {
         SetHorse(7, 101, 0);
         m_Records[0] = Record(100, c.job, 0);
         Dispatch(CharacterInfo(3, m_Records[0]));
-        const Calls calls = TakePlaceholderCalls();
+        const Calls calls = TakeObservedCalls();
         const CharLinkInfo& link = g_Pc.m_SelectCharacter[0].m_LinkInfo;
         const std::string what = "job " + std::to_string(c.job) + " state " + std::to_string(c.state);
         if (!c.horse) {
@@ -278,12 +278,12 @@ TEST_F(SelectCharactersTest, ClearingOneSlotOrAll) {
     int horse[3];
     for (int i = 0; i < 3; ++i)
         horse[i] = g_Pc.m_SelectCharacter[i].m_LinkInfo.lkIdx;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     // 0: the slot marked for deletion goes with its horse and its record.
     g_InterfaceManager.m_nDeleteSlot = 1;
     g_Pc.ClearSelectCharacters(0);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(g_Pc.m_SelectCharacter[1].m_bActive, 0);
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[1], 0);
     EXPECT_EQ(g_Map.m_NpcInfo[horse[1]].idx, -1);
@@ -301,11 +301,11 @@ TEST_F(SelectCharactersTest, ClearingOneSlotOrAll) {
 
     // Without a marked slot nothing goes.
     g_Pc.ClearSelectCharacters(0);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 
     // 1: all of them; the count is 0, the records stay.
     g_Pc.ClearSelectCharacters(1);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(g_Pc.m_SelectCharacter[0].m_bActive, 0);
     EXPECT_EQ(g_Pc.m_SelectCharacter[2].m_bActive, 0);
     for (int i = 0; i < 3; ++i) {
@@ -326,7 +326,7 @@ TEST_F(SelectCharactersTest, DeletionInTheMiddleThenANewRecord) {
     Dispatch(error);
     EXPECT_EQ(g_Session.m_nCharCount, 2);
     EXPECT_EQ(g_Pc.m_SelectSlotUsed[0], 0);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     const CharacterRecord fresh = Record(200, 30, 1, 0x1234);
     Dispatch(CharacterInfo(3, fresh));
@@ -336,7 +336,7 @@ TEST_F(SelectCharactersTest, DeletionInTheMiddleThenANewRecord) {
     EXPECT_TRUE(RecordIs(2, m_Records[2]));
     EXPECT_EQ(g_Pc.m_SelectBodyModel[0], 4);
     EXPECT_EQ(g_Pc.m_SelectBodyModel[1], 0);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_TRUE(IsSetUp(g_Pc.m_SelectCharacter[0], 4));
     EXPECT_EQ(SpotOf(g_Pc.m_SelectCharacter[0]), Spot(0, "2075.00,91.00,1908.00", "-0.26175"));
 
@@ -361,7 +361,7 @@ TEST_F(SelectCharactersTest, AListSentAgainIsBuiltAnew) {
     // the whole list again.
     ReceiveThree(0, 0);
     g_Session.m_nCharCount = 0;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     const CharacterRecord again[3] = {Record(500, 30, 0), Record(501, 4, 0), Record(502, 0, 1)};
     for (const CharacterRecord& r : again)
         Dispatch(CharacterInfo(3, r));
@@ -372,7 +372,7 @@ TEST_F(SelectCharactersTest, AListSentAgainIsBuiltAnew) {
         EXPECT_EQ(g_Pc.m_SelectBodyModel[i], bodies[i]) << i;
         EXPECT_TRUE(IsSetUp(g_Pc.m_SelectCharacter[i], bodies[i])) << i;
     }
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 }
 
 TEST_F(SelectCharactersTest, StyleWordBitFields) {
@@ -446,11 +446,11 @@ TEST_F(SelectCharactersTest, StyleWordBitFields) {
 
 TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     ReceiveThree(0, 0);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     g_Pc.SetPreviewCharacter(3);
     EXPECT_EQ(g_Pc.m_nPreviewKind, 3);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_TRUE(IsSetUp(g_Pc.m_PreviewCharacter, 3));
     EXPECT_EQ(SpotOf(g_Pc.m_PreviewCharacter), "256,2085.50,93.50,1893.00,-0.26175");
     // Dressed in the kind's first styles.
@@ -458,7 +458,7 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_nPartItem[4], g_GameRules.GetHairStyleMesh(3, 0));
     EXPECT_EQ(g_Pc.m_PreviewCharacter.GetModelIndex(), 3);
     g_Pc.SetPreviewCharacter(3); // the same kind: nothing
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 
     // While the preview shows, only it is drawn.
     plat::NullDevice device{plat::GfxCreateParams{}};
@@ -467,12 +467,12 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     uint32_t drawn = CCharacter::s_nDrawnCount;
     g_Pc.RenderSelectCharacters();
     g_Pc.RenderPreviewCharacter();
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 1u);
     EXPECT_EQ(g_Pc.m_PreviewCharacter.m_bDrawn, 1);
 
     g_Pc.TurnPreviewCharacter(90);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(SpotOf(g_Pc.m_PreviewCharacter), "256,2085.50,93.50,1893.00,1.57050");
 
     // -1: the preview is hidden but kept; the select characters come back.
@@ -487,7 +487,7 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     drawn = CCharacter::s_nDrawnCount;
     g_Pc.RenderPreviewCharacter();
     g_Pc.RenderSelectCharacters();
-    Calls calls = TakePlaceholderCalls();
+    Calls calls = TakeObservedCalls();
     EXPECT_EQ(CCharacter::s_nDrawnCount - drawn, 3u);
     for (const CCharacter& c : g_Pc.m_SelectCharacter)
         EXPECT_EQ(c.m_bDrawn, 1);
@@ -499,7 +499,7 @@ TEST_F(SelectCharactersTest, PreviewHidesAndBringsBackTheSelectCharacters) {
     g_Pc.SetPreviewCharacter(1);
     g_Pc.RenderSelectCharacters();
     EXPECT_EQ(g_Pc.m_nPreviewKind, -1);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 // The bones that the last pose of a character computed.
@@ -550,7 +550,7 @@ TEST_F(SelectCharactersTest, TheHorsesTakeTheirPoseStepWithTheirRiders) {
         m_Records[2] = Record(102, 30, 1); // kind 295
         for (const CharacterRecord& r : m_Records)
             Dispatch(CharacterInfo(3, r));
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         ASSERT_EQ(HorseNpcs(), 3) << c.what;
         constexpr int kKinds[3] = {6, 182, 295};
         int horses[3];

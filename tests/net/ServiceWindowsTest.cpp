@@ -4,7 +4,7 @@
 #include "SessionFixture.h"
 
 #include "EngineLibs/OBJ/CharPcState.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ItemIndexRecord.h"
@@ -31,7 +31,7 @@ constexpr int kTicket = 0x10001005;
 std::vector<int> ShownIds() {
     static const std::string kPrefix = "CInterfaceManager::ShowSystemMessage(";
     std::vector<int> out;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind(kPrefix, 0) == 0)
             out.push_back(std::stoi(call.substr(kPrefix.size())));
     return out;
@@ -73,7 +73,7 @@ protected:
         ui.m_UpgradeWindow.m_Materials[0].materialCode = kMaterial;
         ui.ClearItemContainers();
         TakeSent();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         CInterfaceManager& ui = g_InterfaceManager;
@@ -192,7 +192,7 @@ TEST_F(ServiceWindowsTest, UpgradeSlotsRefuseWithTheFormsMessages) {
             Hold(kPlainItem, 9, 3);
             break;
         }
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Click(c.nWindow, c.nControl);
         EXPECT_EQ(ShownIds(), std::vector<int>{c.nMessage}) << c.nWindow << "," << c.nControl;
         // A refused item stays on the cursor and nothing is placed.
@@ -341,7 +341,7 @@ TEST_F(ServiceWindowsTest, LearningFollowsThePageTheJobAndTheLevel) {
         ui.m_Status.nLevel = c.nLevel;
         ui.m_nLearnPage = c.nPage;
         ui.m_nSelectedLearnSkill = kSkill;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Click(27, 1);
         const std::vector<Bytes> sent = TakeSent();
         const std::string where = std::to_string(c.nPage) + "/" + std::to_string(c.nJob);
@@ -561,7 +561,7 @@ TEST_F(ServiceWindowsTest, TakingALettersAttachmentIsAnsweredOnce) {
     put(letter, 448, 5000);
     ASSERT_TRUE(Dispatch(letter));
     ASSERT_TRUE(ui.IsWindowShown(51));
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     Click(51, 3);
     std::vector<Bytes> sent = TakeSent();
@@ -605,7 +605,7 @@ TEST_F(ServiceWindowsTest, AutoPlayStartsWithLimitedNumbersOrIsRefused) {
         ui.m_pInterfaceMenu[62].m_Controls[6].m_bToggle = 1;
         ui.m_pInterfaceMenu[62].m_Controls[6].m_nPressed = 1;
         ui.m_pInterfaceMenu[62].m_bShown = 1;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         Click(62, 1);
         std::vector<Bytes> sent = TakeSent();
         ASSERT_FALSE(sent.empty());

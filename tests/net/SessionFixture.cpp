@@ -3,8 +3,8 @@
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
 #include "app/LoginInfo.h"
-#include "app/Placeholder.h"
 #include "app/ThreadTable.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageSizeTable.h"
 #include "net/StreamCipher.h"
 #include "platform/MessageQueue.h"
@@ -83,7 +83,7 @@ void ResetSelectScreen() {
 void ResetSession() {
     JoinLoaders();
     // The messages the interface shows join the placeholder calls, in order.
-    g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
+    g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { RecordObservedCall(pszCall); };
     TakeSent();
     while (g_Session.m_NetClient.PopReceived() != nullptr) {
     }
@@ -166,7 +166,7 @@ void ResetSession() {
     g_LoginInfo = {};
     std::memset(g_App.m_szItemMallId, 0, sizeof(g_App.m_szItemMallId));
     std::memset(g_App.m_szItemMallPassword, 0, sizeof(g_App.m_szItemMallPassword));
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 }
 
 Bytes PatternMessage(uint16_t type) {

@@ -6,8 +6,8 @@
 #include "app/ClientApp.h"
 #include "app/ClientSystemInfo.h"
 #include "app/LoginInfo.h"
-#include "app/Placeholder.h"
 #include "app/ServerSettings.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/Md5.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -114,7 +114,7 @@ TEST_F(SessionLoginTest, AccountCheckNeedsAWordInEachBox) {
         g_Session.m_nConnectState = CClientSession::kStateLogin;
         g_Session.OnConnect();
         EXPECT_TRUE(TakeSent().empty());
-        EXPECT_EQ(TakePlaceholderCalls(),
+        EXPECT_EQ(TakeObservedCalls(),
                   Calls{"CInterfaceManager::ShowSystemMessage(" + std::to_string(c.message) + ")"});
         EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
         EXPECT_EQ(g_InterfaceManager.m_bLoginPending, 0);
@@ -171,8 +171,7 @@ TEST_F(SessionLoginTest, ClosedNoticeByState) {
     g_Session.m_nConnectState = CClientSession::kStateInWorld;
     g_Session.OnDisconnect();
     g_Session.OnDisconnect();
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(16)"})
-        << "once per process";
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(16)"}) << "once per process";
     g_Session.m_nConnectState = CClientSession::kStateQuit;
     g_Session.OnDisconnect();
     plat::DispatchMessages();
@@ -182,7 +181,7 @@ TEST_F(SessionLoginTest, ClosedNoticeByState) {
         g_Session.OnDisconnect();
         EXPECT_EQ(g_Session.m_nConnectState, state);
     }
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(SessionLoginTest, LeavingTheLoginServerConnectsToTheZone) {
@@ -287,7 +286,7 @@ TEST_F(SessionLoginTest, CharacterCreation) {
         ui.m_bWaitingReply = 0;
         g_Session.m_nCharCount = 2;
         EXPECT_EQ(g_Session.SendCreateCharacter(), c.sent) << c.cls << c.body << c.name;
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.name;
+        EXPECT_EQ(TakeObservedCalls(), c.calls) << c.name;
         const std::vector<Bytes> sent = TakeSent();
         ASSERT_EQ(sent.size(), c.sent ? 1u : 0u);
         EXPECT_EQ(g_Session.m_nCharCount, c.sent ? 0 : 2);
@@ -305,7 +304,7 @@ TEST_F(SessionLoginTest, CharacterCreation) {
     ui.m_nCreateBody = 1;
     ui.m_EditBox[2].SetText((Cp("도우미") + "x").c_str());
     EXPECT_FALSE(g_Session.SendCreateCharacter());
-    EXPECT_EQ(TakePlaceholderCalls(), Calls{"CInterfaceManager::ShowSystemMessage(138)"});
+    EXPECT_EQ(TakeObservedCalls(), Calls{"CInterfaceManager::ShowSystemMessage(138)"});
     ui.m_EditBox[2].SetText("abcdefghijkl");
     EXPECT_TRUE(g_Session.SendCreateCharacter());
     const std::vector<Bytes> sent = TakeSent();

@@ -1,7 +1,7 @@
 #include "SessionFixture.h"
 
 #include "app/LoginInfo.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageTypes.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -128,13 +128,13 @@ TEST_F(SessionSendTest, NameChangeRefusals) {
     };
     for (const Refusal& r : refusals) {
         EXPECT_FALSE(g_Session.SendNameChange(r.name, 0, 1)) << r.name;
-        EXPECT_EQ(TakePlaceholderCalls(), r.calls) << r.name;
+        EXPECT_EQ(TakeObservedCalls(), r.calls) << r.name;
     }
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 0);
 
     g_InterfaceManager.OpenWindow(30);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_TRUE(g_Session.SendNameChange("hero", 0, 1));
     EXPECT_EQ(g_InterfaceManager.m_bWaitingReply, 1);
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(30));
@@ -156,7 +156,7 @@ TEST_F(SessionSendTest, PasswordCheck) {
         g_InterfaceManager.m_pInterfaceMenu[18].m_bShown = 1;
         g_InterfaceManager.m_EditBox[1].SetText(c.box);
         g_Session.CheckPassword();
-        const std::vector<std::string> calls = TakePlaceholderCalls();
+        const std::vector<std::string> calls = TakeObservedCalls();
         EXPECT_EQ(calls, c.calls) << c.box;
         // A password that was checked closes the deletion check.
         EXPECT_EQ(g_InterfaceManager.IsWindowShown(18), c.box[0] == '\0') << c.box;
@@ -183,7 +183,7 @@ TEST_F(SessionSendTest, GuildNameCheck) {
     for (const Case& c : cases) {
         g_InterfaceManager.m_EditBox[16].SetText(c.box);
         EXPECT_EQ(g_Session.CheckNameInput(), c.ok) << c.box;
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.box;
+        EXPECT_EQ(TakeObservedCalls(), c.calls) << c.box;
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(SessionSendTest, NameChangeAnswers) {
         g_InterfaceManager.m_pInterfaceMenu[57].m_bShown = g_InterfaceManager.m_pInterfaceMenu[58].m_bShown =
             1;
         g_Session.OnNameChange(NameChangeAnswer(c.kind, "newname", 42).data());
-        EXPECT_EQ(TakePlaceholderCalls(), c.calls) << c.kind;
+        EXPECT_EQ(TakeObservedCalls(), c.calls) << c.kind;
         EXPECT_EQ(g_InterfaceManager.IsWindowShown(57), c.kind != 200) << c.kind;
         EXPECT_EQ(g_InterfaceManager.IsWindowShown(58), c.kind != 200) << c.kind;
     }
@@ -260,7 +260,7 @@ TEST_F(SessionSendTest, NameChangeOfAPlayersHorse) {
         EXPECT_EQ(std::string(g_Map.m_NpcInfo[c.slot].name), c.expect) << c.id;
         EXPECT_EQ(g_Map.m_NpcInfo[c.slot].name[12], '\0');
     }
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     for (int slot : {7, 9, 11})
         g_Map.m_NpcInfo[slot] = NpcInfo{};
     g_Pc.m_MyCharacter.m_LinkInfo.lkIdx = -1;
@@ -280,13 +280,13 @@ TEST_F(SessionSendTest, NameChangeOfTheOwnAndTheChosenCharacter) {
     g_Session.OnNameChange(answer.data());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_Session.m_CharInfo[1] + 4), 12), "twelve_bytes");
     EXPECT_EQ(g_Session.m_CharInfo[2][4], 0);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(std::string(g_Pc.m_MyEntry.szName, 12), "twelve_bytes");
 
     g_InterfaceManager.m_nSelectedSlot = 2;
     g_Session.OnNameChange(NameChangeAnswer(4, "chosen", 0).data());
     EXPECT_STREQ(reinterpret_cast<const char*>(g_Session.m_CharInfo[2] + 4), "chosen");
-    EXPECT_EQ(TakePlaceholderCalls(),
+    EXPECT_EQ(TakeObservedCalls(),
               std::vector<std::string>{"CInterfaceManager::PostNotice(" +
                                        Cp("작업완료. 게임시작 버튼을 눌러주세요.") + ",0)"});
     g_InterfaceManager.m_nSelectedSlot = -1; // no chosen record: nothing is written

@@ -137,8 +137,11 @@ TEST_F(WarpLogoutTest, WarpThenLogoutAndTheOtherCharacter) {
     ASSERT_TRUE(FramesUntil([&] { return CountReceived("zone CM_WARP_READY") == 3; })) << e2e::ReadText(out);
     JoinLoaders();
     EXPECT_EQ(g_Pc.m_MyEntry.nUnique, 1002);
-    // The first world frame after the entry sends the new login's requests.
-    EXPECT_TRUE(FramesUntil([&] { return CountReceived("zone CM_442") == 2; })) << e2e::ReadText(out);
+    // The first world frame after the entry sends the new login's requests;
+    // Brom has no guild, so no guild members are asked for.
+    EXPECT_TRUE(FramesUntil([&] { return CountReceived("zone CM_401") == 2; })) << e2e::ReadText(out);
+    EXPECT_EQ(CountReceived("zone CM_442"), 1u);
+    EXPECT_EQ(CountReceived("zone CM_413"), 2u) << "the world-entry notice once a login";
     // Closing in the world (the shutdown's save) saves the second stay, once.
     ASSERT_TRUE(FramesUntil([] { return g_App.m_nGameMode == CClientApp::kModeWorld; }));
     EXPECT_EQ(SavedBarId("Brom"), 1002) << "the world entry saved the bar";

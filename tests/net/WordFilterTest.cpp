@@ -1,6 +1,6 @@
 #include "SessionFixture.h"
 
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "pack/FileManager.h"
 #include "pack/PackArchive.h"
 
@@ -65,7 +65,7 @@ TEST_F(WordFilterTest, EmptyListAndEmptyTextAcceptEverything) {
     SetWords({"aa", "bb", "cccc"});
     EXPECT_EQ(Chat(" ,.! "), "");
     EXPECT_TRUE(g_Session.FilterWords(" ,.! ", 1, nullptr, 0));
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 }
 
 TEST_F(WordFilterTest, OutputIsBoundedByItsBuffer) {
@@ -111,13 +111,13 @@ TEST_F(WordFilterTest, Names) {
         {"thegm", 3, true},
     };
     for (const NameCase& c : cases) {
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         EXPECT_EQ(g_Session.FilterWords(c.name.c_str(), c.mode, nullptr, 0), c.accepted)
             << c.name << " " << c.mode;
         const std::vector<std::string> expected =
             c.accepted ? std::vector<std::string>{}
                        : std::vector<std::string>{"CInterfaceManager::ShowSystemMessage(150)"};
-        EXPECT_EQ(TakePlaceholderCalls(), expected) << c.name;
+        EXPECT_EQ(TakeObservedCalls(), expected) << c.name;
     }
 }
 

@@ -9,9 +9,9 @@
 #include "app/InputManager.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageTypes.h"
 #include "platform/Input.h"
 #include "platform/InputFeed.h"
@@ -97,7 +97,7 @@ protected:
             item = DroppedItem{};
         g_App.m_Settings.byGameType = 0;
         plat::TakeKeyPress(CKeyboard::kTab);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
 
     static void Feed(SDL_Event& e) { plat::FeedInputEvent(e); }
@@ -178,7 +178,7 @@ TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
     Key(0x20, true); // D
     for (int n = 0; n < 3; ++n)
         Turn();
-    EXPECT_EQ(Count(TakePlaceholderCalls(), attack), 1);
+    EXPECT_EQ(Count(TakeObservedCalls(), attack), 1);
     Key(0x17, true); // I while D is held
     Turn();
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
@@ -186,14 +186,14 @@ TEST_F(WorldKeysTest, LatchedKeysActOncePerPressAndBlockOthers) {
     Key(0x20, false);
     Turn();
     Press(0x20);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), attack), 1);
+    EXPECT_EQ(Count(TakeObservedCalls(), attack), 1);
     Press(0x17);
     EXPECT_TRUE(g_InterfaceManager.IsWindowShown(6));
 
     // Outside the world only the first three rows act.
     g_App.m_nGameMode = CClientApp::kModeLogin;
     Press(0x20);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), attack), 0);
+    EXPECT_EQ(Count(TakeObservedCalls(), attack), 0);
     g_Pc.m_MyCharacter.m_LinkInfo.Clear();
     g_Map.m_NpcInfo[5] = NpcInfo{};
 }
@@ -241,7 +241,7 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     ui.m_bWaitingReply = 0;
     ui.m_bItemHeld = 1;
     Press(0x03);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(67)"), 1);
+    EXPECT_EQ(Count(TakeObservedCalls(), "CInterfaceManager::ShowSystemMessage(67)"), 1);
     ui.m_bItemHeld = 0;
     // Nothing while the own shop is open.
     ui.m_pInterfaceMenu[37].m_bShown = 1;
@@ -305,11 +305,11 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     me.m_LinkInfo.link = 1; // riding, but no horse record allows it
     g_HorseList.m_nCurrent = -1;
     Press(0x21);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
+    EXPECT_EQ(Count(TakeObservedCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
     g_HorseList.m_nCurrent = 2;
     g_HorseList.m_Horse[2].state = 255; // an empty record
     Press(0x21);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
+    EXPECT_EQ(Count(TakeObservedCalls(), "CInterfaceManager::ShowSystemMessage(214)"), 1);
     g_HorseList.m_Horse[2].state = 0; // the current horse's record in use
     ui.m_dwNextLinkRequest = 0;
     Press(0x21);
@@ -321,7 +321,7 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     g_HorseList.m_nCurrent = -1;
     g_Pc.m_MyEntry.byState = 0; // not in modes 3 and 4: nothing
     Press(0x21);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     me.m_LinkInfo.link = 0;
     me.m_nTableIndex = nSavedIndex;
     me.m_bPC = bySavedPc;
@@ -378,7 +378,7 @@ TEST_F(WorldKeysTest, AFocusedChatBoxKeepsEveryHotkey) {
     g_InterfaceManager.m_EditBox[3].SetFocus();
     for (int code : {0x10, 0x13, 0x2A, 0x20, 0x17, 0x32}) // Q, R, Shift, D, I, M
         Press(code);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(19));
     EXPECT_FALSE(g_InterfaceManager.IsWindowShown(6));
     EXPECT_EQ(g_InterfaceManager.m_bLowerInterfaceShown, 1);
@@ -461,7 +461,7 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     ui.m_EditBox[0].SetText("0");
     ui.m_EditBox[0].SetFocus();
     Press(CKeyboard::kEnter);
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(182)"), 1);
+    EXPECT_EQ(Count(TakeObservedCalls(), "CInterfaceManager::ShowSystemMessage(182)"), 1);
     EXPECT_EQ(ui.m_PrivateShop.m_nShopSaleNext, 0);
     EXPECT_TRUE(ui.IsWindowShown(38));
     ui.m_pInterfaceMenu[38].m_bShown = 0;
@@ -720,10 +720,10 @@ TEST_F(WorldKeysTest, PickUpNearbyItemByDistanceAndMode) {
         for (CItemSlot& slot : page.slots)
             slot.m_Item.nItemCode = 0x3000;
     put(3, 0x2000, 1, 1);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_FALSE(PickUpNearbyItem());
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(Count(TakePlaceholderCalls(), "CInterfaceManager::ShowSystemMessage(8)"), 1);
+    EXPECT_EQ(Count(TakeObservedCalls(), "CInterfaceManager::ShowSystemMessage(8)"), 1);
 }
 
 TEST_F(WorldKeysTest, WhisperTargetOnlyFromTheTable) {
@@ -819,14 +819,14 @@ TEST_F(WorldKeysTest, ARightClickOnAQuickSlotUsesItAsItsHotkey) {
         g_App.m_Settings.byGameType = static_cast<uint8_t>(gameType);
         sm.m_QuickSlots[0][0][2] = 0;
         sm.m_nCurrentSkill[0] = -1;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         rightClick();
         EXPECT_EQ(ui.m_nHoverWindow, 5);
         if (gameType == 1) {
             EXPECT_EQ(sm.m_nCurrentSkill[0], 0) << "the first click selects";
-            EXPECT_EQ(Count(TakePlaceholderCalls(), elsewhere), 0);
+            EXPECT_EQ(Count(TakeObservedCalls(), elsewhere), 0);
             rightClick();
-            EXPECT_EQ(Count(TakePlaceholderCalls(), elsewhere), 1) << "the second uses";
+            EXPECT_EQ(Count(TakeObservedCalls(), elsewhere), 1) << "the second uses";
         } else {
             EXPECT_EQ(sm.m_QuickSlots[0][0][2], -1) << "taken off the bar";
             EXPECT_EQ(sm.m_nCurrentSkill[0], -1);

@@ -350,6 +350,107 @@ TEST_F(ZoneWorldGlTest, CharactersShadowsAMarkAndGuildColoursOnSampleMap1) {
     ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
 }
 
+// The own character draws its shadow picture while the default mark of its
+// own ground (no guild dungeon) lies under it: after a frame under shadow
+// setting 2 its shadow target holds its silhouette.
+TEST_F(ZoneWorldGlTest, TheOwnCharacterDrawsItsShadowOverItsGroundMark) {
+    // The sample zone without the own character's horses: it enters on foot
+    // (a rider casts no shadow of its own).
+    {
+        std::ifstream in(VERHOLT_SOURCE_DIR "/tools/testserver/zone.txt");
+        std::ofstream out(ZoneFile());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("horse 1001 ", 0) != 0)
+                out << line << '\n';
+    }
+    e2e::Child server;
+    ASSERT_TRUE(EnterZone(server, {.zoneFile = "zone.txt"}));
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_App.m_nGameMode == CClientApp::kModeWorld && g_Map.m_bLoaded && g_Map.m_nLoadedMap == 1 &&
+               g_Pc.m_MyCharacter.m_bActive == 1;
+    })) << Record();
+    int nSettleFrames = 0;
+    FramesUntil([&] { return ++nSettleFrames > 30; });
+
+    std::lock_guard world(g_csWorld);
+    ASSERT_EQ(g_Pc.m_MyCharacter.m_LinkInfo.link, 0) << "on foot";
+    for (int32_t& guild : g_GuildManager.m_nDungeonGuild)
+        guild = -1;
+    g_Map.ClearGroundMarks();
+    g_Pc.m_bNoOwnGroundMark = 0;
+    // Targets of an earlier device go; the targets are made on this one.
+    const auto releaseTargets = [] {
+        for (CCharacter& c : g_Map.m_NpcTable)
+            c.m_Shadow.Release();
+        for (CCharacter& c : g_Pc.m_PcCharacter)
+            c.m_Shadow.Release();
+        g_Pc.m_MyCharacter.m_Shadow.Release();
+    };
+    releaseTargets();
+    g_Player_Manager.CreateShadowTargets();
+    CMyCharacter& own = g_Pc.m_MyCharacter;
+    ASSERT_TRUE(own.m_Shadow.IsMade());
+    plat::GfxDevice& d = *m_device;
+    // The target's picture drawn 1:1 into the back buffer's corner.
+    constexpr int kSize = Player_Manager::kShadowSize;
+    const auto silhouette = [&] {
+        struct Vertex {
+            float x, y, z, rhw, u, v;
+        };
+        const float lo = -0.5f, hi = static_cast<float>(kSize) - 0.5f;
+        const Vertex quad[4] = {{lo, lo, 0.0f, 1.0f, 0.0f, 0.0f},
+                                {hi, lo, 0.0f, 1.0f, 1.0f, 0.0f},
+                                {lo, hi, 0.0f, 1.0f, 0.0f, 1.0f},
+                                {hi, hi, 0.0f, 1.0f, 1.0f, 1.0f}};
+        using namespace plat;
+        d.BeginScene();
+        d.Clear(kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
+        d.SetRenderState(rs::kLighting, 0);
+        d.SetRenderState(rs::kZEnable, kZFalse);
+        d.SetRenderState(rs::kAlphaBlendEnable, 0);
+        d.SetRenderState(rs::kCullMode, kCullNone);
+        d.SetRenderState(rs::kFogEnable, 0);
+        d.SetTexture(0, own.m_Shadow.GetTexture());
+        d.SetTexture(1, nullptr);
+        d.SetTextureStageState(0, tss::kColorOp, kTopSelectArg1);
+        d.SetTextureStageState(0, tss::kColorArg1, kTaTexture);
+        d.SetTextureStageState(0, tss::kAlphaOp, kTopSelectArg1);
+        d.SetTextureStageState(0, tss::kAlphaArg1, kTaTexture);
+        d.SetTextureStageState(0, tss::kTextureTransformFlags, kTtfDisable);
+        d.SetTextureStageState(0, tss::kMagFilter, kFilterPoint);
+        d.SetTextureStageState(0, tss::kMinFilter, kFilterPoint);
+        d.SetVertexShader(kFvfXyzRhw | (1u << kFvfTexCountShift));
+        EXPECT_EQ(d.DrawPrimitiveUP(GfxPrimitive::TriangleStrip, 2, quad, sizeof(Vertex)), kOk);
+        d.EndScene();
+        Pixels px;
+        EXPECT_EQ(d.ReadBackBuffer(px), kOk);
+        int drawn = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                drawn += (px[static_cast<size_t>(y * kWorldW + x)] & 0xFFFFFFu) != 0xFFFFFFu;
+        return drawn;
+    };
+    // A frame lays the mark; the target emptied to its clear colour, then
+    // the frames under setting 2.
+    g_App.m_Settings.sShadow = 0;
+    Frame(true);
+    ASSERT_EQ(d.BeginTargetScene(*own.m_Shadow.pTarget), plat::kOk);
+    d.Clear(plat::kClearTarget, 0x00FFFFFFu, 1.0f, 0);
+    d.EndTargetScene();
+    EXPECT_EQ(silhouette(), 0);
+    g_App.m_Settings.sShadow = 2;
+    Frame(true);
+    Frame(true);
+    const int mark = g_Map.FindGroundMark(-1, g_Pc.m_MyEntry.nUnique);
+    ASSERT_GE(mark, 0) << "the default mark under the own character";
+    EXPECT_EQ(g_Map.m_GroundMarks[mark].nType, -1);
+    EXPECT_GT(silhouette(), kSize * kSize / 20) << "the own character's silhouette";
+    EXPECT_EQ(own.m_bDrawn, 1);
+    releaseTargets();
+    g_App.m_Settings.sShadow = 0;
+    ASSERT_TRUE(server.Stop(SIGTERM, e2e::kStopTimeoutMs));
+}
+
 // Items on the ground of sample map 1: a guard (whose head wears texture
 // 1002, the box's) kills a wolf beside the own character, which leaves coins and a sword on the cells beside
 // it (drawn once a second has passed); the pick-up key takes the coins (gone at once) and then the sword (it

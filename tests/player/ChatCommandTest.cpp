@@ -5,8 +5,8 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
 #include "app/ServerSettings.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/TempFolder.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
@@ -118,7 +118,7 @@ Strings TakeSends() {
 Strings TakeShown() {
     Strings out;
     const std::string prefix = "CInterfaceManager::ShowSystemMessage(";
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind(prefix, 0) == 0)
             out.push_back(call.substr(prefix.size(), call.size() - prefix.size() - 1));
     return out;
@@ -148,7 +148,7 @@ protected:
         m.m[3][0] = 100.7f;
         m.m[3][2] = -15.5f;
         g_Pc.m_MyCharacter.m_matWorld = m;
-        g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
+        g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { RecordObservedCall(pszCall); };
         std::strcpy(g_InterfaceManager.m_szJobNames[0], "Knight");
         std::strcpy(g_InterfaceManager.m_szJobNames[7], "Archer");
         WarpCommand town = {"Town", 3, 120, 240};
@@ -157,7 +157,7 @@ protected:
         g_Pc.m_WarpCommand[1] = far;
         TakeSends();
         TakeLines();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         Reset();
@@ -448,11 +448,12 @@ TEST_F(ChatCommandTest, LocalOperatorCommandsSendNothing) {
     EXPECT_EQ(g_Pc.m_RaceRules.nStartTime, -1);
     EXPECT_EQ(g_Pc.m_RaceRules.nPage, -1);
 
-    const uint8_t tiles = g_bTileDisplay;
+    // The tile display is the debug display of the occupancy overlay.
+    const uint8_t tiles = g_Pc.m_bDebugDisplay;
     g_Pc.DoChatCommand(Cp("/타일").c_str());
-    EXPECT_NE(g_bTileDisplay, tiles);
+    EXPECT_NE(g_Pc.m_bDebugDisplay, tiles);
     g_Pc.DoChatCommand(Cp("/타일").c_str());
-    EXPECT_EQ(g_bTileDisplay, tiles);
+    EXPECT_EQ(g_Pc.m_bDebugDisplay, tiles);
 
     TakeLines();
     g_Pc.DoChatCommand("/?");

@@ -10,11 +10,13 @@
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
 #include "app/Keyboard.h"
+#include "app/Mouse.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/InputFeed.h"
+#include "ui/InterfaceManager.h"
 #include "ui/windows/RoamPoint.h"
 #include "world/Map.h"
 #include "world/OccupancyCell.h"
@@ -213,14 +215,14 @@ protected:
         TakeAddedEffects();
         TakeAddedCombatText();
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static void Arrive(int id, int cell, uint8_t combatFlag = 0) {
         g_Pc.OnSM_260(Msg260(id, cell, combatFlag).data());
         ASSERT_LT(g_Pc.FindPcIndex(id), CPcManager::kMaxPcs) << id;
         TakeAddedEffects();
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static PcTableEntry& Entry(int id) { return g_Pc.m_PcTable[g_Pc.FindPcIndex(id)]; }
     static CCharacter& Chr(int id) { return g_Pc.m_PcCharacter[g_Pc.FindPcIndex(id)]; }
@@ -664,6 +666,76 @@ TEST_F(PcAttacksTest, SkillOnPartyMember) {
     g_Pc.UseSkillOnPartyMember(14, 26);
     g_Pc.UseSkillOnPartyMember(7, 19);
     EXPECT_TRUE(SkillRequests(TakeSends()).empty());
+}
+
+// The action button (the right one under game type 0) on a row of the party
+// list aims the current skill at that row's member; off the rows it uses the
+// skill as before (the own target: none here, so nothing is sent).
+TEST_F(PcAttacksTest, TheActionButtonOnAPartyRowUsesTheSkillOnThatMember) {
+    for (int i = 0; i < 3; ++i) {
+        Arrive(2001 + i, kOwnCell + W + i);
+        g_InterfaceManager.m_PartyList[i].nId = 2001 + i;
+    }
+    g_InterfaceManager.m_nPartyCount = 3;
+    AddSkill({101});
+    Current(101);
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& list = ui.m_pInterfaceMenu[7];
+    const uint32_t savedCount = list.m_nControlCount;
+    const int savedOffset[2] = {list.m_nOffsetX, list.m_nOffsetY};
+    const uint8_t savedShown = list.m_bShown;
+    std::vector<MenuControl> savedRows(list.m_Controls + 16, list.m_Controls + 24);
+    list.m_nControlCount = std::max(list.m_nControlCount, 24u);
+    list.m_nOffsetX = list.m_nOffsetY = 0;
+    // Rows 16..23 of 120 x 18 pixels down from (100, 100).
+    for (int c = 16; c <= 23; ++c) {
+        MenuControl& row = list.m_Controls[c];
+        row = MenuControl{};
+        row.m_fX = 100.0f;
+        row.m_fY = 100.0f + 20.0f * static_cast<float>(c - 16);
+        const int source[4] = {0, 0, 120, 18};
+        std::copy(std::begin(source), std::end(source), row.m_rcSource);
+        row.m_fScaleX = row.m_fScaleY = 1.0f;
+    }
+    list.m_bShown = 1;
+    const uint8_t savedGameType = g_App.m_Settings.byGameType;
+    g_App.m_Settings.byGameType = 0;
+    KeyInput keys;
+    const auto actionClick = [](int x, int y) {
+        g_Input.m_pMouse->m_nCursorX = x;
+        g_Input.m_pMouse->m_nCursorY = y;
+        for (const bool bDown : {true, false}) {
+            SDL_Event e{};
+            e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_RIGHT;
+            e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+            plat::FeedInputEvent(e);
+            g_Input.m_pMouse->ProcessButtons();
+        }
+    };
+    struct Case {
+        int row; // control of window 7, -1 off the list
+        int target;
+    };
+    // Window 7 counts from the bottom: 23 the third member, 21 the first.
+    for (const Case c : {Case{23, 2003}, Case{21, 2001}, Case{20, -1}, Case{-1, -1}}) {
+        const int y = c.row < 0 ? 400 : 100 + 20 * (c.row - 16) + 9;
+        actionClick(160, y);
+        EXPECT_EQ(ui.m_nHoverWindow, c.row < 0 ? -1 : 7) << c.row;
+        std::vector<SkillSent> expected;
+        if (c.target != -1)
+            expected.push_back({101, -1, c.target});
+        EXPECT_EQ(SkillRequests(TakeSends()), expected) << c.row;
+        g_Pc.m_MyCharacter.m_EventAction.Clear();
+    }
+    g_App.m_Settings.byGameType = savedGameType;
+    std::copy(savedRows.begin(), savedRows.end(), list.m_Controls + 16);
+    list.m_nControlCount = savedCount;
+    list.m_nOffsetX = savedOffset[0];
+    list.m_nOffsetY = savedOffset[1];
+    list.m_bShown = savedShown;
 }
 
 // A player's hit on an NPC: the attacker plays its attack, the NPC shows the

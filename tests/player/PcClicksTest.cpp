@@ -7,8 +7,8 @@
 #include "app/InputManager.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
 #include "app/WorldInputPending.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "platform/Input.h"
@@ -202,7 +202,7 @@ protected:
         if (g_Input.m_pKeyboard)
             g_Input.m_pKeyboard->m_bCtrl = 0;
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     // A player on a cell, set up, in view and in the draw list; its table index.
     static int Arrive(int id, int x, int z, uint8_t pvpFlag, uint8_t level) {
@@ -220,7 +220,7 @@ protected:
         g_Player_Manager.RemoveChrSortEntry(1, static_cast<int16_t>(i));
         g_Player_Manager.AddChrSortEntry(1, static_cast<int16_t>(i));
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         return i;
     }
     // An NPC of the kind on a cell (class byte of the kind set).

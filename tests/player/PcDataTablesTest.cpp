@@ -3,7 +3,7 @@
 #include "fixtures/ChatLines.h"
 #include "fixtures/TestPack.h"
 
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "pack/PackFile.h"
 #include "platform/TextEncoding.h"
 #include "player/PcDataTables.h"

@@ -3,7 +3,7 @@
 #include "StateFixture.h"
 
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "ui/InterfaceManager.h"
 
 #include <gtest/gtest.h>

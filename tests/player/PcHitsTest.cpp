@@ -8,9 +8,9 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/ParticleManager.h"
 #include "effect/ParticleSystem.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
@@ -154,7 +154,7 @@ protected:
         g_Player_Manager.m_Motions[1][kMotion] = {3, -1, 8};
         m_nSavedItemType = g_Player_Manager.m_ItemModels[kArcherItem].m_Attr[CItemModel::kAttrType];
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         Reset();
@@ -211,7 +211,7 @@ protected:
         ASSERT_LT(g_Pc.FindPcIndex(id), CPcManager::kMaxPcs) << id;
         TakeAddedEffects();
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static PcTableEntry& Entry(int id) { return g_Pc.m_PcTable[g_Pc.FindPcIndex(id)]; }
     static CCharacter& Chr(int id) { return g_Pc.m_PcCharacter[g_Pc.FindPcIndex(id)]; }

@@ -4,7 +4,7 @@
 // operator answers (418) and consumables by kind (CM_319).
 #include "EngineLibs/OBJ/HorseList.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
@@ -57,7 +57,7 @@ int TypeOf(const Bytes& m) {
 // The messages shown to the player, in order.
 Calls Messages() {
     Calls out;
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         if (call.rfind("CInterfaceManager::ShowSystemMessage", 0) == 0 ||
             call.rfind("CInterfaceManager::PostNotice", 0) == 0)
             out.push_back(call);
@@ -135,9 +135,9 @@ protected:
         ui.m_nItemIndexCount = static_cast<int>(std::size(codes));
         for (int n : {41, 42, 49, 50})
             std::snprintf(ui.m_InterfaceStrTable.szLong1[n], 128, "T%d", n);
-        ui.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
+        ui.m_pfnMessageObserver = [](const char* pszCall) { RecordObservedCall(pszCall); };
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         CInterfaceManager& ui = g_InterfaceManager;
@@ -151,7 +151,7 @@ protected:
         ui.ClearHeldItem();
         Reset();
         g_App.m_nGameMode = m_nSavedMode;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static void Reset() {
         g_Pc.ClearAllPcs();

@@ -1,7 +1,7 @@
 // Lookups of the player manager with their own not-found values, checked
 // table indexes and the game-mode rules.
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -21,7 +21,7 @@ protected:
         savedMode = g_App.m_nGameMode;
         g_App.m_nGameMode = CClientApp::kModeWorld;
         g_Camera.m_vTarget = {0.0f, 0.0f, 0.0f};
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         pc = std::make_unique<CPcManager>();
         Put(kOwn, -1, "me");
         pc->m_MyEntry.nCell = 7 * 512 + 9;
@@ -260,7 +260,7 @@ TEST_F(PcLookupTest, StateBytesOfOwnAndTableCharacters) {
         pc->m_MyCharacter.m_pPcState.reset();
         pc->m_PcCharacter[3].CreatePcState();
         pc->m_MyCharacter.CreatePcState();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         pc->SetPcStateByte(c.id, c.kind, c.on);
         const CCharacter& ch = c.id == kOwn ? pc->m_MyCharacter : pc->m_PcCharacter[3];
         for (int b = 0; b < 16; ++b)

@@ -3,10 +3,10 @@
 // the player target record.
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
 #include "effect/Billboard.h"
 #include "effect/BillboardData.h"
 #include "effect/BillboardManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
@@ -198,7 +198,7 @@ protected:
         g_Pc.m_MyEntry.nIndex = 0;
         g_Pc.m_nMyGridCell = kOwnCell;
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         Reset();
@@ -231,7 +231,7 @@ protected:
 
 TEST_F(PcPlayersTest, ArrivalFillsTheEntryAndThePlayer) {
     Arrive({});
-    const Calls calls = TakePlaceholderCalls();
+    const Calls calls = TakeObservedCalls();
     ASSERT_EQ(g_Pc.FindPcIndex(2001), 0);
     const PcTableEntry& e = g_Pc.m_PcTable[0];
     EXPECT_STREQ(e.szName, "Rowan");
@@ -399,7 +399,7 @@ TEST_F(PcPlayersTest, LeavingTakesTheHorseAndTheOwnUniteAlong) {
     BillboardKinds kinds(20);
     g_BillboardManager.AddBillboard(1.0f, 16, 2002, -1, -1);
     ASSERT_EQ(BillboardKinds::Billboards(), Calls{"16,2002,-1,10"});
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     g_Pc.OnSM_262(Msg262(2001).data());
     EXPECT_EQ(g_Pc.FindPcIndex(2001), CPcManager::kMaxPcs);
@@ -410,7 +410,7 @@ TEST_F(PcPlayersTest, LeavingTakesTheHorseAndTheOwnUniteAlong) {
     EXPECT_EQ(g_Pc.m_nPcCount, 1);
 
     g_Pc.RemovePc(2002);
-    const Calls calls = TakePlaceholderCalls();
+    const Calls calls = TakeObservedCalls();
     EXPECT_EQ(g_Pc.m_MyCharacter.m_LinkInfo.uniteUniq, -1);
     EXPECT_EQ(g_Pc.m_MyCharacter.m_LinkInfo.unite, 0);
     EXPECT_EQ(g_Pc.m_MyEntry.byShowBody, 1);
@@ -494,7 +494,7 @@ TEST_F(PcPlayersTest, MovesOfTheOwnCharacterAndOthers) {
     Arrive({.id = 2001, .cell = 3 * W + 4});
     g_Pc.m_nTargetIndex = 5;
     g_Pc.m_bTargetIsPc = 1;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     TakeSends();
 
     // Own, +16 not 0: only the grid cell.
@@ -502,7 +502,7 @@ TEST_F(PcPlayersTest, MovesOfTheOwnCharacterAndOthers) {
     EXPECT_EQ(g_Pc.m_nMyGridCell, 9 * W + 9);
     EXPECT_EQ(g_Pc.m_MyEntry.nCell, kOwnCell);
     EXPECT_EQ(g_Pc.m_nTargetIndex, 5);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 
     // Own, +16 0 on its own cell: still reset, placed, the target cleared.
     g_Pc.m_MyCharacter.m_Action.code = 294;

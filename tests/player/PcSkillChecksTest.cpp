@@ -234,7 +234,7 @@ TEST_F(PcSkillChecksTest, AutoBuffStepsThroughTheRecords) {
     ui.m_TimedStateCode[40] = static_cast<uint8_t>(stateChar);
     Flag(2, 1);
     g_Pc.m_nAutoBuffIndex = 0;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 
     std::vector<int> indexes, used;
     for (int n = 0; n < 8; ++n) {

@@ -163,7 +163,7 @@ protected:
         for (CSkillNameStrip::Slot& slot : g_InterfaceManager.m_SkillNameStrip.m_Slot)
             slot = CSkillNameStrip::Slot{};
         TakeAddedEffects();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     // Another player at the cell, in view, in its skill motion.
     static CCharacter& Arrive(int id, int cell) {
@@ -175,7 +175,7 @@ protected:
         chr.m_matWorld.m[3][0] = static_cast<float>(cell % W) * 8.0f + 4.0f;
         chr.m_matWorld.m[3][2] = static_cast<float>(cell / W) * 8.0f + 4.0f;
         TakeAddedEffects();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         return chr;
     }
     static PcTableEntry& Entry(int id) { return g_Pc.m_PcTable[g_Pc.FindPcIndex(id)]; }

@@ -3,7 +3,7 @@
 #include "app/ClientApp.h"
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/PcManager.h"
@@ -103,7 +103,7 @@ protected:
         std::strcpy(ui.m_InterfaceStrTable.szLong1[43], " refused");
         ui.m_pfnMessageObserver = RecordShown;
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         g_Shown.clear();
     }
     void TearDown() override {

@@ -5,10 +5,10 @@
 #include "EngineLibs/OBJ/ObjManager.h"
 #include "EngineLibs/OBJ/PathFinder.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
 #include "effect/BillboardManager.h"
 #include "effect/ParticleManager.h"
 #include "fixtures/AddedEffects.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "player/CharacterRecord.h"
@@ -77,7 +77,7 @@ protected:
         g_BillboardManager.m_nDataCount = g_BillboardManager.m_iBillboard_Data_Count = 31;
         m_nSavedOwnId = g_Pc.m_MyEntry.nUnique;
         g_Pc.m_MyEntry.nUnique = 1001;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_BillboardManager.ReleaseData();
@@ -89,7 +89,7 @@ protected:
             horse = HorseInfo{};
         g_HorseList.m_nCurrent = -1;
         g_Map.ClearGroundMarks();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     // The record as the chosen slot 0 of the character list.
     void Choose(const CharacterRecord& record) {
@@ -155,7 +155,7 @@ TEST_F(PcWorldEntryTest, CreateMyCharacterPlacesItAndClearsTheGuildSkins) {
     for (int i = 0; i < 4; ++i)
         g_GuildSkinSlots[i].AddUser(70 + i, 1);
     pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     // The first three slots start empty again.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(g_GuildSkinSlots[i].IsInUse(), i == 3) << i;
@@ -187,7 +187,7 @@ TEST_F(PcWorldEntryTest, HorseComesOutOnlyInStateZeroOrOne) {
         std::memcpy(horse.name, "Swift", 6);
         const int npcsBefore = g_Map.m_nNpcCount;
         pc->CreateMyCharacter(CPcManager::EntryFromRecord(r, 1));
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         const bool out = state <= 1;
         EXPECT_EQ(g_HorseList.m_nCurrent, 2) << int(state);
         EXPECT_EQ(pc->m_MyEntry.byHorseState, out ? 1 : 0) << int(state);
@@ -251,7 +251,7 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     pc->m_MyCharacter.m_Action.code = 294;
     pc->m_MyCharacter.m_NextAction.code = 257;
     pc->PlaceMyCharacterOnMap(entry);
-    const Calls calls = TakePlaceholderCalls();
+    const Calls calls = TakeObservedCalls();
     EXPECT_EQ(pc->m_MyEntry.nCell, 1234);
     EXPECT_EQ(pc->m_nMyGridCell, 1234);
     EXPECT_EQ(pc->m_MyCharacter.m_Action.code, 0);
@@ -276,7 +276,7 @@ TEST_F(PcWorldEntryTest, PlacingAfterAWarp) {
     entry.nIndex = 2;
     g_InterfaceManager.m_nTradePartner = -1;
     pc->PlaceMyCharacterOnMap(entry);
-    const Calls model2 = TakePlaceholderCalls();
+    const Calls model2 = TakeObservedCalls();
     ASSERT_EQ(g_ParticleManager.m_vecParticleSystem.size(), 1u);
     const CParticleSystem& aura = *g_ParticleManager.m_vecParticleSystem[0];
     EXPECT_EQ(aura.m_pData, g_ParticleManager.GetData(7));
@@ -300,9 +300,9 @@ TEST_F(PcWorldEntryTest, WarpWhileUnitedMovesThePartnerUnlessBodyModelTwo) {
         pc->m_PcCharacter[3].m_Pos.SetCell(0, 0);
         PcTableEntry entry = CPcManager::EntryFromRecord(SampleRecord(), 1);
         entry.nIndex = body;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         pc->PlaceMyCharacterOnMap(entry);
-        const Calls calls = TakePlaceholderCalls();
+        const Calls calls = TakeObservedCalls();
         const bool moved = body != 2;
         EXPECT_EQ(pc->m_PcTable[3].nCell, moved ? 1234 : 9) << body;
         EXPECT_EQ(pc->m_PcTable[3].nPrevCell, moved ? 1234 : 9) << body;

@@ -5,8 +5,8 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "fixtures/AddedEffects.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "pack/FileManager.h"
@@ -152,7 +152,7 @@ protected:
             g_Player_Manager.RemovePair(4000 + i);
         effecttest::TakeAddedEffects();
         TakeSends();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         g_Shown.clear();
     }
     static void Accept(int quest, int cls = 0) { g_Pc.SetQuestSlot(State(quest, cls).data()); }

@@ -4,7 +4,7 @@
 // and attack tests; everything is put back when the fixture ends.
 #include "EngineLibs/OBJ/ItemModel.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/SkillManager.h"
@@ -42,8 +42,8 @@ protected:
         g_SkillManager.m_nSkillCount = 0;
         g_InterfaceManager.m_nSelectedSlot = 0;
         m_pfnSavedObserver = g_InterfaceManager.m_pfnMessageObserver;
-        g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { PlaceholderCall("%s", pszCall); };
-        TakePlaceholderCalls();
+        g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { RecordObservedCall(pszCall); };
+        TakeObservedCalls();
     }
     void TearDown() override {
         for (int i = 0; i < g_SkillManager.m_nSkillCount; ++i) {
@@ -63,7 +63,7 @@ protected:
         g_Pc.m_MyEntry = m_SavedEntry;
         g_Pc.m_MyCharacter.m_bActive = m_bSavedActive;
         std::fill(std::begin(g_Pc.m_MyCharacter.m_nCondition), std::end(g_Pc.m_MyCharacter.m_nCondition), 0);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
 
     static CItemModel& Model(int i) { return g_Player_Manager.m_ItemModels[kItemBase + i]; }
@@ -98,7 +98,7 @@ protected:
     // The calls recorded since the last look that begin with the prefix.
     static std::vector<std::string> Calls(const std::string& prefix) {
         std::vector<std::string> out;
-        for (const std::string& c : TakePlaceholderCalls())
+        for (const std::string& c : TakeObservedCalls())
             if (c.rfind(prefix, 0) == 0)
                 out.push_back(c);
         return out;

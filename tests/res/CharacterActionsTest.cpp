@@ -7,12 +7,12 @@
 #include "ResFixture.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/ParticleManager.h"
 #include "fixtures/AddedCombatText.h"
 #include "fixtures/AddedEffects.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/CharacterWorld.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/SkillTable.h"
 #include "platform/Clock.h"
 #include "platform/MathOps.h"
@@ -72,7 +72,7 @@ protected:
         plat::CrtSrand(7);
         g_Map.m_nSelectedNpc = -1;
         g_Pc.m_nTargetIndex = -1;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         fixtures::ClearSkillTable();
@@ -81,7 +81,7 @@ protected:
         FreeSmallMap();
         ResetTables();
         plat::SetClock(nullptr);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         ResFixture::TearDown();
     }
     // Moves the fake clock by ms and takes its time as the frame time.
@@ -461,7 +461,7 @@ TEST_F(SkillTest, TwoPhaseSkills) {
     const ScopedParticleTypes particles(61);
     for (int skill : {56, 116}) {
         SCOPED_TRACE(skill);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         effecttest::TakeAddedEffects();
         g_ParticleManager.RemoveAllParticleSys();
         ASSERT_TRUE(own.chr.StartSkillAction(Skill(skill, 2, 5, 5)));
@@ -481,7 +481,7 @@ TEST_F(SkillTest, TwoPhaseSkills) {
             EXPECT_EQ(charge[0]->m_nTargetIndex, -1);
             EXPECT_EQ(charge[0]->m_fLife, 3.0f);
         }
-        TakePlaceholderCalls();
+        TakeObservedCalls();
 
         // The second phase comes with the stored action.
         ASSERT_TRUE(own.chr.StartSkillAction(own.chr.m_Action));

@@ -236,7 +236,7 @@ TEST_F(MotionTest, AttackFrameTimes) {
     g_Pc.m_PcTable[3].nUnique = 77;
     p.chr.CreatePcState();
     p.chr.m_Action.code = 294;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     effecttest::TakeAddedEffects();
     ASSERT_EQ(p.chr.SetMotion(70), 0);
     EXPECT_EQ(effecttest::TakeAddedEffects(),

@@ -89,9 +89,9 @@ private:
 TEST_F(PoseTest, BoneIsSlerpAndLerpAndVerticesFollowOnlyTheirBone) {
     ScopedPlayer p(3, 0);
     Ready(p.chr, 0.5f);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ASSERT_TRUE(p.chr.AnimateSkeleton());
-    EXPECT_EQ(TakePlaceholderCalls(), std::vector<std::string>{});
+    EXPECT_EQ(TakeObservedCalls(), std::vector<std::string>{});
     plat::Matrix4 want = plat::RotationY(kPi / 4);
     want.m[3][0] = 1.0f;
     ExpectMatrix(p.chr.m_matBone[0], want);

@@ -7,8 +7,8 @@
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
 #include "fixtures/CharacterSlots.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
 
@@ -47,7 +47,7 @@ protected:
                 rows[static_cast<size_t>(r)] = {r, -1, 4};
         }
         g_Player_Manager.m_pNpcModelInfo[1].m_Motions[8] = MotionRow{};
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
 
     void TearDown() override {
@@ -64,7 +64,7 @@ protected:
                 g_Player_Manager.m_pNpcModelInfo[kind].m_Motions.clear();
         }
         g_Pc.m_MyCharacter.m_Action.Clear();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
 
     // A new item model of that type and subtype.

@@ -6,9 +6,9 @@
 #include "ResFixture.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "fixtures/ImageFiles.h"
 #include "fixtures/ObjectFiles.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/GfxBuffer.h"
 #include "platform/MathOps.h"
 #include "world/Camera.h"
@@ -96,7 +96,7 @@ protected:
                   int16_t{0});
         g_SceneTint.m_nMood = m_nSavedMood;
         g_Camera.m_matBillboard = plat::Matrix4::Identity();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         ResFixture::TearDown();
         recorder.reset();
     }

@@ -100,7 +100,7 @@ TEST_F(MyCharacterSetupTest, TheOwnCharacterWearsItsEquipmentOrItsAlternativeLoo
         chr->Init();
         chr->m_bPC = 1;
         chr->m_nTableIndex = CCharacter::kOwnIndex;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         chr->CreatePlayer(0);
         const std::string where = std::to_string(c.toggle) + (c.alternative ? " with" : " without");
         ASSERT_NE(chr->m_pPcState, nullptr);
@@ -115,7 +115,7 @@ TEST_F(MyCharacterSetupTest, TheOwnCharacterWearsItsEquipmentOrItsAlternativeLoo
         EXPECT_EQ(chr->m_bInView, 1);
         EXPECT_EQ(chr->m_bActive, 1);
         EXPECT_EQ(chr->m_pUniteEffect, nullptr) << "job 0 does not unite";
-        EXPECT_TRUE(TakePlaceholderCalls().empty());
+        EXPECT_TRUE(TakeObservedCalls().empty());
         EXPECT_TRUE(g_PathFinder.IsStepSearchReady());
     }
 }
@@ -151,7 +151,7 @@ TEST_F(MyCharacterSetupTest, ASelectSlotWearsItsRecord) {
         EXPECT_EQ(chr->m_pPcState->holdBone[0], 11) << c.what;
         EXPECT_EQ(chr->m_bActive, 1) << c.what;
     }
-    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "no step search outside the world";
+    EXPECT_TRUE(TakeObservedCalls().empty()) << "no step search outside the world";
 
     // Entries 1..8 are empty: each puts entry 0's item on again, which
     // changes nothing.

@@ -6,9 +6,9 @@
 #include "app/BackgroundLoader.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "fixtures/ImageFiles.h"
 #include "fixtures/ObjectFiles.h"
+#include "fixtures/ObservedCalls.h"
 #include "world/Map.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ protected:
         for (CMapObject& model : g_Map.m_FarModels)
             model.Destroy();
         g_Map.m_nFarModelCount = 0;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         ResFixture::TearDown();
     }
     static void ResetObjManager() {

@@ -5,9 +5,9 @@
 #include "app/BackgroundLoader.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "fixtures/ImageFiles.h"
 #include "fixtures/ObjectFiles.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/Thread.h"
 
 #include <atomic>
@@ -94,7 +94,7 @@ TEST_F(ResFixture, ObjectSetsSwapWhileTexturesAreRequestedBoundAndLoaded) {
     g_ObjManager.ReleaseSet();
     g_ObjManager.m_nLastMifMap = -1;
     g_App.m_nGameMode = CClientApp::kModeStartup;
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 }
 
 } // namespace

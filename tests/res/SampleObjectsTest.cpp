@@ -5,7 +5,7 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "ResFixture.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/SampleFolder.h"
 #include "world/Map.h"
 
@@ -37,7 +37,7 @@ protected:
         for (CMapObject& model : g_Map.m_FarModels)
             model.Destroy();
         g_Map.m_nFarModelCount = 0;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         ResFixture::TearDown();
     }
 };

@@ -6,9 +6,9 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/CombatText.h"
 #include "effect/SkillNameStrip.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/WorldGlFixture.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
@@ -71,7 +71,7 @@ protected:
         own.m_matWorld =
             plat::Translation(20 * 8.0f + 4.0f, g_Map.GetTerrainHeight(20, 30), 30 * 8.0f + 4.0f);
         own.m_bActive = 1;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         if (device == nullptr || !s_bMap)
@@ -97,7 +97,7 @@ protected:
         g_Pc.m_MyEntry = m_savedEntry;
         g_App.m_nResolutionIndex = m_nSavedResolution;
         world.reset();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
 
     // The terrain round the own cell, then what the step draws; the picture.

@@ -9,9 +9,9 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/GoldenImage.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/WorldGlFixture.h"
 #include "platform/Clock.h"
 #include "platform/GfxDevice.h"
@@ -82,7 +82,7 @@ protected:
         g_Player_Manager.ResetChrSortList(1);
         // No sea: what is drawn round the characters is the terrain.
         g_Map.m_nWaveTexture = static_cast<uint8_t>(std::min<int>(g_WaterTextureTable.GetCount(), 255));
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         if (device == nullptr || !s_bMap)
@@ -97,7 +97,7 @@ protected:
         g_App.m_nGameMode = savedMode;
         g_Camera = CCamera();
         plat::SetClock(nullptr);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
 
     // Model 0 in its bare parts, standing at a cell of map 1.

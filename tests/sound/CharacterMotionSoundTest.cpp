@@ -8,10 +8,10 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/ParticleManager.h"
 #include "fixtures/CharacterSlots.h"
 #include "fixtures/CharacterWorld.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/NullDevice.h"
 #include "sound/SoundSystem.h"
 #include "world/MapBase.h"
@@ -47,7 +47,7 @@ protected:
             members.emplace_back(name, Tone(30));
         }
         ASSERT_TRUE(chrworld::LoadSmallMap(dir.Path() / "main.cvf", device.get(), members));
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_ParticleManager.ReleaseData();
@@ -56,7 +56,7 @@ protected:
         chrworld::ResetTables();
         g_pDevice = savedDevice;
         device.reset();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         SoundFixture::TearDown();
     }
 
@@ -150,7 +150,7 @@ TEST_F(CharacterMotionSoundTest, FootstepByGroundOrMountOncePerCycle) {
             if (!c.walking)
                 frames.push_back(t + (p.chr.m_nFrameLast + 1) / 2); // the runner's second footstep
         }
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         for (int cycle = 0; cycle < 2; ++cycle) {
             const Heard heard = Cycle(p.chr);
             EXPECT_EQ(heard.sounds, c.sounds) << cycle;

@@ -7,7 +7,7 @@
 
 #include "EngineLibs/OBJ/GuildFlag.h"
 #include "EngineLibs/OBJ/GuildSkin.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 
 #include "net/ClientSession.h"
 #include "net/MessageTypes.h"

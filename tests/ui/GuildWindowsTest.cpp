@@ -6,7 +6,7 @@
 #include "app/D3DApplication.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "platform/GfxTexture.h"
 #include "platform/TextEncoding.h"

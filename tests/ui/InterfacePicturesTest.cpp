@@ -7,7 +7,7 @@
 
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/GfxTexture.h"
 #include "platform/Random.h"
 #include "ui/InterfaceManager.h"
@@ -72,12 +72,12 @@ TEST_F(InterfacePicturesTest, ResourcesLoadTheTablesInOrder) {
     ui.m_NpcShop[1].slots[3].m_Item.nItemCode = 5;
     ui.m_Inventory[2].slots[1].m_Item.nItemCode = 6;
     UseArchive({{"nb.dat", "0\t0\r\n1\t250\r\n"}});
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     EXPECT_EQ(ui.LoadInterfaceResources(), plat::kFail);
     EXPECT_EQ(ui.m_NpcShop[1].slots[3].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_Inventory[2].slots[1].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_LevelTable[1], 250);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
     EXPECT_EQ(ui.m_LearnLists[18][9], 309) << "the learnable-skill lists are filled";
     EXPECT_EQ(ui.m_LearnLists[18][10], -1);
 }
@@ -204,7 +204,7 @@ TEST_F(InterfacePicturesTest, CreateInterfaceAndTheLoginWindows) {
     plat::CrtSrand(3);
     const int first = plat::CrtRand() % 5;
     plat::CrtSrand(3);
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ui.CreateInterface("");
     for (int n : {1, 2, 3, 18, 90})
         EXPECT_EQ(ui.m_pInterfaceMenu[n].m_nControlCount, 1u) << n;
@@ -214,7 +214,7 @@ TEST_F(InterfacePicturesTest, CreateInterfaceAndTheLoginWindows) {
     EXPECT_EQ(ui.m_ServiceGrid.slots[1].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_nItemIndexCount, 1);
     EXPECT_EQ(ui.m_pLoadingTex != nullptr, first == 0);
-    EXPECT_TRUE(TakePlaceholderCalls().empty());
+    EXPECT_TRUE(TakeObservedCalls().empty());
 
     ui.RecreateLoginWindows();
     for (int n : {0, 1, 2, 3, 18})

@@ -7,7 +7,7 @@
 #include "app/FrameTime.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "player/CharacterRecord.h"
 #include "player/PcDataTables.h"

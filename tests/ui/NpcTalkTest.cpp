@@ -7,7 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"

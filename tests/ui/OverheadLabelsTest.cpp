@@ -3,8 +3,11 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
+#include "app/D3DApplication.h"
 #include "app/FrameTime.h"
 #include "pack/FileManager.h"
+#include "platform/GfxDevice.h"
+#include "platform/MathOps.h"
 #include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -506,6 +509,64 @@ TEST_F(OverheadLabelsTest, PkMarkFromThirtyAndClampedGauges) {
             found = found || (d.source.top == 16 && d.source.bottom == 21 && d.source.right == g.width);
         EXPECT_TRUE(found) << g.value;
     }
+}
+
+// The dropped item under the cursor (the mouse's pick of the item boxes)
+// shows its label in every mode at the top corner of its box: the money
+// unit for money, else the item's name.
+TEST_F(OverheadLabelsTest, TheDroppedItemUnderTheCursorShowsItsLabel) {
+    CChatManager& chat = g_ChatManager;
+    // The money unit of the interface's short texts.
+    char* unit = g_InterfaceManager.m_InterfaceStrTable.szShort[22];
+    const std::string savedUnit = unit;
+    std::strcpy(unit, "Ruvo");
+    // The name tags' textures are made on the application's device.
+    const bool bAdopted = g_App.Device() == nullptr;
+    if (bAdopted)
+        g_App.AdoptDevice(plat::CreateGfxDevice(plat::GfxBackend::Null, {800, 600}));
+    constexpr int kSlot = 5;
+    DroppedItem& item = g_Map.m_DroppedItems[kSlot];
+    item = DroppedItem{};
+    item.nItemCode = 1; // money
+    item.nUnique = 77;
+    item.fX = 0.0f;
+    item.fY = -4.0f;
+    item.fZ = 10.0f;
+    item.matWorld = At(item.fX, item.fY, item.fZ);
+    g_Pc.m_wSkillTargetPc = -1;
+    g_Map.m_nHoveredNpc = -1;
+    const auto sx = [](float x, float z) { return static_cast<int>((1.0f + x / z) * 400.0f + 0.5f); };
+    const auto sy = [](float y, float z) { return static_cast<int>((1.0f - y / z) * 300.0f + 0.5f); };
+    const float z = item.fZ - 2.17805f;
+    const int tagX = sx(2.78222f, z) - 64, tagY = sy(item.fY + 3.49028f, z) - 38;
+    const auto tagsAtTheItem = [&] {
+        int n = 0;
+        for (const plat::GfxSpriteDraw& d : device->SpriteDraws())
+            n += static_cast<int>(d.translation.x) == tagX && static_cast<int>(d.translation.y) == tagY ? 1
+                                                                                                        : 0;
+        return n;
+    };
+    for (const uint8_t mode : {0, 1, 2}) {
+        chat.m_byNameLabelMode = mode;
+        // Nothing under the cursor: no label.
+        g_Map.m_nHoveredDroppedItem = -1;
+        device->ClearCallLog();
+        chat.DrawNameLabels();
+        EXPECT_EQ(tagsAtTheItem(), 0) << int(mode);
+        ASSERT_TRUE(g_Map.PickDroppedItemAlong({0.0f, 0.0f, 0.0f}, plat::Normalize({0.0f, -2.5f, 10.0f})));
+        EXPECT_EQ(g_Map.m_nHoveredDroppedItem, kSlot);
+        device->ClearCallLog();
+        chat.DrawNameLabels();
+        EXPECT_EQ(tagsAtTheItem(), 1) << int(mode);
+    }
+    EXPECT_STREQ(DroppedItemName(1), "Ruvo") << "the money unit";
+    std::strcpy(unit, savedUnit.c_str());
+    chat.m_NpcNameTags.Clear();
+    if (bAdopted)
+        g_App.AdoptDevice(nullptr);
+    chat.m_byNameLabelMode = 0;
+    g_Map.m_nHoveredDroppedItem = -1;
+    item = DroppedItem{};
 }
 
 TEST_F(OverheadLabelsTest, NameLabelsByMode) {

@@ -3,7 +3,7 @@
 #include "UiFixture.h"
 
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 

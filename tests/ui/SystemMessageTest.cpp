@@ -3,7 +3,7 @@
 #include "TextTablesFixture.h"
 
 #include "app/GameFunctions.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/DbcsText.h"
 #include "ui/InterfaceManager.h"
 
@@ -18,7 +18,7 @@ class SystemMessageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         texttest::ResetInterfaceTexts();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override { texttest::ResetInterfaceTexts(); }
 

@@ -6,7 +6,7 @@
 #include "app/ErrorLog.h"
 #include "app/FrameTime.h"
 #include "app/GameOptions.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
 #include "pack/FileManager.h"
@@ -114,7 +114,7 @@ void UiFixture::SetUp() {
     ui.m_pSprite = device->CreateSprite();
     g_Pc.m_MyEntry.nIndex = 0;
     TakeSentMessages();
-    TakePlaceholderCalls();
+    TakeObservedCalls();
 }
 
 void UiFixture::TearDown() {
@@ -130,7 +130,7 @@ void UiFixture::TearDown() {
     ui.m_pGameOptions.reset();
     ui.m_DigitCounters.Release(); // its strips belong to the test's device
     TakeSentMessages();
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     g_FileManager.CloseAll();
     CloseErrorLogs();
     g_pDevice = nullptr;

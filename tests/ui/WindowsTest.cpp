@@ -3,7 +3,7 @@
 #include "UiFixture.h"
 
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "net/MessageTypes.h"
 #include "ui/InterfaceManager.h"
 
@@ -213,7 +213,7 @@ TEST_F(WindowsTest, LoginAndCreationBoxes) {
     EXPECT_STREQ(ui.m_EditBox[1].GetText(), "");
     EXPECT_EQ(ui.m_EditBox[1].m_bFocus, 0);
     EXPECT_EQ(ui.m_EditBox[1].m_nLimit, 11);
-    for (const std::string& call : TakePlaceholderCalls())
+    for (const std::string& call : TakeObservedCalls())
         EXPECT_EQ(call.find("hunter2"), std::string::npos);
 
     // Character creation places the name box by its control 12 and parks

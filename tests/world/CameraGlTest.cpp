@@ -3,8 +3,8 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "fixtures/HeadlessWindow.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/SampleFolder.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/WorldGlFixture.h"
@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(g_Map.InitDeviceObjects(device.get()));
         ASSERT_TRUE(g_Map.LoadMap(1));
         g_App.m_nGameMode = CClientApp::kModeWorld;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_Camera = CCamera();
@@ -63,7 +63,7 @@ protected:
         std::error_code ec;
         if (!dir.empty())
             std::filesystem::remove_all(dir, ec);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     // The world of the frame, and a small marker at the camera's look-at
     // point facing the eye; the picture read back.

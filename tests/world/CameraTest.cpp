@@ -5,7 +5,7 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/Clock.h"
 #include "platform/MathOps.h"
 #include "platform/NullDevice.h"
@@ -54,7 +54,7 @@ protected:
         device.reset();
         plat::SetClock(nullptr);
         SetSoundCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static void SetMap(int nLoaded, int nType, int nSize) {
         g_Map.m_nLoadedMap = nLoaded;

@@ -113,7 +113,7 @@ protected:
         g_Pc.m_MyEntry.nUnique = kMarkOwnId;
         g_Pc.m_MyEntry.nGuild = -1;
         g_Pc.m_MyCharacter.m_matWorld = At(kMarkX, kMarkZ);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_Map.ClearGroundMarks();

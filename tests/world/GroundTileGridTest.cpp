@@ -3,7 +3,7 @@
 // raise operations and the round trip through the exchange records.
 #include "world/GroundTileGrid.h"
 #include "app/D3DApplication.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/OpenFrustum.h"
 #include "platform/NullDevice.h"
 #include "world/Map.h"
@@ -46,9 +46,9 @@ class GroundTileGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         device = std::make_unique<plat::NullDevice>(plat::GfxCreateParams{64, 64});
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
-    void TearDown() override { TakePlaceholderCalls(); }
+    void TearDown() override { TakeObservedCalls(); }
     std::unique_ptr<plat::NullDevice> device;
     CGroundTileGrid grid;
     OpenFrustum frustum;

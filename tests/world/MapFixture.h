@@ -2,8 +2,8 @@
 // Maps in a test pack: ".cdm" members written with the map file writer, their
 // pictures, the null device and the error log in a temporary game folder.
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "fixtures/ImageFiles.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/TestPack.h"
 #include "platform/DiskPath.h"
 #include "platform/NullDevice.h"
@@ -66,7 +66,7 @@ protected:
         CloseErrorLogs();
         plat::SetGameFolder(savedFolder);
         std::filesystem::remove_all(dir);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void OpenPack(const fixtures::PackMembers& members) {
         fixtures::OpenPackArchive((dir / "main.cvf").string(), members);
@@ -75,7 +75,7 @@ protected:
     void Start(const fixtures::PackMembers& members) {
         OpenPack(members);
         ASSERT_TRUE(g_Map.InitDeviceObjects(device.get()));
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     std::string ErrorLog() const {
         std::ifstream in(dir / "error.log", std::ios::binary);

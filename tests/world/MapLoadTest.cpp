@@ -6,8 +6,8 @@
 
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/GfxTexture.h"
 
 #include <algorithm>

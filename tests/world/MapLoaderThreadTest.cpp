@@ -4,8 +4,8 @@
 // loaded is not read again.
 #include "app/AppFixture.h"
 #include "app/LoaderThreads.h"
-#include "app/Placeholder.h"
 #include "app/WorldLock.h"
+#include "fixtures/ObservedCalls.h"
 #include "fixtures/TestPack.h"
 #include "platform/NullDevice.h"
 #include "player/PcManager.h"
@@ -53,7 +53,7 @@ protected:
         g_Map.m_nLoadedMap = -1;
         app->m_nGameMode = CClientApp::kModeMapLoading;
         app->m_bWorldStart = 0;
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         app->Shutdown();
@@ -75,7 +75,7 @@ protected:
     // whole loaded map. Counts the map files read.
     void CheckUnderLock() {
         std::lock_guard world(g_csWorld);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
         // Each map file applied gets its object tree.
         nFilesApplied = g_Map.m_nQuadTreeBuilds - nBuildsBefore;
         if (!g_Map.m_bLoaded || !g_bTerrainReady) {

@@ -4,7 +4,7 @@
 #include "world/MiniMap.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
-#include "app/Placeholder.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxTexture.h"
 #include "player/PcManager.h"
@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override {
         SetUp();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     // An NPC of the kind in the slot at cell (x, z) of the picture's window.
     CCharacter& AddNpc(int slot, int kind, int x, int z, int race = -1) {

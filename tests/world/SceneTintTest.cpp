@@ -3,8 +3,8 @@
 #include "world/SceneTint.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "effect/EffectManager.h"
+#include "fixtures/ObservedCalls.h"
 #include "platform/Clock.h"
 #include "player/PcManager.h"
 #include "world/Map.h"
@@ -30,7 +30,7 @@ protected:
         SetMap(1, 0);
         g_SceneTint = CSceneTint();
         g_Map.m_TerrainTint = Untouched();
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_SceneTint = CSceneTint();
@@ -41,7 +41,7 @@ protected:
         SetMap(-1, 0);
         g_Map.m_nRequestedMap = -1;
         plat::SetClock(nullptr);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     static void SetMap(int nMap, int nType) {
         g_Map.m_nLoadedMap = nMap;

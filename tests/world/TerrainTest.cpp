@@ -14,6 +14,7 @@
 #include "platform/GfxStates.h"
 #include "platform/MathOps.h"
 #include "platform/Random.h"
+#include "platform/TextEncoding.h"
 #include "player/PcManager.h"
 #include "world/TerrainLod.h"
 #include "world/WaterTextures.h"
@@ -129,7 +130,7 @@ protected:
         savedMode = g_App.m_nGameMode;
         g_App.m_nGameMode = CClientApp::kModeMapLoading;
         StoreFrameTime(1000);
-        TakePlaceholderCalls();
+        TakeObservedCalls();
     }
     void TearDown() override {
         g_App.m_nGameMode = savedMode;
@@ -243,9 +244,9 @@ TEST_F(TerrainTest, TheWindowFollowsTheCellAndStopsAtTheMapEdge) {
                 visible += g_Map.m_TerrainBlocks[z][x].visible;
         EXPECT_EQ(visible, blocks) << "the previous window's blocks are not visible";
     }
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ASSERT_TRUE(g_Map.UpdateVisibleArea(4, 4));
-    EXPECT_TRUE(TakePlaceholderCalls().empty()) << "every refresh step is built";
+    EXPECT_TRUE(TakeObservedCalls().empty()) << "every refresh step is built";
 }
 
 TEST_F(TerrainTest, TheFarTerrainFollowsTheWindowAndGoesWithTheMap) {
@@ -556,7 +557,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
     const TerrainWindow w = g_Map.m_VisibleArea;
     recorder->ClearCallLog();
     recorder->draws.clear();
-    TakePlaceholderCalls();
+    TakeObservedCalls();
     ASSERT_EQ(recorder->BeginScene(), plat::kOk);
     g_Map.Render();
     recorder->EndScene();
@@ -692,7 +693,7 @@ TEST_F(TerrainTest, TheWorldRenderRunsItsStepsInOrder) {
                             got.end() - static_cast<std::ptrdiff_t>(tail.size()),
                             [](const std::string& c) { return c.rfind("DrawIndexedPrimitive", 0) == 0; }))
         << "the wave grid draws";
-    const std::vector<std::string> calls = TakePlaceholderCalls();
+    const std::vector<std::string> calls = TakeObservedCalls();
     EXPECT_TRUE(std::find(calls.begin(), calls.end(), "CMap::RenderGroundMarks()") == calls.end());
 
     // Indoors the fog is the fixed brown; without terrain nothing is drawn.
@@ -872,13 +873,41 @@ TEST_F(TerrainTest, TheOverlayMarksTakenCellsNearTheOwnCharacter) {
     g_Pc.m_MyEntry.nCell = 20 * 64 + 20;
     g_Map.UpdateOccupancyOverlay(20, 20);
     EXPECT_EQ(g_Map.m_nOverlayVertices, 0) << "only with the debug display";
-    g_Pc.m_bDebugDisplay = 1;
+    // The operator's tile command switches the debug display on.
+    g_Pc.m_bOperatorMode = 1;
+    g_Pc.DoChatCommand(plat::Cp949FromUtf8("/타일").c_str());
+    g_Pc.m_bOperatorMode = 0;
+    EXPECT_EQ(g_Pc.m_bDebugDisplay, 1);
     g_Map.m_OccupancyGrid[21][22].Set(12, 50, 3);
     g_Map.m_OccupancyGrid[19][18].Set(13, 0, 9);
     g_Map.m_OccupancyGrid[31][20].Set(13, 0, 9); // 11 cells away
+    g_Map.m_nPickedCellX = 24;                   // the terrain cell under the mouse
+    g_Map.m_nPickedCellZ = 17;
+    g_Pc.m_MyCharacter.m_Pos.cell[3] = {21, 20, 0.0f};
     g_Map.UpdateOccupancyOverlay(20, 20);
-    EXPECT_EQ(g_Map.m_nOverlayVertices, 4 * 4) << "two cells, the own cell, its step cell";
-    EXPECT_EQ(g_Map.m_nOverlayIndices, 6 * 4);
+    EXPECT_EQ(g_Map.m_nOverlayVertices, 4 * 5) << "two cells, the mouse cell, the own cell, its step cell";
+    EXPECT_EQ(g_Map.m_nOverlayIndices, 6 * 5);
+    {
+        // Each marker quad's corner cell and colour.
+        struct Vertex {
+            float x, y, z;
+            uint32_t colour;
+        };
+        void* pData = nullptr;
+        ASSERT_EQ(g_Map.m_pOverlayVB->Lock(0, 0, &pData), plat::kOk);
+        const auto* v = static_cast<const Vertex*>(pData);
+        const struct {
+            int quad, x, z;
+            uint32_t colour;
+        } markers[] = {{2, 24, 17, 0xFF00FFFFu}, {3, 20, 20, 0xFFFF00FFu}, {4, 21, 20, 0xFFFFFF00u}};
+        for (const auto& m : markers) {
+            const Vertex& corner = v[4 * m.quad];
+            EXPECT_EQ(corner.colour, m.colour) << m.quad;
+            EXPECT_EQ(corner.x, 8.0f * static_cast<float>(m.x)) << m.quad;
+            EXPECT_EQ(corner.z, 8.0f * static_cast<float>(m.z)) << m.quad;
+        }
+        g_Map.m_pOverlayVB->Unlock();
+    }
     g_Map.m_OccupancyGrid[40][20].type = 1; // the sample wall runs at x = 40
     for (int z = 0; z < 64; ++z)
         for (int x = 0; x < 64; ++x)

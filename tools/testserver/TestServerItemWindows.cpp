@@ -169,6 +169,10 @@ bool CTestServer::AnswerWarehouse(Connection& c, const uint8_t* pMsg) {
         PutZoneInt(m, 16, static_cast<int32_t>(storage.dwMoney));
         return Send(c, m.data(), static_cast<int>(m.size()), "SM_413");
     }
+    case 5:
+        // The client's notice of its first world frame: nothing to answer.
+        Log(c, "CM_413 world entry");
+        return true;
     case 4:
         Log(c, "CM_413 opens the storage for npc kind %d id %d", code, serial);
         PutZoneInt(m, 8, 1);

@@ -3,7 +3,6 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
-#include "app/Placeholder.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "world/Map.h"

@@ -6,7 +6,6 @@
 #include "app/ClientApp.h"
 #include "app/D3DApplication.h"
 #include "app/ErrorLog.h"
-#include "app/Placeholder.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "world/Map.h"

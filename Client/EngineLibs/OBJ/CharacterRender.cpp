@@ -7,7 +7,6 @@
 #include "app/D3DApplication.h"
 #include "app/DrawHelpers.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "platform/GfxDevice.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
@@ -837,9 +836,17 @@ void CCharacter::Render(int /*nMode*/, int /*nIndex*/) {
 void CCharacter::RenderShadowPass() {
     if (!IsRenderWorld() || !m_bDrawn)
         return;
+    // The own character keeps its own entry rules.
+    CMyCharacter* own = this == &g_Pc.m_MyCharacter ? &g_Pc.m_MyCharacter : nullptr;
+    const auto renderMap = [&] {
+        if (own != nullptr)
+            own->RenderShadowMap();
+        else
+            RenderShadowMap();
+    };
     if (!m_Shadow.IsMade()) {
         // Nothing to draw into: only the blob shadow of setting 1 is placed.
-        RenderShadowMap();
+        renderMap();
         return;
     }
     // The kept parts are drawn before the scene ends.
@@ -854,7 +861,7 @@ void CCharacter::RenderShadowPass() {
     d.SetTexture(0, nullptr);
     g_Map.SetRenderPreset(32);
     d.SetVertexShader(plat::kFvfMeshVertex);
-    RenderShadowMap();
+    renderMap();
     d.BeginScene();
     g_Map.SetRenderPreset(33);
     d.SetTransform(plat::kTransformView, view);

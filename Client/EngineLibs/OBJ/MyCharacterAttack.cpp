@@ -5,7 +5,6 @@
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ErrorLog.h"
 #include "app/GameRules.h"
-#include "app/Placeholder.h"
 #include "app/WorldInputMessages.h"
 #include "app/WorldInputPending.h"
 #include "net/ClientSession.h"

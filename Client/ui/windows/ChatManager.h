@@ -279,6 +279,9 @@ private:
     bool DrawNpcLabels();
     bool DrawSelectedLabel();
     bool DrawNpcTargetLabel();
+    // The label of the dropped item under the cursor (name-tag colour kind 2).
+    bool DrawGroundLabel();
+    static constexpr uint8_t kGroundLabelKind = 2;
 
     SpeechBalloon m_Balloons[kMaxBalloons];
     int m_nBalloonCount = 0;

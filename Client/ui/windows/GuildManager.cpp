@@ -145,6 +145,9 @@ void CGuildManager::RequestGuildInfo(int nGuildId, int nValue) {
 }
 
 void CGuildManager::RequestGuildMembers(int nGuildId) {
+    // A character without a guild asks for no members.
+    if (nGuildId == -1)
+        return;
     GuildIdMsg msg = {};
     msg.header.wType = CM_442;
     msg.nGuildId = nGuildId;

@@ -110,9 +110,15 @@ void CChatManager::GetHeadScreenPosRaised(ScreenPos& out, int nId) const {
 
 bool CChatManager::GetNpcScreenPos(ScreenPos& out, int nSlot, int nFixedPoint) const {
     out = {};
-    // Flag 1 (a selected placed object) has nothing to project: no object
-    // of the map is ever selected.
-    if (nFixedPoint != 0 || nSlot < 0 || nSlot >= CMapBase::kNpcSlots)
+    if (nFixedPoint != 0) {
+        // The selected ground object: the dropped item in that slot, at the
+        // top corner of its picking box.
+        if (nSlot < 0 || nSlot >= CMap::kDroppedItems || g_Map.m_DroppedItems[nSlot].nItemCode == 0)
+            return false;
+        out = ProjectModelPoint({2.78222f, 3.49028f, -2.17805f}, g_Map.m_DroppedItems[nSlot].matWorld);
+        return true;
+    }
+    if (nSlot < 0 || nSlot >= CMapBase::kNpcSlots)
         return false;
     const NpcInfo& info = g_Map.m_NpcInfo[nSlot];
     if (info.idx == -1 && info.uniq == -1)
@@ -258,6 +264,17 @@ bool CChatManager::DrawSelectedLabel() {
     return tag != nullptr;
 }
 
+bool CChatManager::DrawGroundLabel() {
+    const int slot = g_Map.m_nHoveredDroppedItem;
+    ScreenPos anchor;
+    if (!GetNpcScreenPos(anchor, slot, 1))
+        return false;
+    plat::GfxTexture* tag =
+        m_NpcNameTags.GetTag(DroppedItemName(g_Map.m_DroppedItems[slot].nItemCode), kGroundLabelKind, -1);
+    DrawTag(g_InterfaceManager.m_pSprite.get(), tag, anchor);
+    return tag != nullptr;
+}
+
 bool CChatManager::DrawNpcTargetLabel() {
     const int slot = g_Pc.m_nTargetIndex;
     if (g_Pc.m_bTargetIsPc == 1 || slot < 0 || slot >= CMapBase::kNpcSlots)
@@ -296,6 +313,7 @@ bool CChatManager::DrawNameLabels() {
     } else {
         drawn = DrawSelectedLabel();
     }
+    drawn = DrawGroundLabel() || drawn;
     drawn = DrawNpcTargetLabel() || drawn;
     return drawn;
 }
