@@ -399,6 +399,8 @@ wait drawn 부적을 만들었습니다
 wait drawnin 6 28930
 key Escape
 wait shown 35 0
+key Escape
+wait shown 6 0
 cell 20 24
 wait at 20 24
 mark step-service-menu
