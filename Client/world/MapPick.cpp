@@ -55,9 +55,10 @@ void TurnedBoxBounds(const plat::Vec3& a, const plat::Vec3& b, const plat::Matri
 }
 
 // A quick rejection: the ray in front of its start misses the box grown a
-// little on every side (the faces' own tests decide the rest).
+// little on every side (the faces' own tests decide the rest). pNear: where
+// along the ray it enters that box.
 bool PickSlabsMeet(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat::Vec3& lo,
-                   const plat::Vec3& hi) {
+                   const plat::Vec3& hi, float* pNear = nullptr) {
     constexpr float kMargin = 0.01f;
     const float s[3] = {vStart.x, vStart.y, vStart.z}, d[3] = {vDir.x, vDir.y, vDir.z};
     const float a[3] = {lo.x - kMargin, lo.y - kMargin, lo.z - kMargin};
@@ -77,6 +78,8 @@ bool PickSlabsMeet(const plat::Vec3& vStart, const plat::Vec3& vDir, const plat:
         if (tNear > tFar)
             return false;
     }
+    if (pNear != nullptr)
+        *pNear = tNear;
     return true;
 }
 
@@ -169,6 +172,11 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
     if (pList == nullptr)
         return -1;
     const CCharacter& own = g_Pc.m_MyCharacter;
+    // The draw list runs from the far characters to the near ones: of the
+    // boxes the ray meets, the one nearest the eye is the one drawn under
+    // the pointer.
+    int nPicked = -1;
+    float fPickedAt = std::numeric_limits<float>::max();
     for (int i = 0; i < Player_Manager::kSortEntryCount; ++i) {
         if (pList[i].bPC != 0)
             continue;
@@ -186,8 +194,16 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
         plat::Vec3 lo, hi;
         TurnedBoxBounds(g_Player_Manager.GetBoundMin(&chr), g_Player_Manager.GetBoundMax(&chr),
                         chr.m_matWorld, lo, hi);
-        if (!IntersectPickBox(vStart, vDir, lo, hi))
+        float fAt = 0.0f;
+        if (!IntersectPickBox(vStart, vDir, lo, hi) || !PickSlabsMeet(vStart, vDir, lo, hi, &fAt) ||
+            fAt >= fPickedAt)
             continue;
+        nPicked = slot;
+        fPickedAt = fAt;
+    }
+    if (nPicked >= 0) {
+        const int slot = nPicked;
+        const NpcInfo& info = m_NpcInfo[slot];
         m_nHoveredNpc = slot;
         const bool bOwnLinked = own.m_LinkInfo.link != 0 && own.m_LinkInfo.lkIdx == slot;
         const NpcAttr* attr = info.idx >= 0 && info.idx < Player_Manager::kNpcModelCount

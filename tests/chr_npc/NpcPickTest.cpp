@@ -117,6 +117,20 @@ TEST_F(NpcPickTest, ATurnedNpcIsHitAllOverItsBody) {
     }
 }
 
+TEST_F(NpcPickTest, OfTwoNpcsOnTheRayTheOneNearestTheEyeIsPicked) {
+    // The draw list holds the far merchant first (as the depth sort leaves
+    // it), the near one after it; a level ray at chest height meets both.
+    const int east = MakePickNpc(kPickMerchant, -1, kOwnX + 8);
+    const int west = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    const plat::Matrix4& feet = g_Map.m_NpcTable[west].m_matWorld;
+    const float y = feet.m[3][1] + 8.0f, z = feet.m[3][2];
+    const float fWestOfBoth = 8.0f * (kOwnX - 4), fEastOfBoth = 8.0f * (kOwnX + 16);
+    EXPECT_EQ(g_Map.PickNpcAlong({fWestOfBoth, y, z}, {1, 0, 0}), west) << "looking east";
+    EXPECT_EQ(g_Map.m_nHoveredNpc, west);
+    EXPECT_EQ(g_Map.PickNpcAlong({fEastOfBoth, y, z}, {-1, 0, 0}), east) << "looking west";
+    EXPECT_EQ(g_Map.m_nHoveredNpc, east);
+}
+
 TEST_F(NpcPickTest, TransparentNpcsAndTheDeathAction) {
     const int wolf = MakePickNpc(kPickWolf, -1, kOwnX + 2);
     const struct {
