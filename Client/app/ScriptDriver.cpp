@@ -34,6 +34,9 @@
 
 namespace {
 
+// The own character's and the players' walk.
+constexpr int kWalkAction = 257;
+
 // The debug-console texts since the start, the oldest dropped past the limit.
 struct ScriptLog {
     static constexpr size_t kLimit = 4u << 20;
@@ -1087,12 +1090,14 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::WaitStrip:
         return waitFor(ui.m_SkillNameStrip.m_Slot[0].fLife >= 0.0f);
     case Kind::WaitPc: {
-        // The player stands on the cell in the table and in the occupancy grid.
+        // The player stands on the cell in the table and in the occupancy
+        // grid, and his body has ended its walk there.
         const int i = g_Pc.FindPcIndex(step.a), w = g_Pc.m_nMapWidth;
         const bool known = i >= 0 && i < CPcManager::kMaxPcs && g_Pc.m_PcTable[i].nCell == step.b && w > 0 &&
                            step.b >= 0 && step.b % w < CMapBase::kGridSide &&
                            step.b / w < CMapBase::kGridSide;
-        return waitFor(known && g_Map.m_OccupancyGrid[step.b % w][step.b / w].IsOccupiedBy(0, step.a));
+        return waitFor(known && g_Map.m_OccupancyGrid[step.b % w][step.b / w].IsOccupiedBy(0, step.a) &&
+                       g_Pc.m_PcCharacter[i].m_Action.code != kWalkAction);
     }
     case Kind::WaitQuest: {
         int nState = 0;
