@@ -34,6 +34,9 @@
 
 namespace {
 
+// The own character's and the players' walk.
+constexpr int kWalkAction = 257;
+
 // The debug-console texts since the start, the oldest dropped past the limit.
 struct ScriptLog {
     static constexpr size_t kLimit = 4u << 20;
@@ -300,6 +303,57 @@ bool ActorMiddlePoint(int nKind, int nId, int& x, int& y) {
     x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(g_App.CreationWidth()));
     y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(g_App.CreationHeight()));
     return x >= 0 && y >= 0 && x < g_App.CreationWidth() && y < g_App.CreationHeight();
+}
+
+// Where to click NPC nId of kind nKind: the middle of its body, or, where
+// another NPC's body stands before that point, the first of a few other
+// points of its body that the game's pick gives to it. False while it is not
+// on the screen; covered names the NPC picked at the middle when no point of
+// the body is free.
+bool NpcClickPoint(int nKind, int nId, int& x, int& y, std::string& covered) {
+    covered.clear();
+    if (!ActorMiddlePoint(nKind, nId, x, y))
+        return false;
+    const int slot = g_Map.FindNpc(nKind, nId);
+    const CCharacter& chr = g_Map.m_NpcTable[slot];
+    const plat::Vec3 lo = g_Player_Manager.GetBoundMin(&chr), hi = g_Player_Manager.GetBoundMax(&chr);
+    const plat::Matrix4 m =
+        plat::Multiply(plat::Multiply(chr.m_matWorld, g_Camera.m_matView), g_Camera.m_matProj);
+    // The game's pick leaves the hovered NPC and the cursor as they were.
+    const int savedHovered = g_Map.m_nHoveredNpc;
+    const uint8_t savedCursor = g_App.m_nSoftCursorKind;
+    constexpr float kAcross[] = {0.5f, 0.25f, 0.75f}, kUp[] = {0.5f, 0.3f, 0.7f};
+    int picked = -1;
+    bool bFound = false;
+    for (int n = 0; n < 9 && !bFound; ++n) {
+        const float fx = kAcross[n % 3], fy = kUp[n / 3];
+        const plat::Vec3 at{lo.x + (hi.x - lo.x) * fx, lo.y + (hi.y - lo.y) * fy, (lo.z + hi.z) * 0.5f};
+        const plat::Vec4 clip = plat::Transform(at, m);
+        if (!(clip.w > 0.0f))
+            continue;
+        const int px =
+            static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(g_App.CreationWidth()));
+        const int py =
+            static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(g_App.CreationHeight()));
+        if (px < 0 || py < 0 || px >= g_App.CreationWidth() || py >= g_App.CreationHeight())
+            continue;
+        plat::Vec3 vStart{}, vDir{};
+        GetPickRayAt(px, py, vStart, vDir);
+        const int hit = g_Map.PickNpcAlong(vStart, vDir);
+        if (n == 0)
+            picked = hit;
+        if (hit == slot) {
+            x = px;
+            y = py;
+            bFound = true;
+        }
+    }
+    g_Map.m_nHoveredNpc = savedHovered;
+    g_App.m_nSoftCursorKind = savedCursor;
+    if (!bFound && picked >= 0 && picked < CMapBase::kNpcSlots)
+        covered = "covered by NPC " + std::to_string(g_Map.m_NpcInfo[picked].uniq) + " of kind " +
+                  std::to_string(g_Map.m_NpcInfo[picked].idx);
+    return true;
 }
 
 } // namespace
@@ -928,8 +982,17 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
         // body, which no window may cover.
         if (m_nPhase == 0) {
             int x = 0, y = 0;
-            if (!waitFor(ActorMiddlePoint(step.a, step.b, x, y)) || !drawnNow())
+            std::string covered;
+            const bool bShown = step.kind == Kind::Pc ? ActorMiddlePoint(step.a, step.b, x, y)
+                                                      : NpcClickPoint(step.a, step.b, x, y, covered);
+            if (!waitFor(bShown) || !drawnNow())
                 return false;
+            // Another body before it may walk away: waited for, as a player would.
+            if (!covered.empty()) {
+                if (waited > m_nTimeoutMs)
+                    Fail(app, step, covered.c_str(), true);
+                return false;
+            }
             int nWindow = -1, nControl = -1;
             ui.FindHover(x, y, nWindow, nControl);
             if ((nWindow == 4 && nControl <= 2) ||
@@ -1091,12 +1154,14 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
     case Kind::WaitStrip:
         return waitFor(ui.m_SkillNameStrip.m_Slot[0].fLife >= 0.0f);
     case Kind::WaitPc: {
-        // The player stands on the cell in the table and in the occupancy grid.
+        // The player stands on the cell in the table and in the occupancy
+        // grid, and his body has ended its walk there.
         const int i = g_Pc.FindPcIndex(step.a), w = g_Pc.m_nMapWidth;
         const bool known = i >= 0 && i < CPcManager::kMaxPcs && g_Pc.m_PcTable[i].nCell == step.b && w > 0 &&
                            step.b >= 0 && step.b % w < CMapBase::kGridSide &&
                            step.b / w < CMapBase::kGridSide;
-        return waitFor(known && g_Map.m_OccupancyGrid[step.b % w][step.b / w].IsOccupiedBy(0, step.a));
+        return waitFor(known && g_Map.m_OccupancyGrid[step.b % w][step.b / w].IsOccupiedBy(0, step.a) &&
+                       g_Pc.m_PcCharacter[i].m_Action.code != kWalkAction);
     }
     case Kind::WaitQuest: {
         int nState = 0;

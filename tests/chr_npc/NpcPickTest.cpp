@@ -122,6 +122,20 @@ TEST_F(NpcPickTest, ATurnedNpcIsHitAllOverItsBody) {
     }
 }
 
+TEST_F(NpcPickTest, OfTwoNpcsOnTheRayTheOneNearestTheEyeIsPicked) {
+    // The draw list holds the far merchant first (as the depth sort leaves
+    // it), the near one after it; a level ray at chest height meets both.
+    const int east = MakePickNpc(kPickMerchant, -1, kOwnX + 8);
+    const int west = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    const plat::Matrix4& feet = g_Map.m_NpcTable[west].m_matWorld;
+    const float y = feet.m[3][1] + 8.0f, z = feet.m[3][2];
+    const float fWestOfBoth = 8.0f * (kOwnX - 4), fEastOfBoth = 8.0f * (kOwnX + 16);
+    EXPECT_EQ(g_Map.PickNpcAlong({fWestOfBoth, y, z}, {1, 0, 0}), west) << "looking east";
+    EXPECT_EQ(g_Map.m_nHoveredNpc, west);
+    EXPECT_EQ(g_Map.PickNpcAlong({fEastOfBoth, y, z}, {-1, 0, 0}), east) << "looking west";
+    EXPECT_EQ(g_Map.m_nHoveredNpc, east);
+}
+
 TEST_F(NpcPickTest, TransparentNpcsAndTheDeathAction) {
     const int wolf = MakePickNpc(kPickWolf, -1, kOwnX + 2);
     const struct {
@@ -417,24 +431,6 @@ TEST_F(NpcPickTest, AClickTakesTheCharacterNearestTheEye) {
     g_Input.Destroy();
     plat::SetInputFocus(false);
     g_Camera = savedCamera;
-}
-
-} // namespace
-
-namespace {
-
-// Two NPCs on one ray along +x at their middle height: the one nearer the
-// start is taken, whichever stands first in the draw list (which runs from
-// the farthest to the nearest).
-TEST_F(NpcPickTest, OfTwoNpcsOnTheRayTheNearerIsTaken) {
-    const int far = MakePickNpc(kPickMerchant, -1, kOwnX + 8);
-    const int near = MakePickNpc(kPickWolf, -1, kOwnX + 4);
-    const CCharacter& farChr = g_Map.m_NpcTable[far];
-    const float y = farChr.m_matWorld.m[3][1] + 4.0f;
-    const float z = farChr.m_matWorld.m[3][2];
-    EXPECT_EQ(g_Map.PickNpcAlong({8.0f * kOwnX, y, z}, {1.0f, 0.0f, 0.0f}), near);
-    EXPECT_EQ(g_Map.PickNpcAlong({8.0f * (kOwnX + 12), y, z}, {-1.0f, 0.0f, 0.0f}), far);
-    EXPECT_EQ(g_Map.m_nHoveredNpc, far);
 }
 
 } // namespace

@@ -25,14 +25,14 @@ botstep 1000 cast -1 9020 11 5011
 botstep 1500 npcblow 9020 5011 26,27 40
 )";
 
-// As the clicks road: the giant's far cell 27 28 takes the click. The shot
-// follows the server's answer within the number's life.
+// As the clicks road: a click on the giant's body. The shot follows the
+// server's answer within the number's life.
 constexpr const char* kAttacksScript = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
 frames 20
-cell 27 28
+npc 11 5011
 wait action 294
 mark struck
 frames 30

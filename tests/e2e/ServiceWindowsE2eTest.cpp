@@ -49,9 +49,8 @@ click 2 0
 click 2 9
 wait mode 2
 frames 20
-cell 20 24
 wait at 20 24
-cell 22 28
+npc 55 5070
 wait log NpcTalk : open kind(55) page(20)
 frames 5
 )";

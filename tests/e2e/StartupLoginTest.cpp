@@ -33,7 +33,7 @@ TEST_F(StartupLoginTest, TheClientLoadsLogsInAndEndsCleanly) {
 
     // The test server on a free port; the sample settings are pointed at it.
     Child server;
-    ASSERT_TRUE(server.Start({bin + "/testserver", "--port", "0", "--accounts",
+    ASSERT_TRUE(server.Start({bin + "/testserver", "--port", "0", "--web-port", "0", "--accounts",
                               std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
                               (game / "Verholt.ini").string(), "--record", (dir / "received.txt").string()},
                              {}, dir / "server.out", dir / "server.err"));

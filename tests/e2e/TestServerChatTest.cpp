@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         std::ofstream(dir.path / "zone.txt") << kChatZone;
         ASSERT_TRUE(server.Start(
-            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--web-port", "0", "--accounts",
              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
              (dir.path / "none.ini").string(), "--zone", (dir.path / "zone.txt").string(), "--stepped-clock"},
             {}, out, dir.path / "server.err", true));

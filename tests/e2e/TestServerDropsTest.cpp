@@ -208,7 +208,7 @@ TEST(TestServerDropLines, BadDropLinesAreRefused) {
         std::ofstream(path, std::ios::binary) << "map 1 64\n" << b.line << "\n";
         e2e::Child server;
         ASSERT_TRUE(server.Start(
-            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--web-port", "0", "--accounts",
              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--zone", path.string()},
             {}, dir.path / "out", dir.path / "err"));
         if (e2e::WaitForText(dir.path / "out", "zone 127.0.0.1:", server, e2e::kStartTimeoutMs)) {

@@ -26,11 +26,11 @@ class TestServerMovesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(dir.path / "zone.txt") << kZone;
-        ASSERT_TRUE(
-            server.Start({std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
-                          std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
-                          (dir.path / "none.ini").string(), "--zone", (dir.path / "zone.txt").string()},
-                         {}, out, dir.path / "server.err"));
+        ASSERT_TRUE(server.Start(
+            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--web-port", "0", "--accounts",
+             std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--config",
+             (dir.path / "none.ini").string(), "--zone", (dir.path / "zone.txt").string()},
+            {}, out, dir.path / "server.err"));
         ASSERT_TRUE(e2e::WaitForText(out, "zone 127.0.0.1:", server, e2e::kStartTimeoutMs))
             << e2e::ReadText(out);
         std::smatch m;
@@ -133,7 +133,7 @@ TEST(TestServerZonePlayersFile, TheSampleLoadsAndBadPlayerLinesAreRefused) {
         std::ofstream(path, std::ios::binary) << zone;
         e2e::Child server;
         EXPECT_TRUE(server.Start(
-            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--accounts",
+            {std::string(VERHOLT_BINARY_DIR) + "/testserver", "--port", "0", "--web-port", "0", "--accounts",
              std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt", "--zone", path.string()},
             {}, dir.path / "out", dir.path / "err"));
         if (e2e::WaitForText(dir.path / "out", "zone 127.0.0.1:", server, e2e::kStartTimeoutMs)) {

@@ -26,13 +26,18 @@ constexpr const char* kEnter = "click 2 0\nclick 2 9\nwait mode 2\nwait crowd 1 
 // Into the world on the first server and character, a minute for each wait.
 const std::string kStart = "frames 5\n" + std::string(kEnter) + "timeout 60000\n";
 
-// Trader's Ctrl-click on Dealer and TRADE.
-constexpr const char* kAsk = "hold Left Ctrl\npc 1114\nwait shown 23\nclick 23 1\n";
+// Trader's Ctrl-click on Dealer and TRADE, once Trader's screen shows
+// Dealer standing on his cell (x, 26): both start on Trader's cell, and a
+// click on a body still walking off it may meet Trader's own.
+std::string Ask(int x) {
+    return "wait pc 1114 " + std::to_string(26 * 64 + x) +
+           "\nhold Left Ctrl\npc 1114\nwait shown 23\nclick 23 1\n";
+}
 
 // Dealer stands at (22, 26) or (21, 26) for each question, off Trader's cell.
 const std::string kAsker =
-    kStart + "wait chat ready-refuse\n" + kAsk + "wait chat ready-run-out\n" + kAsk +
-    "wait chat ready-talk\n" + kAsk + "wait chat ready-trade\n" + kAsk +
+    kStart + "wait chat ready-refuse\n" + Ask(22) + "wait chat ready-run-out\n" + Ask(21) +
+    "wait chat ready-talk\n" + Ask(22) + "wait chat ready-trade\n" + Ask(21) +
     "wait shown 10\nwait chat in-trade\nclick 10 4\nwait shown 10 0\nwait chat done\nclose\n";
 
 // The probe after each question: both kinds of input act.
@@ -91,11 +96,12 @@ TEST(TradeRefusalE2eTest, TheAskedClientTakesInputAfterEveryUnansweredOrRefusedR
 // trade window closes and he walks again. Trader comes back and asks again:
 // the question reaches Dealer, who refuses it.
 const std::string kLeaver =
-    kStart + "wait chat ready-trade\n" + kAsk +
+    kStart + "wait chat ready-trade\n" + Ask(22) +
     "wait shown 10\nwait chat in-trade\nmark leave\nclick 5 49\nwait shown 11\nclick 11 4\nwait shown 12\n"
     "click 12 1\nwait shown 1\nwait shown 5 0\nmark back\nclick 1 3\nwait shown 47\nclick 47 1\nclick 1 1\n"
     "wait shown 2\n" +
-    kEnter + "key Return\ntype back\nkey Return\nwait chat ready-again\n" + kAsk + "wait chat done\nclose\n";
+    kEnter + "key Return\ntype back\nkey Return\nwait chat ready-again\n" + Ask(21) +
+    "wait chat done\nclose\n";
 
 std::string StayerScript() {
     return kStart + "cell 22 26\nwait at 22 26\n" + Say("ready-trade") +

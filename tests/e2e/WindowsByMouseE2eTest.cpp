@@ -66,7 +66,8 @@ close
 TEST(WindowsByMouseE2eTest, ALetterWithAnItemAndMoneyIsWrittenAndSent) {
     e2e::SampleRoad road{"verholt-e2e-letter"};
     ASSERT_TRUE(road.StartServer({"--zone", kZone}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kLetter));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kLetter, "none",
+                                 {e2e::kNullGfx}));
     const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark sent", road.client, 3 * e2e::kStartTimeoutMs))
         << ReadText(log);
@@ -105,7 +106,8 @@ close
 TEST(WindowsByMouseE2eTest, TheEnchantFormSendsTheItemPlacedOnIt) {
     e2e::SampleRoad road{"verholt-e2e-enchant"};
     ASSERT_TRUE(road.StartServer({"--zone", kZone}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kEnchant));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kEnchant, "none",
+                                 {e2e::kNullGfx}));
     const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark asked", road.client, 3 * e2e::kStartTimeoutMs))
         << ReadText(log);
@@ -181,7 +183,8 @@ TEST(WindowsByMouseE2eTest, AnItemAndItsMaterialPlacedByMouseAreUpgraded) {
     e2e::SampleRoad road{"verholt-e2e-upgrade-asked"};
     ASSERT_TRUE(road.StartServer({"--zone", kZone}, {"screen=2"}));
     ASSERT_TRUE(
-        road.StartClient(e2e::ToCharacterSelectAs("upgrade", "upgrade") + kToShopkeeper + kUpgradeAsked));
+        road.StartClient(e2e::ToCharacterSelectAs("upgrade", "upgrade") + kToShopkeeper + kUpgradeAsked,
+                         "none", {e2e::kNullGfx}));
     const fs::path& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark upgraded", road.client, 3 * e2e::kStartTimeoutMs))
         << ReadText(log);

@@ -27,24 +27,20 @@ bot 9021 Pacifist 0 1 20 16,25
 // From the select screen: start Aria (slot 0) at 20,24, click the bot that
 // cannot be attacked, then the level-30 bot until the blow plays, open ground
 // (the walk ends the blows; the camera rests once it is there) and the rock
-// giant until that blow plays. The giant's footprint shifts it half a cell:
-// it stands on the corner of cells 26..27 x 27..28, so the click goes to its
-// far cell 27 28, where the ray meets its body well above the ground (the
-// centre of 26 27 lies on the edge of its box and is missed or hit by how
-// far the camera has come).
+// giant until that blow plays. Each click goes to the body it means.
 constexpr const char* kClicks = R"(frames 5
 click 2 0
 click 2 9
 wait mode 2
 frames 20
-cell 16 25
+pc 9021
 mark pacifist
-cell 24 23
+pc 9020
 wait action 294
 mark duelist
 cell 22 27
 wait at 22 27
-cell 27 28
+npc 11 5011
 wait action 294
 mark giant
 )";

@@ -71,6 +71,8 @@ public:
         std::vector<std::string> args = {program,
                                          "--port",
                                          "0",
+                                         "--web-port",
+                                         "0",
                                          "--accounts",
                                          std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt",
                                          "--config",

@@ -31,6 +31,8 @@ inline ::testing::AssertionResult StartServer(e2e::Child& server, const std::fil
     std::vector<std::string> args = {std::string(VERHOLT_BINARY_DIR) + "/testserver",
                                      "--port",
                                      "0",
+                                     "--web-port",
+                                     "0",
                                      "--accounts",
                                      std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/accounts.txt",
                                      "--config",
