@@ -378,7 +378,7 @@ TEST_F(NpcPickTest, AClickTakesTheCharacterNearestTheEye) {
         e.button.y = y;
         plat::FeedInputEvent(e);
     };
-    const auto aimsAtPlayer = [&me] {
+    const auto aimsAtPlayer = [&] {
         return me.m_Action.uniq == kPlayerId || me.m_NextAction.uniq == kPlayerId ||
                me.m_EventAction.uniq == kPlayerId;
     };
