@@ -579,7 +579,7 @@ TEST_F(WorldKeysTest, EscapeCascadeClosesInOrderAndSends) {
     ui.m_byItemServiceState = 7;
     g_App.m_MiniMap.m_bVisible = 1;
     g_NpcTalk.m_bTalkOpen = 1;
-    const auto shown = [&ui] {
+    const auto shown = [&] {
         std::vector<int> open;
         for (int n : {6, 17, 37, 45, 56})
             if (ui.IsWindowShown(n))
