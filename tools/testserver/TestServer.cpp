@@ -380,7 +380,7 @@ void CTestServer::Run(const std::atomic<bool>& stop) {
                     EndTradeOfLeaver(*c);
                 c->bOpen = false;
                 if (c->bZone && c->pAccount != nullptr)
-                    EndPartyOfLeaver(*c);
+                    LeaveParty(c->nCharacter);
                 m_ZonePlayers.Leave(c->id);
                 plat::CloseSocket(c->s);
                 Log(*c, "closed");

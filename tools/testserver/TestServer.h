@@ -424,7 +424,6 @@ private:
     std::map<int32_t, std::vector<int32_t>> m_Parties;
     void JoinParty(int32_t nLeader, int32_t nMember);
     void LeaveParty(int32_t nMember);
-    void EndPartyOfLeaver(Connection& c);
     // The mail (TestServerMail.cpp): the letters of each connection.
     struct Letter {
         int32_t nId = 0;

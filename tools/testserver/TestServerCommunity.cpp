@@ -82,10 +82,6 @@ void CTestServer::LeaveParty(int32_t nMember) {
     m_Parties.erase(nMember);
 }
 
-void CTestServer::EndPartyOfLeaver(Connection& c) {
-    LeaveParty(c.nCharacter);
-}
-
 bool CTestServer::HandleCommunity(Connection& c, int nType, const uint8_t* pMsg) {
     const TestAccount* account = AccountOf(c);
     if (account == nullptr)
