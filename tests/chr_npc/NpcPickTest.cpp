@@ -21,6 +21,17 @@ namespace {
 
 using namespace npctest;
 
+// The left button pressed or released at a screen point, through the input layer.
+void LeftButton(int x, int y, bool bDown) {
+    SDL_Event e{};
+    e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    plat::FeedInputEvent(e);
+}
+
 constexpr int kPickWolf = 0, kPickMerchant = 3, kPickPony = 14;
 
 class NpcPickTest : public NpcFixture {
@@ -201,15 +212,7 @@ TEST_F(NpcPickTest, APressOnAWindowAsksNoNpcBehindIt) {
     plat::SetInputFocus(true);
     g_Input.Create();
     const int x = g_App.CreationWidth() / 2, y = g_App.CreationHeight() / 2;
-    const auto button = [x, y](bool bDown) {
-        SDL_Event e{};
-        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        plat::FeedInputEvent(e);
-    };
+    const auto button = [x, y](bool bDown) { LeftButton(x, y, bDown); };
     // A window of one control over the whole screen.
     CInterfaceManager& ui = g_InterfaceManager;
     CInterfaceMenu& window = ui.m_pInterfaceMenu[31];
@@ -262,15 +265,7 @@ TEST_F(NpcPickTest, APressOnTheMessageStripAsksNoNpcBehindIt) {
     g_Camera.m_matProj = plat::PerspectiveFovLH(0.785f, static_cast<float>(w) / h, 1.0f, 5000.0f);
     plat::SetInputFocus(true);
     g_Input.Create();
-    const auto button = [x](bool bDown) {
-        SDL_Event e{};
-        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = 149;
-        plat::FeedInputEvent(e);
-    };
+    const auto button = [x](bool bDown) { LeftButton(x, 149, bDown); };
     // The message box's YES (window 12, control 1) over the same point.
     CInterfaceMenu& box = ui.m_pInterfaceMenu[12];
     const CInterfaceMenu savedBox = box;
@@ -369,15 +364,7 @@ TEST_F(NpcPickTest, AClickTakesTheCharacterNearestTheEye) {
     plat::SetInputFocus(true);
     g_Input.Create();
     const int x = g_App.CreationWidth() / 2, y = g_App.CreationHeight() / 2;
-    const auto button = [x, y](bool bDown) {
-        SDL_Event e{};
-        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        plat::FeedInputEvent(e);
-    };
+    const auto button = [x, y](bool bDown) { LeftButton(x, y, bDown); };
     const auto aimsAtPlayer = [&] {
         return me.m_Action.uniq == kPlayerId || me.m_NextAction.uniq == kPlayerId ||
                me.m_EventAction.uniq == kPlayerId;
