@@ -48,7 +48,44 @@ bool IsLaunchToken(const char* word) {
     return (last >= '0' && last <= '9') || (last >= 'a' && last <= 'z');
 }
 
+// "ID=" and "PASS=" of a command line: the id up to the first blank, the
+// password up to the end, each cut to 32 characters. A field that is not
+// there is left as it is.
+void TakeLoginFields(const char* pszText, char* pszId, size_t nIdSize, char* pszPass, size_t nPassSize) {
+    if (const char* id = std::strstr(pszText, "ID=")) {
+        id += 3;
+        CopyCut(pszId, id, std::strcspn(id, " "), nIdSize - 1);
+    }
+    if (const char* pass = std::strstr(pszText, "PASS=")) {
+        pass += 5;
+        CopyCut(pszPass, pass, std::strlen(pass), nPassSize - 1);
+    }
+}
+
 } // namespace
+
+bool CloseGameWindowStep(const char* pszTitle) {
+    if (pszTitle == nullptr)
+        return true;
+    char szTitle[121];
+    CopyCut(szTitle, pszTitle, std::strlen(pszTitle), sizeof(szTitle) - 1);
+    if (std::strstr(szTitle, "Verholt") == nullptr || plat::PublishedMainWindowTitle() == szTitle)
+        return true;
+    plat::CurrentProgramWindows().Send(szTitle, plat::kMsgClose, 0, 0);
+    return true;
+}
+
+bool RelaunchWithLogin(const char* pszProgram, const char* pszArgs) {
+    if (pszProgram == nullptr)
+        return false;
+    char szId[sizeof(g_LoginInfo.szUserId)] = {};
+    char szPass[sizeof(g_LoginInfo.szPassword)] = {};
+    if (pszArgs != nullptr)
+        TakeLoginFields(pszArgs, szId, sizeof(szId), szPass, sizeof(szPass));
+    const bool bStarted = plat::StartProgram(pszProgram, {szId, szPass});
+    std::memset(szPass, 0, sizeof(szPass));
+    return bStarted;
+}
 
 bool ReplaceUpdaterFile(const char* pszProgram, const char* pszReplacement, bool bClose) {
     const std::string& gameDir = plat::GameFolder();
@@ -147,14 +184,8 @@ bool CClientApp::ParseCommandLine(char* pszCmdLine) {
     if (pszCmdLine == nullptr)
         return false;
 
-    if (const char* id = std::strstr(pszCmdLine, "ID=")) {
-        id += 3;
-        CopyCut(g_LoginInfo.szUserId, id, std::strcspn(id, " "), sizeof(g_LoginInfo.szUserId) - 1);
-    }
-    if (const char* pass = std::strstr(pszCmdLine, "PASS=")) {
-        pass += 5;
-        CopyCut(g_LoginInfo.szPassword, pass, std::strlen(pass), sizeof(g_LoginInfo.szPassword) - 1);
-    }
+    TakeLoginFields(pszCmdLine, g_LoginInfo.szUserId, sizeof(g_LoginInfo.szUserId), g_LoginInfo.szPassword,
+                    sizeof(g_LoginInfo.szPassword));
 
     char* save = nullptr;
     const char* token = ::strtok_r(pszCmdLine, " /", &save);

@@ -114,6 +114,10 @@ void ErrorLogLocation(const char* pszSourceFile, const char* /*pszUnused*/, int 
     t_bLocationPending = true;
 }
 
+void ErrorLogLocationTwin(const char* pszSourceFile, const char* pszUnused, int nLine) {
+    ErrorLogLocation(pszSourceFile, pszUnused, nLine);
+}
+
 void ErrorLogPrintf(const char* pszFormat, ...) {
     char szText[kTextSize];
     szText[0] = '\0';

@@ -21,6 +21,9 @@ void ErrorLogLocation(const char* pszSourceFile, const char* pszUnused, int nLin
 inline void ErrorLogLocation(const char* pszSourceFile, int nLine) {
     ErrorLogLocation(pszSourceFile, nullptr, nLine);
 }
+// A second entry point that does exactly what ErrorLogLocation does; no code
+// of the game calls it.
+void ErrorLogLocationTwin(const char* pszSourceFile, const char* pszUnused, int nLine);
 
 // Formats the text (at most 510 bytes are kept), appends "\n" and writes the
 // line with its location into "error.log" and to the debugger output.

@@ -227,10 +227,8 @@ int CKeyboard::RunEnterCascade() {
     } else if (ui.m_EditBox[4].m_bFocus != 0 && ui.IsWindowShown(30)) {
         ui.ConfirmTextInput();
     } else if ((ui.m_EditBox[5].m_bFocus != 0 || ui.m_EditBox[6].m_bFocus != 0) && ui.IsWindowShown(33)) {
-        if (ui.m_bWaiting150 == 0) {
-            const std::string text = std::string(ui.m_EditBox[5].GetText()) + ui.m_EditBox[6].GetText();
-            ui.SendCM_150(text.c_str());
-        }
+        if (ui.m_bWaiting150 == 0)
+            ui.SendCM_150(ui.m_EditBox[5].GetText(), ui.m_EditBox[6].GetText());
     } else if (ui.m_MultiLineEditBox.m_bFocus != 0) {
         // the multi-line box keeps its Enter
     } else if (ui.m_EditBox[3].m_bFocus != 0) {

@@ -36,3 +36,13 @@ bool ReplaceUpdaterFile(const char* pszProgram, const char* pszReplacement, bool
 // makes ten) already runs for the own user: processes of the own user and of
 // this executable file.
 bool IsTooManyClientsRunning();
+
+// Two routines beside the start-up that no code of the game calls. A window
+// enumeration step: sends the close message to the window of that title
+// (read up to 120 characters) when the title holds "Verholt" and is not the
+// own main window; always true, so that the enumeration goes on.
+bool CloseGameWindowStep(const char* pszTitle);
+// Takes "ID=" and "PASS=" from pszArgs as the command line does and starts
+// pszProgram with the account id and the password as its two arguments.
+// False when the program could not be started.
+bool RelaunchWithLogin(const char* pszProgram, const char* pszArgs);

@@ -134,6 +134,17 @@ public:
     bool FilterWords(const char* pszText, int nMode, char* pszOut, int nOutSize);
     // The replacement of a listed word of nLength bytes.
     const char* ReplacementFor(int nLength) const;
+    // Operations of the filter that no code of the game calls. The slot of
+    // the listed word equal to pszWord, -1 when none is.
+    int FindFilterWord(const char* pszWord) const;
+    // False with system message 97 when the text, its separators squeezed
+    // out, holds the helper word.
+    bool CheckHelperWord(const char* pszText);
+    // Keeps a text (at most 75 bytes, never cutting a character) in the first free of ten entries; with
+    // all ten taken the oldest drops out and the text goes last.
+    void AddTextHistory(const char* pszText);
+    static int HistoryPassValue(int nValue) { return nValue; }
+    static void HistoryIdle() {}
 
     int m_nConnectState = 0;
     int m_nPort = 0;
@@ -150,6 +161,9 @@ public:
     int m_nFilterWordCount = 0;
     std::vector<std::array<char, kFilterWordLength + 1>> m_FilterWords;
     char m_szReplaceText[5][12] = {};
+    static constexpr int kTextHistorySize = 10;
+    static constexpr int kTextHistoryLength = 76;
+    char m_TextHistory[kTextHistorySize][kTextHistoryLength] = {};
     uint8_t m_bLoggedInOnce = 0;
 
     // Fill position of the own-horse list that LSM_HORSE_LOAD fills.

@@ -117,3 +117,47 @@ bool CClientSession::FilterWords(const char* pszText, int nMode, char* pszOut, i
     }
     return true;
 }
+
+int CClientSession::FindFilterWord(const char* pszWord) const {
+    if (pszWord == nullptr)
+        return -1;
+    const int nWords = static_cast<int>(m_FilterWords.size()) < m_nFilterWordCount
+                           ? static_cast<int>(m_FilterWords.size())
+                           : m_nFilterWordCount;
+    for (int i = 0; i < nWords && i < kMaxFilterWords; ++i)
+        if (std::strcmp(m_FilterWords[static_cast<size_t>(i)].data(), pszWord) == 0)
+            return i;
+    return -1;
+}
+
+bool CClientSession::CheckHelperWord(const char* pszText) {
+    if (pszText == nullptr)
+        return true;
+    const int nText = static_cast<int>(strnlen(pszText, kTextBuffer - 1));
+    char squeezed[kTextBuffer];
+    int tokens = 0;
+    const int n = DbcsSqueeze(pszText, nText, kNameSeparators, squeezed, sizeof(squeezed), &tokens);
+    const std::string& helper = plat::Cp949Literal("도우미");
+    if (tokens > 0 && DbcsFind(squeezed, n, 0, helper.data(), static_cast<int>(helper.size())) >= 0) {
+        g_InterfaceManager.ShowSystemMessage(97);
+        return false;
+    }
+    return true;
+}
+
+void CClientSession::AddTextHistory(const char* pszText) {
+    int free = 0;
+    while (free < kTextHistorySize && m_TextHistory[free][0] != '\0')
+        ++free;
+    if (free == kTextHistorySize) {
+        std::memmove(m_TextHistory[0], m_TextHistory[1], sizeof(m_TextHistory) - sizeof(m_TextHistory[0]));
+        free = kTextHistorySize - 1;
+    }
+    char* entry = m_TextHistory[free];
+    std::memset(entry, 0, kTextHistoryLength);
+    if (pszText != nullptr) {
+        const int n = static_cast<int>(strnlen(pszText, kTextHistoryLength));
+        const int take = DbcsCutLength(pszText, n, kTextHistoryLength - 1);
+        std::memcpy(entry, pszText, static_cast<size_t>(take));
+    }
+}

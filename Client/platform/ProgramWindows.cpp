@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -111,6 +112,26 @@ public:
         ::close(fd);
         return ok;
     }
+    std::vector<std::string> Titles() override {
+        std::vector<std::string> titles;
+        const std::string folder = IpcFolder();
+        if (folder.empty())
+            return titles;
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+        if (!dir)
+            return titles;
+        constexpr std::string_view kSuffix = ".window";
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix))
+                continue;
+            std::string title(name.substr(0, name.size() - kSuffix.size()));
+            // A socket left behind by a program that ended is no window.
+            if (Exists(title))
+                titles.push_back(std::move(title));
+        }
+        return titles;
+    }
 };
 
 std::atomic<ProgramWindows*> g_windows{nullptr};
@@ -182,6 +203,7 @@ private:
 
 std::mutex g_publishMutex;
 std::unique_ptr<WindowListener> g_mainListener;
+std::string g_mainTitle;
 
 } // namespace
 
@@ -280,7 +302,13 @@ bool PublishMainWindow(std::string_view title) {
         return false;
     std::lock_guard lock(g_publishMutex);
     g_mainListener = std::move(listener);
+    g_mainTitle = std::string(title);
     return true;
+}
+
+std::string PublishedMainWindowTitle() {
+    std::lock_guard lock(g_publishMutex);
+    return g_mainListener ? g_mainTitle : std::string();
 }
 
 void UnpublishMainWindow() {

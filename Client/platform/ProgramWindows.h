@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Top-level windows of other programs (the updater), found by their title,
 // and our own main window made findable for them. A window is a local socket
@@ -24,6 +25,8 @@ public:
     virtual intptr_t Send(std::string_view title, uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;
     // Delivers the message without waiting for it to be handled.
     virtual bool Post(std::string_view title, uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;
+    // The titles of the windows that can be reached now, in no fixed order.
+    virtual std::vector<std::string> Titles() = 0;
 };
 
 // The real windows of this user's programs.
@@ -67,5 +70,7 @@ private:
 // still works).
 bool PublishMainWindow(std::string_view title);
 void UnpublishMainWindow();
+// The title the main window is published under; empty while it is not.
+std::string PublishedMainWindowTitle();
 
 } // namespace plat

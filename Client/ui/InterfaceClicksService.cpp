@@ -386,7 +386,7 @@ bool CInterfaceManager::OnServiceWindowClick(int nWindow, int nControl) {
             m_EditBox[6].ClearText();
             m_EditBox[5].SetFocus();
         } else if (nControl == 1 && m_bWaiting150 == 0) {
-            SendCM_150(m_EditBox[5].GetText());
+            SendCM_150(m_EditBox[5].GetText(), m_EditBox[6].GetText());
         } else if (nControl == 2) {
             CloseWindow(33);
         } else if (nControl == 3) {

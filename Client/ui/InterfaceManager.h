@@ -585,9 +585,11 @@ public:
     void SetChooseItemMode(int nMode);
     int CalcRepairCost();
     void SendChooseItemRequest();
-    // Request 150 with a 16-character text; any other length shows system
-    // message 164 and sends nothing.
-    void SendCM_150(const char* pszText);
+    // Request 150 from the two texts of window 33: the first must be of 16
+    // characters (any other length shows system message 164 and sends
+    // nothing) and is what the request carries; the request has no room for
+    // the second.
+    void SendCM_150(const char* pszText, const char* pszSecond = nullptr);
     // The NPC request 359: choice 0, or 1 unless the own character is blocked.
     void SendCM_359(uint8_t byChoice);
     // The durability warning: the worst level (0..3) over the first nSlots

@@ -178,7 +178,7 @@ void CInterfaceManager::SendChooseItemRequest() {
     g_Session.m_NetClient.Send(&msg, sizeof(msg));
 }
 
-void CInterfaceManager::SendCM_150(const char* pszText) {
+void CInterfaceManager::SendCM_150(const char* pszText, const char* /*pszSecond*/) {
     const char* text = pszText != nullptr ? pszText : "";
     if (std::strlen(text) != 16) {
         ShowSystemMessage(164);

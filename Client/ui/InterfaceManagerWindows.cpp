@@ -223,7 +223,7 @@ void CInterfaceManager::OpenWindow(int n) {
         break;
     }
     case 29:
-        w.m_bShown = 0;
+        // The own horse list stays open from its first page.
         g_HorseList.m_nShownPage = 0;
         break;
     case 30:

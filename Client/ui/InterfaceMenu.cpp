@@ -37,7 +37,7 @@ std::atomic<uint64_t> ShownFlag::s_changes{0};
 CInterfaceMenu::CInterfaceMenu() = default;
 
 int CInterfaceMenu::Create(const char* /*pszFolder*/, int nWindow) {
-    if (nWindow == 29 || nWindow == 41 || nWindow == 44)
+    if (nWindow == 41 || nWindow == 44)
         return 0;
     std::snprintf(m_szTexDir, sizeof(m_szTexDir), "%s", "interface\\tex\\");
     std::snprintf(m_szMenuDir, sizeof(m_szMenuDir), "%s", "interface\\");

@@ -62,7 +62,7 @@ public:
 
     CInterfaceMenu();
 
-    // Loads window nWindow from its ".menu" file (windows 29, 41 and 44 are
+    // Loads window nWindow from its ".menu" file (windows 41 and 44 are
     // never created). Returns 0.
     int Create(const char* pszFolder, int nWindow);
     // Reads the window's file and lays its controls out for the screen of

@@ -44,6 +44,12 @@ public:
         Send(title, msg, w, l);
         return true;
     }
+    std::vector<std::string> Titles() override {
+        std::vector<std::string> titles;
+        for (const auto& [title, n] : open)
+            titles.push_back(title);
+        return titles;
+    }
     std::map<std::string, int> open;
     std::vector<Sent> sent;
     bool bCloseOnRequest = true;

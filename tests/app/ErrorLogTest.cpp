@@ -74,6 +74,18 @@ TEST_F(ErrorLogTest, LocationAndTextMakeOneLine) {
     EXPECT_EQ(Read("error_effect.log"), "");
 }
 
+TEST_F(ErrorLogTest, TheTwinEntryWritesTheSameLocation) {
+    ASSERT_EQ(OpenErrorLogs(), 1);
+    ErrorLogLocationTwin("Effect", "unused", 77);
+    ErrorLogPrintf("twin %d", 1);
+    ErrorLogLocation("Effect", "unused", 77);
+    ErrorLogPrintf("twin %d", 1);
+    ErrorLogLocationTwin("Chr", nullptr, 9);
+    ErrorLogLocationTwin("Chr", nullptr, 10);
+    ErrorLogPrintf("last");
+    EXPECT_EQ(Read("error.log"), "Effect(77): twin 1\nEffect(77): twin 1\nChr(9): \nChr(10): last\n");
+}
+
 TEST_F(ErrorLogTest, SourceFilesAreWrittenRelativeToTheSourceRoot) {
     ASSERT_EQ(OpenErrorLogs(), 1);
     const int nLine = __LINE__;

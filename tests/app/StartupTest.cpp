@@ -9,8 +9,10 @@
 #include "platform/Profile.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -206,6 +208,59 @@ TEST_F(CommandLineTest, AGameFolderWithoutReadableDataEndsTheStart) {
         EXPECT_EQ(app.GetCreateFailure(), CClientApp::CreateFailure::None) << c.what; // Create never ran
         EXPECT_EQ(app.Device(), nullptr) << c.what;
     }
+}
+
+// The window step closes every other window of the game's name and never
+// the own main window; the relaunch passes the id and the password as two
+// arguments, taken from the text as the command line takes them.
+TEST_F(CommandLineTest, TheWindowStepClosesOtherGameWindowsOnly) {
+    ASSERT_TRUE(plat::PublishMainWindow("Verholt"));
+    const std::string longTitle = std::string(114, 'x') + "Verholt"; // the name after character 120
+    for (const std::string& title :
+         {std::string("Verholt"), std::string("Verholt (2)"), std::string("My Verholt tools"),
+          std::string("RuvoUpdater"), std::string("verholt"), longTitle})
+        windows.open[title] = 1;
+    for (const std::string& title : windows.Titles())
+        EXPECT_TRUE(CloseGameWindowStep(title.c_str())) << title;
+    std::vector<std::string> closed;
+    for (const FakeWindows::Sent& s : windows.sent) {
+        EXPECT_EQ(s.msg, plat::kMsgClose) << s.title;
+        closed.push_back(s.title);
+    }
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<std::string>{"My Verholt tools", "Verholt (2)"}));
+    // Without a published main window a window of the game's own title is another program's.
+    plat::UnpublishMainWindow();
+    windows.sent.clear();
+    EXPECT_TRUE(CloseGameWindowStep("Verholt"));
+    ASSERT_EQ(windows.sent.size(), 1u);
+    EXPECT_EQ(windows.sent[0].title, "Verholt");
+}
+
+TEST_F(CommandLineTest, TheRelaunchStartsTheProgramWithIdAndPassword) {
+    const std::filesystem::path script = dir / "Relaunch.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/$OUT\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    struct Case {
+        std::string args;
+        std::string expected;
+    } cases[] = {
+        {"x ID=player one PASS=my secret; $(id)", "player|my secret; $(id)|"},
+        {"PASS=only", "|only|"},
+        {"ID=" + std::string(40, 'i'), std::string(32, 'i') + "||"},
+        {"nothing", "||"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = "out" + std::to_string(n++);
+        ::setenv("OUT", out.c_str(), 1);
+        ASSERT_TRUE(RelaunchWithLogin(script.c_str(), c.args.c_str())) << c.args;
+        EXPECT_TRUE(e2e::WaitInFolder(
+            dir, [&] { return ReadFile(out) == c.expected; }, e2e::kStartTimeoutMs))
+            << c.args << ": " << ReadFile(out);
+    }
+    ::unsetenv("OUT");
+    EXPECT_FALSE(RelaunchWithLogin((dir / "missing").c_str(), "ID=a PASS=b"));
 }
 
 // The updater's window and the clock are fakes; the files are real.

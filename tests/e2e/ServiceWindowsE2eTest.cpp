@@ -4,7 +4,9 @@
 // twelve letters (CM_457 2, answered by SM_461), takes its attachment
 // (CM_457 4) and answers it (CM_459). With the shopkeeper's service set to
 // a map kind, a marker of the area map (window 13) sends CM_TELEPORTER and
-// the server warps the character.
+// the server warps the character. The shopkeeper's code option opens the
+// code window (window 33), whose OK sends request 150; the horse keeper's
+// option opens the own horse list (window 29), whose horse calls the horse.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -134,6 +136,112 @@ TEST(ServiceWindowsE2eTest, AnAreaMapMarkerTeleports) {
     // The service ended with the click.
     EXPECT_NE(ReadText(log).find("NpcTalk : service kind(0)"), std::string::npos);
 
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// Option 6 of the shopkeeper opens window 33 with its first box focused. A
+// short code is refused in the message box before anything is sent, a click on the window's
+// ground clears the boxes; a code of 16 letters and
+// digits is taken (the server's 94 closes the window, 160 the coupon notice);
+// the same code again is refused by the server (90, a chat line) and the
+// window stays open for another try.
+constexpr const char* kCodeScript = R"(point 300 476
+wait window 33
+frames 5
+type SHORT
+click 33 1
+wait window 12
+frames 2
+click 12 0
+wait window 12 0
+wpoint 33 8 66
+type ABCD1234EFGH5678
+click 33 1
+wait window 33 0
+wait notice 할인쿠폰을 받았습니다
+mark taken
+npc 55 5070
+wait log NpcTalk : open kind(55) page(20)
+frames 5
+point 300 476
+wait window 33
+frames 5
+type ABCD1234EFGH5678
+key Return
+wait chat 등록할 수 없는 쿠폰 번호입니다.
+frames 5
+wait window 33
+mark refused
+)";
+
+TEST(ServiceWindowsE2eTest, TheCodeWindowSendsItsCodeAndTheServerAnswers) {
+    e2e::SampleRoad road{"verholt-e2e-code"};
+    const fs::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << ShopkeeperZone("");
+    ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kToShopkeeper + kCodeScript, "none",
+                                 {e2e::kNullGfx}));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
+    EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
+    const fs::path& server = road.serverOut;
+    ASSERT_TRUE(WaitForText(server, "code \"ABCD1234EFGH5678\" refused", road.server, e2e::kStartTimeoutMs))
+        << ReadText(server);
+    const std::string text = ReadText(server);
+    // The short code never left the client: the first request is the good one.
+    const size_t first = text.find("recv CM_150");
+    const size_t taken = text.find("code \"ABCD1234EFGH5678\" taken");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(taken, std::string::npos) << text;
+    EXPECT_LT(first, taken);
+    EXPECT_EQ(text.find("code \"?\""), std::string::npos) << text;
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// The horse keeper stands beyond talking reach of the start cell: the hero
+// walks up, and the keeper's second option opens the own horse list, which
+// shows the own name and the horse; a click on the horse calls it out.
+constexpr const char* kHorseListScript = R"(frames 5
+click 2 0
+click 2 9
+wait mode 2
+frames 20
+wait at 20 24
+cell 21 28
+wait at 21 28
+npc 57 5071
+wait log NpcTalk : open kind(57)
+frames 5
+point 300 416
+wait window 29
+wait drawnin 29 Aria
+frames 5
+click 29 1
+mark called
+)";
+
+TEST(ServiceWindowsE2eTest, TheHorseKeeperOpensTheHorseListAndItsHorseIsCalled) {
+    e2e::SampleRoad road{"verholt-e2e-horse-list"};
+    std::ifstream sample(std::string(VERHOLT_SOURCE_DIR) + "/tools/testserver/zone.txt");
+    std::string zoneText;
+    for (std::string line; std::getline(sample, line);) {
+        if (line.rfind("map ", 0) == 0)
+            zoneText += line + "\npatrol 100000\n";
+        else if (line.rfind("npc 5071 ", 0) == 0 || line.rfind("horse 1001 ", 0) == 0)
+            zoneText += line + "\n";
+    }
+    const fs::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << zoneText;
+    ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kHorseListScript));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
+    EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
+    const fs::path& server = road.serverOut;
+    ASSERT_TRUE(WaitForText(server, "horse action kind 0 name \"Dun\"", road.server, e2e::kStartTimeoutMs))
+        << ReadText(server);
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }

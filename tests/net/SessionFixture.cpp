@@ -92,6 +92,7 @@ void ResetSession() {
     std::memset(g_Session.m_szHost, 0, sizeof(g_Session.m_szHost));
     std::memset(g_Session.m_szLoginAddress, 0, sizeof(g_Session.m_szLoginAddress));
     std::memset(g_Session.m_InputLog, 0, sizeof(g_Session.m_InputLog));
+    std::memset(g_Session.m_TextHistory, 0, sizeof(g_Session.m_TextHistory));
     g_Session.m_nInputLogPos = 0;
     g_Session.m_nCharCount = 0;
     std::memset(g_Session.m_CharInfo, 0, sizeof(g_Session.m_CharInfo));

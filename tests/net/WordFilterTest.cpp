@@ -121,6 +121,67 @@ TEST_F(WordFilterTest, Names) {
     }
 }
 
+TEST_F(WordFilterTest, ExactSearchFindsOnlyAWholeListedWord) {
+    SetWords({"gm", Cp("운영자"), "cccc"});
+    EXPECT_EQ(g_Session.FindFilterWord("gm"), 0);
+    EXPECT_EQ(g_Session.FindFilterWord(Cp("운영자").c_str()), 1);
+    EXPECT_EQ(g_Session.FindFilterWord("cccc"), 2);
+    for (const char* absent : {"g", "gmx", "ccc", "", "GM"})
+        EXPECT_EQ(g_Session.FindFilterWord(absent), -1) << absent;
+    SetWords({});
+    EXPECT_EQ(g_Session.FindFilterWord("gm"), -1);
+}
+
+TEST_F(WordFilterTest, HelperWordIsRefusedWhereverSeparatorsHideIt) {
+    SetWords({}); // the test does not depend on the word list
+    const std::string helper = Cp("도우미");
+    const std::string split = Cp("도") + " " + Cp("우") + "." + Cp("미");
+    struct HelperCase {
+        std::string text;
+        bool accepted;
+    };
+    const HelperCase cases[] = {
+        {"hero", true}, {helper, false}, {"x" + helper + "y", false}, {split, false}, {Cp("도우"), true},
+        {"", true},     {" . ", true},
+    };
+    for (const HelperCase& c : cases) {
+        TakeObservedCalls();
+        EXPECT_EQ(g_Session.CheckHelperWord(c.text.c_str()), c.accepted) << c.text;
+        const std::vector<std::string> expected =
+            c.accepted ? std::vector<std::string>{}
+                       : std::vector<std::string>{"CInterfaceManager::ShowSystemMessage(97)"};
+        EXPECT_EQ(TakeObservedCalls(), expected) << c.text;
+    }
+}
+
+TEST_F(WordFilterTest, TextHistoryKeepsTheTenNewest) {
+    auto entries = [] {
+        std::vector<std::string> out;
+        for (const auto& e : g_Session.m_TextHistory)
+            out.emplace_back(e);
+        return out;
+    };
+    for (int i = 0; i < 10; ++i)
+        g_Session.AddTextHistory(("t" + std::to_string(i)).c_str());
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"}));
+    g_Session.AddTextHistory("t10");
+    g_Session.AddTextHistory("t11");
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10", "t11"}));
+    // A long text keeps 75 bytes and never half a character.
+    std::string korean;
+    while (korean.size() < 80)
+        korean += Cp("가");
+    g_Session.AddTextHistory(std::string(200, 'a').c_str());
+    g_Session.AddTextHistory(korean.c_str());
+    const std::vector<std::string> last = entries();
+    EXPECT_EQ(last[8], std::string(75, 'a'));
+    EXPECT_EQ(last[9], korean.substr(0, 74));
+    EXPECT_EQ(CClientSession::HistoryPassValue(42), 42);
+    CClientSession::HistoryIdle();
+}
+
 // The word list read from an archive.
 class WordListTest : public sessiontest::SessionTest {
 protected:

@@ -494,16 +494,22 @@ TEST_F(WorldKeysTest, EnterCascadeByFocusedBoxAndOpenWindow) {
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(ui.m_EditBox[3].m_bFocus, 0);
 
-    // Window 33's two boxes as request 150.
+    // Window 33's boxes as request 150, as its OK button sends them: the
+    // first box holds the 16 characters.
     ui.m_pInterfaceMenu[33].m_bShown = 1;
     ui.m_EditBox[5].SetText("ABCDEFGH");
     ui.m_EditBox[6].SetText("12345678");
+    ui.m_EditBox[6].SetFocus();
+    Press(CKeyboard::kEnter);
+    EXPECT_TRUE(TakeSent().empty());
+    ui.m_EditBox[5].SetText("ABCDEFGH12345678");
     ui.m_EditBox[5].SetFocus();
     Press(CKeyboard::kEnter);
     sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Types(sent)[0], CM_150);
     EXPECT_EQ(std::string(sent[0].begin() + 8, sent[0].begin() + 24), "ABCDEFGH12345678");
+    ui.m_bWaiting150 = 0;
     ui.m_pInterfaceMenu[33].m_bShown = 0;
     ui.ClearEditBoxFocus();
 

@@ -6,6 +6,7 @@
 #include "platform/SharedMemory.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -114,6 +115,26 @@ TEST_F(IpcTest, AListenerAnswersSendsAndTakesPosts) {
     listener.Stop();
     EXPECT_FALSE(windows.Exists("RuvoUpdater"));
     EXPECT_FALSE(std::filesystem::exists(plat::IpcFolder() + "/RuvoUpdater.window"));
+}
+
+TEST_F(IpcTest, TheWindowsOfThisUserAreListedByTitle) {
+    plat::WindowListener updater, client;
+    ASSERT_TRUE(Listen(updater, "RuvoUpdater"));
+    ASSERT_TRUE(Listen(client, "Verholt (2)"));
+    // A socket left behind by a program that ended is no window.
+    const std::string left = plat::IpcFolder() + "/Gone.window";
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", left.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+    plat::ProgramWindows& windows = plat::SystemProgramWindows();
+    std::vector<std::string> titles = windows.Titles();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"RuvoUpdater", "Verholt (2)"}));
+    updater.Stop();
+    EXPECT_EQ(windows.Titles(), std::vector<std::string>{"Verholt (2)"});
 }
 
 TEST_F(IpcTest, AMessageFromAnotherUserIsRefused) {

@@ -200,7 +200,9 @@ TEST_F(MenuFileTest, TexturesLoadAndPartnersShareThem) {
                 {"interface\\4.menu", MenuFile({"chat.tga"}, {Ctl(0, 0, 16, 16)})},
                 {"interface\\5.menu", MenuFile({"bar.tga"}, {Ctl(0, 0, 8, 8)})},
                 {"interface\\12.menu", MenuFile({"chat.tga", longName}, {Ctl(0, 0, 4, 4)})},
-                {"interface\\42.menu", MenuFile({"bar.tga"}, {Ctl(0, 0, 4, 4)})}});
+                {"interface\\42.menu", MenuFile({"bar.tga"}, {Ctl(0, 0, 4, 4)})},
+                {"interface\\29.menu", MenuFile({}, {Ctl(0, 0, 4, 4), Ctl(0, 0, 4, 4)})},
+                {"interface\\41.menu", MenuFile({}, {Ctl(0, 0, 4, 4), Ctl(0, 0, 4, 4)})}});
     CInterfaceManager& ui = g_InterfaceManager;
     for (int n : {4, 5, 12, 42})
         ui.m_pInterfaceMenu[n].Create("", n);
@@ -216,10 +218,12 @@ TEST_F(MenuFileTest, TexturesLoadAndPartnersShareThem) {
               ui.m_pInterfaceMenu[12].m_Textures[0].m_pTexture);
     EXPECT_EQ(std::string(ui.m_pInterfaceMenu[12].m_Textures[1].m_szName), std::string(63, 'A'));
     EXPECT_FALSE(ui.m_pInterfaceMenu[12].m_Textures[1].m_pTexture);
-    // Windows that are never created stay empty.
+    // Windows that are never created stay empty; the horse list is read.
+    ui.m_pInterfaceMenu[41].Create("", 41);
+    EXPECT_EQ(ui.m_pInterfaceMenu[41].m_nControlCount, 0u);
+    EXPECT_FLOAT_EQ(ui.m_pInterfaceMenu[41].m_Controls[1].m_fX, 10.0f);
     ui.m_pInterfaceMenu[29].Create("", 29);
-    EXPECT_EQ(ui.m_pInterfaceMenu[29].m_nControlCount, 0u);
-    EXPECT_FLOAT_EQ(ui.m_pInterfaceMenu[29].m_Controls[1].m_fX, 10.0f);
+    EXPECT_EQ(ui.m_pInterfaceMenu[29].m_nControlCount, 2u);
 }
 
 TEST_F(MenuFileTest, InventoryFileFollowsTheChosenBodyModel) {

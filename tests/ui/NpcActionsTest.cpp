@@ -237,7 +237,7 @@ struct ActionCase {
     int learnPage = -1;
     int dungeon = -1;       // the conversation's dungeon afterwards
     int next = -1;          // the option's next page
-    bool horsePage = false; // window 29 opened: it closes at once, its page set to 0
+    bool horsePage = false; // the horse list's page set to 0
 
     ActionCase& Param(int p) { return param = p, *this; }
     ActionCase& Job(int n) { return job = n, *this; }
@@ -307,7 +307,7 @@ std::vector<ActionCase> ActionCases() {
         A(13).Pk(20).Message(154),
         A(14).Windows({30}),
         A(15).Message(294),
-        A(16).HorsePage(),
+        A(16).HorsePage().Windows({29}),
         A(17).Message(156),
         A(18).Message(157),
         A(19).Open(33),
@@ -431,6 +431,7 @@ std::vector<ActionCase> ActionCases() {
         A(301).Sends(Use(301, 0)),
         A(306).Sends(Use(307, 0)),
         A(307).Sends(Use(311, 0)),
+        A(308).Windows({33}),
         // Codes that do nothing stay in the conversation; 99..199 reach the
         // NPC action only with a next page, which then shows.
         A(23).Open(kSame),
@@ -444,7 +445,7 @@ std::vector<ActionCase> ActionCases() {
         A(99).Next(12).Open(12),
         A(150).Next(12).Open(12),
         A(199).Next(12).Open(12),
-        A(308).Open(kSame),
+        A(309).Open(kSame),
         A(999).Open(kSame),
     };
     for (int code : {31, 32, 33, 34, 35, 36, 41, 42})
@@ -509,7 +510,7 @@ TEST_F(NpcActionsTest, TheActionTable) {
         const std::string what = std::to_string(c.code) + "," + std::to_string(c.param) + " job " +
                                  std::to_string(c.job) + " level " + std::to_string(c.level) + " body " +
                                  std::to_string(c.body);
-        for (int w : {6, 24, 26, 29, 30, 31, 35, 36, 48, 49, 53, 64})
+        for (int w : {6, 24, 26, 29, 30, 31, 33, 35, 36, 48, 49, 53, 64})
             ui.CloseWindow(w);
         g_Pc.m_MyEntry.nJob = c.job;
         g_Pc.m_MyEntry.nIndex = c.body;

@@ -1717,15 +1717,17 @@ MenuBuilder UpgradeWindow() {
     return m;
 }
 
-// Window 33, the name change: 0 panel (clears both boxes), 1 OK, 2 close,
-// 3 the first box's field, 4 the second's.
+// Window 33, the code entry (the shopkeeper's 쿠폰을 등록한다): 0 panel
+// (clears both boxes), 1 OK, 2 close, 3 the first box's field, 4 the
+// second's. The boxes write from (40, 7) and (40, 27) of the window.
 MenuBuilder NameChangeWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 220, 110, "NAME");
-    m.Button(30, 84, 70, 18, "OK");
-    m.Button(120, 84, 70, 18, "CLOSE");
-    m.Field(10, 28, 200, 18, kLightField);
-    m.Field(10, 54, 200, 18, kLightField);
+    const int panel = m.Panel(0, 0, 220, 78, "");
+    m.Label(panel, 6, 9, "CODE");
+    m.Button(30, 52, 70, 18, "OK");
+    m.Button(120, 52, 70, 18, "CLOSE");
+    m.Field(36, 4, 178, 18, kLightField);
+    m.Field(36, 24, 178, 18, kLightField);
     return m;
 }
 

@@ -11,9 +11,11 @@ namespace {
 // Talk pages of the sample NPC kinds: 1 (the guard, pages 0 and 1), 0 (page
 // 8), the service kind 55 (page 20; its first option asks for his shop by
 // the service request of the conversation's kind (action 5), its third for
-// his travel service by the request of the service NPC (action 12)), the
+// his travel service by the request of the service NPC (action 12), his
+// sixth the code window (action 308)), the
 // horse keeper 57 (pages 21, 23, 26,
-// 96, 230, 232, 247, 323), the dungeon keeper 85 (page 49, tax page 138)
+// 96, 230, 232, 247, 323; each page for an owner of a horse offers his
+// horse list, action 16), the dungeon keeper 85 (page 49, tax page 138)
 // and the charm maker 137 (page 103: action 31 opens the charm window);
 // pages 31, 32, 47 and 138 use the text macros; page 31's third option
 // opens the mailbox. Fields are tab-separated:
@@ -32,23 +34,26 @@ A	말 맡기는 값을 묻는다	32	-1
 :	8	1
 T	크르르... 늑대가 이를 드러내며 당신을 노려본다.
 A	천천히 물러선다	-1	0
-:	20	5
+:	20	6
 T	어서 오세요! 여행에 필요한 물건은 모두 이곳에 있답니다. 천천히 둘러보세요.
 A	물건을 산다	-1	5
 A	마을 이야기를 듣는다	31	-1
 A	여행을 떠난다	-1	12
 A	물건을 강화한다	-1	6
 A	강화 방법을 고른다	-1	256
-:	21	1
+A	쿠폰을 등록한다	-1	308
+:	21	2
 T	말을 데려오셨군요. 잠시만 기다려 주세요.
 A	처음으로	23	-1
+A	내 말을 본다	-1	16
 :	23	2
 T	아직 말이 없으시군요. 들판의 야생마를 길들이면 이곳에 맡길 수 있습니다.
 A	말 맡기는 값을 묻는다	32	-1
 A	고맙습니다	-1	0
-:	26	1
+:	26	2
 T	말을 잘 돌보고 계시는군요. 무엇을 도와드릴까요?
 A	말을 맡긴다	-1	2	0
+A	내 말을 본다	-1	16
 :	31	4
 T	이 마을 사람들은 모두 [Pet] 하나쯤은 아끼며 산다네. 자네도 [Pet] 잘 돌보게나.
 A	그 [Pet] 이야기를 더 듣는다	32	-1
@@ -65,9 +70,10 @@ A	처음으로	0	-1
 :	49	1
 T	이 아래에는 오래된 던전이 있다네. 들어가려면 허가와 세금이 필요하지.
 A	세금을 묻는다	138	-1
-:	96	1
+:	96	2
 T	말이 아주 건강해 보이는군요.
 A	고맙습니다	-1	0
+A	내 말을 본다	-1	16
 :	103	2
 T	부적을 만들어 드리지요. 마력의 결정을 세 개 가져오면 빛나는 돌 하나를 만들어 드립니다.
 A	부적을 만든다	-1	31
@@ -75,18 +81,21 @@ A	떠난다	-1	0
 :	138	1
 T	이 던전은 지금 [DungeonGuildName] 손에 있다네. 세금은 [Tax] 퍼센트, 입장료는 [ruvo] 루보일세.
 A	돌아간다	49	-1
-:	230	1
+:	230	2
 T	말을 데려오셨군요.
 A	고맙습니다	-1	0
+A	내 말을 본다	-1	16
 :	232	1
 T	아직 말이 없으시군요.
 A	고맙습니다	-1	0
-:	247	1
+:	247	2
 T	말을 맡기시겠습니까?
 A	맡긴다	-1	2	0
-:	323	1
+A	내 말을 본다	-1	16
+:	323	2
 T	좋은 말이군요.
 A	고맙습니다	-1	0
+A	내 말을 본다	-1	16
 )";
 
 // Tab-separated lines with CR LF ends, in code page 949.

@@ -412,6 +412,7 @@ std::string NpcServiceServerMessages() {
     return Table("server messages of the services: id, kind, text",
                  {
                      {31, 0, "상대가 초대를 거절했습니다."},
+                     {90, 0, "등록할 수 없는 쿠폰 번호입니다."},
                      {42, 1, "이름을 정했습니다."},
                      {94, 1, "요청을 처리했습니다."},
                      {135, 1, "아이템을 꺼냈습니다."},

@@ -878,6 +878,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 338:
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
+    case 150:
+        return c.pAccount == nullptr || OnCodeRequest(c, pMsg);
     case 322:
     case 324:
     case 326:

@@ -304,6 +304,12 @@ private:
     // lists it (one SP_Item_Billing per entry, one with count 0 when empty),
     // 1 takes an entry out, 2 is refused, an unknown entry fails (3).
     bool HandleBilling(Connection& c, const uint8_t* pMsg);
+    // A code of window 33 (CM_150, TestServerBilling.cpp): 16 letters or
+    // digits are taken once in a run (SM_415 94, which closes the window,
+    // then the coupon notice 160); any other text, or a code taken before,
+    // is refused with SM_415 90.
+    bool OnCodeRequest(Connection& c, const uint8_t* pMsg);
+    std::set<std::string> m_TakenCodes;
     // The item service of a zone connection: CM_449 2 puts an item into a
     // free cell (SM_449 7), 3 takes it back (SM_449 8), 5 closes (SM_449 10).
     bool HandleItemService(Connection& c, const uint8_t* pMsg);

@@ -117,3 +117,22 @@ bool CTestServer::HandleItemService(Connection& c, const uint8_t* pMsg) {
     }
     return Send(c, m.data(), static_cast<int>(m.size()), "SM_449");
 }
+
+bool CTestServer::OnCodeRequest(Connection& c, const uint8_t* pMsg) {
+    const char* text = reinterpret_cast<const char*>(pMsg + 8);
+    const std::string code(text, strnlen(text, 17));
+    const bool bWellFormed =
+        code.size() == 16 && std::all_of(code.begin(), code.end(), [](char ch) {
+            return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        });
+    const bool bTaken = bWellFormed && m_TakenCodes.insert(code).second;
+    Log(c, "code \"%s\" %s", bWellFormed ? code.c_str() : "?", bTaken ? "taken" : "refused");
+    auto serverMessage = [&](int32_t nId) {
+        std::vector<uint8_t> m = ZoneMessage(415, 12);
+        PutZoneInt(m, 8, nId);
+        return Send(c, m.data(), static_cast<int>(m.size()), "SM_415");
+    };
+    if (!bTaken)
+        return serverMessage(90);
+    return serverMessage(94) && serverMessage(160);
+}

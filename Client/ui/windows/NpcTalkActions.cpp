@@ -98,6 +98,8 @@ constexpr ActionRow kActionRows[] = {
     {301, true, Act::Use, 301, 0},
     {302, true, Act::Use, 306, 0}, {303, true, Act::Use, 306, 0}, {304, true, Act::Use, 306, 0},
     {305, true, Act::Use, 306, 0}, {306, true, Act::Use, 307, 0}, {307, true, Act::Use, 311, 0},
+    // The code window (request 150) has no other way in.
+    {308, true, Act::Open, 33, -1},
 };
 // clang-format on
 
