@@ -206,9 +206,9 @@ TEST_F(InterfacePicturesTest, CreateInterfaceAndTheLoginWindows) {
     plat::CrtSrand(3);
     TakeObservedCalls();
     ui.CreateInterface("");
-    for (int n : {1, 2, 3, 18, 90})
+    for (int n : {1, 2, 3, 18, 29, 90})
         EXPECT_EQ(ui.m_pInterfaceMenu[n].m_nControlCount, 1u) << n;
-    for (int n : {29, 41, 44})
+    for (int n : {41, 44})
         EXPECT_EQ(ui.m_pInterfaceMenu[n].m_nControlCount, 0u) << n;
     EXPECT_EQ(ui.m_Warehouse[3].slots[2].m_Item.nItemCode, 0);
     EXPECT_EQ(ui.m_ServiceGrid.slots[1].m_Item.nItemCode, 0);
