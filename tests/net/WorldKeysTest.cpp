@@ -351,6 +351,43 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     g_Pc.m_MyEntry.nJob = nSavedJob;
 }
 
+// Ctrl+3 loads ammunition (a special-grade item, into booster group 3) for
+// a shooting weapon (type 1, subtype 2 or 3) in the third slot of the worn
+// equipment; without one, or without Ctrl, nothing is asked.
+TEST_F(WorldKeysTest, CtrlThreeLoadsAmmunitionForTheWeaponInTheThirdSlot) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ItemRecord ammunition = {};
+    ammunition.nItemCode = 0x10003400;
+    ammunition.nSerial = 640;
+    ammunition.nPosition = 3;
+    ui.PutInventoryItem(ammunition);
+    const auto ctrlThree = [] {
+        Key(0x1D, true);
+        Press(0x04);
+        Key(0x1D, false);
+        Turn();
+    };
+    ctrlThree(); // no weapon worn there
+    EXPECT_TRUE(TakeSent().empty());
+    ItemRecord bow = {};
+    bow.nItemCode = 0x10001200;
+    bow.nSerial = 641;
+    ui.SetEquipItem(bow, 2);
+    Press(0x04); // without Ctrl
+    EXPECT_TRUE(TakeSent().empty());
+    ctrlThree();
+    const std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], 282);
+    EXPECT_EQ(IntAt(sent[0], 8), 0x10003400);
+    EXPECT_EQ(IntAt(sent[0], 12), 640);
+    EXPECT_EQ(sent[0][16], 3);
+    ui.ClearHeldItem();
+    ui.m_bWaitingReply = 0;
+    ui.m_Equipment[0].slots[2].m_Item = ItemRecord{};
+    ui.ClearInventoryPages();
+}
+
 TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
     struct Case {
         std::vector<int> keys;
