@@ -957,8 +957,8 @@ public:
     bool RemoveBuffItemCode(uint32_t dwCode);
     // A timed state of the own character switched on or off.
     void SetTimedState(int nCode, bool bOn);
-    // The software cursor: true while the special cursor is on; the held
-    // item drawn at the cursor (true when the interface drew one).
+    // The software cursor's held item drawn at the cursor (true when the
+    // interface drew one).
     bool DrawHeldItemAtCursor();
     // A text of the interface's text tables (code page 949).
     const char* GetAppText(AppText text) const;
