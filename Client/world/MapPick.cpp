@@ -225,7 +225,11 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
 }
 
 plat::HResult CMap::PickTerrainCell() {
-    if (IsPickMouseHeld())
+    // Held by the interface: no search, and no cell found (a cell picked
+    // before would aim an area skill at a stale place).
+    if (IsPickMouseHeld()) {
+        m_bPickFound = 0;
         return plat::kOk;
+    }
     return PickTerrain();
 }

@@ -173,13 +173,14 @@ TEST_F(PickTest, BlockedCellsTurnTheCursor) {
 TEST_F(PickTest, NoSearchWhileTheMouseIsHeld) {
     Load(BlankMapFile(16), 10, 10);
     g_Map.m_nPickedCellX = 3;
-    g_Map.m_bPickFound = 0;
     for (int flag = 0; flag < 3; ++flag) {
+        g_Map.m_bPickFound = 1; // an earlier pick's
         g_InterfaceManager.m_bMouseCaptured = flag == 0;
         g_SkillManager.m_bDragging = flag == 1;
         g_Pc.m_bInputBlocked = flag == 2;
         EXPECT_EQ(g_Map.PickTerrainCell(), plat::kOk) << flag;
         EXPECT_EQ(g_Map.m_nPickedCellX, 3) << flag;
+        EXPECT_EQ(g_Map.m_bPickFound, 0) << "nothing found while held: " << flag;
     }
 }
 
