@@ -33,10 +33,6 @@ void CClientApp::SetGameCursor(uint8_t nKind) {
     if (nKind == 1 || nKind == 3 || nKind == 7 || nKind >= kSpecialCursor)
         return;
     const int hot = HotSpotOf(nKind);
-    if (g_InterfaceManager.IsSpecialCursorOn()) {
-        device.SetCursor(m_CursorSurfaces[kSpecialCursor].get(), hot, hot);
-        return;
-    }
     device.SetCursor(m_CursorSurfaces[nKind].get(), hot, hot);
     m_nCursorKind = nKind;
 }
@@ -49,8 +45,6 @@ void CClientApp::SetPressedCursor(bool bPressed) {
         device.SetCursor(g_InterfaceManager.HeldItemCursor(), 1, 1);
         return;
     }
-    if (g_InterfaceManager.IsSpecialCursorOn())
-        return;
     const int kind = m_nCursorKind;
     if (kind != 0 && kind != 2 && kind != 6)
         return;

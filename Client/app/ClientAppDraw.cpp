@@ -126,8 +126,6 @@ void CClientApp::DrawSoftwareCursor() {
         return;
     int x = 0, y = 0;
     g_Input.GetCursorPos(x, y);
-    if (g_InterfaceManager.IsSpecialCursor())
-        m_nSoftCursorKind = 8;
     if (m_nSoftCursorKind == 6 && g_dwFrameTime - m_dwSoftCursorToggle > 400) {
         m_nSoftCursorFrame ^= 1;
         m_dwSoftCursorToggle = g_dwFrameTime;

@@ -110,6 +110,8 @@ const HotkeyRow* FindHotkeyRow(int nCode) {
 // Consumable codes of keys 4 and 5.
 constexpr int kKey4ItemCode = 0x10009D09;
 constexpr int kKey5ItemCode = 0x10009D08;
+// Key 3 loads ammunition for the weapon in this slot of the worn equipment.
+constexpr int kKey3Slot = 2;
 // Lines kept in a typed-line history.
 constexpr size_t kTypedHistoryLines = 32;
 
@@ -128,14 +130,6 @@ int KeysOwnAction() {
 // The visible terrain follows the own cell.
 void RefreshVisibleAreaForKeys() {
     g_Map.UpdateVisibleArea(g_Pc.GetMyCellX(0), g_Pc.GetMyCellY(0));
-}
-
-void SendConsumableUse(int nKind, int nValue) {
-    UseByKindMsg msg = {};
-    msg.header.wType = CM_USE_BY_KIND;
-    msg.nKind = nKind;
-    msg.nValue = nValue;
-    g_Session.m_NetClient.Send(&msg, sizeof(msg));
 }
 
 // The amount typed into box 0 entered with Enter: the price of window 38,
@@ -427,21 +421,22 @@ int CKeyboard::RunHotkeys() {
 
 CKeyboard::RowResult CKeyboard::OnPotionKey(int nCode) {
     CInterfaceManager& ui = g_InterfaceManager;
-    WorldInputPending& st = g_WorldInputPending;
     if (ui.IsWindowShown(37) || ui.IsWindowShown(39) || KeysOwnAction() == CharAction::kDeath)
         return kRowEnd;
     const bool bCtrl = IsKeyDown(kLeftCtrl);
     switch (nCode) {
     case 0x02:
     case 0x03: {
+        // Keys 1 and 2 use the potion of booster slot 0 or 1, or fill
+        // the empty slot from the inventory.
         const int n = nCode - 0x02;
-        if (bCtrl || st.nQuickPotionValue[n] == 0) {
+        if (bCtrl || !ui.HasBoosterPotion(n)) {
             if (ui.m_bItemHeld == 0)
                 ui.AutoUsePotion(n);
             else
                 ui.ShowSystemMessage(67);
-        } else if (ui.GetPotionKind(ui.m_HeldItem.m_Item.nItemCode) == 0) {
-            SendConsumableUse(n, st.nQuickPotionValue[n]);
+        } else {
+            ui.UseBoosterPotion(n);
         }
         break;
     }
@@ -452,7 +447,8 @@ CKeyboard::RowResult CKeyboard::OnPotionKey(int nCode) {
             ui.ShowSystemMessage(114);
         else if (ui.m_bItemHeld != 0)
             ui.ShowSystemMessage(113);
-        else if (Player_Manager::IsType1Sub2Or3(static_cast<uint32_t>(st.nQuickPotionCode[2])))
+        else if (Player_Manager::IsType1Sub2Or3(
+                     static_cast<uint32_t>(ui.m_Equipment[0].slots[kKey3Slot].m_Item.nItemCode)))
             ui.AutoUseConsumable();
         break;
     case 0x05:
@@ -622,7 +618,6 @@ void CKeyboard::OnLinkModeKey() {
     const uint8_t byMode = g_Pc.m_MyCharacter.GetMode();
     if (byMode != 3 && byMode != 4)
         return;
-    WorldInputPending& st = g_WorldInputPending;
     const uint8_t link = g_Pc.m_MyCharacter.m_LinkInfo.link;
     if (link == 1) {
         // The current horse's record must be in use.
@@ -631,7 +626,7 @@ void CKeyboard::OnLinkModeKey() {
             g_Pc.SendCM_456(0, 0);
         else
             g_InterfaceManager.ShowSystemMessage(214);
-    } else if (link == 2 && st.bLinkModeLocked == 0) {
+    } else if (link == 2) {
         const int nJob = g_Pc.m_MyEntry.nJob;
         if (nJob == 33 || nJob == 34) {
             SkillRequestMsg msg = {};
@@ -643,7 +638,7 @@ void CKeyboard::OnLinkModeKey() {
             g_Session.m_NetClient.Send(&msg, sizeof(msg));
         }
         g_Pc.SendCM_456(1, 255);
-    } else if (link != 2) {
+    } else {
         g_InterfaceManager.ShowSystemMessage(214);
     }
 }

@@ -75,6 +75,8 @@ int CMouse::ProcessButtons() {
     if (!ReadState())
         return 1;
     CInterfaceManager& ui = g_InterfaceManager;
+    if (!IsButtonDown(kLeftButton))
+        ui.m_bMouseCaptured = 0; // released: the interface lets the mouse go
     ui.UpdateHover();
     g_Guide.HandleMouse(0);
     if (ui.m_AutoPlay.m_bActive != 0 && ui.m_nHoverWindow != 5)
@@ -112,6 +114,8 @@ int CMouse::ProcessButtons() {
         g_App.SetPressedCursor(true);
         m_bNewClick = m_nPressX == kNoPress ? 1 : 0;
         if (m_bLeftPress == 0) {
+            // A press on the interface holds the mouse until its release.
+            ui.m_bMouseCaptured = ui.IsMouseOnInterface() ? 1 : 0;
             ui.PressControl(ui.m_nHoverWindow, ui.m_nHoverControl);
             if (g_App.m_nGameMode == CClientApp::kModeWorld)
                 ui.BeginSkillDrag();
@@ -135,10 +139,10 @@ int CMouse::ProcessButtons() {
         } else {
             ui.OnWindowScroll(ui.m_nHoverWindow, ui.m_nHoverControl);
         }
-        // An item on the cursor holds the mouse: the press does not walk,
-        // and its release reaches the interface (the drop over no window).
-        // TODO: a captured control of the interface holds it too.
-        if (ui.m_bItemHeld != 0) {
+        // An item on the cursor, a captured press or a dragged skill icon
+        // holds the mouse: the press does not walk, and its release reaches
+        // the interface (the drop over no window).
+        if (ui.m_bItemHeld != 0 || ui.HoldsMouse()) {
             m_bLeftPress = 1;
             return 1;
         }

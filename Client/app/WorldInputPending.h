@@ -8,17 +8,10 @@
 // not built yet. Each field belongs to the window named beside it and moves
 // there when that window arrives; until then tests and the windows' stand-ins
 // set it.
-// TODO: the chat line, minimap
-// and quick bar own these.
+// TODO: the chat line and the interface own these.
 struct WorldInputPending {
-    uint8_t bLinkModeLocked = 0;  // window 4's further state that keeps F from leaving the link mode
     uint8_t bItemPick = 0;        // the interface's item-pick flag
-    uint8_t bMouseCaptured = 0;   // the interface: a control holds the mouse
-    uint8_t bMouseDragged = 0;    // the interface: a drag holds the mouse
     uint8_t bChatInputActive = 0; // the chat line is being typed
-    // The quick bar's potion slots: item value (0 empty) and item code.
-    int nQuickPotionValue[3] = {};
-    int nQuickPotionCode[3] = {};
     // The typed-line histories of edit boxes 2 and 3 and the selected line
     // (-1 none).
     std::vector<std::string> History[2];

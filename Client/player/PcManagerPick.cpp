@@ -124,7 +124,7 @@ int CPcManager::PickSelectCharacter() {
 
 int CPcManager::PickSelectCharacterAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
     CInterfaceManager& ui = g_InterfaceManager;
-    if (ui.m_bSelectSceneBlocked != 0)
+    if (ui.IsSelectSceneBlocked())
         return m_wSkillTargetPc;
     for (int slot = 0; slot < kSelectSlots; ++slot) {
         if (m_SelectSlotUsed[slot] == 0 || !IsCharacterUnderRay(m_SelectCharacter[slot], vStart, vDir))

@@ -92,13 +92,13 @@ bool CPcManager::OnGroundClick() {
     CInterfaceManager& ui = g_InterfaceManager;
     if (ui.m_bCursorOnInterface != 0)
         return false;
-    if (ui.m_bMoveForbidden != 0) {
+    if (ui.IsMoveForbidden()) {
         ui.ShowSystemMessage(53);
         return false;
     }
-    for (uint8_t held : ui.m_bGroundClickHeld)
-        if (held != 0)
-            return false;
+    // The interface or the player manager holds the mouse.
+    if (ui.HoldsMouse() || m_bInputBlocked != 0)
+        return false;
 
     const int item = g_Map.m_nHoveredDroppedItem;
     const bool bItem = item >= 0 && item < CMap::kDroppedItems && g_Map.m_DroppedItems[item].nItemCode != 0;

@@ -184,14 +184,6 @@ bool CInterfaceManager::IsUsableConsumable(const CItemSlot& slot, int nFamily) c
            CItemSlot::MeetsLevel(code);
 }
 
-int CInterfaceManager::FindConsumableSerial(int nFamily) const {
-    for (const CInventoryPage& page : m_Inventory)
-        for (const CItemSlot& slot : page.slots)
-            if (IsUsableConsumable(slot, nFamily))
-                return slot.m_Item.nSerial;
-    return 0;
-}
-
 bool CInterfaceManager::LiftConsumable(int nFamily, int& nCode, int& nSerial) {
     return LiftFirst(
         *this, [&](const CItemSlot& slot) { return IsUsableConsumable(slot, nFamily); }, nCode, nSerial);
@@ -207,6 +199,20 @@ void CInterfaceManager::AutoUsePotion(int nFlag) {
     }
     SendEquipConsumable(code, serial, static_cast<uint8_t>(2 + nFlag));
     m_bWaitingReply = 1;
+}
+
+bool CInterfaceManager::HasBoosterPotion(int nSlot) const {
+    return (nSlot == 0 || nSlot == 1) && m_BoosterSlots.slots[nSlot].m_Item.nItemCode != 0;
+}
+
+void CInterfaceManager::UseBoosterPotion(int nSlot) {
+    if (!HasBoosterPotion(nSlot) || GetPotionKind(m_HeldItem.m_Item.nItemCode) != 0)
+        return;
+    UseByKindMsg msg = {};
+    msg.header.wType = CM_USE_BY_KIND;
+    msg.nKind = nSlot;
+    msg.nValue = m_BoosterSlots.slots[nSlot].m_Item.nSerial;
+    g_Session.m_NetClient.Send(&msg, sizeof(msg));
 }
 
 void CInterfaceManager::AutoUseConsumable() {

@@ -230,13 +230,7 @@ void CInterfaceManager::UpdateGameScreen() {
     CInterfaceMenu& bar = m_pInterfaceMenu[5];
     const CChatManager& chat = g_ChatManager;
     const int cx = ControlX(bar, 28), cy = ControlY(bar, 28);
-    if (chat.m_bFixedText && chat.m_byFixedIndex < CChatManager::kFixedTexts) {
-        const char* pszFixed = chat.m_szFixedTexts[chat.m_byFixedIndex];
-        const std::string text(pszFixed, strnlen(pszFixed, CChatManager::kFixedTextSize));
-        DrawLine(pFont, text.c_str(), {cx + 125, cy + 7, cx + 430, cy + 30}, plat::kTextLeft, 0xFF000000u);
-    } else {
-        m_EditBox[3].Draw(cx + 125, cy + 7, 0xFF000000u, 3);
-    }
+    m_EditBox[3].Draw(cx + 125, cy + 7, 0xFF000000u, 3);
     if (chat.m_bWhisper) {
         const plat::GfxRect target{cx + 26, cy + 7, cx + 100, cy + 30};
         if (chat.m_bFriendTarget == 1) {
@@ -249,10 +243,6 @@ void CInterfaceManager::UpdateGameScreen() {
             m_EditBox[2].Draw(cx + 26, cy + 7, 0xFF000000u, 3);
         }
     }
-
-    CInterfaceMenu& guild = m_pInterfaceMenu[14];
-    if (m_bGuildNotice[0] && m_bGuildNotice[1] && guild.m_Controls[0].m_bHidden == 0)
-        guild.m_Controls[6].m_bHidden = 0;
 
     bar.m_bShown = 1;
     m_bLoadingScreen = 0;

@@ -170,7 +170,3 @@ void CInterfaceManager::SendCM_413() {
     g_Session.m_NetClient.Send(msg, sizeof(msg));
     m_bWorldEntryNoticeSent = 1;
 }
-
-bool CInterfaceManager::IsSpecialCursor() const {
-    return IsSpecialCursorOn();
-}

@@ -298,12 +298,16 @@ public:
     // Lifts the first inventory item of consumable family 1 or 2 that the
     // own character may use into the held item; false when none.
     bool LiftConsumable(int nFamily, int& nCode, int& nSerial);
-    // The serial of that item without lifting it, 0 when there is none.
-    int FindConsumableSerial(int nFamily) const;
     bool IsUsableConsumable(const CItemSlot& slot, int nFamily) const;
     // A consumable of family 1 (flag 0) or 2 (flag 1) from the inventory
     // into its booster slot; message 45 or 46 when there is none.
     void AutoUsePotion(int nFlag);
+    // The potion in booster slot 0 or 1 (the quick potion slots of keys 1
+    // and 2 and of the automatic play): whether it holds one, and its use,
+    // message 319 of kind nSlot with the slot's serial; nothing is sent
+    // while a potion is on the cursor.
+    bool HasBoosterPotion(int nSlot) const;
+    void UseBoosterPotion(int nSlot);
     // A special-grade item from the inventory into booster slot 1; without
     // one the mode's skill, message 115 and the automatic play stopped.
     void AutoUseConsumable();
@@ -818,6 +822,17 @@ public:
     std::unique_ptr<plat::GfxTexture> m_pBackTex;
     uint8_t m_bCursorOnInterface = 0;
     uint8_t m_bSlotHoverEnabled = 1;
+    // A skill icon on the cursor holds the mouse while it is dragged; with
+    // a captured press (m_bMouseCaptured) the interface holds the mouse.
+    bool IsMouseDragged() const;
+    bool HoldsMouse() const { return m_bMouseCaptured != 0 || IsMouseDragged(); }
+    // The select scene's picking waits while a request is out (the start
+    // or the deletion) and while the deletion check or a message box is
+    // open, so that the chosen character stays the one they are about (as
+    // the slot buttons wait).
+    bool IsSelectSceneBlocked() const;
+    // No walking by a ground click while the own private shop is open.
+    bool IsMoveForbidden() const;
     // The server-select window's state.
     struct {
         uint8_t byMode = 2;
@@ -944,19 +959,17 @@ public:
     bool RemoveBuffItemCode(uint32_t dwCode);
     // A timed state of the own character switched on or off.
     void SetTimedState(int nCode, bool bOn);
-    // The software cursor: true while the special cursor is on; the held
-    // item drawn at the cursor (true when the interface drew one).
-    bool IsSpecialCursor() const;
+    // The software cursor's held item drawn at the cursor (true when the
+    // interface drew one).
     bool DrawHeldItemAtCursor();
     // A text of the interface's text tables (code page 949).
     const char* GetAppText(AppText text) const;
 
     uint8_t m_bInWorld = 0; // the world has started
-    // Game-window state the screen modes read.
-    // TODO: the inventory windows set the window-7 flag and the guild
-    // windows the notice flags.
-    uint8_t m_bShowWindow7 = 0;     // window 7 is to be shown in the game
-    uint8_t m_bGuildNotice[2] = {}; // a guild notice waits (both set)
+    // The party list (window 7) is to be shown in the game: set when the
+    // first member joins, cleared when the party ends; the screen steps
+    // show the window again after the windows that hide it close.
+    uint8_t m_bShowWindow7 = 0;
 
     // Steps of OnControlClick: the buttons of the login screens and the
     // message box (true when the click ends there, before the release rule
@@ -1134,15 +1147,9 @@ public:
     const plat::CursorImage* HeldItemCursor() const { return m_pHeldItemCursor; }
     // True while an item of one of the four held states is on the cursor.
     bool IsAnyItemHeld() const;
-    // The special cursor: its owner set and its flag clear.
-    bool IsSpecialCursorOn() const { return m_pSpecialCursorOwner != nullptr && m_bSpecialCursorOff == 0; }
 
     // Set by UpdateHeldItemCursor.
-    // TODO: the windows with a special cursor set its owner; until they
-    // exist nothing does.
     const plat::CursorImage* m_pHeldItemCursor = nullptr;
-    const void* m_pSpecialCursorOwner = nullptr;
-    uint8_t m_bSpecialCursorOff = 0;
 
     // The creation preview's turn counter (degrees), made when window 3
     // opens; null before.
@@ -1150,8 +1157,8 @@ public:
 
     // The render pass (InterfaceManagerRender.cpp) and its state.
     static constexpr int kCooldownTimers = 4;
-    // The strip of timed-state icons: its right end and its first row.
-    // TODO: placed by the game screen's layout; until then at the origin.
+    // The strip of timed-state icons: its right end and its first row, at
+    // the minimap's frame (PlaceTimedStateStrip, every frame it is drawn).
     float m_fTimedStateAnchorX = 0.0f;
     float m_fTimedStateAnchorY = 0.0f;
     CIntervalTimer m_HourTimer;
@@ -1215,6 +1222,7 @@ private:
     // The extra drawing of window n after its controls.
     void DrawWindowExtras(int nWindow);
     // Steps of RenderInterface.
+    void PlaceTimedStateStrip();
     void DrawTimedStateStrip();
     void UpdateHourReminder();
     void UpdateBlinkingControls();

@@ -19,6 +19,8 @@ constexpr int kChatWindow = 4;
 constexpr int kMessageBoxWindow = 12;
 constexpr int kTradeWindow = 10;
 constexpr int kClickSound = 47;
+constexpr int kInputDeleteCheckWindow = 18;
+constexpr int kInputOwnShopWindow = 37;
 
 // A pair outside the windows and their controls is a click on no window.
 void CheckPair(int& nWindow, int& nControl) {
@@ -123,6 +125,18 @@ void CInterfaceManager::UpdateHoverControl(int nWindow, int nControl) {
     const MenuControl* control = menu->Control(nControl);
     menu->m_nHotControl =
         control != nullptr && control->m_bButton == 1 ? nControl : CInterfaceMenu::kNoHotControl;
+}
+
+bool CInterfaceManager::IsMouseDragged() const {
+    return g_SkillManager.m_bDragging != 0;
+}
+
+bool CInterfaceManager::IsSelectSceneBlocked() const {
+    return m_bWaitingReply != 0 || IsWindowShown(kInputDeleteCheckWindow) || IsWindowShown(kMessageBoxWindow);
+}
+
+bool CInterfaceManager::IsMoveForbidden() const {
+    return IsWindowShown(kInputOwnShopWindow);
 }
 
 void CInterfaceManager::PressControl(int nWindow, int nControl) {

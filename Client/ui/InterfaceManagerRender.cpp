@@ -29,6 +29,10 @@ constexpr int kStripIcons = 32; // slots past these are neither drawn nor hovere
 constexpr uint32_t kStripColour = 0xC8FFFFFFu;
 constexpr uint32_t kHoverBoxColour = 0xB4000000u;
 constexpr uint32_t kTimedHoverText = 0xFFFFFF14u;
+// The strip ends at the minimap: window 5's control 25 and its frame.
+constexpr int kStripWindow = 5;
+constexpr int kStripPlaceControl = 25;
+constexpr int kStripFrame = 3;
 
 // Place of the k-th shown timed state: three rows of 11, 11 and 10 from the
 // anchor leftwards.
@@ -140,7 +144,19 @@ void CInterfaceManager::DrawHoverBox(const char* pszText, uint32_t dwTextColour)
     }
 }
 
+void CInterfaceManager::PlaceTimedStateStrip() {
+    // Leftwards from the minimap's frame (3 pixels round the main bar's
+    // minimap place), level with its top.
+    const CInterfaceMenu& bar = m_pInterfaceMenu[kStripWindow];
+    if (bar.m_nControlCount <= static_cast<uint32_t>(kStripPlaceControl))
+        return;
+    const MenuControl& place = bar.m_Controls[kStripPlaceControl];
+    m_fTimedStateAnchorX = static_cast<float>(static_cast<int>(place.m_fX) - kStripFrame);
+    m_fTimedStateAnchorY = static_cast<float>(static_cast<int>(place.m_fY) - kStripFrame);
+}
+
 void CInterfaceManager::DrawTimedStateStrip() {
+    PlaceTimedStateStrip();
     int k = 0;
     for (int slot = 0; slot < kTimedStates && k < kStripIcons; ++slot) {
         const int nCode = m_TimedStateCode[slot];

@@ -132,6 +132,7 @@ void CInterfaceManager::ClearParty() {
     for (PartyMember& member : m_PartyList)
         EmptyPartyMember(member);
     m_bInParty = 0;
+    m_bShowWindow7 = 0;
     m_nPartyCount = 0;
     AbandonPartyQuests(0);
     m_nPartySelected = -1;
@@ -201,6 +202,7 @@ void CInterfaceManager::OnSM_333(const uint8_t* pName, int nId, uint8_t byJob, u
     member.byState = byState;
     m_nPartyCount = nCount + 1;
     m_pInterfaceMenu[kPartyWindow].m_bShown = 1;
+    m_bShowWindow7 = 1;
     if (m_bInParty == 0)
         m_bInParty = 1;
     RefreshPartyWindow();

@@ -73,12 +73,9 @@ struct InterfaceState {
     int m_nHighlightHeight = 0;
     plat::GfxTexture* m_pHighlightTexture = nullptr;
     int m_nSelectFadeFrame = 0;
-    // States that keep clicks from acting: the select scene's picking, and
-    // walking by a ground click (the first shows system message 53).
-    // TODO: the windows that set them.
-    uint8_t m_bSelectSceneBlocked = 0;
-    uint8_t m_bMoveForbidden = 0;
-    uint8_t m_bGroundClickHeld[3] = {};
+    // A left press that began on the interface holds the mouse until the
+    // button is released: the world neither picks nor walks meanwhile.
+    uint8_t m_bMouseCaptured = 0;
 
     // Hover and press.
     int m_nHoverWindow = -1;

@@ -4,9 +4,9 @@
 #include "app/ClientApp.h"
 #include "app/MousePickRay.h"
 #include "app/Utilities.h"
-#include "app/WorldInputPending.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "ui/windows/NpcTalkWindow.h"
 #include "world/Map.h"
 
@@ -21,8 +21,7 @@ constexpr int kPickDeathAction = 298;
 
 // The interface or the player manager holds the mouse.
 bool IsPickMouseHeld() {
-    const WorldInputPending& st = g_WorldInputPending;
-    return st.bMouseCaptured != 0 || st.bMouseDragged != 0 || g_Pc.m_bInputBlocked != 0;
+    return g_InterfaceManager.HoldsMouse() || g_Pc.m_bInputBlocked != 0;
 }
 
 // The cursor pair of a hit: the hardware kind with "sysmouse", else the
@@ -134,7 +133,7 @@ float CMapBase::PickDepth(const plat::Vec3& vStart, const plat::Vec3& vDir, cons
 }
 
 bool CMap::PickDroppedItem() {
-    if (g_WorldInputPending.bMouseCaptured != 0)
+    if (g_InterfaceManager.m_bMouseCaptured != 0)
         return false;
     plat::Vec3 vStart = {}, vDir = {};
     GetMousePickRay(vStart, vDir);
@@ -160,8 +159,7 @@ bool CMap::PickDroppedItemAlong(const plat::Vec3& vStart, const plat::Vec3& vDir
 }
 
 int CMap::PickNpc() {
-    const WorldInputPending& st = g_WorldInputPending;
-    if (st.bMouseCaptured != 0 || g_Pc.m_bInputBlocked != 0 || g_NpcTalk.IsMouseOver() ||
+    if (g_InterfaceManager.m_bMouseCaptured != 0 || g_Pc.m_bInputBlocked != 0 || g_NpcTalk.IsMouseOver() ||
         m_pDevice == nullptr)
         return -1;
     m_nHoveredNpc = -1;
@@ -227,7 +225,11 @@ int CMap::PickNpcAlong(const plat::Vec3& vStart, const plat::Vec3& vDir) {
 }
 
 plat::HResult CMap::PickTerrainCell() {
-    if (IsPickMouseHeld())
+    // Held by the interface: no search, and no cell found (a cell picked
+    // before would aim an area skill at a stale place).
+    if (IsPickMouseHeld()) {
+        m_bPickFound = 0;
         return plat::kOk;
+    }
     return PickTerrain();
 }

@@ -35,8 +35,6 @@ protected:
     }
     void TearDown() override {
         g_InterfaceManager.m_pHeldItemCursor = nullptr;
-        g_InterfaceManager.m_pSpecialCursorOwner = nullptr;
-        g_InterfaceManager.m_bSpecialCursorOff = 0;
         app->Shutdown();
         app.reset();
         plat::SetCursorDevice(nullptr);
@@ -103,7 +101,7 @@ TEST_F(CursorTest, KindsAndTheirPressedForms) {
     }
 }
 
-TEST_F(CursorTest, TheHeldItemAndTheSpecialCursorComeFirst) {
+TEST_F(CursorTest, TheHeldItemComesFirst) {
     app->SetGameCursor(6);
     Taken();
     g_InterfaceManager.m_pHeldItemCursor = &held;
@@ -114,19 +112,6 @@ TEST_F(CursorTest, TheHeldItemAndTheSpecialCursorComeFirst) {
     EXPECT_EQ(app->m_nCursorKind, 6);
 
     g_InterfaceManager.m_pHeldItemCursor = nullptr;
-    int owner = 0;
-    g_InterfaceManager.m_pSpecialCursorOwner = &owner;
-    app->SetGameCursor(4);
-    EXPECT_EQ(Taken(), (std::vector<int>{11, 2, 2}));
-    app->SetGameCursor(6);
-    EXPECT_EQ(Taken(), (std::vector<int>{11, 5, 5}));
-    app->SetGameCursor(1); // a pressed form still changes nothing
-    EXPECT_EQ(Taken(), std::vector<int>{});
-    app->SetPressedCursor(true);
-    EXPECT_EQ(Taken(), std::vector<int>{});
-    EXPECT_EQ(app->m_nCursorKind, 6); // not recorded while special
-
-    g_InterfaceManager.m_bSpecialCursorOff = 1; // set but switched off
     app->SetGameCursor(4);
     EXPECT_EQ(Taken(), (std::vector<int>{4, 2, 2}));
     EXPECT_EQ(app->m_nCursorKind, 4);

@@ -45,8 +45,6 @@ protected:
         g_InterfaceManager.m_bInWorld = 0;
         g_InterfaceManager.m_bWaitingReply = 0;
         g_InterfaceManager.m_pHeldItemCursor = nullptr;
-        g_InterfaceManager.m_pSpecialCursorOwner = nullptr;
-        g_InterfaceManager.m_bSpecialCursorOff = 0;
         // A window an earlier test showed would draw its texts on every screen.
         for (int n = 0; n < CInterfaceManager::kWindowCount; ++n)
             g_InterfaceManager.m_pInterfaceMenu[n].m_bShown = 0;

@@ -4,6 +4,7 @@
 
 #include "app/WorldInputMessages.h"
 #include "fixtures/SkillTable.h"
+#include "net/ClientSession.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/RoamPoint.h"
 #include "ui/windows/SkillManager.h"
@@ -26,8 +27,6 @@ protected:
         g_RoamPoint = CRoamPoint{};
         g_RoamPoint.m_nHomeX = g_RoamPoint.m_nTargetX = kOwnX;
         g_RoamPoint.m_nHomeY = g_RoamPoint.m_nTargetY = kOwnZ;
-        g_AutoPlayPending = AutoPlayPending{};
-        g_AutoPlayPending.bWarningSuppressed = 1;
         g_InterfaceManager.m_AutoPlay.Reset();
         g_InterfaceManager.m_AutoPlay.m_bActive = 1;
         g_InterfaceManager.m_pfnMessageObserver = [](const char* pszCall) { RecordObservedCall(pszCall); };
@@ -42,7 +41,9 @@ protected:
             g_InterfaceManager.m_AutoPlay.Reset();
             g_InterfaceManager.m_pfnMessageObserver = nullptr;
             g_InterfaceManager.m_fCooldown[0] = g_InterfaceManager.m_fCooldown[1] = 0.0f;
-            g_AutoPlayPending = AutoPlayPending{};
+            g_InterfaceManager.m_BoosterSlots.ClearGrid();
+            g_InterfaceManager.m_bWaitingReply = 0;
+            g_InterfaceManager.ClearHeldItem();
             g_InterfaceManager.ClearItemContainers();
             g_RoamPoint = CRoamPoint{};
             fixtures::ClearSkillTable();
@@ -221,27 +222,153 @@ TEST_F(AutoActionTest, WhileFightingTheQuickSlotsArePressedTwiceEachInTurn) {
     g_InterfaceManager.m_nSelectedSlot = savedSlot;
 }
 
+// The potion of a gauge below its threshold comes from the gauge's booster
+// slot (filled by the server's SM_385); an empty slot is filled from the
+// inventory (CM_282) or, with none there, the warning is shown; while a
+// reply is awaited the empty slot waits.
 TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {
     CInterfaceManager& ui = g_InterfaceManager;
+    constexpr uint8_t kEmpty = 8, kHealth = 1, kMana = 4; // booster kinds of SM_385
     const struct {
         const char* what;
         int health, mana; // percent
         bool healthRule, manaRule;
         float cooldown0;
-        int healthPotion, manaPotion;
-        bool allowed;
-        int sentKind; // -1 none
-        int sentValue;
+        uint8_t slot0, slot1;  // the booster kinds
+        bool inventoryPotion;  // a family-1 consumable in the inventory
+        bool waiting;          // a reply is awaited
+        bool potionHeld;       // a potion on the cursor
+        std::vector<int> used; // the kinds of the CM_319 sent, in order
+        bool filled;           // CM_282 of the inventory potion into slot 0
         bool warned;
     } cases[] = {
-        {"health below its threshold", 39, 100, true, true, 0.0f, 11, 22, true, 0, 11, false},
-        {"health at its threshold", 40, 100, true, true, 0.0f, 11, 22, true, -1, 0, false},
-        {"the health rule off", 10, 100, false, true, 0.0f, 11, 22, true, -1, 0, false},
-        {"the potion cooling down", 10, 100, true, true, 2.0f, 11, 22, true, -1, 0, false},
-        {"both low: health first", 10, 10, true, true, 0.0f, 11, 22, true, 0, 11, false},
-        {"mana low", 100, 29, true, true, 0.0f, 11, 22, true, 1, 22, false},
-        {"no health potion: warned, then mana", 10, 10, true, true, 0.0f, 0, 22, true, 1, 22, true},
-        {"not allowed now", 10, 100, true, true, 0.0f, 11, 22, false, -1, 0, false},
+        {"health below its threshold",
+         39,
+         100,
+         true,
+         true,
+         0.0f,
+         kHealth,
+         kMana,
+         false,
+         false,
+         false,
+         {0},
+         false,
+         false},
+        {"health at its threshold",
+         40,
+         100,
+         true,
+         true,
+         0.0f,
+         kHealth,
+         kMana,
+         false,
+         false,
+         false,
+         {},
+         false,
+         false},
+        {"the health rule off",
+         10,
+         100,
+         false,
+         true,
+         0.0f,
+         kHealth,
+         kMana,
+         false,
+         false,
+         false,
+         {},
+         false,
+         false},
+        {"the potion cooling down",
+         10,
+         100,
+         true,
+         true,
+         2.0f,
+         kHealth,
+         kMana,
+         false,
+         false,
+         false,
+         {},
+         false,
+         false},
+        {"both low: health first",
+         10,
+         10,
+         true,
+         true,
+         0.0f,
+         kHealth,
+         kMana,
+         false,
+         false,
+         false,
+         {0},
+         false,
+         false},
+        {"mana low", 100, 29, true, true, 0.0f, kHealth, kMana, false, false, false, {1}, false, false},
+        {"an empty slot is filled from the inventory: mana waits",
+         10,
+         10,
+         true,
+         true,
+         0.0f,
+         kEmpty,
+         kMana,
+         true,
+         false,
+         false,
+         {},
+         true,
+         false},
+        {"nothing to fill it with: warned, then mana",
+         10,
+         10,
+         true,
+         true,
+         0.0f,
+         kEmpty,
+         kMana,
+         false,
+         false,
+         false,
+         {1},
+         false,
+         true},
+        {"a reply awaited: the empty slot waits",
+         10,
+         100,
+         true,
+         true,
+         0.0f,
+         kEmpty,
+         kMana,
+         true,
+         true,
+         false,
+         {},
+         false,
+         false},
+        {"a potion on the cursor: none used",
+         10,
+         100,
+         true,
+         true,
+         0.0f,
+         kHealth,
+         kMana,
+         false,
+         false,
+         true,
+         {},
+         false,
+         false},
     };
     for (const auto& c : cases) {
         ui.m_nGauge1Cur = c.health * 20;
@@ -252,32 +379,41 @@ TEST_F(AutoActionTest, PotionsFollowTheirThresholds) {
         ui.m_AutoPlay.m_nWork[1] = c.manaRule ? 1 : 0;
         ui.m_AutoPlay.m_byNumbers[0] = 40;
         ui.m_AutoPlay.m_byNumbers[1] = 30;
-        ui.m_fCooldown[0] = c.cooldown0;
-        // The potions at hand: a family-1 and a family-2 consumable of those serials.
         ui.ClearItemContainers();
-        const int codes[2] = {0x10009D00, 0x10009D04};
-        const int serials[2] = {c.healthPotion, c.manaPotion};
-        for (int k = 0; k < 2; ++k)
-            if (serials[k] != 0) {
-                ItemRecord potion = {};
-                potion.nItemCode = codes[k];
-                potion.nSerial = serials[k];
-                potion.nPosition = 7 + k;
-                ui.PutInventoryItem(potion);
-            }
-        g_AutoPlayPending.bPotionAllowed[0] = g_AutoPlayPending.bPotionAllowed[1] = c.allowed ? 1 : 0;
-        g_AutoPlayPending.bWarningSuppressed = 0;
-        NextTick();
-        std::vector<Bytes> potions;
-        for (Bytes& m : TakeOwnSent())
-            if (TypeOf(m) == CM_USE_BY_KIND)
-                potions.push_back(std::move(m));
-        ASSERT_EQ(potions.size(), c.sentKind >= 0 ? 1u : 0u) << c.what;
-        if (c.sentKind >= 0) {
-            EXPECT_EQ(potions[0].size(), 16u);
-            EXPECT_EQ(IntAt(potions[0], 8), c.sentKind) << c.what;
-            EXPECT_EQ(IntAt(potions[0], 12), c.sentValue) << c.what;
+        ui.ClearHeldItem();
+        // The booster slots as the server reports them.
+        std::vector<uint8_t> sm385(12, 0);
+        sm385[0] = 385 & 0xFF;
+        sm385[1] = 385 >> 8;
+        sm385[8] = c.slot0;
+        sm385[10] = c.slot1;
+        ASSERT_TRUE(g_Session.HandleMessage(sm385.data(), static_cast<int>(sm385.size()))) << c.what;
+        ui.m_fCooldown[0] = c.cooldown0;
+        ui.m_fCooldown[1] = 0.0f;
+        if (c.inventoryPotion) {
+            ItemRecord potion = {};
+            potion.nItemCode = 0x10009D00;
+            potion.nSerial = 11;
+            potion.nPosition = 7;
+            ui.PutInventoryItem(potion);
         }
+        ui.m_bWaitingReply = c.waiting ? 1 : 0;
+        if (c.potionHeld)
+            ui.m_HeldItem.m_Item.nItemCode = 0x10009D02;
+        TakeObservedCalls();
+        NextTick();
+        std::vector<int> used;
+        bool filled = false;
+        for (Bytes& m : TakeOwnSent()) {
+            if (TypeOf(m) == CM_USE_BY_KIND) {
+                EXPECT_EQ(m.size(), 16u);
+                used.push_back(IntAt(m, 8));
+            }
+            if (TypeOf(m) == 282)
+                filled = IntAt(m, 8) == 0x10009D00 && IntAt(m, 12) == 11 && m[16] == 2;
+        }
+        EXPECT_EQ(used, c.used) << c.what;
+        EXPECT_EQ(filled, c.filled) << c.what;
         const std::vector<std::string> calls = TakeObservedCalls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "CInterfaceManager::ShowSystemMessage(45)") == 1,
                   c.warned)

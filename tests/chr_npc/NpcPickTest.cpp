@@ -4,7 +4,6 @@
 
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "app/WorldInputPending.h"
 #include "platform/Input.h"
 #include "platform/InputFeed.h"
 #include "platform/MathOps.h"
@@ -50,7 +49,7 @@ protected:
         g_Map.DeleteAllNpcsAndHorse();
         g_Map.m_nNpcCount = 0;
         g_Map.m_pDevice = nullptr;
-        g_WorldInputPending = WorldInputPending{};
+        g_InterfaceManager.m_bMouseCaptured = 0;
         g_Pc.m_bInputBlocked = 0;
         g_App.m_Settings.bySysMouse = m_bySavedSysMouse;
         g_App.m_nSoftCursorKind = 0;
@@ -176,9 +175,9 @@ TEST_F(NpcPickTest, TransparentNpcsAndTheDeathAction) {
 TEST_F(NpcPickTest, TheRefusals) {
     MakePickNpc(kPickWolf, -1, kOwnX + 2);
     g_Map.m_nHoveredNpc = 7;
-    g_WorldInputPending.bMouseCaptured = 1;
+    g_InterfaceManager.m_bMouseCaptured = 1;
     EXPECT_EQ(g_Map.PickNpc(), -1);
-    g_WorldInputPending.bMouseCaptured = 0;
+    g_InterfaceManager.m_bMouseCaptured = 0;
     g_Pc.m_bInputBlocked = 1;
     EXPECT_EQ(g_Map.PickNpc(), -1);
     g_Pc.m_bInputBlocked = 0;
@@ -229,13 +228,77 @@ TEST_F(NpcPickTest, APressOnAWindowAsksNoNpcBehindIt) {
         g_NpcTalk.Close();
         CMouse& mouse = *g_Input.m_pMouse;
         mouse.m_bTalkOpened = 0;
-        button(true);
+        button(false); // the cursor there, no button down
         mouse.ProcessButtons();
         EXPECT_EQ(g_Map.PickNpc(), merchant) << "the merchant lies under the cursor";
+        button(true);
+        mouse.ProcessButtons();
         EXPECT_EQ(mouse.m_bTalkOpened, bWindow ? 0 : 1) << (bWindow ? "over the window" : "over the world");
         button(false);
         mouse.ProcessButtons();
     }
+    window = saved;
+    g_NpcTalk.Close();
+    g_Input.Destroy();
+    plat::SetInputFocus(false);
+    g_Camera = savedCamera;
+}
+
+// A press that began on a window holds the mouse until its release: moved
+// over the townsman with the button down, the world neither hovers him nor
+// shows his cursor; once released the mouse finds him again.
+TEST_F(NpcPickTest, APressThatBeganOnAWindowHoldsTheMouseUntilReleased) {
+    const int merchant = MakePickNpc(kPickMerchant, -1, kOwnX + 4);
+    const plat::Matrix4& feet = g_Map.m_NpcTable[merchant].m_matWorld;
+    const plat::Vec3 at{feet.m[3][0], feet.m[3][1], feet.m[3][2]};
+    const CCamera savedCamera = g_Camera;
+    g_Camera.m_matView = plat::LookAtLH({at.x, at.y + 500.0f, at.z}, at, {0.0f, 0.0f, 1.0f});
+    g_Camera.m_matProj = plat::PerspectiveFovLH(0.785f, 1.333f, 1.0f, 5000.0f);
+    plat::SetInputFocus(true);
+    g_Input.Create();
+    const int x = g_App.CreationWidth() / 2, y = g_App.CreationHeight() / 2;
+    // A window of one control in the top-left corner, clear of the merchant.
+    CInterfaceManager& ui = g_InterfaceManager;
+    CInterfaceMenu& window = ui.m_pInterfaceMenu[31];
+    const CInterfaceMenu saved = window;
+    window.m_nControlCount = 1;
+    window.m_nOffsetX = window.m_nOffsetY = 0;
+    MenuControl& panel = window.m_Controls[0];
+    panel = MenuControl{};
+    panel.m_rcSource[2] = 100;
+    panel.m_rcSource[3] = 100;
+    panel.m_fScaleX = panel.m_fScaleY = 1.0f;
+    window.m_bShown = 1;
+    const auto moveTo = [](int nX, int nY) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = nX;
+        e.motion.y = nY;
+        plat::FeedInputEvent(e);
+    };
+    CMouse& mouse = *g_Input.m_pMouse;
+    g_NpcTalk.Close();
+    mouse.m_bTalkOpened = 0;
+
+    moveTo(50, 50);
+    LeftButton(50, 50, true);
+    mouse.ProcessButtons();
+    EXPECT_EQ(ui.m_nHoverWindow, 31);
+    g_App.m_nSoftCursorKind = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        moveTo(x, y);
+        mouse.ProcessButtons();
+        EXPECT_EQ(ui.m_nHoverWindow, -1) << pass;
+        EXPECT_EQ(g_Map.m_nHoveredNpc, -1) << "held by the window: " << pass;
+        EXPECT_EQ(g_App.m_nSoftCursorKind, 0) << pass;
+    }
+    EXPECT_EQ(mouse.m_bTalkOpened, 0);
+    LeftButton(x, y, false);
+    mouse.ProcessButtons();
+    EXPECT_EQ(g_Map.m_nHoveredNpc, merchant) << "released";
+    EXPECT_EQ(g_App.m_nSoftCursorKind, 3);
+    EXPECT_EQ(g_NpcTalk.m_bTalkOpen, 0) << "a release starts no conversation";
+
     window = saved;
     g_NpcTalk.Close();
     g_Input.Destroy();
@@ -291,9 +354,11 @@ TEST_F(NpcPickTest, APressOnTheMessageStripAsksNoNpcBehindIt) {
         g_NpcTalk.Close();
         CMouse& mouse = *g_Input.m_pMouse;
         mouse.m_bTalkOpened = 0;
-        button(true);
+        button(false); // the cursor there, no button down
         mouse.ProcessButtons();
         EXPECT_EQ(g_Map.PickNpc(), merchant) << "the merchant lies under the cursor";
+        button(true);
+        mouse.ProcessButtons();
         EXPECT_EQ(ui.m_nHoverWindow, over == Over::Yes ? 12 : -1);
         EXPECT_EQ(mouse.m_bTalkOpened, bStrip ? 0 : 1) << static_cast<int>(over);
         button(false);

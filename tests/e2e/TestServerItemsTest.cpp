@@ -193,6 +193,13 @@ TEST_F(TestServerItemsTest, BoostersAreEquippedAndSpent) {
         ASSERT_EQ(state.size(), 12u) << Out();
         EXPECT_EQ((std::vector<uint8_t>{state[8], state[9], state[10], state[11]}),
                   (std::vector<uint8_t>{34, 3, 200, 0}));
+        // So does kind 0, the quick potion key's use of slot 0.
+        Msg quick = request(319, 16);
+        ASSERT_TRUE(a.SendBytes(quick.data(), static_cast<int>(quick.size())));
+        state = a.WaitFor(385);
+        ASSERT_EQ(state.size(), 12u) << Out();
+        EXPECT_EQ((std::vector<uint8_t>{state[8], state[9], state[10], state[11]}),
+                  (std::vector<uint8_t>{34, 4, 200, 0}));
 
         // A consumable into booster slot 1: SM_283, then the slot's new kind.
         const auto equipRequest = [&] {

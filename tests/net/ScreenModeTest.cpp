@@ -652,6 +652,43 @@ TEST_F(ScreenModeTest, RefillItemGrids) {
     pc.m_MyItem0[9] = pc.m_MyItem1[0] = pc.m_MyItem2[7] = {};
 }
 
+// The party list stays with the party: the first member's arrival (SM_333)
+// shows window 7; hidden behind the skill window, it comes back when that
+// window closes; once the party has ended (SM_332) it does not.
+TEST_F(ScreenModeTest, ThePartyListComesBackAfterTheSkillWindow) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_nScreenMode = 6;
+    ui.ClearParty();
+    ui.m_pInterfaceMenu[7].m_bShown = 0;
+    Bytes join(28, 0);
+    join[0] = 333 & 0xFF;
+    join[1] = 333 >> 8;
+    std::memcpy(join.data() + 8, "LEAD", 4);
+    const int32_t nLeader = 300;
+    std::memcpy(join.data() + 20, &nLeader, 4);
+    ASSERT_TRUE(Dispatch(join));
+    EXPECT_TRUE(ui.IsWindowShown(7));
+    const auto skillWindowOpenedAndClosed = [&ui] {
+        ui.ToggleWindow(17);
+        ui.UpdateLoginScreens();
+        EXPECT_FALSE(ui.IsWindowShown(7)) << "hidden behind the skill window";
+        ui.ToggleWindow(17);
+        ui.UpdateLoginScreens();
+    };
+    skillWindowOpenedAndClosed();
+    EXPECT_TRUE(ui.IsWindowShown(7)) << "back while the party lasts";
+
+    Bytes disband(16, 0);
+    disband[0] = 332 & 0xFF;
+    disband[1] = 332 >> 8;
+    disband[8] = 6;
+    ASSERT_TRUE(Dispatch(disband));
+    EXPECT_EQ(ui.m_nPartyCount, 0);
+    skillWindowOpenedAndClosed();
+    EXPECT_FALSE(ui.IsWindowShown(7)) << "the party has ended";
+    ui.ClearParty();
+}
+
 TEST_F(ScreenModeTest, GameScreen) {
     CInterfaceManager& ui = g_InterfaceManager;
     CInterfaceMenu& bar = ui.m_pInterfaceMenu[5];

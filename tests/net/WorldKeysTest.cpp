@@ -79,6 +79,10 @@ protected:
         for (CInterfaceMenu& w : ui.m_pInterfaceMenu)
             w.m_bShown = 0;
         ui.m_AutoPlay.Reset();
+        ui.m_BoosterSlots.ClearGrid();
+        g_SkillManager.m_bDragging = 0;
+        g_SkillManager.m_nDragSkill = -1;
+        g_SkillManager.m_nDragFrom = -1;
         ui.m_bItemHeld = 0;
         ui.m_bLowerInterfaceShown = 1;
         for (CInventoryPage& page : ui.m_Inventory)
@@ -211,17 +215,35 @@ TEST_F(WorldKeysTest, MTogglesTheMinimapAndHidingItForgetsTheNpcMarks) {
 
 TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     CInterfaceManager& ui = g_InterfaceManager;
-    WorldInputPending& st = g_WorldInputPending;
-    // Key 1 with a filled slot uses it by kind; Ctrl asks the automatic
-    // potion rule; an empty slot with an item on the cursor says so.
-    st.nQuickPotionValue[0] = 4321;
+    // Keys 1 and 2 use the potion of booster slot 0 and 1 (filled by the
+    // server's SM_385) by kind; Ctrl fills the slot from the inventory; an
+    // empty slot with an item on the cursor says so.
+    const auto boosters = [](uint8_t byKind0, uint8_t byKind1) {
+        Bytes sm385(12, 0);
+        sm385[0] = 385 & 0xFF;
+        sm385[1] = 385 >> 8;
+        sm385[8] = byKind0;
+        sm385[10] = byKind1;
+        ASSERT_TRUE(sessiontest::Dispatch(sm385));
+    };
+    Press(0x02); // nothing in slot 0 nor in the inventory
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(Count(TakeObservedCalls(), "CInterfaceManager::ShowSystemMessage(45)"), 1);
+    boosters(1, 200);
     Press(0x02);
     std::vector<Bytes> sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].size(), 16u);
     EXPECT_EQ(Types(sent)[0], CM_USE_BY_KIND);
     EXPECT_EQ(IntAt(sent[0], 8), 0);
-    EXPECT_EQ(IntAt(sent[0], 12), 4321);
+    EXPECT_EQ(IntAt(sent[0], 12), ui.m_BoosterSlots.slots[0].m_Item.nSerial);
+    boosters(200, 4);
+    Press(0x03);
+    sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], CM_USE_BY_KIND);
+    EXPECT_EQ(IntAt(sent[0], 8), 1);
+    boosters(200, 8); // slot 1 empty again
     ItemRecord potion = {};
     potion.nItemCode = 0x10009D01;
     potion.nSerial = 77;
@@ -327,6 +349,43 @@ TEST_F(WorldKeysTest, PotionYesNoAndLinkKeys) {
     me.m_bPC = bySavedPc;
     g_Pc.m_MyEntry.byState = bySavedState;
     g_Pc.m_MyEntry.nJob = nSavedJob;
+}
+
+// Ctrl+3 loads ammunition (a special-grade item, into booster group 3) for
+// a shooting weapon (type 1, subtype 2 or 3) in the third slot of the worn
+// equipment; without one, or without Ctrl, nothing is asked.
+TEST_F(WorldKeysTest, CtrlThreeLoadsAmmunitionForTheWeaponInTheThirdSlot) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ItemRecord ammunition = {};
+    ammunition.nItemCode = 0x10003400;
+    ammunition.nSerial = 640;
+    ammunition.nPosition = 3;
+    ui.PutInventoryItem(ammunition);
+    const auto ctrlThree = [] {
+        Key(0x1D, true);
+        Press(0x04);
+        Key(0x1D, false);
+        Turn();
+    };
+    ctrlThree(); // no weapon worn there
+    EXPECT_TRUE(TakeSent().empty());
+    ItemRecord bow = {};
+    bow.nItemCode = 0x10001200;
+    bow.nSerial = 641;
+    ui.SetEquipItem(bow, 2);
+    Press(0x04); // without Ctrl
+    EXPECT_TRUE(TakeSent().empty());
+    ctrlThree();
+    const std::vector<Bytes> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Types(sent)[0], 282);
+    EXPECT_EQ(IntAt(sent[0], 8), 0x10003400);
+    EXPECT_EQ(IntAt(sent[0], 12), 640);
+    EXPECT_EQ(sent[0][16], 3);
+    ui.ClearHeldItem();
+    ui.m_bWaitingReply = 0;
+    ui.m_Equipment[0].slots[2].m_Item = ItemRecord{};
+    ui.ClearInventoryPages();
 }
 
 TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
@@ -956,6 +1015,50 @@ TEST_F(GroundClickTest, HoldingTheLeftButtonOnTheGroundClicksEveryUpdate) {
     EXPECT_EQ(walks, 2) << "each update's click starts a walk toward (5, 0)";
     EXPECT_EQ(g_Input.m_pMouse->m_bLeftPress, 0);
     EXPECT_EQ(g_Input.m_pMouse->m_bLeftOutside, 1);
+}
+
+// The own private shop keeps the character where it sits: a ground press
+// says so (system message 53) and walks nowhere. A skill icon on the cursor
+// holds the mouse: the press walks nowhere and its release drops the icon;
+// the next press walks.
+TEST_F(GroundClickTest, TheOwnShopAndADraggedSkillIconWalkNowhere) {
+    Look({4.0f, 40.0f, 4.0f}, {1.0f, -1.0f, 0.0f});
+    int walks = 0;
+    auto countWalks = [&walks] {
+        for (const Bytes& m : TakeSent())
+            if (m.size() == 16 && m[0] == 0 && m[1] == 1)
+                ++walks;
+    };
+    auto click = [&countWalks] {
+        Button(SDL_BUTTON_LEFT, true);
+        Turn();
+        countWalks();
+        Button(SDL_BUTTON_LEFT, false);
+        Turn();
+        countWalks();
+    };
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_pInterfaceMenu[37].m_bShown = 1;
+    StandAtCellZero();
+    TakeObservedCalls();
+    click();
+    EXPECT_EQ(walks, 0) << "the shop keeps the character";
+    EXPECT_EQ(g_Pc.m_MyCharacter.m_Action.code, 0);
+    EXPECT_EQ(Count(TakeObservedCalls(), "CInterfaceManager::ShowSystemMessage(53)"), 1);
+    ui.m_pInterfaceMenu[37].m_bShown = 0;
+
+    CSkillManager& skills = g_SkillManager;
+    skills.m_nDragSkill = 13; // lifted from quick slot 1
+    skills.m_nDragFrom = 1;
+    skills.m_bDragging = 1;
+    StandAtCellZero();
+    click();
+    EXPECT_EQ(walks, 0) << "the dragged icon holds the mouse";
+    EXPECT_EQ(skills.m_bDragging, 0) << "dropped over no slot";
+    EXPECT_EQ(skills.m_nDragSkill, -1);
+    StandAtCellZero();
+    click();
+    EXPECT_EQ(walks, 1);
 }
 
 // The destination marker: shown at the clicked cell by a fresh press only,

@@ -193,8 +193,9 @@ protected:
         ui.m_bCursorOnInterface = 0;
         ui.m_bItemHeld = 0;
         ui.m_HeldItem.m_Item = ItemRecord{};
-        ui.m_bSelectSceneBlocked = 0;
-        ui.m_bMoveForbidden = 0;
+        ui.m_bWaitingReply = 0;
+        for (int n : {12, 18, 37})
+            ui.m_pInterfaceMenu[n].m_bShown = 0;
         ui.m_nSelectedSlot = -1;
         g_Pc.m_nSelectedPc = -1;
         g_WorldInputPending = WorldInputPending{};
@@ -370,9 +371,23 @@ TEST_F(PcClicksTest, TheSelectScreenPickChoosesAUsedSlot) {
     EXPECT_EQ(g_Pc.m_wSkillTargetPc, -1);
     EXPECT_EQ(g_InterfaceManager.m_nSelectedSlot, 1) << "a miss keeps the choice";
 
-    g_InterfaceManager.m_bSelectSceneBlocked = 1;
+    // Delete asks first (window 18): the scene then keeps the chosen
+    // character, which the deletion is about; so it does while a request
+    // waits for its answer.
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.PressControl(2, 7);
+    ui.OnControlClick(2, 7);
+    ASSERT_TRUE(ui.IsWindowShown(18));
     EXPECT_EQ(g_Pc.PickSelectCharacterAlong({0.0f, 8.0f, -50.0f}, dir), -1) << "blocked: unchanged";
-    EXPECT_EQ(g_InterfaceManager.m_nSelectedSlot, 1);
+    EXPECT_EQ(ui.m_nSelectedSlot, 1);
+    EXPECT_EQ(g_Pc.m_nSelectedPc, 1);
+    ui.CloseWindow(18);
+    ui.m_bWaitingReply = 1;
+    EXPECT_EQ(g_Pc.PickSelectCharacterAlong({0.0f, 8.0f, -50.0f}, dir), -1);
+    EXPECT_EQ(g_Pc.m_nSelectedPc, 1);
+    ui.m_bWaitingReply = 0;
+    EXPECT_EQ(g_Pc.PickSelectCharacterAlong({0.0f, 8.0f, -50.0f}, dir), 0) << "free again";
+    EXPECT_EQ(g_Pc.m_nSelectedPc, 0);
     for (int s = 0; s < CPcManager::kSelectSlots; ++s) {
         g_Pc.m_SelectSlotUsed[s] = 0;
         g_Pc.m_SelectBodyModel[s] = 0;

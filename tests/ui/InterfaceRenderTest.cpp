@@ -29,6 +29,21 @@ namespace {
 using uitest::Ctl;
 constexpr uint32_t kT0 = 5000000;
 
+// The main bar's minimap place (window 5, control 25) for one test; the
+// timed-state strip ends at its frame, 3 pixels round it.
+struct ScopedMinimapPlace {
+    ScopedMinimapPlace(float x, float y) : saved(g_InterfaceManager.m_pInterfaceMenu[5]) {
+        CInterfaceMenu& bar = g_InterfaceManager.m_pInterfaceMenu[5];
+        bar.m_nControlCount = std::max<uint32_t>(bar.m_nControlCount, 26);
+        bar.m_Controls[25].m_fX = x;
+        bar.m_Controls[25].m_fY = y;
+    }
+    ~ScopedMinimapPlace() { g_InterfaceManager.m_pInterfaceMenu[5] = saved; }
+    ScopedMinimapPlace(const ScopedMinimapPlace&) = delete;
+    ScopedMinimapPlace& operator=(const ScopedMinimapPlace&) = delete;
+    const CInterfaceMenu saved;
+};
+
 class InterfaceRenderTest : public uitest::UiFixture {
 protected:
     void SetUp() override {
@@ -229,8 +244,7 @@ TEST_F(InterfaceRenderTest, TheModalBackdropCoversEverythingDrawnBeforeIt) {
 
 TEST_F(InterfaceRenderTest, TheTimedStateStripShowsThirtyTwoIconsInRowsOfElevenElevenAndTen) {
     CInterfaceManager& ui = g_InterfaceManager;
-    ui.m_fTimedStateAnchorX = 700.0f;
-    ui.m_fTimedStateAnchorY = 100.0f;
+    const ScopedMinimapPlace minimap(703.0f, 103.0f); // the strip ends at (700, 100)
     for (int i = 0; i < 40; ++i) {
         ui.m_TimedStateCode[i] = static_cast<uint8_t>(50 + i);
         ui.m_TimedStateShowTime[i] = 1;
@@ -271,8 +285,7 @@ TEST_F(InterfaceRenderTest, TheTimedStateStripShowsThirtyTwoIconsInRowsOfElevenE
 
 TEST_F(InterfaceRenderTest, HoverTextsFollowTheShowTimeByteAndTheTable) {
     CInterfaceManager& ui = g_InterfaceManager;
-    ui.m_fTimedStateAnchorX = 700.0f;
-    ui.m_fTimedStateAnchorY = 100.0f;
+    const ScopedMinimapPlace minimap(703.0f, 103.0f); // the strip ends at (700, 100)
     std::snprintf(g_ItemBuffTable[0].szName, sizeof(g_ItemBuffTable[0].szName), "Haste");
     // Slot 0 code 112 (no icon), slot 1 code 200 (outside the table), slot 2
     // code 50 without its time, slot 3 code 50 with it.

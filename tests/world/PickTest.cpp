@@ -6,9 +6,10 @@
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
-#include "app/WorldInputPending.h"
 #include "platform/MathOps.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
+#include "ui/windows/SkillManager.h"
 #include "world/Camera.h"
 
 #include <cmath>
@@ -85,7 +86,8 @@ protected:
         g_App.m_nGameMode = CClientApp::kModeWorld;
     }
     void TearDown() override {
-        g_WorldInputPending = WorldInputPending{};
+        g_InterfaceManager.m_bMouseCaptured = 0;
+        g_SkillManager.m_bDragging = 0;
         g_Pc.m_bInputBlocked = 0;
         g_App.m_nGameMode = m_nSavedMode;
         g_App.m_Settings.bySysMouse = m_bySavedSysMouse;
@@ -171,13 +173,14 @@ TEST_F(PickTest, BlockedCellsTurnTheCursor) {
 TEST_F(PickTest, NoSearchWhileTheMouseIsHeld) {
     Load(BlankMapFile(16), 10, 10);
     g_Map.m_nPickedCellX = 3;
-    g_Map.m_bPickFound = 0;
     for (int flag = 0; flag < 3; ++flag) {
-        g_WorldInputPending.bMouseCaptured = flag == 0;
-        g_WorldInputPending.bMouseDragged = flag == 1;
+        g_Map.m_bPickFound = 1; // an earlier pick's
+        g_InterfaceManager.m_bMouseCaptured = flag == 0;
+        g_SkillManager.m_bDragging = flag == 1;
         g_Pc.m_bInputBlocked = flag == 2;
         EXPECT_EQ(g_Map.PickTerrainCell(), plat::kOk) << flag;
         EXPECT_EQ(g_Map.m_nPickedCellX, 3) << flag;
+        EXPECT_EQ(g_Map.m_bPickFound, 0) << "nothing found while held: " << flag;
     }
 }
 
@@ -319,7 +322,7 @@ TEST_F(PickTest, DroppedItemsUnderTheCursor) {
     EXPECT_TRUE(g_Map.PickDroppedItemAlong({12 * 8 + 4, 100, 10 * 8 + 4}, down));
     g_Map.TakeDroppedItem(0x01010001, 2, 1);
     EXPECT_FALSE(g_Map.PickDroppedItemAlong({14 * 8 + 4, 100, 10 * 8 + 4}, down));
-    g_WorldInputPending.bMouseCaptured = 1;
+    g_InterfaceManager.m_bMouseCaptured = 1;
     g_Map.m_nHoveredDroppedItem = 5;
     EXPECT_FALSE(g_Map.PickDroppedItem());
     EXPECT_EQ(g_Map.m_nHoveredDroppedItem, 5) << "untouched while the mouse is held";

@@ -871,10 +871,14 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
                 return true;
             }
         }
-        // Kinds 2 and 3 name an inventory consumable, else a filled booster slot.
+        // Kinds 2 and 3 name an inventory consumable, else a filled booster slot;
+        // kinds 0 and 1 (keys 1 and 2, the automatic play) booster slot 0 or 1.
         if (type == 319 && c.pAccount != nullptr && (pMsg[8] == 2 || pMsg[8] == 3) &&
             !HoldsConsumable(c, pMsg) && m_ZoneItems.HasBooster(CharacterOf(c), pMsg[8] - 2))
             return UseBooster(c, pMsg[8] - 2);
+        if (type == 319 && c.pAccount != nullptr && pMsg[8] <= 1 && pMsg[9] == 0 && pMsg[10] == 0 &&
+            pMsg[11] == 0 && m_ZoneItems.HasBooster(CharacterOf(c), pMsg[8]))
+            return UseBooster(c, pMsg[8]);
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 338:
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);

@@ -272,7 +272,8 @@ private:
     // The booster slots: 282 with slot group 2 or 3 puts an owned consumable
     // of a booster kind into slot 0 or 1 (SM_283 with +12 code, +16 serial,
     // +20 the return position 1000; then SM_385 with its kind, none spent);
-    // 319 of kind 2 or 3 spends one use of slot 0 or 1 (SM_385). The control
+    // 319 of kind 2 or 3 (or of kind 0 or 1, the quick potion keys) spends
+    // one use of slot 0 or 1 (SM_385). The control
     // line "booster CHARACTER K0 S0 K1 S1" sends SM_385 with those bytes.
     bool EquipBooster(Connection& c, int32_t nCode, int32_t nSerial, int nGroup);
     bool UseBooster(Connection& c, int nSlot);

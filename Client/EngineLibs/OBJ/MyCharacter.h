@@ -183,13 +183,3 @@ private:
     // Destroy's steps without the report (the destructor's).
     void Release();
 };
-
-// What the automatic action asks of the game windows that are not built yet.
-// TODO: the windows' permission to use a potion kind now and the
-// suppression of their potion warning own these.
-struct AutoPlayPending {
-    uint8_t bPotionAllowed[2] = {1, 1}; // the windows allow that kind now
-    uint8_t bWarningSuppressed = 0;     // no potion warning
-};
-
-extern AutoPlayPending g_AutoPlayPending;

@@ -2,8 +2,6 @@
 
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/Keyboard.h"
-#include "app/WorldInputMessages.h"
-#include "net/ClientSession.h"
 #include "platform/Clock.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
@@ -13,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-AutoPlayPending g_AutoPlayPending;
 
 namespace {
 
@@ -33,12 +29,6 @@ constexpr int kAutoNpcCell = 12;
 bool AutoClickHoveredNpc() {
     const int slot = g_Map.m_nHoveredNpc;
     return slot >= 0 && slot < CMapBase::kNpcSlots && g_Pc.OnWorldClick(1);
-}
-
-// No consumable of the gauge's family is left: the message the consumable
-// use shows when it finds none (45 for the first family, 46 the second).
-void AutoShowPotionWarning(int nKind) {
-    g_InterfaceManager.ShowSystemMessage(nKind == 0 ? 45 : 46);
 }
 
 // The unique id of the selected NPC target, -1 none.
@@ -124,21 +114,18 @@ bool CMyCharacter::UseAutoPotions() {
         if (play.m_nWork[kind] == 0 || percent[kind] >= play.m_byNumbers[kind] ||
             ui.GetCooldown(kind) != 0.0f)
             continue;
-        // The first usable consumable of the gauge's family in the inventory.
-        const int value = ui.FindConsumableSerial(kind + 1);
-        if (value == 0) {
-            if (g_AutoPlayPending.bWarningSuppressed == 0)
-                AutoShowPotionWarning(kind);
-            continue;
+        // The potion in the gauge's booster slot; an empty slot is filled
+        // from the inventory (or tells that there is none) unless a reply
+        // is still awaited.
+        if (ui.HasBoosterPotion(kind)) {
+            ui.UseBoosterPotion(kind);
+            return true;
         }
-        if (g_AutoPlayPending.bPotionAllowed[kind] != 0) {
-            UseByKindMsg msg = {};
-            msg.header.wType = CM_USE_BY_KIND;
-            msg.nKind = kind;
-            msg.nValue = value;
-            g_Session.m_NetClient.Send(&msg, sizeof(msg));
+        if (ui.m_bWaitingReply == 0) {
+            ui.AutoUsePotion(kind);
+            if (ui.m_bWaitingReply != 0)
+                return true; // the request went out
         }
-        return true;
     }
     return false;
 }

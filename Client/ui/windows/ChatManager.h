@@ -211,16 +211,9 @@ public:
     // Text font n (0..3) of the tags and the chat, null before CreateFonts.
     const plat::TextFont* TextFontAt(int n) const;
 
-    // The chat line's state that the interface's screen step reads.
-    // The community windows set the whisper targets.
-    // TODO: the chat line writes the fixed texts; until it does
-    // are built the line is the plain input box.
-    static constexpr int kFixedTexts = 8;
-    static constexpr int kFixedTextSize = 76;
+    // The chat line's state that the interface's screen step reads; the
+    // community windows and the name popups set the whisper targets.
     static constexpr int kTargetNameSize = 13;
-    uint8_t m_bFixedText = 0; // the line shows fixed text m_byFixedIndex
-    uint8_t m_byFixedIndex = 0;
-    char m_szFixedTexts[kFixedTexts][kFixedTextSize] = {};
     uint8_t m_bWhisper = 0; // a whisper target is shown before the line
     uint8_t m_bFriendTarget = 0;
     uint8_t m_bTypedTarget = 0;
