@@ -168,6 +168,10 @@ public:
     // The countdown of the normal logout: "5..." to "1...", then system
     // message 167; each text once.
     void DrawLogoutCountdown();
+    // What lies over the world, bottom first: the marks over the characters,
+    // the interface with its windows, the conversation, the message box and
+    // notices, the guide, the service menu and the help popups.
+    void RenderInterfaceLayers();
     // The chosen character's record into the own state, the own character,
     // game mode 6 and the map loader.
     void EnterWorld();

@@ -149,6 +149,18 @@ void CClientApp::OnFirstWorldFrame() {
     }
 }
 
+void CClientApp::RenderInterfaceLayers() {
+    // The marks over the characters belong to the world: every window lies over them.
+    g_Pc.DrawOverlays();
+    g_InterfaceManager.RenderInterface();
+    g_NpcTalk.RenderTalk();
+    g_InterfaceManager.RenderInterfaceOverlay();
+    g_Guide.Render(m_pSprite.get(), m_pFont.get());
+    g_NpcTalk.RenderServiceMenu(m_MiniMap.LabelTexture());
+    // The help popups draw with the conversation window's sprite and font.
+    g_ControlHelp.Render(g_NpcTalk.Sprite(), g_NpcTalk.Font());
+}
+
 plat::HResult CClientApp::RenderScene() {
     std::lock_guard world(g_csWorld);
     if (m_nGameMode == kModeWorld && g_Map.m_bLoaded) {
@@ -188,15 +200,7 @@ plat::HResult CClientApp::RenderScene() {
 
     if (m_nGameMode != kModeStartup) {
         m_pDevice->CountPass("interface");
-        // The marks over the characters belong to the world: every window lies over them.
-        g_Pc.DrawOverlays();
-        g_InterfaceManager.RenderInterface();
-        g_NpcTalk.RenderTalk();
-        g_InterfaceManager.RenderInterfaceOverlay();
-        g_Guide.Render(m_pSprite.get(), m_pFont.get());
-        g_NpcTalk.RenderServiceMenu(m_MiniMap.LabelTexture());
-        // The help popups draw with the conversation window's sprite and font.
-        g_ControlHelp.Render(g_NpcTalk.Sprite(), g_NpcTalk.Font());
+        RenderInterfaceLayers();
         DrawLogoutCountdown();
         if (m_Settings.bySysMouse == 0)
             DrawSoftwareCursor();

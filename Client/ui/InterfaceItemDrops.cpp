@@ -84,6 +84,16 @@ void DropSayCellTaken(const CInterfaceManager& ui) {
     g_ChatManager.AddChatLine(ui.GetInterfaceText(2, 5), CChatManager::kSystem);
 }
 
+// A release whose target refuses the item it lifted puts the item back into
+// its inventory slot: the player never took it onto the cursor.
+void DropGiveBack(CInterfaceManager& ui) {
+    if (ui.m_bItemHeld == 0 || ui.m_HeldItem.m_nState != 0)
+        return;
+    ui.PutInventoryItem(ui.m_HeldItem.m_Item);
+    ui.ClearHeldItem();
+    g_Session.ResetCursor();
+}
+
 void DropSendWarehouseItem(int nCode, int nSerial, int nFromPage, int nToPage, int nCell, bool bTakeOut) {
     DropWarehouseItemMsg msg = {};
     msg.header.wType = kDropCM_WAREHOUSE_ITEM;
@@ -193,16 +203,17 @@ bool CInterfaceManager::DropOnWarehouse() {
     const ItemRecord& held = m_HeldItem.m_Item;
     if (cell == CWarehousePage::kSlotCount) {
         ShowSystemMessage(329);
+        DropGiveBack(*this);
         return true;
     }
     int nCode = 0, nSerial = 0, nState = 0;
     QueryWarehouseCell(held.nItemCode, page * CWarehousePage::kSlotCount + cell, nCode, nSerial, nState);
-    if (nCode != 0) {
+    if (nCode != 0 || nState != 1) {
+        // Taken, or too small there for the item's size: the no-room line.
         DropSayCellTaken(*this);
+        DropGiveBack(*this);
         return true;
     }
-    if (nState != 1)
-        return true;
     DropSendWarehouseItem(held.nItemCode, held.nSerial, 0, page, cell, false);
     m_bWaitingReply = 1;
     return true;
@@ -322,18 +333,24 @@ bool CInterfaceManager::DropOnTrade() {
     if (!PickUpInventoryItem(m_nHoverItemKind, m_nHoverItemSlot))
         return false;
     PressControl(kDropTrade, 7);
-    if (m_bItemHeld == 0 || DropIsPressed(*this, kDropTrade, 3))
+    if (m_bItemHeld == 0)
         return true;
+    if (DropIsPressed(*this, kDropTrade, 3)) {
+        // The own side is locked: no more offers.
+        ShowSystemMessage(144);
+        DropGiveBack(*this);
+        return true;
+    }
 
     const ItemRecord held = m_HeldItem.m_Item;
-    bool bRefused = false;
     const int partner = g_Pc.FindPcIndex(m_nTradePartner);
     if (partner >= 0 && partner < CPcManager::kMaxPcs &&
         DropRefusesHorse(held.nItemCode, g_Pc.m_PcTable[partner].nIndex)) {
         ShowSystemMessage(153);
-        bRefused = true;
+        DropGiveBack(*this);
+        return true;
     }
-    if (m_HeldItem.m_nState != 0 || bRefused || m_bWaitingReply != 0)
+    if (m_HeldItem.m_nState != 0 || m_bWaitingReply != 0)
         return true;
 
     for (int cell = 0; cell < CTradeGrid::kSlotCount; ++cell) {
@@ -352,7 +369,10 @@ bool CInterfaceManager::DropOnTrade() {
         m_bWaitingReply = 1;
         return true;
     }
-    return false;
+    // A full offer says so and leaves the item in the bag.
+    DropSayCellTaken(*this);
+    DropGiveBack(*this);
+    return true;
 }
 
 bool CInterfaceManager::DropOnWindow24() {

@@ -213,10 +213,30 @@ void CInterfaceManager::ShowSystemMessage(int nEntry) {
         break;
     }
 
-    m_NoticePanel.Add(text.Text(), IsNoticeChannel(K) ? K : 0);
     if (m_pfnMessageObserver != nullptr)
         m_pfnMessageObserver(
             ("CInterfaceManager::ShowSystemMessage(" + std::to_string(nEntry) + ")").c_str());
+
+    // The message box shows one thing. A question on it, or the lost
+    // connection's box, stays: a later notice of the box goes above it as
+    // an ordinary notice. Whatever takes the box clears its other channels,
+    // and a notice that still waited for its OK moves above.
+    const auto boxChannelUp = [this](int n) {
+        return IsWindowShown(kMessageBoxWindow) && m_NoticePanel.Channel(n).bActive != 0;
+    };
+    if ((K == 1 && (boxChannelUp(2) || boxChannelUp(3))) || (K == 3 && boxChannelUp(2))) {
+        m_NoticePanel.PostOrQueue(text.Text());
+        return;
+    }
+    if (K >= 1 && K <= 3)
+        for (int n = 1; n <= 3; ++n) {
+            if (n == K || m_NoticePanel.Channel(n).bActive == 0)
+                continue;
+            if (n == 1)
+                m_NoticePanel.PostOrQueue(std::string(m_NoticePanel.Channel(n).szText).c_str());
+            m_NoticePanel.ClearChannel(n);
+        }
+    m_NoticePanel.Add(text.Text(), IsNoticeChannel(K) ? K : 0);
 
     if (K < 1 || K > 3)
         return;
@@ -242,6 +262,10 @@ void CInterfaceManager::ShowSystemMessage(int nEntry) {
 }
 
 void CInterfaceManager::PostNotice(const char* pszText, int nChannel) {
+    // A question on the message box stays; the text goes above it.
+    if (nChannel >= 1 && nChannel <= 3 && IsWindowShown(kMessageBoxWindow) &&
+        m_NoticePanel.Channel(3).bActive != 0 && nChannel != 3)
+        nChannel = 0;
     if (nChannel >= 1 && nChannel <= 3) {
         SetMessageBoxShown(true);
         SetMessageBoxControlHidden(-1, true);

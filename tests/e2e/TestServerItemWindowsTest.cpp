@@ -129,13 +129,14 @@ TEST_F(TestServerItemWindowsTest, WarehouseItemsAndMoney) {
         EXPECT_EQ(m[21], s.wantPage);
         EXPECT_EQ(m[22], s.wantCell);
     }
-    // Stored onto a taken cell: refused by result 3 with code 0 (no money
-    // changes), the log says why.
+    // Stored onto a taken cell: refused; the item goes back to its
+    // inventory position by result 1, the log says why.
     ASSERT_TRUE(send413(kSecondCode, kSecond, 0, 0, 12, 0));
     m = a.WaitFor(413);
     ASSERT_EQ(m.size(), 24u) << Out();
-    EXPECT_EQ(m[23], 3);
-    EXPECT_EQ(At(m, 8), 0);
+    EXPECT_EQ(m[23], 1);
+    EXPECT_EQ(At(m, 8), kSecondCode);
+    EXPECT_EQ(m[22], 3);
     EXPECT_TRUE(Logged("CM_413 refused: direction 0 item 3020 serial 111310 page 0 cell 12")) << Out();
 
     // Money: 500 in (1734 stored), 5000 out is more than stored (refused).
@@ -149,6 +150,61 @@ TEST_F(TestServerItemWindowsTest, WarehouseItemsAndMoney) {
         EXPECT_EQ(m[23], 3);
         EXPECT_EQ(At(m, 8), 1);
         EXPECT_EQ(At(m, 16), c.nStored) << c.nAmount;
+    }
+}
+
+// Each refused item request is answered as the client needs it (the item
+// back where the server keeps it, the wait ended) and told to the player by
+// its server message (SM_415).
+TEST_F(TestServerItemWindowsTest, EveryRefusedItemRequestIsToldByItsServerMessage) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "itemsone", "itemsone", 0), kTrader) << Out();
+    const struct {
+        const char* what;
+        uint16_t wType, wSize;
+        std::vector<std::pair<size_t, int32_t>> ints; // offset, value
+        uint16_t wAnswer;
+        int nAnswerByte; // offset of a byte the answer must hold, -1 none
+        uint8_t byAnswer;
+        int32_t nServerMessage;
+    } kCases[] = {
+        // The storage's cell 12 holds an item: the bag's second item goes back to position 3.
+        {"store onto a taken cell",
+         413,
+         20,
+         {{8, kSecondCode}, {12, kSecond}, {16, 12 << 16}},
+         413,
+         23,
+         1,
+         22},
+        {"take out what is not stored",
+         413,
+         20,
+         {{8, kFirstCode}, {12, 999}, {16, 9 << 16 | 1 << 24}},
+         413,
+         23,
+         3,
+         23},
+        {"store more money than owned", 413, 20, {{8, 0}, {12, 40000}, {16, 3 << 24}}, 413, 23, 3, 24},
+        {"take more money than stored", 413, 20, {{8, 1}, {12, 5000}, {16, 3 << 24}}, 413, 23, 3, 25},
+        {"offer outside a trade", 271, 20, {{8, 1}, {12, kFirst}, {16, 0}}, 271, 8, 10, 26},
+        {"sell what is not owned", 299, 20, {{8, kFirstCode}, {16, 999}}, 301, -1, 0, 27},
+    };
+    for (const auto& c : kCases) {
+        Msg request(c.wSize, 0);
+        request[0] = static_cast<uint8_t>(c.wType & 0xFF);
+        request[1] = static_cast<uint8_t>(c.wType >> 8);
+        for (const auto& [at, value] : c.ints)
+            std::memcpy(request.data() + at, &value, sizeof(value));
+        ASSERT_TRUE(a.SendBytes(request.data(), c.wSize)) << c.what;
+        const Msg answer = a.WaitFor(c.wAnswer);
+        ASSERT_FALSE(answer.empty()) << c.what << "\n" << Out();
+        if (c.nAnswerByte >= 0) {
+            EXPECT_EQ(answer[static_cast<size_t>(c.nAnswerByte)], c.byAnswer) << c.what;
+        }
+        const Msg told = a.WaitFor(415, nullptr, 30000);
+        ASSERT_EQ(told.size(), 12u) << c.what << "\n" << Out();
+        EXPECT_EQ(At(told, 8), c.nServerMessage) << c.what;
     }
 }
 

@@ -93,6 +93,17 @@ TEST_F(TestServerMailTest, LettersAreReadTakenDeletedAndSent) {
     ASSERT_TRUE(a.SendBytes(letter.data(), 492));
     const Msg sent = a.WaitFor(457);
     EXPECT_EQ(ScriptedZoneClient::IntAt(sent, 8), 0);
+    // A letter whose money the character lacks is refused with sub-code 7,
+    // which the client tells as the money being short.
+    const int32_t tooMuch = 2000000000;
+    std::vector<uint8_t> costly(492, 0); // a sent buffer is ciphered in place
+    costly[0] = 459 & 0xFF;
+    costly[1] = 459 >> 8;
+    std::memcpy(costly.data() + 8, "Sender12", 8);
+    std::memcpy(costly.data() + 488, &tooMuch, sizeof(tooMuch));
+    ASSERT_TRUE(a.SendBytes(costly.data(), 492));
+    const Msg refused = a.WaitFor(457);
+    EXPECT_EQ(ScriptedZoneClient::IntAt(refused, 8), 7);
 
     // Learning at the NPC (253) answers with the skill learned.
     std::vector<uint8_t> learn(16, 0);

@@ -17,6 +17,7 @@
 #include "ui/WebPages.h"
 #include "ui/windows/NpcTalkWindow.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -522,6 +523,54 @@ TEST_F(ConfirmationsTest, TheBarAsksForTheMallALostConnectionUncoversTheGameAndN
     EXPECT_EQ(lines[0].find(plat::Cp949Literal("기본 브라우저를 열 수 없어")), 0u) << lines[0];
     plat::SetWebPageOpener({});
     plat::CloseWebPages();
+}
+
+// A question on the box is the one asked: a notice of the box that the
+// server's answer brings while it asks goes above it, and a question asked
+// over a notice that waits for its OK takes the box, the notice moving above.
+TEST_F(ConfirmationsTest, TheServersQuestionStaysWhenANoticeComes) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    std::snprintf(ui.m_SysMsgTable[257].szText, sizeof(ui.m_SysMsgTable[257].szText), "back to the servers?");
+    std::snprintf(ui.m_SysMsgTable[124].szText, sizeof(ui.m_SysMsgTable[124].szText), "not done");
+    ui.m_SysMsgTable[124].byKind = 1;
+    Bytes refused(12, 0); // SM_359 with result 0: system message 124
+    refused[0] = 359 & 0xFF;
+    refused[1] = 359 >> 8;
+    const auto channel = [&ui](int n) {
+        const NoticeChannel& c = ui.m_NoticePanel.Channel(n);
+        return c.bActive != 0 ? std::string(c.szText) : std::string("-");
+    };
+    const auto buttons = [&ui] {
+        std::string out;
+        for (int c = 0; c <= 2; ++c)
+            out += ui.m_pInterfaceMenu[kBox].m_Controls[c].m_bHidden != 0 ? '-' : static_cast<char>('0' + c);
+        return out;
+    };
+
+    ui.OpenWindow(11);
+    Click(11, 4);
+    ASSERT_TRUE(Dispatch(refused));
+    EXPECT_EQ(ShownIds(), (std::vector<int>{257, 124}));
+    EXPECT_TRUE(ui.IsWindowShown(kBox));
+    EXPECT_EQ(channel(3), "back to the servers?");
+    EXPECT_EQ(channel(1), "-");
+    EXPECT_EQ(channel(0), "not done");
+    EXPECT_EQ(buttons(), "-12");
+    EXPECT_EQ(ui.m_nMessageBoxAction, 14);
+    Click(kBox, 2);
+    EXPECT_FALSE(ui.IsWindowShown(kBox));
+
+    ui.m_NoticePanel.ClearChannel(0);
+    ASSERT_TRUE(Dispatch(refused));
+    EXPECT_EQ(channel(1), "not done");
+    EXPECT_EQ(buttons(), "0--");
+    ui.OpenWindow(11);
+    Click(11, 4);
+    EXPECT_EQ(channel(3), "back to the servers?");
+    EXPECT_EQ(channel(1), "-");
+    EXPECT_EQ(channel(0), "not done");
+    EXPECT_EQ(buttons(), "-12");
+    EXPECT_EQ(ui.m_nMessageBoxAction, 14);
 }
 
 TEST_F(ConfirmationsTest, GameMenuButtons) {

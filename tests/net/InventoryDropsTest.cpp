@@ -7,6 +7,7 @@
 #include "app/ClientApp.h"
 #include "app/InputManager.h"
 #include "app/Mouse.h"
+#include "fixtures/ChatLines.h"
 #include "fixtures/ObservedCalls.h"
 #include "net/MessageTypes.h"
 #include "platform/Input.h"
@@ -15,6 +16,7 @@
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ItemIndexRecord.h"
 
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -297,7 +299,7 @@ TEST_F(InventoryDropsTest, TradeOfferRefusesAHorseThePartnerCannotRide) {
     } kCases[] = {
         {nHorse, 3, false, false, 153},          {nHorse, 2, false, true, 0},
         {kHorseItemCodes[0], 1, false, true, 0}, {kHorseItemCodes[2], 1, false, false, 153},
-        {kDropCode, 0, false, true, 0},          {kDropCode, 0, true, false, 0},
+        {kDropCode, 0, false, true, 0},          {kDropCode, 0, true, false, 144},
     };
     for (const auto& c : kCases) {
         Prepare();
@@ -315,7 +317,9 @@ TEST_F(InventoryDropsTest, TradeOfferRefusesAHorseThePartnerCannotRide) {
         const std::vector<Bytes> sent = TakeSent();
         if (!c.bSent) {
             EXPECT_TRUE(sent.empty()) << c.nCode << " " << c.nPartnerIndex;
-            EXPECT_EQ(ui.m_bItemHeld, 1); // the item stays on the cursor
+            // The refused item goes back into the bag.
+            EXPECT_EQ(ui.m_bItemHeld, 0);
+            EXPECT_TRUE(DropInventoryHolds(2, 42));
             continue;
         }
         ASSERT_EQ(sent.size(), 1u) << c.nCode << " " << c.nPartnerIndex;
@@ -511,6 +515,59 @@ TEST_F(InventoryDropsTest, ReleaseIsOfferedInOrderAndThenStillUsesTheItem) {
     g_App.m_nGameMode = CClientApp::kModeWorldLoaded;
     Release();
     EXPECT_TRUE(TakeSent().empty());
+}
+
+// Every release that a target refuses says why, by the mouse's right
+// release over a bag item, and leaves the item in its bag cell with the
+// cursor empty.
+TEST_F(InventoryDropsTest, ARefusedReleaseSaysWhyAndLeavesTheItemInTheBag) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    char(&noRoom)[128] = ui.m_InterfaceStrTable.szLong2[5];
+    const std::string saved = noRoom;
+    std::snprintf(noRoom, sizeof(noRoom), "no room");
+    enum class Target { FullStoragePage, HorseToTrade, LockedTrade, FullTrade };
+    const struct {
+        Target target;
+        int nCode;
+        int nMessage;      // system message, 0 none
+        const char* pLine; // chat line, nullptr none
+    } kCases[] = {
+        {Target::FullStoragePage, kDropCode, 329, nullptr},
+        {Target::HorseToTrade, kHorseItemCodes[1], 153, nullptr},
+        {Target::LockedTrade, kDropCode, 144, nullptr},
+        {Target::FullTrade, kDropCode, 0, "no room,2"},
+    };
+    for (const auto& c : kCases) {
+        Prepare();
+        chattest::TakeChatLines();
+        const int row = static_cast<int>(c.target);
+        if (c.target == Target::FullStoragePage) {
+            Show(21);
+            ui.m_Warehouse[0].flag = 1;
+            for (int i = 0; i < 96; ++i)
+                ui.PutWarehouseItem(DropItem(kDropCode, 500 + i, i), i);
+        } else {
+            Show(10);
+            g_Pc.m_PcTable[7].nUnique = 5005;
+            g_Pc.m_PcTable[7].nIndex = 3; // rides no horse of code 268476199
+            ui.m_nTradePartner = 5005;
+            Press(10, 3, c.target == Target::LockedTrade);
+            if (c.target == Target::FullTrade)
+                for (int i = 0; i < 36; ++i)
+                    ui.PutTradeItem(DropItem(kDropCode, 900 + i, i));
+        }
+        ui.PutInventoryItem(DropItem(c.nCode, 42, 2));
+        HoverInventory(2, 0);
+        Release();
+        EXPECT_TRUE(TakeSent().empty()) << row;
+        EXPECT_EQ(DropShownIds(), c.nMessage == 0 ? std::vector<int>{} : std::vector<int>{c.nMessage}) << row;
+        EXPECT_EQ(chattest::TakeChatLines(),
+                  c.pLine == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.pLine})
+            << row;
+        EXPECT_EQ(ui.m_bItemHeld, 0) << row;
+        EXPECT_TRUE(DropInventoryHolds(2, 42)) << row;
+    }
+    std::snprintf(noRoom, sizeof(noRoom), "%s", saved.c_str());
 }
 
 TEST_F(InventoryDropsTest, YesAndNoAnswerTheBoxAndNoReturnsTheItem) {

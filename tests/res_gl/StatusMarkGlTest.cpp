@@ -1,6 +1,7 @@
 // A status put on a player beside an NPC, headless on the GL backend: after
 // the server's message the mark's cell of the sample sheet shows over the
-// player's head (a stored kind beyond the sheet shows nothing).
+// player's head (a stored kind beyond the sheet shows nothing), and in the
+// frame's layers every window lies over it.
 #include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
@@ -14,6 +15,7 @@
 #include "platform/MathOps.h"
 #include "platform/Window.h"
 #include "player/PcManager.h"
+#include "ui/InterfaceManager.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 
@@ -164,6 +166,47 @@ TEST_F(StatusMarkGlTest, TheStatusCellShowsOverTheBotsHead) {
     g_Map.m_NpcInfo[0].uniq = kNpcId + 1;
     ReceiveStatus(3);
     EXPECT_EQ(Differing(Frame(-1, {}), black), 0u);
+}
+
+// The frame's layers over the world with the help's modal window shown: its
+// backdrop covers the whole screen, the mark over the bot's head included.
+TEST_F(StatusMarkGlTest, EveryWindowLiesOverTheMarks) {
+    ScopedPlayer bot(kBotSlot, 0);
+    g_Pc.m_PcTable[kBotSlot].nUnique = kBotId;
+    bot.chr.m_matWorld = plat::Matrix4::Identity();
+    bot.chr.m_bActive = 1;
+    ScopedNpc npc(0, kNpcKind);
+    g_Map.m_NpcInfo[0].uniq = kNpcId;
+    ReceiveStatus(3);
+    const std::vector<uint32_t> black(static_cast<size_t>(kW * kH), 0u);
+    ASSERT_GT(Differing(Frame(-1, {}), black), 100u) << "the mark is drawn";
+
+    CInterfaceManager& ui = g_InterfaceManager;
+    constexpr uint32_t kBackdrop = 0x00206040u;
+    ui.m_pSprite = device->CreateSprite();
+    ui.m_pBackTex = device->CreateTexture(1, 1, plat::GfxFormat::A8R8G8B8);
+    ASSERT_NE(ui.m_pSprite, nullptr);
+    ASSERT_NE(ui.m_pBackTex, nullptr);
+    ui.m_pBackTex->Fill(0xFF000000u | kBackdrop);
+    const int nSavedSize = g_App.m_nResolutionIndex;
+    g_App.m_nResolutionIndex = 0; // the backdrop covers 800 x 600
+    ui.m_pInterfaceMenu[15].m_bShown = 1;
+
+    device->Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), plat::kOk);
+    g_App.RenderInterfaceLayers();
+    ASSERT_EQ(device->EndScene(), plat::kOk);
+    std::vector<uint32_t> px;
+    ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
+    size_t notBackdrop = 0;
+    for (uint32_t p : px)
+        notBackdrop += (p & 0x00FFFFFFu) != kBackdrop;
+
+    ui.m_pInterfaceMenu[15].m_bShown = 0;
+    g_App.m_nResolutionIndex = nSavedSize;
+    ui.m_pBackTex.reset();
+    ui.m_pSprite.reset();
+    EXPECT_EQ(notBackdrop, 0u) << "pixels of the mark over the window";
 }
 
 } // namespace

@@ -415,6 +415,8 @@ private:
     bool AnswerMove(Connection& c, const uint8_t* pMsg);
     bool AnswerSell(Connection& c, const uint8_t* pMsg);
     bool AnswerWarehouse(Connection& c, const uint8_t* pMsg);
+    // SM_415: the server message that tells the player why a request was refused.
+    bool SayRefusal(Connection& c, int32_t nServerMessage);
     bool AnswerTrade(Connection& c, const uint8_t* pMsg);
     // SM_271 of an op about a character (the item or amount, the cell byte)
     // to both sides of its deal, or to one connection.

@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kWindowInventoryCells = 144;
 
+// Server messages (SM_415) that tell a refused request; their texts are in
+// the sample's "Interface\\svrmsg.dat".
+constexpr int32_t kSvrMsgStoreRefused = 22;
+constexpr int32_t kSvrMsgTakeOutRefused = 23;
+constexpr int32_t kSvrMsgMoneyInRefused = 24;
+constexpr int32_t kSvrMsgMoneyOutRefused = 25;
+constexpr int32_t kSvrMsgOfferRefused = 26;
+constexpr int32_t kSvrMsgSaleRefused = 27;
+
 int32_t WindowInt(const uint8_t* p, size_t nAt) {
     int32_t v;
     std::memcpy(&v, p + nAt, sizeof(v));
@@ -108,7 +117,7 @@ bool CTestServer::AnswerSell(Connection& c, const uint8_t* pMsg) {
         place.pItem->nItemCode != code || !m_ZoneItems.Gone(character, serial, item)) {
         Log(c, "CM_299 refused: item %d serial %d", code, serial);
         std::vector<uint8_t> m = ZoneMessage(301, 8);
-        return Send(c, m.data(), static_cast<int>(m.size()), "SM_301");
+        return Send(c, m.data(), static_cast<int>(m.size()), "SM_301") && SayRefusal(c, kSvrMsgSaleRefused);
     }
     // The shop pays what the client's tooltip shows for the item.
     const int64_t value = m_GameData.SellingValue(code, item.byAttr0, item.byAttr1);
@@ -167,7 +176,9 @@ bool CTestServer::AnswerWarehouse(Connection& c, const uint8_t* pMsg) {
             bDone ? "done" : "refused", storage.dwMoney, m_ZoneItems.MoneyOf(character));
         PutZoneInt(m, 8, 1);
         PutZoneInt(m, 16, static_cast<int32_t>(storage.dwMoney));
-        return Send(c, m.data(), static_cast<int>(m.size()), "SM_413");
+        if (!Send(c, m.data(), static_cast<int>(m.size()), "SM_413"))
+            return false;
+        return bDone || SayRefusal(c, bDeposit ? kSvrMsgMoneyInRefused : kSvrMsgMoneyOutRefused);
     }
     case 5:
         // The client's notice of its first world frame: nothing to answer.
@@ -181,13 +192,46 @@ bool CTestServer::AnswerWarehouse(Connection& c, const uint8_t* pMsg) {
         Log(c, "CM_413 refused: direction %u", direction);
         return true;
     }
-    // Refused: result 3 with code 0 changes nothing but ends the client's
-    // wait; the item stays on its cursor.
+    // Refused: the item the client holds goes back where the server keeps
+    // it (result 1 into the inventory, 255 into the storage); an item the
+    // server does not know is answered by result 3 with code 0, which only
+    // ends the client's wait. The player is told in either case.
     Log(c, "CM_413 refused: direction %u item %d serial %d page %d cell %d", direction, code, serial, page,
         cell);
     std::vector<uint8_t> refusal = ZoneMessage(413, 24);
     refusal[23] = 3;
-    return Send(c, refusal.data(), static_cast<int>(refusal.size()), "SM_413");
+    CZoneItems::Place place;
+    if (direction == 0 && m_ZoneItems.Find(character, serial, place) &&
+        place.list == CZoneItems::List::Inventory) {
+        refusal[23] = 1;
+        PutZoneInt(refusal, 8, place.pItem->nItemCode);
+        PutZoneInt(refusal, 16, serial);
+        refusal[22] = place.pItem->byPosition;
+    } else if (direction != 0) {
+        for (int p = 0; p < CZoneItems::kStoragePages && refusal[23] == 3; ++p)
+            for (const PackedItem& stored : storage.pages[p])
+                if (stored.nSerial == serial && stored.nItemCode != 0 &&
+                    stored.byPosition != PackedItem::kEmptyPosition) {
+                    refusal[23] = 255;
+                    PutZoneInt(refusal, 8, stored.nItemCode);
+                    refusal[12] = stored.byAttr0;
+                    refusal[13] = stored.byAttr1;
+                    refusal[14] = stored.byNibbles;
+                    PutZoneInt(refusal, 16, serial);
+                    refusal[21] = static_cast<uint8_t>(p);
+                    refusal[22] = stored.byPosition;
+                    break;
+                }
+    }
+    if (!Send(c, refusal.data(), static_cast<int>(refusal.size()), "SM_413"))
+        return false;
+    return SayRefusal(c, direction == 0 ? kSvrMsgStoreRefused : kSvrMsgTakeOutRefused);
+}
+
+bool CTestServer::SayRefusal(Connection& c, int32_t nServerMessage) {
+    std::vector<uint8_t> m = ZoneMessage(415, 12);
+    PutZoneInt(m, 8, nServerMessage);
+    return Send(c, m.data(), static_cast<int>(m.size()), "SM_415");
 }
 
 // The trade.
@@ -267,7 +311,7 @@ bool CTestServer::AnswerTrade(Connection& c, const uint8_t* pMsg) {
         PackedItem refused = {};
         refused.nSerial = value;
         SendTradeReply(me, 10, me, &refused, 0, 0);
-        return true;
+        return SayRefusal(c, kSvrMsgOfferRefused);
     };
     if (own == nullptr || partner == nullptr) {
         Log(c, "CM_271 refused: no trade");

@@ -94,7 +94,8 @@ bool CTestServer::HandleMail(Connection& c, int nType, const uint8_t* pMsg) {
         if (money + fee > m_ZoneItems.MoneyOf(character) ||
             !m_ZoneItems.Spend(character, static_cast<uint32_t>(money + fee))) {
             Log(c, "CM_459 refused: the letter costs %lld", static_cast<long long>(money + fee));
-            PutZoneInt(m, 8, 1);
+            // Sub-code 7: the money is short (system message 9).
+            PutZoneInt(m, 8, 7);
             return Send(c, m.data(), static_cast<int>(m.size()), "SM_457");
         }
         Log(c, "CM_459 charges %lld", static_cast<long long>(money + fee));
