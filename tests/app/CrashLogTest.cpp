@@ -1,5 +1,6 @@
 #include "app/CrashLog.h"
 #include "platform/CrashHandler.h"
+#include "platform/Thread.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -324,6 +325,23 @@ TEST_F(CrashLogChild, StackOverflowIsLoggedFromTheAlternateStack) {
     const std::vector<std::string> frames = FrameLines(log);
     EXPECT_EQ(frames.size(), 100u);
     EXPECT_TRUE(StackHas(frames, "VerholtCrashOverflow"));
+}
+
+// The game's own threads (loaders, background worker) are logged as the main
+// thread is: the handler needs a stack of its own on the overflowing thread.
+TEST_F(CrashLogChild, StackOverflowOnAGameThreadIsLogged) {
+    EXPECT_EXIT(
+        {
+            EnterChild(root);
+            plat::Thread loader;
+            loader.Start([](std::stop_token) { VerholtCrashOverflow(0); }, "overflow");
+            loader.Join();
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string log = Log();
+    ExpectCommonLayout(log, "EXCEPTION_STACK_OVERFLOW");
+    EXPECT_TRUE(StackHas(FrameLines(log), "VerholtCrashOverflow"));
 }
 
 TEST_F(CrashLogChild, LogThatCannotBeCreatedStillEndsWithTheSignal) {
