@@ -452,10 +452,10 @@ CKeyboard::RowResult CKeyboard::OnPotionKey(int nCode) {
             ui.AutoUseConsumable();
         break;
     case 0x05:
-        g_Pc.UseItemByKind(2, ui.FindInventoryItemSerial(kKey4ItemCode), 0);
+        g_Pc.UseItemByKind(2, ui.GetInventoryItemSerial(kKey4ItemCode), 0);
         break;
     default:
-        g_Pc.UseItemByKind(3, ui.FindInventoryItemSerial(kKey5ItemCode), 0);
+        g_Pc.UseItemByKind(3, ui.GetInventoryItemSerial(kKey5ItemCode), 0);
         break;
     }
     return kRowEnd;

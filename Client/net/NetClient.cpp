@@ -5,6 +5,7 @@
 #include "net/MessageFramer.h"
 #include "net/MessageSizeTable.h"
 #include "net/StreamCipher.h"
+#include "platform/CrashHandler.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -304,6 +305,7 @@ void CNetClient::JoinNetThread() {
 }
 
 void CNetClient::ConnectThreadProc() {
+    plat::PrepareThreadCrashStack();
     {
         std::thread previous;
         {

@@ -1,5 +1,6 @@
 #include "platform/AudioOpenAl.h"
 
+#include "platform/CrashHandler.h"
 #include "platform/Log.h"
 #include "platform/MusicFeeder.h"
 
@@ -64,7 +65,10 @@ public:
     SilentMixer(ALCdevice* device, LPALCRENDERSAMPLESSOFT render, ALCint rate)
         : m_device(device), m_render(render), m_rate(rate),
           m_buffer(static_cast<size_t>(rate) * kSilentPeriod.count() / 1000 * 2) {
-        m_thread = std::thread([this] { Run(); });
+        m_thread = std::thread([this] {
+            plat::PrepareThreadCrashStack();
+            Run();
+        });
     }
 
     ~SilentMixer() {

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/CrashHandler.h"
 #include "platform/Log.h"
 #include "platform/TextEncoding.h"
 #include "platform/TextFont.h"
@@ -58,6 +59,7 @@ public:
             return;
         static const Uint32 s_wakeEvent = SDL_RegisterEvents(1);
         m_thread = std::thread([this, stopFd] {
+            plat::PrepareThreadCrashStack();
             for (;;) {
                 pollfd fds[2] = {{m_doneFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
                 if (::poll(fds, 2, -1) < 0)

@@ -1,5 +1,6 @@
 #include "platform/MusicFeeder.h"
 
+#include "platform/CrashHandler.h"
 #include "platform/Log.h"
 #include "platform/MessageQueue.h"
 #include "platform/MusicDecoder.h"
@@ -32,7 +33,10 @@ public:
              uint32_t notifyMessage)
         : m_decoder(std::move(decoder)), m_stream(std::move(stream)), m_name(std::move(name)),
           m_notify(notifyMessage), m_block(m_stream->BlockSize()) {
-        m_thread = std::thread([this] { Feed(); });
+        m_thread = std::thread([this] {
+            plat::PrepareThreadCrashStack();
+            Feed();
+        });
     }
 
     ~FedMusic() override {

@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include "platform/CrashHandler.h"
 #include "platform/Log.h"
 
 #include <cstdio>
@@ -22,6 +23,8 @@ bool Thread::Start(Routine routine, std::string name, ThreadPriority priority) {
     try {
         m_thread = std::jthread(
             [routine = std::move(routine), threadName = m_name, priority](std::stop_token token) {
+                // A stack overflow on this thread is logged too.
+                PrepareThreadCrashStack();
                 if (!threadName.empty())
                     ::pthread_setname_np(::pthread_self(), threadName.substr(0, 15).c_str());
                 // Lowering a thread's priority needs no rights; raising it does, so

@@ -1,6 +1,7 @@
 // The listener of the one-time login page.
 #include "platform/WebLoginPage.h"
 
+#include "platform/CrashHandler.h"
 #include "platform/Launch.h"
 #include "platform/Log.h"
 
@@ -169,7 +170,10 @@ bool OneTimePage::Open(std::string_view target, std::string_view body, const Web
         std::lock_guard lock(m_Mutex);
         m_bEnded = false;
     }
-    m_Thread = std::thread([this] { Serve(); });
+    m_Thread = std::thread([this] {
+        plat::PrepareThreadCrashStack();
+        Serve();
+    });
     if (!opener(url)) {
         LogLine("login page: the browser did not start");
         Stop();

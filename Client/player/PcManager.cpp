@@ -14,7 +14,7 @@ CPcManager::CPcManager() {
     m_MyCharacter.m_nTableIndex = kOwnIndex;
     for (int i = 0; i < kMaxPcs; ++i)
         m_PcCharacter[i].m_nTableIndex = i;
-    ResetState(0);
+    Init();
     m_bTargetIsPc = 0;
     m_bTargetMarked = 0;
     m_nTargetIndex = -1;

@@ -224,8 +224,8 @@ void CPcManager::DoChatCommand(const char* pszLine) {
     } else if (IsWord(cmd, {"/공", "/공지", "/n"})) {
         if (text.empty())
             return;
-        const int nSerial = ui.FindInventoryItemSerial(kNoticeItemCode);
-        if (nSerial != 0 && nSerial != -1)
+        const int nSerial = ui.GetInventoryItemSerial(kNoticeItemCode);
+        if (nSerial != 0)
             g_Session.SendNoticeChat(text.c_str(), nSerial);
     } else {
         SendByChatTab(pszLine, m_nChatFilter, m_MyEntry.nGuild);

@@ -494,10 +494,10 @@ void CInterfaceManager::OfferTradeItem() {
                                   CChatManager::kSystem);
         return;
     }
-    if (m_bWaitingReply != 0 || m_nHoverTradeSide != 0 || m_nHoverTradeCell < 0 ||
-        m_nHoverTradeCell >= CTradeGrid::kSlotCount)
+    // The cell under the mouse in the own offer grid.
+    if (m_bWaitingReply != 0 || !GetTradeCellAtMouse())
         return;
-    const int cell = m_nHoverTradeCell;
+    const int cell = m_nCellCol + 6 * m_nCellRow;
     int nOutCode = 0, nOutSerial = 0, nFits = 0;
     QueryTradeCell(code, cell, nOutCode, nOutSerial, nFits);
     if (nOutCode != 0 || nOutSerial != 0 || nFits == 0) {

@@ -264,7 +264,7 @@ void CInterfaceManager::BuildAcceptedQuestList() {
             lines.Add(q.m_szTitle, 100 + nState, i);
         // The main line.
         const int nCount = q.ProgressCount(), nTarget = q.ProgressTarget();
-        const int nHeld = CountInventoryItems(q.RequiredItem(), false);
+        const int nHeld = CountInventoryItem(q.RequiredItem());
         std::string text;
         int nNpc = -1;
         if (nState == 1 && nCount >= nTarget && nHeld >= q.RequiredNumber()) {
@@ -329,7 +329,7 @@ void CInterfaceManager::BuildAcceptedQuestList() {
                 break;
         }
         if (c2 != 0) {
-            const int nHeld2 = CountInventoryItems(c2, false);
+            const int nHeld2 = CountInventoryItem(c2);
             const std::string item = ItemName(c2);
             text = nHeld2 < q.TargetGoal(2)
                        ? Line("%s %s : %d / %d", Short(292), item.c_str(), nHeld2, q.TargetGoal(2))

@@ -1,5 +1,6 @@
 #include "app/CrashLog.h"
 #include "platform/CrashHandler.h"
+#include "platform/Thread.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -130,13 +131,22 @@ TEST(CrashLog, LogicalAddressOfCode) {
 class CrashLogChild : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A child started afresh (the thread-safe death test) runs this set-up
+        // again: it takes the folder its parent made.
+        if (const char* folder = std::getenv(kRootVariable)) {
+            root = folder;
+            return;
+        }
         char tmpl[] = "/tmp/verholt-crash-XXXXXX";
         root = ::mkdtemp(tmpl);
     }
     void TearDown() override {
+        ::unsetenv(kRootVariable);
         if (!root.empty())
             fs::remove_all(root);
     }
+
+    static constexpr const char* kRootVariable = "VERHOLT_CRASH_TEST_FOLDER";
 
     // Prepares the child: no core file, the log in the temporary folder.
     static void EnterChild(const fs::path& folder) {
@@ -324,6 +334,27 @@ TEST_F(CrashLogChild, StackOverflowIsLoggedFromTheAlternateStack) {
     const std::vector<std::string> frames = FrameLines(log);
     EXPECT_EQ(frames.size(), 100u);
     EXPECT_TRUE(StackHas(frames, "VerholtCrashOverflow"));
+}
+
+// The game's own threads (loaders, background worker) are logged as the main
+// thread is: the handler needs a stack of its own on the overflowing thread.
+TEST_F(CrashLogChild, StackOverflowOnAGameThreadIsLogged) {
+    // The child starts a thread, so it runs as a process of its own rather than
+    // a fork of this one (whose threads the thread sanitizer would not allow).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv(kRootVariable, root.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            EnterChild(root);
+            plat::Thread loader;
+            loader.Start([](std::stop_token) { VerholtCrashOverflow(0); }, "overflow");
+            loader.Join();
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string log = Log();
+    ExpectCommonLayout(log, "EXCEPTION_STACK_OVERFLOW");
+    EXPECT_TRUE(StackHas(FrameLines(log), "VerholtCrashOverflow"));
 }
 
 TEST_F(CrashLogChild, LogThatCannotBeCreatedStillEndsWithTheSignal) {

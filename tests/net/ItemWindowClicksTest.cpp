@@ -104,6 +104,14 @@ protected:
         g_InterfaceManager.PressControl(nWindow, nControl);
         g_InterfaceManager.OnControlClick(nWindow, nControl);
     }
+    // The mouse on a cell of the own offer grid of the trade window, put at (100, 50).
+    static void PlaceMouseOnOwnOffer(int nCol, int nRow) {
+        CInterfaceManager& ui = g_InterfaceManager;
+        ui.m_pInterfaceMenu[10].m_Controls[0].m_fX = 100;
+        ui.m_pInterfaceMenu[10].m_Controls[0].m_fY = 50;
+        ui.m_ptMouse.x = 100 + 10 + 28 * nCol + 5;
+        ui.m_ptMouse.y = 50 + 30 + 28 * nRow + 5;
+    }
     static void Hold(int nCode, int nSerial) {
         CInterfaceManager& ui = g_InterfaceManager;
         ui.m_HeldItem.m_Item = {};
@@ -412,8 +420,7 @@ TEST_F(ItemWindowClicksTest, TradeOfferRefusesHorsesByThePartnersBody) {
         Hold(c.nCode, kSerial);
         ui.m_HeldItem.m_Item.nPosition = 3;
         ui.m_bItemHeld = 1;
-        ui.m_nHoverTradeSide = 0;
-        ui.m_nHoverTradeCell = 2 + 6 * 3;
+        PlaceMouseOnOwnOffer(2, 3);
         Click(10, 7);
         const std::vector<Bytes> sent = TakeSent();
         if (!c.bSent) {
@@ -427,6 +434,42 @@ TEST_F(ItemWindowClicksTest, TradeOfferRefusesHorsesByThePartnersBody) {
         EXPECT_FALSE(ui.IsAnyItemHeld());
         EXPECT_EQ(ui.m_Inventory[0].slots[3].m_Item.nSerial, kSerial) << "back in its inventory slot";
         EXPECT_EQ(ui.m_bWaitingReply, 1);
+    }
+}
+
+// The offer goes to the cell under the mouse: 6 x 6 cells of 28 pixels whose
+// inside starts past the window's (10, 30) and ends before (178, 198).
+TEST_F(ItemWindowClicksTest, TradeOfferGoesToTheCellUnderTheMouse) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    constexpr int kX = 100, kY = 50;
+    const struct {
+        int x, y;
+        int nCell; // -1: nothing offered
+    } kCases[] = {
+        {kX + 11, kY + 31, 0},         {kX + 10 + 28 * 2 + 5, kY + 30 + 28 * 3 + 5, 20},
+        {kX + 177, kY + 197, 35},      {kX + 10, kY + 31, -1},
+        {kX + 178, kY + 100, -1},      {kX + 100, kY + 198, -1},
+        {kX + 100, kY + 269 + 10, -1}, // the partner's grid
+    };
+    for (const auto& c : kCases) {
+        ResetUi();
+        ui.m_pInterfaceMenu[10].m_bShown = 1;
+        ui.m_pInterfaceMenu[10].m_Controls[0].m_fX = kX;
+        ui.m_pInterfaceMenu[10].m_Controls[0].m_fY = kY;
+        ui.m_ptMouse.x = c.x;
+        ui.m_ptMouse.y = c.y;
+        Hold(kCode, kSerial);
+        ui.m_HeldItem.m_Item.nPosition = 3;
+        ui.m_bItemHeld = 1;
+        Click(10, 7);
+        const std::vector<Bytes> sent = TakeSent();
+        if (c.nCell < 0) {
+            EXPECT_TRUE(sent.empty()) << c.x << ", " << c.y;
+            EXPECT_TRUE(ui.IsAnyItemHeld()) << c.x << ", " << c.y;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u) << c.x << ", " << c.y;
+        ExpectFields(sent[0], {{8, 1, 1}, {12, 4, kSerial}, {16, 1, c.nCell}}, "offer");
     }
 }
 
