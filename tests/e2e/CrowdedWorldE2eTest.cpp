@@ -184,9 +184,9 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
         static_cast<double>(to.mainCpu - from.mainCpu) / updates,
         static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str(), lastPasses.c_str(),
         byThread.c_str(), from.rssKb / 1024, to.rssKb / 1024, growthMb(from.rssKb, to.rssKb), warm.c_str());
-    // What the GL backend holds in the driver as the crowd came and at the
-    // end (the last counts printed before each mark): flat when nothing the
-    // client makes grows.
+    // What the GL backend holds in the driver as the crowd came, after the
+    // first step and at the end (the last counts printed before each mark):
+    // flat after the warm-up when nothing the client makes grows.
     if (backend != "null") {
         const auto objectsBefore = [&err](const std::string& name) {
             static constexpr std::string_view kHead = "Driver objects : ";
@@ -198,8 +198,10 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
                 err.substr(line + kHead.size(), err.find('\n', line) - line - kHead.size());
             return text.substr(0, text.find("script:"));
         };
-        std::printf("driver objects: at the crowd %s; at the end %s\n", objectsBefore("crowded").c_str(),
-                    objectsBefore("measured").c_str());
+        const std::string warmObjects =
+            nMarked > 0 ? "; after " + std::to_string(kStep) + " updates " + objectsBefore("step1") : "";
+        std::printf("driver objects: at the crowd %s%s; at the end %s\n", objectsBefore("crowded").c_str(),
+                    warmObjects.c_str(), objectsBefore("measured").c_str());
     }
     if (!shot.empty()) {
         std::error_code ec;
