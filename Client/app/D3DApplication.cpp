@@ -3,6 +3,7 @@
 #include "app/DebugConsole.h"
 #include "app/ErrorLog.h"
 #include "platform/Clock.h"
+#include "platform/GlDevice.h"
 #include "platform/Log.h"
 
 #include <cstdio>
@@ -190,6 +191,15 @@ void CD3DApplication::UpdateFrameStats() {
             passes += part;
         }
         g_DebugConsole.Log("\n Passes : %s", passes.c_str());
+        if (const auto* gl = dynamic_cast<const plat::GlDevice*>(m_pDevice.get())) {
+            const plat::GlObjectCounts objects = gl->DriverObjects();
+            g_DebugConsole.Log(
+                "\n Driver objects : %lld textures, %lld buffer stores, %lld fences, %lld framebuffers; "
+                "%llu texture stores made",
+                static_cast<long long>(objects.textures), static_cast<long long>(objects.buffers),
+                static_cast<long long>(objects.fences), static_cast<long long>(objects.framebuffers),
+                static_cast<unsigned long long>(objects.textureStoresMade));
+        }
     }
     m_dwStatsStart = now;
     m_dwStatsFrames = 0;

@@ -216,6 +216,10 @@ uint64_t GlDevice::StoresMade() const {
     return m_impl->shared->storesMade;
 }
 
+GlObjectCounts GlDevice::DriverObjects() const {
+    return m_impl->shared->objects;
+}
+
 HResult GlDevice::Present(const GfxRect* source, const GfxRect* destination) {
     FlushSprites();
     TakePendingCounts();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GfxDevice.h"
+#include "platform/GlTexture.h"
 
 #include <memory>
 
@@ -36,6 +37,8 @@ public:
     // Buffer stores the driver has been asked to give new memory so far (the
     // streams of vertices from memory and the dynamic buffers).
     uint64_t StoresMade() const;
+    // What the device holds in the driver.
+    GlObjectCounts DriverObjects() const;
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
     HResult SetRenderState(uint32_t state, uint32_t value) override;
     // These note a change of the stages or the lighting (GlDraw.cpp), so

@@ -55,6 +55,8 @@ bool GlRenderTarget::BindFramebuffer() {
     GLuint fbo = 0;
     gl.GenFramebuffers(1, &fbo);
     m_fbo = fbo;
+    if (fbo != 0)
+        ++m_shared->objects.framebuffers;
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     FramebufferTexture2D()(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->Name(), 0);
     if (m_bDepth) {

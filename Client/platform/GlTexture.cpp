@@ -27,6 +27,7 @@ bool GlTexture::Bind() {
         if (name == 0)
             return false;
         m_name = name;
+        ++m_shared->objects.textures;
         glBindTexture(GL_TEXTURE_2D, m_name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -42,11 +43,20 @@ bool GlTexture::Bind() {
             return;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        // A level with a store is filled in place: a new store each time
+        // costs the driver fresh memory (and some keep a part of the old).
+        const int made = m_levelsMade;
         for (size_t level = 0; level < levels.size(); ++level) {
             const int n = static_cast<int>(level);
             m_shared->uploadBytes += levels[level].size() * 4;
-            glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, LevelWidth(n), LevelHeight(n), 0, GL_BGRA,
-                         GL_UNSIGNED_INT_8_8_8_8_REV, levels[level].data());
+            if (n < made) {
+                glTexSubImage2D(GL_TEXTURE_2D, n, 0, 0, LevelWidth(n), LevelHeight(n), GL_BGRA,
+                                GL_UNSIGNED_INT_8_8_8_8_REV, levels[level].data());
+            } else {
+                glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, LevelWidth(n), LevelHeight(n), 0, GL_BGRA,
+                             GL_UNSIGNED_INT_8_8_8_8_REV, levels[level].data());
+                ++m_shared->objects.textureStoresMade;
+            }
         }
         GLenum err = glGetError();
         if (err != GL_NO_ERROR) {
@@ -56,6 +66,7 @@ bool GlTexture::Bind() {
             return;
         }
         m_uploaded = revision;
+        m_levelsMade = std::max(made, static_cast<int>(levels.size()));
     });
     return ok;
 }
@@ -73,9 +84,13 @@ bool GlStores::Turn(GlShared& shared, unsigned target, size_t bytes, unsigned us
         next = m_current; // orphaned below
     } else if (!bNew) {
         Store& current = m_stores[m_current];
-        if (current.fence != nullptr)
+        if (current.fence != nullptr) {
             gl.DeleteSync(current.fence);
+            --shared.objects.fences;
+        }
         current.fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (current.fence != nullptr)
+            ++shared.objects.fences;
         // The stores after the current one are the oldest first.
         next = (m_current + 1) % m_stores.size();
         Store& oldest = m_stores[next];
@@ -102,6 +117,7 @@ bool GlStores::Turn(GlShared& shared, unsigned target, size_t bytes, unsigned us
         gl.GenBuffers(1, &name);
         if (name == 0)
             return false;
+        ++shared.objects.buffers;
         m_stores.insert(m_stores.begin() + static_cast<std::ptrdiff_t>(next), Store{name, nullptr, 0});
     }
     m_current = next;
@@ -109,6 +125,7 @@ bool GlStores::Turn(GlShared& shared, unsigned target, size_t bytes, unsigned us
     if (store.fence != nullptr) {
         gl.DeleteSync(store.fence);
         store.fence = nullptr;
+        --shared.objects.fences;
     }
     gl.BindBuffer(target, store.name);
     if (store.capacity < bytes || !bFences) {
@@ -123,8 +140,11 @@ void GlStores::Release(GlShared& shared, bool bNow) {
     if (bNow) {
         for (Store& store : m_stores) {
             Gl().DeleteBuffers(1, &store.name);
-            if (store.fence != nullptr)
+            --shared.objects.buffers;
+            if (store.fence != nullptr) {
                 Gl().DeleteSync(store.fence);
+                --shared.objects.fences;
+            }
         }
     } else if (!m_stores.empty()) {
         std::lock_guard<std::mutex> lock(shared.mutex);
@@ -227,6 +247,11 @@ void DeleteDeadTextures(GlShared& shared, GlStateCache& cache) {
         framebuffers.swap(shared.deadFramebuffers);
         renderbuffers.swap(shared.deadRenderbuffers);
     }
+    GlObjectCounts& objects = shared.objects;
+    objects.textures -= static_cast<int64_t>(names.size());
+    objects.buffers -= static_cast<int64_t>(buffers.size());
+    objects.fences -= static_cast<int64_t>(fences.size());
+    objects.framebuffers -= static_cast<int64_t>(framebuffers.size());
     if (!framebuffers.empty())
         Gl().DeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
     if (!renderbuffers.empty())

@@ -6,6 +6,7 @@
 
 #include <SDL_opengl.h>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -16,6 +17,17 @@
 // the drawing thread. A texture or buffer released on another thread leaves
 // its name to the device, which deletes it at the next scene.
 namespace plat {
+
+// The objects a GL device holds in its driver for its textures, buffers and
+// render targets (made and not yet deleted), and the texture stores it has
+// asked for so far (a texture whose pixels change keeps its store).
+struct GlObjectCounts {
+    int64_t textures = 0;
+    int64_t buffers = 0; // buffer stores
+    int64_t fences = 0;
+    int64_t framebuffers = 0;
+    uint64_t textureStoresMade = 0; // texture levels given new memory
+};
 
 // What the textures and buffers of one GL device share with it.
 struct GlShared {
@@ -28,6 +40,7 @@ struct GlShared {
     std::vector<GLsync> deadFences;          // of buffer stores
     uint64_t uploadBytes = 0;                // copied to GL since the last frame (drawing thread)
     uint64_t storesMade = 0;                 // buffer stores given new memory (drawing thread)
+    GlObjectCounts objects;                  // (drawing thread)
 };
 
 // The stores of one stream of buffer bytes, taking turns: a store comes
@@ -95,6 +108,7 @@ private:
     unsigned m_name = 0;
     GlSampling m_sampling;
     uint64_t m_uploaded = 0; // revision on the card
+    int m_levelsMade = 0;    // levels with a store (the texture's size): later copies fill them
 };
 
 // The GL buffer object behind a vertex or an index buffer.

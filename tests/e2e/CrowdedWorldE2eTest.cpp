@@ -22,6 +22,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace crowdedworlde2etest {
 
@@ -85,10 +87,19 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
     e2e::SampleRoad road{"verholt-e2e-crowded"};
     std::ofstream(road.dir.path / "zone.txt") << CrowdedZone(nCrowd);
     ASSERT_TRUE(road.StartServer({"--zone", (road.dir.path / "zone.txt").string()}, {"screen=2"}));
+    // The measured updates in steps of kStep, each ended by a mark of its
+    // own (the resident set as it goes).
+    constexpr int kStep = 1000;
+    std::string steps;
+    int nMarked = 0;
+    for (int step = 1; nMarked + kStep < nFrames; ++step) {
+        steps += "frames " + std::to_string(kStep) + "\nmark step" + std::to_string(step) + "\n";
+        nMarked += kStep;
+    }
     const std::string script = std::string(e2e::kToCharacterSelect) + "frames 5\nclick 2 0\nclick 2 9\n" +
                                "wait mode 2\nwait crowd " + std::to_string(nCrowd) + ' ' +
-                               std::to_string(nCrowd) + "\nframes 100\nmark crowded\nframes " +
-                               std::to_string(nFrames) + "\nmark measured\n" +
+                               std::to_string(nCrowd) + "\nframes 100\nmark crowded\n" + steps + "frames " +
+                               std::to_string(nFrames - nMarked) + "\nmark measured\n" +
                                (shot.empty() ? "" : "shot\n") + "close\n";
     ASSERT_TRUE(road.StartClient(
         script, "none", {"VERHOLT_GFX=" + backend, "VERHOLT_DRAW_COUNTS=1", "VERHOLT_DRAW_EVERY=1"}));
@@ -144,14 +155,54 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
             byThread += (byThread.empty() ? "" : ", ") + name + " " +
                         std::to_string(static_cast<double>(spent) / updates).substr(0, 5) + " ms";
     }
+    // The resident set at the crowd, after each step and at the end; its
+    // growth over the run and after the first step (the warm-up: textures,
+    // programs and stores made as the crowd first comes into view).
+    std::vector<long> residentKb = {from.rssKb};
+    for (int step = 1; step * kStep <= nMarked; ++step) {
+        Mark at;
+        ASSERT_TRUE(FindMark(err, "step" + std::to_string(step), at)) << err;
+        residentKb.push_back(at.rssKb);
+    }
+    residentKb.push_back(to.rssKb);
+    const auto growthMb = [](long fromKb, long toKb) { return static_cast<double>(toKb - fromKb) / 1024.0; };
+    std::string warm;
+    if (residentKb.size() > 2) {
+        char after[80];
+        std::snprintf(after, sizeof after, ", %+.1f MB after the first %d updates (MB every %d: ",
+                      growthMb(residentKb[1], to.rssKb), kStep, kStep);
+        warm = after;
+        for (size_t i = 0; i < residentKb.size(); ++i)
+            warm += (i == 0 ? "" : ", ") + std::to_string(residentKb[i] / 1024);
+        warm += ')';
+    }
     std::printf(
         "crowded world (%s, %d + %d round): %.0f updates in %.2f s = %.1f updates/s; main thread %.2f ms, "
-        "process %.2f ms of CPU an update; last counts: %s\n%s\nthreads, CPU an update: %s; resident %ld MB "
-        "(at the crowd %ld MB)\n",
+        "process %.2f ms of CPU an update; last counts: %s\n%s\nthreads, CPU an update: %s\n"
+        "resident: %ld MB at the crowd, %ld MB at the end, growth %+.1f MB%s\n",
         backend.c_str(), nCrowd, nCrowd, updates, seconds, seconds > 0 ? updates / seconds : 0.0,
         static_cast<double>(to.mainCpu - from.mainCpu) / updates,
         static_cast<double>(to.allCpu - from.allCpu) / updates, lastCounts.c_str(), lastPasses.c_str(),
-        byThread.c_str(), to.rssKb / 1024, from.rssKb / 1024);
+        byThread.c_str(), from.rssKb / 1024, to.rssKb / 1024, growthMb(from.rssKb, to.rssKb), warm.c_str());
+    // What the GL backend holds in the driver as the crowd came, after the
+    // first step and at the end (the last counts printed before each mark):
+    // flat after the warm-up when nothing the client makes grows.
+    if (backend != "null") {
+        const auto objectsBefore = [&err](const std::string& name) {
+            static constexpr std::string_view kHead = "Driver objects : ";
+            const size_t mark = err.find("script: mark " + name + ' ');
+            const size_t line = mark == std::string::npos ? mark : err.rfind(kHead, mark);
+            if (line == std::string::npos)
+                return std::string("none");
+            const std::string text =
+                err.substr(line + kHead.size(), err.find('\n', line) - line - kHead.size());
+            return text.substr(0, text.find("script:"));
+        };
+        const std::string warmObjects =
+            nMarked > 0 ? "; after " + std::to_string(kStep) + " updates " + objectsBefore("step1") : "";
+        std::printf("driver objects: at the crowd %s%s; at the end %s\n", objectsBefore("crowded").c_str(),
+                    warmObjects.c_str(), objectsBefore("measured").c_str());
+    }
     if (!shot.empty()) {
         std::error_code ec;
         bool bCopied = false;

@@ -843,6 +843,81 @@ TEST_F(GlStateCacheTest, StreamsReuseTheirStoresOnceSized) {
     EXPECT_LE(gl->StoresMade() - sized, uint64_t{8 + 64}) << "stores given new memory after the first frames";
 }
 
+// A frame like the game's: a texture whose pixels change every frame
+// (two levels), its sprites, vertices from memory, a dynamic ring and a
+// render target's scene. Once warm, no frame adds a texture, a framebuffer
+// or a texture store (the changed pixels go into the texture's own store),
+// the buffer stores stay within the streams' caps and no fence outlives
+// its store; every frame shows its own pixels.
+TEST_F(GlStateCacheTest, ASteadyFrameAddsNoDriverObjects) {
+    auto tex = device->CreateTexture(8, 8, plat::GfxFormat::A8R8G8B8, 2);
+    ASSERT_NE(tex, nullptr);
+    auto target = device->CreateRenderTarget(16, 16, plat::GfxFormat::A8R8G8B8, true);
+    ASSERT_NE(target, nullptr);
+    std::unique_ptr<plat::GfxVertexBuffer> ring;
+    struct V {
+        float x, y, z;
+        uint32_t argb;
+    };
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(V), plat::kUsageDynamic | plat::kUsageWriteOnly,
+                                         plat::kFvfXyz | plat::kFvfDiffuse, plat::GfxPool::Default, ring),
+              plat::kOk);
+    auto sprite = device->CreateSprite();
+    const auto frame = [&](int f) {
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(f * 37 % 256) << 16 |
+                                static_cast<uint32_t>(255 - f * 11 % 256) << 8 | 0x40u;
+        const std::vector<uint32_t> px(64, colour);
+        EXPECT_EQ(tex->UpdateLevel(0, px.data(), 8), plat::kOk);
+        EXPECT_EQ(tex->UpdateLevel(1, px.data(), 4), plat::kOk);
+        const V quad[4] = {
+            {-1, -1, 0.5f, colour}, {1, -1, 0.5f, colour}, {-1, 1, 0.5f, colour}, {1, 1, 0.5f, colour}};
+        void* p = nullptr;
+        EXPECT_EQ(ring->Lock(0, sizeof(quad), &p), plat::kOk);
+        std::memcpy(p, quad, sizeof(quad));
+        EXPECT_EQ(ring->Unlock(), plat::kOk);
+        EXPECT_EQ(device->BeginTargetScene(*target), plat::kOk);
+        device->Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+        device->SetTexture(0, nullptr);
+        device->SetVertexShader(plat::kFvfXyz | plat::kFvfDiffuse);
+        device->SetStreamSource(0, ring.get(), sizeof(V));
+        EXPECT_EQ(device->DrawPrimitive(plat::GfxPrimitive::TriangleStrip, 0, 2), plat::kOk);
+        EXPECT_EQ(device->EndTargetScene(), plat::kOk);
+        device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
+        EXPECT_EQ(device->BeginScene(), plat::kOk);
+        EXPECT_EQ(Quad(32), plat::kOk); // the 4 x 4 texture from memory, right half
+        const plat::GfxVec2 scale{2.0f, 2.0f}, at{0.0f, 0.0f}, below{0.0f, 32.0f};
+        EXPECT_EQ(sprite->Draw(tex.get(), nullptr, &scale, nullptr, 0.0f, &at, 0xFFFFFFFFu), plat::kOk);
+        EXPECT_EQ(sprite->Draw(target->Texture(), nullptr, &scale, nullptr, 0.0f, &below, 0xFFFFFFFFu),
+                  plat::kOk);
+        device->EndScene();
+        std::vector<uint32_t> shown;
+        EXPECT_EQ(device->ReadBackBuffer(shown), plat::kOk);
+        device->Present(nullptr, nullptr);
+        EXPECT_EQ(shown[static_cast<size_t>(8 * kW + 8)] & 0xFFFFFFu, colour & 0xFFFFFFu)
+            << "texture, frame " << f;
+        EXPECT_EQ(shown[static_cast<size_t>(48 * kW + 8)] & 0xFFFFFFu, colour & 0xFFFFFFu)
+            << "target, frame " << f;
+    };
+    for (int f = 0; f < 4; ++f)
+        frame(f);
+    const auto* gl = dynamic_cast<const plat::GlDevice*>(device.get());
+    ASSERT_NE(gl, nullptr);
+    const plat::GlObjectCounts warm = gl->DriverObjects();
+    EXPECT_GE(warm.textures, 3); // the changing one, the quad's, the target's
+    EXPECT_EQ(warm.framebuffers, 1);
+    for (int f = 4; f < 40; ++f) {
+        frame(f);
+        const plat::GlObjectCounts now = gl->DriverObjects();
+        EXPECT_EQ(now.textures, warm.textures) << f;
+        EXPECT_EQ(now.framebuffers, warm.framebuffers) << f;
+        EXPECT_EQ(now.textureStoresMade, warm.textureStoresMade) << f;
+        // A slow machine may add stores while the driver lags behind, never
+        // past the caps (8 of the memory stream, 64 small ones of the ring).
+        EXPECT_LE(now.buffers, int64_t{8 + 64}) << f;
+        EXPECT_LE(now.fences, now.buffers) << f;
+    }
+}
+
 // The state kept holds from scene to scene. Names released meanwhile are
 // deleted as a scene begins and may come back for new textures or buffers:
 // the bindings and array pointers that named them are forgotten then, and
