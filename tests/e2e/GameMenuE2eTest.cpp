@@ -38,8 +38,8 @@ shot
 click 12 1
 wait screen 2
 wait window 2
+wait drawnin 2 Brom
 mark characters
-frames 5
 click 2 1
 click 2 9
 wait mode 2
