@@ -105,7 +105,9 @@ TEST(GameMenuE2eTest, BackToTheCharacterSelectLetsTheOtherCharacterEnter) {
 TEST(GameMenuE2eTest, QuitLogsOutWithTheServerAndEndsTheClient) {
     e2e::SampleRoad road{"verholt-e2e-quit"};
     ASSERT_TRUE(road.StartServer());
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kEnterForMenu + kQuit));
+    // Nothing of this run reads pixels: it draws nothing.
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kEnterForMenu + kQuit, "none",
+                                 {e2e::kNullGfx}));
     const auto& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark asked", road.client, 3 * e2e::kStartTimeoutMs))
         << ReadText(log);
