@@ -176,14 +176,18 @@ public:
     // game mode 6 and the map loader.
     void EnterWorld();
     // Leaves the world: CM_NORMAL_LOGOUT, the connection closed (waiting
-    // at most 2000 ms for its end), the world reset, the login windows
-    // again; target 7 reconnects to the server select, 8 to the character
-    // select, any other only resets. True unless the close could not be asked.
+    // at most m_dwCloseWaitMs for its end), the world reset, the login
+    // windows again; target 7 reconnects to the server select, 8 to the
+    // character select (once the connection has ended: from its close notice
+    // when that comes later), any other only resets. True unless the close could not be asked.
     bool Logout(int nTarget);
     // Clears everything that belongs to one stay in the world.
     void ResetWorld();
     // The pause before CM_NORMAL_LOGOUT in Logout (ms; tests shorten it).
     uint32_t m_dwLogoutPauseMs = 3000;
+    // How long Logout waits for the close notice before it goes on; a later
+    // notice connects to the login server (ms; tests shorten it).
+    uint32_t m_dwCloseWaitMs = 2000;
     // Close notices handled (Logout waits for the next one).
     int m_nCloseNotices = 0;
     // The countdown second last shown, -1 none.

@@ -54,6 +54,19 @@ plat::HResult CClientApp::FrameUpdate() {
     }
 
     CheckLogoutDeadline();
+    // The input first: a click picks what lay under the pointer in the frame
+    // last drawn, before the messages, the camera's path and the characters'
+    // motions of this update move the scene. (The world's first update runs
+    // it after its first-frame steps, as before.)
+    const bool bSelectScene = m_nGameMode == kModeLogin || m_nGameMode == kModeCharacterSelect;
+    const bool bInputFirst = bSelectScene || (m_nGameMode == kModeWorld && !g_bFirstWorldFrame);
+    if (bSelectScene) {
+        // The login window takes the keyboard before the first keys are read.
+        g_Map.OpenSelectSceneWindow();
+        g_Input.Update();
+    } else if (bInputFirst && m_bActive) {
+        g_Input.Update();
+    }
     g_Session.ProcessMessages();
     // A web helper that could not start: the mall's page opens in the
     // system's browser instead.
@@ -97,14 +110,8 @@ plat::HResult CClientApp::FrameUpdate() {
         }
         g_Pc.UpdateFrame();
         g_Pc.m_MyCharacter.UpdateAutoAction();
-        if (m_bActive)
+        if (!bInputFirst && m_bActive)
             g_Input.Update();
-        break;
-    case kModeLogin:
-    case kModeCharacterSelect:
-        // The login window takes the keyboard before the first keys are read.
-        g_Map.OpenSelectSceneWindow();
-        g_Input.Update();
         break;
     case kModeZoneLoading:
         if (GetLoadingStep() == 8)

@@ -34,8 +34,6 @@ namespace {
 constexpr uint16_t kCM_NORMAL_LOGOUT = 430;
 constexpr uint32_t kLogoutDeadlineMs = 7000;
 constexpr int kMsgLogoutWait = 165;
-// How long the logout waits for the connection's end before it connects again.
-constexpr int kCloseWaitMs = 2000;
 
 void SendNormalLogout() {
     // An open trade is left first: the windows close only after the
@@ -84,11 +82,15 @@ bool CClientApp::Logout(int nTarget) {
         return false;
     // The close notice comes through the window messages: handled here, so
     // that the next connection never overlaps this one.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_dwCloseWaitMs);
     while (m_nCloseNotices == nClosesBefore && std::chrono::steady_clock::now() < until) {
         plat::WaitForMessagesUntilTime(until);
         plat::DispatchMessages();
     }
+    // A connection still ending keeps the next one waiting for its close
+    // notice: a connect now would find it standing (or its thread still
+    // running) and never reach the login server.
+    const bool bClosed = m_nCloseNotices != nClosesBefore;
 
     m_bUserDataSaved = 0;
     SaveUserData();
@@ -109,13 +111,20 @@ bool CClientApp::Logout(int nTarget) {
     // The next character choice is a first entry again.
     g_Session.m_bLoggedInOnce = 0;
 
+    if (nTarget == 7 || nTarget == 8) {
+        g_Session.m_bLoginAfterClose = 0;
+        if (bClosed) {
+            g_Session.ConnectLoginServer();
+        } else {
+            g_DebugConsole.Log("\n Logout : the login server after the close");
+            g_Session.m_bLoginAfterClose = 1;
+        }
+    }
     if (nTarget == 7) {
-        g_Session.ConnectLoginServer();
         ui.m_nScreenMode = 1;
         ui.OpenWindow(1);
         m_nGameMode = kModeLogin;
     } else if (nTarget == 8) {
-        g_Session.ConnectLoginServer();
         ui.m_nScreenMode = 2;
         m_nGameMode = kModeCharacterSelect;
         ui.OpenWindow(2);

@@ -228,6 +228,13 @@ void CClientSession::OnDisconnect() {
         if (!Connect(m_szHost, m_nPort))
             WriteDebugOutput("\n워프실패");
         break;
+    case kStateReloginServers:
+    case kStateReloginCharacter:
+        if (m_bLoginAfterClose) {
+            m_bLoginAfterClose = 0;
+            ConnectLoginServer();
+        }
+        break;
     default:
         break;
     }

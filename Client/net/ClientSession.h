@@ -170,6 +170,9 @@ public:
     int m_nHorseLoadPos = 0;
     // The lost-connection message of the world is shown once per process.
     uint8_t m_bZoneLostShown = 0;
+    // A logout back to the login screens went on before the world's
+    // connection had ended: its close notice connects to the login server.
+    uint8_t m_bLoginAfterClose = 0;
 
     // Inline handlers of the dispatcher, by family; the route table calls
     // them. Those that return bool give false to end the dispatch.

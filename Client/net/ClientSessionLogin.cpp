@@ -197,6 +197,7 @@ void CClientSession::OnGroupServInfo(const MessageReader& m) {
     }
 
     ui.m_bLoginPending = 0;
+    g_DebugConsole.Log("\n RecvMsg : LSM_GROUPSERV_INFO ");
     switch (m_nConnectState) {
     case kStateReloginServers:
         ui.m_bWaitingReply = 0;
@@ -210,7 +211,6 @@ void CClientSession::OnGroupServInfo(const MessageReader& m) {
         ui.AdvanceScreenMode();
         ui.AdvanceScreenMode();
         ui.m_bWaitingReply = 0;
-        g_DebugConsole.Log("\n RecvMsg : LSM_GROUPSERV_INFO ");
         break;
     }
 }

@@ -38,6 +38,7 @@ int CopyNotice(char* pszDest, const char* pszText) {
 
 void ResetChannel(NoticeChannel& c) {
     c.bActive = 0;
+    c.bUndrawn = 0;
     c.fTimeLeft = kUntilCleared;
     std::memset(c.szText, 0, sizeof(c.szText));
     c.nLength = 0;
@@ -128,6 +129,7 @@ void CNoticePanel::Add(const char* pszText, int nChannel) {
     NoticeChannel& c = m_Channels[nChannel];
     c.fTimeLeft = fTime;
     c.bActive = 1;
+    c.bUndrawn = 1;
     c.nLength = CopyNotice(c.szText, pszText);
     if (nChannel == 4)
         PlaceFrom(c, static_cast<float>(m_nMouseX));
@@ -143,13 +145,15 @@ void CNoticePanel::Draw(float fSeconds) {
             continue;
         int nAlpha = 255;
         if (n == 0 || n == 4) {
-            c.fTimeLeft -= fSeconds;
+            if (c.bUndrawn == 0)
+                c.fTimeLeft -= fSeconds;
             if (c.fTimeLeft < 1.0f) {
                 nAlpha = static_cast<int>(c.fTimeLeft * 255.0f);
                 if (nAlpha < 0)
                     nAlpha = 0;
             }
         }
+        c.bUndrawn = 0;
         const uint32_t colour = static_cast<uint32_t>(nAlpha) << 24 | 0xFFFFFFu;
 
         float y = n >= 1 && n <= 3 ? kBoxY : kTopY;

@@ -17,6 +17,9 @@ class GfxTexture;
 // pieces (left, a middle piece per text byte, right).
 struct NoticeChannel {
     uint8_t bActive;
+    // Not drawn yet: its time starts with the first frame that draws it
+    // (the gap since the frame before is not its time on the screen).
+    uint8_t bUndrawn;
     float fTimeLeft; // seconds; -1 until cleared
     float fLeftX;
     float fMiddleX;
@@ -32,7 +35,8 @@ struct NoticeChannel {
 // is the transient notice (4 s, or 20 s when posted as channel 11) with a
 // queue of seven waiting texts; channels 1 to 3 go with the message box;
 // channel 4 follows the mouse for 4 s; channel 5 stays until cleared.
-// Channels 0 and 4 fade out during their last second.
+// Channels 0 and 4 fade out during their last second; their time runs
+// from the first frame that draws them.
 class CNoticePanel {
 public:
     static constexpr int kChannelCount = 6;

@@ -1,4 +1,5 @@
-// The friend list on the sample, end to end (the client headless on OpenGL):
+// The friend list on the sample, end to end (the client headless, on the null
+// graphics backend: nothing here reads pixels):
 // Amica (account friends) is given fifteen friends by the server at her
 // arrival; the community window's friend tab shows ten of them and its
 // arrows, held, scroll the list to the last and back. The client keeps the
@@ -49,7 +50,8 @@ close
 TEST(FriendListE2eTest, FifteenFriendsScrollAndComeBackFromTheFile) {
     e2e::SampleRoad road("verholt-e2e-friend-list");
     ASSERT_TRUE(road.StartServer({}, {"screen=2"}));
-    ASSERT_TRUE(road.StartClient(e2e::ToCharacterSelectAs("friends", "friends") + kFriendTab + kScroll));
+    ASSERT_TRUE(road.StartClient(e2e::ToCharacterSelectAs("friends", "friends") + kFriendTab + kScroll,
+                                 "none", {e2e::kNullGfx}));
     const auto out = [&road] { return ReadText(road.clientLog) + ReadText(road.serverOut); };
     ASSERT_TRUE(WaitForText(road.clientLog, "script: mark up", road.client, 3 * e2e::kStartTimeoutMs))
         << out();
@@ -64,7 +66,8 @@ TEST(FriendListE2eTest, FifteenFriendsScrollAndComeBackFromTheFile) {
     std::filesystem::copy(road.game / "NGuild", later.game / "NGuild",
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(later.StartClient(e2e::kToCharacterSelect + std::string(kFriendTab) + "close\n"));
+    ASSERT_TRUE(later.StartClient(e2e::kToCharacterSelect + std::string(kFriendTab) + "close\n", "none",
+                                  {e2e::kNullGfx}));
     ASSERT_TRUE(WaitForText(later.clientLog, "script: mark listed", later.client, 3 * e2e::kStartTimeoutMs))
         << ReadText(later.clientLog);
     EXPECT_EQ(ReadText(later.clientLog).find("script: line"), std::string::npos) << ReadText(later.clientLog);

@@ -38,8 +38,8 @@ shot
 click 12 1
 wait screen 2
 wait window 2
+wait drawnin 2 Brom
 mark characters
-frames 5
 click 2 1
 click 2 9
 wait mode 2
@@ -105,7 +105,9 @@ TEST(GameMenuE2eTest, BackToTheCharacterSelectLetsTheOtherCharacterEnter) {
 TEST(GameMenuE2eTest, QuitLogsOutWithTheServerAndEndsTheClient) {
     e2e::SampleRoad road{"verholt-e2e-quit"};
     ASSERT_TRUE(road.StartServer());
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kEnterForMenu + kQuit));
+    // Nothing of this run reads pixels: it draws nothing.
+    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kEnterForMenu + kQuit, "none",
+                                 {e2e::kNullGfx}));
     const auto& log = road.clientLog;
     ASSERT_TRUE(WaitForText(log, "script: mark asked", road.client, 3 * e2e::kStartTimeoutMs))
         << ReadText(log);

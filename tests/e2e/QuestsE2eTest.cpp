@@ -1,8 +1,8 @@
-// Quests between the client and the test server: the client (headless,
-// OpenGL) enters the world with a level-12 apprentice by script; on its
-// first frame it asks by itself for the repeatable quest of its job and
-// level, which the server accepts; it answers the display-option question.
-// Each wolf killed moves the quest panel's count at once.
+// Quests between the client and the test server: the client (headless, on
+// the null graphics backend) enters the world with a level-12 apprentice by
+// script; on its first frame it asks by itself for the repeatable quest of
+// its job and level, which the server accepts; it answers the display-option
+// question. Each wolf killed moves the quest panel's count at once.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -77,7 +77,6 @@ wait drawn 늑대 : 1 / 2
 npc 0 5091
 wait log SP_Quest : cmd(4)
 wait drawn 늑대 : 2 / 2
-shot
 mark counted
 )";
 
@@ -86,7 +85,8 @@ TEST(QuestsE2eTest, TheQuestPanelCountsEachWolfAsItDies) {
     const std::filesystem::path zone = road.dir.path / "zone.txt";
     std::ofstream(zone) << kTwoWolvesZone;
     ASSERT_TRUE(road.StartServer({"--zone", zone.string()}));
-    ASSERT_TRUE(road.StartClient(std::string(e2e::kToCharacterSelect) + kKillTwoWolves));
+    ASSERT_TRUE(
+        road.StartClient(std::string(e2e::kToCharacterSelect) + kKillTwoWolves, "none", {e2e::kNullGfx}));
     ASSERT_TRUE(WaitForText(road.clientLog, "script: done", road.client, 2 * e2e::kStartTimeoutMs))
         << ReadText(road.clientLog) << "\n"
         << ReadText(road.serverOut);

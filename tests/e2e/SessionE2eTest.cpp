@@ -435,6 +435,8 @@ click 12 1
 wait shown 1
 wait shown 5 0
 wait undrawn 견습의 길
+wait log CM_NORMAL_LOGOUT
+wait log LSM_GROUPSERV_INFO
 mark step-log-in-again
 click 1 3
 wait shown 47

@@ -1,13 +1,14 @@
 // Trade requests between two clients that end without a trade, end to end
-// (both headless, OpenGL, on one test server): Trader asks Dealer by a
-// Ctrl-click and TRADE four times; Dealer refuses, lets the question run out,
-// refuses while talking to the shopkeeper (whose page stays until Escape),
-// and accepts a trade that Trader
+// (both headless on the null graphics backend, nothing here reads pixels, on
+// one test server): Trader asks Dealer by a Ctrl-click and TRADE four times;
+// Dealer refuses, lets the question run out, refuses while talking to the
+// shopkeeper (whose page stays until Escape), and accepts a trade that Trader
 // then cancels. After each, Dealer's keys and clicks still act: I opens and
 // closes the inventory, a click on a cell walks there. Then a trade that the
 // asker leaves by leaving the world: the one left behind has his trade window
 // closed (it kept him from walking) and is asked again by the returning
-// asker. The scripts meet through chat lines that each waits for.
+// asker, who chooses a server once the server list has come again. The
+// scripts meet through chat lines that each waits for.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -68,8 +69,10 @@ TEST(TradeRefusalE2eTest, TheAskedClientTakesInputAfterEveryUnansweredOrRefusedR
     std::ofstream(zone) << "map 1 64\npatrol 100000\nnpc 5070 55 22,28 300 passive\nservice 55 shop 1\n";
     ASSERT_TRUE(asker.StartServer({"--zone", zone.string()}, {"screen=2"}));
     ASSERT_TRUE(asked.JoinServerOf(asker, {"screen=2"}));
-    ASSERT_TRUE(asked.StartClient(e2e::ToCharacterSelectAs("itemstwo", "itemstwo") + AskedScript()));
-    ASSERT_TRUE(asker.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kAsker));
+    ASSERT_TRUE(asked.StartClient(e2e::ToCharacterSelectAs("itemstwo", "itemstwo") + AskedScript(), "none",
+                                  {e2e::kNullGfx}));
+    ASSERT_TRUE(asker.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kAsker, "none",
+                                  {e2e::kNullGfx}));
     const auto out = [&] {
         return "asker:\n" + ReadText(asker.clientLog) + "asked:\n" + ReadText(asked.clientLog) + "server:\n" +
                ReadText(asker.serverOut);
@@ -98,8 +101,9 @@ TEST(TradeRefusalE2eTest, TheAskedClientTakesInputAfterEveryUnansweredOrRefusedR
 const std::string kLeaver =
     kStart + "wait chat ready-trade\n" + Ask(22) +
     "wait shown 10\nwait chat in-trade\nmark leave\nclick 5 49\nwait shown 11\nclick 11 4\nwait shown 12\n"
-    "click 12 1\nwait shown 1\nwait shown 5 0\nmark back\nclick 1 3\nwait shown 47\nclick 47 1\nclick 1 1\n"
-    "wait shown 2\n" +
+    "click 12 1\nwait shown 1\nwait shown 5 0\nwait log CM_NORMAL_LOGOUT\nwait log LSM_GROUPSERV_INFO\nmark "
+    "back\n"
+    "click 1 3\nwait shown 47\nclick 47 1\nclick 1 1\nwait shown 2\n" +
     kEnter + "key Return\ntype back\nkey Return\nwait chat ready-again\n" + Ask(21) +
     "wait chat done\nclose\n";
 
@@ -118,8 +122,10 @@ TEST(TradeRefusalE2eTest, LeavingTheWorldInATradeEndsItForBothSides) {
     std::ofstream(zone) << "map 1 64\npatrol 100000\n";
     ASSERT_TRUE(leaver.StartServer({"--zone", zone.string()}, {"screen=2"}));
     ASSERT_TRUE(stayer.JoinServerOf(leaver, {"screen=2"}));
-    ASSERT_TRUE(stayer.StartClient(e2e::ToCharacterSelectAs("itemstwo", "itemstwo") + StayerScript()));
-    ASSERT_TRUE(leaver.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kLeaver));
+    ASSERT_TRUE(stayer.StartClient(e2e::ToCharacterSelectAs("itemstwo", "itemstwo") + StayerScript(), "none",
+                                   {e2e::kNullGfx}));
+    ASSERT_TRUE(leaver.StartClient(e2e::ToCharacterSelectAs("itemsone", "itemsone") + kLeaver, "none",
+                                   {e2e::kNullGfx}));
     const auto out = [&] {
         return "leaver:\n" + ReadText(leaver.clientLog) + "stayer:\n" + ReadText(stayer.clientLog) +
                "server:\n" + ReadText(leaver.serverOut);

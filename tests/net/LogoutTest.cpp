@@ -6,6 +6,7 @@
 
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "app/ClientApp.h"
+#include "app/DebugConsole.h"
 #include "app/LoginInfo.h"
 #include "app/Logout.h"
 #include "app/ServerSettings.h"
@@ -25,10 +26,13 @@
 #include "world/Map.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,6 +87,7 @@ protected:
         g_dwLogoutDeadline = 0;
         g_App.m_nLogoutShownSecond = -1;
         g_App.m_dwLogoutPauseMs = 3000;
+        g_App.m_dwCloseWaitMs = 2000;
         g_App.m_nGameMode = m_nSavedMode;
         g_ServerSettings = m_Saved;
         g_dwFrameTime = 0;
@@ -289,6 +294,72 @@ TEST_F(LogoutTest, LogoutByTarget) {
         ui.CloseWindow(1);
         ui.CloseWindow(2);
         StopSessionConnection();
+    }
+    std::memset(&g_LoginInfo, 0, sizeof(g_LoginInfo));
+}
+
+// Holds the connection thread that logs its socket's close, the
+// connection still standing, until released (a close that ends late).
+struct LateClose {
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool held = false, released = false;
+    static void Observe(const char* pszText) {
+        if (std::strstr(pszText, "closesocket") == nullptr)
+            return;
+        std::unique_lock hold(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(hold, [] { return released; });
+    }
+    LateClose() { g_DebugConsole.SetTextObserver(&Observe); }
+    ~LateClose() { Release(); }
+    bool WaitHeld() {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, std::chrono::milliseconds(nettest::kWaitMs), [] { return held; });
+    }
+    void Release() {
+        g_DebugConsole.SetTextObserver(nullptr);
+        std::lock_guard hold(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// The world's connection still ends when the logout's wait is over (a slow
+// machine): the login server is reached once its close notice came, not
+// over the ending connection.
+TEST_F(LogoutTest, AConnectionEndingAfterTheWaitReachesTheLoginServerFromItsCloseNotice) {
+    std::snprintf(g_LoginInfo.szUserId, sizeof(g_LoginInfo.szUserId), "%s", "hero");
+    std::snprintf(g_LoginInfo.szPassword, sizeof(g_LoginInfo.szPassword), "%s", "secret");
+    for (const int target : {7, 8}) {
+        InstallNoticeHandler();
+        nettest::LoopbackServer zone, login;
+        g_ServerSettings.strLiveLoginAddress = "127.0.0.1";
+        g_ServerSettings.nLoginPort = login.Port();
+        nettest::PeerConnection peer = EnterWorld(zone);
+        g_App.m_dwCloseWaitMs = 0;
+        const int nClosesBefore = g_App.m_nCloseNotices;
+        {
+            LateClose late;
+            ASSERT_TRUE(g_App.Logout(target)) << target;
+            EXPECT_TRUE(ReceivesHeader(peer, 430)) << target;
+            ASSERT_TRUE(late.WaitHeld()) << target;
+            EXPECT_EQ(g_App.m_nCloseNotices, nClosesBefore) << target;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return g_App.m_nCloseNotices > nClosesBefore; }, nettest::kWaitMs))
+            << target;
+        nettest::PeerConnection again = login.Accept(nettest::kWaitMs);
+        ASSERT_TRUE(again.IsOpen()) << target;
+        ASSERT_TRUE(WaitConnected()) << target;
+        // The re-login's account check with the kept account.
+        uint8_t check[100] = {};
+        EXPECT_TRUE(again.ReceiveExact(check, sizeof(check))) << target;
+        EXPECT_EQ(g_Session.m_nConnectState, target) << target;
+        g_InterfaceManager.CloseWindow(1);
+        g_InterfaceManager.CloseWindow(2);
+        StopSessionConnection();
+        LateClose::held = LateClose::released = false;
     }
     std::memset(&g_LoginInfo, 0, sizeof(g_LoginInfo));
 }

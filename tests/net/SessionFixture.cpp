@@ -103,6 +103,7 @@ void ResetSession() {
     g_Session.m_bLoggedInOnce = 0;
     g_Session.m_nHorseLoadPos = 0;
     g_Session.m_bZoneLostShown = 0;
+    g_Session.m_bLoginAfterClose = 0;
     // No quest accepted, listed or waiting to be asked for.
     g_Pc.ClearAcceptedQuests();
     g_Pc.m_bRepeatQuestPending = 0;

@@ -11,14 +11,19 @@
 #include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
+#include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/InputFeed.h"
+#include "platform/MathOps.h"
 #include "player/PcManager.h"
 #include "ui/InterfaceManager.h"
 #include "ui/windows/ChatManager.h"
+#include "world/AutoCameraPath.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 #include "world/OccupancyCell.h"
 
+#include <SDL.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -73,6 +78,17 @@ std::vector<Bytes> TakeSends() {
         out.emplace_back(slot.data, slot.data + slot.nLength);
     }
     return out;
+}
+
+// The left button pressed or released at a screen point, through the input layer.
+void LeftButton(int x, int y, bool bDown) {
+    SDL_Event e{};
+    e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    plat::FeedInputEvent(e);
 }
 
 uint16_t TypeOf(const Bytes& m) {
@@ -397,6 +413,58 @@ TEST_F(PcClicksTest, TheSelectScreenPickChoosesAUsedSlot) {
 
 // The decision of a left click in the world over the fake picks: what the
 // own character sets out to do, what is sent, and whether the click was used.
+// The select screen's camera glides along its path: a click picks the
+// character that the frame drawn before it showed under the pointer, not
+// whatever the glide of the click's own update brings there.
+TEST_F(PcClicksTest, AClickOnTheSelectScreenPicksWhatTheDrawnFrameShowed) {
+    plat::ManualClock clock{1000000};
+    plat::SetClock(&clock);
+    g_App.m_nGameMode = CClientApp::kModeCharacterSelect;
+    const CCamera savedCamera = g_Camera;
+    CMyCharacter& chr = g_Pc.m_SelectCharacter[0];
+    chr.m_bPC = 1;
+    chr.m_nTableIndex = 0;
+    chr.m_matWorld = plat::Matrix4::Identity();
+    g_Pc.m_SelectBodyModel[0] = 0;
+    g_Pc.m_SelectSlotUsed[0] = 1;
+    // The path's target passes over the character at 100 units a second.
+    AutoCameraPath& path = g_Camera.m_AutoPath;
+    path = AutoCameraPath{};
+    path.nCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        path.fPitch[i] = -0.3f;
+        path.fDistance[i] = 60.0f;
+        path.fTargetX[i] = 100.0f * static_cast<float>(i);
+        path.fTargetY[i] = 8.0f;
+    }
+    g_Camera.m_byAutoPathId = 2;
+    g_Camera.m_nAutoIndex = 0;
+    g_Camera.m_nAutoTime = static_cast<int>(plat::TickCount());
+    // The update whose frame is drawn: the character under the point.
+    g_App.FrameUpdate();
+    const plat::Vec3 on =
+        plat::TransformCoord({0.0f, 8.0f, 0.0f}, plat::Multiply(g_Camera.m_matView, g_Camera.m_matProj));
+    const int x = static_cast<int>((on.x + 1.0f) * 0.5f * static_cast<float>(g_App.CreationWidth()));
+    const int y = static_cast<int>((1.0f - on.y) * 0.5f * static_cast<float>(g_App.CreationHeight()));
+    ASSERT_GT(x, 0);
+    ASSERT_GT(y, 0);
+    // The press reaches the next update, 300 ms on: the glide has moved
+    // the view 30 units past the character by then.
+    LeftButton(x, y, true);
+    clock.Advance(300000);
+    g_App.FrameUpdate();
+    EXPECT_EQ(g_InterfaceManager.m_nSelectedSlot, 0);
+    EXPECT_EQ(g_Pc.m_nSelectedPc, 0);
+    EXPECT_GT(g_Camera.m_vTarget.x, 20.0f) << "the camera glided on";
+    LeftButton(x, y, false);
+    g_App.FrameUpdate();
+    g_Pc.m_SelectSlotUsed[0] = 0;
+    g_Pc.m_SelectBodyModel[0] = 0;
+    chr.m_matWorld = plat::Matrix4::Identity();
+    g_Camera = savedCamera;
+    plat::SetClock(nullptr);
+}
+
 TEST_F(PcClicksTest, AWorldClickActsOnWhatIsUnderTheCursor) {
     struct Case {
         const char* what;

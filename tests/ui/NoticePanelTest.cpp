@@ -90,10 +90,12 @@ TEST_F(NoticePanelTest, TheBubbleIsCentredAndOneMiddlePiecePerByte) {
 }
 
 TEST_F(NoticePanelTest, TransientChannelsFadeDuringTheirLastSecond) {
+    // The first frame that draws a text does not age it, however long
+    // since the frame before (a slow machine): its time on the screen starts.
     const struct {
         float step;
         uint32_t alpha; // of the colour after the step
-    } steps[] = {{1.0f, 255}, {2.0f, 255}, {0.5f, 127}, {0.25f, 63}, {0.2f, 12}};
+    } steps[] = {{5.0f, 255}, {1.0f, 255}, {2.0f, 255}, {0.5f, 127}, {0.25f, 63}, {0.2f, 12}};
     for (int channel : {0, 4}) {
         panel.Add("fade", channel);
         for (const auto& s : steps) {
@@ -116,6 +118,7 @@ TEST_F(NoticePanelTest, TransientChannelsFadeDuringTheirLastSecond) {
 
 TEST_F(NoticePanelTest, ChannelElevenShowsOnChannelZeroForTwentySeconds) {
     panel.Add("long", CNoticePanel::kLongNotice);
+    Frame(0.0f);
     Frame(19.9f);
     EXPECT_TRUE(panel.Channel(0).bActive);
     Frame(0.2f);
@@ -132,6 +135,8 @@ TEST_F(NoticePanelTest, TheQueueWaitsShiftsAndLosesTheEighthText) {
         EXPECT_EQ(panel.QueuedText(i), "wait " + std::to_string(i + 1));
 
     g_InterfaceManager.m_nLastServerMsg = 77;
+    // Each text's time runs from the frame that first draws it.
+    Frame(0.0f);
     Frame(4.5f); // channel 0 runs out
     EXPECT_STREQ(panel.Channel(0).szText, "wait 1");
     EXPECT_FLOAT_EQ(panel.Channel(0).fTimeLeft, 4.0f);
@@ -141,8 +146,11 @@ TEST_F(NoticePanelTest, TheQueueWaitsShiftsAndLosesTheEighthText) {
     EXPECT_STREQ(panel.QueuedText(6), "");
     for (int i = 2; i <= 7; ++i) {
         Frame(4.5f);
+        EXPECT_EQ(panel.Channel(0).szText, "wait " + std::to_string(i - 1)) << "its first drawn frame";
+        Frame(4.5f);
         EXPECT_EQ(panel.Channel(0).szText, "wait " + std::to_string(i));
     }
+    Frame(4.5f);
     Frame(4.5f);
     EXPECT_FALSE(panel.Channel(0).bActive) << "the eighth text was lost";
     // A gap in the queue ends the move.

@@ -939,6 +939,7 @@ TEST_F(NpcActionsTest, ServerMessagesByNumber) {
     ui.OnSM_415(40, nullptr, 0);
     EXPECT_EQ(Shown().size(), 1u);
     EXPECT_STREQ(ui.m_NoticePanel.Channel(0).szText, "notice forty");
+    ui.m_NoticePanel.Draw(0.0f); // its first drawn frame: its time starts
     ui.m_NoticePanel.Draw(4.5f);
     ui.OnSM_415(40, nullptr, 0);
     EXPECT_EQ(Shown().size(), 2u);
