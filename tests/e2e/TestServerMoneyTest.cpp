@@ -85,7 +85,7 @@ TEST_F(TestServerMoneyTest, PurchaseSaleJourneyAndLetterCostWhatTheClientShows) 
     ASSERT_TRUE(a.SendInts(459, 492, {{488, 10000}}));
     const Msg refused = a.WaitFor(457);
     ASSERT_EQ(refused.size(), 16u) << Out();
-    EXPECT_EQ(ScriptedZoneClient::IntAt(refused, 8), 1) << "refused";
+    EXPECT_EQ(ScriptedZoneClient::IntAt(refused, 8), 7) << "refused: money short";
     EXPECT_EQ(Out().find("money of 1113 is 8"), std::string::npos) << Out();
 }
 
