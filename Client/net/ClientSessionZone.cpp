@@ -115,7 +115,11 @@ void CClientSession::OnChatMessage(const MessageReader& m) {
         if (const PcTableEntry* speaker = g_Pc.GetPcName(id))
             std::memcpy(name, speaker->szName, sizeof(speaker->szName));
         g_ChatManager.AddNamedChatLine(name, text, CChatManager::kNormal);
-        if (g_ChatManager.IsChatTypeShown(CChatManager::kNormal))
+        if (!g_ChatManager.IsChatTypeShown(CChatManager::kNormal))
+            break;
+        if (id == g_Pc.m_MyEntry.nUnique)
+            g_ChatManager.AddOwnSpeechBalloon(text);
+        else
             g_ChatManager.AddSpeechBalloon(id, text);
         break;
     }

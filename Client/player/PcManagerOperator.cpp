@@ -1,5 +1,6 @@
 // The operator's chat commands: requests to the server, local switches and
 // the warp words of "Etc\\GmWarpCommand.dat".
+#include "EngineLibs/OBJ/Player_Manager.h"
 #include "app/ClientApp.h"
 #include "net/ClientSession.h"
 #include "net/DbcsText.h"
@@ -13,6 +14,7 @@
 #include "ui/windows/ChatManager.h"
 #include "world/Map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,7 @@ enum class OpArgs {
     None,
     Name,      // a name at +9
     First,     // a number at +24
+    NpcKind,   // an NPC kind at +24: a number, or an NPC's name
     TextWord,  // one word at +44
     MapFirst,  // a number as the map byte at +28, a second at +24
     KindCount, // a number at +24, a count at +40 (at most 30)
@@ -55,7 +58,7 @@ constexpr OperatorRow kOperatorRows[] = {
     {"/길드재갈", "/guildclose", 7, OpArgs::Name, OpThen::OnOff, 0, 0},
     {"/파티재갈", "/partyclose", 8, OpArgs::Name, OpThen::OnOff, 0, 0},
     {"/루보", "/ruvocreatemm", 9, OpArgs::Name, OpThen::Second, 0, 0},
-    {"/npc소환", "/npcsumm", 10, OpArgs::First, OpThen::Position, 0, 0},
+    {"/npc소환", "/npcsumm", 10, OpArgs::NpcKind, OpThen::Position, 0, 0},
     {"/로그아웃", "/logout", 11, OpArgs::Name, OpThen::None, 0, 0},
     {"/정보", "/info", 12, OpArgs::Name, OpThen::None, 0, 0},
     {"/어디", "/where", 13, OpArgs::Name, OpThen::None, 0, 0},
@@ -165,6 +168,15 @@ void PutOwnPosition(OperatorCommandMsg& msg) {
     msg.nY = cell(m.m[3][2]);
 }
 
+// An NPC kind word: a number as it stands; a word that does not begin like a
+// number names the NPC (a name nobody has reads as 0, as text does).
+int NpcKindNumber(std::string_view word) {
+    const char c = word.empty() ? '\0' : word.front();
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+')
+        return ChatNumber(word);
+    return std::max(g_Player_Manager.FindNpcNumberByName(std::string(word).c_str()), 0);
+}
+
 // Fills the message from the words after the command word; false when an
 // argument is missing or malformed.
 bool FillOperatorCommand(const OperatorRow& row, const ChatLineWords& words, OperatorCommandMsg& msg) {
@@ -185,6 +197,11 @@ bool FillOperatorCommand(const OperatorRow& row, const ChatLineWords& words, Ope
             return false;
         msg.nFirst = ChatNumber(words.Word(n++));
         break;
+    case OpArgs::NpcKind:
+        if (!words.Has(n))
+            return false;
+        msg.nFirst = NpcKindNumber(words.Word(n++));
+        break;
     case OpArgs::TextWord: {
         if (!words.Has(n))
             return false;
@@ -201,7 +218,7 @@ bool FillOperatorCommand(const OperatorRow& row, const ChatLineWords& words, Ope
     case OpArgs::KindCount:
         if (!words.Has(n + 1))
             return false;
-        msg.nFirst = ChatNumber(words.Word(n++));
+        msg.nFirst = NpcKindNumber(words.Word(n++));
         msg.nSecond = ChatNumber(words.Word(n++));
         if (msg.nSecond > kMaxSummonCount || msg.nSecond < 0)
             msg.nSecond = kMaxSummonCount;

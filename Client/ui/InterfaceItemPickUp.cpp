@@ -77,8 +77,7 @@ bool CInterfaceManager::DrawHeldItemAtCursor() {
     if (g_App.m_Settings.bySysMouse != 0 || !IsAnyItemHeld() || !m_pSprite)
         return false;
     CItemSlot shown = m_HeldItem;
-    shown.m_nX = m_ptMouse.x;
-    shown.m_nY = m_ptMouse.y;
+    shown.MoveToMouse();
     m_pSprite->Begin();
     shown.DrawHeld(1.0f, 1, 0);
     m_pSprite->End();

@@ -77,18 +77,6 @@ uint32_t MetColour(bool bMet) {
     return kColours[bMet ? 1 : 0];
 }
 
-// Whether an item lists an option: a boosted skill or one of columns 27..37.
-bool HasOption(const ItemIndexRecord* r) {
-    if (r == nullptr)
-        return false;
-    if (r->optional[2] >= 0)
-        return true;
-    for (int i = 3; i < ItemIndexRecord::kOptionalCount; ++i)
-        if (r->optional[i] > 0)
-            return true;
-    return false;
-}
-
 // The class-1 divisor of the durability line and price.
 using itemprice::ChargeDivisor;
 
@@ -149,9 +137,9 @@ private:
 
 void TooltipPainter::Name(const ItemView& it, bool bSecond) {
     const int code = it.nCode;
-    uint32_t colour = HasOption(it.pRecord)              ? kColours[5]
-                      : CItemSlot::IsCategory1Code(code) ? kColours[2]
-                                                         : kColours[1];
+    uint32_t colour = it.pRecord != nullptr && CItemSlot::HasOptionalLines(code, 0) ? kColours[5]
+                      : CItemSlot::IsCategory1Code(code)                            ? kColours[2]
+                                                                                    : kColours[1];
     if (bSecond && (!CItemSlot::IsForOwnJob(code, nullptr, 0) || !CItemSlot::MeetsLevel(code)))
         colour = kColours[0];
     std::snprintf(m_sz, sizeof(m_sz), "%s", CItemSlot::GetName(code));

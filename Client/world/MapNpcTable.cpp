@@ -201,7 +201,7 @@ bool CMapBase::IsNpcAlive(int nSlot) const {
 }
 
 bool CMapBase::CanTargetNpc(int nSlot) const {
-    if (!IsNpcSlotNumber(nSlot) || m_NpcTable[nSlot].m_Action.code == kDeathAction)
+    if (!IsNpcAlive(nSlot))
         return false;
     const NpcInfo& info = m_NpcInfo[nSlot];
     if (info.race != -2) {
@@ -242,7 +242,7 @@ void CMapBase::GetNpcTarget(int nKind, int nUnique, CharAction& action) {
 
 bool CMapBase::RefreshNpcTarget(CharAction& action) {
     const int slot = FindNpc(action.kind, action.uniq);
-    if (slot == kNpcAbsent || m_NpcTable[slot].m_Action.code == kDeathAction)
+    if (slot == kNpcAbsent || !IsNpcAlive(slot))
         return false;
     const int w = g_Pc.m_nMapWidth > 0 ? g_Pc.m_nMapWidth : 1;
     action.cellX = m_NpcInfo[slot].cell % w;

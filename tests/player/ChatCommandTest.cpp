@@ -20,6 +20,7 @@
 #include "ui/windows/ChatManager.h"
 #include "world/Map.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -341,6 +342,30 @@ TEST_F(ChatCommandTest, TypedLinesReachTheServerAsTheirCommandsSay) {
         EXPECT_EQ(TakeShown(), c.shown) << c.line;
         EXPECT_EQ(g_Pc.m_bOperatorMode, c.op) << "only the server's answer switches it";
     }
+}
+
+TEST_F(ChatCommandTest, TheSummonCommandsTakeAnNpcByName) {
+    const std::vector<NpcAttr> saved(std::begin(g_Player_Manager.m_NpcAttr),
+                                     std::end(g_Player_Manager.m_NpcAttr));
+    for (NpcAttr& attr : g_Player_Manager.m_NpcAttr)
+        attr = NpcAttr{};
+    std::strncpy(g_Player_Manager.m_NpcAttr[0].szName, "Smith-Town", NpcAttr::kNameSize - 1);
+    g_Player_Manager.m_NpcAttr[0].id = 21;
+    g_Pc.m_bOperatorMode = 1;
+    const struct {
+        const char* line;
+        Strings sent;
+    } cases[] = {
+        {"/npc소환 smith 3 4 5", {"418 sub=10 name= first=21 map=3 x=4 y=5 second=0 text="}},
+        {"/npcsumm Nobody 3 4 5", {"418 sub=10 name= first=0 map=3 x=4 y=5 second=0 text="}},
+        {"/n_npcsumm SMITH 12 1 2 3", {"418 sub=21 name= first=21 map=1 x=2 y=3 second=12 text="}},
+        {"/아이템생성 smith 3 4 5", {"418 sub=2 name= first=0 map=3 x=4 y=5 second=0 text="}},
+    };
+    for (const auto& c : cases) {
+        g_Pc.DoChatCommand(Cp(c.line).c_str());
+        EXPECT_EQ(TakeSends(), c.sent) << c.line;
+    }
+    std::copy(saved.begin(), saved.end(), g_Player_Manager.m_NpcAttr);
 }
 
 TEST_F(ChatCommandTest, TheAccessCodeIsASetting) {

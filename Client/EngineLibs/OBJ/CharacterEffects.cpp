@@ -232,28 +232,7 @@ void CCharacter::ResetTrailMarkers() {
         b.historyCount = -1;
 }
 
+// The unite transition is the parts' appear fade on the entry's unite time.
 int CCharacter::UpdateUniteFade() {
-    const PcTableEntry* entry = nullptr;
-    if (m_nTableIndex == kOwnIndex)
-        entry = &g_Pc.m_MyEntry;
-    else if (m_nTableIndex >= 0 && m_nTableIndex < CPcManager::kMaxPcs)
-        entry = &g_Pc.m_PcTable[m_nTableIndex];
-    if (entry == nullptr)
-        return -1;
-    const uint32_t t = LoadFrameTime() - entry->dwUniteTime;
-    float alpha;
-    int result = 1;
-    if (t >= 3000) {
-        alpha = 1.0f;
-        result = -1;
-    } else if (t <= 1000) {
-        alpha = 1.0f - static_cast<float>(t) / 1000.0f;
-    } else if (t < 2000) {
-        return 0;
-    } else {
-        alpha = 1.0f - static_cast<float>(3000 - t) / 1000.0f;
-    }
-    for (CharMaterial& m : m_PartMtrl)
-        m.diffuse.a = alpha;
-    return result;
+    return UpdatePartFade();
 }
