@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 #include "app/ScriptDriver.h"
 
+#include "EngineLibs/OBJ/Character.h"
 #include "EngineLibs/OBJ/GuildSkin.h"
 #include "EngineLibs/OBJ/ObjManager.h"
 
@@ -56,7 +57,9 @@ CClientApp::CClientApp(const std::string& gameFolder) {
     Construct(gameFolder);
 }
 
-CClientApp::~CClientApp() = default;
+CClientApp::~CClientApp() {
+    m_MiniMap.Release();
+}
 
 void CClientApp::Construct(const std::string& gameFolder) {
     m_strWindowTitle = "D3D8 Application";
@@ -381,6 +384,7 @@ void CClientApp::Shutdown() {
     g_ObjManager.ReleaseSelection();
     g_SkyDome.DeleteDeviceObjects();
     g_InterfaceManager.m_pAreaMapTexture.reset();
+    CCharacter::ReleaseSharedPartBuffers();
     Cleanup3DEnvironment();
     plat::DestroyMainWindow();
     m_nExitCode = 0;

@@ -71,7 +71,9 @@ plat::GfxMaterial CreatureMaterial(float r, float g, float b) {
 } // namespace
 
 CAmbientCreatures::CAmbientCreatures() = default;
-CAmbientCreatures::~CAmbientCreatures() = default;
+CAmbientCreatures::~CAmbientCreatures() {
+    Release();
+}
 
 float CAmbientCreatures::ClampStep(float v) {
     if (v > 0.0f)

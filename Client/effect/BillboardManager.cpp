@@ -15,7 +15,7 @@
 #include <string>
 
 CBillboardManager::~CBillboardManager() {
-    RemoveAllBillboards();
+    ReleaseData();
 }
 
 void CBillboardManager::RemoveAllBillboards() {

@@ -30,7 +30,7 @@ plat::HResult MakeParticleVB(uint32_t fvf, const void* pBytes, uint32_t nBytes,
 } // namespace
 
 CParticleManager::~CParticleManager() {
-    RemoveAllParticleSys();
+    ReleaseData();
 }
 
 plat::HResult CParticleManager::CreateBuffers() {

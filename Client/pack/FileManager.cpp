@@ -114,8 +114,8 @@ CPackFile* CFileManager::OpenDataFile(const char* pszPath) {
     char szPath[CPackArchive::kPathSize];
     std::memcpy(szPath, pszPath, std::strlen(pszPath) + 1);
 
+    ApplyLanguageConvert(szPath);
     std::lock_guard lock(m_Lock);
-    ApplyLanguageConvertLocked(szPath);
     char szDir[CPackArchive::kPathSize];
     CPackArchive::GetDirName(szDir, szPath);
     PackLowerCase(szDir);
@@ -139,10 +139,6 @@ void CFileManager::SetLanguageConvert(int nEnable) {
 
 void CFileManager::ApplyLanguageConvert(char* pszPath) {
     std::lock_guard lock(m_Lock);
-    ApplyLanguageConvertLocked(pszPath);
-}
-
-void CFileManager::ApplyLanguageConvertLocked(char* pszPath) {
     if (m_nLanguageConvert == 0)
         return;
     bool bConverted = false;

@@ -44,8 +44,6 @@ public:
     int m_nLanguageConvert; // non-zero: substitution on (the settings' "Language")
 
 private:
-    void ApplyLanguageConvertLocked(char* pszPath);
-
     LanguageConvertRule m_Rules[kMaxRules];
     int m_nRuleCount;
     std::mutex m_Lock;

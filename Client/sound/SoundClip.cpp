@@ -33,6 +33,11 @@ plat::HResult CSoundClip::Play(uint32_t, uint32_t dwFlags, const plat::Vec3* pPo
     const int nBuffer = GetFreeBuffer();
     if (nBuffer < 0)
         return plat::kFail;
+    bool bRestored = false;
+    if (plat::Succeeded(RestoreBuffer(nBuffer, bRestored)) && bRestored) {
+        FillBuffer(false);
+        Reset();
+    }
     if (pPosition != nullptr) {
         m_n3DBuffer = nBuffer;
         m_3DParams.position = *pPosition;

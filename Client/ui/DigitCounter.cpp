@@ -140,13 +140,6 @@ void CDigitCounterSet::Release() {
     m_bLoaded = 0;
 }
 
-void CDigitCounterSet::SetValue64(int nCounter, int64_t llValue) {
-    if (nCounter == 0)
-        m_C.SetValue64(llValue);
-    else if (nCounter == 1)
-        m_D.SetValue64(llValue);
-}
-
 void CDigitCounterSet::DrawDigits(CDigitCounter& counter, int nFirst, plat::GfxTexture* pStrip, float fX,
                                   float fY, uint32_t dwColour, float fSeconds) {
     plat::GfxSprite* pSprite = g_InterfaceManager.m_pSprite.get();

@@ -73,9 +73,6 @@ public:
     void Release();
     bool IsLoaded() const { return m_bLoaded != 0; }
 
-    // Counter n (0 the own progress C, 1 the next level's D) rolls to a value.
-    void SetValue64(int nCounter, int64_t llValue);
-
     // The in-game bar's counters (window 5) and the inventory's (window 6),
     // each digit stepped by the seconds before it is drawn.
     void DrawBar(float fSeconds);

@@ -118,8 +118,7 @@ void CInterfaceManager::RefreshListScrollBar(int nWindow, int nCount) {
         m_pScrollBars->SetWindow49FirstRow(m_nMailFirstRow, nCount);
         break;
     case 71:
-        m_pScrollBars->PlaceThumb(CListScrollBars::kGuildMembers, m_pGuildUI ? m_pGuildUI->m_byTopRow : 0,
-                                  nCount);
+        m_pScrollBars->SetGuildMemberFirstRow(m_pGuildUI ? m_pGuildUI->m_byTopRow : 0);
         break;
     default:
         break;

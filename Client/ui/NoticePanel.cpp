@@ -56,7 +56,9 @@ CNoticePanel::CNoticePanel() {
     }
 }
 
-CNoticePanel::~CNoticePanel() = default;
+CNoticePanel::~CNoticePanel() {
+    Release();
+}
 
 plat::HResult CNoticePanel::Init(plat::GfxDevice* pDevice) {
     for (NoticeChannel& c : m_Channels) {

@@ -92,6 +92,8 @@ void ResetLoadedPlantDefinitions();
 // The plant definitions "Env\\%d.fng".
 class CEnvironment {
 public:
+    ~CEnvironment() { Release(); }
+
     static constexpr int kDefinitionCount = 24;
     static constexpr int kNameSize = 128;
 

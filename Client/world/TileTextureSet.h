@@ -29,6 +29,8 @@ class CTileTextureSet {
 public:
     static constexpr int kPartnerOffset = 10000000;
 
+    ~CTileTextureSet() { Release(); }
+
     // Keeps the device; kFail for a null device.
     plat::HResult SetDevice(plat::GfxDevice* pDevice);
     // Counts the tiles and loads both variants of each, then the blend

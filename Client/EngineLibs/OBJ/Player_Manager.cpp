@@ -33,6 +33,8 @@ Player_Manager::~Player_Manager() {
     m_pSortList.reset();
     for (auto* pInfo : {&m_pPcModelInfo, &m_pNpcModelInfo})
         pInfo->reset();
+    for (CItemModel& model : m_ItemModels)
+        model.Release();
 }
 
 void Player_Manager::Create(const char* pszFolder) {
@@ -166,22 +168,11 @@ void Player_Manager::SortCharacters() {
     // Depth along the horizontal view direction, eye to look-at point.
     const float dx = g_Camera.m_vLookDir.x, dz = g_Camera.m_vLookDir.z;
     // The comparison answers "first" for two equal entries, which no sort
-    // may be given; the same order comes from a rank and the depth.
-    auto rank = [this](const ChrSortEntry& e) {
-        if (e.bPC == 255)
-            return 2;
-        const CCharacter* pChr = GetCharacter(e.bPC, e.tbIdx);
-        return pChr == nullptr || !pChr->m_bInView ? 0 : 1;
-    };
+    // may be given: an entry goes first only when the comparison puts it
+    // first both ways round.
     std::stable_sort(m_pSortList.get(), m_pSortList.get() + kSortEntryCount,
                      [&](const ChrSortEntry& a, const ChrSortEntry& b) {
-                         const int ra = rank(a), rb = rank(b);
-                         if (ra != rb)
-                             return ra < rb;
-                         if (ra != 1)
-                             return false;
-                         return Depth(*GetCharacter(a.bPC, a.tbIdx), dx, dz) >
-                                Depth(*GetCharacter(b.bPC, b.tbIdx), dx, dz);
+                         return CompareChrDepth(a, b, dx, dz) < 0 && CompareChrDepth(b, a, dx, dz) > 0;
                      });
     // While the own character walks the view test of the update does it.
     if (g_Pc.m_MyCharacter.m_Action.code != 257) {

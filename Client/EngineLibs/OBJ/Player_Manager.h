@@ -183,7 +183,6 @@ public:
     // Motion rows of a player model (-1 or the row's value; a motion or
     // model out of range gives -1).
     int GetPlayerMotionAni(int nModel, int nMotion) const;
-    int GetPlayerMotionSound(int nModel, int nMotion) const;
     int GetPlayerMotionFrames(int nModel, int nMotion) const;
     // The animation table index of an NPC model's motion, -1 when the row
     // holds none or is out of range.

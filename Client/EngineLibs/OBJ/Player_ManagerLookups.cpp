@@ -127,12 +127,6 @@ int Player_Manager::GetPlayerMotionAni(int nModel, int nMotion) const {
     return m_Motions[nModel][nMotion].nAni;
 }
 
-int Player_Manager::GetPlayerMotionSound(int nModel, int nMotion) const {
-    if (GetPlayerModelInfo(nModel) == nullptr || nMotion < 0 || nMotion >= kMotionCount)
-        return -1;
-    return m_Motions[nModel][nMotion].nSound;
-}
-
 int Player_Manager::GetPlayerMotionFrames(int nModel, int nMotion) const {
     if (GetPlayerModelInfo(nModel) == nullptr || nMotion < 0 || nMotion >= kMotionCount)
         return -1;

@@ -128,7 +128,9 @@ CSkillManager::CSkillManager() {
     ClearSkillDelays();
 }
 
-CSkillManager::~CSkillManager() = default;
+CSkillManager::~CSkillManager() {
+    ReleaseTextures();
+}
 
 void CSkillManager::ReleaseTextures() {
     m_pDelaySuccTex.reset();
