@@ -536,11 +536,11 @@ TEST_F(ConfirmationsTest, TheServersQuestionStaysWhenANoticeComes) {
     Bytes refused(12, 0); // SM_359 with result 0: system message 124
     refused[0] = 359 & 0xFF;
     refused[1] = 359 >> 8;
-    const auto channel = [&ui](int n) {
+    const auto channel = [&](int n) {
         const NoticeChannel& c = ui.m_NoticePanel.Channel(n);
         return c.bActive != 0 ? std::string(c.szText) : std::string("-");
     };
-    const auto buttons = [&ui] {
+    const auto buttons = [&] {
         std::string out;
         for (int c = 0; c <= 2; ++c)
             out += ui.m_pInterfaceMenu[kBox].m_Controls[c].m_bHidden != 0 ? '-' : static_cast<char>('0' + c);

@@ -668,7 +668,7 @@ TEST_F(ScreenModeTest, ThePartyListComesBackAfterTheSkillWindow) {
     std::memcpy(join.data() + 20, &nLeader, 4);
     ASSERT_TRUE(Dispatch(join));
     EXPECT_TRUE(ui.IsWindowShown(7));
-    const auto skillWindowOpenedAndClosed = [&ui] {
+    const auto skillWindowOpenedAndClosed = [&] {
         ui.ToggleWindow(17);
         ui.UpdateLoginScreens();
         EXPECT_FALSE(ui.IsWindowShown(7)) << "hidden behind the skill window";
