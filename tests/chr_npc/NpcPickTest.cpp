@@ -4,6 +4,7 @@
 
 #include "app/InputManager.h"
 #include "app/Mouse.h"
+#include "fixtures/MouseButtons.h"
 #include "platform/Input.h"
 #include "platform/InputFeed.h"
 #include "platform/MathOps.h"
@@ -20,16 +21,7 @@ namespace {
 
 using namespace npctest;
 
-// The left button pressed or released at a screen point, through the input layer.
-void LeftButton(int x, int y, bool bDown) {
-    SDL_Event e{};
-    e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    plat::FeedInputEvent(e);
-}
+using inputtest::LeftButton;
 
 constexpr int kPickWolf = 0, kPickMerchant = 3, kPickPony = 14;
 

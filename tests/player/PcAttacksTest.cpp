@@ -5,6 +5,7 @@
 #include "SkillFixture.h"
 #include "fixtures/AddedCombatText.h"
 #include "fixtures/AddedEffects.h"
+#include "fixtures/MouseButtons.h"
 
 #include "app/ClientApp.h"
 #include "app/FrameTime.h"
@@ -705,13 +706,7 @@ TEST_F(PcAttacksTest, TheActionButtonOnAPartyRowUsesTheSkillOnThatMember) {
         g_Input.m_pMouse->m_nCursorX = x;
         g_Input.m_pMouse->m_nCursorY = y;
         for (const bool bDown : {true, false}) {
-            SDL_Event e{};
-            e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            e.button.button = SDL_BUTTON_RIGHT;
-            e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = x;
-            e.button.y = y;
-            plat::FeedInputEvent(e);
+            inputtest::MouseButton(SDL_BUTTON_RIGHT, x, y, bDown);
             g_Input.m_pMouse->ProcessButtons();
         }
     };

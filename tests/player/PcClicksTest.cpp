@@ -8,6 +8,7 @@
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
 #include "app/WorldInputPending.h"
+#include "fixtures/MouseButtons.h"
 #include "fixtures/ObservedCalls.h"
 #include "net/ClientSession.h"
 #include "net/StreamCipher.h"
@@ -80,16 +81,7 @@ std::vector<Bytes> TakeSends() {
     return out;
 }
 
-// The left button pressed or released at a screen point, through the input layer.
-void LeftButton(int x, int y, bool bDown) {
-    SDL_Event e{};
-    e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    plat::FeedInputEvent(e);
-}
+using inputtest::LeftButton;
 
 uint16_t TypeOf(const Bytes& m) {
     return static_cast<uint16_t>(m[0] | m[1] << 8);
