@@ -4,6 +4,7 @@
 #include "platform/Image.h"
 
 #include <algorithm>
+#include <string>
 
 namespace plat {
 namespace {
@@ -63,24 +64,27 @@ std::vector<uint32_t> Resize(const std::vector<uint32_t>& src, int sw, int sh, i
 std::vector<uint32_t> HalfLevel(const std::vector<uint32_t>& src, int sw, int sh, uint32_t filter) {
     const int w = std::max(1, sw / 2), h = std::max(1, sh / 2);
     const uint32_t kind = filter & 0xFF;
+    const bool bBox = kind != kImageFilterNone && kind != kImageFilterPoint;
     std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
+    uint32_t* dst = out.data();
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+        const uint32_t* row0 =
+            src.data() + static_cast<size_t>(std::min(y * 2, sh - 1)) * static_cast<size_t>(sw);
+        const uint32_t* row1 =
+            src.data() + static_cast<size_t>(std::min(y * 2 + 1, sh - 1)) * static_cast<size_t>(sw);
+        for (int x = 0; x < w; ++x, ++dst) {
             const int x0 = std::min(x * 2, sw - 1), x1 = std::min(x * 2 + 1, sw - 1);
-            const int y0 = std::min(y * 2, sh - 1), y1 = std::min(y * 2 + 1, sh - 1);
-            const auto at = [&](int px, int py) {
-                return src[static_cast<size_t>(py) * static_cast<size_t>(sw) + static_cast<size_t>(px)];
-            };
-            uint32_t p = at(x0, y0);
-            if (kind != kImageFilterNone && kind != kImageFilterPoint) {
-                p = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const uint32_t sum = Channel(at(x0, y0), shift) + Channel(at(x1, y0), shift) +
-                                         Channel(at(x0, y1), shift) + Channel(at(x1, y1), shift);
-                    p |= ((sum + 2) / 4) << shift;
-                }
+            if (!bBox) {
+                *dst = row0[x0];
+                continue;
             }
-            out[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = p;
+            const uint32_t a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
+            // Red and blue, then alpha and green, two channels a sum (each sum fits its 10 bits).
+            const uint32_t rb =
+                (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) + 0x00020002u;
+            const uint32_t ag = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) +
+                                ((c >> 8) & 0x00FF00FFu) + ((d >> 8) & 0x00FF00FFu) + 0x00020002u;
+            *dst = ((rb >> 2) & 0x00FF00FFu) | (((ag >> 2) & 0x00FF00FFu) << 8);
         }
     }
     return out;
@@ -89,37 +93,39 @@ std::vector<uint32_t> HalfLevel(const std::vector<uint32_t>& src, int sw, int sh
 void ApplyColourKey(std::vector<uint32_t>& pixels, uint32_t key) {
     if (key == 0)
         return;
-    for (uint32_t& p : pixels)
-        if (p == key)
-            p = 0;
+    for (uint32_t *p = pixels.data(), *end = p + pixels.size(); p != end; ++p)
+        if (*p == key)
+            *p = 0;
 }
 
 // What alpha survives in the format the texture was asked for.
 void ApplyFormatAlpha(std::vector<uint32_t>& pixels, uint32_t format) {
+    uint32_t* const begin = pixels.data();
+    uint32_t* const end = begin + pixels.size();
     switch (format) {
     case static_cast<uint32_t>(ImagePixelFormat::R8G8B8):
     case static_cast<uint32_t>(ImagePixelFormat::X8R8G8B8):
     case static_cast<uint32_t>(ImagePixelFormat::R5G6B5):
     case static_cast<uint32_t>(ImagePixelFormat::X1R5G5B5):
     case static_cast<uint32_t>(ImagePixelFormat::L8):
-        for (uint32_t& p : pixels)
-            p |= 0xFF000000u;
+        for (uint32_t* p = begin; p != end; ++p)
+            *p |= 0xFF000000u;
         break;
     case static_cast<uint32_t>(ImagePixelFormat::A1R5G5B5):
-        for (uint32_t& p : pixels)
-            p = (p & 0x00FFFFFFu) | ((p >> 31) ? 0xFF000000u : 0);
+        for (uint32_t* p = begin; p != end; ++p)
+            *p = (*p & 0x00FFFFFFu) | ((*p >> 31) ? 0xFF000000u : 0);
         break;
     case static_cast<uint32_t>(ImagePixelFormat::Dxt1): // a transparent texel is transparent black
-        for (uint32_t& p : pixels)
-            p = (p >> 31) ? (p | 0xFF000000u) : 0;
+        for (uint32_t* p = begin; p != end; ++p)
+            *p = (*p >> 31) ? (*p | 0xFF000000u) : 0;
         break;
     case static_cast<uint32_t>(ImagePixelFormat::A4R4G4B4):
-        for (uint32_t& p : pixels)
-            p = (p & 0x00FFFFFFu) | ((p >> 28) * 17) << 24;
+        for (uint32_t* p = begin; p != end; ++p)
+            *p = (*p & 0x00FFFFFFu) | ((*p >> 28) * 17) << 24;
         break;
     case static_cast<uint32_t>(ImagePixelFormat::A8):
-        for (uint32_t& p : pixels)
-            p &= 0xFF000000u;
+        for (uint32_t* p = begin; p != end; ++p)
+            *p &= 0xFF000000u;
         break;
     default:
         break;
@@ -189,7 +195,10 @@ HResult GfxDevice::CreateTextureFromFileInMemory(const void* data, size_t size, 
     for (int level = 0; level < levels; ++level) {
         std::vector<uint32_t>& p = pixels[static_cast<size_t>(level)];
         ApplyFormatAlpha(p, format);
-        texture->UpdateLevel(level, p.data(), texture->LevelWidth(level));
+        if (texture->TakeLevel(level, std::move(p)) != kOk) {
+            reason = "mip level " + std::to_string(level) + " of the wrong size";
+            return fail(kFail);
+        }
     }
     out = std::move(texture);
     return kOk;

@@ -10,9 +10,15 @@ GfxTexture::GfxTexture(int width, int height, GfxFormat format, int levels)
     : m_width(width), m_height(height), m_format(format),
       m_levelCount(std::clamp(levels, 1, FullChainLength(width, height))) {
     m_levels.resize(static_cast<size_t>(m_levelCount));
-    for (int level = 0; level < m_levelCount; ++level)
-        m_levels[static_cast<size_t>(level)].assign(
-            static_cast<size_t>(LevelWidth(level)) * static_cast<size_t>(LevelHeight(level)), 0u);
+}
+
+void GfxTexture::MakeLevels() const {
+    for (int level = 0; level < m_levelCount; ++level) {
+        std::vector<uint32_t>& pixels = m_levels[static_cast<size_t>(level)];
+        if (pixels.empty())
+            pixels.assign(static_cast<size_t>(LevelWidth(level)) * static_cast<size_t>(LevelHeight(level)),
+                          0u);
+    }
 }
 
 GfxTexture::~GfxTexture() {
@@ -44,6 +50,7 @@ HResult GfxTexture::UpdateLevel(int level, const uint32_t* pixels, int pitch, co
         r.top >= r.bottom || pitch < r.right - r.left)
         return kInvalidArg;
     std::lock_guard<std::mutex> lock(m_mutex);
+    MakeLevels();
     std::vector<uint32_t>& dstLevel = m_levels[static_cast<size_t>(level)];
     const size_t w = static_cast<size_t>(r.right - r.left);
     for (int y = r.top; y < r.bottom; ++y) {
@@ -56,8 +63,19 @@ HResult GfxTexture::UpdateLevel(int level, const uint32_t* pixels, int pitch, co
     return kOk;
 }
 
+HResult GfxTexture::TakeLevel(int level, std::vector<uint32_t>&& pixels) {
+    if (level < 0 || level >= m_levelCount ||
+        pixels.size() != static_cast<size_t>(LevelWidth(level)) * static_cast<size_t>(LevelHeight(level)))
+        return kInvalidArg;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_levels[static_cast<size_t>(level)].swap(pixels);
+    m_revision.fetch_add(1, std::memory_order_release);
+    return kOk;
+}
+
 void GfxTexture::Fill(uint32_t argb) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    MakeLevels();
     for (std::vector<uint32_t>& level : m_levels)
         std::fill(level.begin(), level.end(), argb);
     m_revision.fetch_add(1, std::memory_order_release);
@@ -67,6 +85,7 @@ std::vector<uint32_t> GfxTexture::ReadPixels(int level) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (level < 0 || level >= m_levelCount)
         return {};
+    MakeLevels();
     return m_levels[static_cast<size_t>(level)];
 }
 

@@ -63,6 +63,10 @@ public:
         return UpdateLevel(0, pixels, pitch, rect);
     }
     HResult UpdateLevel(int level, const uint32_t* pixels, int pitch, const GfxRect* rect = nullptr);
+    // Takes a whole level's pixels (rows top-down, no gaps) without copying
+    // them; kInvalidArg, and pixels left as they were, when their count is
+    // not the level's.
+    HResult TakeLevel(int level, std::vector<uint32_t>&& pixels);
     // Fills every level with one colour.
     void Fill(uint32_t argb);
     // A copy of a level's pixels, rows top-down (empty for a level it lacks).
@@ -83,6 +87,7 @@ protected:
     // with every change.
     template <typename F> void WithPixels(F&& f) const {
         std::lock_guard<std::mutex> lock(m_mutex);
+        MakeLevels();
         f(m_levels, m_revision.load(std::memory_order_relaxed));
     }
     // The revision without the lock.
@@ -93,8 +98,13 @@ private:
     const int m_height;
     const GfxFormat m_format;
     const int m_levelCount;
+    // Gives every level still without pixels its black ones (under the lock).
+    void MakeLevels() const;
+
     mutable std::mutex m_mutex;
-    std::vector<std::vector<uint32_t>> m_levels;
+    // A level is allocated when first read or written: a texture made for a
+    // file's pixels takes them whole and never holds a black copy.
+    mutable std::vector<std::vector<uint32_t>> m_levels;
     std::atomic<uint64_t> m_revision{1}; // written under the lock
     std::shared_ptr<GfxDeviceLife> m_life;
 };

@@ -5,6 +5,10 @@
 #include "platform/Image.h"
 #include "platform/ImageBytes.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace plat {
 namespace {
 
@@ -100,10 +104,25 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string&
         return TrueColour(p, depth, alphaBits > 0);
     };
 
-    std::vector<uint32_t> stored(count); // in file order
+    // Decoded in file order, then turned into rows top-down, pixels left to
+    // right in place.
+    std::vector<uint32_t> pixels(count);
+    uint32_t* const px = pixels.data();
     if (!bRle) {
-        for (uint64_t i = 0; i < count; ++i)
-            stored[i] = convert(in.Here() + i * static_cast<uint64_t>(pixelBytes));
+        const uint8_t* p = in.Here();
+        if (kind == 2 && depth == 32 && std::endian::native == std::endian::little) {
+            // Stored as B, G, R, A: the pixel's own little-endian word.
+            std::memcpy(px, p, static_cast<size_t>(count) * 4);
+            if (alphaBits == 0)
+                for (uint32_t *q = px, *end = px + count; q != end; ++q)
+                    *q |= 0xFF000000u;
+        } else if (kind == 2 && depth == 24) {
+            for (uint32_t *q = px, *end = px + count; q != end; ++q, p += 3)
+                *q = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        } else {
+            for (uint64_t i = 0; i < count; ++i, p += pixelBytes)
+                px[i] = convert(p);
+        }
     } else {
         uint64_t i = 0;
         while (i < count) {
@@ -116,32 +135,31 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string&
             if (header & 0x80) {
                 const uint32_t c = convert(in.Here());
                 in.Skip(static_cast<uint64_t>(pixelBytes));
-                for (uint64_t k = 0; k < n && i < count; ++k)
-                    stored[i++] = c;
+                const uint64_t end = std::min(count, i + n);
+                std::fill(px + i, px + end, c);
+                i = end;
             } else {
                 if (!in.Has(n * static_cast<uint64_t>(pixelBytes))) {
                     error = "truncated targa run";
                     return false;
                 }
-                for (uint64_t k = 0; k < n; ++k) {
-                    const uint32_t c = convert(in.Here());
-                    in.Skip(static_cast<uint64_t>(pixelBytes));
-                    if (i < count)
-                        stored[i++] = c;
-                }
+                const uint8_t* p = in.Here();
+                const uint64_t end = std::min(count, i + n);
+                for (; i < end; ++i, p += pixelBytes)
+                    px[i] = convert(p);
+                in.Skip(n * static_cast<uint64_t>(pixelBytes));
             }
         }
     }
 
-    // Into rows top-down, pixels left to right.
     const bool bTop = (descriptor & 0x20) != 0, bRightToLeft = (descriptor & 0x10) != 0;
-    std::vector<uint32_t> pixels(count);
-    const size_t w = static_cast<size_t>(width);
-    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
-        const size_t dstRow = bTop ? y : static_cast<size_t>(height) - 1 - y;
-        for (size_t x = 0; x < w; ++x)
-            pixels[dstRow * w + (bRightToLeft ? w - 1 - x : x)] = stored[y * w + x];
-    }
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    if (!bTop)
+        for (size_t y = 0; y < h / 2; ++y)
+            std::swap_ranges(px + y * w, px + (y + 1) * w, px + (h - 1 - y) * w);
+    if (bRightToLeft)
+        for (size_t y = 0; y < h; ++y)
+            std::reverse(px + y * w, px + (y + 1) * w);
 
     switch (kind) {
     case 1:
