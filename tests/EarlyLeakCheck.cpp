@@ -2,10 +2,10 @@
 // exit. At exit the GL driver's worker threads may be half torn down, and the
 // leak checker, which stops and reads every thread, can crash on them. A
 // check run here is the only one: the one at exit is skipped.
-// The GL driver's on-disk shader cache is turned off for these processes and
-// the clients they start: once it has stored a compiled program, the leak
-// checker's walk of the main thread's dynamic TLS reads a stale entry and
-// crashes.
+// The GL driver's on-disk shader cache is off for these processes and the
+// clients they start unless the environment says otherwise (scripts/test
+// keeps one in the build folder): run by hand, they write nothing into the
+// home folder.
 // The runtime's tracking of dynamic TLS blocks is off: it guesses a block's
 // bounds from the 16 bytes before it when the block starts 16 bytes into a
 // page; under today's C library the block is a heap chunk and those bytes are

@@ -14,8 +14,9 @@ namespace e2e {
 
 // The client draws every so many updates (VERHOLT_DRAW_EVERY): most of a
 // run's CPU time is the software GL driver drawing while a scenario waits.
-// A screenshot and the script's mouse steps are drawn when they need it.
-inline constexpr const char* kDrawEvery = "10";
+// A screenshot and the script's mouse steps are drawn when they need it;
+// the waits see two frames a second.
+inline constexpr const char* kDrawEvery = "50";
 // The client of a test that reads no screenshot draws nothing (StartClient's extraEnv).
 inline constexpr const char* kNullGfx = "VERHOLT_GFX=null";
 
