@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace plat {
@@ -14,8 +15,10 @@ namespace {
 constexpr int kButtonCount = 8;
 constexpr int kWheelNotch = 120;
 
-// What the event pump knows of keyboard and mouse. Main thread only.
+// What the event pump knows of keyboard and mouse, under its lock: the
+// main thread pumps the events while the start-up loader makes the devices.
 struct InputState {
+    std::mutex lock;
     bool bFocus = false;
     uint32_t focusEpoch = 1; // counts the focus losses
     uint8_t keys[kScanCodeCount] = {};
@@ -91,7 +94,8 @@ InputDevice::InputDevice() = default;
 InputDevice::~InputDevice() = default;
 
 HResult InputDevice::Acquire() {
-    const InputState& s = State();
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
     if (!s.bFocus)
         return kOtherAppHasPrio;
     if (m_bAcquired && m_focusEpoch == s.focusEpoch)
@@ -109,6 +113,7 @@ HResult InputDevice::Unacquire() {
     return kOk;
 }
 
+// Called with the state's lock held.
 HResult InputDevice::CheckAcquired() {
     const InputState& s = State();
     if (!m_bAcquired)
@@ -121,18 +126,21 @@ HResult InputDevice::CheckAcquired() {
 }
 
 KeyboardDevice::KeyboardDevice() {
+    std::lock_guard<std::mutex> guard(State().lock);
     State().keyboards.push_back(this);
 }
 
 KeyboardDevice::~KeyboardDevice() {
+    std::lock_guard<std::mutex> guard(State().lock);
     Unregister(State().keyboards, this);
 }
 
 HResult KeyboardDevice::GetState(uint8_t (&keys)[kScanCodeCount]) {
+    const InputState& s = State();
+    std::lock_guard<std::mutex> guard(State().lock);
     const HResult hr = CheckAcquired();
     if (Failed(hr))
         return hr;
-    const InputState& s = State();
     for (int i = 0; i < kScanCodeCount; ++i)
         keys[i] = static_cast<uint8_t>((s.keys[i] | m_pressed[i]) & 0x80);
     std::memset(m_pressed, 0, sizeof(m_pressed));
@@ -149,18 +157,21 @@ void KeyboardDevice::Forget() {
 }
 
 MouseDevice::MouseDevice() {
+    std::lock_guard<std::mutex> guard(State().lock);
     State().mice.push_back(this);
 }
 
 MouseDevice::~MouseDevice() {
+    std::lock_guard<std::mutex> guard(State().lock);
     Unregister(State().mice, this);
 }
 
 HResult MouseDevice::GetState(MouseState& state) {
+    const InputState& s = State();
+    std::lock_guard<std::mutex> guard(State().lock);
     const HResult hr = CheckAcquired();
     if (Failed(hr))
         return hr;
-    const InputState& s = State();
     state.lX = m_dx;
     state.lY = m_dy;
     state.lZ = m_dz;
@@ -171,17 +182,23 @@ HResult MouseDevice::GetState(MouseState& state) {
 }
 
 void MouseDevice::GetCursorPos(int& x, int& y) const {
-    const InputState& s = State();
-    x = s.cursorX;
-    y = s.cursorY;
+    int spaceWidth = 0, spaceHeight = 0;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        x = s.cursorX;
+        y = s.cursorY;
+        spaceWidth = s.spaceWidth;
+        spaceHeight = s.spaceHeight;
+    }
     int w = 0, h = 0;
-    if (s.spaceWidth <= 0 || s.spaceHeight <= 0 || NativeMainWindow() == nullptr)
+    if (spaceWidth <= 0 || spaceHeight <= 0 || NativeMainWindow() == nullptr)
         return;
     SDL_GetWindowSize(NativeMainWindow(), &w, &h);
-    if (w <= 0 || h <= 0 || (w == s.spaceWidth && h == s.spaceHeight))
+    if (w <= 0 || h <= 0 || (w == spaceWidth && h == spaceHeight))
         return;
-    x = static_cast<int>(static_cast<int64_t>(x) * s.spaceWidth / w);
-    y = static_cast<int>(static_cast<int64_t>(y) * s.spaceHeight / h);
+    x = static_cast<int>(static_cast<int64_t>(x) * spaceWidth / w);
+    y = static_cast<int>(static_cast<int64_t>(y) * spaceHeight / h);
 }
 
 void MouseDevice::OnMotion(int dx, int dy) {
@@ -204,42 +221,54 @@ void MouseDevice::Forget() {
 }
 
 void SetCursorSpace(int width, int height) {
+    std::lock_guard<std::mutex> guard(State().lock);
     State().spaceWidth = width;
     State().spaceHeight = height;
 }
 
 void CursorSpaceToWindow(int& x, int& y) {
-    const InputState& s = State();
+    int spaceWidth = 0, spaceHeight = 0;
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        spaceWidth = s.spaceWidth;
+        spaceHeight = s.spaceHeight;
+    }
     int w = 0, h = 0;
-    if (s.spaceWidth <= 0 || s.spaceHeight <= 0 || NativeMainWindow() == nullptr)
+    if (spaceWidth <= 0 || spaceHeight <= 0 || NativeMainWindow() == nullptr)
         return;
     SDL_GetWindowSize(NativeMainWindow(), &w, &h);
     if (w <= 0 || h <= 0)
         return;
-    x = static_cast<int>(static_cast<int64_t>(x) * w / s.spaceWidth);
-    y = static_cast<int>(static_cast<int64_t>(y) * h / s.spaceHeight);
+    x = static_cast<int>(static_cast<int64_t>(x) * w / spaceWidth);
+    y = static_cast<int>(static_cast<int64_t>(y) * h / spaceHeight);
 }
 
 bool HasInputFocus() {
+    std::lock_guard<std::mutex> guard(State().lock);
     return State().bFocus;
 }
 
 void SetInputFocus(bool bFocus) {
-    InputState& s = State();
-    if (s.bFocus == bFocus)
-        return;
-    s.bFocus = bFocus;
-    // Nothing held stays down across a focus change.
-    std::memset(s.keys, 0, sizeof(s.keys));
-    std::memset(s.buttons, 0, sizeof(s.buttons));
-    if (!bFocus) {
+    {
+        InputState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.bFocus == bFocus)
+            return;
+        s.bFocus = bFocus;
+        // Nothing held stays down across a focus change.
+        std::memset(s.keys, 0, sizeof(s.keys));
+        std::memset(s.buttons, 0, sizeof(s.buttons));
+        if (bFocus)
+            return;
         ++s.focusEpoch;
-        OnImeFocusLost();
     }
+    OnImeFocusLost();
 }
 
 bool TakeKeyPress(uint8_t scanCode) {
     InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
     const bool bPressed = s.pressLatch[scanCode] != 0;
     s.pressLatch[scanCode] = 0;
     return bPressed;
@@ -249,20 +278,31 @@ bool FeedInputEvent(const SDL_Event& e) {
     InputState& s = State();
     switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if (s.bFocus) {
-            FeedKey(e.key);
-            FeedImeEvent(e);
+    case SDL_KEYUP: {
+        bool bFocus = false;
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            bFocus = s.bFocus;
+            if (bFocus)
+                FeedKey(e.key);
         }
+        if (bFocus)
+            FeedImeEvent(e);
         return true;
+    }
     case SDL_TEXTINPUT:
     case SDL_TEXTEDITING:
-        if (s.bFocus)
+        if (HasInputFocus())
             FeedImeEvent(e);
         return true;
     case SDL_KEYMAPCHANGED:
         FeedImeEvent(e);
         return true;
+    default:
+        break;
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    switch (e.type) {
     case SDL_MOUSEMOTION:
         s.cursorX = e.motion.x;
         s.cursorY = e.motion.y;
