@@ -73,7 +73,32 @@ void BM_LoopGl(benchmark::State& state) {
     RunLoop(state, "gl");
 }
 
+// The floor under the loop's share of a core: the loop's own paced wait, 100
+// a second, with nothing done between the waits. The wakes alone cost that
+// share; on a loaded (or virtual) machine it grows with the load, and the
+// idle client cannot go below it. scripts/measure-idle runs it beside the
+// client.
+void BM_PacedWaitsAlone(benchmark::State& state) {
+    const int nWaits = static_cast<int>(state.range(0));
+    plat::ResetMessageQueue();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = ProcessCpuSeconds();
+        auto next = t0;
+        for (int i = 0; i < nWaits; ++i) {
+            next += std::chrono::milliseconds(10);
+            while (std::chrono::steady_clock::now() < next)
+                plat::WaitForMessagesUntilTime(next);
+        }
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        const double window = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.counters["cpu_percent"] = 100.0 * cpu / window;
+        state.counters["waits_per_s"] = nWaits / window;
+    }
+}
+
 BENCHMARK(BM_LoopNull)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoopGl)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PacedWaitsAlone)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

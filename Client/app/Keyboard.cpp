@@ -30,17 +30,34 @@ bool CKeyboard::ReadState() {
     return false;
 }
 
+int CKeyboard::NextKeyDown(int nFrom) const {
+    static_assert(plat::kScanCodeCount % 8 == 0);
+    constexpr uint64_t kDownBits = 0x8080808080808080u;
+    if (nFrom < 0)
+        nFrom = 0;
+    // Up to the next word boundary key by key, then eight keys a step.
+    for (; nFrom < plat::kScanCodeCount && nFrom % 8 != 0; ++nFrom)
+        if ((m_byKeyState[nFrom] & 0x80) != 0)
+            return nFrom;
+    for (; nFrom < plat::kScanCodeCount; nFrom += 8) {
+        uint64_t word;
+        std::memcpy(&word, &m_byKeyState[nFrom], sizeof(word));
+        if ((word & kDownBits) == 0)
+            continue;
+        for (int n = nFrom; n < nFrom + 8; ++n)
+            if ((m_byKeyState[n] & 0x80) != 0)
+                return n;
+    }
+    return plat::kScanCodeCount;
+}
+
 int CKeyboard::ProcessKeys() {
     if (!m_pDevice)
         return 0;
     if (!ReadState())
         return 1;
-    for (int code = 0; code < plat::kScanCodeCount; ++code) {
-        if (IsKeyDown(code)) {
-            g_Session.AddInputLog(0, 0, code, plat::TickCount());
-            break;
-        }
-    }
+    if (const int code = NextKeyDown(0); code < plat::kScanCodeCount)
+        g_Session.AddInputLog(0, 0, code, plat::TickCount());
 
     CInterfaceManager& ui = g_InterfaceManager;
     const bool bEnter = IsKeyDown(kEnter) || IsKeyDown(kPadEnter);

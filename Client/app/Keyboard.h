@@ -36,6 +36,9 @@ public:
     bool IsKeyDown(int nScanCode) const {
         return nScanCode >= 0 && nScanCode < plat::kScanCodeCount && (m_byKeyState[nScanCode] & 0x80) != 0;
     }
+    // The first scan code from nFrom on whose key is down, or
+    // plat::kScanCodeCount when none is.
+    int NextKeyDown(int nFrom) const;
 
     // The steps of the pass in the world (KeyboardWorld.cpp); each answers
     // the pass's result. Enter and Escape run their cascades; Tab moves the

@@ -397,9 +397,7 @@ int CKeyboard::RunBoxKeys(int nBox) {
 
 int CKeyboard::RunHotkeys() {
     const bool bWorld = KeysInWorld();
-    for (int code = 0; code < plat::kScanCodeCount; ++code) {
-        if (!IsKeyDown(code))
-            continue;
+    for (int code = NextKeyDown(0); code < plat::kScanCodeCount; code = NextKeyDown(code + 1)) {
         const HotkeyRow* row = FindHotkeyRow(code);
         if (row == nullptr || (!bWorld && (row->flags & kKeyRowAllModes) == 0))
             continue;

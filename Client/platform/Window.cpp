@@ -250,9 +250,15 @@ void SetRaiseWindowHook(std::function<void()> hook) {
 
 int PumpWindowEvents() {
     int posted = 0;
-    DrainStopWake();
-    for (int n = g_stopSignals.exchange(0, std::memory_order_relaxed); n > 0; --n)
-        posted += PostMessage(kMsgClose, 0, 0);
+    // The handler counts a signal before it writes the pipe, so the pipe is
+    // read only once a signal was counted (no system call an update); a byte
+    // that lands after the read waits for the next signal or a message box's
+    // watch, which reads it itself.
+    if (g_stopSignals.load(std::memory_order_relaxed) > 0) {
+        DrainStopWake();
+        for (int n = g_stopSignals.exchange(0, std::memory_order_relaxed); n > 0; --n)
+            posted += PostMessage(kMsgClose, 0, 0);
+    }
     if (!g_bVideo)
         return posted;
     if (WebViewsRunning())

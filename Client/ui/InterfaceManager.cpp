@@ -78,6 +78,19 @@ void CInterfaceManager::RaiseWindow(int nWindow) {
 }
 
 int CInterfaceManager::StackedWindows(std::array<int, kWindowCount>& order) {
+    // The count is read before the walk: a change during it makes the next
+    // call walk again.
+    const uint64_t nShownChanges = ShownFlag::Changes();
+    if (nShownChanges != m_nStackedShownChanges || m_dwRaiseCount != m_dwStackedRaiseCount) {
+        m_nStackedCount = BuildStackedOrder(m_StackedOrder);
+        m_nStackedShownChanges = nShownChanges;
+        m_dwStackedRaiseCount = m_dwRaiseCount;
+    }
+    std::copy_n(m_StackedOrder.begin(), m_nStackedCount, order.begin());
+    return m_nStackedCount;
+}
+
+int CInterfaceManager::BuildStackedOrder(std::array<int, kWindowCount>& order) {
     int nCount = 0, nDialogs = 0;
     std::array<int, kWindowCount> dialogs{};
     for (int n = NextShownWindow(4); n < kWindowCount; n = NextShownWindow(n + 1)) {

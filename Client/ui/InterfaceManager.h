@@ -1215,10 +1215,19 @@ private:
     uint32_t m_dwWindowRaised[kWindowCount] = {};
     uint32_t m_dwRaiseCount = 0;
     uint64_t m_DialogsSeen[2] = {};
+    // The last order StackedWindows built, kept while no shown flag changed
+    // (the shared count) and no window was raised (m_dwRaiseCount): with
+    // both still, a new walk gives the same order and changes nothing.
+    std::array<int, kWindowCount> m_StackedOrder{};
+    int m_nStackedCount = 0;
+    uint64_t m_nStackedShownChanges = ~uint64_t{0};
+    uint32_t m_dwStackedRaiseCount = 0;
     uint8_t m_bMouseOnMessageStrip = 0;
     // True when the bits are current.
     bool AreShownBitsCurrent() const { return m_nShownChanges == ShownFlag::Changes(); }
     void RefreshShownBits() const;
+    // StackedWindows' walk of the windows, into order.
+    int BuildStackedOrder(std::array<int, kWindowCount>& order);
     // The extra drawing of window n after its controls.
     void DrawWindowExtras(int nWindow);
     // Steps of RenderInterface.

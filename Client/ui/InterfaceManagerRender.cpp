@@ -157,6 +157,9 @@ void CInterfaceManager::PlaceTimedStateStrip() {
 
 void CInterfaceManager::DrawTimedStateStrip() {
     PlaceTimedStateStrip();
+    static constexpr uint8_t kNoCodes[kTimedStates] = {};
+    if (std::memcmp(m_TimedStateCode, kNoCodes, sizeof(kNoCodes)) == 0)
+        return; // no timed state: nothing to draw or hover
     int k = 0;
     for (int slot = 0; slot < kTimedStates && k < kStripIcons; ++slot) {
         const int nCode = m_TimedStateCode[slot];

@@ -420,6 +420,47 @@ TEST_F(WorldKeysTest, CameraKeysAddEveryPassAndCancelOut) {
     g_Pc.m_nChatFilter = 0;
 }
 
+// The keys held are found wherever they lie in the snapshot: the lowest one
+// goes to the input log and the walk meets each one once, in order.
+TEST_F(WorldKeysTest, EveryHeldKeyIsFoundWhereverItLies) {
+    g_App.m_nGameMode = CClientApp::kModeLogin; // no world hotkey acts
+    const std::vector<int> cases[] = {
+        {0x02},
+        {0x07},
+        {0x08},
+        {0x07, 0x08},
+        {0x10, 0x17},
+        {0x3F, 0x40},
+        {0x1E, 0x1F, 0x20, 0x21},
+        {0x2A, 0xC8, 0xD3},
+        {0xF1, 0xF2},
+        {0x02, 0xF2},
+    };
+    for (const std::vector<int>& keys : cases) {
+        SCOPED_TRACE(testing::PrintToString(keys));
+        for (int k : keys)
+            Key(k, true);
+        g_Session.m_nInputLogPos = 0;
+        Turn();
+        EXPECT_EQ(g_Session.m_nInputLogPos, 1);
+        EXPECT_EQ(g_Session.m_InputLog[0].nCode, keys.front());
+        const CKeyboard& keyboard = *g_Input.m_pKeyboard;
+        std::vector<int> walked;
+        for (int k = keyboard.NextKeyDown(0); k < plat::kScanCodeCount; k = keyboard.NextKeyDown(k + 1))
+            walked.push_back(k);
+        EXPECT_EQ(walked, keys);
+        for (int k : keys)
+            EXPECT_EQ(keyboard.NextKeyDown(k), k);
+        EXPECT_EQ(keyboard.NextKeyDown(keys.back() + 1), plat::kScanCodeCount);
+        EXPECT_EQ(keyboard.NextKeyDown(-5), keys.front());
+        ReleaseAll();
+    }
+    g_Session.m_nInputLogPos = 0;
+    Turn();
+    EXPECT_EQ(g_Session.m_nInputLogPos, 0); // nothing held, nothing logged
+    EXPECT_EQ(g_Input.m_pKeyboard->NextKeyDown(0), plat::kScanCodeCount);
+}
+
 TEST_F(WorldKeysTest, CtrlAloneRunsTheMouseWithCtrlAndAnswersZero) {
     Key(0x1D, true);
     Turn();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,8 +39,19 @@ TEST_F(WindowTest, StopSignalsBecomeCloseMessages) {
     std::raise(SIGINT);
     plat::PumpWindowEvents();
     plat::DispatchMessages();
-    plat::RestoreStopSignalHandlers();
     EXPECT_EQ(seen, (std::vector<uint32_t>{plat::kMsgClose, plat::kMsgClose}));
+    // The wake pipe was emptied with them; a pump without a signal posts nothing.
+    pollfd wake{plat::StopSignalWakeFd(), POLLIN, 0};
+    ASSERT_NE(wake.fd, -1);
+    EXPECT_EQ(::poll(&wake, 1, 0), 0);
+    EXPECT_EQ(plat::PumpWindowEvents(), 0);
+    std::raise(SIGINT);
+    EXPECT_EQ(::poll(&wake, 1, 0), 1); // a signal's byte is there until the pump
+    EXPECT_EQ(plat::PumpWindowEvents(), 1);
+    EXPECT_EQ(::poll(&wake, 1, 0), 0);
+    plat::DispatchMessages();
+    plat::RestoreStopSignalHandlers();
+    EXPECT_EQ(seen, (std::vector<uint32_t>{plat::kMsgClose, plat::kMsgClose, plat::kMsgClose}));
 }
 
 TEST_F(WindowTest, TheMainWindowOpensHeadless) {

@@ -18,8 +18,10 @@
 #include "world/SceneStartTime.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -239,6 +241,67 @@ TEST_F(InterfaceRenderTest, TheModalBackdropCoversEverythingDrawnBeforeIt) {
         EXPECT_GT(at, LastCall("DrawSprite 128x128")) << "window 40 lies under the backdrop";
         EXPECT_GT(at, LastCall("DrawText")) << "window 1's rows lie under it";
         EXPECT_GT(FirstCall("DrawSprite 64x64"), at) << "window 15 lies over it";
+    }
+}
+
+// The stacked order is kept between passes: every open, close and raise
+// shows at once in the next hover search and the next draw.
+TEST_F(InterfaceRenderTest, TheWindowOrderFollowsEveryOpenCloseAndRaiseAtOnce) {
+    CInterfaceManager& ui = g_InterfaceManager;
+    ui.m_nScreenMode = 1;
+    // Window 7 and the dialogs 22, 86 and 88 on one spot, each with a
+    // picture of its own size.
+    const std::pair<int, int> windows[] = {{7, 20}, {22, 24}, {86, 28}, {88, 32}};
+    for (const auto& [n, size] : windows) {
+        MakeWindow(n, size, {Ctl(0, 0, 8, 8, 200.0f, 200.0f)});
+        ui.m_pInterfaceMenu[n].m_bShown = 0;
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int> drawn; // bottom first; the last one is hovered
+    };
+    const Step steps[] = {
+        {"window 7 opened", [&] { ui.OpenWindow(7); }, {7}},
+        {"dialog 22 opened", [&] { ui.OpenWindow(22); }, {7, 22}},
+        {"dialog 88 shown by its flag", [&] { ui.m_pInterfaceMenu[88].m_bShown = 1; }, {7, 22, 88}},
+        {"dialog 22 raised", [&] { ui.RaiseWindow(22); }, {7, 88, 22}},
+        {"dialog 86 opened", [&] { ui.OpenWindow(86); }, {7, 88, 22, 86}},
+        {"dialog 86 closed", [&] { ui.CloseWindow(86); }, {7, 88, 22}},
+        {"dialog 88 raised", [&] { ui.RaiseWindow(88); }, {7, 22, 88}},
+        {"dialog 88 hidden by its flag", [&] { ui.m_pInterfaceMenu[88].m_bShown = 0; }, {7, 22}},
+        {"dialog 88 shown again: on top", [&] { ui.m_pInterfaceMenu[88].m_bShown = 1; }, {7, 22, 88}},
+        {"dialogs closed",
+         [&] {
+             ui.CloseWindow(22);
+             ui.CloseWindow(88);
+         },
+         {7}},
+        {"all closed", [&] { ui.CloseWindow(7); }, {}},
+    };
+    bool bHoverFirst = true;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // The hover search and the draw each see the change first in turn.
+        int nWindow = -2, nControl = -2;
+        if (bHoverFirst)
+            ui.FindHover(204, 204, nWindow, nControl);
+        Render();
+        if (!bHoverFirst)
+            ui.FindHover(204, 204, nWindow, nControl);
+        bHoverFirst = !bHoverFirst;
+        EXPECT_EQ(nWindow, step.drawn.empty() ? -1 : step.drawn.back());
+        std::vector<int> drawn;
+        for (const std::string& call : device->CallLog())
+            for (const auto& [n, size] : windows)
+                if (call.rfind("DrawSprite " + std::to_string(size) + "x" + std::to_string(size) + " ", 0) ==
+                    0)
+                    drawn.push_back(n);
+        EXPECT_EQ(drawn, step.drawn);
+        std::array<int, CInterfaceManager::kWindowCount> order{};
+        const int nCount = ui.StackedWindows(order);
+        EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + nCount), step.drawn);
     }
 }
 
