@@ -1086,6 +1086,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     // The units from the client-active one on: a draw whose coordinates
     // move on two units switches the client unit once, not there and back.
     int firstUnit = 0;
+    uint32_t coordArrays = 0; // the units whose coordinates come from the vertices, one bit each
     for (int unit = 1; unit < impl.textureUnits; ++unit)
         if (cache.Holds(C::kClientActiveTexture, static_cast<uint32_t>(unit)))
             firstUnit = unit;
@@ -1094,6 +1095,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         // A unit that does not texture reads no coordinates.
         const uint32_t index = m_stageStates[unit][tss::kTexCoordIndex] & 0xFFFF;
         const bool bSet = index < sets && (impl.unitsOn & (1u << unit)) != 0;
+        coordArrays |= bSet ? 1u << unit : 0u;
         // Nor does the fixed pipeline fetch them: the array stays as it is
         // (a program reads them all).
         const bool bAsItIs = (impl.unitsOn & (1u << unit)) == 0 && !bSizes && !impl.skinDraw.bOn;
@@ -1122,12 +1124,19 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     if (bSizes && !bindStream()) // the sizes' attribute reads the bound buffer
         return kFail;
     if (bSizes)
-        cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset)));
+        cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset),
+                                      ((fvf & kFvfDiffuse) != 0 ? GlPointProgram::kColourArray : 0u) |
+                                          coordArrays * GlPointProgram::kCoordArray0));
     if (impl.skinDraw.bOn) {
         uint32_t lightsOn = 0;
         for (uint32_t i = 0; i < kLightCount; ++i)
             lightsOn |= m_lightOn[i] ? 1u << i : 0u;
-        cache.Count(impl.skin.Begin(m_renderStates[rs::kLighting] != 0, lightsOn));
+        // The program reads no attribute without an array (the driver would
+        // take its current value anew with every draw).
+        const uint32_t arrays = ((fvf & kFvfDiffuse) != 0 ? GlSkinProgram::kColourArray : 0u) |
+                                ((coordArrays & 1u) != 0 ? GlSkinProgram::kCoordArray0 : 0u) |
+                                ((coordArrays & 2u) != 0 ? GlSkinProgram::kCoordArray1 : 0u);
+        cache.Count(impl.skin.Begin(m_renderStates[rs::kLighting] != 0, lightsOn, arrays));
         // The bone numbers' attribute, like the arrays, reads the stream.
         if (impl.skin.BonePointerDiffers(arrayBuffer, stride, at(impl.skinDraw.boneOffset))) {
             if (!bindStream())
@@ -1243,8 +1252,8 @@ void GlDevice::FlushSprites() {
     m_impl->cache.Count(m_impl->skin.End()); // the fixed pipeline draws sprites
     PrepareSpriteState();
     GlStateCache& cache = m_impl->cache;
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
-                 GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_DEPTH_BUFFER_BIT |
+                 GL_TRANSFORM_BIT);
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadIdentity();
@@ -1274,7 +1283,7 @@ void GlDevice::FlushSprites() {
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    EnvOnUnit(cache, 0, C::kEnvMode, GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_MODULATE));
 
     // The quads from the memory stream, as every draw from memory: neither
     // arrays in client memory (runs drawn from those left Mesa's no-op

@@ -24,26 +24,44 @@ public:
         float attenuation[3] = {1.0f, 0.0f, 0.0f};
     };
 
+    // The attributes a draw reads from arrays (Begin), one bit each: the
+    // colour, then the coordinates of unit 0, 1 ...
+    static constexpr uint32_t kColourArray = 1;
+    static constexpr uint32_t kCoordArray0 = 2;
+    static constexpr uint32_t kAllArrays = 0x1FF;
+
     // Compiles and links it in the current context, with coordinates for
     // the first textureCoords units; false (logged) where it cannot.
     bool Build(int textureCoords);
-    bool Ready() const { return m_program != 0; }
+    bool Ready() const { return m_variants[kAllArrays].program != 0; }
     // Deletes it (the context current).
     void Release();
 
     // Draws from now on with it, the sizes read as floats stride bytes
-    // apart from sizes (an offset into the bound array buffer, or memory).
-    // Returns the settings sent (the pointer not counted).
-    uint32_t Begin(const Sizing& sizing, GLsizei stride, const void* sizes);
+    // apart from sizes (an offset into the bound array buffer, or memory),
+    // the attributes in arrays as said (kColourArray ...). Returns the
+    // settings sent (the pointer not counted).
+    uint32_t Begin(const Sizing& sizing, GLsizei stride, const void* sizes, uint32_t arrays = kAllArrays);
     // Back to the fixed pipeline.
     uint32_t End();
 
 private:
-    GLuint m_program = 0;
-    GLint m_sizingAt = -1;
-    GLint m_attenuationAt = -1;
-    bool m_bSizingKnown = false;
-    Sizing m_sent;
+    // The program for one set of arrays, with its uniforms' places and
+    // what they hold.
+    struct Variant {
+        GLuint program = 0;
+        bool bFailed = false;
+        GLint sizingAt = -1;
+        GLint attenuationAt = -1;
+        bool bSizingKnown = false;
+        Sizing sent;
+    };
+    bool Make(Variant& variant, uint32_t arrays, bool bQuiet);
+    // Made on first use; the one of every array where it does not build.
+    Variant& ForArrays(uint32_t arrays);
+
+    int m_textureCoords = 0;
+    Variant m_variants[kAllArrays + 1];
 };
 
 } // namespace plat

@@ -54,9 +54,9 @@ constexpr const char* kMain =
     "    vec4 eye = gl_ModelViewMatrix * vec4(dot(p, w0), dot(p, w1), dot(p, w2), 1.0);\n"
     "    gl_Position = gl_ProjectionMatrix * eye;\n"
     "    gl_FogFragCoord = abs(eye.z);\n"
-    "    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\n"
-    "    gl_TexCoord[1] = gl_TextureMatrix[1] * gl_MultiTexCoord1;\n"
-    "    vec4 colour = gl_Color;\n"
+    "    gl_TexCoord[0] = gl_TextureMatrix[0] * COORD0;\n"
+    "    gl_TexCoord[1] = gl_TextureMatrix[1] * COORD1;\n"
+    "    vec4 colour = COLOUR;\n"
     "    if (uLit > 0.5) {\n"
     // The normal through the inverse transpose of the world's 3 x 3: the
     // cross products of its rows over the determinant.
@@ -123,11 +123,19 @@ void Columns(const Matrix4& m, float* out) {
 
 bool GlSkinProgram::s_bInstancing = true;
 
-std::string GlSkinProgram::Source(bool bInstanced, int lights) {
+std::string GlSkinProgram::Source(bool bInstanced, int lights, uint32_t arrays) {
     std::string s = "#version 120\n";
     if (bInstanced)
         s += "#extension GL_ARB_draw_instanced : require\n";
     s += kHead;
+    // An attribute without an array is the constant the draws leave in it
+    // (white, no coordinates): a current value read by a program goes to
+    // the driver anew with every draw.
+    s += (arrays & kColourArray) != 0 ? "#define COLOUR gl_Color\n" : "#define COLOUR vec4(1.0)\n";
+    s += (arrays & kCoordArray0) != 0 ? "#define COORD0 gl_MultiTexCoord0\n"
+                                      : "#define COORD0 vec4(0.0, 0.0, 0.0, 1.0)\n";
+    s += (arrays & kCoordArray1) != 0 ? "#define COORD1 gl_MultiTexCoord1\n"
+                                      : "#define COORD1 vec4(0.0, 0.0, 0.0, 1.0)\n";
     s += bInstanced ? "#define instance (uFirst + float(gl_InstanceIDARB))\n" : "#define instance uFirst\n";
     std::string main = kMain;
     // The lights on, each summed alone (the driver's code stays short), or
@@ -169,20 +177,20 @@ bool GlSkinProgram::Build() {
     m_bInstanced = false;
     if (a.DrawElementsInstanced != nullptr && s_bInstancing) {
         m_bInstanced = true;
-        m_bInstanced = Make(m_generic, -1, true);
+        m_bInstanced = Make(m_generic[kAllArrays], -1, kAllArrays, true);
     }
-    if (m_generic.id == 0 && !Make(m_generic, -1, false)) {
+    if (m_generic[kAllArrays].id == 0 && !Make(m_generic[kAllArrays], -1, kAllArrays, false)) {
         LogLine("gl: characters are skinned on the processor");
         return false;
     }
     return true;
 }
 
-bool GlSkinProgram::Make(Program& program, int lights, bool bQuiet) {
+bool GlSkinProgram::Make(Program& program, int lights, uint32_t arrays, bool bQuiet) {
     const GlApi& a = Gl();
     program = Program{};
     const GLuint id =
-        LinkVertexProgram(Source(m_bInstanced, lights), kBoneAttribute, "aBone", "skinning", bQuiet);
+        LinkVertexProgram(Source(m_bInstanced, lights, arrays), kBoneAttribute, "aBone", "skinning", bQuiet);
     if (id == 0)
         return false;
     program.id = id;
@@ -200,24 +208,34 @@ bool GlSkinProgram::Make(Program& program, int lights, bool bQuiet) {
     return true;
 }
 
-GlSkinProgram::Program& GlSkinProgram::ForLights(uint32_t lights) {
-    const uint32_t i = lights & 0xFF;
+GlSkinProgram::Program& GlSkinProgram::Generic(uint32_t arrays) {
+    Program& generic = m_generic[arrays];
+    if (generic.id == 0 && !m_genericFailed[arrays] && !Make(generic, -1, arrays, false))
+        m_genericFailed[arrays] = true;
+    // The one of every array reads the others' attributes as they are.
+    return generic.id != 0 ? generic : m_generic[kAllArrays];
+}
+
+GlSkinProgram::Program& GlSkinProgram::ForLights(uint32_t lights, uint32_t arrays) {
+    arrays &= kAllArrays;
+    const uint32_t i = (lights & 0xFF) * (kAllArrays + 1) + arrays;
     Program& program = m_forLights[i];
-    if (program.id != 0 || m_lightsFailed[i])
-        return program.id != 0 ? program : m_generic;
-    if (!Make(program, static_cast<int>(i), false)) {
+    if (program.id != 0)
+        return program;
+    if (m_lightsFailed[i] || !Make(program, static_cast<int>(lights & 0xFF), arrays, false)) {
         m_lightsFailed[i] = true;
-        return m_generic;
+        return Generic(arrays);
     }
     return program;
 }
 
 void GlSkinProgram::Release() {
-    for (Program* program : {&m_generic}) {
-        if (program->id != 0)
-            Gl().DeleteProgram(program->id);
-        *program = Program{};
+    for (Program& program : m_generic) {
+        if (program.id != 0)
+            Gl().DeleteProgram(program.id);
+        program = Program{};
     }
+    std::fill(std::begin(m_genericFailed), std::end(m_genericFailed), false);
     for (Program& program : m_forLights) {
         if (program.id != 0)
             Gl().DeleteProgram(program.id);
@@ -283,7 +301,7 @@ uint32_t GlSkinProgram::Upload(GlStateCache& cache, const Matrix4* bones, uint32
     bOk = false;
     m_nInstances = 0;
     const uint64_t limit = uint64_t{static_cast<uint32_t>(m_width)} * static_cast<uint32_t>(m_maxHeight);
-    if (m_generic.id == 0 || uint64_t{boneCount} * 3 > limit ||
+    if (m_generic[kAllArrays].id == 0 || uint64_t{boneCount} * 3 > limit ||
         uint64_t{instanceCount} * kInstanceTexels > limit)
         return 0;
     const uint32_t paletteTexels = boneCount * 3;
@@ -310,10 +328,10 @@ uint32_t GlSkinProgram::Upload(GlStateCache& cache, const Matrix4* bones, uint32
     return sent;
 }
 
-uint32_t GlSkinProgram::Begin(bool bLit, uint32_t lightsOn) {
+uint32_t GlSkinProgram::Begin(bool bLit, uint32_t lightsOn, uint32_t arrays) {
     const GlApi& a = Gl();
     uint32_t sent = 0;
-    Program& p = ForLights(bLit ? lightsOn : 0);
+    Program& p = ForLights(bLit ? lightsOn : 0, arrays);
     if (m_running != &p) {
         a.UseProgram(p.id);
         ++sent;

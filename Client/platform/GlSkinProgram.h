@@ -26,17 +26,23 @@ public:
     static constexpr GLuint kBoneAttribute = 6;
     static constexpr int kDataUnit = 8;
     static constexpr int kInstanceTexels = 7;
+    // The attributes a draw reads from arrays (Begin, Source), one bit each.
+    static constexpr uint32_t kColourArray = 1;
+    static constexpr uint32_t kCoordArray0 = 2;
+    static constexpr uint32_t kCoordArray1 = 4;
+    static constexpr uint32_t kAllArrays = 7;
 
     // Compiles and links it in the current context (instanced where the
     // driver draws instances); false (logged) where it cannot.
     bool Build();
-    bool Ready() const { return m_generic.id != 0; }
+    bool Ready() const { return m_generic[kAllArrays].id != 0; }
     bool Instanced() const { return m_bInstanced; }
     // Deletes it and its textures (the context current).
     void Release();
     // The program's source, with or without instanced draws, for the
-    // lights on (one bit each; -1: any, by a uniform).
-    static std::string Source(bool bInstanced, int lights);
+    // lights on (one bit each; -1: any, by a uniform), reading the
+    // attributes in arrays from them.
+    static std::string Source(bool bInstanced, int lights, uint32_t arrays = kAllArrays);
     // Off: programs built from now on draw each instance on its own, as
     // where the driver lacks instanced draws.
     static bool s_bInstancing;
@@ -49,8 +55,9 @@ public:
     uint32_t Instances() const { return m_nInstances; }
 
     // Draws from now on with it (until End), lit (or not) by the lights on
-    // (one bit each). Returns the settings sent.
-    uint32_t Begin(bool bLit, uint32_t lightsOn);
+    // (one bit each), the attributes in arrays as said (kColourArray ...).
+    // Returns the settings sent.
+    uint32_t Begin(bool bLit, uint32_t lightsOn, uint32_t arrays = kAllArrays);
     // Where the bone numbers are read (floats, stride bytes apart, from
     // the buffer bound when set): whether that differs from the last.
     bool BonePointerDiffers(GLuint buffer, GLsizei stride, const void* at) const;
@@ -82,17 +89,20 @@ private:
         float first = 0.0f;
         int sizesSent[2] = {0, 0};
     };
-    bool Make(Program& program, int lights, bool bQuiet);
-    // The program for the lights on: made on first use, the one for any
-    // lights where it does not build.
-    Program& ForLights(uint32_t lights);
+    bool Make(Program& program, int lights, uint32_t arrays, bool bQuiet);
+    // The program for the lights on and the arrays: made on first use, the
+    // one for any lights where it does not build.
+    Program& ForLights(uint32_t lights, uint32_t arrays);
+    // The program for any lights with the arrays (made on first use).
+    Program& Generic(uint32_t arrays);
 
     bool m_bInstanced = false;
     int m_width = 1024;
     int m_maxHeight = 1024;
-    Program m_generic;
-    Program m_forLights[256];
-    bool m_lightsFailed[256] = {};
+    Program m_generic[kAllArrays + 1];
+    bool m_genericFailed[kAllArrays + 1] = {};
+    Program m_forLights[256 * (kAllArrays + 1)];
+    bool m_lightsFailed[256 * (kAllArrays + 1)] = {};
     Program* m_running = nullptr;
     Data m_palettes;
     Data m_instances;
