@@ -3,7 +3,8 @@
 // Escape closes one thing a press from the top (the help, the amount box,
 // the storage, the inventory, the minimap, then the game menu opens), and a
 // skill dragged with the button held lands in the quick slot under the
-// release (its frame drawn on the bar); a refused storage move says so.
+// release (its frame drawn on the bar); a refused storage move says so, and
+// a horse item refused by the storage goes back to its bag cell.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -98,6 +99,25 @@ mark refused
 close
 )";
 
+// The bag's horse (its first cell) put on a free cell of the storage: the
+// server refuses it, the line says so and the horse is back in its cell,
+// not on the mouse.
+constexpr const char* kHorseScript = R"(key i
+wait window 6
+click 6 24
+wait window 21
+frames 5
+wpoint 6 23 329
+wait held 268476195
+wpoint 21 118 72
+wait chat 이 물건은 창고에 맡길 수 없습니다.
+wait item inventory 0 100111
+wait item warehouse 3 0
+wait held 0
+mark horse
+close
+)";
+
 std::string RunScript(e2e::SampleRoad& road, const char* script) {
     if (!road.StartServer({}, {"screen=2"}))
         return "no server";
@@ -132,6 +152,17 @@ TEST(WindowStackE2eTest, ARefusedStorageMoveSaysSo) {
     const std::string log = RunScript(road, kRefusedScript);
     EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
     EXPECT_NE(log.find("script: mark refused"), std::string::npos) << log;
+}
+
+TEST(WindowStackE2eTest, AHorseRefusedByTheStorageGoesBackToTheBagWithItsLine) {
+    e2e::SampleRoad road{"verholt-e2e-storage-horse"};
+    const std::string log = RunScript(road, kHorseScript);
+    EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
+    EXPECT_NE(log.find("script: mark horse"), std::string::npos) << log;
+    const std::string server = ReadText(road.serverOut);
+    EXPECT_NE(server.find("CM_413 refused: direction 0 item 268476195 serial 100111"), std::string::npos)
+        << server;
+    EXPECT_EQ(server.find("CM_413 stores item 268476195"), std::string::npos) << server;
 }
 
 } // namespace
