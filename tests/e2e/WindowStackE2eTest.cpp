@@ -8,8 +8,11 @@
 #include "SampleRoad.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,8 +121,31 @@ mark horse
 close
 )";
 
-std::string RunScript(e2e::SampleRoad& road, const char* script) {
-    if (!road.StartServer({}, {"screen=2"}))
+// Hero seated on his horse (the zone's horse line for him): skill 1 dragged
+// onto the bar and used by F1 twice (choose, use) is refused while riding,
+// and the notice says so instead of an empty box.
+constexpr const char* kRidingSkillScript = R"(wait riding 1
+key s
+wait window 17
+frames 5
+wdown 17 31 76
+frames 3
+wmove 5 300 40
+frames 3
+wup 5 466 33
+wait quick 1
+key Escape
+wait window 17 0
+key F1
+key F1
+wait notice 말을 탄 채로는 쓸 수 없는 기술입니다.
+mark refused
+close
+)";
+
+std::string RunScript(e2e::SampleRoad& road, const char* script,
+                      const std::vector<std::string>& serverArgs = {}) {
+    if (!road.StartServer(serverArgs, {"screen=2"}))
         return "no server";
     if (!road.StartClient(std::string(e2e::kToCharacterSelect) + kIntoTheWorld + script))
         return "no client";
@@ -163,6 +189,15 @@ TEST(WindowStackE2eTest, AHorseRefusedByTheStorageGoesBackToTheBagWithItsLine) {
     EXPECT_NE(server.find("CM_413 refused: direction 0 item 268476195 serial 100111"), std::string::npos)
         << server;
     EXPECT_EQ(server.find("CM_413 stores item 268476195"), std::string::npos) << server;
+}
+
+TEST(WindowStackE2eTest, ASkillRefusedWhileRidingSaysWhy) {
+    e2e::SampleRoad road{"verholt-e2e-riding-skill"};
+    const std::filesystem::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << "map 1 64\nhorse 1001 Dun 0 3 60 1 2\n";
+    const std::string log = RunScript(road, kRidingSkillScript, {"--zone", zone.string()});
+    EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
+    EXPECT_NE(log.find("script: mark refused"), std::string::npos) << log;
 }
 
 } // namespace
