@@ -252,7 +252,9 @@ TEST(ServiceWindowsE2eTest, TheHorseKeeperOpensTheHorseListAndItsHorseIsCalled) 
 // worn helmet (bag position 37: the fifth cell of the fifth row) opens
 // window 32 with its cost, 2700; OK mends it (durability 20) for that
 // money. The worn axe beside it (position 38) costs 81000, more than the
-// 7300 left: the server refuses, the chat says so, nothing changes.
+// 7300 left: the server refuses, the chat says so, nothing changes. ALL
+// shows the worn items' cost, 0 (the start set is not worn down), and the
+// server says there is nothing to mend.
 constexpr const char* kRepairScript = R"(point 300 491
 wait window 31
 key i
@@ -276,6 +278,12 @@ wait chat 수리할 돈이 부족합니다.
 wait durability 38 10
 wait money 7300
 mark refused
+click 31 3
+wait window 32
+wait drawnin 32 0
+click 32 5
+wait chat 수리할 곳이 없습니다.
+mark nothing-worn
 )";
 
 TEST(ServiceWindowsE2eTest, TheRepairWindowMendsWhatTheMoneyCoversAndSaysWhenItIsShort) {
@@ -298,6 +306,7 @@ TEST(ServiceWindowsE2eTest, TheRepairWindowMendsWhatTheMoneyCoversAndSaysWhenItI
         << text;
     EXPECT_NE(text.find("money of 1183 is 7300"), std::string::npos) << text;
     EXPECT_EQ(text.find("CM_337 mends item 268505345"), std::string::npos) << text;
+    EXPECT_NE(text.find("CM_337 refused: serial -1, nothing is worn down"), std::string::npos) << text;
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }

@@ -152,6 +152,16 @@ TEST_F(TestServerMoneyTest, RepairMendsForItsCostAndEveryRefusalIsTold) {
         ASSERT_EQ(told.size(), 12u) << r.what << "\n" << Out();
         EXPECT_EQ(ScriptedZoneClient::IntAt(told, 8), r.nServerMessage) << r.what;
     }
+    // Worn in slot 0, the axe counts in the request for all worn items: still
+    // short. The sum is the window's: the start set's five other pieces lie
+    // above their cost level (durability 100 of 10) and count 90 x 59 less.
+    ASSERT_TRUE(a.SendInts(282, 20, {{8, 0x10011101}, {12, kAxeSerial}, {16, 1}}));
+    ASSERT_FALSE(a.WaitFor(283).empty()) << Out();
+    ASSERT_TRUE(a.SendInts(337, 16, {{12, -1}}));
+    const Msg allShort = a.WaitFor(415);
+    ASSERT_EQ(allShort.size(), 12u) << Out();
+    EXPECT_EQ(ScriptedZoneClient::IntAt(allShort, 8), 28);
+    EXPECT_TRUE(Logged("CM_337 refused: serial -1 costs 75690, the character has 7300")) << Out();
     for (const Msg& m : a.Seen())
         EXPECT_FALSE((m[0] | m[1] << 8) == 424 && !IsCharge(m, 2700)) << "a refused repair charged";
     const std::string out = Out();

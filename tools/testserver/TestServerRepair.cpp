@@ -31,16 +31,16 @@ bool CTestServer::OnRepairRequest(Connection& c, const uint8_t* pMsg) {
     if (m_Accounts.FindByCharacter(character, &pCharacter) == nullptr || pCharacter == nullptr)
         return true;
     CZoneItems::Character& own = m_ZoneItems.Of(*pCharacter);
-    // The items the request names; their summed cost is what the window shows.
+    // The items the request names. The charge is their summed cost as the
+    // window shows it (every worn item counts there); only repairable items
+    // below their cost level are mended.
     std::vector<PackedItem*> items;
     if (serial == -1) {
         for (int slot = 0; slot < kRepairedWornSlots; ++slot) {
-            PackedItem& worn = own.equipment[slot];
-            if (worn.nItemCode == 0 || worn.byPosition == PackedItem::kEmptyPosition ||
-                (slot == kSpecialGradeSlot && IsSpecialGrade(worn.nItemCode)))
-                continue;
-            if (m_GameData.IsRepairable(worn.nItemCode))
-                items.push_back(&worn);
+            PackedItem& slotItem = own.equipment[slot];
+            if (slotItem.nItemCode != 0 && slotItem.byPosition != PackedItem::kEmptyPosition &&
+                !(slot == kSpecialGradeSlot && IsSpecialGrade(slotItem.nItemCode)))
+                items.push_back(&slotItem);
         }
     } else {
         CZoneItems::Place place;
@@ -52,12 +52,15 @@ bool CTestServer::OnRepairRequest(Connection& c, const uint8_t* pMsg) {
         }
         items.push_back(place.pItem);
     }
+    const auto worn = [this](const PackedItem& item) {
+        return m_GameData.IsRepairable(item.nItemCode) &&
+               m_GameData.RepairCost(item.nItemCode, item.byAttr0, item.byAttr1) > 0;
+    };
     int64_t total = 0;
     bool bWorn = false;
     for (const PackedItem* item : items) {
-        const int64_t cost = m_GameData.RepairCost(item->nItemCode, item->byAttr0, item->byAttr1);
-        total += cost;
-        bWorn = bWorn || cost > 0;
+        total += m_GameData.RepairCost(item->nItemCode, item->byAttr0, item->byAttr1);
+        bWorn = bWorn || worn(*item);
     }
     total = std::max<int64_t>(total, 0);
     if (!bWorn) {
@@ -71,7 +74,7 @@ bool CTestServer::OnRepairRequest(Connection& c, const uint8_t* pMsg) {
         return SayRefusal(c, kSvrMsgRepairMoneyShort);
     }
     for (PackedItem* item : items) {
-        if (m_GameData.RepairCost(item->nItemCode, item->byAttr0, item->byAttr1) <= 0)
+        if (!worn(*item))
             continue;
         item->byAttr0 = m_GameData.NewDurability(item->nItemCode);
         Log(c, "CM_337 mends item %d serial %d to durability %u", item->nItemCode, item->nSerial,
