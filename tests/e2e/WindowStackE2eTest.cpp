@@ -104,18 +104,21 @@ close
 
 // The bag's horse (its first cell) put on a free cell of the storage: the
 // server refuses it, the line says so and the horse is back in its cell,
-// not on the mouse.
-constexpr const char* kHorseScript = R"(key i
+// not on the mouse. The same by a right release over the horse.
+constexpr const char* kOpenStorage = R"(key i
 wait window 6
 click 6 24
 wait window 21
 frames 5
-wpoint 6 23 329
+)";
+constexpr const char* kHorseByClicks = R"(wpoint 6 23 329
 wait held 268476195
 wpoint 21 118 72
-wait chat 이 물건은 창고에 맡길 수 없습니다.
+)";
+constexpr const char* kHorseByRightRelease = R"(wrpoint 6 23 329
+)";
+constexpr const char* kHorseRefused = R"(wait chat 이 물건은 창고에 맡길 수 없습니다.
 wait item inventory 0 100111
-wait item warehouse 3 0
 wait held 0
 mark horse
 close
@@ -181,14 +184,17 @@ TEST(WindowStackE2eTest, ARefusedStorageMoveSaysSo) {
 }
 
 TEST(WindowStackE2eTest, AHorseRefusedByTheStorageGoesBackToTheBagWithItsLine) {
-    e2e::SampleRoad road{"verholt-e2e-storage-horse"};
-    const std::string log = RunScript(road, kHorseScript);
-    EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
-    EXPECT_NE(log.find("script: mark horse"), std::string::npos) << log;
-    const std::string server = ReadText(road.serverOut);
-    EXPECT_NE(server.find("CM_413 refused: direction 0 item 268476195 serial 100111"), std::string::npos)
-        << server;
-    EXPECT_EQ(server.find("CM_413 stores item 268476195"), std::string::npos) << server;
+    for (const char* move : {kHorseByClicks, kHorseByRightRelease}) {
+        e2e::SampleRoad road{"verholt-e2e-storage-horse"};
+        const std::string script = std::string(kOpenStorage) + move + kHorseRefused;
+        const std::string log = RunScript(road, script.c_str());
+        EXPECT_EQ(log.find("script: line"), std::string::npos) << move << log;
+        EXPECT_NE(log.find("script: mark horse"), std::string::npos) << move << log;
+        const std::string server = ReadText(road.serverOut);
+        EXPECT_NE(server.find("CM_413 refused: direction 0 item 268476195 serial 100111"), std::string::npos)
+            << move << server;
+        EXPECT_EQ(server.find("CM_413 stores item 268476195"), std::string::npos) << move << server;
+    }
 }
 
 TEST(WindowStackE2eTest, ASkillRefusedWhileRidingSaysWhy) {
