@@ -500,6 +500,11 @@ bool CScriptDriver::Parse(const std::string& text, std::string& error) {
                 step.kind = Kind::WaitDurability;
                 bOk = ParseInt(a, step.a) && ParseInt(b, step.b) && step.a >= 0 &&
                       step.a < kItemPlaces[0].nPositions;
+            } else if (what == "held") {
+                // The item on the mouse has code CODE (0: no item is on it).
+                words >> a;
+                step.kind = Kind::WaitHeld;
+                bOk = ParseSerial(a, step.a);
             } else if (what == "money") {
                 // The own money is N (0..4294967295).
                 words >> a;
@@ -1045,6 +1050,9 @@ bool CScriptDriver::Run(CClientApp& app, const ScriptStep& step) {
             cell.occupied == 1 && cell.ownerSlot >= 0 && cell.ownerSlot < CInventoryPage::kSlotCount;
         return waitFor(bHeld && page.slots[cell.ownerSlot].m_Item.nDurability == step.b);
     }
+    case Kind::WaitHeld:
+        return waitFor(step.a == 0 ? ui.m_bItemHeld == 0
+                                   : ui.m_bItemHeld != 0 && ui.m_HeldItem.m_Item.nItemCode == step.a);
     case Kind::Cell: {
         // A click that would not reach the cell fails at once, saying why.
         int x = 0, y = 0;

@@ -115,6 +115,7 @@ public:
             WindowUp,
             WindowRightUp,
             WaitDurability,
+            WaitHeld,
             Cell,
             WaitMove,
             WaitAt,

@@ -55,11 +55,12 @@ TEST(ScriptDriver, ReadsEveryStep) {
                              "wait quick 173\n"
                              "wait window 37 0\n"
                              "npc 1 5051\n"
-                             "wait quest 502 0\n",
+                             "wait quest 502 0\n"
+                             "wait held 268476195\n",
                              error))
         << error;
     const auto& steps = script.Steps();
-    ASSERT_EQ(steps.size(), 35u);
+    ASSERT_EQ(steps.size(), 36u);
     struct Expected {
         Kind kind;
         int line, a, b;
@@ -101,6 +102,7 @@ TEST(ScriptDriver, ReadsEveryStep) {
         {Kind::WaitWindow, 35, 37, 0, ""},
         {Kind::Npc, 36, 1, 5051, ""},
         {Kind::WaitQuest, 37, 502, 0, ""},
+        {Kind::WaitHeld, 38, 268476195, 0, ""},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].kind, expected[i].kind) << i;
@@ -121,6 +123,8 @@ TEST(ScriptDriver, BadLinesAreRefusedWithTheirNumber) {
         "jump 3",
         "wait screen",
         "wait screen x",
+        "wait held",
+        "wait held 1x",
         "wait colour 2",
         "wait log",
         "wait banner",

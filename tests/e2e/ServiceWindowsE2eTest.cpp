@@ -7,6 +7,8 @@
 // the server warps the character. The shopkeeper's code option opens the
 // code window (window 33), whose OK sends request 150; the horse keeper's
 // option opens the own horse list (window 29), whose horse calls the horse.
+// The shopkeeper's repair option opens the item choice (window 31): a chosen
+// bag item shows its repair cost (window 32), whose OK sends request 337.
 #include "SampleRoad.h"
 
 #include <csignal>
@@ -242,6 +244,69 @@ TEST(ServiceWindowsE2eTest, TheHorseKeeperOpensTheHorseListAndItsHorseIsCalled) 
     const fs::path& server = road.serverOut;
     ASSERT_TRUE(WaitForText(server, "horse action kind 0 name \"Dun\"", road.server, e2e::kStartTimeoutMs))
         << ReadText(server);
+    road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
+    road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
+}
+
+// Option 7 of the shopkeeper opens window 31. CHOOSE, then a click on the
+// worn helmet (bag position 37: the fifth cell of the fifth row) opens
+// window 32 with its cost, 2700; OK mends it (durability 20) for that
+// money. The worn axe beside it (position 38) costs 81000, more than the
+// 7300 left: the server refuses, the chat says so, nothing changes. ALL
+// shows the worn items' cost, 0 (the start set is not worn down), and the
+// server says there is nothing to mend.
+constexpr const char* kRepairScript = R"(point 300 491
+wait window 31
+key i
+wait window 6
+frames 5
+click 31 2
+wpoint 6 163 441
+wait window 32
+wait drawnin 32 2700
+click 32 5
+wait window 32 0
+wait durability 37 20
+wait money 7300
+mark mended
+click 31 2
+wpoint 6 191 441
+wait window 32
+wait drawnin 32 81000
+click 32 5
+wait chat 수리할 돈이 부족합니다.
+wait durability 38 10
+wait money 7300
+mark refused
+click 31 3
+wait window 32
+wait drawnin 32 0
+click 32 5
+wait chat 수리할 곳이 없습니다.
+mark nothing-worn
+)";
+
+TEST(ServiceWindowsE2eTest, TheRepairWindowMendsWhatTheMoneyCoversAndSaysWhenItIsShort) {
+    e2e::SampleRoad road{"verholt-e2e-repair"};
+    const fs::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << ShopkeeperZone("");
+    ASSERT_TRUE(road.StartServer({"--zone", zone.string()}, {"screen=2"}));
+    ASSERT_TRUE(road.StartClient(LoginAs("repair") + kToShopkeeper + kRepairScript));
+    const fs::path& log = road.clientLog;
+    ASSERT_TRUE(WaitForText(log, "script: done", road.client, 3 * e2e::kStartTimeoutMs)) << ReadText(log);
+    EXPECT_EQ(ReadText(log).find("script: line"), std::string::npos) << ReadText(log);
+    // What the server holds is what the player saw: the helmet mended for
+    // 2700, the axe refused for its 81000.
+    const fs::path& server = road.serverOut;
+    ASSERT_TRUE(WaitForText(server, "CM_337 refused: serial 118315 costs 81000, the character has 7300",
+                            road.server, e2e::kStartTimeoutMs))
+        << ReadText(server);
+    const std::string text = ReadText(server);
+    EXPECT_NE(text.find("CM_337 mends item 268517633 serial 118314 to durability 20"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("money of 1183 is 7300"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CM_337 mends item 268505345"), std::string::npos) << text;
+    EXPECT_NE(text.find("CM_337 refused: serial -1, nothing is worn down"), std::string::npos) << text;
     road.client.Stop(SIGTERM, e2e::kStopTimeoutMs);
     road.server.Stop(SIGTERM, e2e::kStopTimeoutMs);
 }

@@ -22,6 +22,7 @@ constexpr int32_t kWorn = 111301, kWornCode = 1000;
 constexpr int32_t kFirst = 111309, kFirstCode = 3010;
 constexpr int32_t kSecond = 111310, kSecondCode = 3020;
 constexpr int32_t kDealerFirst = 111409;
+constexpr int32_t kHorse = 111311, kHorseCode = 0x10009F23; // the start set's horse item
 
 int32_t At(const Msg& m, size_t offset) {
     return ScriptedZoneClient::IntAt(m, offset);
@@ -177,6 +178,8 @@ TEST_F(TestServerItemWindowsTest, EveryRefusedItemRequestIsToldByItsServerMessag
          23,
          1,
          22},
+        // A horse item is never stored: back to its position 0.
+        {"store a horse", 413, 20, {{8, kHorseCode}, {12, kHorse}, {16, 3 << 16}}, 413, 23, 1, 22},
         {"take out what is not stored",
          413,
          20,

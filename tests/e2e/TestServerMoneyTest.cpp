@@ -25,6 +25,10 @@ constexpr int32_t kTrader = 1113, kForger = 1202, kCharmer = 1181;
 constexpr int32_t kGloves = 0x10006200, kGlovesSerial = 120214, kStoneSerial = 120215;
 constexpr int32_t kCharmMaterial = 0x10009E0F, kCharmSerial = 118114, kStone = 0x10009F1B;
 constexpr int32_t kShield = 0x10003400; // price 300 in the sample's item table
+// Mender (level 10: 10000): a leather helmet at durability 5 of its cost
+// level 20 (required level 20: 15 x 9 x 20 = 2700 to mend) and a battle axe
+// at 10 of 100 (90 x 9 x 100 = 81000), serials 1183 * 100 + 14 and + 15.
+constexpr int32_t kMender = 1183, kHelmetSerial = 118314, kAxeSerial = 118315;
 constexpr int kShopOfTheSmith = 1;
 
 class TestServerMoneyTest : public ::testing::Test {
@@ -112,6 +116,57 @@ TEST_F(TestServerMoneyTest, UpgradeAndCharmCostWhatTheirWindowsShow) {
                                   {60, kCharmSerial + 2}}));
     ASSERT_FALSE(charmer.WaitFor(424, [](const Msg& m) { return IsCharge(m, 1000); }).empty()) << Out();
     EXPECT_TRUE(Logged("money of 1181 is 9000")) << Out();
+}
+
+// The repair request (CM_337) mends for the cost its window shows: the
+// durability back to the cost level (SM_336), the charge told (SM_424),
+// then SM_337. Each refusal changes nothing and is told by its server
+// message: nothing worn down (29), the money short (28), an item not owned
+// or not repairable (30).
+TEST_F(TestServerMoneyTest, RepairMendsForItsCostAndEveryRefusalIsTold) {
+    ScriptedZoneClient a;
+    ASSERT_EQ(a.Enter(loginPort, "repair", "repair", 0), kMender) << Out();
+    ASSERT_TRUE(a.SendInts(337, 16, {{12, kHelmetSerial}}));
+    const Msg mended = a.WaitFor(336);
+    ASSERT_EQ(mended.size(), 16u) << Out();
+    EXPECT_EQ(ScriptedZoneClient::IntAt(mended, 8), kHelmetSerial);
+    EXPECT_EQ(mended[13], 20) << "the durability, back to the cost level";
+    ASSERT_FALSE(a.WaitFor(424, [](const Msg& m) { return IsCharge(m, 2700); }).empty()) << Out();
+    ASSERT_FALSE(a.WaitFor(337).empty()) << Out();
+    EXPECT_TRUE(Logged("money of 1183 is 7300")) << Out();
+
+    const struct {
+        const char* what;
+        int32_t nSerial;
+        int32_t nServerMessage;
+    } kRefused[] = {
+        {"the helmet again: nothing worn down", kHelmetSerial, 29},
+        {"the axe costs more than the 7300 left", kAxeSerial, 28},
+        {"an item not owned", 999, 30},
+        {"all worn items: none the item table lists", -1, 29},
+        {"a horse item: not repairable", 118311, 30},
+    };
+    for (const auto& r : kRefused) {
+        ASSERT_TRUE(a.SendInts(337, 16, {{12, r.nSerial}})) << r.what;
+        const Msg told = a.WaitFor(415);
+        ASSERT_EQ(told.size(), 12u) << r.what << "\n" << Out();
+        EXPECT_EQ(ScriptedZoneClient::IntAt(told, 8), r.nServerMessage) << r.what;
+    }
+    // Worn in slot 0, the axe counts in the request for all worn items: still
+    // short. The sum is the window's: the start set's five other pieces lie
+    // above their cost level (durability 100 of 10) and count 90 x 59 less.
+    ASSERT_TRUE(a.SendInts(282, 20, {{8, 0x10011101}, {12, kAxeSerial}, {16, 1}}));
+    ASSERT_FALSE(a.WaitFor(283).empty()) << Out();
+    ASSERT_TRUE(a.SendInts(337, 16, {{12, -1}}));
+    const Msg allShort = a.WaitFor(415);
+    ASSERT_EQ(allShort.size(), 12u) << Out();
+    EXPECT_EQ(ScriptedZoneClient::IntAt(allShort, 8), 28);
+    EXPECT_TRUE(Logged("CM_337 refused: serial -1 costs 75690, the character has 7300")) << Out();
+    for (const Msg& m : a.Seen())
+        EXPECT_FALSE((m[0] | m[1] << 8) == 424 && !IsCharge(m, 2700)) << "a refused repair charged";
+    const std::string out = Out();
+    EXPECT_EQ(out.find("CM_337 charges"), out.rfind("CM_337 charges")) << out;
+    EXPECT_EQ(out.find("mends item 268505345"), std::string::npos) << "the axe stays worn\n" << out;
 }
 
 } // namespace servermoneytest

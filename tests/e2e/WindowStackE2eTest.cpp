@@ -3,12 +3,16 @@
 // Escape closes one thing a press from the top (the help, the amount box,
 // the storage, the inventory, the minimap, then the game menu opens), and a
 // skill dragged with the button held lands in the quick slot under the
-// release (its frame drawn on the bar); a refused storage move says so.
+// release (its frame drawn on the bar); a refused storage move says so, and
+// a horse item refused by the storage goes back to its bag cell.
 #include "SampleRoad.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,8 +102,53 @@ mark refused
 close
 )";
 
-std::string RunScript(e2e::SampleRoad& road, const char* script) {
-    if (!road.StartServer({}, {"screen=2"}))
+// The bag's horse (its first cell) put on a free cell of the storage: the
+// server refuses it, the line says so and the horse is back in its cell,
+// not on the mouse. The same by a right release over the horse.
+constexpr const char* kOpenStorage = R"(key i
+wait window 6
+click 6 24
+wait window 21
+frames 5
+)";
+constexpr const char* kHorseByClicks = R"(wpoint 6 23 329
+wait held 268476195
+wpoint 21 118 72
+)";
+constexpr const char* kHorseByRightRelease = R"(wrpoint 6 23 329
+)";
+constexpr const char* kHorseRefused = R"(wait chat 이 물건은 창고에 맡길 수 없습니다.
+wait item inventory 0 100111
+wait held 0
+mark horse
+close
+)";
+
+// Hero seated on his horse (the zone's horse line for him): skill 1 dragged
+// onto the bar and used by F1 twice (choose, use) is refused while riding,
+// and the notice says so instead of an empty box.
+constexpr const char* kRidingSkillScript = R"(wait riding 1
+key s
+wait window 17
+frames 5
+wdown 17 31 76
+frames 3
+wmove 5 300 40
+frames 3
+wup 5 466 33
+wait quick 1
+key Escape
+wait window 17 0
+key F1
+key F1
+wait notice 말을 탄 채로는 쓸 수 없는 기술입니다.
+mark refused
+close
+)";
+
+std::string RunScript(e2e::SampleRoad& road, const char* script,
+                      const std::vector<std::string>& serverArgs = {}) {
+    if (!road.StartServer(serverArgs, {"screen=2"}))
         return "no server";
     if (!road.StartClient(std::string(e2e::kToCharacterSelect) + kIntoTheWorld + script))
         return "no client";
@@ -130,6 +179,29 @@ TEST(WindowStackE2eTest, ASkillDraggedWithTheButtonHeldLandsInTheSlot) {
 TEST(WindowStackE2eTest, ARefusedStorageMoveSaysSo) {
     e2e::SampleRoad road{"verholt-e2e-storage-refusal"};
     const std::string log = RunScript(road, kRefusedScript);
+    EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
+    EXPECT_NE(log.find("script: mark refused"), std::string::npos) << log;
+}
+
+TEST(WindowStackE2eTest, AHorseRefusedByTheStorageGoesBackToTheBagWithItsLine) {
+    for (const char* move : {kHorseByClicks, kHorseByRightRelease}) {
+        e2e::SampleRoad road{"verholt-e2e-storage-horse"};
+        const std::string script = std::string(kOpenStorage) + move + kHorseRefused;
+        const std::string log = RunScript(road, script.c_str());
+        EXPECT_EQ(log.find("script: line"), std::string::npos) << move << log;
+        EXPECT_NE(log.find("script: mark horse"), std::string::npos) << move << log;
+        const std::string server = ReadText(road.serverOut);
+        EXPECT_NE(server.find("CM_413 refused: direction 0 item 268476195 serial 100111"), std::string::npos)
+            << move << server;
+        EXPECT_EQ(server.find("CM_413 stores item 268476195"), std::string::npos) << move << server;
+    }
+}
+
+TEST(WindowStackE2eTest, ASkillRefusedWhileRidingSaysWhy) {
+    e2e::SampleRoad road{"verholt-e2e-riding-skill"};
+    const std::filesystem::path zone = road.dir.path / "zone.txt";
+    std::ofstream(zone) << "map 1 64\nhorse 1001 Dun 0 3 60 1 2\n";
+    const std::string log = RunScript(road, kRidingSkillScript, {"--zone", zone.string()});
     EXPECT_EQ(log.find("script: line"), std::string::npos) << log;
     EXPECT_NE(log.find("script: mark refused"), std::string::npos) << log;
 }

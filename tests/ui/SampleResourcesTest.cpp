@@ -598,3 +598,23 @@ TEST_F(SampleResourcesTest, HelpAndGuideDataLoad) {
 }
 
 } // namespace
+
+namespace {
+
+// A system message without a text shows an empty notice box that stays over
+// the scene. The ids the client shows from a choice or a constant (the
+// skill's riding refusal, the upgrade forms' refusals, the horse list's
+// notices, the guild mark's refusals, the logout, the trade and the item
+// billing answers) all have their text in the sample.
+TEST_F(SampleResourcesTest, EverySystemMessageTheClientShowsByChoiceHasItsText) {
+    ui.LoadTextTables();
+    const int shown[] = {1,   6,   9,   17,  18,  33,  36,  38,  39,  41,  42,  43,  45,  46,  47,  49,
+                         50,  51,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  72,  73,  74,  75,
+                         76,  79,  80,  84,  103, 104, 106, 109, 110, 115, 117, 118, 129, 130, 131, 132,
+                         134, 137, 141, 142, 146, 147, 148, 149, 165, 166, 167, 170, 171, 172, 173, 177,
+                         180, 211, 214, 224, 225, 226, 251, 284, 288, 291, 292, 301, 302, 330};
+    for (const int id : shown)
+        EXPECT_TRUE(ReadableText(ui.m_SysMsgTable[id].szText)) << "system message " << id;
+}
+
+} // namespace

@@ -427,6 +427,20 @@ const SampleItem kItems[] = {
      .price = 400,
      .full = true,
      .texts = {"빛나는 강철 장갑", "전설의 강철 장갑", "강화할수록 단단해지는 장갑."}},
+    // The repair window's two worn items (category 1: the cost level is the
+    // level): a helmet cheap to mend, an axe dear to mend.
+    {.name = "낡은 가죽 투구",
+     .code = 0x10014101,
+     .level = 20,
+     .values = {0, 6},
+     .durability = 20,
+     .price = 800},
+    {.name = "녹슨 전투 도끼",
+     .code = 0x10011101,
+     .level = 100,
+     .values = {60, 0},
+     .durability = 100,
+     .price = 9000},
     // Skill books (their skill windows: 16 and 17).
     {.name = "검술 교본", .code = 275854973, .level = 10, .job = 0, .price = 2000, .itemClass = 1},
     {.name = "마법 입문서", .code = 286354006, .level = 10, .job = 4, .price = 2000, .itemClass = 1},

@@ -1121,27 +1121,31 @@ MenuBuilder TextInputWindow() {
 }
 
 // Window 31, the item services: 0 panel, 1 upgrade, 2 choose an item,
-// 3 all worn items, 4 close.
+// 3 all worn items, 4 close. 100 high: window 32 opens right below it.
 MenuBuilder ItemChoiceWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 160, 110, "");
-    m.Button(10, 10, 140, 16, "UPGRADE");
-    m.Button(10, 32, 140, 16, "CHOOSE");
-    m.Button(10, 54, 140, 16, "ALL");
-    m.Button(10, 84, 140, 16, "X");
+    m.Panel(0, 0, 160, 100, "");
+    m.Button(10, 8, 140, 16, "UPGRADE");
+    m.Button(10, 30, 140, 16, "CHOOSE");
+    m.Button(10, 52, 140, 16, "ALL");
+    m.Button(10, 78, 140, 16, "X");
     return m;
 }
 
-// Window 32, the chosen item's service: 0 panel, 1..3 the modes' marks,
-// 4 the cost field, 5 request, 6 close.
+// Window 32, the repair cost and its request: 0 the place the cost is
+// written from (hidden once a mode is set), 1..3 the window's face for
+// each mode (one item, all worn items, a third), 4 the cost's light well
+// (the cost writes from (11, 32) in the money colours), 5 request, 6 close.
 MenuBuilder ChosenItemWindow() {
     MenuBuilder m;
-    m.Panel(0, 0, 180, 100, "");
-    for (int mode = 0; mode < 3; ++mode)
-        m.Frame(10 + 54 * mode, 10, 50, 16, 0xFFE0C040u);
-    m.Field(10, 34, 160, 18, kLightField);
-    m.Button(20, 74, 60, 16, "OK");
-    m.Button(100, 74, 60, 16, "X");
+    m.Area(0, 0, 180, 84);
+    for (const char* title : {"REPAIR", "REPAIR ALL", ""}) {
+        const int face = m.Panel(0, 0, 180, 84, title);
+        m.Label(face, 114, 35, "MONEY");
+    }
+    m.Field(8, 30, 100, 18, kLightField);
+    m.Button(20, 60, 60, 16, "OK");
+    m.Button(100, 60, 60, 16, "X");
     return m;
 }
 

@@ -12,7 +12,8 @@ namespace {
 // 8), the service kind 55 (page 20; its first option asks for his shop by
 // the service request of the conversation's kind (action 5), its third for
 // his travel service by the request of the service NPC (action 12), his
-// sixth the code window (action 308)), the
+// sixth the code window (action 308), his seventh the repair window
+// (action 43)), the
 // horse keeper 57 (pages 21, 23, 26,
 // 96, 230, 232, 247, 323; each page for an owner of a horse offers his
 // horse list, action 16), the dungeon keeper 85 (page 49, tax page 138)
@@ -34,7 +35,7 @@ A	말 맡기는 값을 묻는다	32	-1
 :	8	1
 T	크르르... 늑대가 이를 드러내며 당신을 노려본다.
 A	천천히 물러선다	-1	0
-:	20	6
+:	20	7
 T	어서 오세요! 여행에 필요한 물건은 모두 이곳에 있답니다. 천천히 둘러보세요.
 A	물건을 산다	-1	5
 A	마을 이야기를 듣는다	31	-1
@@ -42,6 +43,7 @@ A	여행을 떠난다	-1	12
 A	물건을 강화한다	-1	6
 A	강화 방법을 고른다	-1	256
 A	쿠폰을 등록한다	-1	308
+A	물건을 수리한다	-1	43
 :	21	2
 T	말을 데려오셨군요. 잠시만 기다려 주세요.
 A	처음으로	23	-1

@@ -407,6 +407,9 @@ std::string ServerMessages() {
                      {25, 0, "창고에 맡긴 돈이 부족합니다."},
                      {26, 0, "이 물건은 거래에 올릴 수 없습니다."},
                      {27, 0, "이 물건은 팔 수 없습니다."},
+                     {28, 0, "수리할 돈이 부족합니다."},
+                     {29, 0, "수리할 곳이 없습니다."},
+                     {30, 0, "수리할 수 없는 물건입니다."},
                      {118, 1, "상점을 닫았습니다."},
                      {127, 1, "거래가 취소되었습니다."},
                  });
@@ -988,27 +991,39 @@ std::string ServiceWindowMessages() {
 } // namespace
 
 // Every system-message block of the sample, one line each.
-// The refusals the client shows by number that no table above names: each
-// says why the request went nowhere.
+// The refusals and notices the client shows by number that no table above
+// names: each says why the request went nowhere or what happened (an entry
+// without a text would show an empty notice box).
 std::string RefusalMessages() {
     return Table("refusal system messages: id, kind (notice channel), text",
                  {
                      {53, 0, "지금은 움직일 수 없습니다."},
                      {67, 0, "물건을 들고 있을 때는 쓸 수 없습니다."},
+                     {103, 0, "말에서 내렸습니다."},
+                     {106, 0, "말을 떠나보냈습니다."},
                      {107, 0, "말의 이름을 입력해 주세요."},
+                     {109, 0, "말을 탄 채로는 쓸 수 없는 기술입니다."},
                      {110, 0, "이 기술에 맞는 무기를 들고 있지 않습니다."},
                      {113, 0, "물건을 들고 있을 때는 할 수 없습니다."},
                      {114, 0, "지금 상태에서는 할 수 없습니다."},
                      {117, 0, "말이 이 지역에 없습니다."},
                      {119, 0, "들고 있는 물건을 먼저 내려놓아 주세요."},
                      {128, 0, "길드 문장을 저장하지 못했습니다."},
+                     {129, 0, "길드 문장 파일이 없습니다."},
+                     {130, 0, "길드 문장 파일이 BMP 파일이 아닙니다."},
+                     {131, 0, "압축된 BMP 파일은 길드 문장으로 쓸 수 없습니다."},
+                     {132, 0, "길드 문장을 읽을 메모리가 부족합니다."},
                      {135, 0, "말을 찾을 수 없습니다."},
+                     {137, 0, "길드 문장은 8비트나 24비트 BMP 파일이어야 합니다."},
                      {140, 0, "지금은 말을 새로 받을 수 없습니다."},
+                     {146, 0, "길드 문장은 16 x 16 크기여야 합니다."},
                      {156, 0, "말을 타고 있지 않습니다."},
                      {157, 0, "필요한 물건이 없습니다."},
                      {158, 0, "지금은 말을 놓아 줄 수 없습니다."},
+                     {167, 0, "게임을 종료합니다."},
                      {212, 0, "말을 탄 채로는 바꿀 수 없습니다."},
                      {221, 0, "필요한 책을 가지고 있지 않습니다."},
+                     {302, 0, "먼저 바꿀 아이템을 올려 주세요."},
                      {332, 0, "이 물건은 강화할 수 없습니다."},
                  });
 }

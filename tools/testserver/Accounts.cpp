@@ -279,6 +279,8 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                     bRead = !std::exchange(c.bCharmMaterials, true);
                 else if (word == "upgrade")
                     bRead = !std::exchange(c.bUpgradeItems, true);
+                else if (word == "repair")
+                    bRead = !std::exchange(c.bRepairItems, true);
                 else if (word.rfind("quests=", 0) == 0)
                     bRead = c.quests.empty() && ReadStartQuests(word, c);
                 else
@@ -290,7 +292,7 @@ bool CTestAccounts::Load(const std::string& path, std::string& error) {
                         "expected: character <account id> <character id> <name> <job> <level> [<body 0|1> "
                         "[<style> [<guild>]]] [skills=<code>:<level>,... (40 at most)] [heldsword=<serial>] "
                         "[potions=<1..5>] [boosters=<kind>:<used>,<kind>:<used>] [archer] [scroll] [shop] "
-                        "[letter] [charm] [upgrade] [friends=<1..20>] "
+                        "[letter] [charm] [upgrade] [repair] [friends=<1..20>] "
                         "[quests=<number>:<state>:<count>,...]";
                 return false;
             }

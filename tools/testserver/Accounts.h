@@ -48,6 +48,10 @@ struct TestCharacter {
     // "upgrade": steel gloves (0x10006200) at inventory position 35 and a
     // shining stone (0x10009F1B) at 36, an item and material for the upgrade window.
     bool bUpgradeItems = false;
+    // "repair": two worn-down items for the repair window: a leather helmet
+    // (0x10014101, durability 5 of 20) at inventory position 37 and a battle
+    // axe (0x10011101, 10 of 100) at 38.
+    bool bRepairItems = false;
     // "quests=<number>:<state>:<count>,...": accepted quests held from the
     // server's start (at most three): state 1 in progress, 3 ready.
     struct StartQuest {

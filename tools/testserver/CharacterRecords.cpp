@@ -24,6 +24,8 @@ constexpr int32_t kCharmMaterial = 0x10009E0F; // what the charm maker (NPC kind
 constexpr int32_t kShopLicence = 0x10009F24;   // its use sets up the own private shop
 constexpr int32_t kUpgradeItem = 0x10006200;   // steel gloves: the upgrade window's item
 constexpr int32_t kShiningStone = 0x10009F1B;  // the upgrade material of its first recipe
+constexpr int32_t kWornHelmet = 0x10014101;    // repair: cost level 20
+constexpr int32_t kWornAxe = 0x10011101;       // repair: cost level 100
 
 PackedItem Item(int32_t serial, int32_t code, uint8_t attr0, uint8_t attr1, uint8_t nibbles,
                 uint8_t position) {
@@ -134,6 +136,10 @@ CharacterRecord BuildCharacterRecord(const TestCharacter& c) {
     if (c.bUpgradeItems) {
         r.inventory[35] = Item(++serial, kUpgradeItem, 100, 0, 0, 35);
         r.inventory[36] = Item(++serial, kShiningStone, 0, 0, 0, 36);
+    }
+    if (c.bRepairItems) {
+        r.inventory[37] = Item(++serial, kWornHelmet, 5, 0, 0, 37);
+        r.inventory[38] = Item(++serial, kWornAxe, 10, 0, 0, 38);
     }
     std::memcpy(r.byBooster, c.byBooster, sizeof(r.byBooster));
     for (StoredSkill& s : r.learnedSkills)

@@ -62,6 +62,7 @@ constexpr KnownType kZoneTypes[] = {
     {256, 16, "CM_256"},
     {392, 12, "CM_392"},
     {150, 28, "CM_150"},
+    {337, 16, "CM_337"},
     {287, 24, "CM_287"},
     {308, 24, "CM_308"},
     {319, 16, "CM_319"},
@@ -884,6 +885,8 @@ bool CTestServer::HandleZone(Connection& c, const uint8_t* pMsg, int /*nLength*/
         return c.pAccount == nullptr || HandleHorseRequest(c, type, pMsg);
     case 150:
         return c.pAccount == nullptr || OnCodeRequest(c, pMsg);
+    case 337:
+        return c.pAccount == nullptr || OnRepairRequest(c, pMsg);
     case 322:
     case 324:
     case 326:

@@ -295,6 +295,13 @@ private:
     // Takes the amount (at most what the character has) from the record and
     // tells the client by the lost-amount notice (SM_424, kind 100).
     bool ChargeMoney(Connection& c, uint32_t dwAmount);
+    // The repair window's request (CM_337, TestServerRepair.cpp): the item
+    // of the serial (inventory or worn), or with -1 the worn items of slots
+    // 0..5, mended to their cost level for what the client shows as the
+    // cost (SM_336 for each mended item, the charge by SM_424, then SM_337).
+    // Refused, changing nothing, by SM_415: 28 the money is short, 29
+    // nothing is worn down, 30 the item is not owned or not repairable.
+    bool OnRepairRequest(Connection& c, const uint8_t* pMsg);
     bool BuyFromShop(Connection& c, const uint8_t* pMsg);
     bool UseOwnedItem(Connection& c, const uint8_t* pMsg);
     bool IsItemGift(const uint8_t* pMsg) const;

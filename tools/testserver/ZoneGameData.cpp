@@ -157,6 +157,21 @@ uint8_t CZoneGameData::NewDurability(int32_t nCode) const {
     return static_cast<uint8_t>(std::clamp(level, 10, 255));
 }
 
+int64_t CZoneGameData::RepairCost(int32_t nCode, int nDurability, int nUpgrade) const {
+    const Item* item = FindItem(nCode);
+    if (item == nullptr || (static_cast<uint32_t>(nCode) >> 16 & 0xF) == 15)
+        return 0;
+    const int level = item->nRequiredLevel;
+    const int64_t costLevel = std::max(IsCategory1(nCode) ? std::min(level, 250) : level / 2, 10);
+    return (costLevel - std::clamp(nDurability, 0, 255)) *
+           (2 * static_cast<int64_t>(std::clamp(nUpgrade, 0, 255)) + 9) * std::clamp(level, -250, 250);
+}
+
+bool CZoneGameData::IsRepairable(int32_t nCode) const {
+    const Item* item = FindItem(nCode);
+    return item != nullptr && item->nItemClass == 0 && (static_cast<uint32_t>(nCode) >> 16 & 0xF) != 15;
+}
+
 int32_t CZoneGameData::JourneyPrice(int nKind, int nLine) const {
     const auto it = m_Journeys.find({nKind, nLine});
     return it == m_Journeys.end() ? 0 : it->second;

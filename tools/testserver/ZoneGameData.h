@@ -32,6 +32,13 @@ public:
     // The durability a new worn item starts with: its cost level (half its
     // level, at least 10), as the shop shows it.
     uint8_t NewDurability(int32_t nCode) const;
+    // Mending an item to its cost level, as the client's repair window
+    // reckons it: (cost level - durability) x (2 x upgrade level + 9) x the
+    // required level (at most 250); negative for an item above its cost
+    // level, 0 for category 15 and for an unlisted item. Repairable: listed
+    // with item class 0 and not of category 15.
+    int64_t RepairCost(int32_t nCode, int nDurability, int nUpgrade) const;
+    bool IsRepairable(int32_t nCode) const;
     // The price of line nLine of journey kind nKind; 0 when not listed.
     int32_t JourneyPrice(int nKind, int nLine) const;
 

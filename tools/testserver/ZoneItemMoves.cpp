@@ -13,6 +13,13 @@ void Empty(PackedItem& item) {
     item = {0, 0, 0, 0, 0, PackedItem::kEmptyPosition};
 }
 
+// The items that stand for a horse keep their horse in a 32-bit value where
+// other items keep their attributes; the storage's list carries only the
+// attributes, so a stored horse would lose its horse.
+bool IsHorseItem(int32_t nItemCode) {
+    return nItemCode == 0x10009F23 || nItemCode == 0x10009F27 || nItemCode == 0x10009F49;
+}
+
 bool Holds(const PackedItem& item) {
     return item.nItemCode != 0 && item.byPosition != PackedItem::kEmptyPosition;
 }
@@ -86,7 +93,7 @@ bool CZoneItems::Deposit(int32_t nCharacter, Storage& storage, int32_t nSerial, 
     Place place;
     if (nPage < 0 || nPage >= kStoragePages || nCell < 0 || nCell >= kStorageCells ||
         !Find(nCharacter, nSerial, place) || place.list != List::Inventory ||
-        !PositionFree(storage.pages[nPage], nCell, 0))
+        IsHorseItem(place.pItem->nItemCode) || !PositionFree(storage.pages[nPage], nCell, 0))
         return false;
     PackedItem* entry = FreeEntry(storage.pages[nPage]);
     if (entry == nullptr)

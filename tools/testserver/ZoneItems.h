@@ -100,6 +100,7 @@ public:
     // The account's storage: an inventory item stored at a page and cell,
     // a stored item taken out to an inventory position, moved to another
     // page and cell; the money moved between the character and the storage.
+    // A horse item is never stored.
     bool Deposit(int32_t nCharacter, Storage& storage, int32_t nSerial, int nPage, int nCell,
                  PackedItem& item);
     bool Withdraw(int32_t nCharacter, Storage& storage, int32_t nSerial, int nPosition, PackedItem& item);
