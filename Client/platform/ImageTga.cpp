@@ -118,7 +118,7 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string&
                     *q |= 0xFF000000u;
         } else if (kind == 2 && depth == 24) {
             for (uint32_t *q = px, *end = px + count; q != end; ++q, p += 3)
-                *q = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+                *q = Argb(0xFF, p[2], p[1], p[0]);
         } else {
             for (uint64_t i = 0; i < count; ++i, p += pixelBytes)
                 px[i] = convert(p);

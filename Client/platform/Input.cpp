@@ -126,18 +126,20 @@ HResult InputDevice::CheckAcquired() {
 }
 
 KeyboardDevice::KeyboardDevice() {
-    std::lock_guard<std::mutex> guard(State().lock);
-    State().keyboards.push_back(this);
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.keyboards.push_back(this);
 }
 
 KeyboardDevice::~KeyboardDevice() {
-    std::lock_guard<std::mutex> guard(State().lock);
-    Unregister(State().keyboards, this);
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Unregister(s.keyboards, this);
 }
 
 HResult KeyboardDevice::GetState(uint8_t (&keys)[kScanCodeCount]) {
-    const InputState& s = State();
-    std::lock_guard<std::mutex> guard(State().lock);
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
     const HResult hr = CheckAcquired();
     if (Failed(hr))
         return hr;
@@ -157,18 +159,20 @@ void KeyboardDevice::Forget() {
 }
 
 MouseDevice::MouseDevice() {
-    std::lock_guard<std::mutex> guard(State().lock);
-    State().mice.push_back(this);
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.mice.push_back(this);
 }
 
 MouseDevice::~MouseDevice() {
-    std::lock_guard<std::mutex> guard(State().lock);
-    Unregister(State().mice, this);
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Unregister(s.mice, this);
 }
 
 HResult MouseDevice::GetState(MouseState& state) {
-    const InputState& s = State();
-    std::lock_guard<std::mutex> guard(State().lock);
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
     const HResult hr = CheckAcquired();
     if (Failed(hr))
         return hr;
@@ -221,9 +225,10 @@ void MouseDevice::Forget() {
 }
 
 void SetCursorSpace(int width, int height) {
-    std::lock_guard<std::mutex> guard(State().lock);
-    State().spaceWidth = width;
-    State().spaceHeight = height;
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.spaceWidth = width;
+    s.spaceHeight = height;
 }
 
 void CursorSpaceToWindow(int& x, int& y) {
@@ -245,8 +250,9 @@ void CursorSpaceToWindow(int& x, int& y) {
 }
 
 bool HasInputFocus() {
-    std::lock_guard<std::mutex> guard(State().lock);
-    return State().bFocus;
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.bFocus;
 }
 
 void SetInputFocus(bool bFocus) {

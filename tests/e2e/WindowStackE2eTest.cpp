@@ -70,30 +70,34 @@ close
 
 // A press on the skill window's first row, a move, the release on the bar's
 // first slot (window 5 control 24 at 404, 4: slots from 48, 15).
-constexpr const char* kDragScript = R"(key s
-wait window 17
-frames 5
-keep 5 452 19 28 28
-wdown 17 31 76
+constexpr const char* kSkillOneDraggedToTheBar = R"(wdown 17 31 76
 frames 3
 wmove 5 300 40
 frames 3
 wup 5 466 33
 wait quick 1
-wait changed 100
+)";
+const std::string kDragScript = std::string(R"(key s
+wait window 17
+frames 5
+keep 5 452 19 28 28
+)") + kSkillOneDraggedToTheBar + R"(wait changed 100
 shot
 mark dragged
 close
 )";
 
-// The bag's first item lifted and put on the storage's first cell, which
-// holds an item: the move is refused with the no-room line in the chat.
-constexpr const char* kRefusedScript = R"(key i
+// The bag and the storage open.
+constexpr const char* kOpenStorage = R"(key i
 wait window 6
 click 6 24
 wait window 21
 frames 5
-wpoint 6 23 329
+)";
+
+// The bag's first item lifted and put on the storage's first cell, which
+// holds an item: the move is refused with the no-room line in the chat.
+const std::string kRefusedScript = std::string(kOpenStorage) + R"(wpoint 6 23 329
 frames 5
 wpoint 21 25 72
 wait chat 놓을 자리가 없습니다.
@@ -105,12 +109,6 @@ close
 // The bag's horse (its first cell) put on a free cell of the storage: the
 // server refuses it, the line says so and the horse is back in its cell,
 // not on the mouse. The same by a right release over the horse.
-constexpr const char* kOpenStorage = R"(key i
-wait window 6
-click 6 24
-wait window 21
-frames 5
-)";
 constexpr const char* kHorseByClicks = R"(wpoint 6 23 329
 wait held 268476195
 wpoint 21 118 72
@@ -127,17 +125,11 @@ close
 // Hero seated on his horse (the zone's horse line for him): skill 1 dragged
 // onto the bar and used by F1 twice (choose, use) is refused while riding,
 // and the notice says so instead of an empty box.
-constexpr const char* kRidingSkillScript = R"(wait riding 1
+const std::string kRidingSkillScript = std::string(R"(wait riding 1
 key s
 wait window 17
 frames 5
-wdown 17 31 76
-frames 3
-wmove 5 300 40
-frames 3
-wup 5 466 33
-wait quick 1
-key Escape
+)") + kSkillOneDraggedToTheBar + R"(key Escape
 wait window 17 0
 key F1
 key F1
@@ -146,7 +138,7 @@ mark refused
 close
 )";
 
-std::string RunScript(e2e::SampleRoad& road, const char* script,
+std::string RunScript(e2e::SampleRoad& road, const std::string& script,
                       const std::vector<std::string>& serverArgs = {}) {
     if (!road.StartServer(serverArgs, {"screen=2"}))
         return "no server";
@@ -187,7 +179,7 @@ TEST(WindowStackE2eTest, AHorseRefusedByTheStorageGoesBackToTheBagWithItsLine) {
     for (const char* move : {kHorseByClicks, kHorseByRightRelease}) {
         e2e::SampleRoad road{"verholt-e2e-storage-horse"};
         const std::string script = std::string(kOpenStorage) + move + kHorseRefused;
-        const std::string log = RunScript(road, script.c_str());
+        const std::string log = RunScript(road, script);
         EXPECT_EQ(log.find("script: line"), std::string::npos) << move << log;
         EXPECT_NE(log.find("script: mark horse"), std::string::npos) << move << log;
         const std::string server = ReadText(road.serverOut);
