@@ -18,6 +18,7 @@ set(VERHOLT_UNITY_SEPARATE
     tests/pack/PackArchiveTest.cpp       # Image as FileManagerTest.cpp, Listing as PackWriterTest.cpp
     tests/net/ItemWindowClicksTest.cpp   # ShownIds, TypeOf as the confirmations test; keeps the batches of test_net
     Client/ui/CatalogWindowContents.cpp  # kGoods*, as the cash-shop clicks; keeps the batches of the game library
+    Client/platform/GlWorldProgram.cpp   # keeps the batches of the platform library
 )
 
 if(VERHOLT_UNITY)

@@ -61,6 +61,14 @@ bool LoadGlApi() {
           Load(a.Uniform1f, "glUniform1f") && Load(a.Uniform1fv, "glUniform1fv") &&
           Load(a.Uniform1i, "glUniform1i")))
         a.CreateShader = nullptr;
+    if (g_bLoaded && SDL_GL_ExtensionSupported("GL_ARB_uniform_buffer_object") == SDL_TRUE &&
+        !(Load(a.GetUniformBlockIndex, "glGetUniformBlockIndex") &&
+          Load(a.UniformBlockBinding, "glUniformBlockBinding") &&
+          Load(a.BindBufferRange, "glBindBufferRange"))) {
+        a.GetUniformBlockIndex = nullptr;
+        a.UniformBlockBinding = nullptr;
+        a.BindBufferRange = nullptr;
+    }
     if (g_bLoaded && SDL_GL_ExtensionSupported("GL_ARB_draw_instanced") == SDL_TRUE &&
         !Load(a.DrawElementsInstanced, "glDrawElementsInstancedARB"))
         a.DrawElementsInstanced = nullptr;

@@ -64,6 +64,11 @@ struct GlApi {
     PFNGLUNIFORM1FPROC Uniform1f = nullptr;
     PFNGLUNIFORM1FVPROC Uniform1fv = nullptr;
     PFNGLUNIFORM1IPROC Uniform1i = nullptr;
+    // Uniform buffers (GL 3.1 / ARB_uniform_buffer_object); null where the
+    // driver lacks them.
+    PFNGLGETUNIFORMBLOCKINDEXPROC GetUniformBlockIndex = nullptr;
+    PFNGLUNIFORMBLOCKBINDINGPROC UniformBlockBinding = nullptr;
+    PFNGLBINDBUFFERRANGEPROC BindBufferRange = nullptr;
     // Instanced draws (GL_ARB_draw_instanced); null where the driver lacks them.
     void(APIENTRY* DrawElementsInstanced)(GLenum, GLsizei, GLenum, const void*, GLsizei) = nullptr;
 

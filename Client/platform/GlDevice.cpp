@@ -89,6 +89,7 @@ GlDevice::~GlDevice() {
             glDeleteTextures(1, &m_impl->black);
         m_impl->points.Release();
         m_impl->skin.Release();
+        m_impl->world.Release();
         m_impl->memoryStream.stores.Release(*m_impl->shared, true);
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
@@ -132,6 +133,8 @@ std::unique_ptr<GlDevice> GlDevice::Create(const GfxCreateParams& params) {
     }
     impl.points.Build(std::clamp(std::min(units, coords), 1, static_cast<int>(kStageCount)));
     impl.skin.Build();
+    if (GlWorldProgram::Wanted())
+        impl.world.Build();
     device->m_width = params.backBufferWidth;
     device->m_height = params.backBufferHeight;
     return device;
@@ -214,6 +217,10 @@ void GlDevice::TakePendingCounts() {
 
 uint64_t GlDevice::StoresMade() const {
     return m_impl->shared->storesMade;
+}
+
+uint64_t GlDevice::WorldProgramDraws() const {
+    return m_impl->world.Draws();
 }
 
 GlObjectCounts GlDevice::DriverObjects() const {

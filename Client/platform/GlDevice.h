@@ -39,6 +39,8 @@ public:
     uint64_t StoresMade() const;
     // What the device holds in the driver.
     GlObjectCounts DriverObjects() const;
+    // Draws made through the world program (VERHOLT_GL_PROGRAMS=1) so far.
+    uint64_t WorldProgramDraws() const;
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
     HResult SetRenderState(uint32_t state, uint32_t value) override;
     // These note a change of the stages or the lighting (GlDraw.cpp), so
@@ -85,6 +87,9 @@ private:
     // Point size (unless the point program sizes the points), scaling and
     // sprites for a point draw; sprites off for others.
     void ApplyPoints(bool bPoints, bool bProgramSizes);
+    // Sets the world program up for a draw it covers (the fixed pipeline's
+    // settings applied already); false where it does not cover the draw.
+    bool ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coordArrays);
     // Draws a checked draw: from the vertex buffer or from memory, by the
     // index buffer from startIndex on or by the vertices in order.
     HResult DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory, uint32_t startIndex);

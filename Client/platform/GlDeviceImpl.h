@@ -7,6 +7,7 @@
 #include "platform/GlSkinProgram.h"
 #include "platform/GlStateCache.h"
 #include "platform/GlTexture.h"
+#include "platform/GlWorldProgram.h"
 #include "platform/Log.h"
 
 #include <SDL.h>
@@ -59,11 +60,13 @@ struct GlDevice::Impl {
     // Grows with every change of a light, its switch, the material or the
     // view: while it stands still the lighting sends nothing new.
     uint64_t lightingSerial = 1;
-    uint32_t unitsOn = 0;               // the units the last draw textures with, one bit each
-    GlSampling blackSampling;           // of the black texture
-    GlPointProgram points;              // point lists with a size in each vertex
-    GlPointProgram::Sizing pointSizing; // as the last point draw's states say
-    GlSkinProgram skin;                 // skinned instances
+    uint32_t unitsOn = 0;                 // the units the last draw textures with, one bit each
+    GlSampling blackSampling;             // of the black texture
+    GlPointProgram points;                // point lists with a size in each vertex
+    GlPointProgram::Sizing pointSizing;   // as the last point draw's states say
+    GlSkinProgram skin;                   // skinned instances
+    GlWorldProgram world;                 // common world draws (VERHOLT_GL_PROGRAMS=1)
+    GlWorldProgram::Values worldValues{}; // the last world draw's
     // The skinned draw under way: where its bone numbers are, its instances.
     struct SkinDraw {
         bool bOn = false;

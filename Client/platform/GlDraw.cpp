@@ -900,6 +900,105 @@ void GlDevice::ApplyPoints(bool bPoints, bool bProgramSizes) {
     std::copy(std::begin(attenuation), std::end(attenuation), sizing.attenuation);
 }
 
+bool GlDevice::ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coordArrays) {
+    using P = GlWorldProgram;
+    Impl& impl = *m_impl;
+    const uint32_t* r = m_renderStates;
+    if (type == GfxPrimitive::PointList || !impl.xform.bModelViewKnown || !impl.xform.bProjectionKnown)
+        return false;
+    P::Key key;
+    const int units = std::popcount(impl.unitsOn);
+    if (units > P::kUnits || impl.unitsOn != (1u << units) - 1)
+        return false;
+    key.units = static_cast<uint8_t>(units);
+    key.coordArrays = static_cast<uint8_t>(coordArrays & impl.unitsOn);
+    for (int unit = 0; unit < units; ++unit) {
+        const uint32_t* s = m_stageStates[unit];
+        // Generated coordinates and texture transforms stay the fixed pipeline's.
+        if ((s[tss::kTexCoordIndex] & 0xFFFF0000u) != kTciPassThru ||
+            (s[tss::kTextureTransformFlags] & 0xFF) != 0)
+            return false;
+        auto byte = [](uint32_t v) { return static_cast<uint8_t>(v < 0x40 ? v : 0x3F); };
+        key.stages[static_cast<size_t>(unit)] = {
+            byte(s[tss::kColorOp]), byte(s[tss::kColorArg1] & 0x3F), byte(s[tss::kColorArg2] & 0x3F),
+            byte(s[tss::kAlphaOp]), byte(s[tss::kAlphaArg1] & 0x3F), byte(s[tss::kAlphaArg2] & 0x3F)};
+    }
+    key.bLit = r[rs::kLighting] != 0;
+    key.bColourArray = (fvf & kFvfDiffuse) != 0;
+    key.bNormalArray = (fvf & kFvfNormal) != 0;
+    key.bColourMaterial = key.bLit && key.bColourArray && r[rs::kColorVertex] != 0;
+    const uint32_t fogMode = r[rs::kFogTableMode] != kFogNone ? r[rs::kFogTableMode] : r[rs::kFogVertexMode];
+    key.fogMode = static_cast<uint8_t>(r[rs::kFogEnable] != 0 && fogMode <= kFogLinear ? fogMode : kFogNone);
+
+    P::Values& v = impl.worldValues;
+    std::memcpy(v.modelView, &impl.xform.modelView.m[0][0], sizeof(v.modelView));
+    std::memcpy(v.projection, &impl.xform.projection.m[0][0], sizeof(v.projection));
+    std::memset(v.normal, 0, sizeof(v.normal));
+    std::memset(v.lightDirection, 0, sizeof(v.lightDirection));
+    std::memset(v.lightAmbient, 0, sizeof(v.lightAmbient));
+    std::memset(v.lightDiffuse, 0, sizeof(v.lightDiffuse));
+    for (float* colour : {v.materialAmbient, v.materialDiffuse, v.materialEmissive, v.sceneAmbient})
+        std::fill(colour, colour + 4, 0.0f);
+    if (key.bLit) {
+        // Normals go through the inverse of the model-view's 3 x 3 (the
+        // transpose of GL's inverse transpose): its rows.
+        const Matrix4& m = impl.xform.modelView;
+        const float c00 = m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1];
+        const float c01 = m.m[1][2] * m.m[2][0] - m.m[1][0] * m.m[2][2];
+        const float c02 = m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0];
+        const float det = m.m[0][0] * c00 + m.m[0][1] * c01 + m.m[0][2] * c02;
+        if (det != 0.0f) {
+            const float inv[3][3] = {{c00, m.m[0][2] * m.m[2][1] - m.m[0][1] * m.m[2][2],
+                                      m.m[0][1] * m.m[1][2] - m.m[0][2] * m.m[1][1]},
+                                     {c01, m.m[0][0] * m.m[2][2] - m.m[0][2] * m.m[2][0],
+                                      m.m[0][2] * m.m[1][0] - m.m[0][0] * m.m[1][2]},
+                                     {c02, m.m[0][1] * m.m[2][0] - m.m[0][0] * m.m[2][1],
+                                      m.m[0][0] * m.m[1][1] - m.m[0][1] * m.m[1][0]}};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    v.normal[i * 4 + j] = inv[i][j] / det;
+        }
+        Colour(m_material.ambient, v.materialAmbient);
+        Colour(m_material.diffuse, v.materialDiffuse);
+        Colour(m_material.emissive, v.materialEmissive);
+        Colour(r[rs::kAmbient], v.sceneAmbient);
+        int n = 0;
+        const Matrix4& view = m_transforms.view;
+        for (uint32_t i = 0; i < kLightCount; ++i) {
+            if (!m_lightOn[i])
+                continue;
+            const GfxLight& l = m_lights[i];
+            // Point and spot lights stay the fixed pipeline's.
+            if (l.type != 3)
+                return false;
+            float d[3];
+            for (int j = 0; j < 3; ++j)
+                d[j] = -(l.direction[0] * view.m[0][j] + l.direction[1] * view.m[1][j] +
+                         l.direction[2] * view.m[2][j]);
+            const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (int j = 0; j < 3; ++j)
+                v.lightDirection[n][j] = length > 0.0f ? d[j] / length : 0.0f;
+            Colour(l.ambient, v.lightAmbient[n]);
+            Colour(l.diffuse, v.lightDiffuse[n]);
+            ++n;
+        }
+        key.lights = static_cast<uint8_t>(n);
+    }
+    Colour(r[rs::kTextureFactor], v.factor);
+    Colour(r[rs::kFogColor], v.fogColour);
+    const float start = std::bit_cast<float>(r[rs::kFogStart]), end = std::bit_cast<float>(r[rs::kFogEnd]);
+    v.fog[0] = start;
+    v.fog[1] = end;
+    v.fog[2] = end != start ? 1.0f / (end - start) : 1.0f;
+    v.fog[3] = std::bit_cast<float>(r[rs::kFogDensity]);
+    if (key.fogMode == kFogNone)
+        std::memset(v.fogColour, 0, sizeof(v.fogColour) + sizeof(v.fog));
+    uint32_t sent = 0;
+    const bool bOk = impl.world.Begin(key, v, sent);
+    impl.cache.Count(sent);
+    return bOk;
+}
+
 bool GlDevice::Impl::StreamMemory(const void* memory, size_t bytes, uintptr_t& offset) {
     // The size of a store, unless one draw needs more.
     constexpr size_t kStoreBytes = size_t{256} << 10;
@@ -1118,6 +1217,9 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
         return kFail;
     }
+    if (!(impl.world.Ready() && !bSizes && !impl.skinDraw.bOn && !bPretransformed &&
+          ApplyWorldProgram(type, fvf, coordArrays)))
+        cache.Count(impl.world.End());
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];
@@ -1191,6 +1293,7 @@ void GlDevice::PrepareSpriteState() {
     using C = GlStateCache;
     GlStateCache& cache = m_impl->cache;
     cache.Count(m_impl->skin.End());
+    cache.Count(m_impl->world.End());
     for (int unit = m_impl->textureUnits - 1; unit >= 1; --unit)
         EnableOnUnit(cache, unit, C::kTexture2D, GL_TEXTURE_2D, false);
     static constexpr GLenum kGens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
@@ -1250,6 +1353,7 @@ void GlDevice::FlushSprites() {
     if (run.vertices.empty())
         return;
     m_impl->cache.Count(m_impl->skin.End()); // the fixed pipeline draws sprites
+    m_impl->cache.Count(m_impl->world.End());
     PrepareSpriteState();
     GlStateCache& cache = m_impl->cache;
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_DEPTH_BUFFER_BIT |

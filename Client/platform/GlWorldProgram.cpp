@@ -1,0 +1,370 @@
+#include "platform/GlWorldProgram.h"
+
+#include "platform/GfxStates.h"
+#include "platform/GlApi.h"
+#include "platform/Log.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+constexpr GLuint kBinding = 0;
+
+constexpr const char* kBlock = "#version 120\n"
+                               "#extension GL_ARB_uniform_buffer_object : require\n"
+                               "layout(std140) uniform Draw {\n"
+                               "    mat4 uModelView;\n"
+                               "    mat4 uProjection;\n"
+                               "    vec4 uNormal[3];\n"
+                               "    vec4 uMaterialAmbient;\n"
+                               "    vec4 uMaterialDiffuse;\n"
+                               "    vec4 uMaterialEmissive;\n"
+                               "    vec4 uSceneAmbient;\n"
+                               "    vec4 uFactor;\n"
+                               "    vec4 uFogColour;\n"
+                               "    vec4 uFog;\n"
+                               "    vec4 uLightDirection[8];\n"
+                               "    vec4 uLightAmbient[8];\n"
+                               "    vec4 uLightDiffuse[8];\n"
+                               "};\n";
+
+// One argument of a stage: its source, then the complement or the alpha
+// copied into the colour.
+std::string Arg(uint8_t arg, int unit, bool bAlpha) {
+    std::string source;
+    switch (arg & kTaSelectMask) {
+    case kTaDiffuse:
+        source = "gl_Color";
+        break;
+    case kTaTexture:
+        source = "t" + std::to_string(unit);
+        break;
+    case kTaTFactor:
+        source = "uFactor";
+        break;
+    default:
+        source = "current";
+        break;
+    }
+    const bool bComplement = (arg & kTaComplement) != 0;
+    if (bAlpha)
+        return bComplement ? "(1.0 - " + source + ".a)" : source + ".a";
+    const std::string value = (arg & kTaAlphaReplicate) != 0 ? "vec3(" + source + ".a)" : source + ".rgb";
+    return bComplement ? "(vec3(1.0) - " + value + ")" : value;
+}
+
+// One half (colour or alpha) of a stage as the texture combiner reckons it,
+// held within 0 .. 1.
+std::string Operation(uint8_t op, uint8_t arg1, uint8_t arg2, int unit, bool bAlpha) {
+    auto a = [&](uint8_t arg) { return Arg(arg, unit, bAlpha); };
+    auto clamped = [&](const std::string& e) {
+        return bAlpha ? "clamp(" + e + ", 0.0, 1.0)" : "clamp(" + e + ", vec3(0.0), vec3(1.0))";
+    };
+    const std::string half = bAlpha ? "0.5" : "vec3(0.5)";
+    auto blend = [&](uint8_t by) {
+        const std::string s = Arg(by, unit, true);
+        return clamped(a(arg1) + " * " + s + " + " + a(arg2) + " * (1.0 - " + s + ")");
+    };
+    switch (op) {
+    case kTopSelectArg1:
+        return a(arg1);
+    case kTopSelectArg2:
+        return a(arg2);
+    case kTopModulate:
+        return a(arg1) + " * " + a(arg2);
+    case kTopModulate2x:
+        return clamped(a(arg1) + " * " + a(arg2) + " * 2.0");
+    case kTopModulate4x:
+        return clamped(a(arg1) + " * " + a(arg2) + " * 4.0");
+    case kTopAdd:
+        return clamped(a(arg1) + " + " + a(arg2));
+    case kTopAddSigned:
+        return clamped(a(arg1) + " + " + a(arg2) + " - " + half);
+    case kTopAddSigned2x:
+        return clamped("(" + a(arg1) + " + " + a(arg2) + " - " + half + ") * 2.0");
+    case kTopSubtract:
+        return clamped(a(arg1) + " - " + a(arg2));
+    case kTopAddSmooth:
+        return clamped(a(arg2) + " * " + a(static_cast<uint8_t>(arg1 ^ kTaComplement)) + " + " + a(arg1));
+    case kTopModulateAlphaAddColor:
+        return clamped(a(arg2) + " * " + Arg(arg1, unit, true) + " + " + a(arg1));
+    case kTopBlendDiffuseAlpha:
+        return blend(kTaDiffuse);
+    case kTopBlendTextureAlpha:
+        return blend(kTaTexture);
+    case kTopBlendFactorAlpha:
+        return blend(kTaTFactor);
+    case kTopBlendCurrentAlpha:
+        return blend(kTaCurrent);
+    default: // disabled alpha: passed on
+        return Arg(kTaCurrent, unit, bAlpha);
+    }
+}
+
+GLuint Compile(GLenum stage, const std::string& source) {
+    const GlApi& a = Gl();
+    const GLchar* text = source.c_str();
+    const GLuint shader = a.CreateShader(stage);
+    a.ShaderSource(shader, 1, &text, nullptr);
+    a.CompileShader(shader);
+    GLint ok = GL_FALSE;
+    a.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[512] = {};
+        a.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        LogLine("gl: the world program does not compile: %s", log);
+        a.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+} // namespace
+
+bool GlWorldProgram::Wanted() {
+    const char* value = std::getenv("VERHOLT_GL_PROGRAMS");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+std::string GlWorldProgram::VertexSource(const Key& key) {
+    std::string s = kBlock;
+    s += "void main() {\n"
+         "    vec4 eye = uModelView * gl_Vertex;\n"
+         "    gl_Position = uProjection * eye;\n"
+         "    gl_FogFragCoord = abs(eye.z);\n";
+    for (int unit = 0; unit < key.units; ++unit) {
+        const std::string n = std::to_string(unit);
+        s += "    gl_TexCoord[" + n + "] = " +
+             ((key.coordArrays >> unit) & 1 ? "gl_MultiTexCoord" + n
+                                            : std::string("vec4(0.0, 0.0, 0.0, 1.0)")) +
+             ";\n";
+    }
+    // Vertices without a colour are white.
+    s += key.bColourArray ? "    vec4 colour = gl_Color;\n" : "    vec4 colour = vec4(1.0);\n";
+    if (key.bLit) {
+        // Emission + ambient x scene ambient + each light's ambient and
+        // diffuse; the alpha the diffuse's. The normal as it comes (no
+        // rescale), through the inverse transpose of the model-view.
+        s += key.bNormalArray
+                 ? "    vec3 n = vec3(dot(uNormal[0].xyz, gl_Normal), dot(uNormal[1].xyz, gl_Normal),\n"
+                   "                  dot(uNormal[2].xyz, gl_Normal));\n"
+                 : "    vec3 n = vec3(0.0);\n";
+        s += key.bColourMaterial ? "    vec4 diffuse = colour;\n" : "    vec4 diffuse = uMaterialDiffuse;\n";
+        s += "    vec3 c = uMaterialEmissive.rgb + uMaterialAmbient.rgb * uSceneAmbient.rgb;\n";
+        for (int i = 0; i < key.lights; ++i) {
+            const std::string n = std::to_string(i);
+            s += "    c += uMaterialAmbient.rgb * uLightAmbient[" + n +
+                 "].rgb +\n"
+                 "         max(dot(n, uLightDirection[" +
+                 n + "].xyz), 0.0) * diffuse.rgb * uLightDiffuse[" + n + "].rgb;\n";
+        }
+        s += "    colour = clamp(vec4(c, diffuse.a), 0.0, 1.0);\n";
+    }
+    s += "    gl_FrontColor = colour;\n"
+         "    gl_BackColor = colour;\n"
+         "}\n";
+    return s;
+}
+
+std::string GlWorldProgram::FragmentSource(const Key& key) {
+    std::string s = kBlock;
+    for (int unit = 0; unit < key.units; ++unit)
+        s += "uniform sampler2D uTexture" + std::to_string(unit) + ";\n";
+    s += "void main() {\n"
+         "    vec4 current = gl_Color;\n";
+    for (int unit = 0; unit < key.units; ++unit) {
+        const std::string n = std::to_string(unit);
+        const auto& st = key.stages[static_cast<size_t>(unit)];
+        s += "    vec4 t" + n + " = texture2DProj(uTexture" + n + ", gl_TexCoord[" + n + "]);\n";
+        s += "    current = vec4(" + Operation(st[0], st[1], st[2], unit, false) + ", " +
+             Operation(st[3], st[4], st[5], unit, true) + ");\n";
+    }
+    switch (key.fogMode) {
+    case kFogLinear:
+        s += "    float f = clamp((uFog.y - gl_FogFragCoord) * uFog.z, 0.0, 1.0);\n";
+        break;
+    case kFogExp:
+        s += "    float f = clamp(exp(-uFog.w * gl_FogFragCoord), 0.0, 1.0);\n";
+        break;
+    case kFogExp2:
+        s +=
+            "    float f = clamp(exp(-(uFog.w * gl_FogFragCoord) * (uFog.w * gl_FogFragCoord)), 0.0, 1.0);\n";
+        break;
+    default:
+        s += "    float f = 1.0;\n";
+        break;
+    }
+    s += "    gl_FragColor = vec4(mix(uFogColour.rgb, current.rgb, f), current.a);\n"
+         "}\n";
+    return s;
+}
+
+bool GlWorldProgram::Build() {
+    Release();
+    const GlApi& a = Gl();
+    if (!a.HasVertexPrograms() || a.BindBufferRange == nullptr || a.MapBufferRange == nullptr ||
+        !a.HasFences()) {
+        LogLine("gl: no uniform buffers, range maps or fences: the world draws through the fixed pipeline");
+        return false;
+    }
+    GLint alignment = 256;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    alignment = std::clamp(alignment, 16, 4096);
+    const auto bytes = static_cast<GLintptr>(sizeof(Values));
+    m_slot = (bytes + alignment - 1) / alignment * alignment;
+    // Room for some frames of a crowded world's draws.
+    m_size = m_slot * 8192;
+    a.GenBuffers(1, &m_buffer);
+    a.BindBuffer(GL_UNIFORM_BUFFER, m_buffer);
+    a.BufferData(GL_UNIFORM_BUFFER, m_size, nullptr, GL_STREAM_DRAW);
+    a.BindBuffer(GL_UNIFORM_BUFFER, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        LogLine("gl: no uniform buffer for the world program");
+        Release();
+        return false;
+    }
+    m_used = 0;
+    return true;
+}
+
+void GlWorldProgram::Release() {
+    const GlApi& a = Gl();
+    if (m_running != 0)
+        End();
+    for (auto& [key, program] : m_programs)
+        if (program.id != 0)
+            a.DeleteProgram(program.id);
+    m_programs.clear();
+    for (GLsync& fence : m_fences) {
+        if (fence != nullptr)
+            a.DeleteSync(fence);
+        fence = nullptr;
+    }
+    if (m_buffer != 0)
+        a.DeleteBuffers(1, &m_buffer);
+    m_buffer = 0;
+    m_bWritten = false;
+    m_boundAt = -1;
+}
+
+GLuint GlWorldProgram::Make(const Key& key) {
+    const GlApi& a = Gl();
+    const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexSource(key));
+    const GLuint fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, FragmentSource(key)) : 0;
+    if (fragment == 0) {
+        if (vertex != 0)
+            a.DeleteShader(vertex);
+        return 0;
+    }
+    const GLuint program = a.CreateProgram();
+    a.AttachShader(program, vertex);
+    a.AttachShader(program, fragment);
+    a.LinkProgram(program);
+    a.DeleteShader(vertex);
+    a.DeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    a.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    const GLuint block = ok == GL_TRUE ? a.GetUniformBlockIndex(program, "Draw") : GL_INVALID_INDEX;
+    if (ok != GL_TRUE || block == GL_INVALID_INDEX) {
+        char log[512] = {};
+        a.GetProgramInfoLog(program, sizeof(log), nullptr, log);
+        LogLine("gl: the world program does not link: %s", log);
+        a.DeleteProgram(program);
+        return 0;
+    }
+    a.UniformBlockBinding(program, block, kBinding);
+    a.UseProgram(program);
+    for (int unit = 0; unit < key.units; ++unit) {
+        const std::string name = "uTexture" + std::to_string(unit);
+        a.Uniform1i(a.GetUniformLocation(program, name.c_str()), unit);
+    }
+    a.UseProgram(m_running);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return program;
+}
+
+bool GlWorldProgram::Write(const Values& values, GLintptr& at) {
+    const GlApi& a = Gl();
+    if (m_bWritten && std::memcmp(&m_last, &values, sizeof(Values)) == 0) {
+        at = m_lastAt;
+        return true;
+    }
+    const GLintptr part = m_size / kParts;
+    GLintptr next = m_used;
+    if (next + m_slot > m_size)
+        next = 0;
+    // Entering another part: the part left is fenced, and the draws that
+    // read the one entered before are waited for.
+    const auto entered = static_cast<size_t>(next / part);
+    if (m_used > 0) {
+        const auto left = static_cast<size_t>((m_used - m_slot) / part);
+        if (entered != left) {
+            if (m_fences[left] != nullptr)
+                a.DeleteSync(m_fences[left]);
+            m_fences[left] = a.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            if (m_fences[entered] != nullptr) {
+                a.ClientWaitSync(m_fences[entered], GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+                a.DeleteSync(m_fences[entered]);
+                m_fences[entered] = nullptr;
+            }
+        }
+    }
+    a.BindBuffer(GL_UNIFORM_BUFFER, m_buffer);
+    void* p = a.MapBufferRange(GL_UNIFORM_BUFFER, next, static_cast<GLsizeiptr>(sizeof(Values)),
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (p == nullptr)
+        return false;
+    std::memcpy(p, &values, sizeof(Values));
+    a.UnmapBuffer(GL_UNIFORM_BUFFER);
+    m_used = next + m_slot;
+    m_last = values;
+    m_lastAt = next;
+    m_bWritten = true;
+    at = next;
+    return true;
+}
+
+bool GlWorldProgram::Begin(const Key& key, const Values& values, uint32_t& sent) {
+    const GlApi& a = Gl();
+    sent = 0;
+    if (m_buffer == 0)
+        return false;
+    auto found = m_programs.find(key);
+    if (found == m_programs.end())
+        found = m_programs.emplace(key, Program{Make(key)}).first;
+    const GLuint id = found->second.id;
+    if (id == 0)
+        return false;
+    GLintptr at = 0;
+    if (!Write(values, at))
+        return false;
+    if (at != m_boundAt) {
+        a.BindBufferRange(GL_UNIFORM_BUFFER, kBinding, m_buffer, at, static_cast<GLsizeiptr>(sizeof(Values)));
+        m_boundAt = at;
+        ++sent;
+    }
+    if (m_running != id) {
+        a.UseProgram(id);
+        m_running = id;
+        ++sent;
+    }
+    ++m_draws;
+    return true;
+}
+
+uint32_t GlWorldProgram::End() {
+    if (m_running == 0)
+        return 0;
+    Gl().UseProgram(0);
+    m_running = 0;
+    return 1;
+}
+
+} // namespace plat

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <SDL_opengl.h>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Generated programs that draw what the fixed pipeline draws for the common
+// world draws: transformed vertices, unlit or lit by directional lights
+// (ambient and diffuse, the vertex colour as the diffuse or not), the
+// texture stages' colour and alpha operations on up to kUnits units reading
+// their coordinates as they come, and fog by eye depth. Every value a draw
+// needs goes into one block of a uniform buffer written in place (a ring
+// behind fences), so the driver is handed no constants of its own per draw.
+// Depth, blending, alpha test, culling and the bound textures stay the
+// pipeline's. Off unless VERHOLT_GL_PROGRAMS=1.
+namespace plat {
+
+class GlWorldProgram {
+public:
+    static constexpr int kUnits = 4;
+    static constexpr int kLights = 8;
+
+    // What a program does (the values apart).
+    struct Key {
+        uint8_t units = 0;       // texturing units, from unit 0 on
+        uint8_t coordArrays = 0; // units whose coordinates come from the vertices, one bit each
+        uint8_t lights = 0;      // directional lights summed (0 .. kLights)
+        uint8_t fogMode = 0;     // 0 none, 1 exp, 2 exp2, 3 linear
+        bool bLit = false;
+        bool bColourArray = false;
+        bool bNormalArray = false;
+        bool bColourMaterial = false; // the vertex colour is the diffuse
+        // Per unit: colour op, arg1, arg2, alpha op, arg1, arg2.
+        std::array<std::array<uint8_t, 6>, kUnits> stages{};
+        auto operator<=>(const Key&) const = default;
+    };
+
+    // The block every draw fills (std140: vec4s alone).
+    struct Values {
+        float modelView[16]; // as GL takes it (column after column)
+        float projection[16];
+        float normal[12]; // rows of the normal matrix (w unused)
+        float materialAmbient[4];
+        float materialDiffuse[4];
+        float materialEmissive[4];
+        float sceneAmbient[4];
+        float factor[4];
+        float fogColour[4];
+        float fog[4];                     // start, end, 1 / (end - start), density
+        float lightDirection[kLights][4]; // towards the light, eye space, unit length
+        float lightAmbient[kLights][4];
+        float lightDiffuse[kLights][4];
+    };
+
+    // VERHOLT_GL_PROGRAMS=1 (read by each device made).
+    static bool Wanted();
+    // Makes the ring in the current context; false (logged) where the driver
+    // lacks uniform buffers, range maps or fences.
+    bool Build();
+    bool Ready() const { return m_buffer != 0; }
+    void Release();
+
+    // The sources of one program.
+    static std::string VertexSource(const Key& key);
+    static std::string FragmentSource(const Key& key);
+
+    // Draws from now on with the program of the key (until End) and the
+    // values; false where it cannot (the fixed pipeline draws then). Returns
+    // the settings sent in sent.
+    bool Begin(const Key& key, const Values& values, uint32_t& sent);
+    // Back to the fixed pipeline (nothing where no program runs).
+    uint32_t End();
+    bool Running() const { return m_running != 0; }
+    // Draws set up by Begin so far.
+    uint64_t Draws() const { return m_draws; }
+
+private:
+    struct Program {
+        GLuint id = 0; // 0: failed to build
+    };
+    GLuint Make(const Key& key);
+    // A place in the ring for the values, waiting for the draws that read
+    // the part it lies in; false where the ring cannot be written.
+    bool Write(const Values& values, GLintptr& at);
+
+    std::map<Key, Program> m_programs;
+    GLuint m_running = 0;
+    GLuint m_buffer = 0;
+    GLintptr m_size = 0;
+    GLintptr m_slot = 0; // bytes a block takes in the ring (aligned)
+    GLintptr m_used = 0;
+    static constexpr int kParts = 8;
+    GLsync m_fences[kParts] = {};
+    bool m_bWritten = false; // m_last is in the ring at m_lastAt
+    Values m_last{};
+    GLintptr m_lastAt = 0;
+    GLintptr m_boundAt = -1;
+    uint64_t m_draws = 0;
+};
+
+} // namespace plat

@@ -1,0 +1,249 @@
+// The world program (VERHOLT_GL_PROGRAMS=1) against the fixed pipeline: the
+// same scenes drawn by a device of each kind give the same pixels, and the
+// covered draws really went through the program.
+#include "fixtures/HeadlessWindow.h"
+#include "platform/GfxDevice.h"
+#include "platform/GlDevice.h"
+#include "platform/MathOps.h"
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using namespace plat;
+
+constexpr int kW = 64, kH = 64;
+
+// Position, normal, colour, two coordinate sets.
+constexpr uint32_t kFvfMesh = kFvfXyz | kFvfNormal | kFvfDiffuse | (2u << kFvfTexCountShift);
+struct MeshVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u0, v0, u1, v1;
+};
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+};
+
+class GlWorldProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(fixtures::OpenHeadlessWindow("world program test", kW, kH)); }
+    static void TearDownTestSuite() { QuitVideo(); }
+    void TearDown() override { ::unsetenv("VERHOLT_GL_PROGRAMS"); }
+
+    // The scene drawn by a device with or without the program: its pixels
+    // and the draws the program made.
+    struct Drawn {
+        std::vector<uint32_t> pixels;
+        uint64_t programDraws = 0;
+    };
+    Drawn Draw(bool bPrograms, const std::function<void(GfxDevice&)>& scene) {
+        if (bPrograms)
+            ::setenv("VERHOLT_GL_PROGRAMS", "1", 1);
+        else
+            ::unsetenv("VERHOLT_GL_PROGRAMS");
+        Drawn drawn;
+        auto device = CreateGfxDevice(GfxBackend::Gl, {kW, kH});
+        if (device == nullptr) {
+            ADD_FAILURE() << "no GL device";
+            return drawn;
+        }
+        // Two frames: the second meets the pipeline as the first left it.
+        for (int frame = 0; frame < 2; ++frame) {
+            device->Clear(kClearTarget | kClearZBuffer, 0xFF204060u, 1.0f, 0);
+            EXPECT_EQ(device->BeginScene(), kOk);
+            scene(*device);
+            device->EndScene();
+        }
+        EXPECT_EQ(device->ReadBackBuffer(drawn.pixels), kOk);
+        drawn.programDraws = static_cast<GlDevice&>(*device).WorldProgramDraws();
+        return drawn;
+    }
+
+    // Both ways; each colour channel within `tolerance`.
+    void ExpectSame(const std::function<void(GfxDevice&)>& scene, int tolerance = 1) {
+        const Drawn fixed = Draw(false, scene);
+        const Drawn program = Draw(true, scene);
+        EXPECT_EQ(fixed.programDraws, 0u);
+        EXPECT_GT(program.programDraws, 0u);
+        ASSERT_EQ(fixed.pixels.size(), program.pixels.size());
+        int worst = 0, differing = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < fixed.pixels.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                const int d = std::abs(static_cast<int>((fixed.pixels[i] >> shift) & 0xFF) -
+                                       static_cast<int>((program.pixels[i] >> shift) & 0xFF));
+                if (d > worst) {
+                    worst = d;
+                    at = i;
+                }
+                differing += d > tolerance ? 1 : 0;
+            }
+        }
+        EXPECT_LE(worst, tolerance) << differing << " channels differ; the worst at (" << at % kW << ", "
+                                    << at / kW << "): " << std::hex << fixed.pixels[at] << " fixed, "
+                                    << program.pixels[at] << " program";
+    }
+
+    static std::unique_ptr<GfxTexture> Texture(GfxDevice& device, const std::vector<uint32_t>& texels,
+                                               int w) {
+        auto t = device.CreateTexture(w, static_cast<int>(texels.size()) / w, GfxFormat::A8R8G8B8);
+        EXPECT_EQ(t->Update(texels.data(), w), kOk);
+        return t;
+    }
+    static void Stage(GfxDevice& device, uint32_t stage, uint32_t colourOp, uint32_t c1, uint32_t c2,
+                      uint32_t alphaOp, uint32_t a1, uint32_t a2) {
+        device.SetTextureStageState(stage, tss::kColorOp, colourOp);
+        device.SetTextureStageState(stage, tss::kColorArg1, c1);
+        device.SetTextureStageState(stage, tss::kColorArg2, c2);
+        device.SetTextureStageState(stage, tss::kAlphaOp, alphaOp);
+        device.SetTextureStageState(stage, tss::kAlphaArg1, a1);
+        device.SetTextureStageState(stage, tss::kAlphaArg2, a2);
+    }
+    // A hilly grid of n x n cells on x, z in -1 .. 1, its normals from the
+    // slopes, colours and coordinates varying over it.
+    static std::vector<MeshVertex> Hills(int n) {
+        auto height = [](float x, float z) { return 0.3f * std::sin(3.0f * x) * std::cos(2.0f * z); };
+        auto vertex = [&](int i, int j) {
+            const float x = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(n);
+            const float z = -1.0f + 2.0f * static_cast<float>(j) / static_cast<float>(n);
+            const float dx = 0.9f * std::cos(3.0f * x) * std::cos(2.0f * z);
+            const float dz = -0.6f * std::sin(3.0f * x) * std::sin(2.0f * z);
+            const float l = std::sqrt(dx * dx + 1.0f + dz * dz);
+            const auto c = static_cast<uint32_t>(i * 255 / n), d = static_cast<uint32_t>(j * 255 / n);
+            return MeshVertex{x,
+                              height(x, z),
+                              z,
+                              -dx / l,
+                              1.0f / l,
+                              -dz / l,
+                              0x80000000u | c << 16 | d << 8 | 0x40u,
+                              x * 2.0f,
+                              z * 2.0f,
+                              x + z,
+                              x - z};
+        };
+        std::vector<MeshVertex> list;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                for (const auto& [a, b] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
+                    list.push_back(vertex(i + a, j + b));
+        return list;
+    }
+    static void Camera(GfxDevice& device) {
+        device.SetTransform(kTransformView, LookAtLH({0.4f, 1.6f, -2.2f}, {0, 0, 0}, {0, 1, 0}));
+        device.SetTransform(kTransformProjection, PerspectiveFovLH(0.9f, 1.0f, 0.5f, 8.0f));
+        device.SetTransform(kTransformWorld, Multiply(Scaling(1.0f, 1.3f, 0.9f), RotationY(0.3f)));
+        device.SetRenderState(rs::kZEnable, kZTrue);
+        device.SetRenderState(rs::kCullMode, kCullNone);
+    }
+    static void DrawHills(GfxDevice& device, const std::vector<MeshVertex>& hills) {
+        device.SetVertexShader(kFvfMesh);
+        ASSERT_EQ(device.DrawPrimitiveUP(GfxPrimitive::TriangleList, static_cast<uint32_t>(hills.size() / 3),
+                                         hills.data(), sizeof(MeshVertex)),
+                  kOk);
+    }
+};
+
+TEST_F(GlWorldProgramTest, LitHillsWithDirectionalLightsAndFog) {
+    const auto hills = Hills(12);
+    ExpectSame([&](GfxDevice& device) {
+        Camera(device);
+        GfxLight sun;
+        sun.type = 3;
+        sun.direction[0] = 0.5f;
+        sun.direction[1] = -1.0f;
+        sun.direction[2] = 0.3f;
+        sun.diffuse = {0.9f, 0.8f, 0.6f, 1.0f};
+        sun.ambient = {0.2f, 0.2f, 0.25f, 1.0f};
+        GfxLight fill = sun;
+        fill.direction[0] = -1.0f;
+        fill.direction[1] = -0.2f;
+        fill.diffuse = {0.1f, 0.2f, 0.5f, 1.0f};
+        device.SetLight(0, sun);
+        device.SetLight(2, fill);
+        device.LightEnable(0, true);
+        device.LightEnable(2, true);
+        GfxMaterial material;
+        material.diffuse = {0.8f, 0.7f, 0.6f, 1.0f};
+        material.ambient = {0.6f, 0.6f, 0.6f, 1.0f};
+        material.emissive = {0.05f, 0.0f, 0.02f, 1.0f};
+        device.SetMaterial(material);
+        device.SetRenderState(rs::kAmbient, 0xFF303030u);
+        device.SetRenderState(rs::kLighting, 1);
+        device.SetRenderState(rs::kFogEnable, 1);
+        device.SetRenderState(rs::kFogTableMode, kFogLinear);
+        device.SetRenderState(rs::kFogStart, std::bit_cast<uint32_t>(1.5f));
+        device.SetRenderState(rs::kFogEnd, std::bit_cast<uint32_t>(4.0f));
+        device.SetRenderState(rs::kFogColor, 0xFFA0B0C0u);
+        auto texture = Texture(device, {0xFFFFFFFFu, 0xFF808080u, 0xFFC0C0C0u, 0xFF404040u}, 2);
+        device.SetTexture(0, texture.get());
+        Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, kTaDiffuse);
+        Stage(device, 1, kTopDisable, kTaTexture, kTaCurrent, kTopDisable, kTaTexture, kTaCurrent);
+        // The vertex colours stand in for the diffuse, then the material's.
+        device.SetRenderState(rs::kColorVertex, 1);
+        DrawHills(device, hills);
+        device.SetRenderState(rs::kColorVertex, 0);
+        device.SetTransform(kTransformWorld, Multiply(RotationY(1.2f), Translation(0.3f, 0.4f, 0.5f)));
+        DrawHills(device, hills);
+        device.SetTexture(0, nullptr);
+    });
+}
+
+TEST_F(GlWorldProgramTest, TwoStagesAlphaTestAndTheFactor) {
+    const auto hills = Hills(10);
+    ExpectSame([&](GfxDevice& device) {
+        Camera(device);
+        device.SetRenderState(rs::kLighting, 0);
+        auto base = Texture(device,
+                            {0xFFFF0000u, 0x2000FF00u, 0xFF0000FFu, 0xC0FFFFFFu, 0x10FFFF00u, 0xFF00FFFFu,
+                             0x90FF00FFu, 0xFF808080u, 0xFF202020u},
+                            3);
+        auto detail = Texture(device, {0xFFFFFFFFu, 0xFF606060u, 0xFF909090u, 0xFFE0E0E0u}, 2);
+        device.SetTexture(0, base.get());
+        device.SetTexture(1, detail.get());
+        device.SetTextureStageState(1, tss::kTexCoordIndex, 1);
+        Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse);
+        Stage(device, 1, kTopModulate2x, kTaTexture, kTaCurrent, kTopSelectArg1, kTaCurrent, kTaCurrent);
+        device.SetRenderState(rs::kAlphaTestEnable, 1);
+        device.SetRenderState(rs::kAlphaFunc, 7); // greater or equal
+        device.SetRenderState(rs::kAlphaRef, 0x30);
+        DrawHills(device, hills);
+        // A screen quad between (the fixed pipeline's), then the factor
+        // blended over the texture by its alpha, blended onto the rest.
+        device.SetRenderState(rs::kAlphaTestEnable, 0);
+        const ScreenVertex quad[4] = {{2, 2, 0.1f, 1, 0xFFFF8000u},
+                                      {20, 2, 0.1f, 1, 0xFFFF8000u},
+                                      {20, 20, 0.1f, 1, 0xFFFF8000u},
+                                      {2, 20, 0.1f, 1, 0xFFFF8000u}};
+        Stage(device, 0, kTopSelectArg1, kTaDiffuse, kTaDiffuse, kTopSelectArg1, kTaDiffuse, kTaDiffuse);
+        Stage(device, 1, kTopDisable, kTaTexture, kTaCurrent, kTopDisable, kTaTexture, kTaCurrent);
+        device.SetVertexShader(kFvfXyzRhw | kFvfDiffuse);
+        ASSERT_EQ(device.DrawPrimitiveUP(GfxPrimitive::TriangleFan, 2, quad, sizeof(ScreenVertex)), kOk);
+        device.SetRenderState(rs::kTextureFactor, 0x8030C0FFu);
+        device.SetRenderState(rs::kAlphaBlendEnable, 1);
+        device.SetRenderState(rs::kSrcBlend, kBlendSrcAlpha);
+        device.SetRenderState(rs::kDestBlend, kBlendInvSrcAlpha);
+        Stage(device, 0, kTopBlendFactorAlpha, kTaTFactor, kTaTexture | kTaComplement, kTopSelectArg2,
+              kTaTexture, kTaDiffuse);
+        Stage(device, 1, kTopAddSigned, kTaCurrent, kTaDiffuse | kTaAlphaReplicate, kTopSelectArg1,
+              kTaCurrent, kTaCurrent);
+        device.SetTexture(1, nullptr);
+        device.SetTransform(kTransformWorld, Multiply(RotationY(2.0f), Translation(0.0f, 0.3f, 0.2f)));
+        DrawHills(device, hills);
+        device.SetRenderState(rs::kAlphaBlendEnable, 0);
+        device.SetTexture(0, nullptr);
+    });
+}
+
+} // namespace
