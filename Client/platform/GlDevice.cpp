@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
 #include <link.h>
 #include <utility>
 
@@ -90,6 +92,7 @@ GlDevice::~GlDevice() {
         m_impl->points.Release();
         m_impl->skin.Release();
         m_impl->world.Release();
+        WriteSetups();
         m_impl->memoryStream.stores.Release(*m_impl->shared, true);
         m_impl->Release(m_impl->back);
         m_impl->Release(m_impl->screen);
@@ -135,6 +138,8 @@ std::unique_ptr<GlDevice> GlDevice::Create(const GfxCreateParams& params) {
     impl.skin.Build();
     if (GlWorldProgram::Wanted())
         impl.world.Build();
+    if (const char* setups = std::getenv("VERHOLT_GL_SETUPS"); setups != nullptr && *setups != '\0')
+        impl.setupsPath = setups;
     device->m_width = params.backBufferWidth;
     device->m_height = params.backBufferHeight;
     return device;
@@ -217,6 +222,19 @@ void GlDevice::TakePendingCounts() {
 
 uint64_t GlDevice::StoresMade() const {
     return m_impl->shared->storesMade;
+}
+
+void GlDevice::WriteSetups() const {
+    const Impl& impl = *m_impl;
+    if (impl.setupsPath.empty())
+        return;
+    std::vector<std::pair<uint64_t, const std::string*>> byCount;
+    for (const auto& [setup, count] : impl.setups)
+        byCount.emplace_back(count, &setup);
+    std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::ofstream out(impl.setupsPath, std::ios::trunc);
+    for (const auto& [count, setup] : byCount)
+        out << count << '\t' << *setup << '\n';
 }
 
 uint64_t GlDevice::WorldProgramDraws() const {

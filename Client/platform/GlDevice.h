@@ -87,6 +87,9 @@ private:
     // Point size (unless the point program sizes the points), scaling and
     // sprites for a point draw; sprites off for others.
     void ApplyPoints(bool bPoints, bool bProgramSizes);
+    // Counts the draw's setup (VERHOLT_GL_SETUPS), written out by WriteSetups.
+    void CountSetup(GfxPrimitive type, uint32_t fvf, bool bProgram);
+    void WriteSetups() const;
     // Sets the world program up for a draw it covers (the fixed pipeline's
     // settings applied already); false where it does not cover the draw.
     bool ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coordArrays);

@@ -12,7 +12,9 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The OpenGL device's own state, shared by its source files.
@@ -67,6 +69,11 @@ struct GlDevice::Impl {
     GlSkinProgram skin;                   // skinned instances
     GlWorldProgram world;                 // common world draws (VERHOLT_GL_PROGRAMS=1)
     GlWorldProgram::Values worldValues{}; // the last world draw's
+    // Development switch VERHOLT_GL_SETUPS=<file>: every distinct setup of
+    // the draws (vertex format, lighting, fog, tests, stages, the program
+    // or not) with its count, written to the file when the device goes.
+    std::string setupsPath;
+    std::map<std::string, uint64_t> setups;
     // The skinned draw under way: where its bone numbers are, its instances.
     struct SkinDraw {
         bool bOn = false;

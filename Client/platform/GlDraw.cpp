@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -999,6 +1000,40 @@ bool GlDevice::ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coord
     return bOk;
 }
 
+void GlDevice::CountSetup(GfxPrimitive type, uint32_t fvf, bool bProgram) {
+    const Impl& impl = *m_impl;
+    const uint32_t* r = m_renderStates;
+    const bool bPretransformed = (fvf & 0x00E) == kFvfXyzRhw;
+    const bool bLit = r[rs::kLighting] != 0 && !bPretransformed;
+    std::string lights;
+    for (uint32_t i = 0; bLit && i < kLightCount; ++i)
+        if (m_lightOn[i])
+            lights += m_lights[i].type == 3 ? 'd' : m_lights[i].type == 2 ? 's' : 'p';
+    const uint32_t fogMode = r[rs::kFogTableMode] != kFogNone ? r[rs::kFogTableMode] : r[rs::kFogVertexMode];
+    char text[160];
+    std::snprintf(
+        text, sizeof(text),
+        "prim %u fvf %03x %s lit %d lights [%s] colourvertex %d fog %u alphatest %d blend %d sprite %d "
+        "skin %d program %d",
+        static_cast<unsigned>(type), fvf, bPretransformed ? "screen" : "world", bLit ? 1 : 0, lights.c_str(),
+        bLit && (fvf & kFvfDiffuse) != 0 && r[rs::kColorVertex] != 0 ? 1 : 0,
+        r[rs::kFogEnable] != 0 ? fogMode : 0u, r[rs::kAlphaTestEnable] != 0 ? 1 : 0,
+        r[rs::kAlphaBlendEnable] != 0 ? 1 : 0,
+        type == GfxPrimitive::PointList && r[rs::kPointSpriteEnable] != 0 ? 1 : 0, impl.skinDraw.bOn ? 1 : 0,
+        bProgram ? 1 : 0);
+    std::string setup = text;
+    for (int unit = 0; unit < impl.textureUnits && (impl.unitsOn & (1u << unit)) != 0; ++unit) {
+        const uint32_t* s = m_stageStates[unit];
+        std::snprintf(text, sizeof(text),
+                      " | unit %d colour %u(%x,%x) alpha %u(%x,%x) coords %x transform %x%s", unit,
+                      s[tss::kColorOp], s[tss::kColorArg1], s[tss::kColorArg2], s[tss::kAlphaOp],
+                      s[tss::kAlphaArg1], s[tss::kAlphaArg2], s[tss::kTexCoordIndex],
+                      s[tss::kTextureTransformFlags], m_textures[unit] != nullptr ? "" : " no texture");
+        setup += text;
+    }
+    ++m_impl->setups[setup];
+}
+
 bool GlDevice::Impl::StreamMemory(const void* memory, size_t bytes, uintptr_t& offset) {
     // The size of a store, unless one draw needs more.
     constexpr size_t kStoreBytes = size_t{256} << 10;
@@ -1217,9 +1252,12 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
         return kFail;
     }
-    if (!(impl.world.Ready() && !bSizes && !impl.skinDraw.bOn && !bPretransformed &&
-          ApplyWorldProgram(type, fvf, coordArrays)))
+    const bool bProgram = impl.world.Ready() && !bSizes && !impl.skinDraw.bOn && !bPretransformed &&
+                          ApplyWorldProgram(type, fvf, coordArrays);
+    if (!bProgram)
         cache.Count(impl.world.End());
+    if (!impl.setupsPath.empty())
+        CountSetup(type, fvf, bProgram);
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];

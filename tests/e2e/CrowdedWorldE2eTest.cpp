@@ -101,8 +101,12 @@ TEST(CrowdedWorldE2eTest, TheScriptDrivesTheNullBackendIntoACrowdedWorld) {
                                std::to_string(nCrowd) + "\nframes 100\nmark crowded\n" + steps + "frames " +
                                std::to_string(nFrames - nMarked) + "\nmark measured\n" +
                                (shot.empty() ? "" : "shot\n") + "close\n";
-    ASSERT_TRUE(road.StartClient(
-        script, "none", {"VERHOLT_GFX=" + backend, "VERHOLT_DRAW_COUNTS=1", "VERHOLT_DRAW_EVERY=1"}));
+    std::vector<std::string> env{"VERHOLT_GFX=" + backend, "VERHOLT_DRAW_COUNTS=1", "VERHOLT_DRAW_EVERY=1"};
+    // The GL backend's development switches reach the client as they are.
+    for (const char* name : {"VERHOLT_GL_PROGRAMS", "VERHOLT_GL_SETUPS"})
+        if (const char* value = std::getenv(name); value != nullptr)
+            env.push_back(std::string(name) + "=" + value);
+    ASSERT_TRUE(road.StartClient(script, "none", env));
     auto& client = road.client;
     const auto& log = road.clientLog;
     ASSERT_TRUE(client.WaitForExit(3 * e2e::kStartTimeoutMs)) << "the client did not end\n" << ReadText(log);
