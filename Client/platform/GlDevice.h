@@ -2,6 +2,7 @@
 
 #include "platform/GfxDevice.h"
 #include "platform/GlTexture.h"
+#include "platform/GlWorldProgram.h"
 
 #include <memory>
 
@@ -90,9 +91,12 @@ private:
     // Counts the draw's setup (VERHOLT_GL_SETUPS), written out by WriteSetups.
     void CountSetup(GfxPrimitive type, uint32_t fvf, bool bProgram);
     void WriteSetups() const;
-    // Sets the world program up for a draw it covers (the fixed pipeline's
-    // settings applied already); false where it does not cover the draw.
-    bool ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coordArrays);
+    // The world program's key for the draw (its stages applied); false
+    // where the program does not cover it.
+    bool WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& key) const;
+    // Draws from now on with the program of the key and the device's values;
+    // false where it cannot.
+    bool ApplyWorldProgram(const GlWorldProgram::Key& key);
     // Draws a checked draw: from the vertex buffer or from memory, by the
     // index buffer from startIndex on or by the vertices in order.
     HResult DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory, uint32_t startIndex);

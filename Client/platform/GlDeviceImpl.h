@@ -69,6 +69,11 @@ struct GlDevice::Impl {
     GlSkinProgram skin;                   // skinned instances
     GlWorldProgram world;                 // common world draws (VERHOLT_GL_PROGRAMS=1)
     GlWorldProgram::Values worldValues{}; // the last world draw's
+    // The world program's matrices as of transformSerial and the target.
+    Matrix4 worldModelView;
+    Matrix4 worldProjection;
+    uint64_t worldSerial = 0;
+    const GlRenderTarget* worldTarget = nullptr;
     // Development switch VERHOLT_GL_SETUPS=<file>: every distinct setup of
     // the draws (vertex format, lighting, fog, tests, stages, the program
     // or not) with its count, written to the file when the device goes.

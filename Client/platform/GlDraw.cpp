@@ -901,24 +901,26 @@ void GlDevice::ApplyPoints(bool bPoints, bool bProgramSizes) {
     std::copy(std::begin(attenuation), std::end(attenuation), sizing.attenuation);
 }
 
-bool GlDevice::ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coordArrays) {
+bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& key) const {
     using P = GlWorldProgram;
-    Impl& impl = *m_impl;
+    const Impl& impl = *m_impl;
     const uint32_t* r = m_renderStates;
-    if (type == GfxPrimitive::PointList || !impl.xform.bModelViewKnown || !impl.xform.bProjectionKnown)
+    if (type == GfxPrimitive::PointList || (fvf & 0x00E) == kFvfXyzRhw || impl.skinDraw.bOn)
         return false;
-    P::Key key;
+    key = {};
     const int units = std::popcount(impl.unitsOn);
     if (units > P::kUnits || impl.unitsOn != (1u << units) - 1)
         return false;
     key.units = static_cast<uint8_t>(units);
-    key.coordArrays = static_cast<uint8_t>(coordArrays & impl.unitsOn);
+    const uint32_t sets = std::min<uint32_t>((fvf & kFvfTexCountMask) >> kFvfTexCountShift, 8);
     for (int unit = 0; unit < units; ++unit) {
         const uint32_t* s = m_stageStates[unit];
         // Generated coordinates and texture transforms stay the fixed pipeline's.
         if ((s[tss::kTexCoordIndex] & 0xFFFF0000u) != kTciPassThru ||
             (s[tss::kTextureTransformFlags] & 0xFF) != 0)
             return false;
+        if ((s[tss::kTexCoordIndex] & 0xFFFF) < sets)
+            key.coordArrays = static_cast<uint8_t>(key.coordArrays | 1u << unit);
         auto byte = [](uint32_t v) { return static_cast<uint8_t>(v < 0x40 ? v : 0x3F); };
         key.stages[static_cast<size_t>(unit)] = {
             byte(s[tss::kColorOp]), byte(s[tss::kColorArg1] & 0x3F), byte(s[tss::kColorArg2] & 0x3F),
@@ -930,10 +932,38 @@ bool GlDevice::ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coord
     key.bColourMaterial = key.bLit && key.bColourArray && r[rs::kColorVertex] != 0;
     const uint32_t fogMode = r[rs::kFogTableMode] != kFogNone ? r[rs::kFogTableMode] : r[rs::kFogVertexMode];
     key.fogMode = static_cast<uint8_t>(r[rs::kFogEnable] != 0 && fogMode <= kFogLinear ? fogMode : kFogNone);
+    int lights = 0;
+    for (uint32_t i = 0; key.bLit && i < kLightCount; ++i) {
+        if (!m_lightOn[i])
+            continue;
+        // Point and spot lights stay the fixed pipeline's.
+        if (m_lights[i].type != 3)
+            return false;
+        ++lights;
+    }
+    key.lights = static_cast<uint8_t>(lights);
+    return true;
+}
 
+bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key) {
+    using P = GlWorldProgram;
+    Impl& impl = *m_impl;
+    const uint32_t* r = m_renderStates;
+    // The matrices as ApplyTransforms would load them.
+    Matrix4 depth = Matrix4::Identity();
+    depth.m[2][2] = 2.0f;
+    depth.m[3][2] = -1.0f;
+    if (impl.target != nullptr)
+        depth.m[1][1] = -1.0f;
+    if (impl.worldSerial != impl.transformSerial || impl.worldTarget != impl.target) {
+        impl.worldProjection = Multiply(m_transforms.projection, depth);
+        impl.worldModelView = Multiply(m_transforms.world, m_transforms.view);
+        impl.worldSerial = impl.transformSerial;
+        impl.worldTarget = impl.target;
+    }
     P::Values& v = impl.worldValues;
-    std::memcpy(v.modelView, &impl.xform.modelView.m[0][0], sizeof(v.modelView));
-    std::memcpy(v.projection, &impl.xform.projection.m[0][0], sizeof(v.projection));
+    std::memcpy(v.modelView, &impl.worldModelView.m[0][0], sizeof(v.modelView));
+    std::memcpy(v.projection, &impl.worldProjection.m[0][0], sizeof(v.projection));
     std::memset(v.normal, 0, sizeof(v.normal));
     std::memset(v.lightDirection, 0, sizeof(v.lightDirection));
     std::memset(v.lightAmbient, 0, sizeof(v.lightAmbient));
@@ -943,7 +973,7 @@ bool GlDevice::ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coord
     if (key.bLit) {
         // Normals go through the inverse of the model-view's 3 x 3 (the
         // transpose of GL's inverse transpose): its rows.
-        const Matrix4& m = impl.xform.modelView;
+        const Matrix4& m = impl.worldModelView;
         const float c00 = m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1];
         const float c01 = m.m[1][2] * m.m[2][0] - m.m[1][0] * m.m[2][2];
         const float c02 = m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0];
@@ -969,9 +999,6 @@ bool GlDevice::ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coord
             if (!m_lightOn[i])
                 continue;
             const GfxLight& l = m_lights[i];
-            // Point and spot lights stay the fixed pipeline's.
-            if (l.type != 3)
-                return false;
             float d[3];
             for (int j = 0; j < 3; ++j)
                 d[j] = -(l.direction[0] * view.m[0][j] + l.direction[1] * view.m[1][j] +
@@ -983,7 +1010,6 @@ bool GlDevice::ApplyWorldProgram(GfxPrimitive type, uint32_t fvf, uint32_t coord
             Colour(l.diffuse, v.lightDiffuse[n]);
             ++n;
         }
-        key.lights = static_cast<uint8_t>(n);
     }
     Colour(r[rs::kTextureFactor], v.factor);
     Colour(r[rs::kFogColor], v.fogColour);
@@ -1088,9 +1114,18 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     if (!impl.skinDraw.bOn)
         cache.Count(impl.skin.End());
     ApplyRenderStates();
-    ApplyLighting(fvf, bPretransformed);
+    // A draw the world program covers loads no fixed-function lighting or
+    // matrices (the program takes them from its block).
+    const bool bTryWorld = impl.world.Ready();
+    if (!bTryWorld)
+        ApplyLighting(fvf, bPretransformed);
     ApplyStages(draw);
-    ApplyTransforms(bPretransformed);
+    GlWorldProgram::Key worldKey;
+    bool bWorld = bTryWorld && WorldKey(type, fvf, worldKey);
+    if (bTryWorld && !bWorld)
+        ApplyLighting(fvf, bPretransformed);
+    if (!bWorld)
+        ApplyTransforms(bPretransformed);
     const bool bSizes =
         (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed && impl.points.Ready();
     ApplyPoints(type == GfxPrimitive::PointList, bSizes);
@@ -1252,12 +1287,15 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
         return kFail;
     }
-    const bool bProgram = impl.world.Ready() && !bSizes && !impl.skinDraw.bOn && !bPretransformed &&
-                          ApplyWorldProgram(type, fvf, coordArrays);
-    if (!bProgram)
+    if (bWorld && !ApplyWorldProgram(worldKey)) {
+        bWorld = false;
+        ApplyLighting(fvf, bPretransformed);
+        ApplyTransforms(bPretransformed);
+    }
+    if (!bWorld)
         cache.Count(impl.world.End());
     if (!impl.setupsPath.empty())
-        CountSetup(type, fvf, bProgram);
+        CountSetup(type, fvf, bWorld);
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];
