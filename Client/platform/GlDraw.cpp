@@ -964,6 +964,14 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key) {
     P::Values& v = impl.worldValues;
     std::memcpy(v.modelView, &impl.worldModelView.m[0][0], sizeof(v.modelView));
     std::memcpy(v.projection, &impl.worldProjection.m[0][0], sizeof(v.projection));
+    // GL's projection x model-view, each sum from the first product on.
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const Matrix4& a = impl.worldProjection;
+            const Matrix4& b = impl.worldModelView;
+            v.modelViewProjection[j * 4 + i] =
+                a.m[0][i] * b.m[j][0] + a.m[1][i] * b.m[j][1] + a.m[2][i] * b.m[j][2] + a.m[3][i] * b.m[j][3];
+        }
     std::memset(v.normal, 0, sizeof(v.normal));
     std::memset(v.lightDirection, 0, sizeof(v.lightDirection));
     std::memset(v.lightAmbient, 0, sizeof(v.lightAmbient));

@@ -19,6 +19,7 @@ constexpr const char* kBlock = "#version 120\n"
                                "layout(std140) uniform Draw {\n"
                                "    mat4 uModelView;\n"
                                "    mat4 uProjection;\n"
+                               "    vec4 uModelViewProjection[4];\n"
                                "    vec4 uNormal[3];\n"
                                "    vec4 uMaterialAmbient;\n"
                                "    vec4 uMaterialDiffuse;\n"
@@ -134,7 +135,13 @@ std::string GlWorldProgram::VertexSource(const Key& key) {
     std::string s = kBlock;
     s += "void main() {\n"
          "    vec4 eye = uModelView * gl_Vertex;\n"
-         "    gl_Position = uProjection * eye;\n"
+         // The position by the product's columns in the fixed pipeline's
+         // order, so that its depths and ours are the same (decals drawn
+         // one way over ground drawn the other).
+         "    vec4 p = uModelViewProjection[0] * gl_Vertex.x;\n"
+         "    p = uModelViewProjection[1] * gl_Vertex.y + p;\n"
+         "    p = uModelViewProjection[2] * gl_Vertex.z + p;\n"
+         "    gl_Position = uModelViewProjection[3] * gl_Vertex.w + p;\n"
          "    gl_FogFragCoord = abs(eye.z);\n";
     for (int unit = 0; unit < key.units; ++unit) {
         const std::string n = std::to_string(unit);

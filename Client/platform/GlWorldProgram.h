@@ -41,7 +41,8 @@ public:
     struct Values {
         float modelView[16]; // as GL takes it (column after column)
         float projection[16];
-        float normal[12]; // rows of the normal matrix (w unused)
+        float modelViewProjection[16]; // the product as the fixed pipeline makes it
+        float normal[12];              // rows of the normal matrix (w unused)
         float materialAmbient[4];
         float materialDiffuse[4];
         float materialEmissive[4];

@@ -246,4 +246,30 @@ TEST_F(GlWorldProgramTest, TwoStagesAlphaTestAndTheFactor) {
     });
 }
 
+TEST_F(GlWorldProgramTest, DepthsEqualTheFixedPipelines) {
+    // Ground drawn by the fixed pipeline (a texture transform keeps it
+    // there), then the same ground by the program where the depth is
+    // equal: every pixel of the ground is the second draw's.
+    const auto hills = Hills(12);
+    const Drawn drawn = Draw(true, [&](GfxDevice& device) {
+        Camera(device);
+        device.SetRenderState(rs::kLighting, 0);
+        device.SetTransform(kTransformWorld, Multiply(RotationY(0.7f), Translation(0.13f, 0.21f, -0.05f)));
+        device.SetRenderState(rs::kTextureFactor, 0xFFFF0000u);
+        Stage(device, 0, kTopSelectArg1, kTaTFactor, kTaDiffuse, kTopSelectArg1, kTaTFactor, kTaDiffuse);
+        device.SetTextureStageState(0, tss::kTextureTransformFlags, 2);
+        DrawHills(device, hills);
+        device.SetTextureStageState(0, tss::kTextureTransformFlags, 0);
+        device.SetRenderState(rs::kTextureFactor, 0xFF00FF00u);
+        device.SetRenderState(rs::kZFunc, 3); // equal
+        DrawHills(device, hills);
+        device.SetRenderState(rs::kZFunc, 4);
+    });
+    EXPECT_EQ(drawn.programDraws, 2u); // the second draw of each frame
+    const auto red = std::count(drawn.pixels.begin(), drawn.pixels.end(), 0xFFFF0000u);
+    const auto green = std::count(drawn.pixels.begin(), drawn.pixels.end(), 0xFF00FF00u);
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(green, kW * kH / 4);
+}
+
 } // namespace
