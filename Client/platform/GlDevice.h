@@ -96,7 +96,7 @@ private:
     bool WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& key) const;
     // Draws from now on with the program of the key and the device's values;
     // false where it cannot.
-    bool ApplyWorldProgram(const GlWorldProgram::Key& key);
+    bool ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf);
     // Draws a checked draw: from the vertex buffer or from memory, by the
     // index buffer from startIndex on or by the vertices in order.
     HResult DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const void* memory, uint32_t startIndex);

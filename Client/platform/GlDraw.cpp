@@ -915,11 +915,15 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
     const uint32_t sets = std::min<uint32_t>((fvf & kFvfTexCountMask) >> kFvfTexCountShift, 8);
     for (int unit = 0; unit < units; ++unit) {
         const uint32_t* s = m_stageStates[unit];
-        // Generated coordinates and texture transforms stay the fixed pipeline's.
-        if ((s[tss::kTexCoordIndex] & 0xFFFF0000u) != kTciPassThru ||
-            (s[tss::kTextureTransformFlags] & 0xFF) != 0)
+        // Coordinates from the normal or the reflection stay the fixed pipeline's.
+        const uint32_t generation = s[tss::kTexCoordIndex] & 0xFFFF0000u;
+        if (generation != kTciPassThru && generation != kTciCameraSpacePosition)
             return false;
-        if ((s[tss::kTexCoordIndex] & 0xFFFF) < sets)
+        if (generation == kTciCameraSpacePosition)
+            key.eyeCoords = static_cast<uint8_t>(key.eyeCoords | 1u << unit);
+        if ((s[tss::kTextureTransformFlags] & 0xFF) != 0)
+            key.texMatrices = static_cast<uint8_t>(key.texMatrices | 1u << unit);
+        if (generation == kTciPassThru && (s[tss::kTexCoordIndex] & 0xFFFF) < sets)
             key.coordArrays = static_cast<uint8_t>(key.coordArrays | 1u << unit);
         auto byte = [](uint32_t v) { return static_cast<uint8_t>(v < 0x40 ? v : 0x3F); };
         key.stages[static_cast<size_t>(unit)] = {
@@ -945,7 +949,7 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
     return true;
 }
 
-bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key) {
+bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     using P = GlWorldProgram;
     Impl& impl = *m_impl;
     const uint32_t* r = m_renderStates;
@@ -1018,6 +1022,22 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key) {
             Colour(l.diffuse, v.lightDiffuse[n]);
             ++n;
         }
+    }
+    // The texture matrices as ApplyStageSettings loads them.
+    for (int unit = 0; unit < P::kUnits; ++unit) {
+        float* out = v.textureMatrix[unit];
+        if (((key.texMatrices >> unit) & 1) == 0) {
+            std::fill(out, out + 16, 0.0f);
+            continue;
+        }
+        const uint32_t* s = m_stageStates[unit];
+        const uint32_t set = s[tss::kTexCoordIndex] & 0xFFFF;
+        const bool bFourFloats = set < ((fvf & kFvfTexCountMask) >> kFvfTexCountShift) && set < 8 &&
+                                 ((fvf >> (16 + 2 * set)) & 3) == 2;
+        const bool bFromVertex = ((key.eyeCoords >> unit) & 1) == 0 && !bFourFloats;
+        const Matrix4 m =
+            TextureMatrix(m_transforms.texture[unit], s[tss::kTextureTransformFlags], bFromVertex);
+        std::memcpy(out, &m.m[0][0], sizeof(float) * 16);
     }
     Colour(r[rs::kTextureFactor], v.factor);
     Colour(r[rs::kFogColor], v.fogColour);
@@ -1295,7 +1315,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         BindBuffer(cache, GL_ELEMENT_ARRAY_BUFFER, 0);
         return kFail;
     }
-    if (bWorld && !ApplyWorldProgram(worldKey)) {
+    if (bWorld && !ApplyWorldProgram(worldKey, fvf)) {
         bWorld = false;
         ApplyLighting(fvf, bPretransformed);
         ApplyTransforms(bPretransformed);

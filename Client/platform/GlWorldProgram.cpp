@@ -31,6 +31,7 @@ constexpr const char* kBlock = "#version 120\n"
                                "    vec4 uLightDirection[8];\n"
                                "    vec4 uLightAmbient[8];\n"
                                "    vec4 uLightDiffuse[8];\n"
+                               "    mat4 uTextureMatrix[4];\n"
                                "};\n";
 
 // One argument of a stage: its source, then the complement or the alpha
@@ -145,9 +146,13 @@ std::string GlWorldProgram::VertexSource(const Key& key) {
          "    gl_FogFragCoord = abs(eye.z);\n";
     for (int unit = 0; unit < key.units; ++unit) {
         const std::string n = std::to_string(unit);
-        s += "    gl_TexCoord[" + n + "] = " +
-             ((key.coordArrays >> unit) & 1 ? "gl_MultiTexCoord" + n
-                                            : std::string("vec4(0.0, 0.0, 0.0, 1.0)")) +
+        // The eye-space position (planes of the identity), the vertex's
+        // own coordinates or none; then the unit's texture matrix.
+        const std::string coords = (key.eyeCoords >> unit) & 1     ? std::string("eye")
+                                   : (key.coordArrays >> unit) & 1 ? "gl_MultiTexCoord" + n
+                                                                   : std::string("vec4(0.0, 0.0, 0.0, 1.0)");
+        s += "    gl_TexCoord[" + n +
+             "] = " + ((key.texMatrices >> unit) & 1 ? "uTextureMatrix[" + n + "] * " + coords : coords) +
              ";\n";
     }
     // Vertices without a colour are white.

@@ -26,6 +26,8 @@ public:
     struct Key {
         uint8_t units = 0;       // texturing units, from unit 0 on
         uint8_t coordArrays = 0; // units whose coordinates come from the vertices, one bit each
+        uint8_t eyeCoords = 0;   // units whose coordinates are the eye-space position, one bit each
+        uint8_t texMatrices = 0; // units whose coordinates go through their texture matrix, one bit each
         uint8_t lights = 0;      // directional lights summed (0 .. kLights)
         uint8_t fogMode = 0;     // 0 none, 1 exp, 2 exp2, 3 linear
         bool bLit = false;
@@ -53,6 +55,7 @@ public:
         float lightDirection[kLights][4]; // towards the light, eye space, unit length
         float lightAmbient[kLights][4];
         float lightDiffuse[kLights][4];
+        float textureMatrix[kUnits][16]; // as GL takes them
     };
 
     // VERHOLT_GL_PROGRAMS=1 (read by each device made).

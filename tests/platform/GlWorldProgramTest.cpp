@@ -247,7 +247,7 @@ TEST_F(GlWorldProgramTest, TwoStagesAlphaTestAndTheFactor) {
 }
 
 TEST_F(GlWorldProgramTest, DepthsEqualTheFixedPipelines) {
-    // Ground drawn by the fixed pipeline (a texture transform keeps it
+    // Ground drawn by the fixed pipeline (coordinates by reflection keep it
     // there), then the same ground by the program where the depth is
     // equal: every pixel of the ground is the second draw's.
     const auto hills = Hills(12);
@@ -257,9 +257,9 @@ TEST_F(GlWorldProgramTest, DepthsEqualTheFixedPipelines) {
         device.SetTransform(kTransformWorld, Multiply(RotationY(0.7f), Translation(0.13f, 0.21f, -0.05f)));
         device.SetRenderState(rs::kTextureFactor, 0xFFFF0000u);
         Stage(device, 0, kTopSelectArg1, kTaTFactor, kTaDiffuse, kTopSelectArg1, kTaTFactor, kTaDiffuse);
-        device.SetTextureStageState(0, tss::kTextureTransformFlags, 2);
+        device.SetTextureStageState(0, tss::kTexCoordIndex, kTciCameraSpaceReflection);
         DrawHills(device, hills);
-        device.SetTextureStageState(0, tss::kTextureTransformFlags, 0);
+        device.SetTextureStageState(0, tss::kTexCoordIndex, 0);
         device.SetRenderState(rs::kTextureFactor, 0xFF00FF00u);
         device.SetRenderState(rs::kZFunc, 3); // equal
         DrawHills(device, hills);
@@ -270,6 +270,47 @@ TEST_F(GlWorldProgramTest, DepthsEqualTheFixedPipelines) {
     const auto green = std::count(drawn.pixels.begin(), drawn.pixels.end(), 0xFF00FF00u);
     EXPECT_EQ(red, 0);
     EXPECT_GT(green, kW * kH / 4);
+}
+
+TEST_F(GlWorldProgramTest, ScrolledAndProjectedCoordinates) {
+    // Unit 0 scrolls and turns the vertices' coordinates; unit 1 takes the
+    // eye-space position through a projecting matrix (as a shadow does).
+    const auto hills = Hills(10);
+    ExpectSame([&](GfxDevice& device) {
+        Camera(device);
+        device.SetRenderState(rs::kLighting, 0);
+        auto base = Texture(device, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}, 2);
+        auto mark = Texture(device,
+                            {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu,
+                             0xFF404040u, 0xFFC0C0C0u, 0xFF202080u},
+                            3);
+        device.SetTexture(0, base.get());
+        device.SetTexture(1, mark.get());
+        Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, kTaDiffuse);
+        Stage(device, 1, kTopModulate, kTaTexture, kTaCurrent, kTopSelectArg1, kTaCurrent, kTaCurrent);
+        Matrix4 scroll = RotationZ(0.4f);
+        scroll.m[2][0] = 0.3f; // u, v move by the third row
+        scroll.m[2][1] = -0.2f;
+        device.SetTransform(kTransformTexture0, scroll);
+        device.SetTextureStageState(0, tss::kTextureTransformFlags, 2);
+        // Eye space onto the unit square, divided by depth.
+        Matrix4 project = Matrix4::Identity();
+        project.m[0][0] = 0.5f;
+        project.m[1][1] = -0.5f;
+        project.m[2][0] = 0.5f;
+        project.m[2][1] = 0.5f;
+        project.m[2][3] = 1.0f;
+        project.m[3][3] = 0.0f;
+        device.SetTransform(static_cast<uint32_t>(kTransformTexture0 + 1), project);
+        device.SetTextureStageState(1, tss::kTexCoordIndex, kTciCameraSpacePosition | 1);
+        device.SetTextureStageState(1, tss::kTextureTransformFlags, kTtfProjected | 4);
+        DrawHills(device, hills);
+        device.SetTextureStageState(0, tss::kTextureTransformFlags, 0);
+        device.SetTextureStageState(1, tss::kTextureTransformFlags, 0);
+        device.SetTextureStageState(1, tss::kTexCoordIndex, 1);
+        device.SetTexture(0, nullptr);
+        device.SetTexture(1, nullptr);
+    });
 }
 
 } // namespace
