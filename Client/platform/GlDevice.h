@@ -40,7 +40,7 @@ public:
     uint64_t StoresMade() const;
     // What the device holds in the driver.
     GlObjectCounts DriverObjects() const;
-    // Draws made through the world program (VERHOLT_GL_PROGRAMS=1) so far.
+    // Draws made through the world program so far.
     uint64_t WorldProgramDraws() const;
     HResult DrawSprite(const GfxSpriteDraw& draw) override;
     HResult SetRenderState(uint32_t state, uint32_t value) override;

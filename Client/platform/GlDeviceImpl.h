@@ -67,7 +67,7 @@ struct GlDevice::Impl {
     GlPointProgram points;                // point lists with a size in each vertex
     GlPointProgram::Sizing pointSizing;   // as the last point draw's states say
     GlSkinProgram skin;                   // skinned instances
-    GlWorldProgram world;                 // common world draws (VERHOLT_GL_PROGRAMS=1)
+    GlWorldProgram world;                 // common world draws (unless VERHOLT_GL_PROGRAMS=0)
     GlWorldProgram::Values worldValues{}; // the last world draw's
     // The world program's matrices as of transformSerial and the target.
     Matrix4 worldModelView;

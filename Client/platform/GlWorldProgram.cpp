@@ -129,7 +129,7 @@ GLuint Compile(GLenum stage, const std::string& source) {
 
 bool GlWorldProgram::Wanted() {
     const char* value = std::getenv("VERHOLT_GL_PROGRAMS");
-    return value != nullptr && std::strcmp(value, "1") == 0;
+    return value == nullptr || std::strcmp(value, "0") != 0;
 }
 
 std::string GlWorldProgram::VertexSource(const Key& key) {

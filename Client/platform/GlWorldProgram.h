@@ -14,7 +14,7 @@
 // needs goes into one block of a uniform buffer written in place (a ring
 // behind fences), so the driver is handed no constants of its own per draw.
 // Depth, blending, alpha test, culling and the bound textures stay the
-// pipeline's. Off unless VERHOLT_GL_PROGRAMS=1.
+// pipeline's. VERHOLT_GL_PROGRAMS=0 leaves every draw to the fixed pipeline.
 namespace plat {
 
 class GlWorldProgram {
@@ -58,7 +58,7 @@ public:
         float textureMatrix[kUnits][16]; // as GL takes them
     };
 
-    // VERHOLT_GL_PROGRAMS=1 (read by each device made).
+    // Unless VERHOLT_GL_PROGRAMS=0 (read by each device made).
     static bool Wanted();
     // Makes the ring in the current context; false (logged) where the driver
     // lacks uniform buffers, range maps or fences.

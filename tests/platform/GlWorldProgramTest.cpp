@@ -1,4 +1,4 @@
-// The world program (VERHOLT_GL_PROGRAMS=1) against the fixed pipeline: the
+// The world program against the fixed pipeline (VERHOLT_GL_PROGRAMS=0): the
 // same scenes drawn by a device of each kind give the same pixels, and the
 // covered draws really went through the program.
 #include "fixtures/HeadlessWindow.h"
@@ -48,10 +48,7 @@ protected:
         uint64_t programDraws = 0;
     };
     Drawn Draw(bool bPrograms, const std::function<void(GfxDevice&)>& scene) {
-        if (bPrograms)
-            ::setenv("VERHOLT_GL_PROGRAMS", "1", 1);
-        else
-            ::unsetenv("VERHOLT_GL_PROGRAMS");
+        ::setenv("VERHOLT_GL_PROGRAMS", bPrograms ? "1" : "0", 1);
         Drawn drawn;
         auto device = CreateGfxDevice(GfxBackend::Gl, {kW, kH});
         if (device == nullptr) {
