@@ -905,9 +905,13 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
     using P = GlWorldProgram;
     const Impl& impl = *m_impl;
     const uint32_t* r = m_renderStates;
-    if (type == GfxPrimitive::PointList || (fvf & 0x00E) == kFvfXyzRhw || impl.skinDraw.bOn)
+    if (type == GfxPrimitive::PointList || (fvf & 0x00E) == kFvfXyzRhw)
         return false;
     key = {};
+    // Skinned instances take their places, bones and materials from the
+    // skin program's data, instanced or not as it is.
+    if (impl.skinDraw.bOn)
+        key.skin = impl.skin.Instanced() ? 2 : 1;
     const int units = std::popcount(impl.unitsOn);
     if (units > P::kUnits || impl.unitsOn != (1u << units) - 1)
         return false;
@@ -933,16 +937,16 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
     key.bLit = r[rs::kLighting] != 0;
     key.bColourArray = (fvf & kFvfDiffuse) != 0;
     key.bNormalArray = (fvf & kFvfNormal) != 0;
-    key.bColourMaterial = key.bLit && key.bColourArray && r[rs::kColorVertex] != 0;
+    key.bColourMaterial = key.bLit && key.bColourArray && r[rs::kColorVertex] != 0 && key.skin == 0;
     const uint32_t fogMode = r[rs::kFogTableMode] != kFogNone ? r[rs::kFogTableMode] : r[rs::kFogVertexMode];
     key.fogMode = static_cast<uint8_t>(r[rs::kFogEnable] != 0 && fogMode <= kFogLinear ? fogMode : kFogNone);
     int lights = 0;
     for (uint32_t i = 0; key.bLit && i < kLightCount; ++i) {
         if (!m_lightOn[i])
             continue;
-        // Point and spot lights stay the fixed pipeline's.
+        // A spot light is lit as a point light.
         if (m_lights[i].type != 3)
-            return false;
+            key.pointLights = static_cast<uint8_t>(key.pointLights | 1u << lights);
         ++lights;
     }
     key.lights = static_cast<uint8_t>(lights);
@@ -980,6 +984,8 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     std::memset(v.lightDirection, 0, sizeof(v.lightDirection));
     std::memset(v.lightAmbient, 0, sizeof(v.lightAmbient));
     std::memset(v.lightDiffuse, 0, sizeof(v.lightDiffuse));
+    std::memset(v.lightPosition, 0, sizeof(v.lightPosition));
+    std::memset(v.lightAttenuation, 0, sizeof(v.lightAttenuation));
     for (float* colour : {v.materialAmbient, v.materialDiffuse, v.materialEmissive, v.sceneAmbient})
         std::fill(colour, colour + 4, 0.0f);
     if (key.bLit) {
@@ -1011,13 +1017,26 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
             if (!m_lightOn[i])
                 continue;
             const GfxLight& l = m_lights[i];
-            float d[3];
-            for (int j = 0; j < 3; ++j)
-                d[j] = -(l.direction[0] * view.m[0][j] + l.direction[1] * view.m[1][j] +
-                         l.direction[2] * view.m[2][j]);
-            const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            for (int j = 0; j < 3; ++j)
-                v.lightDirection[n][j] = length > 0.0f ? d[j] / length : 0.0f;
+            if (((key.pointLights >> n) & 1) != 0) {
+                // Its place through the view; no attenuation at all is none.
+                for (int j = 0; j < 3; ++j)
+                    v.lightPosition[n][j] = l.position[0] * view.m[0][j] + l.position[1] * view.m[1][j] +
+                                            l.position[2] * view.m[2][j] + view.m[3][j];
+                v.lightPosition[n][3] = 1.0f;
+                const bool bNone =
+                    l.attenuation[0] == 0.0f && l.attenuation[1] == 0.0f && l.attenuation[2] == 0.0f;
+                v.lightAttenuation[n][0] = bNone ? 1.0f : l.attenuation[0];
+                v.lightAttenuation[n][1] = l.attenuation[1];
+                v.lightAttenuation[n][2] = l.attenuation[2];
+            } else {
+                float d[3];
+                for (int j = 0; j < 3; ++j)
+                    d[j] = -(l.direction[0] * view.m[0][j] + l.direction[1] * view.m[1][j] +
+                             l.direction[2] * view.m[2][j]);
+                const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                for (int j = 0; j < 3; ++j)
+                    v.lightDirection[n][j] = length > 0.0f ? d[j] / length : 0.0f;
+            }
             Colour(l.ambient, v.lightAmbient[n]);
             Colour(l.diffuse, v.lightDiffuse[n]);
             ++n;
@@ -1048,6 +1067,14 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     v.fog[3] = std::bit_cast<float>(r[rs::kFogDensity]);
     if (key.fogMode == kFogNone)
         std::memset(v.fogColour, 0, sizeof(v.fogColour) + sizeof(v.fog));
+    std::fill(std::begin(v.instance), std::end(v.instance), 0.0f);
+    if (key.skin != 0) {
+        impl.skin.Sizes(v.paletteSize, v.instanceSize);
+        v.instance[0] = static_cast<float>(impl.skinDraw.first);
+    } else {
+        std::fill(std::begin(v.paletteSize), std::end(v.paletteSize), 0.0f);
+        std::fill(std::begin(v.instanceSize), std::end(v.instanceSize), 0.0f);
+    }
     uint32_t sent = 0;
     const bool bOk = impl.world.Begin(key, v, sent);
     impl.cache.Count(sent);
@@ -1333,7 +1360,10 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset),
                                       ((fvf & kFvfDiffuse) != 0 ? GlPointProgram::kColourArray : 0u) |
                                           coordArrays * GlPointProgram::kCoordArray0));
-    if (impl.skinDraw.bOn) {
+    if (impl.skinDraw.bOn && bWorld) {
+        // The world program skins: the first instance is in its block.
+        cache.Count(impl.skin.LendBones());
+    } else if (impl.skinDraw.bOn) {
         uint32_t lightsOn = 0;
         for (uint32_t i = 0; i < kLightCount; ++i)
             lightsOn |= m_lightOn[i] ? 1u << i : 0u;
@@ -1343,6 +1373,8 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
                                 ((coordArrays & 1u) != 0 ? GlSkinProgram::kCoordArray0 : 0u) |
                                 ((coordArrays & 2u) != 0 ? GlSkinProgram::kCoordArray1 : 0u);
         cache.Count(impl.skin.Begin(m_renderStates[rs::kLighting] != 0, lightsOn, arrays));
+    }
+    if (impl.skinDraw.bOn) {
         // The bone numbers' attribute, like the arrays, reads the stream.
         if (impl.skin.BonePointerDiffers(arrayBuffer, stride, at(impl.skinDraw.boneOffset))) {
             if (!bindStream())
@@ -1353,13 +1385,24 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         const void* first = reinterpret_cast<const void*>(uintptr_t{startIndex} * indices->IndexSize());
         const auto count = static_cast<GLsizei>(draw.indexCount);
         if (impl.skin.Instanced()) {
-            cache.Count(impl.skin.SetFirstInstance(impl.skinDraw.first));
+            if (!bWorld)
+                cache.Count(impl.skin.SetFirstInstance(impl.skinDraw.first));
             Gl().DrawElementsInstanced(GL_TRIANGLES, count, indexType, first,
                                        static_cast<GLsizei>(impl.skinDraw.count));
             CountDraw();
         } else {
             for (uint32_t i = 0; i < impl.skinDraw.count; ++i) {
-                cache.Count(impl.skin.SetFirstInstance(impl.skinDraw.first + i));
+                if (!bWorld) {
+                    cache.Count(impl.skin.SetFirstInstance(impl.skinDraw.first + i));
+                } else if (i > 0) {
+                    // Each instance a block of its own.
+                    impl.worldValues.instance[0] = static_cast<float>(impl.skinDraw.first + i);
+                    uint32_t sent = 0;
+                    const bool bBegun = impl.world.Begin(worldKey, impl.worldValues, sent);
+                    cache.Count(sent);
+                    if (!bBegun)
+                        return kFail;
+                }
                 glDrawElements(GL_TRIANGLES, count, indexType, first);
                 CountDraw();
             }

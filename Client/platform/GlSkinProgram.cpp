@@ -244,6 +244,7 @@ void GlSkinProgram::Release() {
     std::fill(std::begin(m_lightsFailed), std::end(m_lightsFailed), false);
     m_running = nullptr;
     m_bBonePointer = false;
+    m_bBoneArray = false;
     for (Data* data : {&m_palettes, &m_instances}) {
         if (data->texture != 0)
             glDeleteTextures(1, &data->texture);
@@ -335,11 +336,12 @@ uint32_t GlSkinProgram::Begin(bool bLit, uint32_t lightsOn, uint32_t arrays) {
     if (m_running != &p) {
         a.UseProgram(p.id);
         ++sent;
-        if (m_running == nullptr) {
-            a.EnableVertexAttribArray(kBoneAttribute);
-            ++sent;
-        }
         m_running = &p;
+    }
+    if (!m_bBoneArray) {
+        a.EnableVertexAttribArray(kBoneAttribute);
+        m_bBoneArray = true;
+        ++sent;
     }
     if (!p.bKnown || p.bLit != bLit) {
         a.Uniform1f(p.litAt, bLit ? 1.0f : 0.0f);
@@ -396,14 +398,41 @@ void GlSkinProgram::SetBonePointer(GLuint buffer, GLsizei stride, const void* at
 }
 
 uint32_t GlSkinProgram::End() {
-    if (m_running == nullptr)
-        return 0;
-    Gl().DisableVertexAttribArray(kBoneAttribute);
-    Gl().UseProgram(0);
+    uint32_t sent = 0;
+    if (m_bBoneArray) {
+        Gl().DisableVertexAttribArray(kBoneAttribute);
+        m_bBoneArray = false;
+        // Buffers may go meanwhile: the pointer is set anew next time.
+        m_bBonePointer = false;
+        ++sent;
+    }
+    if (m_running != nullptr) {
+        Gl().UseProgram(0);
+        m_running = nullptr;
+        ++sent;
+    }
+    return sent;
+}
+
+uint32_t GlSkinProgram::LendBones() {
     m_running = nullptr;
-    // Buffers may go meanwhile: the pointer is set anew next time.
-    m_bBonePointer = false;
-    return 2;
+    if (m_bBoneArray)
+        return 0;
+    Gl().EnableVertexAttribArray(kBoneAttribute);
+    m_bBoneArray = true;
+    return 1;
+}
+
+void GlSkinProgram::Sizes(float palettes[4], float instances[4]) const {
+    const int heights[2] = {m_palettes.height, m_instances.height};
+    float* out[2] = {palettes, instances};
+    for (int i = 0; i < 2; ++i) {
+        const auto w = static_cast<float>(m_width), h = static_cast<float>(std::max(heights[i], 1));
+        out[i][0] = w;
+        out[i][1] = h;
+        out[i][2] = 1.0f / w;
+        out[i][3] = 1.0f / h;
+    }
 }
 
 } // namespace plat

@@ -66,6 +66,12 @@ public:
     uint32_t SetFirstInstance(uint32_t first);
     // Back to the fixed pipeline (nothing where it is not running).
     uint32_t End();
+    // Another program, bound already, skins with the data and the bone
+    // numbers: this one stops, the bone numbers' array goes on (until End).
+    // Returns the settings sent.
+    uint32_t LendBones();
+    // The data textures' sizes: width, height, 1 / width, 1 / height.
+    void Sizes(float palettes[4], float instances[4]) const;
 
 private:
     struct Data {
@@ -111,6 +117,7 @@ private:
     GLsizei m_boneStride = 0;
     const void* m_boneAt = nullptr;
     bool m_bBonePointer = false;
+    bool m_bBoneArray = false; // the bone numbers' array is on
 };
 
 } // namespace plat

@@ -2,6 +2,7 @@
 
 #include "platform/GfxStates.h"
 #include "platform/GlApi.h"
+#include "platform/GlSkinProgram.h"
 #include "platform/Log.h"
 
 #include <SDL.h>
@@ -32,7 +33,52 @@ constexpr const char* kBlock = "#version 120\n"
                                "    vec4 uLightAmbient[8];\n"
                                "    vec4 uLightDiffuse[8];\n"
                                "    mat4 uTextureMatrix[4];\n"
+                               "    vec4 uLightPosition[8];\n"
+                               "    vec4 uLightAttenuation[8];\n"
+                               "    vec4 uPaletteSize;\n"
+                               "    vec4 uInstanceSize;\n"
+                               "    vec4 uInstance;\n"
                                "};\n";
+
+// Skinning: a texel of a data texture by its number (the textures a power
+// of two wide), the instance's records and the vertex by its bone.
+constexpr const char* kSkinHead =
+    "attribute float aBone;\n"
+    "uniform sampler2D uPalettes;\n"
+    "uniform sampler2D uInstances;\n"
+    "vec4 Texel(sampler2D s, vec4 size, float i) {\n"
+    "    float y = floor(i * size.z);\n"
+    "    float x = i - y * size.x;\n"
+    "    return texture2DLod(s, vec2((x + 0.5) * size.z, (y + 0.5) * size.w), 0.0);\n"
+    "}\n";
+
+// The instance's world (w0 .. w2, columns) and its palette's place and size.
+constexpr const char* kSkinPosition =
+    "    float at = instance * 7.0;\n"
+    "    vec4 w0 = Texel(uInstances, uInstanceSize, at);\n"
+    "    vec4 w1 = Texel(uInstances, uInstanceSize, at + 1.0);\n"
+    "    vec4 w2 = Texel(uInstances, uInstanceSize, at + 2.0);\n"
+    "    vec4 palette = Texel(uInstances, uInstanceSize, at + 6.0);\n"
+    "    vec4 bp = vec4(gl_Vertex.xyz, 1.0);\n"
+    "    if (aBone >= 0.0 && aBone < palette.y) {\n"
+    "        float b = palette.x + floor(aBone + 0.5) * 3.0;\n"
+    "        vec4 b0 = Texel(uPalettes, uPaletteSize, b);\n"
+    "        vec4 b1 = Texel(uPalettes, uPaletteSize, b + 1.0);\n"
+    "        vec4 b2 = Texel(uPalettes, uPaletteSize, b + 2.0);\n"
+    "        bp = vec4(dot(bp, b0), dot(bp, b1), dot(bp, b2), 1.0);\n"
+    "    }\n"
+    "    vec4 position = vec4(dot(bp, w0), dot(bp, w1), dot(bp, w2), 1.0);\n";
+
+// The unmoved normal through the inverse transpose of the instance's
+// world: the cross products of its rows over the determinant.
+constexpr const char* kSkinNormal =
+    "    vec3 r0 = vec3(w0.x, w1.x, w2.x);\n"
+    "    vec3 r1 = vec3(w0.y, w1.y, w2.y);\n"
+    "    vec3 r2 = vec3(w0.z, w1.z, w2.z);\n"
+    "    vec3 c0 = cross(r1, r2);\n"
+    "    float det = dot(r0, c0);\n"
+    "    vec3 normal = det != 0.0 ? (gl_Normal.x * c0 + gl_Normal.y * cross(r2, r0) +\n"
+    "                                gl_Normal.z * cross(r0, r1)) / det : vec3(0.0);\n";
 
 // One argument of a stage: its source, then the complement or the alpha
 // copied into the colour.
@@ -134,15 +180,23 @@ bool GlWorldProgram::Wanted() {
 
 std::string GlWorldProgram::VertexSource(const Key& key) {
     std::string s = kBlock;
-    s += "void main() {\n"
-         "    vec4 eye = uModelView * gl_Vertex;\n"
+    if (key.skin == 2)
+        s.insert(s.find('\n') + 1, "#extension GL_ARB_draw_instanced : require\n");
+    if (key.skin != 0) {
+        s += kSkinHead;
+        s += key.skin == 2 ? "#define instance (uInstance.x + float(gl_InstanceIDARB))\n"
+                           : "#define instance uInstance.x\n";
+    }
+    s += "void main() {\n";
+    s += key.skin != 0 ? kSkinPosition : "    vec4 position = gl_Vertex;\n";
+    s += "    vec4 eye = uModelView * position;\n"
          // The position by the product's columns in the fixed pipeline's
          // order, so that its depths and ours are the same (decals drawn
          // one way over ground drawn the other).
-         "    vec4 p = uModelViewProjection[0] * gl_Vertex.x;\n"
-         "    p = uModelViewProjection[1] * gl_Vertex.y + p;\n"
-         "    p = uModelViewProjection[2] * gl_Vertex.z + p;\n"
-         "    gl_Position = uModelViewProjection[3] * gl_Vertex.w + p;\n"
+         "    vec4 p = uModelViewProjection[0] * position.x;\n"
+         "    p = uModelViewProjection[1] * position.y + p;\n"
+         "    p = uModelViewProjection[2] * position.z + p;\n"
+         "    gl_Position = uModelViewProjection[3] * position.w + p;\n"
          "    gl_FogFragCoord = abs(eye.z);\n";
     for (int unit = 0; unit < key.units; ++unit) {
         const std::string n = std::to_string(unit);
@@ -159,17 +213,46 @@ std::string GlWorldProgram::VertexSource(const Key& key) {
     s += key.bColourArray ? "    vec4 colour = gl_Color;\n" : "    vec4 colour = vec4(1.0);\n";
     if (key.bLit) {
         // Emission + ambient x scene ambient + each light's ambient and
-        // diffuse; the alpha the diffuse's. The normal as it comes (no
-        // rescale), through the inverse transpose of the model-view.
-        s += key.bNormalArray
-                 ? "    vec3 n = vec3(dot(uNormal[0].xyz, gl_Normal), dot(uNormal[1].xyz, gl_Normal),\n"
-                   "                  dot(uNormal[2].xyz, gl_Normal));\n"
-                 : "    vec3 n = vec3(0.0);\n";
-        s += key.bColourMaterial ? "    vec4 diffuse = colour;\n" : "    vec4 diffuse = uMaterialDiffuse;\n";
-        s += "    vec3 c = uMaterialEmissive.rgb + uMaterialAmbient.rgb * uSceneAmbient.rgb;\n";
+        // diffuse (a point light's attenuated by its distance); the alpha
+        // the diffuse's. The normal as it comes (no rescale), through the
+        // inverse transpose of the model-view. A skinned instance's
+        // material is its own.
+        if (key.skin != 0)
+            s += kSkinNormal;
+        else
+            s += key.bNormalArray ? "    vec3 normal = gl_Normal;\n" : "    vec3 normal = vec3(0.0);\n";
+        s += "    vec3 n = vec3(dot(uNormal[0].xyz, normal), dot(uNormal[1].xyz, normal),\n"
+             "                  dot(uNormal[2].xyz, normal));\n";
+        if (key.skin != 0)
+            s += "    vec4 ambient = Texel(uInstances, uInstanceSize, at + 3.0);\n"
+                 "    vec4 diffuse = Texel(uInstances, uInstanceSize, at + 4.0);\n"
+                 "    vec4 emissive = Texel(uInstances, uInstanceSize, at + 5.0);\n";
+        else
+            s += std::string("    vec4 ambient = uMaterialAmbient;\n") +
+                 (key.bColourMaterial ? "    vec4 diffuse = colour;\n"
+                                      : "    vec4 diffuse = uMaterialDiffuse;\n") +
+                 "    vec4 emissive = uMaterialEmissive;\n";
+        s += "    vec3 c = emissive.rgb + ambient.rgb * uSceneAmbient.rgb;\n";
         for (int i = 0; i < key.lights; ++i) {
             const std::string n = std::to_string(i);
-            s += "    c += uMaterialAmbient.rgb * uLightAmbient[" + n +
+            if ((key.pointLights >> i) & 1) {
+                s += "    {\n"
+                     "        vec3 l = uLightPosition[" +
+                     n +
+                     "].xyz - eye.xyz / eye.w;\n"
+                     "        float d = length(l);\n"
+                     "        l = l / d;\n"
+                     "        vec4 k = uLightAttenuation[" +
+                     n +
+                     "];\n"
+                     "        c += (ambient.rgb * uLightAmbient[" +
+                     n + "].rgb + max(dot(n, l), 0.0) * diffuse.rgb * uLightDiffuse[" + n +
+                     "].rgb) /\n"
+                     "             (k.x + d * (k.y + d * k.z));\n"
+                     "    }\n";
+                continue;
+            }
+            s += "    c += ambient.rgb * uLightAmbient[" + n +
                  "].rgb +\n"
                  "         max(dot(n, uLightDirection[" +
                  n + "].xyz), 0.0) * diffuse.rgb * uLightDiffuse[" + n + "].rgb;\n";
@@ -277,6 +360,8 @@ GLuint GlWorldProgram::Make(const Key& key) {
     const GLuint program = a.CreateProgram();
     a.AttachShader(program, vertex);
     a.AttachShader(program, fragment);
+    if (key.skin != 0)
+        a.BindAttribLocation(program, GlSkinProgram::kBoneAttribute, "aBone");
     a.LinkProgram(program);
     a.DeleteShader(vertex);
     a.DeleteShader(fragment);
@@ -295,6 +380,10 @@ GLuint GlWorldProgram::Make(const Key& key) {
     for (int unit = 0; unit < key.units; ++unit) {
         const std::string name = "uTexture" + std::to_string(unit);
         a.Uniform1i(a.GetUniformLocation(program, name.c_str()), unit);
+    }
+    if (key.skin != 0) {
+        a.Uniform1i(a.GetUniformLocation(program, "uPalettes"), GlSkinProgram::kDataUnit);
+        a.Uniform1i(a.GetUniformLocation(program, "uInstances"), GlSkinProgram::kDataUnit + 1);
     }
     a.UseProgram(m_running);
     while (glGetError() != GL_NO_ERROR) {

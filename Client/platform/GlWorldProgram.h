@@ -7,7 +7,8 @@
 #include <string>
 
 // Generated programs that draw what the fixed pipeline draws for the common
-// world draws: transformed vertices, unlit or lit by directional lights
+// world draws: transformed vertices (or skinned instances, placed as
+// GlSkinProgram places them), unlit or lit by directional and point lights
 // (ambient and diffuse, the vertex colour as the diffuse or not), the
 // texture stages' colour and alpha operations on up to kUnits units reading
 // their coordinates as they come, and fog by eye depth. Every value a draw
@@ -36,6 +37,8 @@ public:
         bool bColourMaterial = false; // the vertex colour is the diffuse
         // Per unit: colour op, arg1, arg2, alpha op, arg1, arg2.
         std::array<std::array<uint8_t, 6>, kUnits> stages{};
+        uint8_t pointLights = 0; // of the lights summed, the point lights (by their place), one bit each
+        uint8_t skin = 0;        // skinned instances: 0 none, 1 one a draw, 2 instanced
         auto operator<=>(const Key&) const = default;
     };
 
@@ -55,7 +58,12 @@ public:
         float lightDirection[kLights][4]; // towards the light, eye space, unit length
         float lightAmbient[kLights][4];
         float lightDiffuse[kLights][4];
-        float textureMatrix[kUnits][16]; // as GL takes them
+        float textureMatrix[kUnits][16];    // as GL takes them
+        float lightPosition[kLights][4];    // point lights: eye space (w 1)
+        float lightAttenuation[kLights][4]; // constant, linear, quadratic
+        float paletteSize[4];               // skinning data: width, height, 1 / width, 1 / height
+        float instanceSize[4];
+        float instance[4]; // the first instance a skinned draw draws (x)
     };
 
     // Unless VERHOLT_GL_PROGRAMS=0 (read by each device made).

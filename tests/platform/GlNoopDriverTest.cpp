@@ -8,6 +8,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/GfxSprite.h"
 #include "platform/GfxTexture.h"
+#include "platform/MathOps.h"
 #include "platform/Window.h"
 
 #include <cstddef>
@@ -108,7 +109,7 @@ int DrawFromMemory() {
     return changed == 0 && bDrawn ? 0 : 1;
 }
 
-enum class Steady { Sprites, Skinned, SizedPoints };
+enum class Steady { Sprites, Skinned, SizedPoints, SkinnedLitMoving };
 
 struct SkinVertex {
     MeshVertex v;
@@ -148,7 +149,24 @@ int DrawSteadyFrames(Steady what) {
     std::unique_ptr<GfxIndexBuffer> ib;
     const Matrix4 bone = Matrix4::Identity();
     const GfxDevice::SkinInstance instance = GfxDevice::MakeSkinInstance(Matrix4::Identity(), {}, 0, 1);
-    if (what == Steady::Skinned) {
+    const GfxDevice::SkinInstance pair[2] = {
+        instance, GfxDevice::MakeSkinInstance(Translation(0.2f, 0.1f, 0.5f), {}, 0, 1)};
+    if (what == Steady::SkinnedLitMoving) {
+        // Lit by the sun and a lamp, fogged.
+        GfxLight sun, lamp;
+        sun.diffuse = lamp.diffuse = {0.8f, 0.7f, 0.6f, 1.0f};
+        lamp.type = 1;
+        lamp.position[2] = 1.0f;
+        lamp.attenuation[1] = 0.5f;
+        device->SetLight(0, sun);
+        device->SetLight(1, lamp);
+        device->LightEnable(0, true);
+        device->LightEnable(1, true);
+        device->SetRenderState(rs::kLighting, 1);
+        device->SetRenderState(rs::kFogEnable, 1);
+        device->SetRenderState(rs::kFogTableMode, kFogLinear);
+    }
+    if (what == Steady::Skinned || what == Steady::SkinnedLitMoving) {
         if (!device->SkinsOnGpu())
             return 2;
         const SkinVertex vertices[3] = {{{-0.5f, -0.5f, 2.0f, 0.0f, 0.0f, -1.0f, 0.0f, 1.0f}, 0.0f},
@@ -200,6 +218,19 @@ int DrawSteadyFrames(Steady what) {
             for (int i = 0; i < 40; ++i) {
                 device->SetStreamSource(0, vbs[i % 2].get(), sizeof(SkinVertex));
                 bDrawn = bDrawn && device->DrawSkinned(offsetof(SkinVertex, bone), 3, 0, 1, 0, 1) == kOk;
+            }
+            device->EndSkinnedDraws();
+            break;
+        case Steady::SkinnedLitMoving:
+            // Each draw of another instance and world.
+            bDrawn = bDrawn && device->SetSkinData(&bone, 1, pair, 2) == kOk;
+            device->SetIndices(ib.get(), 0);
+            device->SetVertexShader(kFvfMeshVertex);
+            for (int i = 0; i < 40; ++i) {
+                device->SetTransform(kTransformWorld, Translation(0.01f * static_cast<float>(i), 0.0f, 0.0f));
+                device->SetStreamSource(0, vbs[i % 2].get(), sizeof(SkinVertex));
+                bDrawn = bDrawn && device->DrawSkinned(offsetof(SkinVertex, bone), 3, 0, 1,
+                                                       static_cast<uint32_t>(i % 2), 1) == kOk;
             }
             device->EndSkinnedDraws();
             break;
@@ -276,6 +307,17 @@ TEST_F(GlNoopDriverTest, SteadyFramesLeaveTheDriversHeapAsItWas) {
         SCOPED_TRACE(name);
         EXPECT_EXIT(std::_Exit(DrawSteadyFrames(what)), ::testing::ExitedWithCode(0), "");
     }
+}
+
+// With its thread and the world programs: skinned draws, each of another
+// instance and world, lit by a directional and a point light, take every
+// value from the programs' ring (none the driver keeps).
+TEST_F(GlNoopDriverTest, SkinnedDrawsOfTheWorldProgramLeaveTheHeapAsItWasWithTheThread) {
+    const char* was = std::getenv("VERHOLT_GL_PROGRAMS");
+    const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv("VERHOLT_GL_PROGRAMS", "1", 1);
+    EXPECT_EXIT(std::_Exit(DrawSteadyFrames(Steady::SkinnedLitMoving)), ::testing::ExitedWithCode(0), "");
+    saved ? ::setenv("VERHOLT_GL_PROGRAMS", saved->c_str(), 1) : ::unsetenv("VERHOLT_GL_PROGRAMS");
 }
 
 } // namespace glnoopdriver

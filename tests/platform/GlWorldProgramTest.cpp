@@ -4,15 +4,20 @@
 #include "fixtures/HeadlessWindow.h"
 #include "platform/GfxDevice.h"
 #include "platform/GlDevice.h"
+#include "platform/GlSkinProgram.h"
 #include "platform/MathOps.h"
 #include "platform/Window.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,13 +72,16 @@ protected:
         return drawn;
     }
 
-    // Both ways; each colour channel within `tolerance`.
-    void ExpectSame(const std::function<void(GfxDevice&)>& scene, int tolerance = 1) {
+    // Both ways; each colour channel within `tolerance`. Returns the draws
+    // the program made.
+    uint64_t ExpectSame(const std::function<void(GfxDevice&)>& scene, int tolerance = 1) {
         const Drawn fixed = Draw(false, scene);
         const Drawn program = Draw(true, scene);
         EXPECT_EQ(fixed.programDraws, 0u);
         EXPECT_GT(program.programDraws, 0u);
-        ASSERT_EQ(fixed.pixels.size(), program.pixels.size());
+        EXPECT_EQ(fixed.pixels.size(), program.pixels.size());
+        if (fixed.pixels.size() != program.pixels.size())
+            return program.programDraws;
         int worst = 0, differing = 0;
         size_t at = 0;
         for (size_t i = 0; i < fixed.pixels.size(); ++i) {
@@ -90,6 +98,7 @@ protected:
         EXPECT_LE(worst, tolerance) << differing << " channels differ; the worst at (" << at % kW << ", "
                                     << at / kW << "): " << std::hex << fixed.pixels[at] << " fixed, "
                                     << program.pixels[at] << " program";
+        return program.programDraws;
     }
 
     static std::unique_ptr<GfxTexture> Texture(GfxDevice& device, const std::vector<uint32_t>& texels,
@@ -308,6 +317,216 @@ TEST_F(GlWorldProgramTest, ScrolledAndProjectedCoordinates) {
         device.SetTexture(0, nullptr);
         device.SetTexture(1, nullptr);
     });
+}
+
+TEST_F(GlWorldProgramTest, PointAndSpotLightsWithTheirAttenuation) {
+    // Lights near the hills (a spot light is lit as a point light), each
+    // beside a directional one, with the material's diffuse or the vertex
+    // colours'.
+    struct Case {
+        const char* name;
+        uint32_t type;
+        float position[3];
+        float attenuation[3]; // all 0: none
+        bool bColourVertex;
+        bool bSecond; // a second point light
+    };
+    const Case cases[] = {
+        {"point, every attenuation", 1, {0.3f, 0.6f, -0.4f}, {0.4f, 0.5f, 0.8f}, false, false},
+        {"spot, no attenuation given", 2, {-0.5f, 0.5f, 0.2f}, {0.0f, 0.0f, 0.0f}, false, false},
+        {"point, linear alone, colour material", 1, {0.0f, 0.4f, 0.0f}, {0.0f, 1.5f, 0.0f}, true, false},
+        {"two points", 1, {0.6f, 0.3f, 0.5f}, {0.2f, 0.0f, 2.0f}, false, true},
+    };
+    const auto hills = Hills(14);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSame([&](GfxDevice& device) {
+            Camera(device);
+            GfxLight sun;
+            sun.type = 3;
+            sun.direction[0] = 0.2f;
+            sun.direction[1] = -1.0f;
+            sun.direction[2] = 0.6f;
+            sun.diffuse = {0.3f, 0.25f, 0.2f, 1.0f};
+            sun.ambient = {0.05f, 0.05f, 0.1f, 1.0f};
+            GfxLight lamp;
+            lamp.type = c.type;
+            std::memcpy(lamp.position, c.position, sizeof(lamp.position));
+            std::memcpy(lamp.attenuation, c.attenuation, sizeof(lamp.attenuation));
+            lamp.direction[1] = -1.0f;
+            lamp.theta = 0.2f; // a spot's cone: lit as a point light all the same
+            lamp.phi = 0.4f;
+            lamp.range = 0.5f;
+            lamp.diffuse = {1.0f, 0.6f, 0.3f, 1.0f};
+            lamp.ambient = {0.3f, 0.1f, 0.2f, 1.0f};
+            device.SetLight(0, sun);
+            device.SetLight(1, lamp);
+            device.LightEnable(0, true);
+            device.LightEnable(1, true);
+            if (c.bSecond) {
+                GfxLight other = lamp;
+                other.position[0] = -0.7f;
+                other.position[2] = -0.3f;
+                other.attenuation[0] = 1.0f;
+                other.attenuation[2] = 0.0f;
+                other.diffuse = {0.1f, 0.4f, 1.0f, 1.0f};
+                device.SetLight(3, other);
+                device.LightEnable(3, true);
+            }
+            GfxMaterial material;
+            material.diffuse = {0.9f, 0.8f, 0.7f, 1.0f};
+            material.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+            device.SetMaterial(material);
+            device.SetRenderState(rs::kAmbient, 0xFF202020u);
+            device.SetRenderState(rs::kLighting, 1);
+            device.SetRenderState(rs::kColorVertex, c.bColourVertex ? 1 : 0);
+            Stage(device, 0, kTopSelectArg1, kTaDiffuse, kTaDiffuse, kTopSelectArg1, kTaDiffuse, kTaDiffuse);
+            DrawHills(device, hills);
+            // Moved and turned: the lights stay where they are.
+            device.SetTransform(kTransformWorld, Multiply(RotationY(-0.8f), Translation(0.2f, -0.2f, 0.4f)));
+            DrawHills(device, hills);
+        });
+    }
+}
+
+// A grid bent over three bones (a few vertices name a bone outside the
+// palette, or none), two instances of their own palettes, places and
+// materials; drawn lit and fogged, then unlit with scrolled coordinates.
+struct SkinnedVertex {
+    plat::MeshVertex v;
+    float bone;
+};
+
+void DrawSkinnedScene(GfxDevice& device) {
+    constexpr int kGrid = 8;
+    std::vector<SkinnedVertex> vertices;
+    for (int y = 0; y <= kGrid; ++y)
+        for (int x = 0; x <= kGrid; ++x) {
+            const float fx = static_cast<float>(x) / kGrid - 0.5f, fy = static_cast<float>(y) / kGrid - 0.5f;
+            const int n = x + y;
+            vertices.push_back({{fx, fy, 0.1f * fx * fy, fx * 0.5f, fy, -1.0f, fx + 0.5f, fy + 0.5f},
+                                n % 7 == 6     ? 9.0f
+                                : n % 11 == 10 ? -1.0f
+                                               : static_cast<float>(n % 3)});
+        }
+    std::vector<uint16_t> faces;
+    for (int y = 0; y < kGrid; ++y)
+        for (int x = 0; x < kGrid; ++x) {
+            const auto i = static_cast<uint16_t>(y * (kGrid + 1) + x);
+            for (int k : {0, 1, kGrid + 2, 0, kGrid + 2, kGrid + 1})
+                faces.push_back(static_cast<uint16_t>(i + k));
+        }
+    std::unique_ptr<GfxVertexBuffer> vb;
+    std::unique_ptr<GfxIndexBuffer> ib;
+    void* p = nullptr;
+    ASSERT_EQ(device.CreateVertexBuffer(static_cast<uint32_t>(vertices.size() * sizeof(SkinnedVertex)),
+                                        kUsageWriteOnly, kFvfMeshVertex, GfxPool::Managed, vb),
+              kOk);
+    ASSERT_EQ(vb->Lock(0, 0, &p), kOk);
+    std::memcpy(p, vertices.data(), vertices.size() * sizeof(SkinnedVertex));
+    vb->Unlock();
+    ASSERT_EQ(device.CreateIndexBuffer(static_cast<uint32_t>(faces.size() * 2), kUsageWriteOnly,
+                                       GfxFormat::Index16, GfxPool::Managed, ib),
+              kOk);
+    ASSERT_EQ(ib->Lock(0, 0, &p), kOk);
+    std::memcpy(p, faces.data(), faces.size() * 2);
+    ib->Unlock();
+
+    std::vector<Matrix4> bones;
+    std::vector<GfxDevice::SkinInstance> instances;
+    for (int k = 0; k < 2; ++k) {
+        const float f = static_cast<float>(k);
+        for (int b = 0; b < 3; ++b) {
+            const float fb = static_cast<float>(b);
+            bones.push_back(Multiply(RotationZ(0.3f * fb - 0.4f * f),
+                                     Translation(0.05f * fb, -0.1f * fb * f, 0.2f * fb)));
+        }
+        GfxMaterial m{};
+        m.diffuse = {0.9f - 0.3f * f, 0.8f, 0.5f + 0.4f * f, 1.0f};
+        m.ambient = {0.6f, 0.5f + 0.2f * f, 0.7f, 1.0f};
+        m.emissive = {0.05f * f, 0.1f, 0.0f, 0.0f};
+        const Matrix4 world = k == 0 ? Multiply(Scaling(1.3f, 1.1f, 1.3f), Translation(-0.5f, 0.1f, 0.0f))
+                                     : Multiply(RotationY(0.6f), Translation(0.5f, -0.1f, 1.2f));
+        instances.push_back(GfxDevice::MakeSkinInstance(world, m, static_cast<uint32_t>(3 * k), 3));
+    }
+    auto texture = device.CreateTexture(4, 4, GfxFormat::A8R8G8B8);
+    ASSERT_NE(texture, nullptr);
+    uint32_t texels[16];
+    for (int i = 0; i < 16; ++i)
+        texels[i] = ((i + i / 4) % 2) != 0 ? 0xFFE0C080u : 0xFF4080F0u;
+    ASSERT_EQ(texture->Update(texels, 4), kOk);
+
+    device.SetTransform(kTransformView, Multiply(RotationY(0.25f), Translation(0.0f, 0.0f, 2.2f)));
+    device.SetTransform(kTransformProjection, PerspectiveFovLH(0.9f, 1.0f, 0.5f, 20.0f));
+    device.SetTransform(kTransformWorld, Matrix4::Identity());
+    device.SetRenderState(rs::kZEnable, kZTrue);
+    device.SetRenderState(rs::kCullMode, kCullNone);
+    device.SetRenderState(rs::kLighting, 1);
+    device.SetRenderState(rs::kAmbient, 0xFF303840u);
+    device.SetRenderState(rs::kFogEnable, 1);
+    device.SetRenderState(rs::kFogTableMode, kFogLinear);
+    device.SetRenderState(rs::kFogStart, std::bit_cast<uint32_t>(1.8f));
+    device.SetRenderState(rs::kFogEnd, std::bit_cast<uint32_t>(4.0f));
+    device.SetRenderState(rs::kFogColor, 0xFF206040u);
+    GfxLight sun;
+    sun.type = 3;
+    sun.diffuse = {0.8f, 0.7f, 0.6f, 1.0f};
+    sun.ambient = {0.1f, 0.1f, 0.2f, 1.0f};
+    sun.direction[0] = 0.3f;
+    sun.direction[1] = -0.5f;
+    sun.direction[2] = 0.8f;
+    device.SetLight(0, sun);
+    device.LightEnable(0, true);
+    GfxLight lamp;
+    lamp.type = 1;
+    lamp.diffuse = {0.2f, 0.6f, 0.3f, 1.0f};
+    lamp.ambient = {0.1f, 0.0f, 0.1f, 1.0f};
+    lamp.position[0] = 0.5f;
+    lamp.position[1] = 0.5f;
+    lamp.position[2] = -0.5f;
+    lamp.attenuation[0] = 0.5f;
+    lamp.attenuation[1] = 0.3f;
+    device.SetLight(1, lamp);
+    device.LightEnable(1, true);
+    device.SetTexture(0, texture.get());
+    device.SetTextureStageState(0, tss::kColorOp, kTopModulate);
+    device.SetTextureStageState(0, tss::kColorArg1, kTaTexture);
+    device.SetTextureStageState(0, tss::kColorArg2, kTaDiffuse);
+
+    ASSERT_EQ(device.SetSkinData(bones.data(), static_cast<uint32_t>(bones.size()), instances.data(), 2),
+              kOk);
+    device.SetStreamSource(0, vb.get(), sizeof(SkinnedVertex));
+    device.SetIndices(ib.get(), 0);
+    device.SetVertexShader(kFvfMeshVertex);
+    const auto count = static_cast<uint32_t>(vertices.size());
+    const auto triangles = static_cast<uint32_t>(faces.size() / 3);
+    EXPECT_EQ(device.DrawSkinned(offsetof(SkinnedVertex, bone), count, 0, triangles, 0, 2), kOk);
+    // Unlit, unfogged, the second instance alone a little nearer, its
+    // coordinates scrolled.
+    device.SetRenderState(rs::kLighting, 0);
+    device.SetRenderState(rs::kFogEnable, 0);
+    device.SetTransform(kTransformWorld, Translation(0.0f, -0.5f, -0.3f));
+    Matrix4 scroll = Matrix4::Identity();
+    scroll.m[2][0] = 0.25f;
+    device.SetTransform(kTransformTexture0, scroll);
+    device.SetTextureStageState(0, tss::kTextureTransformFlags, 2);
+    EXPECT_EQ(device.DrawSkinned(offsetof(SkinnedVertex, bone), count, 0, triangles, 1, 1), kOk);
+    device.SetTextureStageState(0, tss::kTextureTransformFlags, 0);
+    device.EndSkinnedDraws();
+    device.SetTexture(0, nullptr);
+}
+
+TEST_F(GlWorldProgramTest, SkinnedInstancesAsTheSkinProgramDrawsThem) {
+    // Against the skin program's vertex stage with the fixed pipeline's
+    // fragments: instanced, and one draw an instance.
+    for (const bool bInstancing : {true, false}) {
+        SCOPED_TRACE(bInstancing ? "instanced" : "one draw an instance");
+        GlSkinProgram::s_bInstancing = bInstancing;
+        const uint64_t draws = ExpectSame(DrawSkinnedScene);
+        GlSkinProgram::s_bInstancing = true;
+        // Two frames of two skinned draws (three instances).
+        EXPECT_EQ(draws, bInstancing ? 4u : 6u);
+    }
 }
 
 } // namespace
