@@ -919,12 +919,22 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
     const uint32_t sets = std::min<uint32_t>((fvf & kFvfTexCountMask) >> kFvfTexCountShift, 8);
     for (int unit = 0; unit < units; ++unit) {
         const uint32_t* s = m_stageStates[unit];
-        // Coordinates from the normal or the reflection stay the fixed pipeline's.
         const uint32_t generation = s[tss::kTexCoordIndex] & 0xFFFF0000u;
-        if (generation != kTciPassThru && generation != kTciCameraSpacePosition)
+        const auto bit = static_cast<uint8_t>(1u << unit);
+        if (generation == kTciCameraSpacePosition) {
+            key.eyeCoords = static_cast<uint8_t>(key.eyeCoords | bit);
+        } else if (generation == kTciCameraSpaceNormal || generation == kTciCameraSpaceReflection) {
+            // From the vertices' normals only (the current normal is the
+            // fixed pipeline's), and not for skinned instances.
+            if ((fvf & kFvfNormal) == 0 || key.skin != 0)
+                return false;
+            if (generation == kTciCameraSpaceNormal)
+                key.normalCoords = static_cast<uint8_t>(key.normalCoords | bit);
+            else
+                key.reflectCoords = static_cast<uint8_t>(key.reflectCoords | bit);
+        } else if (generation != kTciPassThru) {
             return false;
-        if (generation == kTciCameraSpacePosition)
-            key.eyeCoords = static_cast<uint8_t>(key.eyeCoords | 1u << unit);
+        }
         if ((s[tss::kTextureTransformFlags] & 0xFF) != 0)
             key.texMatrices = static_cast<uint8_t>(key.texMatrices | 1u << unit);
         if (generation == kTciPassThru && (s[tss::kTexCoordIndex] & 0xFFFF) < sets)
@@ -988,7 +998,7 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     std::memset(v.lightAttenuation, 0, sizeof(v.lightAttenuation));
     for (float* colour : {v.materialAmbient, v.materialDiffuse, v.materialEmissive, v.sceneAmbient})
         std::fill(colour, colour + 4, 0.0f);
-    if (key.bLit) {
+    if (key.bLit || key.normalCoords != 0 || key.reflectCoords != 0) {
         // Normals go through the inverse of the model-view's 3 x 3 (the
         // transpose of GL's inverse transpose): its rows.
         const Matrix4& m = impl.worldModelView;
@@ -1007,6 +1017,8 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
                 for (int j = 0; j < 3; ++j)
                     v.normal[i * 4 + j] = inv[i][j] / det;
         }
+    }
+    if (key.bLit) {
         Colour(m_material.ambient, v.materialAmbient);
         Colour(m_material.diffuse, v.materialDiffuse);
         Colour(m_material.emissive, v.materialEmissive);
@@ -1053,7 +1065,8 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
         const uint32_t set = s[tss::kTexCoordIndex] & 0xFFFF;
         const bool bFourFloats = set < ((fvf & kFvfTexCountMask) >> kFvfTexCountShift) && set < 8 &&
                                  ((fvf >> (16 + 2 * set)) & 3) == 2;
-        const bool bFromVertex = ((key.eyeCoords >> unit) & 1) == 0 && !bFourFloats;
+        const bool bFromVertex =
+            (((key.eyeCoords | key.normalCoords | key.reflectCoords) >> unit) & 1) == 0 && !bFourFloats;
         const Matrix4 m =
             TextureMatrix(m_transforms.texture[unit], s[tss::kTextureTransformFlags], bFromVertex);
         std::memcpy(out, &m.m[0][0], sizeof(float) * 16);

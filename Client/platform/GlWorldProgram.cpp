@@ -198,12 +198,22 @@ std::string GlWorldProgram::VertexSource(const Key& key) {
          "    p = uModelViewProjection[2] * position.z + p;\n"
          "    gl_Position = uModelViewProjection[3] * position.w + p;\n"
          "    gl_FogFragCoord = abs(eye.z);\n";
+    if ((key.normalCoords | key.reflectCoords) != 0)
+        // The eye-space normal as it comes (no rescale), and the view's
+        // reflection in it.
+        s += "    vec3 eyeNormal = vec3(dot(uNormal[0].xyz, gl_Normal), dot(uNormal[1].xyz, gl_Normal),\n"
+             "                          dot(uNormal[2].xyz, gl_Normal));\n"
+             "    vec3 towards = normalize(eye.xyz);\n"
+             "    vec3 reflected = towards - 2.0 * eyeNormal * dot(eyeNormal, towards);\n";
     for (int unit = 0; unit < key.units; ++unit) {
         const std::string n = std::to_string(unit);
-        // The eye-space position (planes of the identity), the vertex's
-        // own coordinates or none; then the unit's texture matrix.
-        const std::string coords = (key.eyeCoords >> unit) & 1     ? std::string("eye")
-                                   : (key.coordArrays >> unit) & 1 ? "gl_MultiTexCoord" + n
+        // The eye-space position (planes of the identity), normal or
+        // reflection, the vertex's own coordinates or none; then the
+        // unit's texture matrix.
+        const std::string coords = (key.eyeCoords >> unit) & 1       ? std::string("eye")
+                                   : (key.normalCoords >> unit) & 1  ? std::string("vec4(eyeNormal, 1.0)")
+                                   : (key.reflectCoords >> unit) & 1 ? std::string("vec4(reflected, 1.0)")
+                                   : (key.coordArrays >> unit) & 1   ? "gl_MultiTexCoord" + n
                                                                    : std::string("vec4(0.0, 0.0, 0.0, 1.0)");
         s += "    gl_TexCoord[" + n +
              "] = " + ((key.texMatrices >> unit) & 1 ? "uTextureMatrix[" + n + "] * " + coords : coords) +

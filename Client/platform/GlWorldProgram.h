@@ -37,8 +37,10 @@ public:
         bool bColourMaterial = false; // the vertex colour is the diffuse
         // Per unit: colour op, arg1, arg2, alpha op, arg1, arg2.
         std::array<std::array<uint8_t, 6>, kUnits> stages{};
-        uint8_t pointLights = 0; // of the lights summed, the point lights (by their place), one bit each
-        uint8_t skin = 0;        // skinned instances: 0 none, 1 one a draw, 2 instanced
+        uint8_t pointLights = 0;   // of the lights summed, the point lights (by their place), one bit each
+        uint8_t skin = 0;          // skinned instances: 0 none, 1 one a draw, 2 instanced
+        uint8_t normalCoords = 0;  // units whose coordinates are the eye-space normal, one bit each
+        uint8_t reflectCoords = 0; // units whose coordinates are the eye-space reflection, one bit each
         auto operator<=>(const Key&) const = default;
     };
 

@@ -1,6 +1,7 @@
 // The world program against the fixed pipeline (VERHOLT_GL_PROGRAMS=0): the
 // same scenes drawn by a device of each kind give the same pixels, and the
 // covered draws really went through the program.
+#include "platform/GlWorldProgram.h"
 #include "fixtures/HeadlessWindow.h"
 #include "platform/GfxDevice.h"
 #include "platform/GlDevice.h"
@@ -253,9 +254,9 @@ TEST_F(GlWorldProgramTest, TwoStagesAlphaTestAndTheFactor) {
 }
 
 TEST_F(GlWorldProgramTest, DepthsEqualTheFixedPipelines) {
-    // Ground drawn by the fixed pipeline (coordinates by reflection keep it
-    // there), then the same ground by the program where the depth is
-    // equal: every pixel of the ground is the second draw's.
+    // Ground drawn by the fixed pipeline (more stages than the program
+    // takes keep it there), then the same ground by the program where the
+    // depth is equal: every pixel of the ground is the second draw's.
     const auto hills = Hills(12);
     const Drawn drawn = Draw(true, [&](GfxDevice& device) {
         Camera(device);
@@ -263,9 +264,11 @@ TEST_F(GlWorldProgramTest, DepthsEqualTheFixedPipelines) {
         device.SetTransform(kTransformWorld, Multiply(RotationY(0.7f), Translation(0.13f, 0.21f, -0.05f)));
         device.SetRenderState(rs::kTextureFactor, 0xFFFF0000u);
         Stage(device, 0, kTopSelectArg1, kTaTFactor, kTaDiffuse, kTopSelectArg1, kTaTFactor, kTaDiffuse);
-        device.SetTextureStageState(0, tss::kTexCoordIndex, kTciCameraSpaceReflection);
+        for (uint32_t stage = 1; stage <= GlWorldProgram::kUnits; ++stage)
+            Stage(device, stage, kTopSelectArg1, kTaCurrent, kTaCurrent, kTopSelectArg1, kTaCurrent,
+                  kTaCurrent);
         DrawHills(device, hills);
-        device.SetTextureStageState(0, tss::kTexCoordIndex, 0);
+        device.SetTextureStageState(1, tss::kColorOp, kTopDisable);
         device.SetRenderState(rs::kTextureFactor, 0xFF00FF00u);
         device.SetRenderState(rs::kZFunc, 3); // equal
         DrawHills(device, hills);
@@ -317,6 +320,43 @@ TEST_F(GlWorldProgramTest, ScrolledAndProjectedCoordinates) {
         device.SetTexture(0, nullptr);
         device.SetTexture(1, nullptr);
     });
+}
+
+TEST_F(GlWorldProgramTest, NormalAndReflectionCoordinates) {
+    // Unit 0 looks its texture up by the eye-space normal, unit 1 by the
+    // reflection of the view in it; both moved onto 0 .. 1 by their matrix.
+    const auto hills = Hills(10);
+    const uint64_t draws = ExpectSame([&](GfxDevice& device) {
+        Camera(device);
+        device.SetRenderState(rs::kLighting, 0);
+        auto base = Texture(device,
+                            {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF808000u, 0xFF008080u,
+                             0xFF800080u, 0xFF404040u, 0xFFFFC000u},
+                            3);
+        auto mark = Texture(device, {0xFFFFFFFFu, 0xFF202020u, 0xFF606060u, 0xFFC0C0C0u}, 2);
+        device.SetTexture(0, base.get());
+        device.SetTexture(1, mark.get());
+        Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, kTaDiffuse);
+        Stage(device, 1, kTopModulate, kTaTexture, kTaCurrent, kTopSelectArg1, kTaCurrent, kTaCurrent);
+        Matrix4 onto = Matrix4::Identity();
+        onto.m[0][0] = 0.5f;
+        onto.m[1][1] = -0.5f;
+        onto.m[3][0] = 0.5f;
+        onto.m[3][1] = 0.5f;
+        for (uint32_t unit : {0u, 1u}) {
+            device.SetTransform(kTransformTexture0 + unit, onto);
+            device.SetTextureStageState(unit, tss::kTextureTransformFlags, 2);
+        }
+        device.SetTextureStageState(0, tss::kTexCoordIndex, kTciCameraSpaceNormal);
+        device.SetTextureStageState(1, tss::kTexCoordIndex, kTciCameraSpaceReflection | 1);
+        DrawHills(device, hills);
+        for (uint32_t unit : {0u, 1u}) {
+            device.SetTextureStageState(unit, tss::kTextureTransformFlags, 0);
+            device.SetTextureStageState(unit, tss::kTexCoordIndex, unit);
+            device.SetTexture(unit, nullptr);
+        }
+    });
+    EXPECT_EQ(draws, 2u);
 }
 
 TEST_F(GlWorldProgramTest, PointAndSpotLightsWithTheirAttenuation) {
