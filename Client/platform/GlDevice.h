@@ -81,8 +81,13 @@ private:
     // states only when they or the pipeline's settings of them changed.
     void ApplyRenderStates();
     void ApplyRenderStatesNow();
-    void ApplyStages(const IndexedDraw& draw);
+    // The stages' textures bound with their sampling (which units are on).
+    void ApplyStages();
     void ApplyStageSettings(const IndexedDraw& draw);
+    // The settings above when a stage, the units on or the format changed.
+    void ApplyStageSettingsIfChanged(const IndexedDraw& draw);
+    // Only the units' level-of-detail biases (a program's draw).
+    void ApplyLodBiases();
     void ApplyTransforms(bool bPretransformed);
     void ApplyLighting(uint32_t fvf, bool bPretransformed);
     // Point size (unless the point program sizes the points), scaling and

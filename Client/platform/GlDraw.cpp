@@ -427,7 +427,7 @@ void GlDevice::ApplyRenderStatesNow() {
         glStencilOp(StencilOp(r[53]), StencilOp(r[54]), StencilOp(r[55]));
 }
 
-void GlDevice::ApplyStages(const IndexedDraw& draw) {
+void GlDevice::ApplyStages() {
     using C = GlStateCache;
     Impl& impl = *m_impl;
     GlStateCache& cache = impl.cache;
@@ -485,13 +485,26 @@ void GlDevice::ApplyStages(const IndexedDraw& draw) {
                                    Wrap(s[tss::kAddressU]), Wrap(s[tss::kAddressV]), colour,
                                    [&cache, unit] { SelectUnit(cache, unit); }));
     }
+    SelectUnit(cache, 0);
+}
+
+void GlDevice::ApplyStageSettingsIfChanged(const IndexedDraw& draw) {
+    Impl& impl = *m_impl;
     Impl::AppliedStages& applied = impl.appliedStages;
-    if (applied.serial != impl.stageSerial || applied.epoch != cache.StageEpoch() ||
+    if (applied.serial != impl.stageSerial || applied.epoch != impl.cache.StageEpoch() ||
         applied.unitsOn != impl.unitsOn || applied.fvf != draw.fvf) {
         ApplyStageSettings(draw);
-        applied = {impl.stageSerial, cache.StageEpoch(), impl.unitsOn, draw.fvf};
+        applied = {impl.stageSerial, impl.cache.StageEpoch(), impl.unitsOn, draw.fvf};
     }
-    SelectUnit(cache, 0);
+}
+
+void GlDevice::ApplyLodBiases() {
+    using C = GlStateCache;
+    Impl& impl = *m_impl;
+    for (int unit = 0; unit < impl.textureUnits && (impl.unitsOn & (1u << unit)) != 0; ++unit)
+        EnvOnUnit(impl.cache, unit, C::kLodBias, GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
+                  std::bit_cast<float>(m_stageStates[unit][tss::kMipMapLodBias]));
+    SelectUnit(impl.cache, 0);
 }
 
 void GlDevice::ApplyStageSettings(const IndexedDraw& draw) {
@@ -1187,11 +1200,18 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     const bool bTryWorld = impl.world.Ready();
     if (!bTryWorld)
         ApplyLighting(fvf, bPretransformed);
-    ApplyStages(draw);
+    ApplyStages();
     GlWorldProgram::Key worldKey;
     bool bWorld = bTryWorld && WorldKey(type, fvf, worldKey);
     if (bTryWorld && !bWorld)
         ApplyLighting(fvf, bPretransformed);
+    // The texture environments, coordinate generation and texture matrices
+    // are the fixed pipeline's alone: a program's draw leaves them (and
+    // only the level bias, which its lookups read, goes).
+    if (bWorld)
+        ApplyLodBiases();
+    else
+        ApplyStageSettingsIfChanged(draw);
     if (!bWorld)
         ApplyTransforms(bPretransformed);
     const bool bSizes =
@@ -1358,6 +1378,7 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     if (bWorld && !ApplyWorldProgram(worldKey, fvf)) {
         bWorld = false;
         ApplyLighting(fvf, bPretransformed);
+        ApplyStageSettingsIfChanged(draw);
         ApplyTransforms(bPretransformed);
     }
     if (!bWorld)
