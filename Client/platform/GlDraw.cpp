@@ -288,6 +288,27 @@ Matrix4 TextureMatrix(const Matrix4& m, uint32_t flags, bool bFromVertex) {
     return out;
 }
 
+// glOrtho's matrix as the fixed pipeline makes it (in floats).
+Matrix4 GlOrtho(float left, float right, float bottom, float top, float nearZ, float farZ) {
+    Matrix4 m = Matrix4::Identity();
+    m.m[0][0] = 2.0f / (right - left);
+    m.m[3][0] = -(right + left) / (right - left);
+    m.m[1][1] = 2.0f / (top - bottom);
+    m.m[3][1] = -(top + bottom) / (top - bottom);
+    m.m[2][2] = -2.0f / (farZ - nearZ);
+    m.m[3][2] = -(farZ + nearZ) / (farZ - nearZ);
+    return m;
+}
+
+// GL's projection x model-view as the fixed pipeline makes it, each sum
+// from the first product on (as GL takes it: column after column).
+void GlProduct(const Matrix4& a, const Matrix4& b, float out[16]) {
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            out[j * 4 + i] =
+                a.m[0][i] * b.m[j][0] + a.m[1][i] * b.m[j][1] + a.m[2][i] * b.m[j][2] + a.m[3][i] * b.m[j][3];
+}
+
 // The W-buffer the game asks for is the ordinary depth buffer; range fog
 // stays depth fog. Edge and multisample antialiasing, dithering and software
 // vertex processing are kept as states and change nothing.
@@ -893,6 +914,7 @@ void GlDevice::ApplyPoints(bool bPoints, bool bProgramSizes) {
         gl.PointParameterf(GL_POINT_SIZE_MIN, lo);
     if (cache.Changes(C::kPointSizeMax, C::Bits(hi)))
         gl.PointParameterf(GL_POINT_SIZE_MAX, hi);
+    m_impl->pointStateSize = size;
     GlPointProgram::Sizing& sizing = m_impl->pointSizing;
     sizing.factor = bScale ? static_cast<float>(height) : 1.0f;
     sizing.smallest = lo;
@@ -905,8 +927,9 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
     using P = GlWorldProgram;
     const Impl& impl = *m_impl;
     const uint32_t* r = m_renderStates;
-    if (type == GfxPrimitive::PointList || (fvf & 0x00E) == kFvfXyzRhw || impl.skinDraw.bOn)
+    if (impl.skinDraw.bOn)
         return false;
+    const bool bPretransformed = (fvf & 0x00E) == kFvfXyzRhw;
     key = {};
     const int units = std::popcount(impl.unitsOn);
     if (units > P::kUnits || impl.unitsOn != (1u << units) - 1)
@@ -930,7 +953,13 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
             byte(s[tss::kColorOp]), byte(s[tss::kColorArg1] & 0x3F), byte(s[tss::kColorArg2] & 0x3F),
             byte(s[tss::kAlphaOp]), byte(s[tss::kAlphaArg1] & 0x3F), byte(s[tss::kAlphaArg2] & 0x3F)};
     }
-    key.bLit = r[rs::kLighting] != 0;
+    // Screen vertices are unlit; points take their sizes from the vertices
+    // where these have them (screen ones the size state).
+    key.bLit = r[rs::kLighting] != 0 && !bPretransformed;
+    if (type == GfxPrimitive::PointList) {
+        key.pointSizes = (fvf & kFvfPSize) != 0 && !bPretransformed ? 2 : 1;
+        key.bSprite = units > 0 && r[rs::kPointSpriteEnable] != 0;
+    }
     key.bColourArray = (fvf & kFvfDiffuse) != 0;
     key.bNormalArray = (fvf & kFvfNormal) != 0;
     key.bColourMaterial = key.bLit && key.bColourArray && r[rs::kColorVertex] != 0;
@@ -954,29 +983,36 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     Impl& impl = *m_impl;
     const uint32_t* r = m_renderStates;
     // The matrices as ApplyTransforms would load them.
-    Matrix4 depth = Matrix4::Identity();
-    depth.m[2][2] = 2.0f;
-    depth.m[3][2] = -1.0f;
-    if (impl.target != nullptr)
-        depth.m[1][1] = -1.0f;
-    if (impl.worldSerial != impl.transformSerial || impl.worldTarget != impl.target) {
+    const bool bPretransformed = (fvf & 0x00E) == kFvfXyzRhw;
+    Matrix4 screenProjection, screenModelView;
+    if (bPretransformed) {
+        // Screen pixels, a target's upside down, centres on whole numbers.
+        screenProjection =
+            impl.target != nullptr
+                ? GlOrtho(0.0f, static_cast<float>(impl.target->Width()), 0.0f,
+                          static_cast<float>(impl.target->Height()), 0.0f, -1.0f)
+                : GlOrtho(0.0f, static_cast<float>(m_width), static_cast<float>(m_height), 0.0f, 0.0f, -1.0f);
+        screenModelView = Matrix4::Identity();
+        screenModelView.m[3][0] = screenModelView.m[3][1] = 0.5f;
+    } else if (impl.worldSerial != impl.transformSerial || impl.worldTarget != impl.target) {
+        Matrix4 depth = Matrix4::Identity();
+        depth.m[2][2] = 2.0f;
+        depth.m[3][2] = -1.0f;
+        if (impl.target != nullptr)
+            depth.m[1][1] = -1.0f;
         impl.worldProjection = Multiply(m_transforms.projection, depth);
         impl.worldModelView = Multiply(m_transforms.world, m_transforms.view);
         impl.worldSerial = impl.transformSerial;
         impl.worldTarget = impl.target;
     }
+    const Matrix4& projection = bPretransformed ? screenProjection : impl.worldProjection;
+    const Matrix4& modelView = bPretransformed ? screenModelView : impl.worldModelView;
     P::Values& v = impl.worldValues;
-    std::memcpy(v.modelView, &impl.worldModelView.m[0][0], sizeof(v.modelView));
-    std::memcpy(v.projection, &impl.worldProjection.m[0][0], sizeof(v.projection));
-    // GL's projection x model-view, each sum from the first product on.
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) {
-            const Matrix4& a = impl.worldProjection;
-            const Matrix4& b = impl.worldModelView;
-            v.modelViewProjection[j * 4 + i] =
-                a.m[0][i] * b.m[j][0] + a.m[1][i] * b.m[j][1] + a.m[2][i] * b.m[j][2] + a.m[3][i] * b.m[j][3];
-        }
+    std::memcpy(v.modelView, &modelView.m[0][0], sizeof(v.modelView));
+    std::memcpy(v.projection, &projection.m[0][0], sizeof(v.projection));
+    GlProduct(projection, modelView, v.modelViewProjection);
     std::memset(v.normal, 0, sizeof(v.normal));
+
     std::memset(v.lightDirection, 0, sizeof(v.lightDirection));
     std::memset(v.lightAmbient, 0, sizeof(v.lightAmbient));
     std::memset(v.lightDiffuse, 0, sizeof(v.lightDiffuse));
@@ -1048,6 +1084,17 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     v.fog[3] = std::bit_cast<float>(r[rs::kFogDensity]);
     if (key.fogMode == kFogNone)
         std::memset(v.fogColour, 0, sizeof(v.fogColour) + sizeof(v.fog));
+    // Point sizes as ApplyPoints reckons them.
+    std::memset(v.pointSize, 0, sizeof(v.pointSize) + sizeof(v.pointAttenuation));
+    if (key.pointSizes != 0) {
+        const GlPointProgram::Sizing& sizing = impl.pointSizing;
+        v.pointSize[0] = impl.pointStateSize;
+        v.pointSize[1] = sizing.factor;
+        v.pointSize[2] = sizing.smallest;
+        v.pointSize[3] = sizing.largest;
+        std::copy(std::begin(sizing.attenuation), std::end(sizing.attenuation), v.pointAttenuation);
+        v.pointAttenuation[3] = sizing.bHoldFirst ? 1.0f : 0.0f;
+    }
     uint32_t sent = 0;
     const bool bOk = impl.world.Begin(key, v, sent);
     impl.cache.Count(sent);
@@ -1154,9 +1201,11 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         ApplyLighting(fvf, bPretransformed);
     if (!bWorld)
         ApplyTransforms(bPretransformed);
-    const bool bSizes =
-        (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed && impl.points.Ready();
-    ApplyPoints(type == GfxPrimitive::PointList, bSizes);
+    // The world program sizes the points of its draws, the point program
+    // those of the others that carry sizes.
+    const bool bVertexSizes = (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed;
+    bool bSizes = bVertexSizes && !bWorld && impl.points.Ready();
+    ApplyPoints(type == GfxPrimitive::PointList, bSizes || (bWorld && bVertexSizes));
 
     // Buffers bind (and fill) themselves: the cache forgets what they bound,
     // unless the buffer is bound already and holds its bytes.
@@ -1319,6 +1368,9 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         bWorld = false;
         ApplyLighting(fvf, bPretransformed);
         ApplyTransforms(bPretransformed);
+        bSizes = bVertexSizes && impl.points.Ready();
+        if (bVertexSizes && !bSizes)
+            ApplyPoints(true, false); // the size state after all
     }
     if (!bWorld)
         cache.Count(impl.world.End());
@@ -1327,8 +1379,16 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];
-    if (bSizes && !bindStream()) // the sizes' attribute reads the bound buffer
+    const bool bWorldSizes = bWorld && worldKey.pointSizes == 2;
+    if ((bSizes || bWorldSizes) && !bindStream()) // the sizes' attribute reads the bound buffer
         return kFail;
+    if (bWorldSizes) {
+        // Its pointer, like the arrays' pointers, is no state change.
+        Gl().VertexAttribPointer(GlWorldProgram::kSizeAttribute, 1, GL_FLOAT, GL_FALSE, stride,
+                                 at(sizeOffset));
+        Gl().EnableVertexAttribArray(GlWorldProgram::kSizeAttribute);
+        cache.Count();
+    }
     if (bSizes)
         cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset),
                                       ((fvf & kFvfDiffuse) != 0 ? GlPointProgram::kColourArray : 0u) |
@@ -1374,6 +1434,10 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     }
     if (bSizes)
         cache.Count(impl.points.End());
+    if (bWorldSizes) {
+        Gl().DisableVertexAttribArray(GlWorldProgram::kSizeAttribute);
+        cache.Count();
+    }
     if (!impl.skinDraw.bOn)
         CountDraw();
     // A draw from colour or normal arrays leaves the current ones undefined.

@@ -32,6 +32,8 @@ constexpr const char* kBlock = "#version 120\n"
                                "    vec4 uLightAmbient[8];\n"
                                "    vec4 uLightDiffuse[8];\n"
                                "    mat4 uTextureMatrix[4];\n"
+                               "    vec4 uPointSize;\n"
+                               "    vec4 uPointAttenuation;\n"
                                "};\n";
 
 // One argument of a stage: its source, then the complement or the alpha
@@ -134,6 +136,8 @@ bool GlWorldProgram::Wanted() {
 
 std::string GlWorldProgram::VertexSource(const Key& key) {
     std::string s = kBlock;
+    if (key.pointSizes == 2)
+        s += "attribute float aSize;\n";
     s += "void main() {\n"
          "    vec4 eye = uModelView * gl_Vertex;\n"
          // The position by the product's columns in the fixed pipeline's
@@ -176,6 +180,22 @@ std::string GlWorldProgram::VertexSource(const Key& key) {
         }
         s += "    colour = clamp(vec4(c, diffuse.a), 0.0, 1.0);\n";
     }
+    if (key.pointSizes != 0) {
+        // As the fixed pipeline sizes points: the size (a vertex's scaled,
+        // and held first where unscaled; none or a bad one the smallest or
+        // 1) over the attenuation at the eye depth, held within smallest ..
+        // largest.
+        s += key.pointSizes == 2 ? "    float size = aSize * uPointSize.y;\n"
+                                   "    if (uPointAttenuation.w > 0.5)\n"
+                                   "        size = clamp(size, uPointSize.z, uPointSize.w);\n"
+                                   "    if (!(size > 0.0) || size > 3.0e38)\n"
+                                   "        size = uPointSize.z > 0.0 ? uPointSize.z : 1.0;\n"
+                                 : "    float size = uPointSize.x;\n";
+        s += "    float d = abs(eye.z);\n"
+             "    size *= inversesqrt(uPointAttenuation.x + d * (uPointAttenuation.y + d * "
+             "uPointAttenuation.z));\n"
+             "    gl_PointSize = clamp(size, uPointSize.z, uPointSize.w);\n";
+    }
     s += "    gl_FrontColor = colour;\n"
          "    gl_BackColor = colour;\n"
          "}\n";
@@ -191,7 +211,11 @@ std::string GlWorldProgram::FragmentSource(const Key& key) {
     for (int unit = 0; unit < key.units; ++unit) {
         const std::string n = std::to_string(unit);
         const auto& st = key.stages[static_cast<size_t>(unit)];
-        s += "    vec4 t" + n + " = texture2DProj(uTexture" + n + ", gl_TexCoord[" + n + "]);\n";
+        // A sprite takes the texture across the point, (0, 0) where the
+        // replaced coordinates have it.
+        s += key.bSprite
+                 ? "    vec4 t" + n + " = texture2D(uTexture" + n + ", gl_PointCoord);\n"
+                 : "    vec4 t" + n + " = texture2DProj(uTexture" + n + ", gl_TexCoord[" + n + "]);\n";
         s += "    current = vec4(" + Operation(st[0], st[1], st[2], unit, false) + ", " +
              Operation(st[3], st[4], st[5], unit, true) + ");\n";
     }
@@ -242,6 +266,11 @@ bool GlWorldProgram::Build() {
         return false;
     }
     m_used = 0;
+    // The programs of points write their sizes (read only while a program
+    // runs).
+    glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    while (glGetError() != GL_NO_ERROR) {
+    }
     return true;
 }
 
@@ -277,6 +306,7 @@ GLuint GlWorldProgram::Make(const Key& key) {
     const GLuint program = a.CreateProgram();
     a.AttachShader(program, vertex);
     a.AttachShader(program, fragment);
+    a.BindAttribLocation(program, kSizeAttribute, "aSize");
     a.LinkProgram(program);
     a.DeleteShader(vertex);
     a.DeleteShader(fragment);

@@ -36,6 +36,8 @@ public:
         bool bColourMaterial = false; // the vertex colour is the diffuse
         // Per unit: colour op, arg1, arg2, alpha op, arg1, arg2.
         std::array<std::array<uint8_t, 6>, kUnits> stages{};
+        uint8_t pointSizes = 0; // points: 0 none (not points), 1 the size state, 2 the vertices' sizes
+        bool bSprite = false;   // points textured across (every unit's coordinates replaced)
         auto operator<=>(const Key&) const = default;
     };
 
@@ -56,7 +58,13 @@ public:
         float lightAmbient[kLights][4];
         float lightDiffuse[kLights][4];
         float textureMatrix[kUnits][16]; // as GL takes them
+        float pointSize[4];              // the size state (in pixels), factor, smallest, largest
+        float pointAttenuation[4];       // A, B, C, hold within smallest .. largest first (1)
     };
+
+    // The generic attribute the vertices' point sizes come in (one that no
+    // fixed-function attribute aliases).
+    static constexpr GLuint kSizeAttribute = 7;
 
     // VERHOLT_GL_PROGRAMS=1 (read by each device made).
     static bool Wanted();

@@ -70,13 +70,16 @@ protected:
         return drawn;
     }
 
-    // Both ways; each colour channel within `tolerance`.
-    void ExpectSame(const std::function<void(GfxDevice&)>& scene, int tolerance = 1) {
+    // Both ways; each colour channel within `tolerance`. Returns the draws
+    // the program made.
+    uint64_t ExpectSame(const std::function<void(GfxDevice&)>& scene, int tolerance = 1) {
         const Drawn fixed = Draw(false, scene);
         const Drawn program = Draw(true, scene);
         EXPECT_EQ(fixed.programDraws, 0u);
         EXPECT_GT(program.programDraws, 0u);
-        ASSERT_EQ(fixed.pixels.size(), program.pixels.size());
+        EXPECT_EQ(fixed.pixels.size(), program.pixels.size());
+        if (fixed.pixels.size() != program.pixels.size())
+            return program.programDraws;
         int worst = 0, differing = 0;
         size_t at = 0;
         for (size_t i = 0; i < fixed.pixels.size(); ++i) {
@@ -93,6 +96,7 @@ protected:
         EXPECT_LE(worst, tolerance) << differing << " channels differ; the worst at (" << at % kW << ", "
                                     << at / kW << "): " << std::hex << fixed.pixels[at] << " fixed, "
                                     << program.pixels[at] << " program";
+        return program.programDraws;
     }
 
     static std::unique_ptr<GfxTexture> Texture(GfxDevice& device, const std::vector<uint32_t>& texels,
@@ -311,6 +315,219 @@ TEST_F(GlWorldProgramTest, ScrolledAndProjectedCoordinates) {
         device.SetTexture(0, nullptr);
         device.SetTexture(1, nullptr);
     });
+}
+
+// Points drawn one by one at the size state and at once with the sizes in
+// their vertices, as plain points (the vertices' coordinates) and as sprites
+// (the texture across each, its first row on top), scaled by the target's
+// height and lessening with distance, held within the smallest and largest
+// size, in fog, and into a target (drawn upside down) shown by a sprite.
+// (Sprites into a target draw nothing on Mesa's software driver either way.)
+TEST_F(GlWorldProgramTest, PointSizesAndSprites) {
+    struct SizedPoint {
+        float x, y, z, size;
+        uint32_t colour;
+        float u, v;
+    };
+    struct Point {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    constexpr uint32_t kFvfPoint = kFvfXyz | kFvfDiffuse | (1u << kFvfTexCountShift);
+    constexpr uint32_t kFvfSizedPoint = kFvfPoint | kFvfPSize;
+    // Sizes in shares of the height (scaled) or pixels: none, less than
+    // none, past the largest, overlapping.
+    const std::vector<SizedPoint> points = {
+        {-2.0f, 1.0f, 8.0f, 0.2f, 0xFFFFFFFFu, 0.1f, 0.1f},
+        {-1.0f, 1.2f, 12.0f, 0.3f, 0xFF80FF40u, 0.6f, 0.1f},
+        {0.0f, 0.6f, 6.0f, 0.4f, 0xFFFF8080u, 0.9f, 0.4f},
+        {0.5f, 0.5f, 6.5f, 0.15f, 0xFF4040FFu, 0.3f, 0.9f},
+        {1.5f, -0.5f, 9.0f, 2.0f, 0xFFFFFF00u, 0.4f, 0.6f},
+        {-1.5f, -1.0f, 7.0f, 0.0f, 0xFFFFFFFFu, 0.8f, 0.8f},
+        {-0.5f, -1.1f, 7.0f, -1.0f, 0xFF00FFFFu, 0.2f, 0.5f},
+        {0.3f, -0.2f, 20.0f, 0.25f, 0x80FFFFFFu, 0.7f, 0.3f},
+    };
+    struct Case {
+        const char* what;
+        bool bVertexSizes;
+        uint32_t scale, sprite, fog;
+        float attenuation[3];
+        bool bTarget;
+    } cases[] = {
+        {"scaled sprites at the size state", false, 1, 1, 0, {1.0f, 0.0f, 0.0f}, false},
+        {"scaled sprites sized by their vertices", true, 1, 1, 0, {1.0f, 0.0f, 0.0f}, false},
+        {"sprites lessening with distance, in fog", true, 1, 1, 1, {0.5f, 0.1f, 0.01f}, false},
+        {"size state lessening with distance", false, 1, 1, 0, {0.2f, 0.05f, 0.02f}, false},
+        {"unscaled points with their coordinates", true, 0, 0, 0, {1.0f, 0.0f, 0.0f}, false},
+        {"unscaled points at the size state", false, 0, 0, 1, {1.0f, 0.0f, 0.0f}, false},
+        {"scaled points into a target", true, 1, 0, 0, {1.0f, 0.0f, 0.0f}, true},
+        {"points at the size state into a target", false, 1, 0, 0, {0.5f, 0.1f, 0.0f}, true},
+    };
+    // 4 x 4 texels, each its own colour: a sprite shows where its
+    // coordinates run.
+    std::vector<uint32_t> texels;
+    for (uint32_t i = 0; i < 16; ++i)
+        texels.push_back(0xFF000000u | (i * 16u) << 16 | (255u - i * 16u) << 8 | (i % 4) * 80u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SizedPoint> drawn = points;
+        if (c.scale == 0) // pixels
+            for (SizedPoint& p : drawn)
+                p.size *= 40.0f;
+        const uint64_t draws = ExpectSame([&](GfxDevice& device) {
+            std::unique_ptr<GfxRenderTarget> target;
+            if (c.bTarget) {
+                device.EndScene();
+                target = device.CreateRenderTarget(kW, kH, GfxFormat::A8R8G8B8, false);
+                ASSERT_NE(target, nullptr);
+                ASSERT_EQ(device.BeginTargetScene(*target), kOk);
+                device.Clear(kClearTarget, 0xFF102030u, 1.0f, 0);
+            }
+            device.SetTransform(kTransformView, Matrix4::Identity());
+            device.SetTransform(kTransformWorld, Matrix4::Identity());
+            device.SetTransform(kTransformProjection, PerspectiveFovLH(0.785f, 1.0f, 0.1f, 100.0f));
+            device.SetRenderState(rs::kLighting, 0);
+            device.SetRenderState(rs::kZEnable, kZFalse);
+            device.SetRenderState(rs::kAlphaBlendEnable, 1);
+            device.SetRenderState(rs::kSrcBlend, kBlendOne);
+            device.SetRenderState(rs::kDestBlend, kBlendOne);
+            device.SetRenderState(rs::kPointScaleEnable, c.scale);
+            device.SetRenderState(rs::kPointSpriteEnable, c.sprite);
+            device.SetRenderState(rs::kPointScaleA, std::bit_cast<uint32_t>(c.attenuation[0]));
+            device.SetRenderState(rs::kPointScaleB, std::bit_cast<uint32_t>(c.attenuation[1]));
+            device.SetRenderState(rs::kPointScaleC, std::bit_cast<uint32_t>(c.attenuation[2]));
+            device.SetRenderState(rs::kPointSizeMax, std::bit_cast<uint32_t>(40.0f));
+            device.SetRenderState(rs::kPointSizeMin, std::bit_cast<uint32_t>(2.0f));
+            device.SetRenderState(rs::kFogEnable, c.fog);
+            device.SetRenderState(rs::kFogTableMode, kFogLinear);
+            device.SetRenderState(rs::kFogStart, std::bit_cast<uint32_t>(5.0f));
+            device.SetRenderState(rs::kFogEnd, std::bit_cast<uint32_t>(25.0f));
+            device.SetRenderState(rs::kFogColor, 0xFF2060A0u);
+            auto texture = Texture(device, texels, 4);
+            device.SetTexture(0, texture.get());
+            device.SetTextureStageState(0, tss::kMagFilter, kFilterPoint);
+            device.SetTextureStageState(0, tss::kMinFilter, kFilterPoint);
+            Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse);
+            if (c.bVertexSizes) {
+                // A size state the vertices' sizes stand in for.
+                device.SetRenderState(rs::kPointSize, std::bit_cast<uint32_t>(7.0f));
+                device.SetVertexShader(kFvfSizedPoint);
+                ASSERT_EQ(device.DrawPrimitiveUP(GfxPrimitive::PointList, static_cast<uint32_t>(drawn.size()),
+                                                 drawn.data(), sizeof(SizedPoint)),
+                          kOk);
+            } else {
+                device.SetVertexShader(kFvfPoint);
+                for (const SizedPoint& p : drawn) {
+                    const Point v = {p.x, p.y, p.z, p.colour, p.u, p.v};
+                    device.SetRenderState(rs::kPointSize, std::bit_cast<uint32_t>(p.size));
+                    ASSERT_EQ(device.DrawPrimitiveUP(GfxPrimitive::PointList, 1, &v, sizeof(v)), kOk);
+                }
+            }
+            device.SetRenderState(rs::kPointSpriteEnable, 0);
+            device.SetRenderState(rs::kPointScaleEnable, 0);
+            device.SetRenderState(rs::kFogEnable, 0);
+            device.SetRenderState(rs::kAlphaBlendEnable, 0);
+            device.SetTexture(0, nullptr);
+            if (c.bTarget) {
+                ASSERT_EQ(device.EndTargetScene(), kOk);
+                ASSERT_EQ(device.BeginScene(), kOk);
+                GfxSpriteDraw sprite;
+                sprite.texture = target->Texture();
+                sprite.source = {0, 0, kW, kH};
+                ASSERT_EQ(device.DrawSprite(sprite), kOk);
+            }
+        });
+        // Every point draw through the program, both frames.
+        EXPECT_EQ(draws, 2u * (c.bVertexSizes ? 1u : points.size()));
+    }
+}
+
+// Screen vertices: triangles at whole and half pixels and points at the
+// size state, textured, lighting on (they are unlit), with fog by their
+// depth, and into a target (drawn upside down) shown by a sprite.
+TEST_F(GlWorldProgramTest, ScreenVertices) {
+    struct TexturedScreenVertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+        float u, v;
+    };
+    constexpr uint32_t kFvfTexturedScreen = kFvfXyzRhw | kFvfDiffuse | (1u << kFvfTexCountShift);
+    const TexturedScreenVertex triangles[] = {
+        {2.0f, 3.0f, 0.1f, 1.0f, 0xFFFF8040u, 0.0f, 0.0f},
+        {40.0f, 3.0f, 0.3f, 1.0f, 0xFF40FF80u, 1.0f, 0.0f},
+        {2.0f, 41.0f, 0.5f, 1.0f, 0xFF8040FFu, 0.0f, 1.0f},
+        {30.5f, 20.5f, 0.9f, 1.0f, 0x80FFFFFFu, 0.2f, 0.3f},
+        {62.5f, 30.0f, 0.7f, 1.0f, 0xC0FF0000u, 1.7f, 0.4f},
+        {35.25f, 61.75f, 0.2f, 1.0f, 0xFF00FF00u, 0.5f, 2.0f},
+        {10.0f, 50.0f, 0.95f, 1.0f, 0xFFFFFFFFu, 0.1f, 0.9f},
+        {20.0f, 63.0f, 0.95f, 1.0f, 0xFFFFFFFFu, 0.9f, 0.9f},
+        {0.0f, 63.0f, 0.95f, 1.0f, 0xFF808080u, 0.1f, 0.1f},
+    };
+    const TexturedScreenVertex points[] = {
+        {50.0f, 8.0f, 0.2f, 1.0f, 0xFFFFFFFFu, 0.3f, 0.6f},
+        {55.5f, 50.5f, 0.8f, 1.0f, 0xFF40C0FFu, 0.7f, 0.2f},
+    };
+    struct Case {
+        const char* what;
+        uint32_t fog;
+        bool bTarget;
+    } cases[] = {
+        {"on the back buffer", 0, false},
+        {"in fog", 1, false},
+        {"into a target", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t draws = ExpectSame([&](GfxDevice& device) {
+            std::unique_ptr<GfxRenderTarget> target;
+            if (c.bTarget) {
+                device.EndScene();
+                target = device.CreateRenderTarget(kW, kH, GfxFormat::A8R8G8B8, false);
+                ASSERT_NE(target, nullptr);
+                ASSERT_EQ(device.BeginTargetScene(*target), kOk);
+                device.Clear(kClearTarget, 0xFF102030u, 1.0f, 0);
+            }
+            device.SetRenderState(rs::kLighting, 1);
+            device.SetRenderState(rs::kAmbient, 0xFF000000u);
+            device.SetRenderState(rs::kZEnable, kZFalse);
+            device.SetRenderState(rs::kCullMode, kCullNone);
+            device.SetRenderState(rs::kAlphaBlendEnable, 1);
+            device.SetRenderState(rs::kSrcBlend, kBlendSrcAlpha);
+            device.SetRenderState(rs::kDestBlend, kBlendInvSrcAlpha);
+            device.SetRenderState(rs::kFogEnable, c.fog);
+            device.SetRenderState(rs::kFogTableMode, kFogLinear);
+            device.SetRenderState(rs::kFogStart, std::bit_cast<uint32_t>(0.2f));
+            device.SetRenderState(rs::kFogEnd, std::bit_cast<uint32_t>(1.0f));
+            device.SetRenderState(rs::kFogColor, 0xFFE0C020u);
+            auto texture = Texture(device, {0xFFFFFFFFu, 0xFF808080u, 0x80C0FFC0u, 0xFF4040FFu}, 2);
+            device.SetTexture(0, texture.get());
+            device.SetTextureStageState(0, tss::kMagFilter, kFilterPoint);
+            device.SetTextureStageState(0, tss::kMinFilter, kFilterPoint);
+            Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse);
+            device.SetVertexShader(kFvfTexturedScreen);
+            ASSERT_EQ(device.DrawPrimitiveUP(GfxPrimitive::TriangleList, 3, triangles,
+                                             sizeof(TexturedScreenVertex)),
+                      kOk);
+            device.SetRenderState(rs::kPointSize, std::bit_cast<uint32_t>(9.0f));
+            ASSERT_EQ(
+                device.DrawPrimitiveUP(GfxPrimitive::PointList, 2, points, sizeof(TexturedScreenVertex)),
+                kOk);
+            device.SetRenderState(rs::kLighting, 0);
+            device.SetRenderState(rs::kFogEnable, 0);
+            device.SetRenderState(rs::kAlphaBlendEnable, 0);
+            device.SetTexture(0, nullptr);
+            if (c.bTarget) {
+                ASSERT_EQ(device.EndTargetScene(), kOk);
+                ASSERT_EQ(device.BeginScene(), kOk);
+                GfxSpriteDraw sprite;
+                sprite.texture = target->Texture();
+                sprite.source = {0, 0, kW, kH};
+                ASSERT_EQ(device.DrawSprite(sprite), kOk);
+            }
+        });
+        EXPECT_EQ(draws, 2u * 2u);
+    }
 }
 
 } // namespace
