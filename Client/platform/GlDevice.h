@@ -107,6 +107,8 @@ private:
     // the open run's quads as one draw and closes it.
     bool OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw);
     void FlushSprites();
+    // Draws the open run through the world program; false where it cannot.
+    bool DrawSpriteRun();
 
     std::unique_ptr<Impl> m_impl;
 };

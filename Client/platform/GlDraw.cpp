@@ -1507,6 +1507,79 @@ bool GlDevice::OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw) {
     return true;
 }
 
+// The open run through the world program: one unit, texture x colour,
+// top-down pixels in the block. The states it changes are pushed and popped
+// around its one draw, as the fixed pipeline's are. False (nothing drawn)
+// where the program or the stream cannot.
+bool GlDevice::DrawSpriteRun() {
+    using C = GlStateCache;
+    using P = GlWorldProgram;
+    Impl& impl = *m_impl;
+    GlStateCache& cache = impl.cache;
+    Impl::SpriteRun& run = impl.sprites;
+    P::Key key;
+    key.units = 1;
+    key.coordArrays = 1;
+    key.bColourArray = true;
+    key.stages[0] = {kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse};
+    P::Values values{};
+    const Matrix4 projection =
+        GlOrtho(0.0f, static_cast<float>(m_width), static_cast<float>(m_height), 0.0f, -1.0f, 1.0f);
+    const Matrix4 modelView = Matrix4::Identity();
+    std::memcpy(values.modelView, &modelView.m[0][0], sizeof(values.modelView));
+    std::memcpy(values.projection, &projection.m[0][0], sizeof(values.projection));
+    GlProduct(projection, modelView, values.modelViewProjection);
+    const size_t bytes = run.vertices.size() * sizeof(Impl::SpriteVertex);
+    uintptr_t at = 0;
+    uint32_t sent = 0;
+    if (!impl.StreamMemory(run.vertices.data(), bytes, at) || !impl.world.Begin(key, values, sent))
+        return false;
+    cache.Count(sent);
+    if (cache.Changes(C::kPolygonMode, GL_FILL))
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (cache.Changes(C::kColorMask, 15))
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (run.bClip) {
+        // GL counts scissor rows from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        const int w = std::max(0, run.clip.right - run.clip.left);
+        const int h = std::max(0, run.clip.bottom - run.clip.top);
+        glScissor(run.clip.left, m_height - run.clip.bottom, w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    // The quads from the memory stream; the array state put back as it was.
+    constexpr GLsizei kStride = sizeof(Impl::SpriteVertex);
+    const auto pointer = [at](size_t offset) { return reinterpret_cast<const void*>(at + offset); };
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, x)));
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_UNSIGNED_BYTE, kStride, pointer(offsetof(Impl::SpriteVertex, rgba)));
+    Gl().ClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, u)));
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+    glPopClientAttrib();
+    cache.Forget(C::kArrayBuffer);
+    CountDraw();
+    CountUploadBytes(bytes); // the driver copies the vertices
+    cache.Forget(C::kCurrentColour);
+    glPopAttrib();
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR)
+        LogLine("gl: sprite draw failed (0x%x)", err);
+    return true;
+}
+
 // The run's state is pushed and popped here, around its one draw: nothing
 // stays pushed past this call. The run's texture is still bound (its name
 // is deleted no sooner than the next scene, after this flush, even when the
@@ -1520,7 +1593,15 @@ void GlDevice::FlushSprites() {
     run.texture = nullptr;
     if (run.vertices.empty())
         return;
-    m_impl->cache.Count(m_impl->skin.End()); // the fixed pipeline draws sprites
+    m_impl->cache.Count(m_impl->skin.End());
+    const bool bProgram = m_impl->world.Ready() && DrawSpriteRun();
+    if (!m_impl->setupsPath.empty())
+        ++m_impl->setups[bProgram ? "sprites program 1" : "sprites program 0"];
+    if (bProgram) {
+        run.vertices.clear();
+        return;
+    }
+    // The fixed pipeline draws them.
     m_impl->cache.Count(m_impl->world.End());
     PrepareSpriteState();
     GlStateCache& cache = m_impl->cache;

@@ -5,6 +5,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/GlDevice.h"
 #include "platform/MathOps.h"
+#include "platform/TextEncoding.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -438,8 +439,9 @@ TEST_F(GlWorldProgramTest, PointSizesAndSprites) {
                 ASSERT_EQ(device.DrawSprite(sprite), kOk);
             }
         });
-        // Every point draw through the program, both frames.
-        EXPECT_EQ(draws, 2u * (c.bVertexSizes ? 1u : points.size()));
+        // Every point draw (and the target's sprite) through the program,
+        // both frames.
+        EXPECT_EQ(draws, 2u * ((c.bVertexSizes ? 1u : points.size()) + (c.bTarget ? 1u : 0u)));
     }
 }
 
@@ -526,8 +528,48 @@ TEST_F(GlWorldProgramTest, ScreenVertices) {
                 ASSERT_EQ(device.DrawSprite(sprite), kOk);
             }
         });
-        EXPECT_EQ(draws, 2u * 2u);
+        EXPECT_EQ(draws, 2u * (c.bTarget ? 3u : 2u));
     }
+}
+
+// Sprites and text (runs of one texture and clip) between world draws:
+// scaled, tinted, half transparent, turned, clipped, the text's glyphs; the
+// world draw after them meets the pipeline as it was, and a sprite after the
+// world draw is drawn over it.
+TEST_F(GlWorldProgramTest, SpritesAndTextBetweenWorldDraws) {
+    const auto hills = Hills(8);
+    const uint64_t draws = ExpectSame([&](GfxDevice& device) {
+        Camera(device);
+        device.SetRenderState(rs::kLighting, 0);
+        device.SetRenderState(rs::kAlphaTestEnable, 1);
+        device.SetRenderState(rs::kAlphaFunc, 7); // greater or equal
+        device.SetRenderState(rs::kAlphaRef, 0x60);
+        auto ground = Texture(device, {0xFFFF0000u, 0x2000FF00u, 0xFF0000FFu, 0xC0FFFFFFu}, 2);
+        device.SetTexture(0, ground.get());
+        Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse);
+        DrawHills(device, hills);
+        auto picture = Texture(device,
+                               {0xFFFFFFFFu, 0x80FF0000u, 0xFF00FF00u, 0x400000FFu, 0xFFFFFF00u, 0x00FFFFFFu,
+                                0xC0FF00FFu, 0xFF808080u, 0xFF00FFFFu},
+                               3);
+        auto sprite = device.CreateSprite();
+        const GfxVec2 scale{6.0f, 5.0f}, move{3.0f, 4.0f}, centre{9.0f, 7.5f}, move2{30.0f, 20.0f};
+        EXPECT_EQ(sprite->Draw(picture.get(), nullptr, &scale, nullptr, 0.0f, &move, 0xFFFFFFFFu), kOk);
+        const GfxRect part{1, 0, 3, 2};
+        const GfxVec2 small{4.0f, 4.0f}, move3{44.0f, 44.0f};
+        EXPECT_EQ(sprite->Draw(picture.get(), &part, &small, nullptr, 0.0f, &move3, 0x80FFFFFFu), kOk);
+        auto font = device.CreateFont({Cp949FromUtf8("돋움체"), 12, kFontNormal});
+        ASSERT_NE(font, nullptr);
+        font->DrawText(Cp949FromUtf8("한글 text, clipped"), GfxRect{2, 40, 50, 54}, kTextLeft, 0xFFFFFF40u);
+        // The ground again, turned, after the interface.
+        device.SetTransform(kTransformWorld, Multiply(RotationY(0.9f), Translation(0.2f, 0.1f, 0.3f)));
+        DrawHills(device, hills);
+        EXPECT_EQ(sprite->Draw(picture.get(), nullptr, &scale, &centre, 0.6f, &move2, 0xC080FF40u), kOk);
+        device.SetRenderState(rs::kAlphaTestEnable, 0);
+        device.SetTexture(0, nullptr);
+    });
+    // Both frames: two ground draws, the picture's two runs, the text's.
+    EXPECT_EQ(draws, 2u * 5u);
 }
 
 } // namespace
