@@ -10,9 +10,12 @@
 // world draws: transformed vertices, unlit or lit by directional lights
 // (ambient and diffuse, the vertex colour as the diffuse or not), the
 // texture stages' colour and alpha operations on up to kUnits units reading
-// their coordinates as they come, and fog by eye depth. Every value a draw
-// needs goes into one block of a uniform buffer written in place (a ring
-// behind fences), so the driver is handed no constants of its own per draw.
+// their coordinates as they come, and fog by eye depth; points sized as the
+// fixed pipeline sizes them (sprites textured across). With the matrices of
+// screen vertices or of sprite runs the same programs draw those. Every
+// value a draw needs goes into one block of a uniform buffer written in
+// place (a ring behind fences), so the driver is handed no constants of its
+// own per draw.
 // Depth, blending, alpha test, culling and the bound textures stay the
 // pipeline's. Off unless VERHOLT_GL_PROGRAMS=1.
 namespace plat {
