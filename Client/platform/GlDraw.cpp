@@ -1479,6 +1479,9 @@ void GlDevice::PrepareSpriteState() {
     if (cache.Changes(C::kColorMask, 15))
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
+    // Left on by a point sprite, it has the driver replace the quads'
+    // coordinates.
+    Enable(cache, C::kPointSprite, GL_POINT_SPRITE, false);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -1539,6 +1542,7 @@ bool GlDevice::DrawSpriteRun() {
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     if (cache.Changes(C::kColorMask, 15))
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Enable(cache, C::kPointSprite, GL_POINT_SPRITE, false); // as PrepareSpriteState
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -269,8 +269,18 @@ TEST_F(GlStateCacheTest, SamplingATextureHoldsIsNotSentAgainAndAChangedOneIs) {
 }
 
 // Sprites are off again for the draws after a point sprite: a quad drawn
-// after one is textured as it is alone.
+// after one is textured as it is alone, and so is a sprite run (the driver
+// replaces the coordinates of every primitive while sprites are on).
 TEST_F(GlStateCacheTest, AQuadAfterAPointSpriteIsTexturedAsAlone) {
+    const std::function<void()> quad = [&] { EXPECT_EQ(Quad(0), plat::kOk); };
+    const std::function<void()> sprite = [&] {
+        plat::GfxSpriteDraw draw;
+        draw.texture = texture.get();
+        draw.source = {0, 0, 4, 4};
+        draw.scaling = {8.0f, 8.0f};
+        EXPECT_EQ(device->DrawSprite(draw), plat::kOk);
+    };
+    const std::function<void()>* then = &quad;
     auto frame = [&](bool bSpriteFirst) {
         device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
         EXPECT_EQ(device->BeginScene(), plat::kOk);
@@ -284,7 +294,7 @@ TEST_F(GlStateCacheTest, AQuadAfterAPointSpriteIsTexturedAsAlone) {
                       plat::kOk);
             device->SetRenderState(plat::rs::kPointSpriteEnable, 0);
         }
-        EXPECT_EQ(Quad(0), plat::kOk);
+        (*then)();
         device->EndScene();
         device->Present(nullptr, nullptr);
         std::vector<uint32_t> px;
@@ -294,9 +304,13 @@ TEST_F(GlStateCacheTest, AQuadAfterAPointSpriteIsTexturedAsAlone) {
             quad.insert(quad.end(), px.begin() + y * kW, px.begin() + y * kW + 32);
         return quad;
     };
-    const std::vector<uint32_t> alone = frame(false);
-    EXPECT_GT(std::set<uint32_t>(alone.begin(), alone.end()).size(), 4u) << "the texture's colours";
-    EXPECT_EQ(frame(true), alone);
+    for (const auto& [what, draw] : {std::pair{"quad", &quad}, std::pair{"sprite run", &sprite}}) {
+        SCOPED_TRACE(what);
+        then = draw;
+        const std::vector<uint32_t> alone = frame(false);
+        EXPECT_GT(std::set<uint32_t>(alone.begin(), alone.end()).size(), 4u) << "the texture's colours";
+        EXPECT_EQ(frame(true), alone);
+    }
 }
 
 // The render states go to the pipeline again only when one changed or a

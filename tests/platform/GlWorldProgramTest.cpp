@@ -323,7 +323,6 @@ TEST_F(GlWorldProgramTest, ScrolledAndProjectedCoordinates) {
 // (the texture across each, its first row on top), scaled by the target's
 // height and lessening with distance, held within the smallest and largest
 // size, in fog, and into a target (drawn upside down) shown by a sprite.
-// (Sprites into a target draw nothing on Mesa's software driver either way.)
 TEST_F(GlWorldProgramTest, PointSizesAndSprites) {
     struct SizedPoint {
         float x, y, z, size;
@@ -363,7 +362,8 @@ TEST_F(GlWorldProgramTest, PointSizesAndSprites) {
         {"unscaled points with their coordinates", true, 0, 0, 0, {1.0f, 0.0f, 0.0f}, false},
         {"unscaled points at the size state", false, 0, 0, 1, {1.0f, 0.0f, 0.0f}, false},
         {"scaled points into a target", true, 1, 0, 0, {1.0f, 0.0f, 0.0f}, true},
-        {"points at the size state into a target", false, 1, 0, 0, {0.5f, 0.1f, 0.0f}, true},
+        {"sprites into a target", true, 1, 1, 0, {1.0f, 0.0f, 0.0f}, true},
+        {"sprites at the size state into a target", false, 1, 1, 0, {0.5f, 0.1f, 0.0f}, true},
     };
     // 4 x 4 texels, each its own colour: a sprite shows where its
     // coordinates run.
