@@ -69,6 +69,13 @@ protected:
         return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
     }
 
+    // Whether the world program (VERHOLT_GL_PROGRAMS=1) drew: the screen
+    // quads' matrices are then in its block, the same for every quad, and
+    // load nothing.
+    bool Program() const { return static_cast<plat::GlDevice&>(*device).WorldProgramDraws() > 0; }
+    // The settings each screen quad's matrices cost.
+    uint32_t QuadMatrices() const { return Program() ? 0u : 2u; }
+
     std::unique_ptr<plat::GfxDevice> device;
     std::unique_ptr<plat::GfxTexture> texture;
 };
@@ -216,7 +223,7 @@ TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
     EXPECT_GT(first.stateChanges, 20u);
     EXPECT_LT(one.stateChanges, 8u) << "the transforms and the colour mask of the clear alone";
     // From the third draw on: the projection and model-view of each.
-    EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * 2u);
+    EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * QuadMatrices());
     // The rest each of them found in place: its texture, its arrays and
     // the current colour at least.
     EXPECT_EQ(first.draws, 1u);
@@ -254,7 +261,7 @@ TEST_F(GlStateCacheTest, SamplingATextureHoldsIsNotSentAgainAndAChangedOneIs) {
     const auto at = [&](int x) { return px[static_cast<size_t>(8 * kW + x)]; };
     (void)frame(2, plat::kAddressWrap); // both textures filled, their sampling set
     const uint32_t two = frame(2, plat::kAddressWrap);
-    EXPECT_EQ(frame(12, plat::kAddressWrap) - two, 10u * 3u)
+    EXPECT_EQ(frame(12, plat::kAddressWrap) - two, 10u * (QuadMatrices() + 1u))
         << "each further draw: projection, model-view and one client-unit switch";
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(at(24), at(8)) << "u 1.5 repeats to 0.5";
@@ -361,10 +368,10 @@ TEST_F(GlStateCacheTest, PassCountsSplitTheFrameAndStartAfreshEachFrame) {
     EXPECT_EQ(pass[0].counts.draws, 2u);
     EXPECT_EQ(pass[1].counts.draws, 2u); // the last frame's only
     // Every setting and byte sent belongs to one pass; the named quads send
-    // their model-view at least.
+    // their model-view at least (through the fixed pipeline).
     EXPECT_EQ(pass[0].counts.stateChanges + pass[1].counts.stateChanges, all.stateChanges);
     EXPECT_EQ(pass[0].counts.uploadBytes + pass[1].counts.uploadBytes, all.uploadBytes);
-    EXPECT_GT(pass[1].counts.stateChanges, 0u);
+    EXPECT_TRUE(Program() || pass[1].counts.stateChanges > 0u) << pass[1].counts.stateChanges;
     EXPECT_GT(pass[1].counts.uploadBytes, 0u); // vertices from memory
 }
 
@@ -438,8 +445,10 @@ TEST_F(GlStateCacheTest, ATextureTransformIsLoadedOnlyWhenItChanges) {
     };
     frame(half, false); // the texture filled and its sampling set
     const uint32_t same = frame(half, false);
-    EXPECT_EQ(frame(plat::Matrix4::Identity(), false) - same, 1u) << "the second quad's matrix";
-    EXPECT_EQ(frame(half, false) - same, 1u) << "the first quad's: the last frame ended on another";
+    // (The world program binds another block for it too.)
+    const uint32_t load = Program() ? 2u : 1u;
+    EXPECT_EQ(frame(plat::Matrix4::Identity(), false) - same, load) << "the second quad's matrix";
+    EXPECT_EQ(frame(half, false) - same, load) << "the first quad's: the last frame ended on another";
     EXPECT_EQ(frame(half, false), same);
     (void)frame(half, true);
     std::vector<uint32_t> px;
@@ -478,7 +487,8 @@ TEST_F(GlStateCacheTest, DrawsWithOtherTexturesSendOnlyTheBindingUntilAStageChan
     const uint32_t op = plat::kTopSelectArg1;
     (void)frame(2, op); // the textures filled, their sampling set
     const uint32_t two = frame(2, op);
-    EXPECT_EQ(frame(12, op) - two, 10u * 3u) << "each further draw: the binding, projection and model-view";
+    EXPECT_EQ(frame(12, op) - two, 10u * (1u + QuadMatrices()))
+        << "each further draw: the binding, projection and model-view";
     std::vector<uint32_t> px;
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     const auto at = [&](int x) { return px[static_cast<size_t>(16 * kW + x)] & 0xFFFFFFu; };
