@@ -1012,7 +1012,6 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     std::memcpy(v.projection, &projection.m[0][0], sizeof(v.projection));
     GlProduct(projection, modelView, v.modelViewProjection);
     std::memset(v.normal, 0, sizeof(v.normal));
-
     std::memset(v.lightDirection, 0, sizeof(v.lightDirection));
     std::memset(v.lightAmbient, 0, sizeof(v.lightAmbient));
     std::memset(v.lightDiffuse, 0, sizeof(v.lightDiffuse));
@@ -1510,6 +1509,47 @@ bool GlDevice::OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw) {
     return true;
 }
 
+// What every sprite run draws with (pushed by the caller): blended, no
+// depth, culling, alpha or stencil test, the run's clip as the scissor.
+void GlDevice::SetSpriteRunStates() {
+    const Impl::SpriteRun& run = m_impl->sprites;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (run.bClip) {
+        // GL counts scissor rows from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        const int w = std::max(0, run.clip.right - run.clip.left);
+        const int h = std::max(0, run.clip.bottom - run.clip.top);
+        glScissor(run.clip.left, m_height - run.clip.bottom, w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+// The run's quads from the memory stream at `at`; the array state is put
+// back as it was, the cache forgets the array buffer bound.
+void GlDevice::DrawSpriteArrays(uintptr_t at) {
+    const Impl::SpriteRun& run = m_impl->sprites;
+    constexpr GLsizei kStride = sizeof(Impl::SpriteVertex);
+    const auto pointer = [at](size_t offset) { return reinterpret_cast<const void*>(at + offset); };
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, x)));
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_UNSIGNED_BYTE, kStride, pointer(offsetof(Impl::SpriteVertex, rgba)));
+    Gl().ClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, u)));
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+    glPopClientAttrib();
+    m_impl->cache.Forget(GlStateCache::kArrayBuffer);
+}
+
 // The open run through the world program: one unit, texture x colour,
 // top-down pixels in the block. The states it changes are pushed and popped
 // around its one draw, as the fixed pipeline's are. False (nothing drawn)
@@ -1544,36 +1584,8 @@ bool GlDevice::DrawSpriteRun() {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Enable(cache, C::kPointSprite, GL_POINT_SPRITE, false); // as PrepareSpriteState
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (run.bClip) {
-        // GL counts scissor rows from the bottom.
-        glEnable(GL_SCISSOR_TEST);
-        const int w = std::max(0, run.clip.right - run.clip.left);
-        const int h = std::max(0, run.clip.bottom - run.clip.top);
-        glScissor(run.clip.left, m_height - run.clip.bottom, w, h);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    // The quads from the memory stream; the array state put back as it was.
-    constexpr GLsizei kStride = sizeof(Impl::SpriteVertex);
-    const auto pointer = [at](size_t offset) { return reinterpret_cast<const void*>(at + offset); };
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, x)));
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, kStride, pointer(offsetof(Impl::SpriteVertex, rgba)));
-    Gl().ClientActiveTexture(GL_TEXTURE0);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, u)));
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
-    glPopClientAttrib();
-    cache.Forget(C::kArrayBuffer);
+    SetSpriteRunStates();
+    DrawSpriteArrays(at);
     CountDraw();
     CountUploadBytes(bytes); // the driver copies the vertices
     cache.Forget(C::kCurrentColour);
@@ -1622,24 +1634,10 @@ void GlDevice::FlushSprites() {
     glPushMatrix();
     glLoadIdentity();
 
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    SetSpriteRunStates();
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
-    if (run.bClip) {
-        // GL counts scissor rows from the bottom.
-        glEnable(GL_SCISSOR_TEST);
-        const int w = std::max(0, run.clip.right - run.clip.left);
-        const int h = std::max(0, run.clip.bottom - run.clip.top);
-        glScissor(run.clip.left, m_height - run.clip.bottom, w, h);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
     EnvOnUnit(cache, 0, C::kEnvMode, GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_MODULATE));
 
     // The quads from the memory stream, as every draw from memory: neither
@@ -1651,20 +1649,7 @@ void GlDevice::FlushSprites() {
     const size_t bytes = run.vertices.size() * sizeof(Impl::SpriteVertex);
     uintptr_t at = 0;
     if (m_impl->StreamMemory(run.vertices.data(), bytes, at)) {
-        constexpr GLsizei kStride = sizeof(Impl::SpriteVertex);
-        const auto pointer = [at](size_t offset) { return reinterpret_cast<const void*>(at + offset); };
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, x)));
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, pointer(offsetof(Impl::SpriteVertex, rgba)));
-        Gl().ClientActiveTexture(GL_TEXTURE0);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, u)));
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
-        glPopClientAttrib();
-        cache.Forget(C::kArrayBuffer);
+        DrawSpriteArrays(at);
     } else {
         glBegin(GL_QUADS);
         for (const Impl::SpriteVertex& v : run.vertices) {

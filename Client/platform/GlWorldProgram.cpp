@@ -192,8 +192,8 @@ std::string GlWorldProgram::VertexSource(const Key& key) {
                                    "        size = uPointSize.z > 0.0 ? uPointSize.z : 1.0;\n"
                                  : "    float size = uPointSize.x;\n";
         s += "    float d = abs(eye.z);\n"
-             "    size *= inversesqrt(uPointAttenuation.x + d * (uPointAttenuation.y + d * "
-             "uPointAttenuation.z));\n"
+             "    vec3 a = uPointAttenuation.xyz;\n"
+             "    size *= inversesqrt(a.x + d * (a.y + d * a.z));\n"
              "    gl_PointSize = clamp(size, uPointSize.z, uPointSize.w);\n";
     }
     s += "    gl_FrontColor = colour;\n"

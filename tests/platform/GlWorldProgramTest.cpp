@@ -145,6 +145,25 @@ protected:
                     list.push_back(vertex(i + a, j + b));
         return list;
     }
+    // Ends the scene and begins one in a new target of the back buffer's
+    // size (null where that fails); ShowTarget ends it and draws it over the
+    // back buffer with a sprite in the scene begun again.
+    static std::unique_ptr<GfxRenderTarget> IntoTarget(GfxDevice& device) {
+        device.EndScene();
+        auto target = device.CreateRenderTarget(kW, kH, GfxFormat::A8R8G8B8, false);
+        if (target == nullptr || device.BeginTargetScene(*target) != kOk)
+            return nullptr;
+        device.Clear(kClearTarget, 0xFF102030u, 1.0f, 0);
+        return target;
+    }
+    static void ShowTarget(GfxDevice& device, GfxRenderTarget& target) {
+        ASSERT_EQ(device.EndTargetScene(), kOk);
+        ASSERT_EQ(device.BeginScene(), kOk);
+        GfxSpriteDraw sprite;
+        sprite.texture = target.Texture();
+        sprite.source = {0, 0, kW, kH};
+        ASSERT_EQ(device.DrawSprite(sprite), kOk);
+    }
     static void Camera(GfxDevice& device) {
         device.SetTransform(kTransformView, LookAtLH({0.4f, 1.6f, -2.2f}, {0, 0, 0}, {0, 1, 0}));
         device.SetTransform(kTransformProjection, PerspectiveFovLH(0.9f, 1.0f, 0.5f, 8.0f));
@@ -377,14 +396,8 @@ TEST_F(GlWorldProgramTest, PointSizesAndSprites) {
             for (SizedPoint& p : drawn)
                 p.size *= 40.0f;
         const uint64_t draws = ExpectSame([&](GfxDevice& device) {
-            std::unique_ptr<GfxRenderTarget> target;
-            if (c.bTarget) {
-                device.EndScene();
-                target = device.CreateRenderTarget(kW, kH, GfxFormat::A8R8G8B8, false);
-                ASSERT_NE(target, nullptr);
-                ASSERT_EQ(device.BeginTargetScene(*target), kOk);
-                device.Clear(kClearTarget, 0xFF102030u, 1.0f, 0);
-            }
+            std::unique_ptr<GfxRenderTarget> target = c.bTarget ? IntoTarget(device) : nullptr;
+            ASSERT_TRUE(!c.bTarget || target != nullptr);
             device.SetTransform(kTransformView, Matrix4::Identity());
             device.SetTransform(kTransformWorld, Matrix4::Identity());
             device.SetTransform(kTransformProjection, PerspectiveFovLH(0.785f, 1.0f, 0.1f, 100.0f));
@@ -430,14 +443,8 @@ TEST_F(GlWorldProgramTest, PointSizesAndSprites) {
             device.SetRenderState(rs::kFogEnable, 0);
             device.SetRenderState(rs::kAlphaBlendEnable, 0);
             device.SetTexture(0, nullptr);
-            if (c.bTarget) {
-                ASSERT_EQ(device.EndTargetScene(), kOk);
-                ASSERT_EQ(device.BeginScene(), kOk);
-                GfxSpriteDraw sprite;
-                sprite.texture = target->Texture();
-                sprite.source = {0, 0, kW, kH};
-                ASSERT_EQ(device.DrawSprite(sprite), kOk);
-            }
+            if (c.bTarget)
+                ShowTarget(device, *target);
         });
         // Every point draw (and the target's sprite) through the program,
         // both frames.
@@ -482,14 +489,8 @@ TEST_F(GlWorldProgramTest, ScreenVertices) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint64_t draws = ExpectSame([&](GfxDevice& device) {
-            std::unique_ptr<GfxRenderTarget> target;
-            if (c.bTarget) {
-                device.EndScene();
-                target = device.CreateRenderTarget(kW, kH, GfxFormat::A8R8G8B8, false);
-                ASSERT_NE(target, nullptr);
-                ASSERT_EQ(device.BeginTargetScene(*target), kOk);
-                device.Clear(kClearTarget, 0xFF102030u, 1.0f, 0);
-            }
+            std::unique_ptr<GfxRenderTarget> target = c.bTarget ? IntoTarget(device) : nullptr;
+            ASSERT_TRUE(!c.bTarget || target != nullptr);
             device.SetRenderState(rs::kLighting, 1);
             device.SetRenderState(rs::kAmbient, 0xFF000000u);
             device.SetRenderState(rs::kZEnable, kZFalse);
@@ -519,14 +520,8 @@ TEST_F(GlWorldProgramTest, ScreenVertices) {
             device.SetRenderState(rs::kFogEnable, 0);
             device.SetRenderState(rs::kAlphaBlendEnable, 0);
             device.SetTexture(0, nullptr);
-            if (c.bTarget) {
-                ASSERT_EQ(device.EndTargetScene(), kOk);
-                ASSERT_EQ(device.BeginScene(), kOk);
-                GfxSpriteDraw sprite;
-                sprite.texture = target->Texture();
-                sprite.source = {0, 0, kW, kH};
-                ASSERT_EQ(device.DrawSprite(sprite), kOk);
-            }
+            if (c.bTarget)
+                ShowTarget(device, *target);
         });
         EXPECT_EQ(draws, 2u * (c.bTarget ? 3u : 2u));
     }
