@@ -112,6 +112,11 @@ private:
     // the open run's quads as one draw and closes it.
     bool OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw);
     void FlushSprites();
+    // Draws the open run through the world program; false where it cannot.
+    bool DrawSpriteRun();
+    // The open run's states and its quads' draw, for either path.
+    void SetSpriteRunStates();
+    void DrawSpriteArrays(uintptr_t at);
 
     std::unique_ptr<Impl> m_impl;
 };

@@ -66,6 +66,7 @@ struct GlDevice::Impl {
     GlSampling blackSampling;             // of the black texture
     GlPointProgram points;                // point lists with a size in each vertex
     GlPointProgram::Sizing pointSizing;   // as the last point draw's states say
+    float pointStateSize = 1.0f;          // the size state in pixels (scaled, held), likewise
     GlSkinProgram skin;                   // skinned instances
     GlWorldProgram world;                 // common world draws (unless VERHOLT_GL_PROGRAMS=0)
     GlWorldProgram::Values worldValues{}; // the last world draw's

@@ -288,6 +288,27 @@ Matrix4 TextureMatrix(const Matrix4& m, uint32_t flags, bool bFromVertex) {
     return out;
 }
 
+// glOrtho's matrix as the fixed pipeline makes it (in floats).
+Matrix4 GlOrtho(float left, float right, float bottom, float top, float nearZ, float farZ) {
+    Matrix4 m = Matrix4::Identity();
+    m.m[0][0] = 2.0f / (right - left);
+    m.m[3][0] = -(right + left) / (right - left);
+    m.m[1][1] = 2.0f / (top - bottom);
+    m.m[3][1] = -(top + bottom) / (top - bottom);
+    m.m[2][2] = -2.0f / (farZ - nearZ);
+    m.m[3][2] = -(farZ + nearZ) / (farZ - nearZ);
+    return m;
+}
+
+// GL's projection x model-view as the fixed pipeline makes it, each sum
+// from the first product on (as GL takes it: column after column).
+void GlProduct(const Matrix4& a, const Matrix4& b, float out[16]) {
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            out[j * 4 + i] =
+                a.m[0][i] * b.m[j][0] + a.m[1][i] * b.m[j][1] + a.m[2][i] * b.m[j][2] + a.m[3][i] * b.m[j][3];
+}
+
 // The W-buffer the game asks for is the ordinary depth buffer; range fog
 // stays depth fog. Edge and multisample antialiasing, dithering and software
 // vertex processing are kept as states and change nothing.
@@ -906,6 +927,7 @@ void GlDevice::ApplyPoints(bool bPoints, bool bProgramSizes) {
         gl.PointParameterf(GL_POINT_SIZE_MIN, lo);
     if (cache.Changes(C::kPointSizeMax, C::Bits(hi)))
         gl.PointParameterf(GL_POINT_SIZE_MAX, hi);
+    m_impl->pointStateSize = size;
     GlPointProgram::Sizing& sizing = m_impl->pointSizing;
     sizing.factor = bScale ? static_cast<float>(height) : 1.0f;
     sizing.smallest = lo;
@@ -918,8 +940,7 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
     using P = GlWorldProgram;
     const Impl& impl = *m_impl;
     const uint32_t* r = m_renderStates;
-    if (type == GfxPrimitive::PointList || (fvf & 0x00E) == kFvfXyzRhw)
-        return false;
+    const bool bPretransformed = (fvf & 0x00E) == kFvfXyzRhw;
     key = {};
     // Skinned instances take their places, bones and materials from the
     // skin program's data, instanced or not as it is.
@@ -938,8 +959,9 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
             key.eyeCoords = static_cast<uint8_t>(key.eyeCoords | bit);
         } else if (generation == kTciCameraSpaceNormal || generation == kTciCameraSpaceReflection) {
             // From the vertices' normals only (the current normal is the
-            // fixed pipeline's), and not for skinned instances.
-            if ((fvf & kFvfNormal) == 0 || key.skin != 0)
+            // fixed pipeline's), and not for skinned instances or screen
+            // vertices.
+            if ((fvf & kFvfNormal) == 0 || key.skin != 0 || bPretransformed)
                 return false;
             if (generation == kTciCameraSpaceNormal)
                 key.normalCoords = static_cast<uint8_t>(key.normalCoords | bit);
@@ -957,7 +979,13 @@ bool GlDevice::WorldKey(GfxPrimitive type, uint32_t fvf, GlWorldProgram::Key& ke
             byte(s[tss::kColorOp]), byte(s[tss::kColorArg1] & 0x3F), byte(s[tss::kColorArg2] & 0x3F),
             byte(s[tss::kAlphaOp]), byte(s[tss::kAlphaArg1] & 0x3F), byte(s[tss::kAlphaArg2] & 0x3F)};
     }
-    key.bLit = r[rs::kLighting] != 0;
+    // Screen vertices are unlit; points take their sizes from the vertices
+    // where these have them (screen ones the size state).
+    key.bLit = r[rs::kLighting] != 0 && !bPretransformed;
+    if (type == GfxPrimitive::PointList) {
+        key.pointSizes = (fvf & kFvfPSize) != 0 && !bPretransformed ? 2 : 1;
+        key.bSprite = units > 0 && r[rs::kPointSpriteEnable] != 0;
+    }
     key.bColourArray = (fvf & kFvfDiffuse) != 0;
     key.bNormalArray = (fvf & kFvfNormal) != 0;
     key.bColourMaterial = key.bLit && key.bColourArray && r[rs::kColorVertex] != 0 && key.skin == 0;
@@ -981,28 +1009,34 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     Impl& impl = *m_impl;
     const uint32_t* r = m_renderStates;
     // The matrices as ApplyTransforms would load them.
-    Matrix4 depth = Matrix4::Identity();
-    depth.m[2][2] = 2.0f;
-    depth.m[3][2] = -1.0f;
-    if (impl.target != nullptr)
-        depth.m[1][1] = -1.0f;
-    if (impl.worldSerial != impl.transformSerial || impl.worldTarget != impl.target) {
+    const bool bPretransformed = (fvf & 0x00E) == kFvfXyzRhw;
+    Matrix4 screenProjection, screenModelView;
+    if (bPretransformed) {
+        // Screen pixels, a target's upside down, centres on whole numbers.
+        screenProjection =
+            impl.target != nullptr
+                ? GlOrtho(0.0f, static_cast<float>(impl.target->Width()), 0.0f,
+                          static_cast<float>(impl.target->Height()), 0.0f, -1.0f)
+                : GlOrtho(0.0f, static_cast<float>(m_width), static_cast<float>(m_height), 0.0f, 0.0f, -1.0f);
+        screenModelView = Matrix4::Identity();
+        screenModelView.m[3][0] = screenModelView.m[3][1] = 0.5f;
+    } else if (impl.worldSerial != impl.transformSerial || impl.worldTarget != impl.target) {
+        Matrix4 depth = Matrix4::Identity();
+        depth.m[2][2] = 2.0f;
+        depth.m[3][2] = -1.0f;
+        if (impl.target != nullptr)
+            depth.m[1][1] = -1.0f;
         impl.worldProjection = Multiply(m_transforms.projection, depth);
         impl.worldModelView = Multiply(m_transforms.world, m_transforms.view);
         impl.worldSerial = impl.transformSerial;
         impl.worldTarget = impl.target;
     }
+    const Matrix4& projection = bPretransformed ? screenProjection : impl.worldProjection;
+    const Matrix4& modelView = bPretransformed ? screenModelView : impl.worldModelView;
     P::Values& v = impl.worldValues;
-    std::memcpy(v.modelView, &impl.worldModelView.m[0][0], sizeof(v.modelView));
-    std::memcpy(v.projection, &impl.worldProjection.m[0][0], sizeof(v.projection));
-    // GL's projection x model-view, each sum from the first product on.
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) {
-            const Matrix4& a = impl.worldProjection;
-            const Matrix4& b = impl.worldModelView;
-            v.modelViewProjection[j * 4 + i] =
-                a.m[0][i] * b.m[j][0] + a.m[1][i] * b.m[j][1] + a.m[2][i] * b.m[j][2] + a.m[3][i] * b.m[j][3];
-        }
+    std::memcpy(v.modelView, &modelView.m[0][0], sizeof(v.modelView));
+    std::memcpy(v.projection, &projection.m[0][0], sizeof(v.projection));
+    GlProduct(projection, modelView, v.modelViewProjection);
     std::memset(v.normal, 0, sizeof(v.normal));
     std::memset(v.lightDirection, 0, sizeof(v.lightDirection));
     std::memset(v.lightAmbient, 0, sizeof(v.lightAmbient));
@@ -1100,6 +1134,17 @@ bool GlDevice::ApplyWorldProgram(const GlWorldProgram::Key& key, uint32_t fvf) {
     } else {
         std::fill(std::begin(v.paletteSize), std::end(v.paletteSize), 0.0f);
         std::fill(std::begin(v.instanceSize), std::end(v.instanceSize), 0.0f);
+    }
+    // Point sizes as ApplyPoints reckons them.
+    std::memset(v.pointSize, 0, sizeof(v.pointSize) + sizeof(v.pointAttenuation));
+    if (key.pointSizes != 0) {
+        const GlPointProgram::Sizing& sizing = impl.pointSizing;
+        v.pointSize[0] = impl.pointStateSize;
+        v.pointSize[1] = sizing.factor;
+        v.pointSize[2] = sizing.smallest;
+        v.pointSize[3] = sizing.largest;
+        std::copy(std::begin(sizing.attenuation), std::end(sizing.attenuation), v.pointAttenuation);
+        v.pointAttenuation[3] = sizing.bHoldFirst ? 1.0f : 0.0f;
     }
     uint32_t sent = 0;
     const bool bOk = impl.world.Begin(key, v, sent);
@@ -1214,9 +1259,11 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         ApplyStageSettingsIfChanged(draw);
     if (!bWorld)
         ApplyTransforms(bPretransformed);
-    const bool bSizes =
-        (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed && impl.points.Ready();
-    ApplyPoints(type == GfxPrimitive::PointList, bSizes);
+    // The world program sizes the points of its draws, the point program
+    // those of the others that carry sizes.
+    const bool bVertexSizes = (fvf & kFvfPSize) != 0 && type == GfxPrimitive::PointList && !bPretransformed;
+    bool bSizes = bVertexSizes && !bWorld && impl.points.Ready();
+    ApplyPoints(type == GfxPrimitive::PointList, bSizes || (bWorld && bVertexSizes));
 
     // Buffers bind (and fill) themselves: the cache forgets what they bound,
     // unless the buffer is bound already and holds its bytes.
@@ -1380,6 +1427,9 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
         ApplyLighting(fvf, bPretransformed);
         ApplyStageSettingsIfChanged(draw);
         ApplyTransforms(bPretransformed);
+        bSizes = bVertexSizes && impl.points.Ready();
+        if (bVertexSizes && !bSizes)
+            ApplyPoints(true, false); // the size state after all
     }
     if (!bWorld)
         cache.Count(impl.world.End());
@@ -1388,8 +1438,16 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     static constexpr GLenum kModes[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                                         GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     const GLenum mode = kModes[static_cast<uint32_t>(type)];
-    if (bSizes && !bindStream()) // the sizes' attribute reads the bound buffer
+    const bool bWorldSizes = bWorld && worldKey.pointSizes == 2;
+    if ((bSizes || bWorldSizes) && !bindStream()) // the sizes' attribute reads the bound buffer
         return kFail;
+    if (bWorldSizes) {
+        // Its pointer, like the arrays' pointers, is no state change.
+        Gl().VertexAttribPointer(GlWorldProgram::kSizeAttribute, 1, GL_FLOAT, GL_FALSE, stride,
+                                 at(sizeOffset));
+        Gl().EnableVertexAttribArray(GlWorldProgram::kSizeAttribute);
+        cache.Count();
+    }
     if (bSizes)
         cache.Count(impl.points.Begin(impl.pointSizing, stride, at(sizeOffset),
                                       ((fvf & kFvfDiffuse) != 0 ? GlPointProgram::kColourArray : 0u) |
@@ -1451,6 +1509,10 @@ HResult GlDevice::DrawChecked(GfxPrimitive type, const IndexedDraw& draw, const 
     }
     if (bSizes)
         cache.Count(impl.points.End());
+    if (bWorldSizes) {
+        Gl().DisableVertexAttribArray(GlWorldProgram::kSizeAttribute);
+        cache.Count();
+    }
     if (!impl.skinDraw.bOn)
         CountDraw();
     // A draw from colour or normal arrays leaves the current ones undefined.
@@ -1492,6 +1554,9 @@ void GlDevice::PrepareSpriteState() {
     if (cache.Changes(C::kColorMask, 15))
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Enable(cache, C::kColorMaterial, GL_COLOR_MATERIAL, false);
+    // Left on by a point sprite, it has the driver replace the quads'
+    // coordinates.
+    Enable(cache, C::kPointSprite, GL_POINT_SPRITE, false);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -1520,6 +1585,93 @@ bool GlDevice::OpenSprites(GlTexture& texture, const GfxSpriteDraw& draw) {
     return true;
 }
 
+// What every sprite run draws with (pushed by the caller): blended, no
+// depth, culling, alpha or stencil test, the run's clip as the scissor.
+void GlDevice::SetSpriteRunStates() {
+    const Impl::SpriteRun& run = m_impl->sprites;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (run.bClip) {
+        // GL counts scissor rows from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        const int w = std::max(0, run.clip.right - run.clip.left);
+        const int h = std::max(0, run.clip.bottom - run.clip.top);
+        glScissor(run.clip.left, m_height - run.clip.bottom, w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+// The run's quads from the memory stream at `at`; the array state is put
+// back as it was, the cache forgets the array buffer bound.
+void GlDevice::DrawSpriteArrays(uintptr_t at) {
+    const Impl::SpriteRun& run = m_impl->sprites;
+    constexpr GLsizei kStride = sizeof(Impl::SpriteVertex);
+    const auto pointer = [at](size_t offset) { return reinterpret_cast<const void*>(at + offset); };
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, x)));
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_UNSIGNED_BYTE, kStride, pointer(offsetof(Impl::SpriteVertex, rgba)));
+    Gl().ClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, u)));
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
+    glPopClientAttrib();
+    m_impl->cache.Forget(GlStateCache::kArrayBuffer);
+}
+
+// The open run through the world program: one unit, texture x colour,
+// top-down pixels in the block. The states it changes are pushed and popped
+// around its one draw, as the fixed pipeline's are. False (nothing drawn)
+// where the program or the stream cannot.
+bool GlDevice::DrawSpriteRun() {
+    using C = GlStateCache;
+    using P = GlWorldProgram;
+    Impl& impl = *m_impl;
+    GlStateCache& cache = impl.cache;
+    Impl::SpriteRun& run = impl.sprites;
+    P::Key key;
+    key.units = 1;
+    key.coordArrays = 1;
+    key.bColourArray = true;
+    key.stages[0] = {kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse};
+    P::Values values{};
+    const Matrix4 projection =
+        GlOrtho(0.0f, static_cast<float>(m_width), static_cast<float>(m_height), 0.0f, -1.0f, 1.0f);
+    const Matrix4 modelView = Matrix4::Identity();
+    std::memcpy(values.modelView, &modelView.m[0][0], sizeof(values.modelView));
+    std::memcpy(values.projection, &projection.m[0][0], sizeof(values.projection));
+    GlProduct(projection, modelView, values.modelViewProjection);
+    const size_t bytes = run.vertices.size() * sizeof(Impl::SpriteVertex);
+    uintptr_t at = 0;
+    uint32_t sent = 0;
+    if (!impl.StreamMemory(run.vertices.data(), bytes, at) || !impl.world.Begin(key, values, sent))
+        return false;
+    cache.Count(sent);
+    if (cache.Changes(C::kPolygonMode, GL_FILL))
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (cache.Changes(C::kColorMask, 15))
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Enable(cache, C::kPointSprite, GL_POINT_SPRITE, false); // as PrepareSpriteState
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_DEPTH_BUFFER_BIT);
+    SetSpriteRunStates();
+    DrawSpriteArrays(at);
+    CountDraw();
+    CountUploadBytes(bytes); // the driver copies the vertices
+    cache.Forget(C::kCurrentColour);
+    glPopAttrib();
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR)
+        LogLine("gl: sprite draw failed (0x%x)", err);
+    return true;
+}
+
 // The run's state is pushed and popped here, around its one draw: nothing
 // stays pushed past this call. The run's texture is still bound (its name
 // is deleted no sooner than the next scene, after this flush, even when the
@@ -1533,7 +1685,15 @@ void GlDevice::FlushSprites() {
     run.texture = nullptr;
     if (run.vertices.empty())
         return;
-    m_impl->cache.Count(m_impl->skin.End()); // the fixed pipeline draws sprites
+    m_impl->cache.Count(m_impl->skin.End());
+    const bool bProgram = m_impl->world.Ready() && DrawSpriteRun();
+    if (!m_impl->setupsPath.empty())
+        ++m_impl->setups[bProgram ? "sprites program 1" : "sprites program 0"];
+    if (bProgram) {
+        run.vertices.clear();
+        return;
+    }
+    // The fixed pipeline draws them.
     m_impl->cache.Count(m_impl->world.End());
     PrepareSpriteState();
     GlStateCache& cache = m_impl->cache;
@@ -1550,24 +1710,10 @@ void GlDevice::FlushSprites() {
     glPushMatrix();
     glLoadIdentity();
 
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    SetSpriteRunStates();
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
-    if (run.bClip) {
-        // GL counts scissor rows from the bottom.
-        glEnable(GL_SCISSOR_TEST);
-        const int w = std::max(0, run.clip.right - run.clip.left);
-        const int h = std::max(0, run.clip.bottom - run.clip.top);
-        glScissor(run.clip.left, m_height - run.clip.bottom, w, h);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
     EnvOnUnit(cache, 0, C::kEnvMode, GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_MODULATE));
 
     // The quads from the memory stream, as every draw from memory: neither
@@ -1579,20 +1725,7 @@ void GlDevice::FlushSprites() {
     const size_t bytes = run.vertices.size() * sizeof(Impl::SpriteVertex);
     uintptr_t at = 0;
     if (m_impl->StreamMemory(run.vertices.data(), bytes, at)) {
-        constexpr GLsizei kStride = sizeof(Impl::SpriteVertex);
-        const auto pointer = [at](size_t offset) { return reinterpret_cast<const void*>(at + offset); };
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, x)));
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, pointer(offsetof(Impl::SpriteVertex, rgba)));
-        Gl().ClientActiveTexture(GL_TEXTURE0);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, kStride, pointer(offsetof(Impl::SpriteVertex, u)));
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(run.vertices.size()));
-        glPopClientAttrib();
-        cache.Forget(C::kArrayBuffer);
+        DrawSpriteArrays(at);
     } else {
         glBegin(GL_QUADS);
         for (const Impl::SpriteVertex& v : run.vertices) {

@@ -38,6 +38,8 @@ constexpr const char* kBlock = "#version 120\n"
                                "    vec4 uPaletteSize;\n"
                                "    vec4 uInstanceSize;\n"
                                "    vec4 uInstance;\n"
+                               "    vec4 uPointSize;\n"
+                               "    vec4 uPointAttenuation;\n"
                                "};\n";
 
 // Skinning: a texel of a data texture by its number (the textures a power
@@ -187,6 +189,8 @@ std::string GlWorldProgram::VertexSource(const Key& key) {
         s += key.skin == 2 ? "#define instance (uInstance.x + float(gl_InstanceIDARB))\n"
                            : "#define instance uInstance.x\n";
     }
+    if (key.pointSizes == 2)
+        s += "attribute float aSize;\n";
     s += "void main() {\n";
     s += key.skin != 0 ? kSkinPosition : "    vec4 position = gl_Vertex;\n";
     s += "    vec4 eye = uModelView * position;\n"
@@ -269,6 +273,22 @@ std::string GlWorldProgram::VertexSource(const Key& key) {
         }
         s += "    colour = clamp(vec4(c, diffuse.a), 0.0, 1.0);\n";
     }
+    if (key.pointSizes != 0) {
+        // As the fixed pipeline sizes points: the size (a vertex's scaled,
+        // and held first where unscaled; none or a bad one the smallest or
+        // 1) over the attenuation at the eye depth, held within smallest ..
+        // largest.
+        s += key.pointSizes == 2 ? "    float size = aSize * uPointSize.y;\n"
+                                   "    if (uPointAttenuation.w > 0.5)\n"
+                                   "        size = clamp(size, uPointSize.z, uPointSize.w);\n"
+                                   "    if (!(size > 0.0) || size > 3.0e38)\n"
+                                   "        size = uPointSize.z > 0.0 ? uPointSize.z : 1.0;\n"
+                                 : "    float size = uPointSize.x;\n";
+        s += "    float d = abs(eye.z);\n"
+             "    vec3 a = uPointAttenuation.xyz;\n"
+             "    size *= inversesqrt(a.x + d * (a.y + d * a.z));\n"
+             "    gl_PointSize = clamp(size, uPointSize.z, uPointSize.w);\n";
+    }
     s += "    gl_FrontColor = colour;\n"
          "    gl_BackColor = colour;\n"
          "}\n";
@@ -284,7 +304,11 @@ std::string GlWorldProgram::FragmentSource(const Key& key) {
     for (int unit = 0; unit < key.units; ++unit) {
         const std::string n = std::to_string(unit);
         const auto& st = key.stages[static_cast<size_t>(unit)];
-        s += "    vec4 t" + n + " = texture2DProj(uTexture" + n + ", gl_TexCoord[" + n + "]);\n";
+        // A sprite takes the texture across the point, (0, 0) where the
+        // replaced coordinates have it.
+        s += key.bSprite
+                 ? "    vec4 t" + n + " = texture2D(uTexture" + n + ", gl_PointCoord);\n"
+                 : "    vec4 t" + n + " = texture2DProj(uTexture" + n + ", gl_TexCoord[" + n + "]);\n";
         s += "    current = vec4(" + Operation(st[0], st[1], st[2], unit, false) + ", " +
              Operation(st[3], st[4], st[5], unit, true) + ");\n";
     }
@@ -335,6 +359,11 @@ bool GlWorldProgram::Build() {
         return false;
     }
     m_used = 0;
+    // The programs of points write their sizes (read only while a program
+    // runs).
+    glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    while (glGetError() != GL_NO_ERROR) {
+    }
     return true;
 }
 
@@ -372,6 +401,8 @@ GLuint GlWorldProgram::Make(const Key& key) {
     a.AttachShader(program, fragment);
     if (key.skin != 0)
         a.BindAttribLocation(program, GlSkinProgram::kBoneAttribute, "aBone");
+    if (key.pointSizes == 2)
+        a.BindAttribLocation(program, kSizeAttribute, "aSize");
     a.LinkProgram(program);
     a.DeleteShader(vertex);
     a.DeleteShader(fragment);

@@ -11,9 +11,12 @@
 // GlSkinProgram places them), unlit or lit by directional and point lights
 // (ambient and diffuse, the vertex colour as the diffuse or not), the
 // texture stages' colour and alpha operations on up to kUnits units reading
-// their coordinates as they come, and fog by eye depth. Every value a draw
-// needs goes into one block of a uniform buffer written in place (a ring
-// behind fences), so the driver is handed no constants of its own per draw.
+// their coordinates as they come, and fog by eye depth; points sized as the
+// fixed pipeline sizes them (sprites textured across). With the matrices of
+// screen vertices or of sprite runs the same programs draw those. Every
+// value a draw needs goes into one block of a uniform buffer written in
+// place (a ring behind fences), so the driver is handed no constants of its
+// own per draw.
 // Depth, blending, alpha test, culling and the bound textures stay the
 // pipeline's. VERHOLT_GL_PROGRAMS=0 leaves every draw to the fixed pipeline.
 namespace plat {
@@ -41,6 +44,8 @@ public:
         uint8_t skin = 0;          // skinned instances: 0 none, 1 one a draw, 2 instanced
         uint8_t normalCoords = 0;  // units whose coordinates are the eye-space normal, one bit each
         uint8_t reflectCoords = 0; // units whose coordinates are the eye-space reflection, one bit each
+        uint8_t pointSizes = 0;    // points: 0 none (not points), 1 the size state, 2 the vertices' sizes
+        bool bSprite = false;      // points textured across (every unit's coordinates replaced)
         auto operator<=>(const Key&) const = default;
     };
 
@@ -65,8 +70,14 @@ public:
         float lightAttenuation[kLights][4]; // constant, linear, quadratic
         float paletteSize[4];               // skinning data: width, height, 1 / width, 1 / height
         float instanceSize[4];
-        float instance[4]; // the first instance a skinned draw draws (x)
+        float instance[4];         // the first instance a skinned draw draws (x)
+        float pointSize[4];        // the size state (in pixels), factor, smallest, largest
+        float pointAttenuation[4]; // A, B, C, hold within smallest .. largest first (1)
     };
+
+    // The generic attribute the vertices' point sizes come in (one that no
+    // fixed-function attribute aliases).
+    static constexpr GLuint kSizeAttribute = 7;
 
     // Unless VERHOLT_GL_PROGRAMS=0 (read by each device made).
     static bool Wanted();

@@ -109,7 +109,7 @@ int DrawFromMemory() {
     return changed == 0 && bDrawn ? 0 : 1;
 }
 
-enum class Steady { Sprites, Skinned, SizedPoints, SkinnedLitMoving };
+enum class Steady { Sprites, Skinned, SizedPoints, SkinnedLitMoving, Interface };
 
 struct SkinVertex {
     MeshVertex v;
@@ -192,6 +192,15 @@ int DrawSteadyFrames(Steady what) {
     // Sized points without texture coordinates, their unit textured.
     const SizedPoint points[2] = {{-0.5f, 0.0f, 2.0f, 8.0f, 0xFFFF0000u},
                                   {0.5f, 0.2f, 2.0f, 4.0f, 0xFF00FF00u}};
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+        float u, v;
+    };
+    const ScreenVertex quad[4] = {{2.0f, 2.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+                                  {30.0f, 2.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+                                  {30.0f, 20.0f, 0.5f, 1.0f, 0x80FFFFFFu, 1.0f, 1.0f},
+                                  {2.0f, 20.0f, 0.5f, 1.0f, 0x80FFFFFFu, 0.0f, 1.0f}};
 
     bool bDrawn = true;
     auto frame = [&] {
@@ -239,6 +248,30 @@ int DrawSteadyFrames(Steady what) {
             for (int i = 0; i < 40; ++i)
                 bDrawn = bDrawn && device->DrawPrimitiveUP(GfxPrimitive::PointList, 2, points,
                                                            sizeof(SizedPoint)) == kOk;
+            break;
+        case Steady::Interface:
+            // Point sprites, screen quads and sprite runs in turn, as an
+            // interface over particles draws them.
+            for (int i = 0; i < 16; ++i) {
+                GfxTexture* t = i % 2 == 0 ? texture.get() : other.get();
+                device->SetTexture(0, t);
+                device->SetRenderState(rs::kPointSpriteEnable, 1);
+                device->SetRenderState(rs::kPointScaleEnable, 1);
+                device->SetVertexShader(kFvfXyz | kFvfPSize | kFvfDiffuse);
+                bDrawn = bDrawn && device->DrawPrimitiveUP(GfxPrimitive::PointList, 2, points,
+                                                           sizeof(SizedPoint)) == kOk;
+                device->SetRenderState(rs::kPointSpriteEnable, 0);
+                device->SetRenderState(rs::kPointScaleEnable, 0);
+                device->SetVertexShader(kFvfXyzRhw | kFvfDiffuse | (1u << kFvfTexCountShift));
+                bDrawn = bDrawn && device->DrawPrimitiveUP(GfxPrimitive::TriangleFan, 2, quad,
+                                                           sizeof(ScreenVertex)) == kOk;
+                GfxSpriteDraw draw;
+                draw.texture = t;
+                draw.source = {0, 0, 4, 4};
+                draw.translation = {8.0f, 24.0f};
+                bDrawn = bDrawn && device->DrawSprite(draw) == kOk;
+            }
+            device->SetTexture(0, texture.get());
             break;
         }
         device->EndScene();
@@ -317,6 +350,17 @@ TEST_F(GlNoopDriverTest, SkinnedDrawsOfTheWorldProgramLeaveTheHeapAsItWasWithThe
     const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
     ::setenv("VERHOLT_GL_PROGRAMS", "1", 1);
     EXPECT_EXIT(std::_Exit(DrawSteadyFrames(Steady::SkinnedLitMoving)), ::testing::ExitedWithCode(0), "");
+    saved ? ::setenv("VERHOLT_GL_PROGRAMS", saved->c_str(), 1) : ::unsetenv("VERHOLT_GL_PROGRAMS");
+}
+
+// With its thread and the world program (VERHOLT_GL_PROGRAMS=1): frames of
+// point sprites, screen quads and sprite runs hand the driver no constants
+// of its own, so even the threaded driver keeps nothing of them.
+TEST_F(GlNoopDriverTest, ProgramFramesLeaveTheThreadedDriversHeapAsItWas) {
+    const char* was = std::getenv("VERHOLT_GL_PROGRAMS");
+    const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv("VERHOLT_GL_PROGRAMS", "1", 1);
+    EXPECT_EXIT(std::_Exit(DrawSteadyFrames(Steady::Interface)), ::testing::ExitedWithCode(0), "");
     saved ? ::setenv("VERHOLT_GL_PROGRAMS", saved->c_str(), 1) : ::unsetenv("VERHOLT_GL_PROGRAMS");
 }
 

@@ -69,6 +69,13 @@ protected:
         return device->DrawPrimitiveUP(plat::GfxPrimitive::TriangleStrip, 2, v, sizeof(V));
     }
 
+    // Whether the world program (VERHOLT_GL_PROGRAMS=1) drew: the screen
+    // quads' matrices are then in its block, the same for every quad, and
+    // load nothing.
+    bool Program() const { return static_cast<plat::GlDevice&>(*device).WorldProgramDraws() > 0; }
+    // The settings each screen quad's matrices cost.
+    uint32_t QuadMatrices() const { return Program() ? 0u : 2u; }
+
     std::unique_ptr<plat::GfxDevice> device;
     std::unique_ptr<plat::GfxTexture> texture;
 };
@@ -216,7 +223,7 @@ TEST_F(GlStateCacheTest, RepeatedDrawsSendOnlyTheirTransformsAgain) {
     EXPECT_GT(first.stateChanges, 20u);
     EXPECT_LT(one.stateChanges, 8u) << "the transforms and the colour mask of the clear alone";
     // From the third draw on: the projection and model-view of each.
-    EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * 2u);
+    EXPECT_EQ(eleven.stateChanges - two.stateChanges, 9u * QuadMatrices());
     // The rest each of them found in place: its texture, its arrays and
     // the current colour at least.
     EXPECT_EQ(first.draws, 1u);
@@ -254,7 +261,7 @@ TEST_F(GlStateCacheTest, SamplingATextureHoldsIsNotSentAgainAndAChangedOneIs) {
     const auto at = [&](int x) { return px[static_cast<size_t>(8 * kW + x)]; };
     (void)frame(2, plat::kAddressWrap); // both textures filled, their sampling set
     const uint32_t two = frame(2, plat::kAddressWrap);
-    EXPECT_EQ(frame(12, plat::kAddressWrap) - two, 10u * 3u)
+    EXPECT_EQ(frame(12, plat::kAddressWrap) - two, 10u * (QuadMatrices() + 1u))
         << "each further draw: projection, model-view and one client-unit switch";
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     EXPECT_EQ(at(24), at(8)) << "u 1.5 repeats to 0.5";
@@ -269,8 +276,18 @@ TEST_F(GlStateCacheTest, SamplingATextureHoldsIsNotSentAgainAndAChangedOneIs) {
 }
 
 // Sprites are off again for the draws after a point sprite: a quad drawn
-// after one is textured as it is alone.
+// after one is textured as it is alone, and so is a sprite run (the driver
+// replaces the coordinates of every primitive while sprites are on).
 TEST_F(GlStateCacheTest, AQuadAfterAPointSpriteIsTexturedAsAlone) {
+    const std::function<void()> quad = [&] { EXPECT_EQ(Quad(0), plat::kOk); };
+    const std::function<void()> sprite = [&] {
+        plat::GfxSpriteDraw draw;
+        draw.texture = texture.get();
+        draw.source = {0, 0, 4, 4};
+        draw.scaling = {8.0f, 8.0f};
+        EXPECT_EQ(device->DrawSprite(draw), plat::kOk);
+    };
+    const std::function<void()>* then = &quad;
     auto frame = [&](bool bSpriteFirst) {
         device->Clear(plat::kClearTarget, 0xFF000000u, 1.0f, 0);
         EXPECT_EQ(device->BeginScene(), plat::kOk);
@@ -284,7 +301,7 @@ TEST_F(GlStateCacheTest, AQuadAfterAPointSpriteIsTexturedAsAlone) {
                       plat::kOk);
             device->SetRenderState(plat::rs::kPointSpriteEnable, 0);
         }
-        EXPECT_EQ(Quad(0), plat::kOk);
+        (*then)();
         device->EndScene();
         device->Present(nullptr, nullptr);
         std::vector<uint32_t> px;
@@ -294,9 +311,13 @@ TEST_F(GlStateCacheTest, AQuadAfterAPointSpriteIsTexturedAsAlone) {
             quad.insert(quad.end(), px.begin() + y * kW, px.begin() + y * kW + 32);
         return quad;
     };
-    const std::vector<uint32_t> alone = frame(false);
-    EXPECT_GT(std::set<uint32_t>(alone.begin(), alone.end()).size(), 4u) << "the texture's colours";
-    EXPECT_EQ(frame(true), alone);
+    for (const auto& [what, draw] : {std::pair{"quad", &quad}, std::pair{"sprite run", &sprite}}) {
+        SCOPED_TRACE(what);
+        then = draw;
+        const std::vector<uint32_t> alone = frame(false);
+        EXPECT_GT(std::set<uint32_t>(alone.begin(), alone.end()).size(), 4u) << "the texture's colours";
+        EXPECT_EQ(frame(true), alone);
+    }
 }
 
 // The render states go to the pipeline again only when one changed or a
@@ -347,10 +368,10 @@ TEST_F(GlStateCacheTest, PassCountsSplitTheFrameAndStartAfreshEachFrame) {
     EXPECT_EQ(pass[0].counts.draws, 2u);
     EXPECT_EQ(pass[1].counts.draws, 2u); // the last frame's only
     // Every setting and byte sent belongs to one pass; the named quads send
-    // their model-view at least.
+    // their model-view at least (through the fixed pipeline).
     EXPECT_EQ(pass[0].counts.stateChanges + pass[1].counts.stateChanges, all.stateChanges);
     EXPECT_EQ(pass[0].counts.uploadBytes + pass[1].counts.uploadBytes, all.uploadBytes);
-    EXPECT_GT(pass[1].counts.stateChanges, 0u);
+    EXPECT_TRUE(Program() || pass[1].counts.stateChanges > 0u) << pass[1].counts.stateChanges;
     EXPECT_GT(pass[1].counts.uploadBytes, 0u); // vertices from memory
 }
 
@@ -424,8 +445,11 @@ TEST_F(GlStateCacheTest, ATextureTransformIsLoadedOnlyWhenItChanges) {
     };
     frame(half, false); // the texture filled and its sampling set
     const uint32_t same = frame(half, false);
-    EXPECT_EQ(frame(plat::Matrix4::Identity(), false) - same, 1u) << "the second quad's matrix";
-    EXPECT_EQ(frame(half, false) - same, 1u) << "the first quad's: the last frame ended on another";
+    // One change either way: the fixed pipeline loads the matrix, the world
+    // program binds another block.
+    const uint32_t load = 1;
+    EXPECT_EQ(frame(plat::Matrix4::Identity(), false) - same, load) << "the second quad's matrix";
+    EXPECT_EQ(frame(half, false) - same, load) << "the first quad's: the last frame ended on another";
     EXPECT_EQ(frame(half, false), same);
     (void)frame(half, true);
     std::vector<uint32_t> px;
@@ -464,7 +488,8 @@ TEST_F(GlStateCacheTest, DrawsWithOtherTexturesSendOnlyTheBindingUntilAStageChan
     const uint32_t op = plat::kTopSelectArg1;
     (void)frame(2, op); // the textures filled, their sampling set
     const uint32_t two = frame(2, op);
-    EXPECT_EQ(frame(12, op) - two, 10u * 3u) << "each further draw: the binding, projection and model-view";
+    EXPECT_EQ(frame(12, op) - two, 10u * (1u + QuadMatrices()))
+        << "each further draw: the binding, projection and model-view";
     std::vector<uint32_t> px;
     ASSERT_EQ(device->ReadBackBuffer(px), plat::kOk);
     const auto at = [&](int x) { return px[static_cast<size_t>(16 * kW + x)] & 0xFFFFFFu; };

@@ -7,6 +7,7 @@
 #include "platform/GlDevice.h"
 #include "platform/GlSkinProgram.h"
 #include "platform/MathOps.h"
+#include "platform/TextEncoding.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -146,6 +147,25 @@ protected:
                 for (const auto& [a, b] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
                     list.push_back(vertex(i + a, j + b));
         return list;
+    }
+    // Ends the scene and begins one in a new target of the back buffer's
+    // size (null where that fails); ShowTarget ends it and draws it over the
+    // back buffer with a sprite in the scene begun again.
+    static std::unique_ptr<GfxRenderTarget> IntoTarget(GfxDevice& device) {
+        device.EndScene();
+        auto target = device.CreateRenderTarget(kW, kH, GfxFormat::A8R8G8B8, false);
+        if (target == nullptr || device.BeginTargetScene(*target) != kOk)
+            return nullptr;
+        device.Clear(kClearTarget, 0xFF102030u, 1.0f, 0);
+        return target;
+    }
+    static void ShowTarget(GfxDevice& device, GfxRenderTarget& target) {
+        ASSERT_EQ(device.EndTargetScene(), kOk);
+        ASSERT_EQ(device.BeginScene(), kOk);
+        GfxSpriteDraw sprite;
+        sprite.texture = target.Texture();
+        sprite.source = {0, 0, kW, kH};
+        ASSERT_EQ(device.DrawSprite(sprite), kOk);
     }
     static void Camera(GfxDevice& device) {
         device.SetTransform(kTransformView, LookAtLH({0.4f, 1.6f, -2.2f}, {0, 0, 0}, {0, 1, 0}));
@@ -567,6 +587,236 @@ TEST_F(GlWorldProgramTest, SkinnedInstancesAsTheSkinProgramDrawsThem) {
         // Two frames of two skinned draws (three instances).
         EXPECT_EQ(draws, bInstancing ? 4u : 6u);
     }
+}
+
+// Points drawn one by one at the size state and at once with the sizes in
+// their vertices, as plain points (the vertices' coordinates) and as sprites
+// (the texture across each, its first row on top), scaled by the target's
+// height and lessening with distance, held within the smallest and largest
+// size, in fog, and into a target (drawn upside down) shown by a sprite.
+TEST_F(GlWorldProgramTest, PointSizesAndSprites) {
+    struct SizedPoint {
+        float x, y, z, size;
+        uint32_t colour;
+        float u, v;
+    };
+    struct Point {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    constexpr uint32_t kFvfPoint = kFvfXyz | kFvfDiffuse | (1u << kFvfTexCountShift);
+    constexpr uint32_t kFvfSizedPoint = kFvfPoint | kFvfPSize;
+    // Sizes in shares of the height (scaled) or pixels: none, less than
+    // none, past the largest, overlapping.
+    const std::vector<SizedPoint> points = {
+        {-2.0f, 1.0f, 8.0f, 0.2f, 0xFFFFFFFFu, 0.1f, 0.1f},
+        {-1.0f, 1.2f, 12.0f, 0.3f, 0xFF80FF40u, 0.6f, 0.1f},
+        {0.0f, 0.6f, 6.0f, 0.4f, 0xFFFF8080u, 0.9f, 0.4f},
+        {0.5f, 0.5f, 6.5f, 0.15f, 0xFF4040FFu, 0.3f, 0.9f},
+        {1.5f, -0.5f, 9.0f, 2.0f, 0xFFFFFF00u, 0.4f, 0.6f},
+        {-1.5f, -1.0f, 7.0f, 0.0f, 0xFFFFFFFFu, 0.8f, 0.8f},
+        {-0.5f, -1.1f, 7.0f, -1.0f, 0xFF00FFFFu, 0.2f, 0.5f},
+        {0.3f, -0.2f, 20.0f, 0.25f, 0x80FFFFFFu, 0.7f, 0.3f},
+    };
+    struct Case {
+        const char* what;
+        bool bVertexSizes;
+        uint32_t scale, sprite, fog;
+        float attenuation[3];
+        bool bTarget;
+    } cases[] = {
+        {"scaled sprites at the size state", false, 1, 1, 0, {1.0f, 0.0f, 0.0f}, false},
+        {"scaled sprites sized by their vertices", true, 1, 1, 0, {1.0f, 0.0f, 0.0f}, false},
+        {"sprites lessening with distance, in fog", true, 1, 1, 1, {0.5f, 0.1f, 0.01f}, false},
+        {"size state lessening with distance", false, 1, 1, 0, {0.2f, 0.05f, 0.02f}, false},
+        {"unscaled points with their coordinates", true, 0, 0, 0, {1.0f, 0.0f, 0.0f}, false},
+        {"unscaled points at the size state", false, 0, 0, 1, {1.0f, 0.0f, 0.0f}, false},
+        {"scaled points into a target", true, 1, 0, 0, {1.0f, 0.0f, 0.0f}, true},
+        {"sprites into a target", true, 1, 1, 0, {1.0f, 0.0f, 0.0f}, true},
+        {"sprites at the size state into a target", false, 1, 1, 0, {0.5f, 0.1f, 0.0f}, true},
+    };
+    // 4 x 4 texels, each its own colour: a sprite shows where its
+    // coordinates run.
+    std::vector<uint32_t> texels;
+    for (uint32_t i = 0; i < 16; ++i)
+        texels.push_back(0xFF000000u | (i * 16u) << 16 | (255u - i * 16u) << 8 | (i % 4) * 80u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SizedPoint> drawn = points;
+        if (c.scale == 0) // pixels
+            for (SizedPoint& p : drawn)
+                p.size *= 40.0f;
+        const uint64_t draws = ExpectSame([&](GfxDevice& device) {
+            std::unique_ptr<GfxRenderTarget> target = c.bTarget ? IntoTarget(device) : nullptr;
+            ASSERT_TRUE(!c.bTarget || target != nullptr);
+            device.SetTransform(kTransformView, Matrix4::Identity());
+            device.SetTransform(kTransformWorld, Matrix4::Identity());
+            device.SetTransform(kTransformProjection, PerspectiveFovLH(0.785f, 1.0f, 0.1f, 100.0f));
+            device.SetRenderState(rs::kLighting, 0);
+            device.SetRenderState(rs::kZEnable, kZFalse);
+            device.SetRenderState(rs::kAlphaBlendEnable, 1);
+            device.SetRenderState(rs::kSrcBlend, kBlendOne);
+            device.SetRenderState(rs::kDestBlend, kBlendOne);
+            device.SetRenderState(rs::kPointScaleEnable, c.scale);
+            device.SetRenderState(rs::kPointSpriteEnable, c.sprite);
+            device.SetRenderState(rs::kPointScaleA, std::bit_cast<uint32_t>(c.attenuation[0]));
+            device.SetRenderState(rs::kPointScaleB, std::bit_cast<uint32_t>(c.attenuation[1]));
+            device.SetRenderState(rs::kPointScaleC, std::bit_cast<uint32_t>(c.attenuation[2]));
+            device.SetRenderState(rs::kPointSizeMax, std::bit_cast<uint32_t>(40.0f));
+            device.SetRenderState(rs::kPointSizeMin, std::bit_cast<uint32_t>(2.0f));
+            device.SetRenderState(rs::kFogEnable, c.fog);
+            device.SetRenderState(rs::kFogTableMode, kFogLinear);
+            device.SetRenderState(rs::kFogStart, std::bit_cast<uint32_t>(5.0f));
+            device.SetRenderState(rs::kFogEnd, std::bit_cast<uint32_t>(25.0f));
+            device.SetRenderState(rs::kFogColor, 0xFF2060A0u);
+            auto texture = Texture(device, texels, 4);
+            device.SetTexture(0, texture.get());
+            device.SetTextureStageState(0, tss::kMagFilter, kFilterPoint);
+            device.SetTextureStageState(0, tss::kMinFilter, kFilterPoint);
+            Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse);
+            if (c.bVertexSizes) {
+                // A size state the vertices' sizes stand in for.
+                device.SetRenderState(rs::kPointSize, std::bit_cast<uint32_t>(7.0f));
+                device.SetVertexShader(kFvfSizedPoint);
+                ASSERT_EQ(device.DrawPrimitiveUP(GfxPrimitive::PointList, static_cast<uint32_t>(drawn.size()),
+                                                 drawn.data(), sizeof(SizedPoint)),
+                          kOk);
+            } else {
+                device.SetVertexShader(kFvfPoint);
+                for (const SizedPoint& p : drawn) {
+                    const Point v = {p.x, p.y, p.z, p.colour, p.u, p.v};
+                    device.SetRenderState(rs::kPointSize, std::bit_cast<uint32_t>(p.size));
+                    ASSERT_EQ(device.DrawPrimitiveUP(GfxPrimitive::PointList, 1, &v, sizeof(v)), kOk);
+                }
+            }
+            device.SetRenderState(rs::kPointSpriteEnable, 0);
+            device.SetRenderState(rs::kPointScaleEnable, 0);
+            device.SetRenderState(rs::kFogEnable, 0);
+            device.SetRenderState(rs::kAlphaBlendEnable, 0);
+            device.SetTexture(0, nullptr);
+            if (c.bTarget)
+                ShowTarget(device, *target);
+        });
+        // Every point draw (and the target's sprite) through the program,
+        // both frames.
+        EXPECT_EQ(draws, 2u * ((c.bVertexSizes ? 1u : points.size()) + (c.bTarget ? 1u : 0u)));
+    }
+}
+
+// Screen vertices: triangles at whole and half pixels and points at the
+// size state, textured, lighting on (they are unlit), with fog by their
+// depth, and into a target (drawn upside down) shown by a sprite.
+TEST_F(GlWorldProgramTest, ScreenVertices) {
+    struct TexturedScreenVertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+        float u, v;
+    };
+    constexpr uint32_t kFvfTexturedScreen = kFvfXyzRhw | kFvfDiffuse | (1u << kFvfTexCountShift);
+    const TexturedScreenVertex triangles[] = {
+        {2.0f, 3.0f, 0.1f, 1.0f, 0xFFFF8040u, 0.0f, 0.0f},
+        {40.0f, 3.0f, 0.3f, 1.0f, 0xFF40FF80u, 1.0f, 0.0f},
+        {2.0f, 41.0f, 0.5f, 1.0f, 0xFF8040FFu, 0.0f, 1.0f},
+        {30.5f, 20.5f, 0.9f, 1.0f, 0x80FFFFFFu, 0.2f, 0.3f},
+        {62.5f, 30.0f, 0.7f, 1.0f, 0xC0FF0000u, 1.7f, 0.4f},
+        {35.25f, 61.75f, 0.2f, 1.0f, 0xFF00FF00u, 0.5f, 2.0f},
+        {10.0f, 50.0f, 0.95f, 1.0f, 0xFFFFFFFFu, 0.1f, 0.9f},
+        {20.0f, 63.0f, 0.95f, 1.0f, 0xFFFFFFFFu, 0.9f, 0.9f},
+        {0.0f, 63.0f, 0.95f, 1.0f, 0xFF808080u, 0.1f, 0.1f},
+    };
+    const TexturedScreenVertex points[] = {
+        {50.0f, 8.0f, 0.2f, 1.0f, 0xFFFFFFFFu, 0.3f, 0.6f},
+        {55.5f, 50.5f, 0.8f, 1.0f, 0xFF40C0FFu, 0.7f, 0.2f},
+    };
+    struct Case {
+        const char* what;
+        uint32_t fog;
+        bool bTarget;
+    } cases[] = {
+        {"on the back buffer", 0, false},
+        {"in fog", 1, false},
+        {"into a target", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t draws = ExpectSame([&](GfxDevice& device) {
+            std::unique_ptr<GfxRenderTarget> target = c.bTarget ? IntoTarget(device) : nullptr;
+            ASSERT_TRUE(!c.bTarget || target != nullptr);
+            device.SetRenderState(rs::kLighting, 1);
+            device.SetRenderState(rs::kAmbient, 0xFF000000u);
+            device.SetRenderState(rs::kZEnable, kZFalse);
+            device.SetRenderState(rs::kCullMode, kCullNone);
+            device.SetRenderState(rs::kAlphaBlendEnable, 1);
+            device.SetRenderState(rs::kSrcBlend, kBlendSrcAlpha);
+            device.SetRenderState(rs::kDestBlend, kBlendInvSrcAlpha);
+            device.SetRenderState(rs::kFogEnable, c.fog);
+            device.SetRenderState(rs::kFogTableMode, kFogLinear);
+            device.SetRenderState(rs::kFogStart, std::bit_cast<uint32_t>(0.2f));
+            device.SetRenderState(rs::kFogEnd, std::bit_cast<uint32_t>(1.0f));
+            device.SetRenderState(rs::kFogColor, 0xFFE0C020u);
+            auto texture = Texture(device, {0xFFFFFFFFu, 0xFF808080u, 0x80C0FFC0u, 0xFF4040FFu}, 2);
+            device.SetTexture(0, texture.get());
+            device.SetTextureStageState(0, tss::kMagFilter, kFilterPoint);
+            device.SetTextureStageState(0, tss::kMinFilter, kFilterPoint);
+            Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse);
+            device.SetVertexShader(kFvfTexturedScreen);
+            ASSERT_EQ(device.DrawPrimitiveUP(GfxPrimitive::TriangleList, 3, triangles,
+                                             sizeof(TexturedScreenVertex)),
+                      kOk);
+            device.SetRenderState(rs::kPointSize, std::bit_cast<uint32_t>(9.0f));
+            ASSERT_EQ(
+                device.DrawPrimitiveUP(GfxPrimitive::PointList, 2, points, sizeof(TexturedScreenVertex)),
+                kOk);
+            device.SetRenderState(rs::kLighting, 0);
+            device.SetRenderState(rs::kFogEnable, 0);
+            device.SetRenderState(rs::kAlphaBlendEnable, 0);
+            device.SetTexture(0, nullptr);
+            if (c.bTarget)
+                ShowTarget(device, *target);
+        });
+        EXPECT_EQ(draws, 2u * (c.bTarget ? 3u : 2u));
+    }
+}
+
+// Sprites and text (runs of one texture and clip) between world draws:
+// scaled, tinted, half transparent, turned, clipped, the text's glyphs; the
+// world draw after them meets the pipeline as it was, and a sprite after the
+// world draw is drawn over it.
+TEST_F(GlWorldProgramTest, SpritesAndTextBetweenWorldDraws) {
+    const auto hills = Hills(8);
+    const uint64_t draws = ExpectSame([&](GfxDevice& device) {
+        Camera(device);
+        device.SetRenderState(rs::kLighting, 0);
+        device.SetRenderState(rs::kAlphaTestEnable, 1);
+        device.SetRenderState(rs::kAlphaFunc, 7); // greater or equal
+        device.SetRenderState(rs::kAlphaRef, 0x60);
+        auto ground = Texture(device, {0xFFFF0000u, 0x2000FF00u, 0xFF0000FFu, 0xC0FFFFFFu}, 2);
+        device.SetTexture(0, ground.get());
+        Stage(device, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse);
+        DrawHills(device, hills);
+        auto picture = Texture(device,
+                               {0xFFFFFFFFu, 0x80FF0000u, 0xFF00FF00u, 0x400000FFu, 0xFFFFFF00u, 0x00FFFFFFu,
+                                0xC0FF00FFu, 0xFF808080u, 0xFF00FFFFu},
+                               3);
+        auto sprite = device.CreateSprite();
+        const GfxVec2 scale{6.0f, 5.0f}, move{3.0f, 4.0f}, centre{9.0f, 7.5f}, move2{30.0f, 20.0f};
+        EXPECT_EQ(sprite->Draw(picture.get(), nullptr, &scale, nullptr, 0.0f, &move, 0xFFFFFFFFu), kOk);
+        const GfxRect part{1, 0, 3, 2};
+        const GfxVec2 small{4.0f, 4.0f}, move3{44.0f, 44.0f};
+        EXPECT_EQ(sprite->Draw(picture.get(), &part, &small, nullptr, 0.0f, &move3, 0x80FFFFFFu), kOk);
+        auto font = device.CreateFont({Cp949FromUtf8("돋움체"), 12, kFontNormal});
+        ASSERT_NE(font, nullptr);
+        font->DrawText(Cp949FromUtf8("한글 text, clipped"), GfxRect{2, 40, 50, 54}, kTextLeft, 0xFFFFFF40u);
+        // The ground again, turned, after the interface.
+        device.SetTransform(kTransformWorld, Multiply(RotationY(0.9f), Translation(0.2f, 0.1f, 0.3f)));
+        DrawHills(device, hills);
+        EXPECT_EQ(sprite->Draw(picture.get(), nullptr, &scale, &centre, 0.6f, &move2, 0xC080FF40u), kOk);
+        device.SetRenderState(rs::kAlphaTestEnable, 0);
+        device.SetTexture(0, nullptr);
+    });
+    // Both frames: two ground draws, the picture's two runs, the text's.
+    EXPECT_EQ(draws, 2u * 5u);
 }
 
 } // namespace
