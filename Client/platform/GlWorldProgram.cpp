@@ -13,8 +13,6 @@
 namespace plat {
 namespace {
 
-constexpr GLuint kBinding = 0;
-
 constexpr const char* kBlock = "#version 120\n"
                                "#extension GL_ARB_uniform_buffer_object : require\n"
                                "layout(std140) uniform Draw {\n"
@@ -345,6 +343,12 @@ bool GlWorldProgram::Build() {
     while (glGetError() != GL_NO_ERROR) {
     }
     alignment = std::clamp(alignment, 16, 4096);
+    GLint bindings = 1;
+    glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    m_bindings = static_cast<GLuint>(std::clamp<GLint>(bindings, 1, kMaxBindings));
+    std::fill(std::begin(m_boundAt), std::end(m_boundAt), GLintptr{-1});
     const auto bytes = static_cast<GLintptr>(sizeof(Values));
     m_slot = (bytes + alignment - 1) / alignment * alignment;
     // Room for some frames of a crowded world's draws.
@@ -383,11 +387,10 @@ void GlWorldProgram::Release() {
     if (m_buffer != 0)
         a.DeleteBuffers(1, &m_buffer);
     m_buffer = 0;
-    m_bWritten = false;
-    m_boundAt = -1;
+    std::fill(std::begin(m_boundAt), std::end(m_boundAt), GLintptr{-1});
 }
 
-GLuint GlWorldProgram::Make(const Key& key) {
+GLuint GlWorldProgram::Make(const Key& key, GLuint binding) {
     const GlApi& a = Gl();
     const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexSource(key));
     const GLuint fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, FragmentSource(key)) : 0;
@@ -416,7 +419,7 @@ GLuint GlWorldProgram::Make(const Key& key) {
         a.DeleteProgram(program);
         return 0;
     }
-    a.UniformBlockBinding(program, block, kBinding);
+    a.UniformBlockBinding(program, block, binding);
     a.UseProgram(program);
     for (int unit = 0; unit < key.units; ++unit) {
         const std::string name = "uTexture" + std::to_string(unit);
@@ -432,10 +435,13 @@ GLuint GlWorldProgram::Make(const Key& key) {
     return program;
 }
 
-bool GlWorldProgram::Write(const Values& values, GLintptr& at) {
+bool GlWorldProgram::Write(Program& program, const Values& values, GLintptr& at) {
     const GlApi& a = Gl();
-    if (m_bWritten && std::memcmp(&m_last, &values, sizeof(Values)) == 0) {
-        at = m_lastAt;
+    // A block of a part not yet left is covered by the fence set when the
+    // part is left.
+    if (program.bWritten && program.part == m_partSerial &&
+        std::memcmp(&program.last, &values, sizeof(Values)) == 0) {
+        at = program.lastAt;
         return true;
     }
     const GLintptr part = m_size / kParts;
@@ -448,6 +454,7 @@ bool GlWorldProgram::Write(const Values& values, GLintptr& at) {
     if (m_used > 0) {
         const auto left = static_cast<size_t>((m_used - m_slot) / part);
         if (entered != left) {
+            ++m_partSerial;
             if (m_fences[left] != nullptr)
                 a.DeleteSync(m_fences[left]);
             m_fences[left] = a.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -466,9 +473,10 @@ bool GlWorldProgram::Write(const Values& values, GLintptr& at) {
     std::memcpy(p, &values, sizeof(Values));
     a.UnmapBuffer(GL_UNIFORM_BUFFER);
     m_used = next + m_slot;
-    m_last = values;
-    m_lastAt = next;
-    m_bWritten = true;
+    program.last = values;
+    program.lastAt = next;
+    program.part = m_partSerial;
+    program.bWritten = true;
     at = next;
     return true;
 }
@@ -479,17 +487,23 @@ bool GlWorldProgram::Begin(const Key& key, const Values& values, uint32_t& sent)
     if (m_buffer == 0)
         return false;
     auto found = m_programs.find(key);
-    if (found == m_programs.end())
-        found = m_programs.emplace(key, Program{Make(key)}).first;
-    const GLuint id = found->second.id;
+    if (found == m_programs.end()) {
+        const auto binding = static_cast<GLuint>(m_programs.size() % m_bindings);
+        found = m_programs.emplace(key, Program{}).first;
+        found->second.id = Make(key, binding);
+        found->second.binding = binding;
+    }
+    Program& program = found->second;
+    const GLuint id = program.id;
     if (id == 0)
         return false;
     GLintptr at = 0;
-    if (!Write(values, at))
+    if (!Write(program, values, at))
         return false;
-    if (at != m_boundAt) {
-        a.BindBufferRange(GL_UNIFORM_BUFFER, kBinding, m_buffer, at, static_cast<GLsizeiptr>(sizeof(Values)));
-        m_boundAt = at;
+    if (at != m_boundAt[program.binding]) {
+        a.BindBufferRange(GL_UNIFORM_BUFFER, program.binding, m_buffer, at,
+                          static_cast<GLsizeiptr>(sizeof(Values)));
+        m_boundAt[program.binding] = at;
         ++sent;
     }
     if (m_running != id) {

@@ -102,13 +102,22 @@ public:
     uint64_t Draws() const { return m_draws; }
 
 private:
+    // A program with its block's binding point (programs drawn by turns
+    // keep their own blocks bound) and the values it was last given.
     struct Program {
         GLuint id = 0; // 0: failed to build
+        GLuint binding = 0;
+        bool bWritten = false; // last is in the ring at lastAt, in the part of serial part
+        uint64_t part = 0;
+        GLintptr lastAt = 0;
+        Values last{};
     };
-    GLuint Make(const Key& key);
-    // A place in the ring for the values, waiting for the draws that read
-    // the part it lies in; false where the ring cannot be written.
-    bool Write(const Values& values, GLintptr& at);
+    GLuint Make(const Key& key, GLuint binding);
+    // A place in the ring for the program's values (the one it was last
+    // given where they are the same and their part is still being
+    // written), waiting for the draws that read the part it lies in; false
+    // where the ring cannot be written.
+    bool Write(Program& program, const Values& values, GLintptr& at);
 
     std::map<Key, Program> m_programs;
     GLuint m_running = 0;
@@ -118,10 +127,10 @@ private:
     GLintptr m_used = 0;
     static constexpr int kParts = 8;
     GLsync m_fences[kParts] = {};
-    bool m_bWritten = false; // m_last is in the ring at m_lastAt
-    Values m_last{};
-    GLintptr m_lastAt = 0;
-    GLintptr m_boundAt = -1;
+    uint64_t m_partSerial = 0; // counts the parts entered
+    static constexpr GLuint kMaxBindings = 24;
+    GLuint m_bindings = 1;
+    GLintptr m_boundAt[kMaxBindings] = {};
     uint64_t m_draws = 0;
 };
 

@@ -819,4 +819,38 @@ TEST_F(GlWorldProgramTest, SpritesAndTextBetweenWorldDraws) {
     EXPECT_EQ(draws, 2u * 5u);
 }
 
+// Programs drawn by turns keep their own blocks bound: going back to one
+// whose values did not change sends only the program, a change of its
+// values one bind.
+TEST_F(GlWorldProgramTest, ProgramsDrawnByTurnsKeepTheirBlocksBound) {
+    auto device = CreateGfxDevice(GfxBackend::Gl, {kW, kH}); // its context current
+    ASSERT_NE(device, nullptr);
+    GlWorldProgram world;
+    ASSERT_TRUE(world.Build());
+    GlWorldProgram::Key plain, textured;
+    plain.bColourArray = textured.bColourArray = true;
+    textured.units = 1;
+    textured.coordArrays = 1;
+    textured.stages[0] = {kTopModulate, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, kTaDiffuse};
+    GlWorldProgram::Values near{}, far{};
+    near.modelView[0] = 1.0f;
+    far.modelView[0] = 2.0f;
+    struct Step {
+        const GlWorldProgram::Key* key;
+        const GlWorldProgram::Values* values;
+        uint32_t sent; // binds and program changes
+    };
+    const Step steps[] = {
+        {&plain, &near, 2u}, {&textured, &near, 2u}, {&plain, &near, 1u},    {&textured, &near, 1u},
+        {&plain, &far, 2u},  {&plain, &far, 0u},     {&textured, &near, 1u}, {&plain, &far, 1u},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        uint32_t sent = 99;
+        EXPECT_TRUE(world.Begin(*steps[i].key, *steps[i].values, sent)) << "step " << i;
+        EXPECT_EQ(sent, steps[i].sent) << "step " << i;
+    }
+    world.End();
+    world.Release();
+}
+
 } // namespace
