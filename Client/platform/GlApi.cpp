@@ -79,23 +79,33 @@ const GlApi& Gl() {
     return g_api;
 }
 
-GLuint LinkVertexProgram(const std::string& source, GLuint attribute, const char* attributeName,
-                         const char* what, bool bQuiet) {
+GLuint CompileShader(GLenum stage, const std::string& source, const char* what, bool bQuiet) {
     const GlApi& a = Gl();
     const GLchar* text = source.c_str();
-    const GLuint shader = a.CreateShader(GL_VERTEX_SHADER);
+    const GLuint shader = a.CreateShader(stage);
     a.ShaderSource(shader, 1, &text, nullptr);
     a.CompileShader(shader);
     GLint ok = GL_FALSE;
-    char log[512] = {};
     a.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
+        char log[512] = {};
         a.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
         if (!bQuiet)
             LogLine("gl: the %s program does not compile: %s", what, log);
         a.DeleteShader(shader);
         return 0;
     }
+    return shader;
+}
+
+GLuint LinkVertexProgram(const std::string& source, GLuint attribute, const char* attributeName,
+                         const char* what, bool bQuiet) {
+    const GlApi& a = Gl();
+    const GLuint shader = CompileShader(GL_VERTEX_SHADER, source, what, bQuiet);
+    if (shader == 0)
+        return 0;
+    GLint ok = GL_FALSE;
+    char log[512] = {};
     const GLuint program = a.CreateProgram();
     a.AttachShader(program, shader);
     a.BindAttribLocation(program, attribute, attributeName);

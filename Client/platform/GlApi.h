@@ -80,6 +80,10 @@ struct GlApi {
 bool LoadGlApi();
 const GlApi& Gl();
 
+// A compiled shader of the stage; 0 when it does not compile (logged as
+// "the <what> program does not compile" unless quiet).
+GLuint CompileShader(GLenum stage, const std::string& source, const char* what, bool bQuiet = false);
+
 // A program of a vertex stage alone, its one attribute bound at `attribute`;
 // 0 when it does not compile or link (logged as "the <what> program ..."
 // unless quiet).

@@ -153,24 +153,6 @@ std::string Operation(uint8_t op, uint8_t arg1, uint8_t arg2, int unit, bool bAl
     }
 }
 
-GLuint Compile(GLenum stage, const std::string& source) {
-    const GlApi& a = Gl();
-    const GLchar* text = source.c_str();
-    const GLuint shader = a.CreateShader(stage);
-    a.ShaderSource(shader, 1, &text, nullptr);
-    a.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    a.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[512] = {};
-        a.GetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        LogLine("gl: the world program does not compile: %s", log);
-        a.DeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 } // namespace
 
 bool GlWorldProgram::Wanted() {
@@ -392,8 +374,8 @@ void GlWorldProgram::Release() {
 
 GLuint GlWorldProgram::Make(const Key& key, GLuint binding) {
     const GlApi& a = Gl();
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexSource(key));
-    const GLuint fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, FragmentSource(key)) : 0;
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, VertexSource(key), "world");
+    const GLuint fragment = vertex != 0 ? CompileShader(GL_FRAGMENT_SHADER, FragmentSource(key), "world") : 0;
     if (fragment == 0) {
         if (vertex != 0)
             a.DeleteShader(vertex);

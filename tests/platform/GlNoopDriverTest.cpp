@@ -308,11 +308,14 @@ protected:
         for (const auto& [name, value] : saved)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
         saved.clear();
-        for (const char* name : {"GALLIUM_NOOP", "GALLIUM_THREAD"}) {
-            const char* was = std::getenv(name);
-            saved.emplace_back(name, was != nullptr ? std::optional<std::string>(was) : std::nullopt);
-            ::setenv(name, std::string_view(name) == "GALLIUM_THREAD" ? thread : "1", 1);
-        }
+        Set("GALLIUM_NOOP", "1");
+        Set("GALLIUM_THREAD", thread);
+    }
+    // Sets a variable of the environment until the test ends (after Choose).
+    void Set(const char* name, const char* value) {
+        const char* was = std::getenv(name);
+        saved.emplace_back(name, was != nullptr ? std::optional<std::string>(was) : std::nullopt);
+        ::setenv(name, value, 1);
     }
     void TearDown() override {
         for (const auto& [name, value] : saved)
@@ -327,13 +330,15 @@ TEST_F(GlNoopDriverTest, DrawsFromMemoryLeaveTheMemoryAsItWas) {
     EXPECT_EXIT(std::_Exit(DrawFromMemory()), ::testing::ExitedWithCode(0), "");
 }
 
-// Without its thread (with it, it keeps every constant the fixed pipeline
-// uploads): sprite runs (their state is set and put back without the
-// texture attributes' stack, whose return makes the driver new sampler
-// views), skinned draws and sized points (their programs read no attribute
-// without an array: the driver would take its current value anew).
+// The fixed pipeline's draws, without its thread (with it, it keeps every
+// constant the fixed pipeline uploads): sprite runs (their state is set and
+// put back without the texture attributes' stack, whose return makes the
+// driver new sampler views), skinned draws and sized points (their programs
+// read no attribute without an array: the driver would take its current
+// value anew).
 TEST_F(GlNoopDriverTest, SteadyFramesLeaveTheDriversHeapAsItWas) {
     Choose("0");
+    Set("VERHOLT_GL_PROGRAMS", "0");
     for (const auto& [name, what] :
          {std::pair{"sprites", Steady::Sprites}, std::pair{"skinned", Steady::Skinned},
           std::pair{"sized points", Steady::SizedPoints}}) {
@@ -342,26 +347,17 @@ TEST_F(GlNoopDriverTest, SteadyFramesLeaveTheDriversHeapAsItWas) {
     }
 }
 
-// With its thread and the world programs: skinned draws, each of another
-// instance and world, lit by a directional and a point light, take every
-// value from the programs' ring (none the driver keeps).
-TEST_F(GlNoopDriverTest, SkinnedDrawsOfTheWorldProgramLeaveTheHeapAsItWasWithTheThread) {
-    const char* was = std::getenv("VERHOLT_GL_PROGRAMS");
-    const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
-    ::setenv("VERHOLT_GL_PROGRAMS", "1", 1);
-    EXPECT_EXIT(std::_Exit(DrawSteadyFrames(Steady::SkinnedLitMoving)), ::testing::ExitedWithCode(0), "");
-    saved ? ::setenv("VERHOLT_GL_PROGRAMS", saved->c_str(), 1) : ::unsetenv("VERHOLT_GL_PROGRAMS");
-}
-
-// With its thread and the world program (VERHOLT_GL_PROGRAMS=1): frames of
-// point sprites, screen quads and sprite runs hand the driver no constants
-// of its own, so even the threaded driver keeps nothing of them.
+// With its thread and the world programs, frames hand the driver no
+// constants of its own, so even the threaded driver keeps nothing of them:
+// skinned draws, each of another instance and world, lit by a directional
+// and a point light; point sprites, screen quads and sprite runs.
 TEST_F(GlNoopDriverTest, ProgramFramesLeaveTheThreadedDriversHeapAsItWas) {
-    const char* was = std::getenv("VERHOLT_GL_PROGRAMS");
-    const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
-    ::setenv("VERHOLT_GL_PROGRAMS", "1", 1);
-    EXPECT_EXIT(std::_Exit(DrawSteadyFrames(Steady::Interface)), ::testing::ExitedWithCode(0), "");
-    saved ? ::setenv("VERHOLT_GL_PROGRAMS", saved->c_str(), 1) : ::unsetenv("VERHOLT_GL_PROGRAMS");
+    Set("VERHOLT_GL_PROGRAMS", "1");
+    for (const auto& [name, what] : {std::pair{"skinned, lit, moving", Steady::SkinnedLitMoving},
+                                     std::pair{"interface", Steady::Interface}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(std::_Exit(DrawSteadyFrames(what)), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace glnoopdriver
