@@ -42,6 +42,18 @@ struct ScreenVertex {
     uint32_t colour;
 };
 
+// A directional light shining along (x, y, z).
+GfxLight Sun(float x, float y, float z, GfxColourValue diffuse, GfxColourValue ambient) {
+    GfxLight sun;
+    sun.type = 3;
+    sun.direction[0] = x;
+    sun.direction[1] = y;
+    sun.direction[2] = z;
+    sun.diffuse = diffuse;
+    sun.ambient = ambient;
+    return sun;
+}
+
 class GlWorldProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(fixtures::OpenHeadlessWindow("world program test", kW, kH)); }
@@ -186,13 +198,7 @@ TEST_F(GlWorldProgramTest, LitHillsWithDirectionalLightsAndFog) {
     const auto hills = Hills(12);
     ExpectSame([&](GfxDevice& device) {
         Camera(device);
-        GfxLight sun;
-        sun.type = 3;
-        sun.direction[0] = 0.5f;
-        sun.direction[1] = -1.0f;
-        sun.direction[2] = 0.3f;
-        sun.diffuse = {0.9f, 0.8f, 0.6f, 1.0f};
-        sun.ambient = {0.2f, 0.2f, 0.25f, 1.0f};
+        const GfxLight sun = Sun(0.5f, -1.0f, 0.3f, {0.9f, 0.8f, 0.6f, 1.0f}, {0.2f, 0.2f, 0.25f, 1.0f});
         GfxLight fill = sun;
         fill.direction[0] = -1.0f;
         fill.direction[1] = -0.2f;
@@ -402,13 +408,8 @@ TEST_F(GlWorldProgramTest, PointAndSpotLightsWithTheirAttenuation) {
         SCOPED_TRACE(c.name);
         ExpectSame([&](GfxDevice& device) {
             Camera(device);
-            GfxLight sun;
-            sun.type = 3;
-            sun.direction[0] = 0.2f;
-            sun.direction[1] = -1.0f;
-            sun.direction[2] = 0.6f;
-            sun.diffuse = {0.3f, 0.25f, 0.2f, 1.0f};
-            sun.ambient = {0.05f, 0.05f, 0.1f, 1.0f};
+            const GfxLight sun =
+                Sun(0.2f, -1.0f, 0.6f, {0.3f, 0.25f, 0.2f, 1.0f}, {0.05f, 0.05f, 0.1f, 1.0f});
             GfxLight lamp;
             lamp.type = c.type;
             std::memcpy(lamp.position, c.position, sizeof(lamp.position));
@@ -528,14 +529,7 @@ void DrawSkinnedScene(GfxDevice& device) {
     device.SetRenderState(rs::kFogStart, std::bit_cast<uint32_t>(1.8f));
     device.SetRenderState(rs::kFogEnd, std::bit_cast<uint32_t>(4.0f));
     device.SetRenderState(rs::kFogColor, 0xFF206040u);
-    GfxLight sun;
-    sun.type = 3;
-    sun.diffuse = {0.8f, 0.7f, 0.6f, 1.0f};
-    sun.ambient = {0.1f, 0.1f, 0.2f, 1.0f};
-    sun.direction[0] = 0.3f;
-    sun.direction[1] = -0.5f;
-    sun.direction[2] = 0.8f;
-    device.SetLight(0, sun);
+    device.SetLight(0, Sun(0.3f, -0.5f, 0.8f, {0.8f, 0.7f, 0.6f, 1.0f}, {0.1f, 0.1f, 0.2f, 1.0f}));
     device.LightEnable(0, true);
     GfxLight lamp;
     lamp.type = 1;
